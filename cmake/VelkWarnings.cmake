@@ -1,0 +1,20 @@
+# velk_target_defaults(<target>): warnings and common settings for our own code.
+function(velk_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+endfunction()
+
+# velk_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable run by
+# ctest, under the offscreen platform and with a private program folder.
+function(velk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  velk_target_defaults(${name})
+  target_compile_definitions(${name} PRIVATE
+    VELK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    VELK_PROGRAM_DIR_BUILD="${VELK_PROGRAM_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

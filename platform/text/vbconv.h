@@ -1,0 +1,38 @@
+#pragma once
+// Number conversions as VB6/VBScript do them. One implementation for every layer.
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <cstdint>
+
+namespace text {
+
+// Val: the leading number of a text ("1.25-0.40" -> 1.25, " 12 3" -> 123,
+// "&H10" -> 16, "abc" -> 0). Blanks, tabs and line feeds inside are skipped.
+double val(QStringView s);
+
+// The whole text read as a number (leading/trailing blanks allowed, sign,
+// decimals, exponent, thousands separators, &H/&O); nullopt when it is not one.
+std::optional<double> parseNumber(QStringView s);
+bool isNumeric(QStringView s);                  // IsNumeric on a text
+double cdbl(QStringView s);                     // raises VbError(13) when not a number
+
+// The text of a number as CStr gives it: 15 significant digits for a Double,
+// 7 for a Single, no trailing zeros, exponent form ("1E+15", "1.5E-05") only
+// below 0.0001 or from 1E15 in magnitude; "-0" never appears.
+QString numberText(double v);
+QString singleText(float v);
+// Str: as numberText with a leading blank for numbers that are not negative.
+QString strText(double v);
+
+// Rounding to a whole number with ties to even (banker's), as CInt/CLng/Round.
+double roundEven(double v);
+// Round(v, digits) with ties to even on the decimal value.
+double roundEven(double v, int digits);
+
+int16_t cint(double v);                         // ties to even; VbError(6) on overflow
+int32_t clng(double v);                         // ties to even; VbError(6) on overflow
+double vbInt(double v);                         // Int: floor
+double vbFix(double v);                         // Fix: toward zero
+
+} // namespace text

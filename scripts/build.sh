@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the whole tree into build/ (Ninja, ccache).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+build="${VELK_BUILD_DIR:-$root/build}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+fi
+jobs="$(nproc)"
+cmake --build "$build" -j "$jobs"
