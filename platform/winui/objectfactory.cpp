@@ -1,0 +1,1 @@
+// filled by the capacity-table work

@@ -1,0 +1,1 @@
+// anchor so the library is never empty
