@@ -1,0 +1,436 @@
+#include "common/msgbox.h"
+
+#include "text/clock.h"
+#include "text/gbk.h"
+#include "text/seqfile.h"
+#include "text/vbdate.h"
+#include "winui/programfolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace common {
+namespace {
+
+const QString kDefaultCaptions[8] = {
+    QString(),
+    QStringLiteral("确定"),
+    QStringLiteral("取消"),
+    QStringLiteral("终止(&A)"),
+    QStringLiteral("重试(&R)"),
+    QStringLiteral("忽略(&I)"),
+    QStringLiteral("是(&Y)"),
+    QStringLiteral("否(&N)"),
+};
+
+// Module state of the box: one copy per program, user-interface thread only.
+struct BoxState {
+    MsgBoxProfile profile;
+    bool profileSet = false;
+    QString buttonCaptions[8];
+    bool keepPosition = false;
+    QRect boxRect;  // where the user last left a message box
+    bool scripted = false;
+    QList<ScriptedAnswer> answers;
+    QList<ShownBox> shown;
+    std::function<ScriptedAnswer(const ShownBox&)> hook;
+};
+
+BoxState& state()
+{
+    static BoxState s;
+    if (!s.profileSet) {
+        s.profile = velk6Profile({});
+        s.profileSet = true;
+    }
+    return s;
+}
+
+QString withoutAmpersands(QString s)
+{
+    return s.remove(QLatin1Char('&'));
+}
+
+// Identifiers of the buttons a style shows, in order.
+QList<int> buttonSet(int style)
+{
+    switch ((style % 256) % 16) {
+    case 0: return {1};
+    case 1: return {1, 2};
+    case 2: return {3, 4, 5};
+    case 3: return {6, 7, 2};
+    case 4: return {6, 7};
+    case 5: return {4, 2};
+    default: return {};
+    }
+}
+
+QString kindWord(int style)
+{
+    switch ((style % 256) / 16) {
+    case 1: return QStringLiteral("错误×");
+    case 2: return QStringLiteral("提问？");
+    case 3: return QStringLiteral("警告！");
+    default: return QStringLiteral("信息......");
+    }
+}
+
+int defaultButtonIndex(int style)
+{
+    const int d = (style & 0xF00) >> 8;
+    return d;  // 0 first, 1 second, 2 third
+}
+
+QRect screenRect()
+{
+    if (QGuiApplication::primaryScreen())
+        return QGuiApplication::primaryScreen()->geometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+// Where a message box goes: centred on the owner, or where the previous box
+// was left; only when the whole box lies inside the screen.
+void placeBox(QWidget* box, QWidget* owner)
+{
+    BoxState& s = state();
+    box->adjustSize();
+    QRect target;
+    if (s.keepPosition) {
+        target = s.boxRect;
+    } else {
+        const QRect ownerRect = owner ? owner->frameGeometry() : QRect(0, 0, 0, 0);
+        const QSize size = box->frameGeometry().size();
+        target = QRect(ownerRect.left() + (ownerRect.width() - size.width()) / 2,
+                       ownerRect.top() + (ownerRect.height() - size.height()) / 2,
+                       size.width(), size.height());
+    }
+    const QRect scr = screenRect();
+    if (target.left() > 0 && target.top() > 0 && target.left() + target.width() < scr.width()
+        && target.top() + target.height() < scr.height()) {
+        box->move(target.topLeft());
+        if (s.keepPosition)
+            box->resize(target.size());
+    }
+}
+
+ShownBox describeBox(const QString& title, const QString& text, const QString& prompt,
+                     const QString (&captions)[8])
+{
+    ShownBox shown;
+    shown.title = title;
+    shown.text = text;
+    shown.prompt = prompt;
+    for (int i = 1; i <= 7; ++i)
+        shown.captions << captions[i];
+    return shown;
+}
+
+ScriptedAnswer nextScripted(const ShownBox& box, const QList<int>& buttons, int style)
+{
+    BoxState& s = state();
+    if (s.hook)
+        return s.hook(box);
+    if (!s.answers.isEmpty())
+        return s.answers.takeFirst();
+    ScriptedAnswer a;
+    if (box.isInput) {
+        a.input = std::nullopt;
+    } else if (!buttons.isEmpty()) {
+        const int idx = std::min<int>(defaultButtonIndex(style), buttons.size() - 1);
+        a.button = buttons.at(idx);
+    }
+    return a;
+}
+
+int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, int style,
+                   const QList<int>& buttons)
+{
+    BoxState& s = state();
+    QMessageBox box(owner);
+    box.setWindowTitle(title);
+    box.setText(prompt);
+    switch ((style % 256) / 16) {
+    case 1: box.setIcon(QMessageBox::Critical); break;
+    case 2: box.setIcon(QMessageBox::Question); break;
+    case 3: box.setIcon(QMessageBox::Warning); break;
+    case 4: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QList<QPair<QAbstractButton*, int>> made;
+    for (int id : buttons) {
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (id == 2 || id == 7) role = id == 2 ? QMessageBox::RejectRole : QMessageBox::NoRole;
+        if (id == 6) role = QMessageBox::YesRole;
+        QPushButton* b = box.addButton(s.buttonCaptions[id], role);
+        made.append({b, id});
+    }
+    if (made.isEmpty())
+        made.append({box.addButton(s.buttonCaptions[1], QMessageBox::AcceptRole), 1});
+    const int def = std::min<int>(defaultButtonIndex(style), made.size() - 1);
+    box.setDefaultButton(qobject_cast<QPushButton*>(made.at(def).first));
+    // Escape answers Cancel where the box has one, as the system box does.
+    for (const auto& m : made)
+        if (m.second == 2) box.setEscapeButton(m.first);
+    placeBox(&box, owner);
+    box.exec();
+    s.boxRect = box.frameGeometry();
+    for (const auto& m : made)
+        if (box.clickedButton() == m.first)
+            return m.second;
+    // Closed without a button: Cancel where there is one, else the only button.
+    for (const auto& m : made)
+        if (m.second == 2) return 2;
+    return made.size() == 1 ? made.first().second : 0;
+}
+
+} // namespace
+
+MsgBoxProfile velk6Profile(std::function<std::optional<QString>()> currentDocument)
+{
+    MsgBoxProfile p;
+    p.documentText = std::move(currentDocument);
+    return p;
+}
+
+MsgBoxProfile companionProfile(const QString& line2Text)
+{
+    MsgBoxProfile p;
+    p.note = QStringLiteral("本提示可查看[帮助]—[对话记录]");
+    p.documentText = [line2Text]() -> std::optional<QString> { return line2Text; };
+    p.styleMinusOneIsInput = false;
+    p.writesToolTmp = false;
+    return p;
+}
+
+MsgBoxProfile equiplistProfile()
+{
+    MsgBoxProfile p = companionProfile({});
+    p.documentText = nullptr;
+    return p;
+}
+
+MsgBoxProfile docwardenProfile()
+{
+    MsgBoxProfile p = companionProfile(QStringLiteral("《管理员登录》"));
+    p.documentLabel = QStringLiteral("【对话窗口】：");
+    p.styleMinusOneIsInput = true;
+    return p;
+}
+
+void setProfile(const MsgBoxProfile& profile)
+{
+    state().profile = profile;
+    state().profileSet = true;
+}
+
+const MsgBoxProfile& profile()
+{
+    return state().profile;
+}
+
+QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int style,
+                 const QString& caption1, const QString& caption2, const QString& caption3,
+                 const QString& caption4, const QString& caption5, const QString& caption6,
+                 const QString& caption7, const QString& defaultInput, bool keepPosition)
+{
+    BoxState& s = state();
+    const QString captions[8] = {QString(), caption1, caption2, caption3, caption4,
+                                 caption5, caption6, caption7};
+    for (int i = 1; i <= 7; ++i)
+        s.buttonCaptions[i] = captions[i].isEmpty() ? kDefaultCaptions[i] : captions[i];
+    s.keepPosition = keepPosition;
+    if (!defaultInput.isEmpty() || (style == -1 && s.profile.styleMinusOneIsInput))
+        return msgDialogLog(owner, text, title, defaultInput, true);
+    const QString shownTitle = title.isEmpty() ? winui::executableName() : title;
+    return msgDialogLog(owner, text, shownTitle, QString::number(style), false);
+}
+
+QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
+                     const QString& styleOrDefault, bool isInput)
+{
+    BoxState& s = state();
+    const QString prompt = text + QLatin1String("\n\n") + s.profile.note;
+    if (s.profile.writesToolTmp)
+        writeToolTmp(title);
+
+    ShownBox shown = describeBox(title, text, prompt, s.buttonCaptions);
+    shown.isInput = isInput;
+    shown.toolTmpExisted = s.profile.writesToolTmp && QFile::exists(winui::programFile(QStringLiteral("tool.tmp")));
+
+    QString result;
+    QString kind, line6, line7;
+    if (isInput) {
+        shown.defaultInput = styleOrDefault;
+        shown.style = -1;
+        std::optional<QString> typed;
+        if (s.scripted || s.hook) {
+            typed = nextScripted(shown, {}, -1).input;
+        } else {
+            bool ok = false;
+            const QString t = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal,
+                                                    styleOrDefault, &ok);
+            if (ok) typed = t;
+        }
+        result = typed ? *typed : QString(QChar(0));
+        kind = QStringLiteral("输入：");
+        line6 = QStringLiteral("【默认值】\u3000：") + styleOrDefault;
+        line7 = QStringLiteral("【用户输入】：") + (typed ? *typed : QStringLiteral("(取消)"));
+    } else {
+        const int style = styleOrDefault.toInt();
+        shown.style = style;
+        const QList<int> buttons = buttonSet(style);
+        int pressed;
+        if (s.scripted || s.hook)
+            pressed = nextScripted(shown, buttons, style).button;
+        else
+            pressed = showMessageBox(owner, prompt, title, style, buttons);
+        result = QString::number(pressed);
+        kind = kindWord(style);
+        QStringList listed;
+        for (int id : buttons)
+            listed << s.buttonCaptions[id];
+        line6 = QStringLiteral("【可选按钮】：") + listed.join(QStringLiteral("、"));
+        line7 = QStringLiteral("【用户选择】：")
+                + (pressed >= 1 && pressed <= 7 ? s.buttonCaptions[pressed] : QString());
+    }
+    shown.result = result;
+    if (s.scripted || s.hook)
+        s.shown.append(shown);
+
+    deleteToolTmp();
+
+    QStringList lines;
+    lines << QStringLiteral("【对话时间】：") + text::generalDateText(text::clock::now());
+    if (s.profile.documentText) {
+        if (const auto doc = s.profile.documentText())
+            lines << s.profile.documentLabel + *doc;
+    }
+    lines << QStringLiteral("【对话标题】：") + title;
+    lines << QStringLiteral("【对话类型】：") + kind;
+    QString logged = text;
+    logged.replace(QLatin1Char('\n'), QStringLiteral("\r\n") + QString(14, QLatin1Char(' ')));
+    lines << QStringLiteral("【系统提示】：") + logged;
+    lines << withoutAmpersands(line6);
+    lines << withoutAmpersands(line7);
+    appendDialogLog(lines);
+    return result;
+}
+
+QString dialogLogDashes()
+{
+    return QString(50, QChar(0x2014));
+}
+
+QString dialogLogPath()
+{
+    return winui::programFile(QStringLiteral("对话记录.txt"));
+}
+
+QByteArray dialogLogBlock(const QStringList& lines)
+{
+    QString block;
+    for (const QString& l : lines)
+        block += l + QLatin1String("\r\n");
+    block += dialogLogDashes() + QLatin1String("\r\n");
+    return text::toGbk(block);
+}
+
+void appendDialogLog(const QStringList& lines)
+{
+    text::appendToFile(dialogLogPath(), dialogLogBlock(lines));
+}
+
+void writeToolTmp(const QString& title)
+{
+    text::replaceFileAtomically(winui::programFile(QStringLiteral("tool.tmp")),
+                                text::toGbk(title + QLatin1String("\r\n")));
+}
+
+void deleteToolTmp()
+{
+    QFile::remove(winui::programFile(QStringLiteral("tool.tmp")));
+}
+
+std::optional<QString> readToolTmpTitle()
+{
+    QFile f(winui::programFile(QStringLiteral("tool.tmp")));
+    if (!f.exists())
+        return std::nullopt;
+    QString line;
+    if (f.open(QIODevice::ReadOnly)) {
+        text::SeqReader reader(f.readAll());
+        if (!reader.atEnd())
+            line = reader.lineInput();
+    }
+    return line.section(QLatin1Char(','), 0, 0);
+}
+
+void scriptAnswers(const QList<ScriptedAnswer>& answers)
+{
+    state().scripted = true;
+    state().answers = answers;
+    state().shown.clear();
+}
+
+void clearScript()
+{
+    state().scripted = false;
+    state().answers.clear();
+    state().shown.clear();
+    state().hook = nullptr;
+}
+
+bool scripted()
+{
+    return state().scripted || bool(state().hook);
+}
+
+const QList<ShownBox>& shownBoxes()
+{
+    return state().shown;
+}
+
+void setBoxHook(std::function<ScriptedAnswer(const ShownBox&)> hook)
+{
+    state().hook = std::move(hook);
+}
+
+int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int style)
+{
+    BoxState& s = state();
+    const QList<int> buttons = buttonSet(style);
+    const QString shownTitle = title.isEmpty() ? winui::executableName() : title;
+    if (s.scripted || s.hook) {
+        ShownBox shown = describeBox(shownTitle, text, text, kDefaultCaptions);
+        shown.style = style;
+        const int pressed = nextScripted(shown, buttons, style).button;
+        shown.result = QString::number(pressed);
+        s.shown.append(shown);
+        return pressed;
+    }
+    QString saved[8];
+    for (int i = 1; i <= 7; ++i) {
+        saved[i] = s.buttonCaptions[i];
+        s.buttonCaptions[i] = kDefaultCaptions[i];
+    }
+    const bool keep = s.keepPosition;
+    s.keepPosition = false;
+    const int pressed = showMessageBox(owner, text, shownTitle, style, buttons);
+    s.keepPosition = keep;
+    for (int i = 1; i <= 7; ++i)
+        s.buttonCaptions[i] = saved[i];
+    return pressed;
+}
+
+QRect lastBoxRect()
+{
+    return state().boxRect;
+}
+
+} // namespace common

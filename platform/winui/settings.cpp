@@ -1,0 +1,197 @@
+#include "winui/settings.h"
+
+#include "text/seqfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace winui::settings {
+namespace {
+
+// One application's store: sections and keys in first-written order; names
+// compare without regard to case.
+struct Store {
+    struct Section {
+        QString name;
+        QList<QPair<QString, QString>> items;
+    };
+    QList<Section> sections;
+
+    Section* find(const QString& name)
+    {
+        for (Section& s : sections)
+            if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &s;
+        return nullptr;
+    }
+};
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString escape(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c == QLatin1Char('\\')) out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n')) out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r')) out += QLatin1String("\\r");
+        else out += c;
+    }
+    return out;
+}
+
+QString unescape(QStringView v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
+            const QChar n = v[++i];
+            out += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+Store load(const QString& app)
+{
+    Store store;
+    QFile f(storeFile(app));
+    if (!f.open(QIODevice::ReadOnly))
+        return store;
+    const QString all = QString::fromUtf8(f.readAll());
+    Store::Section* current = nullptr;
+    for (const QString& raw : all.split(QLatin1Char('\n'))) {
+        const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = unescape(QStringView(line).mid(1, line.size() - 2));
+            current = store.find(name);
+            if (!current) {
+                store.sections.append({name, {}});
+                current = &store.sections.last();
+            }
+        } else if (current) {
+            qsizetype eq = -1;
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                if (line[i] == QLatin1Char('\\')) { ++i; continue; }
+                if (line[i] == QLatin1Char('=')) { eq = i; break; }
+            }
+            if (eq > 0)
+                current->items.append({unescape(QStringView(line).left(eq)),
+                                       unescape(QStringView(line).mid(eq + 1))});
+        }
+    }
+    return store;
+}
+
+void save(const QString& app, const Store& store)
+{
+    QString out;
+    for (const auto& s : store.sections) {
+        if (s.items.isEmpty())
+            continue;
+        out += QLatin1Char('[') + escape(s.name) + QLatin1String("]\n");
+        for (const auto& kv : s.items) {
+            QString key = escape(kv.first);
+            key.replace(QLatin1Char('='), QLatin1String("\\="));
+            out += key + QLatin1Char('=') + escape(kv.second) + QLatin1Char('\n');
+        }
+    }
+    QDir().mkpath(QFileInfo(storeFile(app)).absolutePath());
+    text::replaceFileAtomically(storeFile(app), out.toUtf8());
+}
+
+} // namespace
+
+void setStoreFolder(const QString& folder)
+{
+    folderOverride() = folder;
+}
+
+QString storeFile(const QString& app)
+{
+    QString folder = folderOverride();
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("VELK_SETTINGS_FOLDER");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                 + QLatin1String("/velk");
+    QString safe = app;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + QLatin1Char('/') + safe + QLatin1String(".ini");
+}
+
+QString getSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue)
+{
+    Store store = load(app);
+    if (Store::Section* s = store.find(section))
+        for (const auto& kv : s->items)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return kv.second;
+    return defaultValue;
+}
+
+int getSettingInt(const QString& app, const QString& section, const QString& key, int defaultValue)
+{
+    const QString v = getSetting(app, section, key, QString::number(defaultValue));
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    Store store = load(app);
+    Store::Section* s = store.find(section);
+    if (!s) {
+        store.sections.append({section, {}});
+        s = &store.sections.last();
+    }
+    for (auto& kv : s->items) {
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+            kv.second = value;
+            save(app, store);
+            return;
+        }
+    }
+    s->items.append({key, value});
+    save(app, store);
+}
+
+QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section)
+{
+    Store store = load(app);
+    if (Store::Section* s = store.find(section))
+        return s->items;
+    return {};
+}
+
+void deleteSetting(const QString& app, const QString& section, const QString& key)
+{
+    Store store = load(app);
+    for (qsizetype i = 0; i < store.sections.size(); ++i) {
+        auto& s = store.sections[i];
+        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        if (key.isEmpty()) {
+            store.sections.removeAt(i);
+        } else {
+            for (qsizetype j = 0; j < s.items.size(); ++j)
+                if (s.items[j].first.compare(key, Qt::CaseInsensitive) == 0)
+                    s.items.removeAt(j--);
+        }
+        save(app, store);
+        return;
+    }
+}
+
+} // namespace winui::settings

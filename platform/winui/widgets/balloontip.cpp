@@ -1,0 +1,76 @@
+#include "winui/widgets/balloontip.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QTimerEvent>
+#include <QToolTip>
+#include <QWidget>
+
+namespace winui {
+
+BalloonTip::BalloonTip(QObject* parent) : QObject(parent) {}
+
+BalloonTip::~BalloonTip()
+{
+    Destroy();
+}
+
+void BalloonTip::Create(QWidget* control)
+{
+    Destroy();
+    m_control = control;
+    if (m_control)
+        m_control->installEventFilter(this);
+}
+
+void BalloonTip::Destroy()
+{
+    if (m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+    if (m_control)
+        m_control->removeEventFilter(this);
+    m_control = nullptr;
+}
+
+bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_control) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (m_timer) killTimer(m_timer);
+            m_timer = startTimer(std::max(0, DelayTime));
+            break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+            if (m_timer) { killTimer(m_timer); m_timer = 0; }
+            QToolTip::hideText();
+            break;
+        case QEvent::ToolTip:
+            return true;  // the balloon replaces the control's own tooltip
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BalloonTip::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != m_timer)
+        return;
+    killTimer(m_timer);
+    m_timer = 0;
+    if (!m_control || !m_control->isVisible())
+        return;
+    QString html;
+    const QString color = ForeColor.isValid() ? ForeColor.name() : QStringLiteral("#000000");
+    if (!Title.isEmpty())
+        html += QStringLiteral("<b>%1</b><br>").arg(Title.toHtmlEscaped());
+    html += QStringLiteral("<span style=\"color:%1\">%2</span>")
+                .arg(color, TipText.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    QToolTip::showText(QCursor::pos(), html, m_control, QRect(), VisibleTime > 0 ? VisibleTime : -1);
+}
+
+} // namespace winui

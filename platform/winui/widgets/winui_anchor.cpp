@@ -1,1 +1,0 @@
-// anchor so the library is never empty
