@@ -1,0 +1,50 @@
+#include "db/dberror.h"
+
+#include "text/vberror.h"
+
+namespace db {
+
+QString errorDescription(int number)
+{
+    switch (number) {
+    case err::NoCurrentRecord:
+        return QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。");
+    case err::NotAllowedInContext: return QStringLiteral("不允许在此环境中操作。");
+    case err::ArgumentWrongType:
+        return QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。");
+    case err::NotSupported: return QStringLiteral("对象或提供者不能执行所需的操作。");
+    case err::ItemNotFound: return QStringLiteral("在对应所需名称或序数的集合中，未找到项目。");
+    case err::UnrecognizedFormat: return QStringLiteral("不可识别的数据库格式。");
+    case err::ObjectClosed: return QStringLiteral("对象关闭时，不允许操作。");
+    case err::ObjectOpen: return QStringLiteral("对象打开时，不允许操作。");
+    case err::SyntaxError: return QStringLiteral("语法错误。");
+    case err::MissingParameter: return QStringLiteral("至少一个参数没有被指定值。");
+    case err::TableNotFound: return QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。");
+    case err::TypeMismatchCriteria: return QStringLiteral("标准表达式中数据类型不匹配。");
+    case err::TypeMismatch: return QStringLiteral("类型不匹配。");
+    case err::UnspecifiedError: return QStringLiteral("未指定的错误");
+    case err::Unsupported: return QStringLiteral("不支持的操作。");
+    case err::ContainerNotRecord: return QStringLiteral("这不是VELK记录文件,无法打开：");
+    case err::ContainerIo: return QStringLiteral("文件读写错误");
+    default: return text::errorDescription(number);
+    }
+}
+
+Error Error::make(int number, QString detail)
+{
+    return Error{number, errorDescription(number), std::move(detail)};
+}
+
+Error Error::make(int number, QString description, QString detail)
+{
+    return Error{number, std::move(description), std::move(detail)};
+}
+
+QString Error::message() const
+{
+    if (detail.isEmpty())
+        return description;
+    return description + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+} // namespace db

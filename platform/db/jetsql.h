@@ -1,0 +1,70 @@
+#pragma once
+// Jet SQL to SQLite: a tokenizer and parser of the Jet SQL the system builds
+// and its users type, and an emitter of the SQLite statement that means the
+// same. What it handles:
+//   #date# literals, double-quoted strings, & (Null-safe) and text +
+//   (Null-propagating) concatenation, [bracketed] and bare Chinese names (also
+//   names beginning with a digit, and keywords written against a name without
+//   a blank: 品名like'%油%'), NOT / IS NULL / LIKE / IN / BETWEEN, subqueries and
+//   correlated EXISTS, GROUP BY, HAVING, aggregates, DISTINCT, TOP n,
+//   SELECT ... INTO t, INSERT, UPDATE, DELETE, CREATE/DROP TABLE with Jet
+//   types, True/False as -1/0, Jet's functions (registered by jetfunctions.h)
+//   and "?" parameters.
+// It knows each column's kind (schema.h): text compares without regard to
+// case, ORDER BY on text uses the Chinese collation, date-time columns compare
+// as stored (ISO) and read as their text inside functions, & and LIKE, and
+// values written into date-time columns are checked and stored as ISO text.
+// Unaliased expressions are named Expr1000, Expr1001 ... as Jet names them.
+#include "db/dberror.h"
+#include "db/schema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace db::jet {
+
+// How the translator finds tables; the connection supplies its schema.
+using TableLookup = std::function<std::optional<TableInfo>(const QString& name)>;
+
+enum class StatementKind { Select, SelectInto, Insert, Update, Delete, CreateTable, DropTable,
+                           CreateIndex, DropIndex, AlterTable };
+
+// What a result column is, for the record set.
+struct ResultColumn {
+    QString name;              // as Jet names it (alias, column name, or Expr1000 ...)
+    ColumnKind kind = ColumnKind::Text;
+    int size = 255;
+    QString table;             // source table when the column is a plain column reference
+    QString storedName;        // stored column name in that table
+    bool known = false;        // kind known from a column or a typed expression
+};
+
+struct Translation {
+    StatementKind kind = StatementKind::Select;
+    QString sql;                       // the SQLite statement
+    int parameterCount = 0;            // "?" markers
+    QList<ResultColumn> columns;       // SELECT: the result columns in order
+    // SELECT over exactly one table without grouping, DISTINCT, aggregates or
+    // union: rows can be named by key and updated.
+    QString singleTable;
+    QString whereSql;                  // that SELECT's WHERE (translated), empty when none
+    QString orderSql;                  // its ORDER BY (translated), empty when none
+    QString limitSql;                  // its LIMIT (from TOP), empty when none
+    QString selectListSql;             // its select list (translated)
+    QString touchedTable;              // INSERT/UPDATE/DELETE/DDL target
+};
+
+// Translates one statement. Errors: err::SyntaxError with Jet's text and the
+// place ("语法错误 ..."), err::MissingParameter for an unknown name (Jet's
+// "至少一个参数没有被指定值。"), err::TableNotFound, err::Unsupported for a
+// construct with no meaning here (an [Excel 8.0;...] target, IN 'file').
+Result<Translation> translate(const QString& jetSql, const TableLookup& tables);
+
+// A Find criterion ("col = 'v'") translated to an SQLite condition over the
+// table's columns; used by Recordset::find.
+Result<QString> translateCondition(const QString& jetCondition, const TableInfo& table);
+
+} // namespace db::jet

@@ -1,0 +1,164 @@
+#pragma once
+// A record set with a current record, as the system uses ADO record sets.
+//
+//   db::Recordset rs(conn);
+//   if (auto st = rs.open("select * from 罐明细 where 明细号 like ?", {batch + "%"}); !st) ...
+//   for (; !rs.eof(); rs.moveNext()) use(rs.text("罐号"));
+//
+// Rows are named by their position from 1 (the bookmark; still valid after a
+// requery that returns the same rows). A set over one table keeps only the
+// keys of its rows (fetched in one short read when it opens or requeries) and
+// reads a row by key when it is needed, so it holds no statement or
+// transaction open between calls, other connections can write, and a large
+// table does not sit in memory. A set over a join, a grouping, DISTINCT or a
+// union is read whole and cannot be updated.
+//
+// Values: Null is QVariant() (never ""); text QString (may hold NUL
+// characters); numbers double or qint64; yes/no bool; Jet date columns
+// QDateTime; the record tables' time columns their text "yyyy-m-d h:n:s".
+//
+// Lock types: Optimistic writes an edited row when Update is called or the
+// set moves off the row; BatchOptimistic keeps the edits (also new and deleted
+// rows) pending per row until updateBatch() or a switch back to Optimistic
+// writes them in one transaction; a failed batch keeps them pending.
+// ReadOnly refuses every change (3251).
+#include "db/connection.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace db {
+
+enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
+enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
+enum class EditMode { None = 0, InProgress = 1, Add = 2, Delete = 4 };
+enum class SearchDirection { Forward = 1, Backward = -1 };
+
+class Recordset;
+class RecordsetImpl;
+
+// One field of the current record; a light handle into its record set.
+class Field {
+public:
+    Field() = default;
+    bool isValid() const { return m_rs && m_index >= 0; }   // false: no such field (3265)
+    int index() const { return m_index; }
+    QString name() const;
+    int type() const;            // ADO DataTypeEnum (schema.h adtype)
+    int definedSize() const;     // large for long text, never 0
+    ColumnKind kind() const;
+
+    // The value of the current record; Null on any failure.
+    QVariant value() const;
+    // The value, or the error (3704 closed, 3021 no current record, 3265 no such field).
+    Result<QVariant> read() const;
+    bool isNull() const { return value().isNull(); }
+    // The value as the VB text CStr gives (numbers "5" not "5.0", dates the
+    // general date text); Null gives "".
+    QString text() const;
+
+    // Assigns the value to the current record (starting an edit). A date-time
+    // field takes a recognised date or "" (Null) and refuses any other text.
+    Status setValue(const QVariant& v);
+
+private:
+    friend class Recordset;
+    Field(Recordset* rs, int index) : m_rs(rs), m_index(index) {}
+    Recordset* m_rs = nullptr;
+    int m_index = -1;
+};
+
+class Recordset {
+public:
+    Recordset();
+    explicit Recordset(const Connection& conn);
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    void setConnection(const Connection& conn);   // ActiveConnection (set is closed)
+    Connection connection() const;
+
+    // Opens on one Jet SQL SELECT (or a table name). The current record is the first.
+    Status open(const QString& sql, CursorType cursor = CursorType::Keyset,
+                LockType lock = LockType::Optimistic);
+    Status open(const QString& sql, const Params& params, CursorType cursor = CursorType::Keyset,
+                LockType lock = LockType::Optimistic);
+    Status open(const Connection& conn, const QString& sql, const Params& params = {},
+                CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    // Closes; an edit in progress and pending batch rows are dropped.
+    void close();
+    int state() const;            // 0 closed, 1 open
+    bool isOpen() const { return state() == 1; }
+    QString source() const;       // the SQL as given
+
+    CursorType cursorType() const;
+    LockType lockType() const;
+    // Switches the lock type of an open set: BatchOptimistic -> Optimistic
+    // first writes the pending rows (as updateBatch); a failure keeps them
+    // pending and the lock type unchanged.
+    Status setLockType(LockType lock);
+
+    // Runs the query again with the same parameters; the position stays
+    // (clamped to the rows); pending batch rows are written first.
+    Status requery();
+
+    // Position.
+    bool bof() const;
+    bool eof() const;
+    qint64 recordCount() const;   // -1 while closed
+    Status moveFirst();
+    Status moveLast();
+    Status moveNext();            // 3021 at EOF
+    Status movePrevious();        // 3021 at BOF
+    Status move(qint64 n);        // relative; past either end gives EOF or BOF
+    double bookmark() const;      // position from 1; 0 at BOF/EOF
+    Status setBookmark(double bm);       // 3001 when no such row
+    qint64 absolutePosition() const { return static_cast<qint64>(bookmark()); }
+
+    // Find: from the current row (inclusive; after skipRows) in the
+    // direction, the first row meeting the criterion; EOF (or BOF) when none
+    // does. Criterion: one comparison of a field with a value: "col = 'v'",
+    // "col like 'v%'", "col > 5", "col >= #2007-1-2#", "col <> 'x'".
+    Status find(const QString& criteria, qint64 skipRows = 0,
+                SearchDirection dir = SearchDirection::Forward);
+
+    // Fields.
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    Field field(int index);                   // invalid Field when out of range
+    Field field(const QString& name);         // exact name first, then ignoring case
+    Field operator[](int index) { return field(index); }
+    Field operator[](const QString& name) { return field(name); }
+    QVariant value(const QString& name) const;           // Null on failure
+    QVariant value(int index) const;
+    QString text(const QString& name) const;              // VB text, Null -> ""
+    QString text(int index) const;
+    Status setValue(const QString& name, const QVariant& v);
+    Status setValue(int index, const QVariant& v);
+
+    // Changes.
+    Status addNew();              // a new row at the end becomes current
+    Status update();              // writes the current row's edit (batch: keeps it pending)
+    Status cancelUpdate();        // drops the current row's edit (a new row disappears)
+    Status deleteRecord();        // deletes the current row (batch: pending); position stays
+    EditMode editMode() const;
+    Status updateBatch();         // writes every pending row in one transaction
+    Status cancelBatch();         // drops every pending row
+    int pendingCount() const;     // rows with pending batch changes
+
+    // The key (rowid) of the current row; 0 when none. After update() of a
+    // new row it is the new row's key.
+    qint64 currentKey() const;
+
+private:
+    friend class Field;
+    std::unique_ptr<RecordsetImpl> d;
+};
+
+} // namespace db
