@@ -2,6 +2,7 @@
 // Runtime errors as the Chinese VB/VBScript runtime reports them. Every layer
 // (text, db, script, workbook) raises and returns these, so a caller can show
 // "Err" + number + ":" + description as the system does.
+#include <QByteArray>
 #include <QString>
 #include <exception>
 
@@ -22,7 +23,7 @@ public:
 private:
     int m_number;
     QString m_description;
-    mutable QByteArray m_what;
+    QByteArray m_what;     // "number: description" in UTF-8
 };
 
 } // namespace text
