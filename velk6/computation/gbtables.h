@@ -1,0 +1,57 @@
+#pragma once
+// The six standard tables of the program folder and the two table look-ups:
+// rho20 from an observed density (Tables 59A/59B) and VCF20 from rho20 (Tables
+// 60A/60B), read exactly as the system always read them: temperatures in single
+// precision, the bracketing rows chosen from the thousandths of the
+// temperature, straight lines from the nearer column and the nearer row.
+#include "computation/gbtablefile.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace computation {
+
+// What a look-up gives for a point outside its table.
+inline constexpr double outsideTable = -99;
+
+// v written with at most 15 significant digits and read back: the decimal value
+// a computed double stands for (0.691 × 10000 → 6910, not 6909.999…).
+double decimal15(double v);
+// A density in g/cm³ as a count of 0.0001 g/cm³, taken from its decimal value.
+inline double densityUnits(double density) { return decimal15(density * 10000.0); }
+
+// Table 59: rho20 (g/cm³) for density (g/cm³) observed at temperature (°C), or
+// outsideTable. nearestRow: both bracketing rows are the nearest grid row.
+double standardDensityLookup(const GbTable& table, double density, float temperature, bool nearestRow);
+// Table 60: VCF20 for density20 (g/cm³) at temperature (°C), or outsideTable.
+double vcfLookup(const GbTable& table, double density20, float temperature, bool nearestRow);
+
+class GbTables;
+struct GbTablesLoad {
+    std::shared_ptr<const GbTables> tables;
+    QString error;   // the first file that could not be read, and why
+    bool ok() const { return tables != nullptr; }
+};
+
+class GbTables {
+public:
+    // Reads d1.dll .. d6.dll from folder.
+    static GbTablesLoad load(const QString& folder);
+
+    const GbTable& table(GbTableId id) const { return m_tables[std::size_t(id) - 1]; }
+    const GbTable& standardDensityTable(bool crude) const { return table(crude ? GbTableId::t59A : GbTableId::t59B); }
+    const GbTable& vcfTable(bool crude) const { return table(crude ? GbTableId::t60A : GbTableId::t60B); }
+    // Table E3: one row, column i at density firstDensity + 10 i, in thousandths of a barrel.
+    const GbTable& barrelsTable(bool crude) const { return table(crude ? GbTableId::e3Crude : GbTableId::e3Products); }
+
+private:
+    std::array<GbTable, 6> m_tables;
+};
+
+// The tables of the program folder, read at the first call and kept for the
+// life of the process. When they cannot be read the result is null and *error
+// says why; the next call tries again.
+std::shared_ptr<const GbTables> programTables(QString* error = nullptr);
+
+} // namespace computation
