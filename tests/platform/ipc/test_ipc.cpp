@@ -1,0 +1,252 @@
+#include "ipc/channel.h"
+#include "ipc/commandclient.h"
+#include "ipc/commandserver.h"
+#include "ipc/processtracker.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QCoreApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "test_ipc";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return instance;
+}
+
+// Each test gets a channel folder of its own.
+class Channel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(m_dir.isValid());
+        m_channel = m_dir.path() + QStringLiteral("/channel");
+        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(m_channel));
+    }
+    void TearDown() override { qunsetenv("VELK_CHANNEL_DIR"); }
+
+    // Sends from another thread while this one runs the event loop.
+    ipc::SendResult send(const QString& text, int timeoutMs = 3000)
+    {
+        ipc::SendResult result = ipc::SendResult::NoServer;
+        bool done = false;
+        std::thread t([&] {
+            result = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), text, timeoutMs);
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs + 2000));
+        t.join();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_channel;
+};
+
+TEST(FrameReader, ReassemblesFramesFedInPieces)
+{
+    const QString text = QStringLiteral("\x05修改时间 DESC\x05/home/u/甲.rcdf\x05") + QStringLiteral("1");
+    const QByteArray frame = ipc::encodeFrame(text);
+    for (int piece : {1, 2, 3, 5, 1000}) {
+        ipc::FrameReader reader;
+        QBuffer buffer;
+        for (int at = 0; at < frame.size(); at += piece) {
+            EXPECT_FALSE(reader.complete());
+            reader.feed(frame.mid(at, piece));
+        }
+        ASSERT_TRUE(reader.complete()) << piece;
+        EXPECT_EQ(reader.text(), text);
+    }
+    ipc::FrameReader empty;
+    EXPECT_TRUE(empty.feed(ipc::encodeFrame(QString())));
+    EXPECT_EQ(empty.text(), QString());
+}
+
+TEST(FrameReader, RefusesAnOversizedLength)
+{
+    ipc::FrameReader reader;
+    reader.feed(QByteArray("\x7f\xff\xff\xff", 4));
+    EXPECT_TRUE(reader.bad());
+    EXPECT_FALSE(reader.complete());
+}
+
+TEST_F(Channel, FolderIsPrivateAndALinkIsRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(m_channel));
+    ::chmod(QFile::encodeName(m_channel).constData(), 0755);
+    QString error;
+    EXPECT_EQ(ipc::channelDirectory(&error), m_channel);
+    struct stat st {};
+    ::stat(QFile::encodeName(m_channel).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const QString link = m_dir.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(m_channel, link));
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(link));
+    EXPECT_TRUE(ipc::channelDirectory(&error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(Channel, RoundTripCarriesTextPeerAndAnswer)
+{
+    ipc::CommandServer server;
+    ASSERT_EQ(server.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    QList<ipc::ReceivedCommand> got;
+    server.setHandler([&](const ipc::ReceivedCommand& c) {
+        got.append(c);
+        return !c.text.startsWith(QLatin1Char('x'));
+    });
+    EXPECT_EQ(send(QStringLiteral("/数据/二号罐.rcdf")), ipc::SendResult::Accepted);
+    EXPECT_EQ(send(QStringLiteral("x")), ipc::SendResult::Refused);
+    EXPECT_EQ(send(QString()), ipc::SendResult::Accepted);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].text, QStringLiteral("/数据/二号罐.rcdf"));
+    EXPECT_EQ(got[2].text, QString());
+    EXPECT_EQ(got[0].peer.pid, static_cast<qint64>(::getpid()));
+    EXPECT_EQ(got[0].peer.uid, static_cast<qint64>(::geteuid()));
+}
+
+TEST_F(Channel, NoOwnerMeansNoServer)
+{
+    EXPECT_EQ(ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("a"), 200), ipc::SendResult::NoServer);
+}
+
+TEST_F(Channel, SecondClaimFindsTheOwnerAndALeftSocketIsCleanedUp)
+{
+    // A socket file left by a crashed owner: bound, never unlinked.
+    ASSERT_FALSE(ipc::channelDirectory().isEmpty());
+    const QByteArray path = QFile::encodeName(ipc::socketPath(QStringLiteral("velkX|MDIFDDE")));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
+
+    ipc::CommandServer first;
+    ASSERT_EQ(first.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    first.setHandler([](const ipc::ReceivedCommand&) { return true; });
+    ipc::CommandServer second;
+    EXPECT_EQ(second.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::AnotherRunning);
+    EXPECT_EQ(send(QStringLiteral("a")), ipc::SendResult::Accepted);
+
+    first.close();
+    EXPECT_EQ(second.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+}
+
+TEST_F(Channel, HeldMessagesAndPostedWorkRunInOrderOfArrival)
+{
+    ipc::CommandServer server;
+    ASSERT_EQ(server.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    QStringList order;
+    server.setHandler([&](const ipc::ReceivedCommand& c) {
+        order << c.text;
+        return true;
+    });
+    server.setArrivalHook([](ipc::ReceivedCommand& c) { c.text += QStringLiteral("!"); });
+    server.hold();
+
+    ipc::SendResult r1 {}, r2 {};
+    std::atomic<int> done {0};
+    std::thread a([&] { r1 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), 5000); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 1; }, 3000));
+    server.post([&] { order << QStringLiteral("posted"); });
+    std::thread b([&] { r2 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), 5000); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 3; }, 3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(order.isEmpty());
+
+    server.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 5000));
+    a.join();
+    b.join();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("1!"), QStringLiteral("posted"), QStringLiteral("2!")}));
+    EXPECT_EQ(r1, ipc::SendResult::Accepted);
+    EXPECT_EQ(r2, ipc::SendResult::Accepted);
+}
+
+TEST_F(Channel, AHandlerInANestedLoopDoesNotReenter)
+{
+    ipc::CommandServer server;
+    ASSERT_EQ(server.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    int depth = 0, maxDepth = 0, handled = 0;
+    server.setHandler([&](const ipc::ReceivedCommand&) {
+        maxDepth = std::max(maxDepth, ++depth);
+        QTest::qWait(150);   // a message box would spin the loop like this
+        --depth;
+        ++handled;
+        return true;
+    });
+    std::atomic<int> done {0};
+    std::thread a([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), 5000); ++done; });
+    std::thread b([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), 5000); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 6000));
+    a.join();
+    b.join();
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(ProcessTracker, FeedsStandardInputAndReportsTheEnd)
+{
+    app();
+    QTemporaryDir dir;
+    ipc::ProcessTracker tracker;
+    QList<qint64> ended;
+    QObject::connect(&tracker, &ipc::ProcessTracker::exited, [&](qint64 id, int) { ended << id; });
+
+    ipc::StartRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("cat > \"$OUT\"; echo \"$VELK_T\" >> \"$OUT\"")};
+    request.standardInput = QByteArray(200000, 'k');   // more than a pipe holds at once
+    request.environment = {{"OUT", QFile::encodeName(dir.filePath(QStringLiteral("out")))}, {"VELK_T", "秘"}};
+    const qint64 id = tracker.start(request);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, 10000));
+    EXPECT_FALSE(tracker.isRunning(id));
+    QFile out(dir.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray(200000, 'k') + "秘\n");
+}
+
+TEST(ProcessTracker, TerminatesOnlyItsOwnRunningChildren)
+{
+    app();
+    ipc::ProcessTracker tracker;
+    QList<qint64> ended;
+    QObject::connect(&tracker, &ipc::ProcessTracker::exited, [&](qint64 id, int) { ended << id; });
+    ipc::StartRequest request;
+    request.program = QStringLiteral("/bin/sleep");
+    request.arguments = {QStringLiteral("30")};
+    const qint64 id = tracker.start(request);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(tracker.isRunning(id));
+    EXPECT_FALSE(tracker.terminate(::getpid()));
+    EXPECT_TRUE(tracker.terminate(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, 5000));
+    EXPECT_FALSE(tracker.terminate(id));
+
+    QString error;
+    request.program = QStringLiteral("/nonexistent/planbay");
+    EXPECT_EQ(tracker.start(request, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
