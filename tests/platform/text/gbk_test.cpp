@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qstring_print.h"
+
 using namespace text;
 
 namespace {
