@@ -1,1 +1,318 @@
 #include "text/seqfile.h"
+
+#include "text/gbk.h"
+#include "text/vberror.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace text {
+
+namespace {
+
+int errorNumberOf(int err, bool reading)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return reading ? 53 : 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 70;
+    case ENOSPC:
+    case EDQUOT:
+        return 61;
+    default:
+        return 75;
+    }
+}
+
+QString errorText(int number, const QString& path, int err)
+{
+    return QStringLiteral("%1：%2（%3）")
+        .arg(errorDescription(number), path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+bool fail(QString* error, const QString& path, int err, bool reading = false)
+{
+    if (error)
+        *error = errorText(errorNumberOf(err, reading), path, err);
+    return false;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+inline bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+inline bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+GbkFile readGbkFile(const QString& path)
+{
+    GbkFile r;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int err = 0;
+    if (fd < 0)
+        err = errno;
+    else if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    QByteArray bytes;
+    if (err == 0) {
+        char buf[65536];
+        while (true) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                err = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buf, n);
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (err != 0) {
+        r.errorNumber = errorNumberOf(err, true);
+        r.error = errorText(r.errorNumber, path, err);
+        return r;
+    }
+    GbkDecoded d = decodeGbk(bytes);
+    r.ok = true;
+    r.text = std::move(d.text);
+    r.badSequences = d.badSequences;
+    r.firstBadOffset = d.firstBadOffset;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+
+SeqReader::SeqReader(QByteArray bytes)
+{
+    GbkDecoded d = decodeGbk(bytes);
+    m_text = std::move(d.text);
+    m_bad = d.badSequences;
+}
+
+bool SeqReader::open(const QString& path)
+{
+    GbkFile f = readGbkFile(path);
+    m_pos = 0;
+    m_afterComma = false;
+    m_text = std::move(f.text);
+    m_bad = f.badSequences;
+    m_error = f.error;
+    m_errorNumber = f.errorNumber;
+    return f.ok;
+}
+
+bool SeqReader::atEnd() const
+{
+    return m_pos >= m_text.size();
+}
+
+QString SeqReader::lineInput()
+{
+    if (atEnd())
+        throw VbError(62);
+    const qsizetype start = m_pos;
+    const qsizetype cr = m_text.indexOf(u'\r', m_pos);
+    if (cr < 0) {
+        m_pos = m_text.size();
+        return m_text.sliced(start);
+    }
+    m_pos = cr + 1;
+    if (m_pos < m_text.size() && m_text[m_pos] == u'\n')
+        ++m_pos;
+    m_afterComma = false;
+    return m_text.sliced(start, cr - start);
+}
+
+QString SeqReader::input()
+{
+    const qsizetype n = m_text.size();
+    // Blanks before the item; line ends too, unless a comma came just before.
+    while (m_pos < n && (isBlank(m_text[m_pos]) || (!m_afterComma && isLineEnd(m_text[m_pos]))))
+        ++m_pos;
+    if (m_pos >= n && !m_afterComma)
+        throw VbError(62);
+    m_afterComma = false;
+
+    QString item;
+    if (m_pos < n && m_text[m_pos] == u'"') {
+        const qsizetype close = m_text.indexOf(u'"', m_pos + 1);
+        const qsizetype end = close < 0 ? n : close;
+        item = m_text.sliced(m_pos + 1, end - m_pos - 1);
+        m_pos = close < 0 ? n : close + 1;
+        // Whatever stands between the closing quote and the delimiter is dropped.
+        while (m_pos < n && m_text[m_pos] != u',' && !isLineEnd(m_text[m_pos]))
+            ++m_pos;
+    } else {
+        const qsizetype start = m_pos;
+        while (m_pos < n && m_text[m_pos] != u',' && !isLineEnd(m_text[m_pos]))
+            ++m_pos;
+        qsizetype end = m_pos;
+        while (end > start && isBlank(m_text[end - 1]))
+            --end;
+        item = m_text.sliced(start, end - start);
+    }
+    if (m_pos < n) {
+        if (m_text[m_pos] == u',') {
+            m_afterComma = true;
+            ++m_pos;
+        } else if (m_text[m_pos] == u'\r') {
+            ++m_pos;
+            if (m_pos < n && m_text[m_pos] == u'\n')
+                ++m_pos;
+        } else {
+            ++m_pos;   // LF
+        }
+    }
+    return item;
+}
+
+// ---------------------------------------------------------------------------
+
+void SeqWriter::print(const QString& s)
+{
+    int missing = 0;
+    m_bytes += toGbk(s, &missing);
+    m_unmappable += missing;
+}
+
+void SeqWriter::printLine(const QString& s)
+{
+    print(s);
+    m_bytes += "\r\n";
+}
+
+void SeqWriter::writeItems(const QStringList& items, const QList<bool>& quoted)
+{
+    QString line;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        const bool q = quoted.isEmpty() || (i < quoted.size() && quoted[i]);
+        if (q)
+            line += u'"' + items[i] + u'"';
+        else
+            line += items[i];
+    }
+    printLine(line);
+}
+
+bool SeqWriter::save(const QString& path, QString* error) const
+{
+    return replaceFileAtomically(path, m_bytes, error);
+}
+
+bool SeqWriter::append(const QString& path, QString* error) const
+{
+    return appendToFile(path, m_bytes, error);
+}
+
+// ---------------------------------------------------------------------------
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const QFileInfo targetInfo(target);
+    const QByteArray targetName = QFile::encodeName(target);
+
+    struct stat old;
+    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode))
+        return fail(error, path, EISDIR);
+
+    // A name beside the target that no one else uses.
+    static std::atomic<unsigned> counter{0};
+    const QString dir = targetInfo.absolutePath();
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
+                                         .arg(dir, targetInfo.fileName())
+                                         .arg(::getpid())
+                                         .arg(counter.fetch_add(1)));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail(error, path, errno);
+
+    int err = 0;
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        err = errno;
+    else if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        err = errno;
+    else if (::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tempName.constData(), targetName.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tempName.constData());
+        return fail(error, path, err);
+    }
+    // Make the rename itself durable; a failure here leaves a complete file.
+    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(error, path, errno);
+    int err = 0;
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err == 0 || fail(error, path, err);
+}
+
+bool writeGbkFile(const QString& path, const QString& text, QString* error, int* unmappable)
+{
+    return replaceFileAtomically(path, toGbk(text, unmappable), error);
+}
+
+} // namespace text

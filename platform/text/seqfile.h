@@ -3,11 +3,22 @@
 // Lines end with CR LF on write; on read a CR LF or a lone CR ends a line and
 // a lone LF does not (it stays in the text).
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace text {
+
+// A whole GBK text file read into memory.
+struct GbkFile {
+    bool ok = false;
+    QString text;
+    int badSequences = 0;          // byte sequences GBK cannot map (each became U+FFFD)
+    qsizetype firstBadOffset = -1; // byte offset of the first of them
+    int errorNumber = 0;           // when !ok: 53 not found, 70 no permission, 75 other
+    QString error;                 // when !ok: description and path
+};
+GbkFile readGbkFile(const QString& path);
 
 class SeqReader {
 public:
@@ -16,19 +27,25 @@ public:
     // Reads the whole file; false with error() set when it cannot be read.
     bool open(const QString& path);
     const QString& error() const { return m_error; }
+    int errorNumber() const { return m_errorNumber; }
     int badSequences() const { return m_bad; }     // GBK sequences replaced on decoding
+    const QString& text() const { return m_text; }
 
     bool atEnd() const;
-    // Line Input #: the next line without its line end.
+    // Line Input #: the next line without its line end. VbError(62) at the end.
     QString lineInput();
-    // Input #: the next item; items end at a comma or a line end, a quoted
-    // item keeps its commas, blanks around unquoted items are dropped.
+    // Input #: the next item; items end at a comma or a line end (CR LF, CR
+    // or LF), a quoted item keeps its commas and line ends, blanks around
+    // unquoted items are dropped, blank lines between items are skipped.
+    // VbError(62) when no item is left.
     QString input();
 
 private:
     QString m_text;
     qsizetype m_pos = 0;
+    bool m_afterComma = false;
     QString m_error;
+    int m_errorNumber = 0;
     int m_bad = 0;
 };
 
@@ -39,6 +56,7 @@ public:
     // Print # with a trailing ";": the text without a line end.
     void print(const QString& s);
     // Write #: items quoted (texts) or bare (numbers, as numberText), comma-separated, CR LF.
+    // An empty `quoted` quotes every item.
     void writeItems(const QStringList& items, const QList<bool>& quoted = {});
     const QByteArray& bytes() const { return m_bytes; }
     int unmappable() const { return m_unmappable; }  // characters written as "?"
@@ -55,9 +73,13 @@ private:
 };
 
 // Writes bytes to path through a temporary file beside it, flushed and renamed
-// over the old one (file mode kept). The old file is untouched on failure.
+// over the old one (file mode kept; a symbolic link is followed). The old file
+// is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // Appends bytes with one write(2) on an O_APPEND descriptor (creates the file).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The text in GBK through replaceFileAtomically; *unmappable counts the "?".
+bool writeGbkFile(const QString& path, const QString& text, QString* error = nullptr,
+                  int* unmappable = nullptr);
 
 } // namespace text
