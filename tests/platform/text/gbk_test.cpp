@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "texttest.h"
 
 using namespace text;
 
@@ -111,15 +111,7 @@ TEST(GbkTest, AscAndChr)
 
 TEST(GbkTest, AscAndChrRejectBadArguments)
 {
-    const auto number = [](auto f) {
-        try {
-            f();
-        } catch (const VbError& e) {
-            return e.number();
-        }
-        return 0;
-    };
-    EXPECT_EQ(number([] { asc(u""); }), 5);
-    EXPECT_EQ(number([] { chr(65536); }), 5);
-    EXPECT_EQ(number([] { chr(-32769); }), 5);
+    EXPECT_EQ(vbErrorOf([] { asc(u""); }), 5);
+    EXPECT_EQ(vbErrorOf([] { chr(65536); }), 5);
+    EXPECT_EQ(vbErrorOf([] { chr(-32769); }), 5);
 }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "texttest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace text;
@@ -28,16 +30,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(SeqFileTest, LineInputEndsLinesAtCrLfAndLoneCr)
@@ -47,7 +39,7 @@ TEST(SeqFileTest, LineInputEndsLinesAtCrLfAndLoneCr)
     while (!r.atEnd())
         lines << r.lineInput();
     EXPECT_EQ(lines, QStringList({"one", "two\nstill two", "three", "", "last"}));
-    EXPECT_EQ(errorOf([&] { r.lineInput(); }), 62);
+    EXPECT_EQ(vbErrorOf([&] { r.lineInput(); }), 62);
 }
 
 TEST(SeqFileTest, InputReadsItems)
@@ -60,7 +52,7 @@ TEST(SeqFileTest, InputReadsItems)
     while (!r.atEnd())
         items << r.input();
     EXPECT_EQ(items, QStringList({"a, b", "12", "x", "", "plain text", "multi\r\nline", "last", "next"}));
-    EXPECT_EQ(errorOf([&] { r.input(); }), 62);
+    EXPECT_EQ(vbErrorOf([&] { r.input(); }), 62);
 
     SeqReader trailing(QByteArray("1,\r\n"));
     EXPECT_EQ(trailing.input(), u"1");
@@ -143,16 +135,24 @@ TEST(SeqFileTest, FailedReplaceKeepsTheOldFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u);                      // mode kept
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Options.dat"}));
 
-    // A folder that cannot be written: the error is reported, the file stays whole.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    // A write that fails half-way (here: the file size limit) is reported and
+    // leaves the old file whole and no temporary file behind.
     QString error;
-    const bool writable = ::geteuid() == 0;   // root ignores the folder's mode
-    if (!writable) {
-        EXPECT_FALSE(replaceFileAtomically(path, "lost", &error));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("没有权限："))) << error.toStdString();
-        EXPECT_EQ(readBytes(path), QByteArray("new\r\n"));
+    {
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit oldLimit;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        struct rlimit small = oldLimit;
+        small.rlim_cur = 3;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = replaceFileAtomically(path, QByteArray(4096, 'x'), &error);
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(ok);
     }
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(readBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Options.dat"}));
 
     EXPECT_FALSE(replaceFileAtomically(dir.filePath(QStringLiteral("no/such/folder/x")), "x", &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("路径未找到："))) << error.toStdString();

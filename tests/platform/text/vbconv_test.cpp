@@ -3,24 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "texttest.h"
 
 #include <cmath>
 #include <functional>
 
 using namespace text;
-
-namespace {
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-} // namespace
 
 TEST(VbConvTest, ValTakesTheLeadingNumber)
 {
@@ -55,7 +43,7 @@ TEST(VbConvTest, ValTakesTheLeadingNumber)
     };
     for (const auto& c : cases)
         EXPECT_EQ(val(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
-    EXPECT_EQ(errorOf([] { val(u"1e999"); }), 6);
+    EXPECT_EQ(vbErrorOf([] { val(u"1e999"); }), 6);
     EXPECT_FALSE(std::signbit(val(u"-0")));
 }
 
@@ -91,9 +79,9 @@ TEST(VbConvTest, WholeTextAsNumber)
         EXPECT_EQ(isNumeric(c.text), c.value.has_value()) << name;
     }
     EXPECT_EQ(cdbl(u" 2.5 "), 2.5);
-    EXPECT_EQ(errorOf([] { cdbl(u"1.25-0.40"); }), 13);
-    EXPECT_EQ(errorOf([] { cdbl(u""); }), 13);
-    EXPECT_EQ(errorOf([] { cdbl(u"1e999"); }), 6);
+    EXPECT_EQ(vbErrorOf([] { cdbl(u"1.25-0.40"); }), 13);
+    EXPECT_EQ(vbErrorOf([] { cdbl(u""); }), 13);
+    EXPECT_EQ(vbErrorOf([] { cdbl(u"1e999"); }), 6);
 }
 
 TEST(VbConvTest, NumberTextAsCStr)
@@ -151,12 +139,12 @@ TEST(VbConvTest, RoundingTiesToEven)
         EXPECT_EQ(clng(c.value), c.asInt) << c.value;
     }
     EXPECT_FALSE(std::signbit(roundEven(-0.4)));
-    EXPECT_EQ(errorOf([] { cint(32767.5); }), 6);
-    EXPECT_EQ(errorOf([] { cint(-32768.6); }), 6);
-    EXPECT_EQ(errorOf([] { cint(NAN); }), 6);
+    EXPECT_EQ(vbErrorOf([] { cint(32767.5); }), 6);
+    EXPECT_EQ(vbErrorOf([] { cint(-32768.6); }), 6);
+    EXPECT_EQ(vbErrorOf([] { cint(NAN); }), 6);
     EXPECT_EQ(clng(2147483647.4), 2147483647);
-    EXPECT_EQ(errorOf([] { clng(2147483647.5); }), 6);
-    EXPECT_EQ(errorOf([] { clng(-2147483649.0); }), 6);
+    EXPECT_EQ(vbErrorOf([] { clng(2147483647.5); }), 6);
+    EXPECT_EQ(vbErrorOf([] { clng(-2147483649.0); }), 6);
 }
 
 TEST(VbConvTest, RoundToDigitsJudgesTheDecimalValue)
@@ -173,7 +161,7 @@ TEST(VbConvTest, RoundToDigitsJudgesTheDecimalValue)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(roundEven(c.value, c.digits), c.rounded) << c.value << " " << c.digits;
-    EXPECT_EQ(errorOf([] { roundEven(1.5, -1); }), 5);
+    EXPECT_EQ(vbErrorOf([] { roundEven(1.5, -1); }), 5);
 }
 
 TEST(VbConvTest, IntAndFix)

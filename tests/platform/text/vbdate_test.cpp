@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qstring_print.h"
+#include "texttest.h"
 
 using namespace text;
 
