@@ -1,0 +1,42 @@
+#include "computation/computecontext.h"
+
+#include "computation/roundtext.h"
+#include "text/vbconv.h"
+#include "text/vberror.h"
+
+namespace computation {
+
+ComputeContext::ComputeContext(WorkValues& values, const CurrentScheme& scheme, RecordInfoSink& messages,
+                               QString& unitWarnings, QString recordProduct,
+                               std::shared_ptr<const GbTables> tables)
+    : values(values)
+    , scheme(scheme)
+    , messages(messages)
+    , unitWarnings(unitWarnings)
+    , recordProduct(std::move(recordProduct))
+    , m_tables(std::move(tables))
+{
+}
+
+bool ComputeContext::crude() const
+{
+    return recordProduct.contains(QStringLiteral("原油"));
+}
+
+const GbTables& ComputeContext::tables()
+{
+    if (!m_tables) {
+        QString error;
+        m_tables = programTables(&error);
+        if (!m_tables)
+            throw text::VbError(error.startsWith(QStringLiteral("缺文件")) ? 53 : 62, error);
+    }
+    return *m_tables;
+}
+
+QString ComputeContext::rounded(double v, int decimalsPosition) const
+{
+    return roundText(text::numberText(v), scheme.decimalsAt(decimalsPosition));
+}
+
+} // namespace computation
