@@ -1,0 +1,287 @@
+#include "workbook/package.h"
+
+#include "workbook/xmlwriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace workbook {
+
+QString PartStore::contentType(const QString& path) const
+{
+    auto it = overrides.constFind(path);
+    if (it != overrides.constEnd())
+        return it.value();
+    QString ext = QFileInfo(path).suffix().toLower();
+    return defaults.value(ext);
+}
+
+QString PartStore::freePath(const QString& like) const
+{
+    // "xl/drawings/drawing1.xml" -> stem "xl/drawings/drawing", ext ".xml"
+    qsizetype slash = like.lastIndexOf(u'/');
+    qsizetype dot = like.lastIndexOf(u'.');
+    if (dot <= slash)
+        dot = like.size();
+    QString stem = like.left(dot), ext = like.mid(dot);
+    while (!stem.isEmpty() && stem.back().isDigit())
+        stem.chop(1);
+    for (int n = 1;; ++n) {
+        QString p = stem + QString::number(n) + ext;
+        if (!parts.contains(p))
+            return p;
+    }
+}
+
+namespace package {
+
+bool rel::is(const QString& type, const char* shortName)
+{
+    qsizetype slash = type.lastIndexOf(u'/');
+    return QStringView(type).mid(slash + 1) == QLatin1String(shortName);
+}
+
+QString relsPathFor(const QString& partPath)
+{
+    qsizetype slash = partPath.lastIndexOf(u'/');
+    QString dir = slash < 0 ? QString() : partPath.left(slash + 1);
+    return dir + QStringLiteral("_rels/") + partPath.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QString resolveTarget(const QString& fromPart, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    qsizetype slash = fromPart.lastIndexOf(u'/');
+    QString dir = slash < 0 ? QString() : fromPart.left(slash + 1);
+    QString p = QDir::cleanPath(dir + target);
+    while (p.startsWith(QLatin1String("../")))
+        p = p.mid(3);
+    return p;
+}
+
+QString relativeTarget(const QString& fromPart, const QString& toPath)
+{
+    qsizetype slash = fromPart.lastIndexOf(u'/');
+    QString dir = slash < 0 ? QString() : fromPart.left(slash);
+    if (dir.isEmpty())
+        return toPath;
+    QString rel = QDir(u'/' + dir).relativeFilePath(u'/' + toPath);
+    return rel;
+}
+
+QList<Relation> parseRels(const QByteArray& xml, const QString& ownerPart)
+{
+    QList<Relation> out;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return out;
+    QString owner = ownerPart;
+    for (auto r : doc.document_element().children()) {
+        if (std::string_view(r.name()).ends_with("Relationship") == false)
+            continue;
+        Relation x;
+        x.id = QString::fromUtf8(r.attribute("Id").value());
+        x.type = QString::fromUtf8(r.attribute("Type").value());
+        QString target = QString::fromUtf8(r.attribute("Target").value());
+        x.external = QLatin1String(r.attribute("TargetMode").value()) == QLatin1String("External");
+        x.target = x.external ? target : resolveTarget(owner, target);
+        out.append(x);
+    }
+    return out;
+}
+
+QByteArray writeRels(const QList<Relation>& rels, const QString& ownerPart)
+{
+    xml::Writer w;
+    w.declaration();
+    w.start("Relationships");
+    w.attr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
+    for (const auto& r : rels) {
+        w.start("Relationship");
+        w.attr("Id", r.id);
+        w.attr("Type", r.type);
+        w.attr("Target", r.external ? r.target : relativeTarget(ownerPart, r.target));
+        if (r.external)
+            w.attr("TargetMode", "External");
+        w.end("Relationship");
+    }
+    w.end("Relationships");
+    return w.bytes();
+}
+
+namespace {
+constexpr zip_uint64_t kMaxEntry = 512ull << 20;
+constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
+
+QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
+} // namespace
+
+Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
+    if (!src) {
+        QString m = zipErrorText(&err);
+        zip_error_fini(&err);
+        return Result::failure(m);
+    }
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!za) {
+        QString m = zipErrorText(&err);
+        zip_source_free(src);
+        zip_error_fini(&err);
+        return Result::failure(m);
+    }
+    zip_error_fini(&err);
+    Result result;
+    zip_uint64_t total = 0;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n && result.ok(); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            result = Result::failure(QStringLiteral("压缩包目录损坏"));
+            break;
+        }
+        QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(u'/'))
+            continue;
+        if (st.size > kMaxEntry || total + st.size > kMaxTotal) {
+            result = Result::failure(QStringLiteral("压缩包中的文件过大"));
+            break;
+        }
+        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!f) {
+            result = Result::failure(QStringLiteral("无法读取压缩包中的 %1").arg(name));
+            break;
+        }
+        QByteArray data;
+        data.resize(qsizetype(st.size));
+        zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
+        zip_fclose(f);
+        if (got < 0 || zip_uint64_t(got) != st.size) {
+            result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏").arg(name));
+            break;
+        }
+        total += st.size;
+        if (name.startsWith(u'/'))
+            name = name.mid(1);
+        entries.insert(name, std::move(data));
+    }
+    zip_discard(za);
+    return result;
+}
+
+namespace {
+Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entries)
+{
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!s)
+            return Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
+        zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(s);
+            return Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
+        }
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
+        zip_file_set_mtime(za, zip_uint64_t(idx), 315532800 + 86400, 0);  // fixed: same content, same bytes
+    }
+    return {};
+}
+} // namespace
+
+Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries)
+{
+    int errorp = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, errorp);
+        QString m = zipErrorText(&e);
+        zip_error_fini(&e);
+        return Result::failure(m);
+    }
+    Result r = addEntries(za, entries);
+    if (!r) {
+        zip_discard(za);
+        return r;
+    }
+    if (zip_close(za) != 0) {
+        QString m = QString::fromLocal8Bit(zip_strerror(za));
+        zip_discard(za);
+        return Result::failure(m);
+    }
+    return {};
+}
+
+Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>>& entries)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!src)
+        return Result::failure(zipErrorText(&err));
+    zip_source_keep(src);
+    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_source_free(src);
+        return Result::failure(zipErrorText(&err));
+    }
+    Result r = addEntries(za, entries);
+    if (!r || zip_close(za) != 0) {
+        if (r)
+            r = Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
+        zip_discard(za);
+        zip_source_free(src);
+        return r;
+    }
+    out.clear();
+    if (zip_source_open(src) == 0) {
+        zip_source_seek(src, 0, SEEK_END);
+        zip_int64_t size = zip_source_tell(src);
+        zip_source_seek(src, 0, SEEK_SET);
+        out.resize(qsizetype(size));
+        zip_source_read(src, out.data(), zip_uint64_t(size));
+        zip_source_close(src);
+    }
+    zip_source_free(src);
+    return {};
+}
+
+QString cloneCarriedPart(const PartStore& from, const QString& path, PartStore& to,
+                         QMap<QString, QString>& done)
+{
+    if (auto it = done.constFind(path); it != done.constEnd())
+        return it.value();
+    if (!from.parts.contains(path))
+        return {};
+    QString copy = to.freePath(path);
+    done.insert(path, copy);
+    to.parts.insert(copy, from.parts.value(path));
+    if (from.overrides.contains(path))
+        to.overrides.insert(copy, from.overrides.value(path));
+    QString ext = QFileInfo(path).suffix().toLower();
+    if (!to.overrides.contains(copy) && !to.defaults.contains(ext) && from.defaults.contains(ext))
+        to.defaults.insert(ext, from.defaults.value(ext));
+    QString rels = relsPathFor(path);
+    if (from.parts.contains(rels)) {
+        QList<Relation> list = parseRels(from.parts.value(rels), path);
+        for (auto& r : list) {
+            if (r.external)
+                continue;
+            QString c = cloneCarriedPart(from, r.target, to, done);
+            if (!c.isEmpty())
+                r.target = c;
+        }
+        to.parts.insert(relsPathFor(copy), writeRels(list, copy));
+    }
+    return copy;
+}
+
+} // namespace package
+} // namespace workbook

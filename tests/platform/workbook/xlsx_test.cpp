@@ -1,0 +1,378 @@
+// Reading and writing .xlsx: what goes in comes back, what the layer does not
+// understand survives, and bad files give clear errors.
+#include "workbook/package.h"
+#include "workbook/xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace workbook;
+
+namespace {
+
+std::unique_ptr<Workbook> roundTrip(Workbook& book)
+{
+    QByteArray bytes;
+    Result r = workbookBytes(book, bytes);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    Opened o = readWorkbook(bytes);
+    EXPECT_TRUE(o) << o.error.toStdString();
+    return std::move(o.book);
+}
+
+// A package from literal parts, for files the writer would never produce.
+QByteArray makePackage(const QList<std::pair<QString, QByteArray>>& parts)
+{
+    QByteArray out;
+    EXPECT_TRUE(package::writeZipBytes(out, parts).ok());
+    return out;
+}
+
+const QByteArray kContentTypes =
+    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/customXml/item1.xml\" ContentType=\"application/xml\"/>"
+    "</Types>";
+const QByteArray kRootRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://example.com/custom\" Target=\"customXml/item1.xml\"/>"
+    "</Relationships>";
+const QByteArray kBookRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "</Relationships>";
+const QByteArray kBook =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"数据\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+    "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">数据!$A$1:$C$4</definedName>"
+    "<definedName name=\"Rate\">数据!$B$1</definedName></definedNames></workbook>";
+
+QByteArray fixtureWithSheet(const QByteArray& sheetBody)
+{
+    QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                       + sheetBody + "</worksheet>";
+    return makePackage({{QStringLiteral("[Content_Types].xml"), kContentTypes},
+                    {QStringLiteral("_rels/.rels"), kRootRels},
+                    {QStringLiteral("xl/workbook.xml"), kBook},
+                    {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels},
+                    {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+                    {QStringLiteral("customXml/item1.xml"), "<custom>kept</custom>"}});
+}
+
+QMap<QString, QByteArray> unzip(const QByteArray& bytes)
+{
+    QMap<QString, QByteArray> parts;
+    EXPECT_TRUE(package::readZip(bytes, parts).ok());
+    return parts;
+}
+
+} // namespace
+
+TEST(Xlsx, CellsValuesAndTextsComeBack)
+{
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    ws.cellAt(0, 0).value = 3.25;
+    ws.cellAt(0, 1).value = QStringLiteral(" 油罐 1\n第二行 ");
+    ws.cellAt(0, 2).value = true;
+    ws.cellAt(0, 3).value = ErrorValue::Div0;
+    ws.cellAt(1, 0).value = QStringLiteral("tab\tand\x01 control, _x0041_ literal");
+    ws.cellAt(1, 1).value = 1e-300;
+    ws.cellAt(1, 2).value = -123456789.125;
+    Cell& rich = ws.cellAt(2, 0);
+    Font red;
+    red.color = Color::rgb(0xff0000);
+    red.bold = true;
+    rich.value = QStringLiteral("普通红色");
+    rich.runs = {{QStringLiteral("普通"), std::nullopt}, {QStringLiteral("红色"), red}};
+
+    auto back = roundTrip(book);
+    const Worksheet& b = back->sheet(0);
+    EXPECT_EQ(std::get<double>(b.cell(0, 0)->value), 3.25);
+    EXPECT_EQ(std::get<QString>(b.cell(0, 1)->value), QStringLiteral(" 油罐 1\n第二行 "));
+    EXPECT_EQ(std::get<bool>(b.cell(0, 2)->value), true);
+    EXPECT_EQ(std::get<ErrorValue>(b.cell(0, 3)->value), ErrorValue::Div0);
+    EXPECT_EQ(std::get<QString>(b.cell(1, 0)->value), QStringLiteral("tab\tand\x01 control, _x0041_ literal"));
+    EXPECT_EQ(std::get<double>(b.cell(1, 1)->value), 1e-300);
+    EXPECT_EQ(std::get<double>(b.cell(1, 2)->value), -123456789.125);
+    ASSERT_EQ(b.cell(2, 0)->runs.size(), 2);
+    EXPECT_EQ(b.cell(2, 0)->runs[1].text, QStringLiteral("红色"));
+    ASSERT_TRUE(b.cell(2, 0)->runs[1].font.has_value());
+    EXPECT_TRUE(b.cell(2, 0)->runs[1].font->bold);
+    EXPECT_EQ(b.cell(2, 0)->runs[1].font->color, Color::rgb(0xff0000));
+}
+
+TEST(Xlsx, FormatsLayoutCommentsAndPageSetupComeBack)
+{
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    CellStyle s;
+    s.numberFormat = QStringLiteral("0.000;[Red]-0.000");
+    s.font.name = QStringLiteral("黑体");
+    s.font.size = 14;
+    s.font.italic = true;
+    s.font.color = Color::indexed(10);
+    s.fill.pattern = QStringLiteral("solid");
+    s.fill.fg = Color::rgb(0xffff00);
+    s.border.bottom = {QStringLiteral("double"), Color::rgb(0x0000ff)};
+    s.border.left = {QStringLiteral("thin"), Color{}};
+    s.alignment.horizontal = QStringLiteral("center");
+    s.alignment.vertical = QStringLiteral("center");
+    s.alignment.wrap = true;
+    CellStyle shrink;
+    shrink.alignment.shrink = true;
+    shrink.numberFormat = QStringLiteral("yyyy\"年\"m\"月\"d\"日\"");
+    ws.cellAt(1, 1).value = 12.5;
+    ws.cellAt(1, 1).style = book.styles().intern(s);
+    ws.cellAt(1, 2).value = 39000.0;
+    ws.cellAt(1, 2).style = book.styles().intern(shrink);
+    ws.cellAt(1, 3).formula = QStringLiteral("B2*2");
+    ws.cellAt(1, 3).value = 25.0;
+    ASSERT_TRUE(ws.addMerge(*parseRangeName(u"A5:C6")));
+    EXPECT_FALSE(ws.addMerge(*parseRangeName(u"C6:D7")));
+    ws.columnAt(0).width = 20.5;
+    ws.columnAt(3).hidden = true;
+    ws.rowAt(2).height = 30;
+    ws.rowAt(2).customHeight = true;
+    ws.rowAt(4).hidden = true;
+    ws.setComment(1, 1, {QStringLiteral("设计"), QStringLiteral("批注：罐号"), false});
+    ws.printArea = {*parseRangeName(u"A1:F20")};
+    ws.printTitleRows = std::make_pair(0, 1);
+    PageSetup& p = ws.page;
+    p.paperSize = 8;
+    p.landscape = true;
+    p.marginLeft = 0.5;
+    p.marginTop = 0.3;
+    p.centerHorizontally = true;
+    p.fitToPage = true;
+    p.fitWidth = 1;
+    p.fitHeight = 0;
+    p.header = QStringLiteral("&C&A");
+    p.footer = QStringLiteral("&L&D &T&R第&P页，共&N页");
+    ws.rowBreaks = {9};
+    ws.columnBreaks = {2};
+    book.names().append({QStringLiteral("Rate"), QStringLiteral("Sheet1!$B$2"), -1, false, {}});
+
+    auto back = roundTrip(book);
+    const Worksheet& b = back->sheet(0);
+    const CellStyle& bs = back->cellStyle(*b.cell(1, 1));
+    EXPECT_EQ(bs.numberFormat, s.numberFormat);
+    EXPECT_EQ(bs.font, s.font);
+    EXPECT_EQ(bs.fill, s.fill);
+    EXPECT_EQ(bs.border.bottom.style, QStringLiteral("double"));
+    EXPECT_EQ(bs.border.bottom.color, Color::rgb(0x0000ff));
+    EXPECT_EQ(bs.border.left.style, QStringLiteral("thin"));
+    EXPECT_EQ(bs.alignment, s.alignment);
+    EXPECT_TRUE(back->cellStyle(*b.cell(1, 2)).alignment.shrink);
+    EXPECT_EQ(back->cellStyle(*b.cell(1, 2)).numberFormat, shrink.numberFormat);
+    EXPECT_EQ(b.cell(1, 3)->formula, QStringLiteral("B2*2"));
+    EXPECT_EQ(std::get<double>(b.cell(1, 3)->value), 25.0);
+    ASSERT_EQ(b.merges().size(), 1);
+    EXPECT_EQ(rangeName(b.merges()[0]), QStringLiteral("A5:C6"));
+    EXPECT_EQ(b.column(0).width, 20.5);
+    EXPECT_TRUE(b.column(3).hidden);
+    EXPECT_EQ(b.row(2).height, 30);
+    EXPECT_TRUE(b.row(4).hidden);
+    ASSERT_NE(b.comment(1, 1), nullptr);
+    EXPECT_EQ(b.comment(1, 1)->text, QStringLiteral("批注：罐号"));
+    EXPECT_EQ(b.comment(1, 1)->author, QStringLiteral("设计"));
+    ASSERT_EQ(b.printArea.size(), 1);
+    EXPECT_EQ(rangeName(b.printArea[0]), QStringLiteral("A1:F20"));
+    EXPECT_EQ(b.printTitleRows, std::make_pair(0, 1));
+    EXPECT_EQ(b.page.paperSize, 8);
+    EXPECT_TRUE(b.page.landscape);
+    EXPECT_EQ(b.page.marginLeft, 0.5);
+    EXPECT_EQ(b.page.marginTop, 0.3);
+    EXPECT_TRUE(b.page.centerHorizontally);
+    EXPECT_TRUE(b.page.fitToPage);
+    EXPECT_EQ(b.page.fitHeight, 0);
+    EXPECT_EQ(b.page.header, p.header);
+    EXPECT_EQ(b.page.footer, p.footer);
+    EXPECT_EQ(b.rowBreaks, QList<int>{9});
+    EXPECT_EQ(b.columnBreaks, QList<int>{2});
+    ASSERT_EQ(back->names().size(), 1);
+    EXPECT_EQ(back->names()[0].value, QStringLiteral("Sheet1!$B$2"));
+}
+
+TEST(Xlsx, WhatTheLayerDoesNotUnderstandIsKept)
+{
+    QByteArray file = fixtureWithSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c>"
+        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2</f><v>10</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>6</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>12</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>14</v></c></row></sheetData>"
+        "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\">"
+        "<formula>5</formula></cfRule></conditionalFormatting>"
+        "<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"C1\"><formula1>\"甲,乙\"</formula1></dataValidation></dataValidations>");
+    Opened o = readWorkbook(file);
+    ASSERT_TRUE(o) << o.error.toStdString();
+    const Worksheet& ws = o.book->sheet(0);
+    EXPECT_EQ(ws.name(), QStringLiteral("数据"));
+    EXPECT_EQ(ws.cell(2, 1)->formula, QStringLiteral("A3*2"));   // shared formula expanded
+    EXPECT_EQ(rangeName(ws.printArea.value(0)), QStringLiteral("A1:C4"));
+    ASSERT_EQ(o.book->names().size(), 1);
+
+    o.book->sheet(0).cellAt(5, 5).value = QStringLiteral("新值");
+    QByteArray saved;
+    ASSERT_TRUE(workbookBytes(*o.book, saved).ok());
+    auto parts = unzip(saved);
+    EXPECT_EQ(parts.value(QStringLiteral("customXml/item1.xml")), QByteArray("<custom>kept</custom>"));
+    EXPECT_TRUE(parts.value(QStringLiteral("_rels/.rels")).contains("customXml/item1.xml"));
+    QByteArray sheet = parts.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<conditionalFormatting sqref=\"A1:A3\">"));
+    EXPECT_TRUE(sheet.contains("<dataValidations"));
+    // The order the format requires: sheetData before conditionalFormatting before dataValidations before pageMargins.
+    EXPECT_LT(sheet.indexOf("<sheetData"), sheet.indexOf("<conditionalFormatting"));
+    EXPECT_LT(sheet.indexOf("<dataValidations"), sheet.indexOf("<pageMargins"));
+    EXPECT_TRUE(parts.value(QStringLiteral("xl/workbook.xml")).contains("数据!$A$1:$C$4"));
+}
+
+TEST(Xlsx, SheetOperationsFollowExcelRules)
+{
+    Workbook book;
+    CellStyle bold;
+    bold.font.bold = true;
+    Worksheet& s1 = book.sheet(0);
+    s1.cellAt(0, 0).value = 1.0;
+    s1.cellAt(0, 0).style = book.styles().intern(bold);
+    s1.addMerge(*parseRangeName(u"B2:C3"));
+    s1.page.landscape = true;
+    int added = -1;
+    ASSERT_TRUE(book.addSheet(QStringLiteral("汇总"), &added).ok());
+    book.sheet(added).cellAt(0, 0).formula = QStringLiteral("Sheet1!A1+'Sheet1'!A1");
+
+    struct NameCase { QString name; bool ok; };
+    for (const auto& c : QList<NameCase>{{QStringLiteral("罐明细"), true}, {QString(), false},
+                                         {QStringLiteral("a/b"), false}, {QStringLiteral("x[1]"), false},
+                                         {QStringLiteral("'q"), false}, {QString(32, u'x'), false},
+                                         {QString(31, u'x'), true}, {QStringLiteral("history"), false},
+                                         {QStringLiteral("SHEET1"), false}})
+        EXPECT_EQ(book.renameSheet(added, c.name).ok(), c.ok) << c.name.toStdString();
+
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("原始 数据")).ok());
+    EXPECT_EQ(book.sheet(added).cell(0, 0)->formula, QStringLiteral("'原始 数据'!A1+'原始 数据'!A1"));
+
+    int copy = -1;
+    ASSERT_TRUE(book.copySheet(book, 0, {}, &copy).ok());
+    EXPECT_EQ(book.sheet(copy).name(), QStringLiteral("原始 数据 (2)"));
+    EXPECT_EQ(book.sheet(copy).merges().size(), 1);
+    EXPECT_TRUE(book.sheet(copy).page.landscape);
+
+    Workbook other;
+    int between = -1;
+    ASSERT_TRUE(other.copySheet(book, 0, QStringLiteral("复制"), &between).ok());
+    EXPECT_TRUE(other.cellStyle(*other.sheet(between).cell(0, 0)).font.bold);
+
+    ASSERT_TRUE(book.deleteSheet(0).ok());
+    EXPECT_EQ(book.sheet(0).cell(0, 0)->formula, QStringLiteral("#REF!+#REF!"));
+    while (book.sheetCount() > 1)
+        ASSERT_TRUE(book.deleteSheet(1).ok());
+    EXPECT_FALSE(book.deleteSheet(0).ok());
+}
+
+TEST(Xlsx, CopiedSheetTakesItsPicturesAlong)
+{
+    QByteArray png;
+    {
+        QFile f(QStringLiteral(VELK_TEST_DATA_DIR "/workbook/dot.png"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        png = f.readAll();
+    }
+    QByteArray drawing =
+        "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+        "<xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+        "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"徽标\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
+        "<xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill><xdr:spPr/></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>";
+    QByteArray ct = kContentTypes;
+    ct.replace("</Types>", "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                           "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
+    QByteArray file = makePackage({
+        {QStringLiteral("[Content_Types].xml"), ct},
+        {QStringLiteral("_rels/.rels"), kRootRels},
+        {QStringLiteral("xl/workbook.xml"), kBook},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheetData/><drawing r:id=\"rId7\"/></worksheet>"},
+        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/drawings/drawing1.xml"), drawing},
+        {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"../media/image1.png\"/></Relationships>"},
+        {QStringLiteral("xl/media/image1.png"), png},
+    });
+    Opened src = readWorkbook(file);
+    ASSERT_TRUE(src) << src.error.toStdString();
+    ASSERT_EQ(src.book->sheet(0).pictures.size(), 1);
+    EXPECT_EQ(src.book->sheet(0).pictures[0].to->col, 3);
+
+    Workbook target;
+    ASSERT_TRUE(target.copySheet(*src.book, 0).ok());
+    auto back = roundTrip(target);
+    ASSERT_EQ(back->sheetCount(), 2);
+    ASSERT_EQ(back->sheet(1).pictures.size(), 1);
+    EXPECT_EQ(back->sheet(1).pictures[0].data, png);
+    EXPECT_EQ(back->sheet(1).pictures[0].name, QStringLiteral("徽标"));
+}
+
+TEST(Xlsx, BadFilesGiveClearErrors)
+{
+    struct Case { const char* what; QByteArray bytes; const char* says; };
+    QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    QByteArray good = fixtureWithSheet("<sheetData/>");
+    QList<Case> cases = {
+        {"plain text", "罐号,液位\n1,2\n", "不是 Excel 工作簿"},
+        {"legacy xls", ole + QByteArray(500, '\0'), "--convert-to xlsx"},
+        {"encrypted", ole + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32), "密码"},
+        {"truncated zip", good.left(good.size() / 2), "已损坏"},
+        {"zip without workbook", makePackage({{QStringLiteral("a.txt"), "x"}}), "已损坏"},
+        {"empty", QByteArray(), "不是 Excel 工作簿"},
+    };
+    for (const auto& c : cases) {
+        Opened o = readWorkbook(c.bytes, QStringLiteral("报表.xls"));
+        EXPECT_FALSE(o) << c.what;
+        EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.says))) << c.what << ": " << o.error.toStdString();
+    }
+}
+
+TEST(Xlsx, SavingReplacesTheFileOnlyWhenTheWriteSucceeded)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("报表.xlsx"));
+    Workbook book;
+    book.sheet(0).cellAt(0, 0).value = 1.0;
+    ASSERT_TRUE(saveWorkbook(book, path).ok());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray before = f.readAll();
+    f.close();
+
+    // A folder that does not exist, and a target the new file cannot be renamed over
+    // (a folder of that name): errors, no file left behind, the old workbook untouched.
+    Result r = saveWorkbook(book, dir.filePath(QStringLiteral("missing/报表.xlsx")));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("missing")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("占用.xlsx")));
+    QDir(dir.filePath(QStringLiteral("占用.xlsx"))).mkdir(QStringLiteral("x"));
+    book.sheet(0).cellAt(0, 0).value = 2.0;
+    EXPECT_FALSE(saveWorkbook(book, dir.filePath(QStringLiteral("占用.xlsx"))).ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    Opened o = openWorkbook(path, QStringLiteral("quivmelt"));
+    ASSERT_TRUE(o) << o.error.toStdString();
+    EXPECT_EQ(o.book->path, path);
+}
