@@ -15,6 +15,11 @@ struct GbkDecoded {
 };
 
 // Decodes as Windows' MultiByteToWideChar(936) does; never fails on bad bytes.
+// 0x80 is the euro sign; the user-defined areas and the pairs GBK leaves
+// unassigned map to the private use area (U+E000..U+E864), so every lead byte
+// followed by a trail byte (0x40..0xFE but 0x7F) is a character; 0xFF, and a
+// lead byte at the end or before any other byte, are bad (the next byte is
+// then read on its own).
 GbkDecoded decodeGbk(QByteArrayView bytes);
 inline QString fromGbk(QByteArrayView bytes) { return decodeGbk(bytes).text; }
 

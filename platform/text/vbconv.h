@@ -9,20 +9,24 @@ namespace text {
 
 // Val: the leading number of a text ("1.25-0.40" -> 1.25, " 12 3" -> 123,
 // "&H10" -> 16, "abc" -> 0). Blanks, tabs and line feeds inside are skipped.
+// VbError(6) when the number is out of the range of a Double ("1E999").
 double val(QStringView s);
 
 // The whole text read as a number (leading/trailing blanks allowed, sign,
-// decimals, exponent, thousands separators, &H/&O); nullopt when it is not one.
+// decimals, exponent E or D, thousands separators, "(2)" for -2, &H/&O);
+// nullopt when it is not one, or when it is out of the range of a Double.
 std::optional<double> parseNumber(QStringView s);
 bool isNumeric(QStringView s);                  // IsNumeric on a text
 double cdbl(QStringView s);                     // raises VbError(13) when not a number
 
 // The text of a number as CStr gives it: 15 significant digits for a Double,
-// 7 for a Single, no trailing zeros, exponent form ("1E+15", "1.5E-05") only
-// below 0.0001 or from 1E15 in magnitude; "-0" never appears.
+// no trailing zeros, exponent form ("1E+15", "1.5E-05") only below 0.0001 or
+// from 1E15 in magnitude; "-0" never appears.
 QString numberText(double v);
+// The same for a Single: 7 significant digits, exponent form from 1E7.
 QString singleText(float v);
-// Str: as numberText with a leading blank for numbers that are not negative.
+// Str: as numberText with a leading blank for numbers that are not negative,
+// and without the zero in front of the point (" .5", "-.5").
 QString strText(double v);
 
 // Rounding to a whole number with ties to even (banker's), as CInt/CLng/Round.

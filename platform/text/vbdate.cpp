@@ -65,7 +65,7 @@ QDate makeDate(int y, int m, int d)
 }
 
 // Date forms: y-m-d, y/m/d, m-d (the current year), y年m月d日, m月d日.
-QDate parseDatePart(QStringView s, const QDate& today)
+QDate parseDatePart(QStringView s, const QDate* today)
 {
     QString t = s.toString();
     if (t.endsWith(u'日')) {
@@ -88,7 +88,8 @@ QDate parseDatePart(QStringView s, const QDate& today)
         return d;
     }
     if (nums.size() == 2) {
-        QDate d = makeDate(today.year(), nums[0].value, nums[1].value);
+        const int year = today ? today->year() : clock::now().date().year();
+        QDate d = makeDate(year, nums[0].value, nums[1].value);
         if (!d.isValid() && nums[0].digits >= 3)   // y-m
             d = makeDate(nums[0].value, nums[1].value, 1);
         return d;
@@ -151,6 +152,8 @@ QString two(int v)
     return QString::number(v).rightJustified(2, u'0');
 }
 
+std::optional<QDateTime> parseDateImpl(QStringView s, const QDate* today);
+
 } // namespace
 
 double toOleDate(const QDateTime& dt)
@@ -177,10 +180,17 @@ QDateTime fromOleDate(double serial)
 
 std::optional<QDateTime> parseDate(QStringView s)
 {
-    return parseDate(s, clock::now().date());
+    return parseDateImpl(s, nullptr);   // the clock is read only for a month-day form
 }
 
 std::optional<QDateTime> parseDate(QStringView s, const QDate& today)
+{
+    return parseDateImpl(s, &today);
+}
+
+namespace {
+
+std::optional<QDateTime> parseDateImpl(QStringView s, const QDate* today)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
@@ -217,6 +227,8 @@ std::optional<QDateTime> parseDate(QStringView s, const QDate& today)
         return QDateTime(kEpoch, *time);
     return std::nullopt;
 }
+
+} // namespace
 
 bool isDate(QStringView s)
 {

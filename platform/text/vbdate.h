@@ -9,20 +9,24 @@
 namespace text {
 
 double toOleDate(const QDateTime& dt);
+// Rounded to the millisecond; invalid outside 100-1-1 .. 9999-12-31.
 QDateTime fromOleDate(double serial);
 
 // Recognition for CDate, IsDate, field assignment and #...# literals: the
 // forms the system accepts, e.g. "2007-1-2 3:05:00", "2007-01-02 03:05",
-// "2007/1/2", "2007-1-2 3.5" (3:05), "1-2 3:05" (current year), a date alone,
-// a time alone, trailing blanks, and a plain number as an OLE serial.
-// `today` supplies the current year for month-day forms (default: clock::now()).
+// "2007/1/2", "2007-1-2 3.5" (3:05; "3.50" is 3:50), "1-2 3:05" (current
+// year), "07-1-2" (00..29 -> 20xx, 30..99 -> 19xx), "1-2-2007", "2007年1月2日",
+// a date alone, a time alone ("3:05", on 1899-12-30), AM/PM or 上午/下午 with
+// the time, blanks around, and a plain number as an OLE serial. Dates run
+// from 100-1-1 to 9999-12-31. `today` supplies the current year for
+// month-day forms (default: clock::now(), read only when needed).
 std::optional<QDateTime> parseDate(QStringView s);
 std::optional<QDateTime> parseDate(QStringView s, const QDate& today);
 bool isDate(QStringView s);
 
 // The general date text (CStr of a date in the Chinese locale): "yyyy-m-d h:mm:ss",
 // the time left out at midnight, the date left out for a time alone (a date of
-// 1899-12-30).
+// 1899-12-30). The texts below drop milliseconds (never rounding up).
 QString generalDateText(const QDateTime& dt);
 QString generalDateText(double serial);
 

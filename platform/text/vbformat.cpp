@@ -424,19 +424,17 @@ bool hasAmPm(QStringView s)
     return found;
 }
 
-QString renderDate(const QDateTime& dtIn, QStringView s)
+QString renderDate(const QDate& d, const QTime& time, QStringView s)
 {
     // The time to the second, as VB's dates hold it.
-    const QTime t0 = dtIn.time();
-    const QDateTime dt(dtIn.date(), QTime(t0.hour(), t0.minute(), t0.second()));
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    const QTime t(time.hour(), time.minute(), time.second());
     const bool twelve = hasAmPm(s);
     const int hour = twelve ? (t.hour() % 12 == 0 ? 12 : t.hour() % 12) : t.hour();
     const bool pm = t.hour() >= 12;
     const int weekday = d.dayOfWeek() % 7;   // 0 = Sunday
     bool afterHour = false;                  // the last date token was an hour
     QString out;
+    out.reserve(s.size() + 16);
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         const char16_t lc = c.toLower().unicode();
@@ -546,7 +544,7 @@ QString renderDate(const QDateTime& dtIn, QStringView s)
             break;
         case 'c':
             n = 1;
-            out += generalDateText(dt);
+            out += generalDateText(QDateTime(d, t));
             break;
         case '/':
             n = 1;
@@ -644,35 +642,67 @@ QString currencyText(double v)
     return QString::fromUtf16(v < 0 && body != u"0.00" ? u"¥-" : u"¥") + body;
 }
 
-// Returns true and the text when `pattern` names a format.
-bool namedNumber(double v, QStringView pattern, QString* out)
+enum class Named {
+    None, GeneralNumber, Currency, Fixed, Standard, Percent, Scientific, YesNo, TrueFalse, OnOff,
+    GeneralDate, LongDate, MediumDate, ShortDate, LongTime, MediumTime, ShortTime,
+};
+
+Named namedFormat(QStringView pattern)
 {
-    const QString p = pattern.trimmed().toString().toLower();
-    if (p == u"general number") *out = numberText(v);
-    else if (p == u"currency") *out = currencyText(v);
-    else if (p == u"fixed") *out = formatNumber(v, u"0.00");
-    else if (p == u"standard") *out = formatNumber(v, u"#,##0.00");
-    else if (p == u"percent") *out = formatNumber(v, u"0.00%");
-    else if (p == u"scientific") *out = formatNumber(v, u"0.00E+00");
-    else if (p == u"yes/no") *out = v != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
-    else if (p == u"true/false") *out = v != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    else if (p == u"on/off") *out = v != 0 ? QStringLiteral("On") : QStringLiteral("Off");
-    else return false;
-    return true;
+    static const struct { const char16_t* name; Named named; } kNames[] = {
+        {u"General Number", Named::GeneralNumber}, {u"Currency", Named::Currency},
+        {u"Fixed", Named::Fixed}, {u"Standard", Named::Standard}, {u"Percent", Named::Percent},
+        {u"Scientific", Named::Scientific}, {u"Yes/No", Named::YesNo},
+        {u"True/False", Named::TrueFalse}, {u"On/Off", Named::OnOff},
+        {u"General Date", Named::GeneralDate}, {u"Long Date", Named::LongDate},
+        {u"Medium Date", Named::MediumDate}, {u"Short Date", Named::ShortDate},
+        {u"Long Time", Named::LongTime}, {u"Medium Time", Named::MediumTime},
+        {u"Short Time", Named::ShortTime},
+    };
+    pattern = pattern.trimmed();
+    if (pattern.size() < 5 || pattern.size() > 14 || !pattern.front().isLetter())
+        return Named::None;
+    for (const auto& n : kNames)
+        if (pattern.compare(QStringView(n.name), Qt::CaseInsensitive) == 0)
+            return n.named;
+    return Named::None;
 }
 
-bool namedDate(const QDateTime& dt, QStringView pattern, QString* out)
+bool isDateName(Named n)
 {
-    const QString p = pattern.trimmed().toString().toLower();
-    if (p == u"general date") *out = generalDateText(dt);
-    else if (p == u"long date") *out = renderDate(dt, u"dddddd");
-    else if (p == u"medium date") *out = renderDate(dt, u"yy-mmm-dd");
-    else if (p == u"short date") *out = renderDate(dt, u"ddddd");
-    else if (p == u"long time") *out = renderDate(dt, u"ttttt");
-    else if (p == u"medium time") *out = renderDate(dt, u"hh:mm AMPM");
-    else if (p == u"short time") *out = renderDate(dt, u"hh:mm");
-    else return false;
-    return true;
+    return n >= Named::GeneralDate;
+}
+
+QString namedNumber(double v, Named n)
+{
+    switch (n) {
+    case Named::GeneralNumber: return numberText(v);
+    case Named::Currency: return currencyText(v);
+    case Named::Fixed: return formatNumber(v, u"0.00");
+    case Named::Standard: return formatNumber(v, u"#,##0.00");
+    case Named::Percent: return formatNumber(v, u"0.00%");
+    case Named::Scientific: return formatNumber(v, u"0.00E+00");
+    case Named::YesNo: return v != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+    case Named::TrueFalse: return v != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case Named::OnOff: return v != 0 ? QStringLiteral("On") : QStringLiteral("Off");
+    default: return {};
+    }
+}
+
+QString namedDate(const QDateTime& dt, Named n)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    switch (n) {
+    case Named::GeneralDate: return generalDateText(dt);
+    case Named::LongDate: return renderDate(d, t, u"dddddd");
+    case Named::MediumDate: return renderDate(d, t, u"yy-mmm-dd");
+    case Named::ShortDate: return renderDate(d, t, u"ddddd");
+    case Named::LongTime: return renderDate(d, t, u"ttttt");
+    case Named::MediumTime: return renderDate(d, t, u"hh:mm AMPM");
+    case Named::ShortTime: return renderDate(d, t, u"hh:mm");
+    default: return {};
+    }
 }
 
 } // namespace
@@ -681,11 +711,12 @@ QString formatNumber(double v, QStringView pattern)
 {
     if (pattern.isEmpty())
         return numberText(v);
-    QString named;
-    if (namedNumber(v, pattern, &named))
-        return named;
-    if (namedDate(fromOleDate(v), pattern, &named))
-        return fromOleDate(v).isValid() ? named : numberText(v);
+    if (const Named named = namedFormat(pattern); named != Named::None) {
+        if (!isDateName(named))
+            return namedNumber(v, named);
+        const QDateTime dt = fromOleDate(v);
+        return dt.isValid() ? namedDate(dt, named) : numberText(v);
+    }
 
     const std::vector<QStringView> sections = splitSections(pattern);
     QStringView section = sections[0];
@@ -701,7 +732,7 @@ QString formatNumber(double v, QStringView pattern)
         return renderText(numberText(v), section);
     case Kind::Date: {
         const QDateTime dt = fromOleDate(v);
-        return dt.isValid() ? renderDate(dt, section) : numberText(v);
+        return dt.isValid() ? renderDate(dt.date(), dt.time(), section) : numberText(v);
     }
     case Kind::Number:
         break;
@@ -715,13 +746,12 @@ QString formatDate(const QDateTime& dt, QStringView pattern)
         return {};
     if (pattern.isEmpty())
         return generalDateText(dt);
-    QString named;
-    if (namedDate(dt, pattern, &named))
-        return named;
+    if (const Named named = namedFormat(pattern); named != Named::None)
+        return isDateName(named) ? namedDate(dt, named) : formatNumber(toOleDate(dt), pattern);
     const QStringView first = splitSections(pattern)[0];
     switch (kindOf(first)) {
     case Kind::Date:
-        return renderDate(dt, first);
+        return renderDate(dt.date(), dt.time(), first);
     case Kind::Text:
         return renderText(generalDateText(dt), first);
     case Kind::Number:

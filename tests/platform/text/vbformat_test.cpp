@@ -137,6 +137,7 @@ TEST(VbFormatTest, DateAndTimeTokens)
         {&pm, "Short Time", "15:04"},
         {&dt, "", "2007-1-2 3:05:09"},
         {&dt, "0.00", "39084.13"},
+        {&dt, "Fixed", "39084.13"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatDate(*c.dt, u(c.pattern)), u(c.text)) << c.pattern;
