@@ -44,6 +44,13 @@ double frac(double v)
     return v - std::floor(v);
 }
 
+// The first temperature of a backward search: 20 °C moved by the given
+// difference at 0.0007 per °C, to hundredths, then down to the quarter degree.
+float startTemperature(double difference)
+{
+    return single(std::floor(std::floor((20 - difference / 0.0007) * 100 + 0.5) / 100 / 0.25) * 0.25);
+}
+
 void warnDensityUnit(ComputeContext& ctx, const QString& value)
 {
     ctx.unitWarnings += QLatin1Char('\n') + value + QStringLiteral("的单位应为“克/立方厘米”(或“吨/立方米”)");
@@ -162,7 +169,7 @@ void testTempRule(ComputeContext& ctx)
     if (density > 0.99)
         warnDensityUnit(ctx, v[W::testDensity]);
     const double target = v.number(W::density20);
-    const float start = single(std::floor(std::floor((20 - (density - target) / 0.0007) * 100 + 0.5) / 100 / 0.25) * 0.25);
+    const float start = startTemperature(density - target);
 
     const auto found = search<float>(target, start, 0.25f, true,
                                      [&](float t) { return standardDensityByTable(ctx, density, t); });
@@ -191,7 +198,7 @@ void oilTempRule(ComputeContext& ctx)
     TwoWayReading twoWay(ctx);
     const double target = v.number(W::vcf);
     const double density20 = v.number(W::density20);
-    const float start = single(std::floor(std::floor((20 - (target - 1) / 0.0007) * 100 + 0.5) / 100 / 0.25) * 0.25);
+    const float start = startTemperature(target - 1);
 
     // The K value falls as the temperature rises.
     const auto found = search<float>(target, start, 0.25f, false,
