@@ -124,7 +124,7 @@ QString storeFile(const QString& app)
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                  + QLatin1String("/velk");
-    QString safe = app;
+    QString safe = app.toLower();  // application names match without regard to case too
     safe.replace(QLatin1Char('/'), QLatin1Char('_'));
     return folder + QLatin1Char('/') + safe + QLatin1String(".ini");
 }

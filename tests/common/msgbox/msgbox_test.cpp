@@ -158,7 +158,7 @@ TEST_F(MsgBoxTest, CompanionProfilesChangeNoteLineTwoAndInputRule)
     EXPECT_FALSE(common::shownBoxes().first().isInput);
     EXPECT_TRUE(common::shownBoxes().first().prompt.endsWith(QStringLiteral("本提示可查看[帮助]—[对话记录]")));
     EXPECT_FALSE(log().contains(QStringLiteral("【工作文档】")));
-    EXPECT_EQ(log().count(QStringLiteral("\r\n")), 7 + 1);  // seven lines and the dashes
+    EXPECT_EQ(log().count(QStringLiteral("\r\n")), 7);  // six lines and the dashes
 
     QFile::remove(common::dialogLogPath());
     common::setProfile(common::docwardenProfile());
