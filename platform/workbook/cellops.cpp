@@ -1,0 +1,241 @@
+#include "workbook/cellops.h"
+
+#include "text/vbconv.h"
+#include "text/vbdate.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace workbook {
+
+namespace {
+
+// A number as typed: sign, digits with correctly placed thousands separators,
+// decimals, exponent, a trailing percent sign, or parentheses for a negative.
+struct TypedNumber {
+    double value = 0;
+    bool grouped = false;
+    bool percent = false;
+    bool exponent = false;
+    int decimals = 0;
+};
+
+std::optional<TypedNumber> parseTypedNumber(QString s)
+{
+    s = s.trimmed();
+    TypedNumber n;
+    bool negative = false;
+    if (s.startsWith(u'(') && s.endsWith(u')')) {
+        negative = true;
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    if (s.endsWith(u'%')) {
+        n.percent = true;
+        s.chop(1);
+        s = s.trimmed();
+    }
+    static const QRegularExpression re(QStringLiteral(
+        "^([-+]?)(\\d{1,3}(?:,\\d{3})+|\\d*)(?:\\.(\\d*))?(?:[eE]([-+]?\\d+))?$"));
+    auto m = re.match(s);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString whole = m.captured(2), frac = m.captured(3);
+    if (whole.isEmpty() && frac.isEmpty())
+        return std::nullopt;
+    if (m.captured(1) == QLatin1String("-"))
+        negative = !negative;
+    n.grouped = whole.contains(u',');
+    n.exponent = m.capturedLength(4) > 0;
+    n.decimals = int(frac.size());
+    QString plain = whole.remove(u',') + u'.' + frac + (n.exponent ? u'e' + m.captured(4) : QString());
+    bool ok = false;
+    double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    if (n.percent)
+        v /= 100;
+    n.value = negative ? -v : v;
+    return n;
+}
+
+bool isDateFormat(const Workbook& book, const Cell* c)
+{
+    return c && numberFormatFor(book.cellStyle(*c).numberFormat).isDate();
+}
+
+} // namespace
+
+Entry interpretEntry(QStringView textIn)
+{
+    Entry e;
+    QString text = textIn.toString();
+    if (text.isEmpty())
+        return e;
+    if (text.startsWith(u'\'')) {
+        e.value = text.mid(1);
+        e.quotePrefix = true;
+        return e;
+    }
+    if (text.startsWith(u'=') && text.size() > 1) {
+        e.formula = text.mid(1);
+        return e;
+    }
+    QString t = text.trimmed();
+    if (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        e.value = t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+        return e;
+    }
+    if (auto err = parseErrorText(t)) {
+        e.value = *err;
+        return e;
+    }
+    if (auto n = parseTypedNumber(t)) {
+        e.value = n->value;
+        if (n->percent)
+            e.numberFormat = n->decimals ? QStringLiteral("0.00%") : QStringLiteral("0%");
+        else if (n->exponent)
+            e.numberFormat = QStringLiteral("0.00E+00");
+        else if (n->grouped)
+            e.numberFormat = n->decimals ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0");
+        return e;
+    }
+    // Dates and times: the forms the system recognises, with the format that fits the shape typed.
+    static const QRegularExpression dateShape(QStringLiteral("^\\d{1,4}[-/]\\d{1,2}(?:[-/]\\d{1,4})?(?:\\s|$)"));
+    static const QRegularExpression timeShape(QStringLiteral("\\d{1,2}:\\d{1,2}(:\\d{1,2}(\\.\\d+)?)?\\s*([AaPp][Mm])?\\s*$"));
+    auto dm = dateShape.match(t);
+    auto tm = timeShape.match(t);
+    bool hasDate = dm.hasMatch();
+    bool hasTime = tm.hasMatch();
+    if ((hasDate || hasTime) && !(hasDate && !hasTime && dm.capturedEnd() < t.size() && !t.mid(dm.capturedEnd()).trimmed().isEmpty())) {
+        if (auto dt = text::parseDate(t)) {
+            double serial = text::toOleDate(*dt);
+            if (!hasDate)
+                serial -= std::floor(serial);
+            e.value = serial;
+            bool monthDay = hasDate && dm.captured(0).trimmed().count(QRegularExpression(QStringLiteral("[-/]"))) == 1;
+            bool ampm = hasTime && !tm.captured(3).isEmpty();
+            QString timeFmt = ampm ? QStringLiteral("h:mm AM/PM") : tm.captured(1).isEmpty() ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
+            if (hasDate && hasTime)
+                e.numberFormat = QStringLiteral("yyyy-m-d h:mm");
+            else if (hasDate)
+                e.numberFormat = monthDay ? QStringLiteral("m\"月\"d\"日\"") : QStringLiteral("yyyy-m-d");
+            else
+                e.numberFormat = timeFmt;
+            return e;
+        }
+    }
+    e.value = text;
+    return e;
+}
+
+void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::function<void(CellStyle&)>& change)
+{
+    Cell& c = sheet.cellAt(at.row, at.col);
+    CellStyle s = book.styles().at(c.style);
+    change(s);
+    c.style = book.styles().intern(s);
+}
+
+void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
+{
+    Cell& c = sheet.cellAt(at.row, at.col);
+    const CellStyle& style = book.styles().at(c.style);
+    c.runs.clear();
+    c.arrayRange.clear();
+    c.formulaUnsupported = false;
+    if (numberFormatFor(style.numberFormat).isText() && !text.startsWith(u'=')) {
+        c.formula.clear();
+        c.value = text.isEmpty() ? Value{} : Value{text};
+        return;
+    }
+    Entry e = interpretEntry(text);
+    c.value = e.value;
+    c.formula = e.formula;
+    QString current = style.numberFormat;
+    const NumberFormat& cur = numberFormatFor(current);
+    bool apply = false;
+    if (!e.numberFormat.isEmpty()) {
+        const NumberFormat& incoming = numberFormatFor(e.numberFormat);
+        if (cur.isGeneral())
+            apply = true;
+        else if (incoming.isDate() && !cur.isDate())
+            apply = true;
+        else if (e.numberFormat.contains(u'%') && !current.contains(u'%'))
+            apply = true;
+    }
+    if (apply || e.quotePrefix != style.quotePrefix) {
+        QString fmt = apply ? e.numberFormat : current;
+        bool quote = e.quotePrefix;
+        updateStyle(book, sheet, at, [&](CellStyle& s) {
+            s.numberFormat = fmt;
+            s.quotePrefix = quote;
+        });
+    }
+}
+
+QString valueAsText(const Workbook& book, const Worksheet& sheet, CellAddress at)
+{
+    const Cell* c = sheet.cell(at);
+    if (!c)
+        return {};
+    return valueText(c->value, isNumber(c->value) && isDateFormat(book, c));
+}
+
+NumberFormat::Shown shownText(const Workbook& book, const Cell& cell)
+{
+    return numberFormatFor(book.cellStyle(cell).numberFormat).format(cell.value);
+}
+
+QString shownText(const Workbook& book, const Worksheet& sheet, CellAddress at)
+{
+    const Cell* c = sheet.cell(at);
+    return c ? shownText(book, *c).text : QString();
+}
+
+Result setNumberFormat(Workbook& book, Worksheet& sheet, CellAddress at, QStringView code)
+{
+    QString why;
+    auto f = NumberFormat::parse(code, &why);
+    if (!f)
+        return Result::failure(QStringLiteral("数字格式“%1”无效：%2").arg(code.toString(), why));
+    QString file = f->code();
+    updateStyle(book, sheet, at, [&](CellStyle& s) { s.numberFormat = file; });
+    return {};
+}
+
+void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int colorIndex)
+{
+    if (colorIndex < 1 || colorIndex > 56)
+        return;
+    updateStyle(book, sheet, at, [&](CellStyle& s) { s.font.color = Color::indexed(colorIndex + 7); });
+}
+
+void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from, Workbook& toBook,
+                Worksheet& toSheet, CellAddress to)
+{
+    const Cell* src = fromSheet.cell(from);
+    int style = src ? src->style : 0;
+    if (&fromBook != &toBook)
+        style = toBook.styles().intern(fromBook.styles().at(style));
+    toSheet.cellAt(to.row, to.col).style = style;
+}
+
+void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
+{
+    QList<CellAddress> texts;
+    for (const auto& [k, c] : sheet.cells()) {
+        CellAddress a = keyAddress(k);
+        if (a.col == column && !c.hasFormula() && isString(c.value))
+            texts.append(a);
+    }
+    for (CellAddress a : texts) {
+        QString t = std::get<QString>(sheet.cell(a)->value);
+        updateStyle(book, sheet, a, [](CellStyle& s) {
+            s.numberFormat = QStringLiteral("General");
+            s.quotePrefix = false;
+        });
+        enterText(book, sheet, a, t);
+    }
+}
+
+} // namespace workbook

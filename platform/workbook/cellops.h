@@ -1,0 +1,55 @@
+#pragma once
+// What the report, export and designer code does with cells, as it did through
+// Excel's Range: write typed text, read the value as text, read the shown
+// text, set number formats and font colours, copy a cell's format.
+#include "workbook/numformat.h"
+#include "workbook/result.h"
+#include "workbook/workbook.h"
+
+#include <functional>
+
+namespace workbook {
+
+// What typed text becomes: a number, date, time, percent or number with
+// thousands separators takes the spreadsheet's matching format; "=..." is a
+// formula; "'..." stays text; TRUE/FALSE and error texts are those values.
+struct Entry {
+    Value value;
+    QString formula;            // without "="
+    QString numberFormat;       // the format the entry brings ("" = none)
+    bool quotePrefix = false;
+};
+Entry interpretEntry(QStringView text);
+
+// Writes typed text into a cell (Range.Value = text). A cell formatted as text
+// ("@") keeps the text as it is; the entry's format is applied when the cell's
+// format is General, or when the entry is a date, time or percent and the cell's
+// format is not of that kind.
+void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text);
+
+// The value read as text (CStr of Range.Value): a formula's result, a number
+// with 15 significant digits, a date-formatted number as the general date text.
+QString valueAsText(const Workbook& book, const Worksheet& sheet, CellAddress at);
+
+// The text the cell shows: its value through its number format.
+NumberFormat::Shown shownText(const Workbook& book, const Cell& cell);
+QString shownText(const Workbook& book, const Worksheet& sheet, CellAddress at);
+
+// NumberFormat / NumberFormatLocal: an invalid code is refused and the cell keeps its format.
+Result setNumberFormat(Workbook& book, Worksheet& sheet, CellAddress at, QStringView code);
+
+// Changes the format of one cell through a function on a copy of it.
+void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::function<void(CellStyle&)>& change);
+
+// Font.ColorIndex = n (1..56, the workbook's palette).
+void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int colorIndex);
+
+// Paste Special formats: the format of `from` onto `to` (the books may differ).
+void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from,
+                Workbook& toBook, Worksheet& toSheet, CellAddress to);
+
+// Text to columns in general format: every text cell of the column that reads
+// as typed data (number, date ...) becomes that value, as when typed.
+void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column);
+
+} // namespace workbook

@@ -1,0 +1,113 @@
+// Typed text into cells, values read back as text, formats set and copied.
+#include "workbook/cellops.h"
+
+#include "text/clock.h"
+#include "text/vbdate.h"
+
+#include "qtprint.h"
+
+#include <gtest/gtest.h>
+
+using namespace workbook;
+
+TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
+{
+    text::clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
+    struct Case { const char16_t* typed; Value value; const char16_t* format; };
+    const double jan2 = text::toOleDate(QDateTime(QDate(2007, 1, 2), QTime(0, 0)));
+    const Case cases[] = {
+        {u"12.50", 12.5, u""},
+        {u" -3 ", -3.0, u""},
+        {u"(45)", -45.0, u""},
+        {u"007", 7.0, u""},
+        {u"1,234", 1234.0, u"#,##0"},
+        {u"1,234.5", 1234.5, u"#,##0.00"},
+        {u"12,34", QStringLiteral("12,34"), u""},
+        {u"15%", 0.15, u"0%"},
+        {u"12.5%", 0.125, u"0.00%"},
+        {u"1.5E3", 1500.0, u"0.00E+00"},
+        {u"2007-1-2", jan2, u"yyyy-m-d"},
+        {u"2007/01/02", jan2, u"yyyy-m-d"},
+        {u"2007-1-2 12:15", jan2 + 0.5104166666666666, u"yyyy-m-d h:mm"},
+        {u"12:15", 0.5104166666666666, u"h:mm"},
+        {u"12:15:30", 0.5107638888888889, u"h:mm:ss"},
+        {u"TRUE", true, u""},
+        {u"false", false, u""},
+        {u"#N/A", ErrorValue::NA, u""},
+        {u"'0123", QStringLiteral("0123"), u""},
+        {u"柴油", QStringLiteral("柴油"), u""},
+        {u"1.2.3", QStringLiteral("1.2.3"), u""},
+    };
+    for (const auto& c : cases) {
+        Entry e = interpretEntry(QStringView(c.typed));
+        const std::string what = QString::fromUtf16(c.typed).toStdString();
+        if (isNumber(c.value)) {
+            ASSERT_TRUE(isNumber(e.value)) << what;
+            EXPECT_NEAR(std::get<double>(e.value), std::get<double>(c.value), 1e-9) << what;
+        } else {
+            EXPECT_EQ(e.value, c.value) << what;
+        }
+        EXPECT_EQ(e.numberFormat, QString::fromUtf16(c.format)) << what;
+        EXPECT_TRUE(e.formula.isEmpty());
+    }
+    EXPECT_EQ(interpretEntry(u"=A1+1").formula, QStringLiteral("A1+1"));
+    EXPECT_TRUE(interpretEntry(u"").formula.isEmpty());
+    EXPECT_TRUE(isEmpty(interpretEntry(u"").value));
+    text::clock::clearFixed();
+}
+
+TEST(CellEntry, TheCellsFormatDecidesWhatIsKept)
+{
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    enterText(book, ws, {0, 0}, QStringLiteral("2007-1-2 3:05"));
+    EXPECT_EQ(book.cellStyle(*ws.cell(0, 0)).numberFormat, QStringLiteral("yyyy-m-d h:mm"));
+    EXPECT_EQ(valueAsText(book, ws, {0, 0}), QStringLiteral("2007-1-2 3:05:00"));
+    EXPECT_EQ(shownText(book, ws, {0, 0}), QStringLiteral("2007-1-2 3:05"));
+
+    ASSERT_TRUE(setNumberFormat(book, ws, {1, 0}, u"0.000").ok());
+    enterText(book, ws, {1, 0}, QStringLiteral("1,234"));          // a set format stays
+    EXPECT_EQ(shownText(book, ws, {1, 0}), QStringLiteral("1234.000"));
+    EXPECT_EQ(valueAsText(book, ws, {1, 0}), QStringLiteral("1234"));
+
+    ASSERT_TRUE(setNumberFormat(book, ws, {2, 0}, u"@").ok());
+    enterText(book, ws, {2, 0}, QStringLiteral("0012"));           // a text cell keeps text
+    EXPECT_EQ(ws.cell(2, 0)->value, Value{QStringLiteral("0012")});
+
+    enterText(book, ws, {3, 0}, QStringLiteral("=A2*2"));
+    EXPECT_EQ(ws.cell(3, 0)->formula, QStringLiteral("A2*2"));
+    enterText(book, ws, {3, 0}, QStringLiteral("5"));
+    EXPECT_FALSE(ws.cell(3, 0)->hasFormula());
+
+    Result bad = setNumberFormat(book, ws, {1, 0}, u"0.0x");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_EQ(book.cellStyle(*ws.cell(1, 0)).numberFormat, QStringLiteral("0.000"));
+    ASSERT_TRUE(setNumberFormat(book, ws, {1, 0}, u"#,##0;[蓝色]-#,##0").ok());
+    EXPECT_EQ(book.cellStyle(*ws.cell(1, 0)).numberFormat, QStringLiteral("#,##0;[Blue]-#,##0"));
+}
+
+TEST(CellEntry, FormatsAndColoursAreCopied)
+{
+    Workbook book, other;
+    Worksheet& ws = book.sheet(0);
+    updateStyle(book, ws, {0, 0}, [](CellStyle& s) {
+        s.numberFormat = QStringLiteral("0.00");
+        s.border.bottom.style = QStringLiteral("thin");
+    });
+    setFontColorIndex(book, ws, {0, 0}, 3);
+    EXPECT_EQ(book.color(book.cellStyle(*ws.cell(0, 0)).font.color, Qt::black), QColor(255, 0, 0));
+    enterText(book, ws, {4, 4}, QStringLiteral("1.5"));
+    copyFormat(book, ws, {0, 0}, book, ws, {4, 4});
+    EXPECT_EQ(shownText(book, ws, {4, 4}), QStringLiteral("1.50"));
+    copyFormat(book, ws, {0, 0}, other, other.sheet(0), {1, 1});
+    EXPECT_EQ(other.cellStyle(*other.sheet(0).cell(1, 1)).border.bottom.style, QStringLiteral("thin"));
+
+    // Text to columns in general format turns texts that read as numbers into numbers.
+    ws.cellAt(0, 9).value = QStringLiteral("12.5");
+    ws.cellAt(1, 9).value = QStringLiteral("罐1");
+    ws.cellAt(2, 9).value = QStringLiteral("2007-1-2");
+    convertColumnToGeneral(book, ws, 9);
+    EXPECT_EQ(ws.cell(0, 9)->value, Value{12.5});
+    EXPECT_EQ(ws.cell(1, 9)->value, Value{QStringLiteral("罐1")});
+    EXPECT_TRUE(isNumber(ws.cell(2, 9)->value));
+}
