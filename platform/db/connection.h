@@ -91,6 +91,13 @@ private:
     std::shared_ptr<ConnectionImpl> m_impl;
 };
 
+// Compacts the database at source into a new file target (VACUUM INTO);
+// 3343 when source is not a database. target must not exist.
+Status compactDatabase(const QString& source, const QString& target);
+// Checks the database at path and rebuilds it in place (VACUUM); 3343 when
+// the file is not a database.
+Status repairDatabase(const QString& path);
+
 // Rolls back in its destructor unless commit() ran.
 class Transaction {
 public:

@@ -17,6 +17,7 @@ QString errorDescription(int number)
     case err::UnrecognizedFormat: return QStringLiteral("不可识别的数据库格式。");
     case err::ObjectClosed: return QStringLiteral("对象关闭时，不允许操作。");
     case err::ObjectOpen: return QStringLiteral("对象打开时，不允许操作。");
+    case err::RowNotFound: return QStringLiteral("找不到行进行更新。一些值可能已在最后一次读取后已更改。");
     case err::SyntaxError: return QStringLiteral("语法错误。");
     case err::MissingParameter: return QStringLiteral("至少一个参数没有被指定值。");
     case err::TableNotFound: return QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。");

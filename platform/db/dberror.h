@@ -19,6 +19,7 @@ inline constexpr int ItemNotFound = 3265;            // no field of that name or
 inline constexpr int UnrecognizedFormat = 3343;      // the file is not a database
 inline constexpr int ObjectClosed = 3704;            // operation on a closed object
 inline constexpr int ObjectOpen = 3705;              // operation on an open object
+inline constexpr int RowNotFound = -2147217864;      // the row to update or delete is gone
 inline constexpr int SyntaxError = -2147217900;      // Jet syntax errors (0x80040E14)
 inline constexpr int MissingParameter = -2147217904; // unknown name: "至少一个参数没有被指定值。"
 inline constexpr int TableNotFound = -2147217865;    // no such table

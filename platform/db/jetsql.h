@@ -21,13 +21,21 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <QVariant>
 #include <optional>
 
 namespace db::jet {
 
-// How the translator finds tables; the connection supplies its schema.
-using TableLookup = std::function<std::optional<TableInfo>(const QString& name)>;
+// The tables of a database as the translator sees them; the connection
+// supplies it from its schema.
+struct Catalog {
+    QList<TableInfo> tables;
+    // Exact name first, then without regard to case; nullptr when absent.
+    const TableInfo* find(const QString& name) const;
+    // A table or column name of any table (exact or ignoring case): such a
+    // name is never split where a keyword touches it.
+    bool knowsName(const QString& name) const;
+};
 
 enum class StatementKind { Select, SelectInto, Insert, Update, Delete, CreateTable, DropTable,
                            CreateIndex, DropIndex, AlterTable };
@@ -55,16 +63,28 @@ struct Translation {
     QString limitSql;                  // its LIMIT (from TOP), empty when none
     QString selectListSql;             // its select list (translated)
     QString touchedTable;              // INSERT/UPDATE/DELETE/DDL target
+    // Statements to run before sql, in the same transaction (SELECT INTO
+    // first creates its table with the result columns' declared types).
+    QStringList prelude;
+    // Keyed access for a single-table SELECT: the keys in order
+    // ("SELECT rowid FROM ... WHERE ... ORDER BY ... LIMIT"), and one row by key
+    // (its key is bound to parameter parameterCount + 1).
+    QString keySql;
+    QString rowSql;
 };
 
 // Translates one statement. Errors: err::SyntaxError with Jet's text and the
 // place ("语法错误 ..."), err::MissingParameter for an unknown name (Jet's
 // "至少一个参数没有被指定值。"), err::TableNotFound, err::Unsupported for a
 // construct with no meaning here (an [Excel 8.0;...] target, IN 'file').
-Result<Translation> translate(const QString& jetSql, const TableLookup& tables);
+Result<Translation> translate(const QString& jetSql, const Catalog& catalog);
 
-// A Find criterion ("col = 'v'") translated to an SQLite condition over the
-// table's columns; used by Recordset::find.
-Result<QString> translateCondition(const QString& jetCondition, const TableInfo& table);
+// A Find criterion: one field compared with one literal value.
+struct Criterion {
+    QString field;          // as written
+    QString op;             // "=", "<>", "<", ">", "<=", ">=", "like", "not like"
+    QVariant value;         // QString, double, QDateTime (#...#) or Null
+};
+Result<Criterion> parseCriterion(const QString& text);
 
 } // namespace db::jet

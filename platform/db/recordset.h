@@ -104,8 +104,9 @@ public:
     // pending and the lock type unchanged.
     Status setLockType(LockType lock);
 
-    // Runs the query again with the same parameters; the position stays
-    // (clamped to the rows); pending batch rows are written first.
+    // Runs the query again with the same parameters and moves to the first
+    // row; pending batch rows are written first (a failure keeps them and
+    // the old rows).
     Status requery();
 
     // Position.

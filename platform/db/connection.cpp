@@ -1,0 +1,535 @@
+#include "db/connection.h"
+
+#include "db/connectionimpl.h"
+#include "db/jetfunctions.h"
+#include "db/jetvalue.h"
+
+#include <QFileInfo>
+
+namespace db {
+
+// ---------------------------------------------------------------- values
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
+        const int bytes = sqlite3_column_bytes16(st, i);
+        return QVariant(QString::fromUtf16(p, bytes / 2));
+    }
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: return QVariant();
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0); return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: case QMetaType::QDate: {
+        const QString s = value::isoText(*value::toDate(v));
+        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString s = v.toString();
+        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// ---------------------------------------------------------------- impl
+
+namespace {
+
+int authorize(void* user, int action, const char* a1, const char*, const char*, const char*)
+{
+    auto* c = static_cast<ConnectionImpl*>(user);
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+        return c->internal ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        if (a1 && (qstricmp(a1, "load_extension") == 0 || qstricmp(a1, "readfile") == 0
+                   || qstricmp(a1, "writefile") == 0))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+QString sqliteMessage(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+
+constexpr int kCacheLimit = 64;
+
+} // namespace
+
+ConnectionImpl::~ConnectionImpl() { close(); }
+
+void ConnectionImpl::clearCache()
+{
+    for (auto* st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    m_cache.clear();
+}
+
+void ConnectionImpl::close()
+{
+    clearCache();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_schemaVersion = -1;
+    m_catalog = {};
+    savepointDepth = 0;
+}
+
+Status ConnectionImpl::failIfClosed() const
+{
+    if (!m_db)
+        return Status::failure(err::ObjectClosed);
+    return {};
+}
+
+void ConnectionImpl::setBusyTimeout(int ms)
+{
+    m_busyMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
+{
+    if (m_db)
+        return Status::failure(err::ObjectOpen);
+    if (mode != Connection::Mode::Create && !QFileInfo::exists(path))
+        return Error::make(err::UnspecifiedError, QStringLiteral("找不到文件 '%1'。").arg(path), {});
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
+    switch (mode) {
+    case Connection::Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Connection::Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Connection::Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = sqliteMessage(db);
+        sqlite3_close_v2(db);
+        return Error::make(err::UnspecifiedError, QStringLiteral("不能打开文件 '%1'。").arg(path), msg);
+    }
+    m_db = db;
+    m_path = path;
+    m_readOnly = mode == Connection::Mode::ReadOnly;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, m_busyMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_set_authorizer(db, authorize, this);
+    registerJetFunctions(db);
+
+    // The file must be a database; never WAL, so the file is a whole image
+    // whenever no transaction is open.
+    Status st = asInternal(*this, [&] { return execInternal(QStringLiteral("SELECT count(*) FROM sqlite_master")); });
+    if (!st) {
+        const bool notDb = st.number() == err::UnrecognizedFormat;
+        close();
+        if (notDb)
+            return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), {});
+        return st;
+    }
+    if (!m_readOnly) {
+        st = asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA journal_mode=DELETE")); });
+        if (!st) {
+            close();
+            return st;
+        }
+    }
+    return {};
+}
+
+Error ConnectionImpl::lastError(int rc, const QString& sql) const
+{
+    const QString msg = sqliteMessage(m_db);
+    int number = 0;
+    QString description;
+    if (parseFunctionError(msg, &number, &description))
+        return Error::make(number, description, {});
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error::make(err::UnspecifiedError, QStringLiteral("无法更新；当前被锁定。"), msg);
+    case SQLITE_READONLY:
+        return Error::make(err::UnspecifiedError, QStringLiteral("操作必须使用一个可更新的查询。"), msg);
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return Error::make(err::UnspecifiedError,
+                               QStringLiteral("由于将在索引、主关键字、或关系中创建重复的值，请求对表的改变没有成功。"), msg);
+        return Error::make(err::UnspecifiedError, QStringLiteral("字段不能包含 Null 值或违反了约束。"), msg);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(m_path), msg);
+    case SQLITE_AUTH:
+        return Error::make(err::Unsupported, QStringLiteral("不允许的操作：只能访问当前数据库。"), sql);
+    case SQLITE_ERROR:
+        if (msg.startsWith(QLatin1String("no such table")))
+            return Error::make(err::TableNotFound, QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。"), msg);
+        if (msg.startsWith(QLatin1String("no such column")))
+            return Error::make(err::MissingParameter, msg);
+        if (msg.contains(QLatin1String("already exists")))
+            return Error::make(err::SyntaxError, QStringLiteral("表已存在。"), msg);
+        return Error::make(err::SyntaxError, QStringLiteral("语法错误。"), msg + QStringLiteral(" — ") + sql);
+    default:
+        return Error::make(err::UnspecifiedError, QStringLiteral("未指定的错误"), msg);
+    }
+}
+
+Result<sqlite3_stmt*> ConnectionImpl::prepare(const QString& sql)
+{
+    if (auto st = failIfClosed(); !st)
+        return st.error();
+    if (auto it = m_cache.constFind(sql); it != m_cache.constEnd())
+        return it.value();
+    sqlite3_stmt* st = nullptr;
+    const void* tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(m_db, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    if (rc != SQLITE_OK) {
+        Error e = lastError(rc, sql);
+        sqlite3_finalize(st);
+        return e;
+    }
+    if (!st)
+        return Error::make(err::SyntaxError, QStringLiteral("语法错误。"), sql);
+    // Exactly one statement: anything after it but blanks is refused.
+    const auto* rest = static_cast<const char16_t*>(tail);
+    const auto* end = reinterpret_cast<const char16_t*>(sql.utf16()) + sql.size();
+    for (; rest && rest < end; ++rest)
+        if (!QChar(*rest).isSpace() && *rest != u';') {
+            sqlite3_finalize(st);
+            return Error::make(err::SyntaxError, QStringLiteral("在 SQL 语句结尾之后找到字符。"), sql);
+        }
+    if (m_cache.size() >= kCacheLimit)
+        clearCache();
+    m_cache.insert(sql, st);
+    return st;
+}
+
+Status ConnectionImpl::execInternal(const QString& sql)
+{
+    auto p = prepare(sql);
+    if (!p)
+        return p.error();
+    StatementGuard g(p.value());
+    int rc;
+    while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return lastError(rc, sql);
+    return {};
+}
+
+const jet::Catalog& ConnectionImpl::catalog()
+{
+    if (!m_db)
+        return m_catalog;
+    int version = -1;
+    asInternal(*this, [&] {
+        if (auto p = prepare(QStringLiteral("PRAGMA schema_version")); p) {
+            StatementGuard g(p.value());
+            if (sqlite3_step(g.get()) == SQLITE_ROW)
+                version = sqlite3_column_int(g.get(), 0);
+        }
+        return 0;
+    });
+    if (version == m_schemaVersion && version >= 0)
+        return m_catalog;
+    m_schemaVersion = version;
+    m_catalog = {};
+    QStringList names;
+    if (auto p = prepare(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        p) {
+        StatementGuard g(p.value());
+        while (sqlite3_step(g.get()) == SQLITE_ROW)
+            names << columnValue(g.get(), 0).toString();
+    }
+    for (const QString& n : names) {
+        TableInfo t;
+        t.name = n;
+        asInternal(*this, [&] {
+            QString q = n;
+            q.replace(u'"', QStringLiteral("\"\""));
+            if (auto p = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(q)); p) {
+                StatementGuard g(p.value());
+                while (sqlite3_step(g.get()) == SQLITE_ROW) {
+                    ColumnInfo c = columnFromDeclaredType(columnValue(g.get(), 1).toString(), columnValue(g.get(), 2).toString());
+                    c.primaryKey = sqlite3_column_int(g.get(), 5) > 0 && c.kind == ColumnKind::Integer;
+                    t.columns << c;
+                }
+            }
+            return 0;
+        });
+        m_catalog.tables << t;
+    }
+    return m_catalog;
+}
+
+Result<jet::Translation> ConnectionImpl::translate(const QString& jetSql)
+{
+    if (auto st = failIfClosed(); !st)
+        return st.error();
+    return jet::translate(jetSql, catalog());
+}
+
+Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& params)
+{
+    if (params.size() < tr.parameterCount)
+        return Error::make(err::MissingParameter, QStringLiteral("%1 个参数，只给了 %2 个").arg(tr.parameterCount).arg(params.size()));
+    const bool wrap = !tr.prelude.isEmpty();
+    const QString sp = QStringLiteral("jet_stmt%1").arg(savepointDepth);
+    if (wrap) {
+        if (auto st = execInternal(QStringLiteral("SAVEPOINT ") + sp); !st)
+            return st.error();
+        ++savepointDepth;
+    }
+    auto finish = [&](Status st) -> Status {
+        if (!wrap)
+            return st;
+        --savepointDepth;
+        if (!st)
+            (void)execInternal(QStringLiteral("ROLLBACK TO ") + sp);
+        (void)execInternal(QStringLiteral("RELEASE ") + sp);
+        return st;
+    };
+    for (const QString& pre : tr.prelude) {
+        if (auto st = execInternal(pre); !st)
+            return finish(st).error();
+    }
+    auto p = prepare(tr.sql);
+    if (!p)
+        return finish(p.error()).error();
+    qint64 changes = 0;
+    {
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(g.get(), i + 1, params[i]);
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            return finish(lastError(rc, tr.sql)).error();
+        if (tr.kind != jet::StatementKind::Select)
+            changes = sqlite3_changes64(m_db);
+    }
+    if (auto st = finish({}); !st)
+        return st.error();
+    return changes;
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() : m_impl(std::make_shared<ConnectionImpl>()) {}
+Connection::~Connection() = default;
+Connection::Connection(const Connection&) = default;
+Connection& Connection::operator=(const Connection&) = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+Status Connection::open(const QString& path, Mode mode)
+{
+    if (!m_impl)
+        m_impl = std::make_shared<ConnectionImpl>();
+    return m_impl->open(path, mode);
+}
+
+void Connection::close()
+{
+    if (m_impl)
+        m_impl->close();
+}
+
+bool Connection::isOpen() const { return m_impl && m_impl->isOpen(); }
+QString Connection::path() const { return m_impl ? m_impl->path() : QString(); }
+bool Connection::readOnly() const { return m_impl && m_impl->readOnly(); }
+sqlite3* Connection::handle() const { return m_impl ? m_impl->db() : nullptr; }
+void Connection::setBusyTimeout(int ms) { m_impl->setBusyTimeout(ms); }
+int Connection::busyTimeout() const { return m_impl->busyTimeout(); }
+
+Result<qint64> Connection::execute(const QString& jetSql, const Params& params)
+{
+    auto tr = m_impl->translate(jetSql);
+    if (!tr)
+        return tr.error();
+    return m_impl->run(tr.value(), params);
+}
+
+Result<QVariant> Connection::scalar(const QString& jetSql, const Params& params)
+{
+    auto tr = m_impl->translate(jetSql);
+    if (!tr)
+        return tr.error();
+    if (tr->kind != jet::StatementKind::Select)
+        return Error::make(err::NotAllowedInContext);
+    auto p = m_impl->prepare(tr->sql);
+    if (!p)
+        return p.error();
+    StatementGuard g(p.value());
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(g.get(), i + 1, params[i]);
+    const int rc = sqlite3_step(g.get());
+    if (rc == SQLITE_DONE)
+        return QVariant();
+    if (rc != SQLITE_ROW)
+        return m_impl->lastError(rc, tr->sql);
+    const QVariant v = columnValue(g.get(), 0);
+    if (!tr->columns.isEmpty() && tr->columns[0].known)
+        return value::fromColumn(tr->columns[0].kind, v);
+    return v;
+}
+
+Status Connection::beginTransaction()
+{
+    if (auto st = m_impl->failIfClosed(); !st)
+        return st;
+    return m_impl->execInternal(QStringLiteral("BEGIN"));
+}
+
+Status Connection::commit()
+{
+    if (auto st = m_impl->failIfClosed(); !st)
+        return st;
+    return m_impl->execInternal(QStringLiteral("COMMIT"));
+}
+
+Status Connection::rollback()
+{
+    if (auto st = m_impl->failIfClosed(); !st)
+        return st;
+    return m_impl->execInternal(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const { return isOpen() && !sqlite3_get_autocommit(m_impl->db()); }
+
+Status Connection::compact()
+{
+    if (auto st = m_impl->failIfClosed(); !st)
+        return st;
+    if (inTransaction())
+        return Status::failure(err::NotAllowedInContext);
+    return asInternal(*m_impl, [&] { return m_impl->execInternal(QStringLiteral("VACUUM")); });
+}
+
+Status Connection::checkIntegrity()
+{
+    if (auto st = m_impl->failIfClosed(); !st)
+        return st;
+    return asInternal(*m_impl, [&]() -> Status {
+        auto p = m_impl->prepare(QStringLiteral("PRAGMA quick_check"));
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        const int rc = sqlite3_step(g.get());
+        if (rc != SQLITE_ROW)
+            return m_impl->lastError(rc, QStringLiteral("PRAGMA quick_check"));
+        const QString r = columnValue(g.get(), 0).toString();
+        if (r != QLatin1String("ok"))
+            return Error::make(err::UnrecognizedFormat, QStringLiteral("数据库已损坏。"), r);
+        return {};
+    });
+}
+
+std::optional<TableInfo> Connection::table(const QString& name) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    if (const TableInfo* t = m_impl->catalog().find(name))
+        return *t;
+    return std::nullopt;
+}
+
+QStringList Connection::tableNames() const
+{
+    QStringList out;
+    if (!isOpen())
+        return out;
+    for (const auto& t : m_impl->catalog().tables)
+        out << t.name;
+    return out;
+}
+
+Result<QString> Connection::translate(const QString& jetSql) const
+{
+    auto tr = m_impl->translate(jetSql);
+    if (!tr)
+        return tr.error();
+    QStringList all = tr->prelude;
+    all << tr->sql;
+    return all.join(QStringLiteral(";\n"));
+}
+
+// ---------------------------------------------------------------- files
+
+Status compactDatabase(const QString& source, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        return Error::make(err::UnspecifiedError, QStringLiteral("数据库 '%1' 已存在。").arg(target), {});
+    Connection c;
+    if (auto st = c.open(source, Connection::Mode::ReadOnly); !st)
+        return st;
+    QString t = QFileInfo(target).absoluteFilePath();
+    t.replace(u'\'', QStringLiteral("''"));
+    return asInternal(*c.impl(), [&] { return c.impl()->execInternal(QStringLiteral("VACUUM INTO '%1'").arg(t)); });
+}
+
+Status repairDatabase(const QString& path)
+{
+    Connection c;
+    if (auto st = c.open(path, Connection::Mode::ReadWrite); !st)
+        return st;
+    if (auto st = c.checkIntegrity(); !st)
+        return st;
+    return c.compact();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& conn) : m_conn(conn), m_status(conn.beginTransaction()) {}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_status)
+        (void)m_conn.rollback();
+}
+
+Status Transaction::commit()
+{
+    if (!m_status)
+        return m_status;
+    m_done = true;
+    return m_conn.commit();
+}
+
+} // namespace db

@@ -1,0 +1,86 @@
+#pragma once
+// Inside of a Connection, shared with the record sets of this layer.
+#include "db/connection.h"
+#include "db/jetsql.h"
+
+#include <QHash>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace db {
+
+// Reads column i of the current row of a statement (text keeps NUL characters).
+QVariant columnValue(sqlite3_stmt* st, int i);
+// Binds v to parameter i (1-based): bool as -1/0, dates as ISO text.
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v);
+
+// A prepared statement from the cache, reset when the guard ends, so no
+// statement stays open between calls.
+class StatementGuard {
+public:
+    explicit StatementGuard(sqlite3_stmt* st = nullptr) : m_st(st) {}
+    ~StatementGuard() { if (m_st) { sqlite3_reset(m_st); sqlite3_clear_bindings(m_st); } }
+    StatementGuard(StatementGuard&& o) noexcept : m_st(o.m_st) { o.m_st = nullptr; }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+    sqlite3_stmt* get() const { return m_st; }
+private:
+    sqlite3_stmt* m_st;
+};
+
+class ConnectionImpl {
+public:
+    ~ConnectionImpl();
+
+    Status open(const QString& path, Connection::Mode mode);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    sqlite3* db() const { return m_db; }
+    const QString& path() const { return m_path; }
+    bool readOnly() const { return m_readOnly; }
+    int busyTimeout() const { return m_busyMs; }
+    void setBusyTimeout(int ms);
+
+    // The schema as the translator sees it (re-read when the schema changed).
+    const jet::Catalog& catalog();
+    Result<jet::Translation> translate(const QString& jetSql);
+
+    // Prepares (or takes from the cache) one statement of our own SQL.
+    Result<sqlite3_stmt*> prepare(const QString& sql);
+    // Runs our own SQL (PRAGMA and VACUUM allowed) to its end.
+    Status execInternal(const QString& sql);
+    // Runs a translated statement with its prelude, binding params; the
+    // number of changed rows.
+    Result<qint64> run(const jet::Translation& tr, const Params& params);
+
+    Error lastError(int rc, const QString& sql) const;
+    Status failIfClosed() const;
+
+    bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
+    int savepointDepth = 0;
+
+private:
+    void clearCache();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    bool m_readOnly = false;
+    int m_busyMs = 5000;
+    int m_schemaVersion = -1;
+    jet::Catalog m_catalog;
+    QHash<QString, sqlite3_stmt*> m_cache;
+};
+
+// Runs f with the authorizer letting our own statements through.
+template <class F>
+auto asInternal(ConnectionImpl& c, F f)
+{
+    const bool was = c.internal;
+    c.internal = true;
+    auto r = f();
+    c.internal = was;
+    return r;
+}
+
+} // namespace db

@@ -1,0 +1,304 @@
+#include "db/container.h"
+
+#include "db/connection.h"
+#include "db/connectionimpl.h"
+#include "text/gbk.h"
+#include "text/vbconv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+constexpr qint64 kChunk = 4 << 20;
+const QByteArray kSqliteMagic("SQLite format 3\0", 16);
+
+Error notRecord(const QString& path, const QString& why)
+{
+    return Error::make(err::ContainerNotRecord, QStringLiteral("这不是VELK记录文件,无法打开：\n") + path, why);
+}
+
+Error ioError(const QString& path, const QString& why)
+{
+    return Error::make(err::ContainerIo, QStringLiteral("文件读写错误：") + path, why);
+}
+
+// Parses the length field: decimal digits with blanks around them.
+std::optional<qint64> lengthField(const QByteArray& field)
+{
+    const QByteArray t = field.trimmed();
+    if (t.isEmpty() || t.size() > 12)
+        return std::nullopt;
+    qint64 n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+QByteArray padded(const QByteArray& s, int size)
+{
+    QByteArray b = s.left(size);
+    b.append(QByteArray(size - b.size(), ' '));
+    return b;
+}
+
+// Reads the fixed part and the header of an open file.
+Result<ContainerHeader> readHeader(QFile& f, const QString& path)
+{
+    const QByteArray fixed = f.read(kFixedHeaderSize);
+    if (fixed.size() < 4 || !fixed.startsWith("velk"))
+        return notRecord(path, QStringLiteral("标记不是 velk"));
+    if (fixed.size() < kFixedHeaderSize)
+        return notRecord(path, QStringLiteral("文件短于文件头"));
+    const auto n = lengthField(fixed.mid(kTagSize, kLengthSize));
+    if (!n)
+        return notRecord(path, QStringLiteral("文件头长度不是数字"));
+    const qint64 size = f.size();
+    if (kFixedHeaderSize + *n + kPasswordSize > size)
+        return notRecord(path, QStringLiteral("文件短于文件头"));
+    ContainerHeader h;
+    h.formatTag = fixed.left(kTagSize);
+    h.version = versionFromTag(h.formatTag);
+    h.headerBytes = f.read(*n);
+    h.passwordField = f.read(kPasswordSize);
+    if (h.headerBytes.size() != *n || h.passwordField.size() != kPasswordSize)
+        return ioError(path, f.errorString());
+    h.imageOffset = kFixedHeaderSize + *n + kPasswordSize;
+    h.imageSize = size - h.imageOffset;
+    return h;
+}
+
+Status copyRange(QFile& from, QIODevice& to, qint64 bytes, const QString& path)
+{
+    QByteArray buf;
+    while (bytes > 0) {
+        buf = from.read(std::min(bytes, kChunk));
+        if (buf.isEmpty())
+            return ioError(path, from.errorString());
+        if (to.write(buf) != buf.size())
+            return ioError(path, to.errorString());
+        bytes -= buf.size();
+    }
+    return {};
+}
+
+// Streams the pages of the database at path to sink under a read lock,
+// through SQLite's own file handle (another descriptor on the file would drop
+// this process's locks on close).
+template <class Sink>
+Status withConsistentImage(const QString& path, Sink sink)
+{
+    Connection conn;
+    if (auto st = conn.open(path, Connection::Mode::ReadWrite); !st)
+        return st;
+    ConnectionImpl& ci = *conn.impl();
+    if (auto st = ci.execInternal(QStringLiteral("BEGIN")); !st)
+        return st;
+    Status result = ci.execInternal(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (result) {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(ci.db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+            || !file->pMethods) {
+            result = ioError(path, QStringLiteral("无法读取数据库文件"));
+        } else {
+            sqlite3_int64 size = 0;
+            if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+                result = ioError(path, QStringLiteral("无法读取数据库文件"));
+            } else {
+                QByteArray buf;
+                for (sqlite3_int64 off = 0; off < size && result;) {
+                    const int n = int(std::min<sqlite3_int64>(kChunk, size - off));
+                    buf.resize(n);
+                    if (file->pMethods->xRead(file, buf.data(), n, off) != SQLITE_OK)
+                        result = ioError(path, QStringLiteral("无法读取数据库文件"));
+                    else
+                        result = sink(buf);
+                    off += n;
+                }
+            }
+        }
+    }
+    (void)ci.execInternal(QStringLiteral("COMMIT"));
+    return result;
+}
+
+} // namespace
+
+QString ContainerHeader::headerText() const { return text::fromGbk(headerBytes); }
+void ContainerHeader::setHeaderText(const QString& t) { headerBytes = text::toGbk(t); }
+QString ContainerHeader::password() const { return QString::fromLatin1(passwordField); }
+
+QByteArray ContainerHeader::headerCopyBytes() const
+{
+    QByteArray out = padded(formatTag, kTagSize);
+    out += padded(QByteArray::number(headerBytes.size()), kLengthSize);
+    out += headerBytes;
+    out += passwordField;
+    return out;
+}
+
+int versionFromTag(const QByteArray& tag)
+{
+    if (tag.size() <= 4)
+        return 2;
+    const double v = text::val(QString::fromLatin1(tag.mid(4, kTagSize - 4)));
+    const double r = text::roundEven(v);
+    if (r == 0 || r > 1e9 || r < -1e9)
+        return 2;
+    return int(r);
+}
+
+QByteArray tagForVersion(int version) { return padded("velk" + QByteArray::number(version), kTagSize); }
+
+ContainerHeader makeHeader(int version, const QString& headerText, const QByteArray& passwordField)
+{
+    ContainerHeader h;
+    h.formatTag = tagForVersion(version);
+    h.version = version;
+    h.setHeaderText(headerText);
+    h.passwordField = padded(passwordField, kPasswordSize);
+    h.imageOffset = kFixedHeaderSize + h.headerBytes.size() + kPasswordSize;
+    return h;
+}
+
+bool looksLikeSqlite(const QByteArray& firstBytes) { return firstBytes.startsWith(kSqliteMagic); }
+
+Result<ContainerHeader> parseContainerHeader(const QByteArray& bytes, const QString& pathForMessage)
+{
+    if (bytes.size() < 4 || !bytes.startsWith("velk"))
+        return notRecord(pathForMessage, QStringLiteral("标记不是 velk"));
+    if (bytes.size() < kFixedHeaderSize)
+        return notRecord(pathForMessage, QStringLiteral("文件短于文件头"));
+    const auto n = lengthField(bytes.mid(kTagSize, kLengthSize));
+    if (!n)
+        return notRecord(pathForMessage, QStringLiteral("文件头长度不是数字"));
+    if (kFixedHeaderSize + *n + kPasswordSize > bytes.size())
+        return notRecord(pathForMessage, QStringLiteral("文件短于文件头"));
+    ContainerHeader h;
+    h.formatTag = bytes.left(kTagSize);
+    h.version = versionFromTag(h.formatTag);
+    h.headerBytes = bytes.mid(kFixedHeaderSize, *n);
+    h.passwordField = bytes.mid(kFixedHeaderSize + *n, kPasswordSize);
+    h.imageOffset = kFixedHeaderSize + *n + kPasswordSize;
+    h.imageSize = bytes.size() - h.imageOffset;
+    return h;
+}
+
+Result<ContainerHeader> readContainerHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ioError(path, f.errorString());
+    return readHeader(f, path);
+}
+
+Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ioError(path, f.errorString());
+    auto h = readHeader(f, path);
+    if (!h)
+        return h;
+    if (h->imageSize < 100 || !looksLikeSqlite(f.peek(kSqliteMagic.size())))
+        return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), {});
+
+    // The image goes to a temporary file beside the working copy, is checked
+    // to open as a database, and only then takes the working copy's name.
+    const QString temp = workPath + QStringLiteral(".part");
+    {
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return ioError(workPath, out.errorString());
+        if (auto st = copyRange(f, out, h->imageSize, path); !st) {
+            out.close();
+            QFile::remove(temp);
+            return st.error();
+        }
+        if (!out.flush()) {
+            out.close();
+            QFile::remove(temp);
+            return ioError(workPath, out.errorString());
+        }
+    }
+    {
+        Connection check;
+        Status st = check.open(temp, Connection::Mode::ReadOnly);
+        check.close();
+        if (!st) {
+            QFile::remove(temp);
+            return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), st.message());
+        }
+    }
+    if (!headerCopyPath.isEmpty()) {
+        if (auto st = writeHeaderCopy(headerCopyPath, h.value()); !st) {
+            QFile::remove(temp);
+            return st.error();
+        }
+    }
+    QFile::remove(workPath + QStringLiteral("-journal"));
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(workPath).constData()) != 0) {
+        QFile::remove(temp);
+        return ioError(workPath, QString::fromLocal8Bit(strerror(errno)));
+    }
+    return h;
+}
+
+Status writeHeaderCopy(const QString& topPath, const ContainerHeader& header)
+{
+    QSaveFile out(topPath);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return ioError(topPath, out.errorString());
+    const QByteArray b = header.headerCopyBytes();
+    if (out.write(b) != b.size() || !out.commit())
+        return ioError(topPath, out.errorString());
+    return {};
+}
+
+Status writeContainer(const QString& target, const ContainerHeader& header, const QString& workPath)
+{
+    if (!QFileInfo::exists(workPath))
+        return ioError(workPath, QStringLiteral("文件不存在"));
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return ioError(target, out.errorString());
+    const QByteArray head = header.headerCopyBytes();
+    if (out.write(head) != head.size())
+        return ioError(target, out.errorString());
+    Status st = withConsistentImage(workPath, [&](const QByteArray& chunk) -> Status {
+        if (out.write(chunk) != chunk.size())
+            return ioError(target, out.errorString());
+        return {};
+    });
+    if (!st) {
+        out.cancelWriting();
+        return st;
+    }
+    if (!out.commit())
+        return ioError(target, out.errorString());
+    return {};
+}
+
+Result<QByteArray> databaseImage(const QString& path)
+{
+    QByteArray image;
+    Status st = withConsistentImage(path, [&](const QByteArray& chunk) -> Status {
+        image += chunk;
+        return {};
+    });
+    if (!st)
+        return st.error();
+    return image;
+}
+
+} // namespace db

@@ -1,0 +1,288 @@
+#include "db/jetvalue.h"
+
+#include "text/vbconv.h"
+#include "text/vbdate.h"
+
+#include <cmath>
+
+namespace db::value {
+
+namespace {
+
+bool isNumberVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::SChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int digits(QStringView s, qsizetype at, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[at + i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+Error mismatch(const QVariant& v)
+{
+    return Error::make(err::TypeMismatch, QStringLiteral("值“%1”").arg(vbText(v)));
+}
+
+} // namespace
+
+QString isoText(const QDateTime& dt)
+{
+    return text::isoDateTimeText(dt);
+}
+
+std::optional<QDateTime> fromIso(QStringView s)
+{
+    // YYYY-MM-DD[ HH:MM[:SS]]
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return std::nullopt;
+    int h = 0, mi = 0, se = 0;
+    if (s.size() > 10) {
+        if (s.size() < 16 || s[10] != u' ' || s[13] != u':')
+            return std::nullopt;
+        h = digits(s, 11, 2);
+        mi = digits(s, 14, 2);
+        if (s.size() >= 19) {
+            if (s[16] != u':' || s.size() != 19)
+                return std::nullopt;
+            se = digits(s, 17, 2);
+        } else if (s.size() != 16) {
+            return std::nullopt;
+        }
+        if (h < 0 || mi < 0 || se < 0)
+            return std::nullopt;
+    }
+    const QTime time(h, mi, se);
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+std::optional<QDateTime> toDate(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (isNumberVariant(v))
+        return text::fromOleDate(v.toDouble());
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (auto iso = fromIso(s))
+            return iso;
+        return text::parseDate(s);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> toNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1.0 : 0.0;
+    if (isNumberVariant(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString)
+        return text::parseNumber(v.toString());
+    if (v.typeId() == QMetaType::QDateTime)
+        return text::toOleDate(v.toDateTime());
+    return std::nullopt;
+}
+
+QString vbText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString();
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return text::numberText(v.toDouble());
+    case QMetaType::Float: return text::singleText(v.toFloat());
+    case QMetaType::QDateTime: return text::generalDateText(v.toDateTime());
+    case QMetaType::QDate: return text::generalDateText(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
+    default:
+        if (isNumberVariant(v))
+            return QString::number(v.toLongLong());
+        return v.toString();
+    }
+}
+
+Result<QVariant> forColumn(ColumnKind kind, const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::LongText:
+        return QVariant(vbText(v));
+    case ColumnKind::DateText:
+    case ColumnKind::DateTime: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return QVariant();
+        if (auto d = toDate(v))
+            return QVariant(isoText(*d));
+        return mismatch(v);
+    }
+    case ColumnKind::Double:
+    case ColumnKind::Integer: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return QVariant();
+        auto n = toNumber(v);
+        if (!n)
+            return mismatch(v);
+        if (kind == ColumnKind::Double)
+            return QVariant(*n);
+        const double r = text::roundEven(*n);
+        if (!std::isfinite(r) || std::fabs(r) > 9.2e18)
+            return mismatch(v);
+        return QVariant(static_cast<qint64>(r));
+    }
+    case ColumnKind::YesNo: {
+        if (v.typeId() == QMetaType::Bool)
+            return QVariant(qint64(v.toBool() ? -1 : 0));
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QStringLiteral("真"))
+                return QVariant(qint64(-1));
+            if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QStringLiteral("假"))
+                return QVariant(qint64(0));
+        }
+        auto n = toNumber(v);
+        if (!n)
+            return mismatch(v);
+        return QVariant(static_cast<qint64>(*n));
+    }
+    case ColumnKind::Binary:
+        if (v.typeId() == QMetaType::QByteArray)
+            return v;
+        return QVariant(vbText(v));
+    }
+    return v;
+}
+
+QVariant fromColumn(ColumnKind kind, const QVariant& stored)
+{
+    if (stored.isNull())
+        return stored;
+    switch (kind) {
+    case ColumnKind::DateText:
+        if (stored.typeId() == QMetaType::QString) {
+            if (auto d = fromIso(stored.toString()))
+                return QVariant(text::plainDateTimeText(*d));
+        }
+        return stored;
+    case ColumnKind::DateTime:
+        if (stored.typeId() == QMetaType::QString) {
+            if (auto d = fromIso(stored.toString()))
+                return QVariant(*d);
+        } else if (isNumberVariant(stored)) {
+            return QVariant(text::fromOleDate(stored.toDouble()));
+        }
+        return stored;
+    case ColumnKind::YesNo:
+        if (auto n = toNumber(stored))
+            return QVariant(*n != 0);
+        return stored;
+    default:
+        return stored;
+    }
+}
+
+bool likeMatch(QStringView text, QStringView pattern)
+{
+    // Iterative wildcard match with back-tracking to the last run wildcard.
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    auto eq = [](QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); };
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'%' || pattern[p] == u'*')) {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == u'_' || pattern[p] == u'?' || eq(pattern[p], text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && (pattern[p] == u'%' || pattern[p] == u'*'))
+        ++p;
+    return p == pattern.size();
+}
+
+bool criterionMatches(const QVariant& fieldValue, ColumnKind kind, const QString& op,
+                      const QVariant& criterionValue)
+{
+    if (criterionValue.isNull() || fieldValue.isNull()) {
+        const bool bothNull = criterionValue.isNull() && fieldValue.isNull();
+        if (op == QLatin1String("="))
+            return bothNull;
+        if (op == QLatin1String("<>"))
+            return criterionValue.isNull() != fieldValue.isNull();
+        return false;
+    }
+    if (op == QLatin1String("like") || op == QLatin1String("not like")) {
+        const bool m = likeMatch(vbText(fieldValue), vbText(criterionValue));
+        return op == QLatin1String("like") ? m : !m;
+    }
+    int c = 0;
+    const bool dateField = kind == ColumnKind::DateText || kind == ColumnKind::DateTime
+                           || fieldValue.typeId() == QMetaType::QDateTime;
+    if (dateField || criterionValue.typeId() == QMetaType::QDateTime) {
+        auto a = toDate(fieldValue), b = toDate(criterionValue);
+        if (!a || !b)
+            return false;
+        c = *a < *b ? -1 : (*b < *a ? 1 : 0);
+    } else if (isNumberVariant(criterionValue) || isNumberVariant(fieldValue)
+               || fieldValue.typeId() == QMetaType::Bool) {
+        auto a = toNumber(fieldValue), b = toNumber(criterionValue);
+        if (!a || !b)
+            return false;
+        c = *a < *b ? -1 : (*b < *a ? 1 : 0);
+    } else {
+        c = vbText(fieldValue).compare(vbText(criterionValue), Qt::CaseInsensitive);
+        c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (op == QLatin1String("="))
+        return c == 0;
+    if (op == QLatin1String("<>"))
+        return c != 0;
+    if (op == QLatin1String("<"))
+        return c < 0;
+    if (op == QLatin1String(">"))
+        return c > 0;
+    if (op == QLatin1String("<="))
+        return c <= 0;
+    if (op == QLatin1String(">="))
+        return c >= 0;
+    return false;
+}
+
+} // namespace db::value

@@ -1,0 +1,931 @@
+#include "db/recordset.h"
+
+#include "db/connectionimpl.h"
+#include "db/jetvalue.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+QString quoteName(const QString& n)
+{
+    QString q = n;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+struct PendingRow {
+    bool added = false;
+    bool deleted = false;
+    QHash<int, QVariant> changes;   // field index -> stored value
+};
+
+} // namespace
+
+class RecordsetImpl {
+public:
+    Connection conn;
+    bool hasConnection = false;
+    bool open = false;
+    QString source;
+    Params params;
+    CursorType cursor = CursorType::Keyset;
+    LockType lock = LockType::Optimistic;
+
+    jet::Translation tr;
+    bool keyed = false;
+    TableInfo table;
+    QVector<int> columnOfField;       // table column of each field; -1 for an expression
+    std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
+    std::vector<QVariantList> rows;   // not keyed: every row, values as shown
+    qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
+    bool currentDeleted = false;      // the current row was deleted; it leaves on the next move
+
+    qint64 cacheKey = 0;
+    bool cacheValid = false;
+    QVariantList cache;               // stored values of row cacheKey
+
+    EditMode mode = EditMode::None;
+    QHash<int, QVariant> edits;       // stored values of the current row's edit
+    qint64 posBeforeAdd = 0;
+    std::map<qint64, PendingRow> pending;   // batch-optimistic changes by key
+    std::vector<qint64> deletedKeys;         // batch deletions in order
+    qint64 nextTempKey = -1;
+
+    QHash<qint64, qint64> positionOfKey;
+    bool positionsValid = false;
+
+    ConnectionImpl& c() { return *conn.impl(); }
+    qint64 count() const { return keyed ? qint64(keys.size()) : qint64(rows.size()); }
+    bool onRow() const { return open && pos >= 0 && pos < count() && !currentDeleted; }
+
+    Status checkOpen() const
+    {
+        if (!open || !conn.isOpen())
+            return Status::failure(err::ObjectClosed);
+        return {};
+    }
+
+    Status checkCurrent() const
+    {
+        if (auto st = checkOpen(); !st)
+            return st;
+        if (!onRow())
+            return Status::failure(err::NoCurrentRecord);
+        return {};
+    }
+
+    Status checkUpdatable() const
+    {
+        if (lock == LockType::ReadOnly || !keyed || conn.readOnly())
+            return Error::make(err::NotSupported,
+                               QStringLiteral("当前记录集不支持更新。这可能是提供者的限制，也可能是选定锁定类型的限制。"), {});
+        return {};
+    }
+
+    void invalidate()
+    {
+        cacheValid = false;
+        positionsValid = false;
+    }
+
+    int fieldIndex(const QString& name) const
+    {
+        for (int i = 0; i < tr.columns.size(); ++i)
+            if (tr.columns[i].name == name)
+                return i;
+        const QString stored = storedColumnName(name);
+        for (int i = 0; i < tr.columns.size(); ++i)
+            if (tr.columns[i].storedName == stored && !stored.isEmpty() && tr.columns[i].name == shownColumnName(stored))
+                return i;
+        for (int i = 0; i < tr.columns.size(); ++i)
+            if (tr.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    ColumnKind kindOf(int f) const { return tr.columns[f].kind; }
+
+    QVariant shown(int f, const QVariant& stored) const
+    {
+        return tr.columns[f].known ? value::fromColumn(tr.columns[f].kind, stored) : stored;
+    }
+
+    // ----- reading
+
+    Status loadRow(qint64 key)
+    {
+        if (cacheValid && cacheKey == key)
+            return {};
+        auto p = c().prepare(tr.rowSql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(g.get(), i + 1, params[i]);
+        sqlite3_bind_int64(g.get(), tr.parameterCount + 1, key);
+        const int rc = sqlite3_step(g.get());
+        cache.clear();
+        if (rc == SQLITE_ROW) {
+            const int n = sqlite3_column_count(g.get());
+            cache.reserve(n);
+            for (int i = 0; i < n; ++i)
+                cache << columnValue(g.get(), i);
+        } else if (rc != SQLITE_DONE) {
+            return c().lastError(rc, tr.rowSql);
+        } else {
+            // Deleted by another connection: the row reads as Null.
+            for (int i = 0; i < tr.columns.size(); ++i)
+                cache << QVariant();
+        }
+        cacheKey = key;
+        cacheValid = true;
+        return {};
+    }
+
+    Result<QVariant> valueAt(qint64 position, int f, bool current)
+    {
+        if (f < 0 || f >= tr.columns.size())
+            return Error::make(err::ItemNotFound);
+        if (!keyed)
+            return rows[size_t(position)][f];
+        if (current && edits.contains(f))
+            return shown(f, edits.value(f));
+        const qint64 key = keys[size_t(position)];
+        if (auto it = pending.find(key); it != pending.end() && it->second.changes.contains(f))
+            return shown(f, it->second.changes.value(f));
+        if (key < 0)
+            return QVariant();
+        if (auto st = loadRow(key); !st)
+            return st.error();
+        return shown(f, cache.value(f));
+    }
+
+    Result<QVariant> read(int f)
+    {
+        if (auto st = checkCurrent(); !st)
+            return st.error();
+        return valueAt(pos, f, true);
+    }
+
+    // ----- opening
+
+    Status load()
+    {
+        keys.clear();
+        rows.clear();
+        invalidate();
+        if (keyed) {
+            auto p = c().prepare(tr.keySql);
+            if (!p)
+                return p.error();
+            StatementGuard g(p.value());
+            for (int i = 0; i < params.size(); ++i)
+                bindValue(g.get(), i + 1, params[i]);
+            int rc;
+            while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
+                keys.push_back(sqlite3_column_int64(g.get(), 0));
+            if (rc != SQLITE_DONE)
+                return c().lastError(rc, tr.keySql);
+            return {};
+        }
+        auto p = c().prepare(tr.sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(g.get(), i + 1, params[i]);
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(tr.columns.size());
+            for (int i = 0; i < tr.columns.size(); ++i)
+                row << shown(i, columnValue(g.get(), i));
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, tr.sql);
+        return {};
+    }
+
+    // ----- writing
+
+    Result<qint64> insertRow(const QHash<int, QVariant>& changes)
+    {
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+            cols << quoteName(tr.columns[it.key()].storedName);
+            marks << QStringLiteral("?%1").arg(values.size() + 1);
+            values << it.value();
+        }
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table.name))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoteName(table.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        auto p = c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(g.get(), i + 1, values[i]);
+        const int rc = sqlite3_step(g.get());
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, sql);
+        return qint64(sqlite3_last_insert_rowid(c().db()));
+    }
+
+    Status updateRow(qint64 key, const QHash<int, QVariant>& changes)
+    {
+        if (changes.isEmpty())
+            return {};
+        QStringList sets;
+        QVariantList values;
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+            values << it.value();
+            sets << QStringLiteral("%1 = ?%2").arg(quoteName(tr.columns[it.key()].storedName)).arg(values.size());
+        }
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                .arg(quoteName(table.name), sets.join(QStringLiteral(", ")))
+                                .arg(values.size() + 1);
+        auto p = c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(g.get(), i + 1, values[i]);
+        sqlite3_bind_int64(g.get(), int(values.size()) + 1, key);
+        const int rc = sqlite3_step(g.get());
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, sql);
+        if (sqlite3_changes(c().db()) == 0)
+            return Status::failure(err::RowNotFound);
+        return {};
+    }
+
+    Status deleteRow(qint64 key)
+    {
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(table.name));
+        auto p = c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        sqlite3_bind_int64(g.get(), 1, key);
+        const int rc = sqlite3_step(g.get());
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, sql);
+        if (sqlite3_changes(c().db()) == 0)
+            return Status::failure(err::RowNotFound);
+        return {};
+    }
+
+    // Writes the current row's edit (optimistic) or files it as pending (batch).
+    Status update()
+    {
+        if (mode == EditMode::None)
+            return {};
+        const qint64 key = keys[size_t(pos)];
+        if (lock == LockType::BatchOptimistic) {
+            PendingRow& p = pending[key];
+            p.added = p.added || key < 0;
+            for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
+                p.changes.insert(it.key(), it.value());
+            edits.clear();
+            mode = EditMode::None;
+            return {};
+        }
+        if (key < 0) {
+            auto r = insertRow(edits);
+            if (!r)
+                return r.error();
+            keys[size_t(pos)] = r.value();
+            pending.erase(key);
+        } else if (auto st = updateRow(key, edits); !st) {
+            return st;
+        }
+        edits.clear();
+        mode = EditMode::None;
+        invalidate();
+        return {};
+    }
+
+    // Before the current row changes: an edit is written (or filed), a
+    // deleted row leaves the set. removed tells whether pos now names the
+    // row that followed.
+    Status leaveRow(bool* removed)
+    {
+        *removed = false;
+        if (mode != EditMode::None && onRow()) {
+            if (auto st = update(); !st)
+                return st;
+        }
+        if (currentDeleted) {
+            keys.erase(keys.begin() + pos);
+            currentDeleted = false;
+            positionsValid = false;
+            *removed = true;
+        }
+        return {};
+    }
+
+    Status moveTo(qint64 target)
+    {
+        const qint64 n = count();
+        pos = n == 0 ? 0 : std::clamp<qint64>(target, -1, n);
+        return {};
+    }
+
+    Status writeBatch()
+    {
+        if (mode != EditMode::None && onRow())
+            if (auto st = update(); !st)
+                return st;
+        if (pending.empty() && deletedKeys.empty())
+            return {};
+        ConnectionImpl& ci = c();
+        const QString sp = QStringLiteral("rs_batch%1").arg(ci.savepointDepth);
+        if (auto st = ci.execInternal(QStringLiteral("SAVEPOINT ") + sp); !st)
+            return st;
+        ++ci.savepointDepth;
+        std::map<qint64, qint64> newKeys;
+        Status result;
+        // Rows in the order of the set, then the deletions.
+        for (qint64 key : keys) {
+            auto it = pending.find(key);
+            if (it == pending.end())
+                continue;
+            if (key < 0) {
+                auto r = insertRow(it->second.changes);
+                if (!r) {
+                    result = r.error();
+                    break;
+                }
+                newKeys[key] = r.value();
+            } else if (auto st = updateRow(key, it->second.changes); !st) {
+                result = st;
+                break;
+            }
+        }
+        if (result) {
+            for (qint64 key : deletedKeys) {
+                if (key < 0)
+                    continue;
+                if (auto st = deleteRow(key); !st) {
+                    result = st;
+                    break;
+                }
+            }
+        }
+        --ci.savepointDepth;
+        if (!result) {
+            (void)ci.execInternal(QStringLiteral("ROLLBACK TO ") + sp);
+            (void)ci.execInternal(QStringLiteral("RELEASE ") + sp);
+            return result;
+        }
+        if (auto st = ci.execInternal(QStringLiteral("RELEASE ") + sp); !st) {
+            (void)ci.execInternal(QStringLiteral("ROLLBACK TO ") + sp);
+            (void)ci.execInternal(QStringLiteral("RELEASE ") + sp);
+            return st;
+        }
+        for (auto& k : keys)
+            if (auto it = newKeys.find(k); it != newKeys.end())
+                k = it->second;
+        pending.clear();
+        deletedKeys.clear();
+        invalidate();
+        return {};
+    }
+
+    void reset()
+    {
+        open = false;
+        keys.clear();
+        rows.clear();
+        pending.clear();
+        deletedKeys.clear();
+        edits.clear();
+        mode = EditMode::None;
+        currentDeleted = false;
+        pos = 0;
+        invalidate();
+        cache.clear();
+    }
+
+    // ----- find
+
+    std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir)
+    {
+        // Through the index of the table: only for a plain text or date
+        // column with no pending change, and a text or date value.
+        if (!keyed || !pending.empty() || mode != EditMode::None || columnOfField[f] < 0)
+            return std::nullopt;
+        const ColumnKind k = kindOf(f);
+        QVariant v = cr.value;
+        QString op = cr.op;
+        if (k == ColumnKind::Text || k == ColumnKind::LongText) {
+            if (v.typeId() != QMetaType::QString || (op != QLatin1String("=") && op != QLatin1String("like")))
+                return std::nullopt;
+        } else if (k == ColumnKind::DateText || k == ColumnKind::DateTime) {
+            auto d = value::toDate(v);
+            if (!d || op == QLatin1String("like") || op == QLatin1String("not like"))
+                return std::nullopt;
+            v = value::isoText(*d);
+        } else {
+            return std::nullopt;
+        }
+        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?1")
+                          .arg(quoteName(table.name), quoteName(tr.columns[f].storedName), op.toUpper());
+        auto p = c().prepare(sql);
+        if (!p)
+            return std::nullopt;
+        if (!positionsValid) {
+            positionOfKey.clear();
+            positionOfKey.reserve(qsizetype(keys.size()));
+            for (size_t i = 0; i < keys.size(); ++i)
+                positionOfKey.insert(keys[i], qint64(i));
+            positionsValid = true;
+        }
+        StatementGuard g(p.value());
+        bindValue(g.get(), 1, v);
+        qint64 best = -1;
+        while (sqlite3_step(g.get()) == SQLITE_ROW) {
+            auto it = positionOfKey.constFind(sqlite3_column_int64(g.get(), 0));
+            if (it == positionOfKey.constEnd())
+                continue;
+            const qint64 at = it.value();
+            if (dir == SearchDirection::Forward ? at >= start && (best < 0 || at < best)
+                                                : at <= start && (best < 0 || at > best))
+                best = at;
+        }
+        return best;
+    }
+};
+
+// ---------------------------------------------------------------- Field
+
+QString Field::name() const { return isValid() && m_rs->d->open ? m_rs->d->tr.columns[m_index].name : QString(); }
+int Field::type() const { return isValid() && m_rs->d->open ? adoType(m_rs->d->tr.columns[m_index].kind) : 0; }
+ColumnKind Field::kind() const { return isValid() && m_rs->d->open ? m_rs->d->tr.columns[m_index].kind : ColumnKind::Text; }
+
+int Field::definedSize() const
+{
+    if (!isValid() || !m_rs->d->open)
+        return 0;
+    const auto& c = m_rs->d->tr.columns[m_index];
+    const int s = c.known ? c.size : 255;
+    return s > 0 ? s : 255;
+}
+
+Result<QVariant> Field::read() const
+{
+    if (!m_rs)
+        return Error::make(err::ItemNotFound);
+    if (auto st = m_rs->d->checkOpen(); !st)
+        return st.error();
+    if (m_index < 0)
+        return Error::make(err::ItemNotFound);
+    return m_rs->d->read(m_index);
+}
+
+QVariant Field::value() const
+{
+    auto r = read();
+    return r ? r.value() : QVariant();
+}
+
+QString Field::text() const { return value::vbText(value()); }
+
+Status Field::setValue(const QVariant& v)
+{
+    if (!m_rs)
+        return Status::failure(err::ItemNotFound);
+    return m_rs->setValue(m_index, v);
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset() : d(std::make_unique<RecordsetImpl>()) {}
+Recordset::Recordset(const Connection& conn) : Recordset() { setConnection(conn); }
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
+void Recordset::setConnection(const Connection& conn)
+{
+    close();
+    d->conn = conn;
+    d->hasConnection = true;
+}
+
+Connection Recordset::connection() const { return d->conn; }
+
+Status Recordset::open(const QString& sql, CursorType cursor, LockType lock) { return open(sql, Params{}, cursor, lock); }
+
+Status Recordset::open(const Connection& conn, const QString& sql, const Params& params, CursorType cursor, LockType lock)
+{
+    setConnection(conn);
+    return open(sql, params, cursor, lock);
+}
+
+Status Recordset::open(const QString& sql, const Params& params, CursorType cursor, LockType lock)
+{
+    if (d->open)
+        return Status::failure(err::ObjectOpen);
+    if (!d->hasConnection || !d->conn.isOpen())
+        return Status::failure(err::ObjectClosed);
+    ConnectionImpl& ci = d->c();
+    QString text = sql.trimmed();
+    // A bare table name opens the whole table.
+    if (!text.contains(u' ') && !text.isEmpty()) {
+        QString name = text;
+        if (name.startsWith(u'[') && name.endsWith(u']'))
+            name = name.mid(1, name.size() - 2);
+        if (ci.catalog().find(name))
+            text = QStringLiteral("SELECT * FROM [%1]").arg(name);
+    }
+    auto tr = ci.translate(text);
+    if (!tr)
+        return tr.error();
+    if (tr->kind != jet::StatementKind::Select)
+        return Error::make(err::NotAllowedInContext, QStringLiteral("记录集只能打开 SELECT 查询。"), sql);
+    if (params.size() < tr->parameterCount)
+        return Error::make(err::MissingParameter);
+    d->reset();
+    d->tr = tr.value();
+    d->source = sql;
+    d->params = params;
+    d->cursor = cursor;
+    d->lock = lock;
+    d->keyed = !d->tr.singleTable.isEmpty();
+    d->columnOfField.clear();
+    if (d->keyed) {
+        d->table = *ci.catalog().find(d->tr.singleTable);
+        for (const auto& c : d->tr.columns)
+            d->columnOfField << (c.table.isEmpty() ? -1 : d->table.indexOf(c.storedName));
+    } else {
+        d->table = {};
+        for (int i = 0; i < d->tr.columns.size(); ++i)
+            d->columnOfField << -1;
+    }
+    if (auto st = d->load(); !st) {
+        d->reset();
+        return st;
+    }
+    d->open = true;
+    d->pos = 0;
+    return {};
+}
+
+void Recordset::close() { d->reset(); }
+int Recordset::state() const { return d->open ? 1 : 0; }
+QString Recordset::source() const { return d->source; }
+CursorType Recordset::cursorType() const { return d->cursor; }
+LockType Recordset::lockType() const { return d->lock; }
+
+Status Recordset::setLockType(LockType lock)
+{
+    if (d->open && d->lock == LockType::BatchOptimistic && lock != LockType::BatchOptimistic) {
+        if (auto st = d->writeBatch(); !st)
+            return st;
+    }
+    d->lock = lock;
+    return {};
+}
+
+Status Recordset::requery()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (auto st = d->writeBatch(); !st)
+        return st;
+    bool removed = false;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    std::vector<qint64> oldKeys = d->keys;
+    std::vector<QVariantList> oldRows = d->rows;
+    if (auto st = d->load(); !st) {
+        d->keys = std::move(oldKeys);
+        d->rows = std::move(oldRows);
+        return st;
+    }
+    d->pos = 0;
+    return {};
+}
+
+bool Recordset::bof() const { return !d->open || d->count() == 0 || d->pos < 0; }
+bool Recordset::eof() const { return !d->open || d->count() == 0 || d->pos >= d->count(); }
+
+qint64 Recordset::recordCount() const
+{
+    if (!d->open)
+        return -1;
+    return d->count() - (d->currentDeleted ? 1 : 0);
+}
+
+Status Recordset::moveFirst()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    return d->moveTo(0);
+}
+
+Status Recordset::moveLast()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    return d->moveTo(d->count() - 1);
+}
+
+Status Recordset::moveNext()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (eof())
+        return Status::failure(err::NoCurrentRecord);
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    return d->moveTo(removed ? d->pos : d->pos + 1);
+}
+
+Status Recordset::movePrevious()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (bof())
+        return Status::failure(err::NoCurrentRecord);
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    return d->moveTo(d->pos - 1);
+}
+
+Status Recordset::move(qint64 n)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (n == 0) {
+        if (!d->onRow())
+            return Status::failure(err::NoCurrentRecord);
+        d->cacheValid = false;
+        return {};
+    }
+    if ((n > 0 && eof()) || (n < 0 && bof()))
+        return Status::failure(err::NoCurrentRecord);
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    const qint64 from = removed && n > 0 ? d->pos - 1 : d->pos;
+    return d->moveTo(from + n);
+}
+
+double Recordset::bookmark() const
+{
+    if (!d->onRow())
+        return 0;
+    return double(d->pos + 1);
+}
+
+Status Recordset::setBookmark(double bm)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    const qint64 p = qint64(bm) - 1;
+    if (bm != double(qint64(bm)) || p < 0 || p >= d->count())
+        return Status::failure(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bm));
+    d->pos = p;
+    return {};
+}
+
+Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection dir)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    auto cr = jet::parseCriterion(criteria);
+    if (!cr)
+        return cr.error();
+    const int f = d->fieldIndex(cr->field);
+    if (f < 0)
+        return Error::make(err::ArgumentWrongType, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"),
+                           cr->field);
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    const qint64 n = d->count();
+    qint64 start = dir == SearchDirection::Forward ? std::max<qint64>(d->pos, 0) + skipRows
+                                                   : std::min<qint64>(d->pos, n - 1) - skipRows;
+    if (removed && dir == SearchDirection::Backward)
+        --start;
+    if (auto fast = d->fastFind(cr.value(), f, start, dir)) {
+        if (*fast >= 0)
+            d->pos = *fast;
+        else
+            d->pos = dir == SearchDirection::Forward ? n : -1;
+        return {};
+    }
+    const ColumnKind kind = d->kindOf(f);
+    for (qint64 p = start; p >= 0 && p < n; p += (dir == SearchDirection::Forward ? 1 : -1)) {
+        auto v = d->valueAt(p, f, p == d->pos);
+        if (!v)
+            return v.error();
+        if (value::criterionMatches(v.value(), kind, cr->op, cr->value)) {
+            d->pos = p;
+            return {};
+        }
+    }
+    d->pos = dir == SearchDirection::Forward ? n : -1;
+    return {};
+}
+
+int Recordset::fieldCount() const { return d->open ? int(d->tr.columns.size()) : 0; }
+
+QStringList Recordset::fieldNames() const
+{
+    QStringList out;
+    if (d->open)
+        for (const auto& c : d->tr.columns)
+            out << c.name;
+    return out;
+}
+
+Field Recordset::field(int index)
+{
+    if (!d->open || index < 0 || index >= d->tr.columns.size())
+        return Field(this, -1);
+    return Field(this, index);
+}
+
+Field Recordset::field(const QString& name)
+{
+    if (!d->open)
+        return Field(this, -1);
+    return Field(this, d->fieldIndex(name));
+}
+
+QVariant Recordset::value(const QString& name) const
+{
+    const int f = d->open ? d->fieldIndex(name) : -1;
+    return value(f);
+}
+
+QVariant Recordset::value(int index) const
+{
+    if (index < 0 || !d->open)
+        return {};
+    auto r = d->read(index);
+    return r ? r.value() : QVariant();
+}
+
+QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }
+QString Recordset::text(int index) const { return value::vbText(value(index)); }
+
+Status Recordset::setValue(const QString& name, const QVariant& v)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    return setValue(d->fieldIndex(name), v);
+}
+
+Status Recordset::setValue(int index, const QVariant& v)
+{
+    if (auto st = d->checkCurrent(); !st)
+        return st;
+    if (index < 0 || index >= d->tr.columns.size())
+        return Status::failure(err::ItemNotFound);
+    if (auto st = d->checkUpdatable(); !st)
+        return st;
+    const int col = d->columnOfField[index];
+    if (col < 0 || d->table.columns[col].primaryKey)
+        return Error::make(err::NotSupported, QStringLiteral("字段“%1”不能更新。").arg(d->tr.columns[index].name), {});
+    auto stored = value::forColumn(d->table.columns[col].kind, v);
+    if (!stored)
+        return stored.error();
+    d->edits.insert(index, stored.value());
+    if (d->mode == EditMode::None)
+        d->mode = EditMode::InProgress;
+    return {};
+}
+
+Status Recordset::addNew()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (auto st = d->checkUpdatable(); !st)
+        return st;
+    bool removed;
+    if (auto st = d->leaveRow(&removed); !st)
+        return st;
+    d->posBeforeAdd = d->pos;
+    d->keys.push_back(d->nextTempKey--);
+    d->positionsValid = false;
+    d->pos = d->count() - 1;
+    d->mode = EditMode::Add;
+    return {};
+}
+
+Status Recordset::update()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (d->mode == EditMode::None)
+        return {};
+    if (auto st = d->checkCurrent(); !st)
+        return st;
+    return d->update();
+}
+
+Status Recordset::cancelUpdate()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    const bool adding = d->mode == EditMode::Add && d->onRow() && d->keys[size_t(d->pos)] < 0
+                        && !d->pending.count(d->keys[size_t(d->pos)]);
+    d->edits.clear();
+    d->mode = EditMode::None;
+    if (adding) {
+        d->keys.erase(d->keys.begin() + d->pos);
+        d->positionsValid = false;
+        d->moveTo(d->posBeforeAdd).ok();
+    }
+    return {};
+}
+
+Status Recordset::deleteRecord()
+{
+    if (auto st = d->checkCurrent(); !st)
+        return st;
+    if (auto st = d->checkUpdatable(); !st)
+        return st;
+    const qint64 key = d->keys[size_t(d->pos)];
+    d->edits.clear();
+    d->mode = EditMode::None;
+    if (key < 0) {
+        d->pending.erase(key);
+    } else if (d->lock == LockType::BatchOptimistic) {
+        d->pending.erase(key);
+        d->deletedKeys.push_back(key);
+    } else if (auto st = d->deleteRow(key); !st) {
+        return st;
+    }
+    d->invalidate();
+    d->currentDeleted = true;
+    return {};
+}
+
+EditMode Recordset::editMode() const { return d->mode; }
+
+Status Recordset::updateBatch()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    return d->writeBatch();
+}
+
+Status Recordset::cancelBatch()
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    const bool hadDeletes = !d->deletedKeys.empty();
+    d->edits.clear();
+    d->mode = EditMode::None;
+    // New rows that were never written leave the set.
+    for (auto it = d->keys.begin(); it != d->keys.end();)
+        it = *it < 0 ? d->keys.erase(it) : it + 1;
+    d->pending.clear();
+    d->deletedKeys.clear();
+    d->invalidate();
+    if (hadDeletes)
+        return requery();
+    d->moveTo(std::min(d->pos, d->count())).ok();
+    return {};
+}
+
+int Recordset::pendingCount() const
+{
+    return int(d->pending.size() + d->deletedKeys.size()) + (d->mode != EditMode::None ? 1 : 0);
+}
+
+qint64 Recordset::currentKey() const
+{
+    if (!d->onRow() || !d->keyed)
+        return 0;
+    const qint64 k = d->keys[size_t(d->pos)];
+    return k > 0 ? k : 0;
+}
+
+} // namespace db
