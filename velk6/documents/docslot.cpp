@@ -1,0 +1,141 @@
+#include "velk6/documents/docslot.h"
+
+#include <QtGlobal>
+
+namespace documents {
+namespace {
+
+constexpr int kFirstSlotFlag = 12;
+
+DocSlot& scratchSlot()
+{
+    static DocSlot scratch;
+    scratch = DocSlot();
+    return scratch;
+}
+
+} // namespace
+
+DocTable::DocTable()
+    : m_slots(2), m_filling(2, false), m_flags(kFirstSlotFlag + 2, false)
+{
+}
+
+void DocTable::setCurrentSlot(int k)
+{
+    if (k >= 0 && k <= m_slotCount)
+        m_current = k;
+}
+
+DocSlot& DocTable::slot(int k)
+{
+    Q_ASSERT(k >= 0 && k <= m_slotCount);
+    if (k < 0 || k > m_slotCount)
+        return scratchSlot();
+    return m_slots[static_cast<size_t>(k)];
+}
+
+const DocSlot& DocTable::slot(int k) const
+{
+    return const_cast<DocTable*>(this)->slot(k);
+}
+
+bool DocTable::stateFlag(int index) const
+{
+    return index >= 0 && index < stateFlagCount() && m_flags[static_cast<size_t>(index)];
+}
+
+void DocTable::setStateFlag(int index, bool on)
+{
+    if (index >= 0 && index < stateFlagCount())
+        m_flags[static_cast<size_t>(index)] = on;
+}
+
+bool DocTable::inUse(int k) const
+{
+    return k >= 1 && k <= m_slotCount && stateFlag(kFirstSlotFlag + k);
+}
+
+bool DocTable::filling(int k) const
+{
+    return k >= 1 && k <= m_slotCount && m_filling[static_cast<size_t>(k)];
+}
+
+void DocTable::grow(int k)
+{
+    // Growing keeps the values of the lower slots; a slot beyond the old
+    // entries starts empty. Cutting back to one slot (after the last window
+    // closed) keeps slot 1's entry as it was left.
+    const auto entries = static_cast<size_t>(k + 1);
+    if (m_slots.size() < entries) {
+        m_slots.resize(entries);
+        m_filling.resize(entries, false);
+    }
+    m_flags.resize(static_cast<size_t>(kFirstSlotFlag + k + 1), false);
+    m_slotCount = k;
+}
+
+int DocTable::takeSlot()
+{
+    int k = 1;
+    while (k <= m_slotCount && taken(k))
+        ++k;
+    if (k > m_slotCount)
+        grow(k);
+    m_filling[static_cast<size_t>(k)] = true;
+    return k;
+}
+
+void DocTable::releaseSlot(int k)
+{
+    if (k >= 1 && k <= m_slotCount && !inUse(k)) {
+        m_filling[static_cast<size_t>(k)] = false;
+        m_slots[static_cast<size_t>(k)].lockPath.clear();
+    }
+}
+
+void DocTable::markInUse(int k)
+{
+    if (k < 1 || k > m_slotCount)
+        return;
+    m_filling[static_cast<size_t>(k)] = false;
+    setStateFlag(kFirstSlotFlag + k, true);
+}
+
+void DocTable::freeSlot(int k)
+{
+    if (k < 1 || k > m_slotCount)
+        return;
+    setStateFlag(kFirstSlotFlag + k, false);
+    m_filling[static_cast<size_t>(k)] = false;
+
+    DocSlot& s = m_slots[static_cast<size_t>(k)];
+    s.lockFile.close();
+    for (QString* text : {&s.lockPath, &s.openTime, &s.workPath, &s.fullPath, &s.fileTimeAtOpen,
+                          &s.printTask, &s.unsummarisedBatches, &s.focusKey, &s.tableName,
+                          &s.batchFilter, &s.userFilter, &s.sortClause, &s.statusText,
+                          &s.batchSummaryText, &s.recordProduct, &s.mainProduct,
+                          &s.passwordField, &s.mainBatch, &s.lastEditKey})
+        text->clear();
+    s.currentTable = 0;
+    s.memoryGroup = 0;
+    s.rangeFirstRow = s.rangeLastRow = s.rangeFirstCol = s.rangeLastCol = 0;
+    s.lastEditTable = 0;
+    s.modified = false;
+    s.adminLetter = u' ';
+
+    bool anyInUse = false, anyFilling = false;
+    for (int j = 1; j <= m_slotCount; ++j) {
+        anyInUse = anyInUse || inUse(j);
+        anyFilling = anyFilling || filling(j);
+    }
+    if (!anyInUse)
+        setStateFlag(WindowOpen, false);
+    if (!anyInUse && !anyFilling) {
+        m_slotCount = 0;
+        m_current = 0;
+        m_flags.resize(kFirstSlotFlag + 2);
+    }
+}
+
+} // namespace documents

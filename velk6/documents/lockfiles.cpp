@@ -1,0 +1,340 @@
+#include "velk6/documents/lockfiles.h"
+
+#include "common/msgbox.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/sharedtextfile.h"
+
+#include "text/gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace documents {
+namespace {
+
+const QChar kExclusiveMark(1);
+const QChar LF(10);
+
+// VB's Trim: blanks only.
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString me(const QString& userName) { return u' ' + userName + u' '; }
+
+bool fileExists(const QString& path) { return QFileInfo::exists(path); }
+
+} // namespace
+
+QString lockFilePath(const QString& docPath) { return docPath + QStringLiteral(".ing"); }
+QString saverFilePath(const QString& docPath) { return docPath + QStringLiteral(".svd"); }
+
+QString inUseLine(const QString& userName, const QString& openTime, bool exclusive)
+{
+    QString line = u' ' + userName + u' ' + openTime;
+    if (exclusive)
+        line += kExclusiveMark;
+    return line;
+}
+
+// ---- HeldLockFile ---------------------------------------------------------
+
+HeldLockFile::~HeldLockFile() { close(); }
+
+HeldLockFile::HeldLockFile(HeldLockFile&& o) noexcept : m_fd(o.m_fd), m_path(std::move(o.m_path))
+{
+    o.m_fd = -1;
+}
+
+HeldLockFile& HeldLockFile::operator=(HeldLockFile&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        m_fd = o.m_fd;
+        m_path = std::move(o.m_path);
+        o.m_fd = -1;
+    }
+    return *this;
+}
+
+bool HeldLockFile::open(const QString& path)
+{
+    close();
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0)
+        m_path = path;
+    return m_fd >= 0;
+}
+
+void HeldLockFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+// ---- reading and the in-use test ---------------------------------------
+
+LockFileRead readLockFile(const QString& lockPath, int waitMs)
+{
+    const sharedfile::Content c = sharedfile::read(lockPath, waitMs);
+    LockFileRead r;
+    switch (c.state) {
+    case sharedfile::Content::State::Missing:
+        return r;
+    case sharedfile::Content::State::Unreadable:
+        r.state = LockFileRead::State::Unknown;
+        r.error = c.error;
+        return r;
+    case sharedfile::Content::State::Read:
+        break;
+    }
+    bool garbled = false;
+    r.lines = sharedfile::decodeLines(c.bytes, &garbled);
+    r.state = garbled ? LockFileRead::State::Unknown : LockFileRead::State::Lines;
+    if (garbled)
+        r.lines.clear();
+    return r;
+}
+
+QString inUseUserList(const QStringList& lines)
+{
+    QString list;
+    for (const QString& line : lines) {
+        const QString t = trimBlanks(line);
+        const qsizetype p = t.indexOf(u' ') + 1;   // position from 1; 0 = no blank
+        QString entry = p == 0 ? t
+                               : QStringLiteral("    用户名： ") + t.left(p) + QStringLiteral("    打开时间：")
+                                     + t.mid(p - 1);
+        entry.replace(kExclusiveMark, QString(kExclusiveMark) + QStringLiteral("(独占)"));
+        list = LF + entry + LF + list;
+    }
+    return list;
+}
+
+InUseDecision decideInUse(const QString& docPath, const LockFileRead& lock, bool sharedRequest,
+                          bool saving, const QString& userName)
+{
+    InUseDecision d;
+    if (lock.state == LockFileRead::State::Missing)
+        return d;
+    const QStringList lines = lock.state == LockFileRead::State::Lines ? lock.lines : QStringList();
+    const QString list = inUseUserList(lines);
+    const QString mine = me(userName);
+    const QString who = list.contains(mine) ? QStringLiteral("以上用户(包括您本人)") : QStringLiteral("以上用户");
+
+    // A save under another name never overwrites a document that another
+    // user holds exclusively, even when this user is listed as well.
+    bool othersExclusive = false;
+    for (const QString& line : lines)
+        othersExclusive = othersExclusive
+                          || (line.contains(kExclusiveMark) && !(u' ' + trimBlanks(line)).startsWith(mine));
+    if (saving && !othersExclusive && list.count(mine) == 1)
+        return d;
+
+    const QString note = list + LF + QStringLiteral("【如果") + who
+                         + QStringLiteral("打开该文档后未正常关闭，那么再打开该文档会有此提示。") + LF
+                         + QStringLiteral("若因停电或死机等故障造成内容未保存，")
+                         + QStringLiteral("可用菜单“文件”-“断档恢复”还原未保存内容，或用文档管理器还原历史；") + LF
+                         + QStringLiteral("若不需还原，请") + who
+                         + QStringLiteral("使用“全部关闭”即可消除本提示。】");
+    const QString head = QStringLiteral("《") + docPath + QStringLiteral("》");
+    const QString advice = QStringLiteral("建议通知下列用户，也许下列用户正在使用该文档：");
+
+    InUseBox box;
+    if (note.contains(kExclusiveMark)) {
+        box.text = head + LF + QStringLiteral("以上文档已被其他用户以  “独占”  方式打开，您无法进入。") + LF + LF + note;
+        box.caption1 = QStringLiteral("知道了");
+    } else if (sharedRequest && saving) {
+        box.text = head + LF + QStringLiteral("以上文档已被其他用户打开，保存会覆盖已有数据！可另存为其它名。") + LF + LF
+                   + advice + note;
+        box.style = 49;
+        box.caption1 = QStringLiteral("继续");
+        box.resultOnOk = 1;
+    } else if (sharedRequest) {
+        box.text = head + LF + QStringLiteral("以上文档已被其他用户打开，您只能以只读方式打开！可另存为其它名。") + LF + LF
+                   + advice + note;
+        box.style = 49;
+        box.caption1 = QStringLiteral("只读方式");
+        box.resultOnOk = 1;
+    } else {
+        box.text = head + LF + QStringLiteral("这个文档下列用户正在使用，您无法以独占方式打开。") + LF + note;
+        box.caption1 = QStringLiteral("知道了");
+    }
+    d.result = 2;
+    d.box = box;
+    return d;
+}
+
+namespace {
+
+int showInUseBox(QWidget* owner, const InUseBox& box)
+{
+    const QString answer = common::myMsgBox(owner, box.text, QStringLiteral("文档运行测试"), box.style, box.caption1);
+    return answer == u"1" ? box.resultOnOk : 2;
+}
+
+} // namespace
+
+int inUseTest(QWidget* owner, const QString& docPath, bool sharedRequest, bool saving,
+              const QString& userName)
+{
+    const InUseDecision d = decideInUse(docPath, readLockFile(lockFilePath(docPath)), sharedRequest, saving,
+                                        userName);
+    return d.box ? showInUseBox(owner, *d.box) : d.result;
+}
+
+// ---- registration -------------------------------------------------------
+
+Registration registerOpening(const QString& lockPath, const QString& line)
+{
+    Registration r;
+    switch (sharedfile::create(lockPath, sharedfile::encodeLines({line}), &r.error)) {
+    case sharedfile::Made::Created:
+        r.outcome = Registration::Outcome::Registered;
+        r.held.open(lockPath);
+        break;
+    case sharedfile::Made::Exists:
+        r.outcome = Registration::Outcome::InUse;
+        break;
+    case sharedfile::Made::Failed:
+        r.outcome = fileExists(lockPath) ? Registration::Outcome::InUse : Registration::Outcome::Failed;
+        break;
+    }
+    return r;
+}
+
+OpeningLock lockForOpening(QWidget* owner, const QString& docPath, bool shared, const QString& userName,
+                           const QString& openTime)
+{
+    const QString lockPath = lockFilePath(docPath);
+    OpeningLock result;
+    // A lock file that goes away between the attempt and the test (its last
+    // user closed meanwhile) sends the opening back to register.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Registration reg = registerOpening(lockPath, inUseLine(userName, openTime, !shared));
+        if (reg.outcome == Registration::Outcome::Registered) {
+            result.result = 0;
+            result.held = std::move(reg.held);
+            return result;
+        }
+        if (reg.outcome == Registration::Outcome::Failed) {
+            result.result = 0;
+            result.error = reg.error;
+            return result;
+        }
+        const InUseDecision d = decideInUse(docPath, readLockFile(lockPath), shared, false, userName);
+        if (d.box) {
+            result.result = showInUseBox(owner, *d.box);
+            return result;
+        }
+    }
+    // Still coming and going: treat it as in use by nobody known.
+    LockFileRead unknown;
+    unknown.state = LockFileRead::State::Unknown;
+    result.result = showInUseBox(owner, *decideInUse(docPath, unknown, shared, false, userName).box);
+    return result;
+}
+
+Registration appendToLockFile(const QString& lockPath, const QString& line)
+{
+    Registration r;
+    const sharedfile::EditResult e = sharedfile::edit(lockPath, [&](const sharedfile::Content& c) {
+        QByteArray bytes = c.bytes;
+        if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
+            bytes += "\r\n";
+        return sharedfile::Change::write(bytes + sharedfile::encodeLines({line}));
+    });
+    if (!e.ok) {
+        r.error = e.error;
+        return r;
+    }
+    r.outcome = Registration::Outcome::Registered;
+    r.held.open(lockPath);
+    return r;
+}
+
+// ---- rewriting ------------------------------------------------------------
+
+LockRewrite rewriteLockFile(const QString& lockPath, bool allEntries, bool rename, const QString& openTime,
+                            const QString& userName, const QString& previousUserName)
+{
+    const QString mine = me(userName);
+    const QString old = me(previousUserName);
+    LockRewrite r;
+    const sharedfile::EditResult e = sharedfile::edit(lockPath, [&](const sharedfile::Content& c) {
+        r.linesLeft = false;
+        if (!c.exists())
+            return sharedfile::Change::keep();
+        const QStringList lines = sharedfile::decodeLines(c.bytes);
+        QStringList kept;
+        bool changed = false;
+        for (const QString& line : lines) {
+            if (rename) {
+                QString renamed = line;
+                renamed.replace(old, mine);
+                changed = changed || renamed != line;
+                kept << renamed;
+            } else if (line.startsWith(mine) && (allEntries || line.contains(openTime))) {
+                changed = true;
+            } else {
+                kept << line;
+            }
+        }
+        if (kept.isEmpty())
+            return sharedfile::Change::remove();
+        r.linesLeft = true;
+        return changed ? sharedfile::Change::write(sharedfile::encodeLines(kept)) : sharedfile::Change::keep();
+    });
+    r.ok = e.ok;
+    r.error = e.error;
+    if (!e.ok)
+        r.linesLeft = fileExists(lockPath);
+    return r;
+}
+
+void updateLockFile(QWidget* owner, const QString& lockPath, bool allEntries, bool rename, DocSlot& slot,
+                    const QString& userName, const QString& previousUserName)
+{
+    if (!fileExists(lockPath))
+        return;
+    slot.lockFile.close();
+    const LockRewrite r = rewriteLockFile(lockPath, allEntries, rename, slot.openTime, userName, previousUserName);
+    if (r.linesLeft)
+        slot.lockFile.open(lockPath);
+    if (!r.ok)
+        common::myMsgBox(owner, lockPath + LF + r.error, QStringLiteral("文档运行信息处理"), 16,
+                         QStringLiteral("知道了"));
+}
+
+// ---- saver file -----------------------------------------------------------
+
+bool writeSaverFile(const QString& docPath, const QString& userName)
+{
+    return sharedfile::replace(saverFilePath(docPath), sharedfile::encodeLines({userName}));
+}
+
+QString readSaverName(const QString& docPath)
+{
+    const sharedfile::Content c = sharedfile::read(saverFilePath(docPath));
+    const QStringList lines = sharedfile::decodeLines(c.bytes);
+    if (lines.isEmpty())
+        return {};
+    const QString& first = lines.first();
+    const qsizetype comma = first.indexOf(u',');
+    return comma < 0 ? first : first.left(comma);
+}
+
+void deleteSaverFile(const QString& docPath) { QFile::remove(saverFilePath(docPath)); }
+
+} // namespace documents
