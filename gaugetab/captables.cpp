@@ -108,8 +108,8 @@ std::vector<Item> splitItems(QStringView text)
             continue;
         const qsizetype comma = item.indexOf(QLatin1Char(','));
         Item it;
-        it.first = text::val(comma < 0 ? item : item.left(comma));
-        it.second = comma < 0 ? 0.0 : text::val(item.mid(comma + 1));
+        it.first = storedNumber(comma < 0 ? item : item.left(comma));
+        it.second = comma < 0 ? 0.0 : storedNumber(item.mid(comma + 1));
         items.push_back(it);
     }
     return items;
@@ -128,6 +128,15 @@ bool orderedFromOne(const std::vector<T>& values, int endMark)
 const QString kErrorMark = QStringLiteral("★错误！");
 
 } // namespace
+
+double storedNumber(QStringView t)
+{
+    try {
+        return text::val(t);
+    } catch (const text::VbError&) {
+        return 0.0;
+    }
+}
 
 void CapacityTable::finish()
 {
@@ -208,7 +217,7 @@ PressureStore pressureTable(QStringView table, int heightStep, int volumeStep)
 
 std::vector<int32_t> pressurePoint(const QString& heightText, const QString& volumeText)
 {
-    return {9, roundedInt32(text::val(heightText)), roundedInt32(text::val(volumeText))};
+    return {9, roundedInt32(storedNumber(heightText)), roundedInt32(storedNumber(volumeText))};
 }
 
 std::vector<int32_t> standbyPressureVolumes()

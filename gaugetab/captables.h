@@ -43,6 +43,10 @@ struct PressureStore {
     std::vector<int32_t> volumes;
 };
 
+// The leading number of a stored text, 0 when there is none or when it is
+// too large for a double (the readers of stored tables never fail).
+double storedNumber(QStringView text);
+
 // Builders (every input gives a table; nothing fails).
 CapacityTable completeTable(QStringView packed, int heightStep, int volumeStep);
 // Items "height,volume" joined by Chr(4); blank items hold no point.

@@ -52,7 +52,7 @@ int stepOf(const QVariant& v)
 {
     if (v.isNull())
         return 1;
-    const double d = v.metaType().id() == QMetaType::QString ? text::val(v.toString()) : v.toDouble();
+    const double d = v.metaType().id() == QMetaType::QString ? storedNumber(v.toString()) : v.toDouble();
     const double r = text::roundEven(d);
     if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
         return 1;
@@ -64,7 +64,7 @@ bool isOne(const QVariant& v)
     if (v.isNull())
         return false;
     if (v.metaType().id() == QMetaType::QString)
-        return text::val(v.toString()) == 1.0;
+        return storedNumber(v.toString()) == 1.0;
     return v.toDouble() == 1.0;
 }
 
@@ -73,7 +73,7 @@ bool isTrue(const QVariant& v)
     if (v.isNull())
         return false;
     if (v.metaType().id() == QMetaType::QString)
-        return text::val(v.toString()) != 0.0;
+        return storedNumber(v.toString()) != 0.0;
     return v.toBool();
 }
 

@@ -20,6 +20,14 @@ text::VbError raised(const db::Error& e)
     return text::VbError(e.number, e.description);
 }
 
+// getVals' own arithmetic: a result beyond a double overflows.
+double finite(double v)
+{
+    if (!std::isfinite(v))
+        throw text::VbError(6);
+    return v;
+}
+
 } // namespace
 
 QString versionText()
@@ -97,14 +105,14 @@ QString velktankRdqn::getVals(const QString& H, const QString& Hs, int16_t intCm
         double base = 0;
         QString digits;
         const auto waterLookup = [&]() {
-            m_hy = text::numberText(text::val(digits) * intCmm);
+            m_hy = text::numberText(finite(text::val(digits) * intCmm));
             const QString r = getV();
             if (!r.isEmpty())
                 remarks += QStringLiteral("\n明水：") + r;
             return !failed(r);
         };
         const auto addLayer = [&]() {
-            m_vw = text::numberText(text::val(m_vw) + std::fabs(text::val(m_vy) - base));
+            m_vw = text::numberText(finite(text::val(m_vw) + std::fabs(text::val(m_vy) - base)));
         };
         for (const QChar c : Hs) {
             if (c == QLatin1Char('-')) {
@@ -139,7 +147,7 @@ QString velktankRdqn::getVals(const QString& H, const QString& Hs, int16_t intCm
         const int32_t wet = text::clng(text::val(QStringView(H).mid(dash + 1)) * intCmm);
         remarks += QStringLiteral("\n(下尺") + QString::number(tape) + QStringLiteral("mm浸尺")
             + QString::number(wet) + QStringLiteral("mm)");
-        level = text::numberText(text::val(m_tank.data.Hreference) - tape + wet);
+        level = text::numberText(finite(text::val(m_tank.data.Hreference) - tape + wet));
     }
     m_hy = level;
     const QString volume = getV();
