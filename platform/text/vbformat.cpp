@@ -56,6 +56,26 @@ void forEachToken(QStringView s, F f)
     }
 }
 
+// A quoted text or a backslash-escaped character at s[i]: appends it to *out,
+// leaves i on its last character and returns true.
+bool takeLiteral(QStringView s, qsizetype& i, QString* out)
+{
+    if (s[i] == u'"') {
+        qsizetype end = s.indexOf(u'"', i + 1);
+        if (end < 0)
+            end = s.size();
+        *out += s.sliced(i + 1, end - i - 1);
+        i = end;
+        return true;
+    }
+    if (s[i] == u'\\') {
+        if (i + 1 < s.size())
+            *out += s[++i];
+        return true;
+    }
+    return false;
+}
+
 enum class Kind { Number, Date, Text };
 
 bool isDateLetter(QChar c)
@@ -212,15 +232,9 @@ NumSection parseNumSection(QStringView s)
     };
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == u'"') {
-            qsizetype end = s.indexOf(u'"', i + 1);
-            if (end < 0)
-                end = s.size();
-            literal(s.sliced(i + 1, end - i - 1).toString());
-            i = end;
-        } else if (c == u'\\') {
-            if (i + 1 < s.size())
-                literal(QString(s[++i]));
+        QString lit;
+        if (takeLiteral(s, i, &lit)) {
+            literal(lit);
         } else if (c == u'0' || c == u'#') {
             if (!point && !exponent && pendingCommas > 0) {
                 sec.grouping = true;
@@ -438,18 +452,8 @@ QString renderDate(const QDate& d, const QTime& time, QStringView s)
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         const char16_t lc = c.toLower().unicode();
-        if (c == u'"') {
-            qsizetype end = s.indexOf(u'"', i + 1);
-            if (end < 0)
-                end = s.size();
-            out += s.sliced(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        if (c == u'\\') {
-            if (i + 1 < s.size())
-                out += s[i + 1];
-            i += 2;
+        if (takeLiteral(s, i, &out)) {
+            ++i;
             continue;
         }
         if (startsWithCi(s, i, u"AM/PM")) {
@@ -575,15 +579,9 @@ QString renderText(QStringView value, QStringView s)
     int places = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == u'"') {
-            qsizetype end = s.indexOf(u'"', i + 1);
-            if (end < 0)
-                end = s.size();
-            toks.push_back({false, {}, s.sliced(i + 1, end - i - 1).toString()});
-            i = end;
-        } else if (c == u'\\') {
-            if (i + 1 < s.size())
-                toks.push_back({false, {}, QString(s[++i])});
+        QString lit;
+        if (takeLiteral(s, i, &lit)) {
+            toks.push_back({false, {}, lit});
         } else if (c == u'@' || c == u'&') {
             toks.push_back({true, c, {}});
             ++places;
