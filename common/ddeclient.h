@@ -1,0 +1,40 @@
+#pragma once
+// The companions' side of the command channel to velk6 (service velkX, topic
+// MDIFDDE), and how a companion takes its command line.
+//
+// Client sequence: connect, send one DdeCommand, wait for the acknowledgement
+// within the link time-out, disconnect. Every failure is passed over: a
+// refused or unanswered command is the same to the sender as an accepted one.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace common {
+
+// Application and topic of velk6's command service.
+QString ddeService();
+
+// Link time-out of the sending control, in milliseconds.
+inline constexpr int ddeLinkTimeoutMs = 5000;
+
+// Sends one command. Returns true when velk6 accepted it (callers need not look).
+bool sendDdeCommand(const QString& command, int timeoutMs = ddeLinkTimeoutMs);
+
+// The command line as velk6 built it. A line that carries a secret travels on
+// standard input instead of the argument list: velk6 then sets
+// VELK_COMMAND_LINE=stdin in the companion's environment and passes no
+// argument, and this reads standard input to its end. Otherwise the line is
+// the first argument after the program name (empty when there is none).
+// Pass QCoreApplication::arguments().
+QString companionCommandLine(const QStringList& arguments);
+
+// Name of the environment variable and its value (velk6's launcher sets them).
+inline constexpr char commandLineVariable[] = "VELK_COMMAND_LINE";
+inline constexpr char commandLineOnStdin[] = "stdin";
+
+// SIGTERM (velk6 closing its companions at shutdown) closes the window as the
+// user would: its close handler runs, asks what it asks and sends its reply.
+void closeOnTerminate(QWidget* window);
+
+} // namespace common

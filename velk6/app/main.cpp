@@ -1,0 +1,10 @@
+#include "velk6/shell/velk6app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    velk6::Velk6App velk6;
+    return velk6.run(QApplication::arguments());
+}

@@ -1,0 +1,110 @@
+// MDIForm1: reading Options.dat into the store and applying the store to the
+// main window, the bar placements included.
+#include "velk6/shell/mdiform1.h"
+
+#include "velk6/shell/barstack.h"
+#include "velk6/shell/velk6app.h"
+#include "winui/programfolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QToolBar>
+
+namespace velk6 {
+
+namespace {
+const QString kAutoMark = QStringLiteral("【自动算法】");
+
+// Marks item d - 1 of a submenu with "【自动算法】" and no other item.
+void markAutomatic(MDIForm1& form, const char* array, int items, QChar digit)
+{
+    const int d = digit.isDigit() && digit.unicode() <= '9' ? digit.digitValue() : 0;
+    for (int i = 0; i < items; ++i) {
+        QAction* a = form.action(QStringLiteral("%1(%2)").arg(QString::fromUtf8(array)).arg(i));
+        if (!a)
+            continue;
+        QString caption = a->text();
+        caption.remove(kAutoMark);
+        if (i == d - 1)
+            caption += kAutoMark;
+        a->setText(caption);
+    }
+}
+} // namespace
+
+void MDIForm1::loadOptions(int mode)
+{
+    OptionStore& o = m_app.options;
+    if (mode == 0)
+        o.readFile(winui::programFile(QStringLiteral("Options.dat")));
+
+    Check1->setChecked(o.optionFlags[flagAutoGroup]);
+    setWindowTitle(o.optionTexts[textTitle]);
+    auto check = [this](const char* name, bool on) {
+        if (QAction* a = action(QString::fromUtf8(name)))
+            a->setChecked(on);
+    };
+    check("View_列表排序", o.optionFlags[flagSortedMemoryLists]);
+    check("View_焦点填空", o.optionFlags[flagEnterFills]);
+    check("RK_Listing_焦点填空", o.optionFlags[flagEnterFills]);
+    check("qUery_隐藏作废", o.optionFlags[flagHideVoid]);
+    check("RK_Format_隐藏废记录", o.optionFlags[flagHideVoid]);
+    if (QAction* a = action(QStringLiteral("Run_明细计算(2)")))
+        a->setText(o.optionTexts[textSpare1SchemeName] + QStringLiteral("(&1)"));
+    if (QAction* a = action(QStringLiteral("Run_明细计算(3)")))
+        a->setText(o.optionTexts[textSpare2SchemeName] + QStringLiteral("(&2)"));
+    o.voidFilter = o.optionFlags[flagHideVoid] ? QStringLiteral(" and not ★ like '%作废%'") : QString();
+
+    DocumentServices& docs = *m_app.services.documents;
+    const int cur = docs.currentSlot();
+    if (m_app.state.stateFlag(flagDocumentOpen))
+        m_app.services.grid->applyGridLayout(cur);
+    if (m_app.state.stateFlag(flagDocumentOpen + cur) && cur > 0)
+        m_app.services.entryBar->refreshListing(docs.tableName(cur), docs.currentTable(cur));
+
+    check("View_记录表行首显示", o.optionFlags[flagScrollTracking]);
+    check("RK_Format_首列跟踪", o.optionFlags[flagScrollTracking]);
+
+    const QString& summary = o.optionTexts[textSummaryAutoCalc];
+    markAutomatic(*this, "Run_分类汇总_选择", 5, summary.size() > 0 ? summary[0] : QChar());
+    markAutomatic(*this, "Run_汇总合计_选择", 7, summary.size() > 1 ? summary[1] : QChar());
+
+    applyBarPlacements();
+}
+
+void MDIForm1::applyBarPlacements()
+{
+    OptionStore& o = m_app.options;
+    std::array<BarPlacement, 4> placements;
+    for (int b = 0; b < 4; ++b)
+        placements[b] = BarPlacement::parse(o.optionTexts[textToolbarPlacement + b]);
+
+    if (QAction* open = toolbarButton(2))
+        open->setToolTip(o.optionFlags[flagOpenShared]
+                             ? QStringLiteral("单击共享打开,Shift+单击独占打开,") + QStringLiteral("右击文档管理器")
+                             : QStringLiteral("单击独占打开,Shift+单击共享打开,") + QStringLiteral("右击文档管理器"));
+    static const char* const kSwitches[4] = {"View_工具栏", "View_编辑栏", "View_记录清单", "View_状态栏"};
+    for (int b = 0; b < 4; ++b) {
+        bars->bar(b + 1)->setVisible(placements[b].visible);
+        if (QAction* a = action(QString::fromUtf8(kSwitches[b])))
+            a->setChecked(placements[b].visible);
+    }
+    bars->stack().stack(placements);
+    bars->relayout();
+}
+
+QString MDIForm1::barPlacementText(int bar) const
+{
+    const QWidget* w = bars->bar(bar);
+    const int align = bars->stack().edgeOf(bar) == Edge::Top ? 1 : 2;
+    return BarPlacement::format(w && !w->isHidden(), align, bars->barTopTwips(bar));
+}
+
+void MDIForm1::refreshBarPlacements()
+{
+    for (int b = 1; b <= 4; ++b)
+        m_app.options.optionTexts[textToolbarPlacement + b - 1] = barPlacementText(b);
+}
+
+} // namespace velk6

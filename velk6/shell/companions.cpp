@@ -1,0 +1,284 @@
+// runTool, the companion command lines and the commands that start them.
+//
+// A companion gets its command line as one argument, exactly as built; the
+// lines of planbay (scheme unlock passwords) and docwarden (administrator
+// codes) carry secrets and go on the child's standard input instead, with
+// VELK_COMMAND_LINE=stdin in its environment (common/ddeclient.h).
+#include "velk6/shell/companions.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "ipc/processtracker.h"
+#include "text/clock.h"
+#include "text/vbdate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "winui/keystate.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+
+namespace velk6 {
+
+namespace {
+
+struct ToolProgram {
+    const char* file;
+    bool secret;   // the line goes on standard input
+};
+
+ToolProgram programOf(int toolNo)
+{
+    switch (toolNo) {
+    case toolPlanbay: return {"planbay", true};
+    case toolEquiplist: return {"equiplist", false};
+    case toolSafekeep: return {"safekeep", false};
+    case toolDocshelf: return {"docshelf", false};
+    case toolSqlbench: return {"sqlbench", false};
+    case toolRptcraft: return {"rptcraft", false};
+    case toolDocwarden: return {"docwarden", true};
+    default: return {nullptr, false};
+    }
+}
+
+qint64 startCompanion(Velk6App& a, int toolNo, const QString& line)
+{
+    const ToolProgram p = programOf(toolNo);
+    ipc::StartRequest request;
+    request.program = a.state.programFolder + QLatin1Char('/') + QString::fromLatin1(p.file);
+    request.workingDirectory = a.state.programFolder;
+    request.environment.append(qMakePair(QByteArray("VELK_PROGRAM_FOLDER"), a.state.programFolder.toLocal8Bit()));
+    if (p.secret) {
+        request.standardInput = line.toUtf8();
+        request.environment.append(qMakePair(QByteArray(common::commandLineVariable), QByteArray(common::commandLineOnStdin)));
+    } else {
+        request.arguments = {line};
+    }
+    return a.tracker().start(request);
+}
+
+QString trimmedEnd(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString queryArgs()
+{
+    return QStringLiteral("usercdf.tmp");
+}
+
+QString docListArgs(const QString& sortKey)
+{
+    QString bare = sortKey;
+    bare.remove(QStringLiteral(" DESC"));
+    if (!sortKey.isEmpty()
+        && QStringLiteral(" 常用 路径 文件名 打印任务 修改时间 文件字节 ").contains(QLatin1Char(' ') + bare + QLatin1Char(' ')))
+        return sortKey;
+    return QStringLiteral(":");
+}
+
+QString adminArgs(const QString& mode, const QString& letter, const QString& table)
+{
+    return mode + letter + table;
+}
+
+int runTool(const QString& title, int toolNo, const QString& arguments)
+{
+    Velk6App& a = app();
+    ShellState& s = a.state;
+
+    // 1. Permission password for tools 3 to 7 when a user password is stored.
+    if (toolNo >= toolEquiplist && toolNo <= toolRptcraft && !s.userPasswordText.isEmpty()) {
+        const QString& ticks = a.options.optionTexts[textPermissionTicks];
+        const bool ask = ticks.size() < toolNo - 2 || ticks.at(toolNo - 3) == QLatin1Char('1');
+        if (ask) {
+            const std::optional<bool> given = a.services.dialogs->askPassword(QStringLiteral("权限口令") + s.userPasswordText);
+            s.passwordAccepted = false;
+            if (!given || !*given)
+                return -1;
+        }
+    }
+
+    // 2. The command.
+    MDIForm1* form = a.hasMainWindow() ? &a.mainWindow() : nullptr;
+    bool enable = true;
+    QString line = arguments;
+    switch (toolNo) {
+    case toolPlanbay: enable = false; break;
+    case toolEquiplist: break;
+    case toolSafekeep: enable = title != QLatin1String("数据导入"); break;
+    case toolDocshelf: enable = false; line = trimmedEnd(line); break;
+    case toolSqlbench: line = queryArgs(); break;
+    case toolDocwarden: enable = false; line = trimmedEnd(line); break;
+    case toolRptcraft: {
+        const qint64 task = startCompanion(a, toolRptcraft, QString(QChar(1)));
+        s.toolTasks[toolRptcraft] = task;
+        if (task == 0)
+            common::myMsgBox(form, QStringLiteral("没找到报表设计程序：") + QChar(10) + s.programFolder + QStringLiteral("/rptcraft"),
+                             QStringLiteral("打开报表设计"), 16, QStringLiteral("知道了"));
+        return 0;
+    }
+    case -1:
+        common::writeToolTmp(title);
+        return 0;
+    default:
+        return 0;
+    }
+
+    // 3. Start it. A failed start is a failure even when an earlier copy's
+    // task id still stands in toolTasks.
+    const qint64 task = startCompanion(a, toolNo, line);
+    if (task == 0) {
+        common::myMsgBox(form, QStringLiteral("没找到") + title + QStringLiteral("程序"), QStringLiteral("工具对话框"), 16,
+                         QStringLiteral("知道了"));
+        return 0;
+    }
+    s.toolTasks[toolNo] = task;
+
+    // 5. velk6's windows while the companion runs.
+    if (form) {
+        form->setEnabled(enable);
+        for (const char* name : {"File_文件", "Edit_编辑", "Run_计算运行", "qUery_查看", "View_视图", "Help_帮助"})
+            if (QAction* m = form->action(QString::fromUtf8(name)))
+                m->setEnabled(enable);
+    }
+    DocumentServices& docs = *a.services.documents;
+    for (int k = 1; k <= docs.slotCount(); ++k) {
+        if (!s.stateFlag(flagDocumentOpen + k))
+            continue;
+        a.services.grid->setGridEnabled(k, false);
+        if (QWidget* w = docs.window(k))
+            w->setEnabled(enable);
+    }
+    common::writeToolTmp(title);
+    return 0;
+}
+
+QString MDIForm1::settingsBlock()
+{
+    ShellState& s = m_app.state;
+    OptionStore& o = m_app.options;
+    DocumentServices& docs = *m_app.services.documents;
+    const int cur = docs.currentSlot();
+    const bool documentOpen = s.stateFlag(flagDocumentOpen);
+
+    refreshBarPlacements();
+    QString& digits = o.optionTexts[textSchemeDigits];
+    if (digits.size() < 20)
+        digits = digits.leftJustified(20, QLatin1Char('0'));
+    QString& decimals = o.optionTexts[textSchemeDecimals];
+    if (decimals.size() < 53)
+        decimals = decimals.leftJustified(53, QLatin1Char('3'));
+
+    const QString head = QStringLiteral("【方案说明：");
+    s.schemeNoteBefore.clear();
+    o.optionTexts[textSchemeNote].clear();
+    if (documentOpen) {
+        const QString note = m_app.services.grid->recordField(cur, QStringLiteral("备注")).value_or(QString());
+        const qsizetype at = note.indexOf(head);
+        if (at >= 0) {
+            const QString rest = note.mid(at + head.size());
+            const qsizetype end = rest.indexOf(QStringLiteral("】"));
+            o.optionTexts[textSchemeNote] = end >= 0 ? rest.left(end) : rest;
+            s.schemeNoteBefore = head + o.optionTexts[textSchemeNote];
+        }
+    }
+    o.schemeMethods[OptionStore::element(0, 0)] = documentOpen;
+    o.schemeMethods[OptionStore::element(20, 0)] = docs.currentTable(cur) != 0;
+
+    QString block = o.switchDigits() + QLatin1Char(',');
+    o.optionTexts[textTableFilterState].replace(QLatin1Char(','), QStringLiteral("，"));
+    // The line has no escape for a comma: one inside a text would shift every
+    // later text on planbay's side, so it goes over as "，".
+    for (int i = 0; i <= 44; ++i) {
+        QString t = o.optionTexts[i];
+        block += t.replace(QLatin1Char(','), QStringLiteral("，")) + QLatin1Char(',');
+    }
+    block += (documentOpen ? docs.fullPath(cur) : QString()) + QLatin1Char(',');
+    block += documentOpen ? docs.adminLetter(cur) : QString();
+    return block;
+}
+
+void MDIForm1::Tool_选项_Click()
+{
+    const QString block = (winui::keys::modifiers() & Qt::ControlModifier) ? QString() : settingsBlock();
+    m_app.state.previousUserName = m_app.options.optionTexts[textUserName];
+    runTool(QStringLiteral("选项"), toolPlanbay, block);
+}
+
+QString MDIForm1::maintenanceArgs() const
+{
+    QString line;
+    for (const QRadioButton* option : Option1)
+        line += option->text() + QChar(1);
+    line += QString::number(m_app.focus.tabIndex) + QChar(1);
+    line += QString::number(m_app.focus.listInTab) + QChar(1);
+    return line;
+}
+
+void MDIForm1::Tool_数据维护_Click()
+{
+    runTool(QStringLiteral("数据维护"), toolEquiplist, maintenanceArgs());
+}
+
+void MDIForm1::Tool_导入_Click()
+{
+    runTool(QStringLiteral("数据导入"), toolSafekeep, QStringLiteral("数据导入"));
+}
+
+void MDIForm1::Tool_导出_Click()
+{
+    runTool(QStringLiteral("数据导出"), toolSafekeep, QStringLiteral("数据导出"));
+}
+
+void MDIForm1::Tool_报表设计_Click()
+{
+    runTool(QStringLiteral("报表设计"), toolRptcraft, QString());
+}
+
+void MDIForm1::File_管理员_Click()
+{
+    DocumentServices& docs = *m_app.services.documents;
+    const int cur = docs.currentSlot();
+    common::appendDialogLog({QStringLiteral("【对话时间】：") + text::generalDateText(text::clock::now()),
+                             QStringLiteral("【工作文档】：") + docs.fullPath(cur),
+                             QStringLiteral("【对话窗口】：") + QStringLiteral("《管理员登录》......")});
+    const OptionStore& o = m_app.options;
+    runTool(QStringLiteral("文档管理员身份验证"), toolDocwarden,
+            adminArgs(o.optionFlags[flagAdminRequired] ? QStringLiteral("1") : QStringLiteral("0"), docs.adminLetter(cur),
+                      o.optionTexts[textAdministrators]));
+}
+
+void MDIForm1::File_常用记录文件_Click(int index)
+{
+    if (index == 0) {
+        runTool(QStringLiteral("常用文档管理器"), toolDocshelf, docListArgs(m_app.options.optionTexts[textDocListSortKey]));
+        return;
+    }
+    const QAction* item = action(QStringLiteral("File_常用记录文件(%1)").arg(index));
+    if (!item)
+        return;
+    ProgressBar1->show();
+    const QString caption = item->text();
+    const qsizetype colon = caption.indexOf(QStringLiteral("："));
+    const QString path = colon >= 0 ? caption.mid(colon + 1) : QString();
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = slash >= 0 ? path.left(slash) : QString();
+    const QString name = path.mid(slash + 1);
+    DocumentServices& docs = *m_app.services.documents;
+    const QString printTask = docs.listedPrintTask(folder, name);
+    const QFileInfo file(path);
+    const bool newDocument = !file.isReadable() || file.size() == 0;
+    if (docs.loadDocument(path, printTask, m_app.options.optionFlags[flagOpenShared], newDocument) == 6)
+        docs.convertEarlyFormat(docs.currentSlot());
+    ProgressBar1->hide();
+}
+
+} // namespace velk6

@@ -1,0 +1,22 @@
+#pragma once
+// Starting the companion programs (runTool) and the command lines velk6
+// builds for them.
+#include <QString>
+
+namespace velk6 {
+
+// Starts companion toolNo with its command line: asks the permission password
+// where the options ask for it (-1 when it is not given: nothing is started),
+// keeps the task id in toolTasks, disables velk6's windows while a companion
+// that returns data runs, and writes the tool's title into tool.tmp. toolNo -1
+// only writes tool.tmp. 0 in every other case, a failed start included.
+int runTool(const QString& title, int toolNo, const QString& arguments);
+
+// The fixed word sqlbench finds on its line; the document comes in usercdf.tmp.
+QString queryArgs();
+// docshelf's line: the sort key when it names a list column, else ":".
+QString docListArgs(const QString& sortKey);
+// docwarden's line: mode + letter + administrator table.
+QString adminArgs(const QString& mode, const QString& letter, const QString& table);
+
+} // namespace velk6

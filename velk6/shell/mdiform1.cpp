@@ -1,0 +1,269 @@
+// MDIForm1: construction of the window and its controls.
+#include "velk6/shell/mdiform1.h"
+
+#include "velk6/shell/barstack.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/velk6app.h"
+#include "winui/widgets/balloontip.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace velk6 {
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QString indexed(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QString::fromUtf8(name)).arg(i);
+}
+
+// The toolbar's buttons by index: key (the button's name), caption, tooltip.
+struct ToolbarButton {
+    const char* key;
+    const char* caption;
+    const char* tip;
+};
+constexpr ToolbarButton kButtons[] = {
+    {"", "", ""},   // 1: holds the grip
+    {"打开文件", "打开", "打开文档(按鼠标右键以独占方式打开)"},
+    {"保存文件", "保存", "保存文档(按鼠标右键另存为)"},
+    {"打印报表", "打印", "打印...(选下拉列表项可直接打印)"},
+    {"添加记录", "添加", "添加空记录，右击新建文档。"},
+    {"计算", "计算", "单击自动计算,右击执行当前计算方案"},
+    {"填空", "填空", "自动筛选，右击为自定义查询。"},
+    {"清盘", "清盘", "取消当前表的筛选条件"},
+    {"排序", "排序", ""},
+    {"", "", ""},   // 10: separator
+    {"汇总", "汇总", "汇总表"},
+    {"罐明细", "罐", "罐明细表(单击打开当前批次；右击浏览所有批次)"},
+    {"管线明细", "管", "管线明细表(单击打开当前批次；右击浏览所有批次)"},
+    {"流量计明细", "流", "流量计明细表(单击打开当前批次；右击浏览所有批次)"},
+    {"车船明细", "船", "车船明细表(单击打开当前批次；右击浏览所有批次)"},
+    {"", "", ""},   // 16: separator
+    {"消息", "消息", ""},
+};
+
+} // namespace
+
+MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    mdiArea = new QMdiArea;
+    mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    bars = new BarFrame(mdiArea, this);
+    setCentralWidget(bars);
+    buildMenus(*this);
+    buildBars();
+
+    TimerMsg = new QTimer(this);
+    TimerMsg->setObjectName(QStringLiteral("TimerMsg"));
+    TimerMsg->setInterval(200);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(500);
+
+    for (int i = 0; i < 7; ++i) {
+        balloonTips[i] = new winui::BalloonTip(this);
+        balloonTips[i]->setObjectName(indexed("balloonTips", i));
+    }
+
+    // The commands of this subsystem; every other leaf item waits for the
+    // subsystem that owns it and stays disabled until then.
+    setCommand(QStringLiteral("View_工具栏"), [this] { View_工具栏_Click(); });
+    setCommand(QStringLiteral("View_编辑栏"), [this] { View_编辑栏_Click(); });
+    setCommand(QStringLiteral("View_记录清单"), [this] { View_记录清单_Click(); });
+    setCommand(QStringLiteral("View_状态栏"), [this] { View_状态栏_Click(); });
+    setCommand(QStringLiteral("Tool_选项"), [this] { Tool_选项_Click(); });
+    setCommand(QStringLiteral("Tool_数据维护"), [this] { Tool_数据维护_Click(); });
+    setCommand(QStringLiteral("Tool_导入"), [this] { Tool_导入_Click(); });
+    setCommand(QStringLiteral("Tool_导出"), [this] { Tool_导出_Click(); });
+    setCommand(QStringLiteral("Tool_报表设计"), [this] { Tool_报表设计_Click(); });
+    setCommand(QStringLiteral("File_管理员"), [this] { File_管理员_Click(); });
+    setCommand(QStringLiteral("File_常用记录文件(0)"), [this] { File_常用记录文件_Click(0); });
+    setCommand(QStringLiteral("File_退出"), [this] { close(); });
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        QAction* a = it.value();
+        if (!a->menu() && !a->isSeparator() && !a->property("velkCommand").toBool())
+            a->setEnabled(false);
+    }
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
+{
+    QAction* a = action(name);
+    if (!a)
+        return;
+    disconnect(a, &QAction::triggered, this, nullptr);
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    a->setProperty("velkCommand", true);
+    a->setEnabled(true);
+}
+
+QAction* MDIForm1::toolbarButton(int index) const
+{
+    return index >= 1 && index <= m_toolbarButtons.size() ? m_toolbarButtons[index - 1] : nullptr;
+}
+
+QLabel* MDIForm1::panel(int p) const
+{
+    return p >= 1 && p <= 7 ? m_panels[p] : nullptr;
+}
+
+QString MDIForm1::panelText(int p) const
+{
+    const QLabel* l = panel(p);
+    return l ? l->text() : QString();
+}
+
+void MDIForm1::setPanelText(int p, const QString& text)
+{
+    if (QLabel* l = panel(p))
+        l->setText(text);
+}
+
+void MDIForm1::buildBars()
+{
+    // Toolbar with its grip and 17 buttons.
+    Toolbar1 = new QToolBar;
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Picture3[0] = new QWidget;
+    Picture3[0]->setObjectName(indexed("Picture3", 0));
+    Picture3[0]->setFixedWidth(8);
+    auto* grip = new QHBoxLayout(Picture3[0]);
+    grip->setContentsMargins(0, 0, 0, 0);
+    grip->setSpacing(1);
+    Label3[0] = label(Picture3[0], indexed("Label3", 0));
+    Label3[1] = label(Picture3[0], indexed("Label3", 1));
+    grip->addWidget(Label3[0]);
+    grip->addWidget(Label3[1]);
+    for (int i = 1; i <= 17; ++i) {
+        const ToolbarButton& b = kButtons[i - 1];
+        QAction* a = nullptr;
+        if (i == 1) {
+            a = Toolbar1->addWidget(Picture3[0]);
+        } else if (i == 10 || i == 16) {
+            a = Toolbar1->addSeparator();
+        } else {
+            a = Toolbar1->addAction(QString::fromUtf8(b.caption));
+            a->setObjectName(QString::fromUtf8(b.key));
+            a->setToolTip(QString::fromUtf8(*b.tip ? b.tip : b.caption));
+        }
+        a->setProperty("velkButtonIndex", i);
+        m_toolbarButtons.append(a);
+    }
+    m_toolbarButtons[17 - 1]->setVisible(false);
+    m_toolbarButtons[17 - 1]->setEnabled(false);
+
+    // Edit bar.
+    Picture3[1] = new QWidget;
+    Picture3[1]->setObjectName(indexed("Picture3", 1));
+    Text2 = new QPlainTextEdit(Picture3[1]);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Combo1 = new QComboBox(Picture3[1]);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    const char* groups[5] = {"原油", "柴油", "汽油", "A组", "B组"};
+    for (int i = 0; i < 5; ++i) {
+        Option1[i] = new QRadioButton(QString::fromUtf8(groups[i]), Picture3[1]);
+        Option1[i]->setObjectName(indexed("Option1", i));
+        Option1[i]->setToolTip(QString::fromUtf8(groups[i]));
+    }
+    Check1 = new QCheckBox(QStringLiteral("自动选组(&A)"), Picture3[1]);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    const char* marks[4] = {"×", "√", "＝", "↓"};
+    for (int i = 0; i < 4; ++i)
+        Label4[i] = label(Picture3[1], indexed("Label4", i), QString::fromUtf8(marks[i]));
+    Label5 = label(Picture3[1], QStringLiteral("Label5"), QStringLiteral("△"));
+    Label2[0] = label(Picture3[1], indexed("Label2", 0), QStringLiteral("DDE"));
+    Label2[0]->lower();
+    Label2[1] = label(Picture3[1], indexed("Label2", 1));
+    Label2[2] = label(Picture3[1], indexed("Label2", 2));
+    Label2[3] = label(Picture3[1], indexed("Label2", 3));
+    Label3[2] = label(Picture3[1], indexed("Label3", 2));
+    Label3[3] = label(Picture3[1], indexed("Label3", 3));
+
+    // Entry bar: its cells come with the entry bar's own layout.
+    Picture3[2] = new QWidget;
+    Picture3[2]->setObjectName(indexed("Picture3", 2));
+    Picture3[2]->setMinimumHeight(24);
+    LabelLock = label(Picture3[2], QStringLiteral("LabelLock"), QStringLiteral("锁"));
+    Label3[4] = label(Picture3[2], indexed("Label3", 4));
+    Label3[5] = label(Picture3[2], indexed("Label3", 5));
+
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const char* tips[8] = {"", "最近鼠标指向的窗格", "", "", "操作信息", "当前汇总信息", "排序关键字", "当前文档管理员"};
+    const int widths[8] = {0, 12, 4, 4, 0, 260, 180, 40};
+    for (int p = 1; p <= 7; ++p) {
+        m_panels[p] = label(StatusBar1, indexed("Panels", p));
+        m_panels[p]->setToolTip(QString::fromUtf8(tips[p]));
+        if (widths[p] > 0)
+            m_panels[p]->setMinimumWidth(widths[p]);
+        StatusBar1->addWidget(m_panels[p], p == 4 ? 1 : 0);
+    }
+
+    // As designed every bar and the progress bar are hidden; the options show them.
+    for (QWidget* w : {static_cast<QWidget*>(Toolbar1), Picture3[1], Picture3[2],
+                       static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(StatusBar1)})
+        w->hide();
+    bars->setBar(barToolbar, Toolbar1);
+    bars->setBar(barEditBar, Picture3[1]);
+    bars->setBar(barEntryBar, Picture3[2]);
+    bars->setBar(barProgress, ProgressBar1);
+    bars->setBar(barStatusBar, StatusBar1);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    if (MDIForm_QueryUnload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void MDIForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        MDIForm_Resize();
+}
+
+} // namespace velk6

@@ -1,0 +1,157 @@
+#pragma once
+// MDIForm1, the main window of velk6: the frame of the document windows with
+// the menu bar, four context menus, toolbar, edit bar, entry bar, progress bar,
+// status bar and timers. Every control carries the system's control name as
+// its objectName ("File_打开", "Option1(2)", "Toolbar1").
+//
+// The members are defined by feature: construction and menus (mdiform1.cpp,
+// menus.cpp), loading, resizing and the bars (load.cpp), applying the options
+// (applyoptions.cpp), the command receiver (ddereceiver.cpp), the companion
+// commands (companions.cpp), the shutdown (shutdown.cpp) and the command state
+// (commandstate.cpp).
+#include <QHash>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace winui {
+class BalloonTip;
+}
+
+namespace velk6 {
+
+class BarFrame;
+class Velk6App;
+
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForm1(Velk6App& app);
+    ~MDIForm1() override;
+
+    // ---- controls --------------------------------------------------------
+    // Menu items and submenus of the menu bar and the context menus by their
+    // control names ("File_保存", "qUery_光标定位(3)"); null when there is none.
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+    // Top-level menus of the menu bar in order (文件 ... 帮助).
+    const QList<QMenu*>& barMenus() const { return m_barMenus; }
+    // Toolbar buttons by index 1 to 17 (1 holds the grip, 10 and 16 are separators).
+    QAction* toolbarButton(int index) const;
+
+    QMdiArea* mdiArea = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    std::array<QWidget*, 3> Picture3 {};          // 0 grip of the toolbar, 1 edit bar, 2 entry bar
+    QPlainTextEdit* Text2 = nullptr;               // the edit box
+    QComboBox* Combo1 = nullptr;                   // memory list
+    std::array<QRadioButton*, 5> Option1 {};       // memory-list groups
+    QCheckBox* Check1 = nullptr;                   // 自动选组(&A)
+    std::array<QLabel*, 4> Label4 {};              // × √ ＝ ↓
+    QLabel* Label5 = nullptr;                      // △
+    std::array<QLabel*, 4> Label2 {};              // 0 frame of the edit box ("DDE"), 3 height handle
+    std::array<QLabel*, 6> Label3 {};              // handles of the bars
+    QLabel* LabelLock = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* TimerMsg = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    BarFrame* bars = nullptr;
+
+    QString panelText(int panel) const;            // status-bar panels 1 to 7
+    void setPanelText(int panel, const QString& text);
+    QLabel* panel(int panel) const;
+
+    // ---- data set up by the load -----------------------------------------
+    std::array<winui::BalloonTip*, 7> balloonTips {};
+    int lastWindowState = 0;           // 0 normal, 2 maximised
+    double editBoxExtraHeight = 0;     // twips
+    QString lockSqlHead;
+    QString lockSqlWhere;
+
+    // ---- loading, layout, bars (load.cpp) --------------------------------
+    void MDIForm_Load();
+    bool loaded() const { return m_loaded; }
+    void MDIForm_Resize();
+    void View_工具栏_Click();
+    void View_编辑栏_Click();
+    void View_记录清单_Click();
+    void View_状态栏_Click();
+    void edittingFormat();
+    // The window state as the settings store keeps it (0 normal, 1 minimised, 2 maximised).
+    int windowStateCode() const;
+    void setWindowStateCode(int code);
+
+    // ---- options (applyoptions.cpp) --------------------------------------
+    void loadOptions(int mode);
+    void applyBarPlacements();
+    // A bar's placement as it stands now ("11_600"); bar 1 to 4.
+    QString barPlacementText(int bar) const;
+    // optionTexts 17 to 20 from the bars.
+    void refreshBarPlacements();
+
+    // ---- command receiver (ddereceiver.cpp) --------------------------------
+    // Handles one DdeCommand; true = accepted. senderPid is the process that
+    // sent it (0 when unknown).
+    bool MDIForm_LinkExecute(const QString& commandText, qint64 senderPid);
+    // Step 2 of the receiver: velk6's windows back, tool.tmp gone.
+    void giveWindowsBack();
+
+    // ---- companions (companions.cpp) -------------------------------------
+    void Tool_选项_Click();
+    void Tool_数据维护_Click();
+    void Tool_导入_Click();
+    void Tool_导出_Click();
+    void Tool_报表设计_Click();
+    void File_管理员_Click();
+    void File_常用记录文件_Click(int index);
+    QString settingsBlock();
+    QString maintenanceArgs() const;
+
+    // ---- shutdown (shutdown.cpp) -----------------------------------------
+    // true = the close goes ahead.
+    bool MDIForm_QueryUnload();
+    int gameOver();
+
+    // The handler of a menu item (connected to its triggered signal). Items
+    // whose commands are not built keep none and stay disabled.
+    void setCommand(const QString& name, std::function<void()> handler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend void buildMenus(MDIForm1&);
+    void buildBars();
+    void switchBar(int bar);
+    void defaultEdittingFormat();
+    void applyPlacement();
+
+    Velk6App& m_app;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+    QList<QMenu*> m_barMenus;
+    QList<QAction*> m_toolbarButtons;
+    std::array<QLabel*, 8> m_panels {};
+    bool m_loaded = false;
+    bool m_closing = false;
+};
+
+void buildMenus(MDIForm1& form);
+
+} // namespace velk6

@@ -1,0 +1,151 @@
+#pragma once
+// What the shell calls in the other subsystems of velk6 (record documents,
+// grid window, computation, entry bar, dialogs). Each subsystem puts its own
+// implementation into the application object's Services when it is built;
+// until then the defaults below stand in: no document is open, nothing is
+// there to call, and a dialog that does not exist yet answers nullopt.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QListWidget;
+class QWidget;
+
+namespace velk6 {
+
+class MDIForm1;
+
+// One closed opening of a document in the history table of flist.dat.
+struct HistoryOpening {
+    QString fullName;      // 文件全名
+    QString cacheNumber;   // 缓存号 as text
+    QDateTime closedAt;    // 文件关闭时间
+};
+
+// Record documents: the document slots and the commands on documents.
+class DocumentServices {
+public:
+    virtual ~DocumentServices() = default;
+    virtual int currentSlot() const { return 0; }
+    virtual void setCurrentSlot(int) {}
+    virtual int slotCount() const { return 0; }
+    virtual QWidget* window(int) const { return nullptr; }   // Form12 of the slot
+    virtual QString fullPath(int) const { return {}; }
+    virtual QString adminLetter(int) const { return QStringLiteral(" "); }
+    virtual void setAdminLetter(int, const QString&) {}
+    virtual QString passwordField(int) const { return {}; }
+    virtual void setModified(int, bool) {}
+    virtual int currentTable(int) const { return 0; }
+    virtual QString tableName(int) const { return {}; }
+    virtual QString statusText(int) const { return {}; }
+    virtual int rangeFrameState(int) const { return 0; }
+    virtual QString lockPath(int) const { return {}; }
+    virtual int formatVersion(int) const { return 0; }
+
+    // mode 0 = the program-wide default share mode, 1 exclusive, 2 shared.
+    virtual void openRecordFile(const QString& path, int mode) { Q_UNUSED(path); Q_UNUSED(mode); }
+    virtual void loadCommonFileList(bool documents, bool schemes) { Q_UNUSED(documents); Q_UNUSED(schemes); }
+    // Creates flist.dat; false when it cannot be made.
+    virtual bool createListDatabase() { return false; }
+    virtual void updateLockFile(const QString& path, bool allEntries, bool rename) { Q_UNUSED(path); Q_UNUSED(allEntries); Q_UNUSED(rename); }
+    virtual void saveDocument(bool saveAs, bool headerOnly) { Q_UNUSED(saveAs); Q_UNUSED(headerOnly); }
+    // Unloads the slot's window, which asks and closes its document; a
+    // refusal leaves stateFlags 12 + slot set.
+    virtual void closeWindow(int slot) { Q_UNUSED(slot); }
+
+    // A document of the common-documents list: its print task from the list
+    // (empty when none), its loading (6 = an early format the user agreed to
+    // convert), and that conversion.
+    virtual QString listedPrintTask(const QString& folder, const QString& name) { Q_UNUSED(folder); Q_UNUSED(name); return {}; }
+    virtual int loadDocument(const QString& path, const QString& printTask, bool shared, bool newDocument)
+    {
+        Q_UNUSED(path); Q_UNUSED(printTask); Q_UNUSED(shared); Q_UNUSED(newDocument);
+        return 0;
+    }
+    virtual void convertEarlyFormat(int slot) { Q_UNUSED(slot); }
+
+    // flist.dat, table 历史: every row of a document that has a close time
+    // after 1900-1-1, newest first within a document, documents in the order
+    // the database gives them; nullopt when the database cannot be read.
+    virtual std::optional<QList<HistoryOpening>> closedOpenings() { return std::nullopt; }
+    // Deletes the rows whose 缓存号 is in the list ("-1,12,15").
+    virtual void deleteHistoryRows(const QString& numbers) { Q_UNUSED(numbers); }
+};
+
+// The grid window of a slot (Form12), its grid and the record set bound to it.
+class GridServices {
+public:
+    virtual ~GridServices() = default;
+    virtual bool cellEditorActive(int) const { return false; }
+    virtual bool wholeColumnsSelected(int) const { return false; }
+    // Column 0 of the current row (the record key); nullopt without a row.
+    virtual std::optional<QString> currentKey(int) const { return std::nullopt; }
+    virtual void setGridEnabled(int, bool) {}
+    virtual void setGridVisible(int, bool) {}
+    // A field of the current record of the table shown; nullopt when there
+    // is no record or no such field.
+    virtual std::optional<QString> recordField(int, const QString&) const { return std::nullopt; }
+    virtual bool setRecordField(int, const QString&, const QString&) { return false; }
+    virtual bool commitRecord(int) { return false; }
+    virtual void viewG2m(int) {}
+    virtual void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges,
+                          int column, int row, bool activeListing, bool noSelectCols)
+    {
+        Q_UNUSED(slot); Q_UNUSED(changeList); Q_UNUSED(addCombo); Q_UNUSED(noSelectRows); Q_UNUSED(noSelectRanges);
+        Q_UNUSED(column); Q_UNUSED(row); Q_UNUSED(activeListing); Q_UNUSED(noSelectCols);
+    }
+    // Writes a command into the window's command label Label25.
+    virtual void windowCommand(int slot, const QString& command) { Q_UNUSED(slot); Q_UNUSED(command); }
+    virtual QListWidget* messageList(int) const { return nullptr; }   // List1
+    virtual void applyGridLayout(int) {}
+};
+
+// Record computation.
+class ComputationServices {
+public:
+    virtual ~ComputationServices() = default;
+    virtual int computeRecord(const QString& schemeName, int schemeIndex) { Q_UNUSED(schemeName); Q_UNUSED(schemeIndex); return 0; }
+    virtual int writeBackRecord(int a, int b) { Q_UNUSED(a); Q_UNUSED(b); return 0; }
+};
+
+// Entry bar and edit bar of the main window.
+class EntryBarServices {
+public:
+    virtual ~EntryBarServices() = default;
+    // Lays out the edit bar for the window's present width; false: the shell
+    // lays it out itself (sizes, group captions and tips, the check box).
+    virtual bool edittingFormat(MDIForm1&) { return false; }
+    virtual int layoutListing(int mode, bool a, bool b) { Q_UNUSED(mode); Q_UNUSED(a); Q_UNUSED(b); return 0; }
+    virtual void refreshListing(const QString& tableName, int kind) { Q_UNUSED(tableName); Q_UNUSED(kind); }
+    // Index of the entry cell Text1 that last had the focus (0 = none), and
+    // moving the focus to a cell.
+    virtual int focusedCell() const { return 0; }
+    virtual void focusCell(int) {}
+};
+
+// Modal dialogs of the other subsystems (filter, sort, password, print,
+// password change), by their stateFlags entry.
+class DialogServices {
+public:
+    virtual ~DialogServices() = default;
+    virtual QWidget* dialog(int) const { return nullptr; }
+    virtual void closeDialog(int) {}
+    // The password prompt Form_openPWD with its caption ("用户口令" or
+    // "权限口令" + the stored password text): true accepted, false refused or
+    // cancelled, nullopt while the prompt does not exist.
+    virtual std::optional<bool> askPassword(const QString& caption) { Q_UNUSED(caption); return std::nullopt; }
+    // The password-change dialog opened for an administrator (letter locked).
+    virtual void showPasswordChange(const QString& adminLetter) { Q_UNUSED(adminLetter); }
+};
+
+struct Services {
+    std::unique_ptr<DocumentServices> documents = std::make_unique<DocumentServices>();
+    std::unique_ptr<GridServices> grid = std::make_unique<GridServices>();
+    std::unique_ptr<ComputationServices> computation = std::make_unique<ComputationServices>();
+    std::unique_ptr<EntryBarServices> entryBar = std::make_unique<EntryBarServices>();
+    std::unique_ptr<DialogServices> dialogs = std::make_unique<DialogServices>();
+};
+
+} // namespace velk6

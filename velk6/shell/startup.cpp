@@ -1,0 +1,178 @@
+// Main: the single instance, the file checks, d0.dll and the start-up password.
+#include "velk6/shell/startup.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "ipc/commandserver.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "winui/programfolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velk6 {
+
+QString PermissionRecord::userPasswordText() const
+{
+    const int n = std::min<int>(passwordLength, static_cast<int>(passwordBytes.size()));
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += QChar(static_cast<uchar>(passwordBytes[i]));
+    return text;
+}
+
+std::optional<PermissionRecord> readPermissionRecord(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(permissionRecordMinimum);
+    if (bytes.size() < permissionRecordMinimum)
+        return std::nullopt;
+    PermissionRecord r;
+    r.passwordBytes = bytes.left(10);
+    r.passwordLength = static_cast<uchar>(bytes[11]);
+    r.askAtStart = static_cast<uchar>(bytes[26]);
+    return r;
+}
+
+std::array<int, 10> makeUserPasswordKey()
+{
+    return {7, 3, 9, 1, 6, 2, 8, 4, 0, 5};
+}
+
+StartupFiles checkStartupFiles(const QString& programFolder)
+{
+    StartupFiles f;
+    auto path = [&](const char* name) { return programFolder + QLatin1Char('/') + QString::fromLatin1(name); };
+    f.designerMissing = !QFileInfo::exists(path("rptcraft"));
+    f.transferMissing = !QFileInfo::exists(path("safekeep"));
+    for (const char* name : {"docshelf", "planbay", "d6.dll", "d5.dll", "d4.dll", "d3.dll", "d2.dll", "d1.dll", "d0.dll"})
+        if (!QFileInfo::exists(path(name)))
+            f.fatalMissing << path(name);
+    return f;
+}
+
+QString messageDesignerMissing(const QString& path)
+{
+    return QStringLiteral("　　　警　　告") + QChar(10) + QChar(10) + QStringLiteral("无法设计报表，缺以下文件：") + QChar(10) + path;
+}
+
+QString messageTransferMissing(const QString& path)
+{
+    return QStringLiteral("　　　　警　　　　告") + QChar(10) + QChar(10) + QStringLiteral("不能进行数据导入导出，缺以下文件：")
+        + QChar(10) + path;
+}
+
+QString messageFatalMissing(const QStringList& paths)
+{
+    QString list;
+    for (const QString& p : paths)
+        list += QChar(10) + p;
+    return QStringLiteral("错误！无法运行，原因是缺以下文件：") + QChar(10) + list;
+}
+
+QString messageShortRecord(const QString& path)
+{
+    return QStringLiteral("以下文件错误：") + QChar(10) + path;
+}
+
+QString messageTanksMissing(const QString& path)
+{
+    return QStringLiteral("运行受限制，原因是缺以下文件：") + QChar(10) + path;
+}
+
+QString messageBusy(const QString& title)
+{
+    return QStringLiteral("正在运行对话框《") + title + QStringLiteral("》") + QStringLiteral("此时不能打开文档！");
+}
+
+Velk6App::Start Velk6App::Main(const QStringList& arguments)
+{
+    ShellState& s = state;
+    s.commandLine = arguments.mid(1).join(QLatin1Char(' '));
+
+    // 1. Single instance: the owner of the command service is the running copy.
+    const ipc::CommandServer::Claim claim = m_server->claim(common::ddeService());
+    if (claim == ipc::CommandServer::Claim::AnotherRunning && s.reopenMarker.isEmpty()) {
+        if (const std::optional<QString> title = common::readToolTmpTitle()) {
+            common::plainMsgBox(nullptr, messageBusy(*title), QStringLiteral("打开文档"), 16);
+            s.reopenMarker = QStringLiteral("REOPEN");
+            return Start::Refused;
+        }
+        s.reopenMarker = QStringLiteral("REOPEN");
+        common::sendDdeCommand(s.commandLine);
+        return Start::HandedOver;
+    }
+    if (claim == ipc::CommandServer::Claim::Failed)
+        qWarning("velk6: no command channel (%s); a second start cannot hand over its document",
+                 qPrintable(m_server->error()));
+    // Commands wait until the main window has loaded.
+    m_server->hold();
+
+    // 2. Module data.
+    s.fieldSlots = QVector<qint16>(31, 0);
+    s.programFolder = winui::programFolder();
+    s.stateFlags = QVector<bool>(14, false);
+
+    // 3, 4. Files.
+    const StartupFiles files = checkStartupFiles(s.programFolder);
+    if (files.designerMissing)
+        common::plainMsgBox(nullptr, messageDesignerMissing(winui::programFile(QStringLiteral("rptcraft"))),
+                            QStringLiteral("错误"), 48);
+    if (files.transferMissing)
+        common::plainMsgBox(nullptr, messageTransferMissing(winui::programFile(QStringLiteral("safekeep"))),
+                            QStringLiteral("错误"), 48);
+    if (!files.fatalMissing.isEmpty()) {
+        common::plainMsgBox(nullptr, messageFatalMissing(files.fatalMissing), QStringLiteral("错误"), 16);
+        s.reopenMarker = QStringLiteral("REOPEN");
+        return Start::MissingFiles;
+    }
+
+    // 5. d0.dll.
+    const QString d0 = winui::programFile(QStringLiteral("d0.dll"));
+    const std::optional<PermissionRecord> record = readPermissionRecord(d0);
+    if (!record) {
+        common::plainMsgBox(nullptr, messageShortRecord(d0), QStringLiteral("错误"), 16);
+        s.reopenMarker = QStringLiteral("REOPEN");
+        return Start::MissingFiles;
+    }
+
+    // 6, 7.
+    if (!QFileInfo::exists(winui::programFile(QStringLiteral("tkdt6.tkb"))))
+        common::plainMsgBox(nullptr, messageTanksMissing(winui::programFile(QStringLiteral("tkdt6.tkb"))),
+                            QStringLiteral("警告"), 48);
+    QFile::remove(winui::programFile(QStringLiteral("welcome")));
+
+    // 8. The stored user password, asked at start when the record says so.
+    if (record->passwordLength > 0) {
+        s.userPasswordKey = makeUserPasswordKey();
+        s.userPasswordText = record->userPasswordText();
+        if (record->askAtStart == 1) {
+            const std::optional<bool> given = services.dialogs->askPassword(QStringLiteral("用户口令") + s.userPasswordText);
+            if (!given) {
+                // Without the password prompt nobody may pass.
+                common::plainMsgBox(nullptr, QStringLiteral("本软件设置了启动口令，但口令验证窗口无法打开，软件不能运行。"),
+                                    QStringLiteral("用户口令"), 16);
+                s.reopenMarker = QStringLiteral("REOPEN");
+                return Start::PasswordRefused;
+            }
+            if (!*given) {
+                s.reopenMarker = QStringLiteral("REOPEN");
+                return Start::PasswordRefused;
+            }
+            s.passwordAccepted = false;
+        }
+    }
+
+    // 9. The main window.
+    MDIForm1& form = mainWindow();
+    form.MDIForm_Load();
+    form.show();
+    m_server->release();
+    return Start::Running;
+}
+
+} // namespace velk6

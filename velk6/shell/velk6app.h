@@ -1,0 +1,80 @@
+#pragma once
+// The application object of velk6: owns the module-level state of the shell,
+// the option store, the services of the other subsystems, the command channel,
+// the companion processes and the main window. Everything of velk6 reaches the
+// program-wide state through it (app()).
+#include "velk6/shell/optionstore.h"
+#include "velk6/shell/services.h"
+#include "velk6/shell/shellstate.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace ipc {
+class CommandServer;
+class ProcessTracker;
+struct ReceivedCommand;
+}
+
+namespace velk6 {
+
+class CapacityTableLibrary;
+class MDIForm1;
+
+class Velk6App : public QObject {
+    Q_OBJECT
+public:
+    Velk6App();
+    ~Velk6App() override;
+    static Velk6App* instance();
+
+    ShellState state;
+    OptionStore options;
+    EditFocus focus;
+    Services services;
+
+    ipc::CommandServer& server() { return *m_server; }
+    ipc::ProcessTracker& tracker() { return *m_tracker; }
+    CapacityTableLibrary& capacityTables() { return *m_capacityTables; }
+    void setCapacityTableLibrary(std::unique_ptr<CapacityTableLibrary> library);
+
+    // The main window; created on first use.
+    MDIForm1& mainWindow();
+    bool hasMainWindow() const { return m_mainWindow != nullptr; }
+
+    // How Main ended.
+    enum class Start {
+        Running,          // the main window is up; run the event loop
+        HandedOver,       // a second start: the command line went to the running copy
+        Refused,          // a second start while the running copy is busy (message R)
+        MissingFiles,     // message F or S
+        PasswordRefused,  // the start-up password was not given
+    };
+    // Main: everything before the event loop. arguments as QCoreApplication has them.
+    Start Main(const QStringList& arguments);
+    // Main, then the event loop while the window is up. The process's exit code.
+    int run(const QStringList& arguments);
+
+    // A command that came in on the channel (checked for its sender).
+    bool receive(const ipc::ReceivedCommand& command);
+
+    // Whether the clipboard holds text (followed as the clipboard changes,
+    // so that the command state never waits for the clipboard's owner).
+    bool clipboardHasText() const { return m_clipboardHasText; }
+
+private:
+    void onTaskExited(qint64 taskId);
+    void followClipboard();
+
+    std::unique_ptr<ipc::CommandServer> m_server;
+    std::unique_ptr<ipc::ProcessTracker> m_tracker;
+    std::unique_ptr<CapacityTableLibrary> m_capacityTables;
+    std::unique_ptr<MDIForm1> m_mainWindow;
+    bool m_clipboardHasText = false;
+};
+
+// The application object of this process.
+Velk6App& app();
+
+} // namespace velk6
