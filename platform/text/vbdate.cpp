@@ -130,7 +130,8 @@ std::optional<QTime> parseTimePart(QStringView s)
     const int sec = nums.size() > 2 ? nums[2].value : 0;
     if (nums[0].digits > 2 || (nums.size() > 1 && nums[1].digits > 2) || (nums.size() > 2 && nums[2].digits > 2))
         return std::nullopt;
-    if (half != 0) {
+    const bool pmOn24Hour = half == 2 && h >= 13 && h <= 23;   // "15:05 PM" is 15:05
+    if (half != 0 && !pmOn24Hour) {
         if (h < 1 || h > 12)
             return std::nullopt;
         h = h % 12 + (half == 2 ? 12 : 0);

@@ -57,6 +57,7 @@ TEST(VbDateTest, RecognisesTheFormsTheEntryBarAccepts)
         {u"3:05", at(1899, 12, 30, 3, 5)},
         {u"3:05:09 PM", at(1899, 12, 30, 15, 5, 9)},
         {u"2007-1-2 12:00 AM", at(2007, 1, 2, 0, 0)},
+        {u"2007-1-2 15:05 PM", at(2007, 1, 2, 15, 5)},
         {u"2007-1-2 下午 3:05", at(2007, 1, 2, 15, 5)},
         {u"39084.5", at(2007, 1, 2, 12)},
         {u"2", at(1900, 1, 1)},
@@ -69,7 +70,7 @@ TEST(VbDateTest, RecognisesTheFormsTheEntryBarAccepts)
     const char16_t* rejected[] = {
         u"", u"  ", u"明天", u"abc", u"2007-13-2", u"2023-2-29", u"2007-1-2 24:00",
         u"2007-1-2 3:60", u"2007-1-2 3", u"2007-1-2 3:05 x", u"2007-1-2x", u"2007-1/2",
-        u"2007--1-2", u"13:05 PM", u"3e6", u"1-2-3-4",
+        u"2007--1-2", u"13:05 AM", u"0:05 PM", u"3e6", u"1-2-3-4",
     };
     for (const char16_t* t : rejected)
         EXPECT_FALSE(parseDate(t, today).has_value()) << QString::fromUtf16(t).toStdString();
