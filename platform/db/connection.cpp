@@ -123,7 +123,8 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
 {
     if (m_db)
         return Status::failure(err::ObjectOpen);
-    if (mode != Connection::Mode::Create && !QFileInfo::exists(path))
+    const bool memory = path == QLatin1String(":memory:");
+    if (mode != Connection::Mode::Create && !memory && !QFileInfo::exists(path))
         return Error::make(err::UnspecifiedError, QStringLiteral("找不到文件 '%1'。").arg(path), {});
     int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
     switch (mode) {
@@ -132,7 +133,8 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
     case Connection::Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
+    const QByteArray file = memory ? QByteArray(":memory:") : QFileInfo(path).absoluteFilePath().toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = sqliteMessage(db);
         sqlite3_close_v2(db);

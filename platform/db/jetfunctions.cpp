@@ -249,8 +249,10 @@ QVariant fFormat(const Args& a)
 
 QVariant fVal(const Args& a)
 {
+    // Val of Null is Null here, so that filters and sums over columns with
+    // empty values keep working (VB's Val raises 94 instead).
     if (a[0].isNull())
-        vb(94);
+        return {};
     if (a[0].typeId() == QMetaType::Double || a[0].typeId() == QMetaType::LongLong)
         return a[0].toDouble();
     return text::val(str(a[0]));

@@ -2,7 +2,7 @@
 // The Jet functions and collations registered on every connection.
 //
 // Functions (jet_left, jet_val ...) follow Jet's Null rules: most give Null
-// for a Null argument; Val, CDbl, CInt, CLng, CStr, CDate, Replace, Sqr, Asc
+// for a Null argument (Val too); CDbl, CInt, CLng, CStr, CDate, Replace, Sqr, Asc
 // and Chr raise 94 (无效使用 Null). A failure inside a function ends the
 // statement with the message "VBERR:<number>:<description>", which the
 // connection turns back into an Error with that number.

@@ -1094,6 +1094,7 @@ struct Out {
     int size = 255;
     bool column = false;
     bool literal = false;                 // a string, number, date or null literal
+    bool jetBool = false;                 // a truth value already in Jet's form (-1/0)
     QString litText;                      // string literal value
     const ColumnInfo* info = nullptr;
     QString table;                        // source table of a column
@@ -1349,7 +1350,7 @@ private:
                 QHash<QString, int> seen;
                 for (const auto& src : sc.sources)
                     for (const auto& c : src.table.columns)
-                        seen[c.name.toLower()] += 1;
+                        seen[c.name] += 1;
                 bool any = false;
                 for (const auto& src : sc.sources) {
                     if (!it.expr->qualifier.isEmpty() && src.alias.compare(it.expr->qualifier, Qt::CaseInsensitive) != 0)
@@ -1357,7 +1358,7 @@ private:
                     any = true;
                     for (const auto& c : src.table.columns) {
                         ResultColumn rc;
-                        rc.name = seen[c.name.toLower()] > 1 ? src.alias + u'.' + c.name : c.name;
+                        rc.name = seen[c.name] > 1 ? src.alias + u'.' + c.name : c.name;
                         rc.kind = c.kind;
                         rc.size = c.size;
                         rc.known = true;
@@ -1399,7 +1400,7 @@ private:
                 }
             }
             QString sql = o.sql;
-            if (o.ty == Ty::Bool && !o.column)
+            if (o.ty == Ty::Bool && !o.column && !o.jetBool)
                 sql = QStringLiteral("(-(%1))").arg(sql);
             if (storeKinds && position < storeKinds->size())
                 sql = store(o, (*storeKinds)[position]);
@@ -1766,6 +1767,7 @@ private:
         case Expr::Bool: {
             Out o = lit(Ty::Bool, e.text == QLatin1String("true") ? QStringLiteral("-1") : QStringLiteral("0"));
             o.literal = false;
+            o.jetBool = true;
             return o;
         }
         case Expr::Param: {

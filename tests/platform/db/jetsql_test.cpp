@@ -1,0 +1,299 @@
+// Jet SQL as the system builds it and users type it, run on a real SQLite file.
+#include "dbfixture.h"
+
+#include "db/jetsql.h"
+#include "text/clock.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using dbtest::rows;
+
+namespace {
+
+struct Case {
+    const char* sql;
+    const char* expected;   // rows as dbtest::rows gives them, or "Err<number>:..." prefix
+};
+
+class JetSql : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        text::clock::setFixed(QDateTime(QDate(2008, 5, 1), QTime(8, 30, 0)));
+        auto& c = d.conn;
+        dbtest::addTankRow(c, "B1-0001", QVariant(), "2007-1-2 3:04:05", "T1", "柴油", "1.50");
+        dbtest::addTankRow(c, "B1-0002", "作废", "2007-1-10 0:00:00", "t2", "汽油", "0.85");
+        dbtest::addTankRow(c, "B1-0003", "新", "2007-1-9 23:59:59", "T3", "原油", QVariant());
+        dbtest::addTankRow(c, "B2-0001", "", "2006-12-31 12:00", "T1", "柴油", "10");
+        exec("insert into 汇总 (汇总号, ★, 开始时间, 船名) values ('B1', '1 新', #2007-1-1#, 'Hope')");
+        exec("insert into 汇总 (汇总号, ★, 开始时间, 船名) values ('B3', '', '2007-2-1 8:00:00', Null)");
+        exec("update 罐明细 set [15℃密度_g／cm3] = '0.8312', f值 = '1.2', F值 = '3.4' where 明细号 = 'B1-0001'");
+        exec("create table tk (tkname text(50), msg text, dateA datetime, dateZ datetime, Vmax text(20), "
+             "Vb1Mod smallint, Vb1 memo, BaoWen yesno, enable yesno, id counter)");
+        exec("insert into tk (tkname, dateA, dateZ, Vmax, Vb1Mod, BaoWen, enable) values "
+             "('T1', #2006-1-1#, #2008-12-31#, '5000', '1', True, 1)");
+        exec("insert into tk (tkname, dateA, dateZ, Vmax, Vb1Mod, BaoWen, enable) values "
+             "('T2', '2005-1-1', '2006-1-1', '3000', 0, False, 0)");
+        exec("create table 历史 (文件全名 text, 文件打开时间 datetime, 缓存号 integer, 缓存字节 double)");
+        exec("INSERT INTO 历史 VALUES ('c:\\file.velk', '1900-1-1 0:00:00', '0', 0)");
+        exec("INSERT INTO 历史 VALUES ('d:\\a.rcdf', '2008-4-30 17:05:00', 3, '1024')");
+    }
+    void TearDown() override { text::clock::clearFixed(); }
+
+    void exec(const char* sql)
+    {
+        auto r = d.conn.execute(QString::fromUtf8(sql));
+        ASSERT_TRUE(r.ok()) << sql << " -> " << r.message().toStdString();
+    }
+
+    void check(const std::vector<Case>& cases)
+    {
+        for (const auto& c : cases) {
+            const QString got = rows(d.conn, QString::fromUtf8(c.sql));
+            EXPECT_EQ(got.toStdString(), std::string(c.expected)) << c.sql;
+        }
+    }
+
+    dbtest::RecordDb d;
+};
+
+TEST_F(JetSql, NamesLiteralsAndOperators)
+{
+    check({
+        // bare and bracketed Chinese names, a name that begins with digits, keywords touching names
+        {"select 明细号, [15℃密度_g／cm3] from 罐明细 where 15℃密度_g／cm3 = '0.8312'", "B1-0001|0.8312"},
+        {"select 明细号 from 罐明细 where 品名like'%油%'and罐号='T3'", "B1-0003"},
+        {"select 明细号 from 罐明细 where not(★ like '%作废%') order by 明细号", "B1-0003;B2-0001"},
+        {"select 明细号 from 罐明细 where not ★ like '%作废%' and not 液位_m is null", "B2-0001"},
+        {"select 明细号 from 罐明细 where ★ not like '%作废%' order by 明细号", "B1-0003;B2-0001"},
+        // f值 is stored apart from F值 and shown under its own name
+        {"select f值, F值 from 罐明细 where 明细号 = 'B1-0001'", "1.2|3.4"},
+        // double-quoted strings; text compares without regard to case
+        {"select 明细号 from 罐明细 where 罐号 = \"T2\"", "B1-0002"},
+        {"select count(*) from 罐明细 where ucase(罐号) = 't1'", "2"},
+        // & is Null-safe, text + propagates Null, + on numbers adds
+        {"select ★ & '|' & 品名, ★ + 品名 from 罐明细 where 明细号 = 'B1-0001'", "|柴油|~"},
+        {"select ★ + 品名, 液位_m + 1, 1 + 2 from 罐明细 where 明细号 = 'B2-0001'", "柴油|11|3"},
+        {"select Null & Null from 罐明细 where 明细号 = 'B2-0001'", "~"},
+        // LIKE with _ , IN, BETWEEN
+        {"select 明细号 from 罐明细 where 明细号 like 'B_-0001' order by 明细号", "B1-0001;B2-0001"},
+        {"select 明细号 from 罐明细 where 罐号 in ('t1', 'T3') order by 明细号", "B1-0001;B1-0003;B2-0001"},
+        {"select 明细号 from 罐明细 where val(液位_m) between 1 and 10 order by 明细号", "B1-0001;B2-0001"},
+        // arithmetic on number texts, \ and Mod, True/False
+        {"select val(液位_m) * 2, 7 \\ 2, 7 mod 3, 2 ^ 3, True, False from 罐明细 where 明细号 = 'B1-0001'",
+         "3|3|1|8|-1|0"},
+        {"select 1 / 4 from 罐明细 where 明细号 = 'B1-0001'", "0.25"},
+    });
+}
+
+TEST_F(JetSql, DateTimeColumns)
+{
+    check({
+        // compared and sorted chronologically, read back as "yyyy-m-d h:n:s"
+        {"select 明细号, 时间 from 罐明细 where 时间 > #2007-1-2# order by 时间",
+         "B1-0001|2007-1-2 3:4:5;B1-0003|2007-1-9 23:59:59;B1-0002|2007-1-10 0:0:0"},
+        {"select 明细号 from 罐明细 where 时间   < #2007-1-9 23:59:59# order by 时间 desc", "B1-0001;B2-0001"},
+        {"select 明细号 from 罐明细 where 时间 >= '2007-1-9' and 时间 < '2007-1-10'", "B1-0003"},
+        {"select 明细号 from 罐明细 where 时间 between #2007-1-2# and #2007-1-9# order by 1", "B1-0001"},
+        {"select max(时间), min(时间) from 罐明细", "2007-1-10 0:0:0|2006-12-31 12:0:0"},
+        // inside functions, & and LIKE a date-time column reads as its text
+        {"select left(时间, 8), 时间 & '' , len(时间) from 罐明细 where 明细号 = 'B1-0002'", "2007-1-1|2007-1-10 0:0:0|15"},
+        {"select 明细号 from 罐明细 where 时间 like '2007-1-1%'", "B1-0002"},
+        {"select format(时间, 'yyyy年m月d日'), year(时间), month(时间), day(时间), hour(时间), minute(时间), second(时间) "
+         "from 罐明细 where 明细号 = 'B1-0001'",
+         "2007年1月2日|2007|1|2|3|4|5"},
+        // Jet date columns read back as dates (the general date text)
+        {"select 文件打开时间 from 历史 where 文件打开时间 > #1900-1-1#", "2008-4-30 17:05:00"},
+        {"select dateA from tk where tkname = 't1' and dateA < #2007-6-1# order by dateA", "2006-1-1"},
+    });
+}
+
+TEST_F(JetSql, Functions)
+{
+    check({
+        {"select val('1.25-0.40'), str(12), left('柴油罐', 2), right('abc', 2), mid('abcdef', 2, 3), mid('abc', 2), "
+         "len('柴油') from 汇总 where 汇总号 = 'B1'",
+         "1.25| 12|柴油|bc|bcd|bc|2"},
+        {"select instr('abcABC', 'C'), instr(3, 'abcabc', 'a'), replace('a-b-c', '-', '+'), trim('  x  ') & '|', "
+         "ltrim('  x ') & '|', rtrim(' x  ') & '|', ucase('ab'), lcase('AB') from 汇总 where 汇总号 = 'B1'",
+         "3|4|a+b+c|x||x || x||AB|ab"},
+        {"select format(3.14159, '0.00'), format('0.8500', '0.000'), format(1234.5, '#,##0.0') from 汇总 where 汇总号 = 'B1'",
+         "3.14|0.850|1,234.5"},
+        {"select iif(船名 is null, '无', 船名), nz(船名, '-'), nz(船名) & '|', isnull(船名) from 汇总 order by 汇总号",
+         "Hope|Hope|Hope||0;无|-|||-1"},
+        {"select isnumeric('1.5'), isnumeric('1.5x'), cdbl('2.5'), cint(2.5), cint(3.5), clng('1e3'), cstr(5) from 汇总 where 汇总号 = 'B1'",
+         "-1|0|2.5|2|4|1000|5"},
+        {"select cdate('2007-1-2 3:04'), datevalue('2007-1-2 3:04'), dateadd('d', 1, #2007-1-31#), "
+         "dateadd('m', 1, #2007-1-31#), datediff('d', #2007-1-1#, #2007-3-1#), datediff('h', #2007-1-1 23:59#, #2007-1-2 0:01#) "
+         "from 汇总 where 汇总号 = 'B1'",
+         "2007-1-2 3:04:00|2007-1-2|2007-2-1|2007-2-28|59|1"},
+        {"select now(), date(), year(now()) from 汇总 where 汇总号 = 'B1'", "2008-5-1 8:30:00|2008-5-1|2008"},
+        // Round ties to even; Int floors, Fix truncates
+        {"select round(2.5), round(3.5), round(0.125, 2), int(-2.5), fix(-2.5), abs(-3), sgn(-7), sgn(0), sqr(16) "
+         "from 汇总 where 汇总号 = 'B1'",
+         "2|4|0.12|-3|-2|3|-1|0|4"},
+        // Null rules: string functions and Val give Null, conversions raise 94
+        {"select left(船名, 2), len(船名), ucase(船名), year(Null), val(船名) from 汇总 where 汇总号 = 'B3'", "~|~|~|~|~"},
+        {"select cdbl(船名) from 汇总 where 汇总号 = 'B3'", "Err94:无效使用 Null"},
+        {"select cdbl('abc') from 汇总 where 汇总号 = 'B1'", "Err13:类型不匹配"},
+        {"select 1 / 0 from 汇总 where 汇总号 = 'B1'", "Err11:除数为零"},
+    });
+}
+
+TEST_F(JetSql, QueriesOfTheSystem)
+{
+    check({
+        // summary calculation: sums over a batch, void rows left out
+        {"select  count(明细号) ,sum(val(液位_m)) from 罐明细 where 明细号 like 'B1%' and not 液位_m is null "
+         "and ( ★ is null  or not ★ like '%作废%' )",
+         "1|1.5"},
+        {"select 品名, count(*), sum(val(液位_m)) from 罐明细 group by 品名 having count(*) > 1", "柴油|2|11.5"},
+        // rows without a batch (correlated EXISTS with table-qualified names)
+        {"select count(★) from 罐明细 where not exists(select ★ from 汇总 where 汇总.汇总号 =left(罐明细.明细号,2))", "1"},
+        {"select 明细号 from 罐明细 where not exists(select ★ from 汇总 where 汇总.汇总号 = left(罐明细.明细号, 2))", "B2-0001"},
+        {"select 明细号 from 罐明细 where left(明细号, 2) in (select 汇总号 from 汇总) and val(液位_m) > 1", "B1-0001"},
+        {"select distinct 罐号 from 罐明细 where 罐号 <> 'T3' order by 罐号", "T1;t2"},
+        {"select top 2 明细号 from 罐明细 order by 明细号 desc", "B2-0001;B1-0003"},
+        // the sort dialog's numeric key
+        {"select 明细号 from 罐明细 where 液位_m is not null order by format(液位_m,\"00000000.0000\") DESC",
+         "B2-0001;B1-0001;B1-0002"},
+        // ORDER BY on Chinese text follows the Chinese order
+        {"select 品名 from 罐明细 order by 品名, 明细号", "柴油;柴油;汽油;原油"},
+        // document list: numbers written as text are numbers; sort key glued to the quote
+        {"select 缓存号 + 1, 缓存字节 * 2 from 历史 where 文件全名='c:\\file.velk'", "1|0"},
+        {"select 文件全名 from 历史 where 缓存号 in (-1, 3)", "d:\\a.rcdf"},
+        {"select 文件全名 from 历史 where 文件全名 <> ''order by 文件打开时间 DESC", "d:\\a.rcdf;c:\\file.velk"},
+        // yes/no: written as 1 by a program, still true
+        {"select tkname from tk where enable=true", "T1"},
+        {"select tkname,Pin from tk  where enable=true", "Err-2147217904:至少一个参数没有被指定值。"},
+        {"select tkname from tk where enable= False and BaoWen = false", "T2"},
+        {"select tkname, BaoWen, enable, Vb1Mod from tk order by id", "T1|True|True|1;T2|False|False|0"},
+        {"select 汇总号 from 汇总 where 汇总号 = 'B1' union select 明细号 from 罐明细 where 明细号 = 'B2-0001' order by 1",
+         "B1;B2-0001"},
+    });
+}
+
+TEST_F(JetSql, ResultNamesFollowJet)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, count(*), 品名 as 名, sum(val(液位_m)) from 罐明细 group by 明细号, 品名").ok());
+    EXPECT_EQ(rs.fieldNames(), QStringList({"明细号", "Expr1001", "名", "Expr1003"}));
+}
+
+TEST_F(JetSql, SelectIntoKeepsColumnKinds)
+{
+    auto n = d.conn.execute("select 明细号, 时间, 品名 into 备份 from 罐明细 where 明细号 like 'B1%'");
+    ASSERT_TRUE(n.ok()) << n.message().toStdString();
+    EXPECT_EQ(n.value(), 3);
+    EXPECT_EQ(rows(d.conn, "select 时间 from 备份 where 时间 > #2007-1-9# order by 时间").toStdString(),
+              "2007-1-9 23:59:59;2007-1-10 0:0:0");
+    auto again = d.conn.execute("select 明细号 into 备份 from 罐明细");
+    EXPECT_FALSE(again.ok());
+}
+
+TEST_F(JetSql, WritingDateTimeColumns)
+{
+    // A literal that is not a date is refused and the row stays as it was.
+    auto bad = d.conn.execute("update 罐明细 set 时间 = '明天' where 明细号 = 'B1-0001'");
+    EXPECT_EQ(bad.number(), db::err::TypeMismatchCriteria);
+    auto badParam = d.conn.execute("update 罐明细 set 时间 = ? where 明细号 = 'B1-0001'", {"not a date"});
+    EXPECT_EQ(badParam.number(), db::err::TypeMismatchCriteria);
+    EXPECT_EQ(rows(d.conn, "select 时间 from 罐明细 where 明细号 = 'B1-0001'").toStdString(), "2007-1-2 3:4:5");
+    // '' stores Null; #...# and recognised texts store the date
+    ASSERT_TRUE(d.conn.execute("update 罐明细 set 时间 = '' where 明细号 = 'B1-0002'").ok());
+    ASSERT_TRUE(d.conn.execute("update 罐明细 set 时间 = ? where 明细号 = 'B1-0003'", {"2007-2-3 4:5"}).ok());
+    ASSERT_TRUE(d.conn.execute("insert into 罐明细 (明细号, 时间) values ('B4-0001', #2/3/2007#)").ok());
+    EXPECT_EQ(rows(d.conn, "select 明细号, 时间 from 罐明细 where 明细号 in ('B1-0002', 'B1-0003', 'B4-0001') order by 明细号")
+                  .toStdString(),
+              "B1-0002|~;B1-0003|2007-2-3 4:5:0;B4-0001|2007-2-3 0:0:0");
+    // batch paste writes every value as a quoted text
+    ASSERT_TRUE(d.conn.execute("insert into 汇总 (汇总号, 开始时间, 结束时间) values('B5','2008-1-1 1:02:03','')").ok());
+    EXPECT_EQ(rows(d.conn, "select 开始时间, 结束时间 from 汇总 where 汇总号 = 'B5'").toStdString(), "2008-1-1 1:2:3|~");
+    // a number column takes only numbers
+    EXPECT_EQ(d.conn.execute("update 历史 set 缓存号 = 'x7'").number(), db::err::TypeMismatchCriteria);
+}
+
+TEST_F(JetSql, ErrorsNameTheirCause)
+{
+    struct ErrCase {
+        const char* sql;
+        int number;
+        const char* mention;
+    };
+    const ErrCase cases[] = {
+        {"SELECT * INTO [Excel 8.0;Database=/tmp/book1.xls].[Sheet1] FROM 罐明细", db::err::Unsupported, "Excel 8.0"},
+        {"INSERT INTO [Sheet1$] IN '' [Excel 8.0;Database=/tmp/b.xls] SELECT * FROM 罐明细", db::err::Unsupported, "IN"},
+        {"select * from 没有的表", db::err::TableNotFound, "没有的表"},
+        {"select 不存在 from 罐明细", db::err::MissingParameter, ""},
+        {"select * from 罐明细 where", db::err::SyntaxError, ""},
+        {"select * from 罐明细; delete from 罐明细", db::err::SyntaxError, ""},
+        {"select foo(明细号) from 罐明细", db::err::SyntaxError, "foo"},
+        {"select * from 罐明细 where 品名 = 'x", db::err::SyntaxError, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = d.conn.execute(QString::fromUtf8(c.sql));
+        EXPECT_EQ(r.number(), c.number) << c.sql << " " << r.message().toStdString();
+        EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.mention))) << r.message().toStdString();
+    }
+    EXPECT_EQ(rows(d.conn, "select count(*) from 罐明细").toStdString(), "4");
+}
+
+TEST_F(JetSql, TypedSqlReachesOnlyThisFile)
+{
+    const QString other = d.file("other.db");
+    for (const QString& sql : {QStringLiteral("ATTACH '%1' AS x").arg(other), QStringLiteral("PRAGMA writable_schema = 1"),
+                               QStringLiteral("select load_extension('x')"), QStringLiteral("VACUUM INTO '%1'").arg(other)}) {
+        EXPECT_FALSE(d.conn.execute(sql).ok()) << sql.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(other));
+
+    db::Connection ro;
+    ASSERT_TRUE(ro.open(d.path, db::Connection::Mode::ReadOnly).ok());
+    EXPECT_FALSE(ro.execute("delete from 罐明细").ok());
+    EXPECT_EQ(rows(ro, "select count(*) from 罐明细").toStdString(), "4");
+}
+
+TEST_F(JetSql, PrefixLikeOnTheKeyUsesItsIndex)
+{
+    auto tr = d.conn.translate("select * from 罐明细 where 明细号 like ?");
+    ASSERT_TRUE(tr.ok());
+    QString sql = tr.value();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray plan = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
+    ASSERT_EQ(sqlite3_prepare_v2(d.conn.handle(), plan.constData(), -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_text(st, 1, "B1%", -1, SQLITE_STATIC);
+    QString detail;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        detail += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX"))) << detail.toStdString();
+}
+
+TEST(JetSqlCriterion, FindCriteria)
+{
+    struct C {
+        const char* text;
+        const char* field;
+        const char* op;
+        QVariant value;
+    };
+    const C cases[] = {
+        {"明细号 ='B1-0001'", "明细号", "=", QString("B1-0001")},
+        {"汇总号 like 'B1%'", "汇总号", "like", QString("B1%")},
+        {"[15℃密度_g／cm3] >= 0.8", "15℃密度_g／cm3", ">=", 0.8},
+        {"时间 < #2007-1-2#", "时间", "<", QDateTime(QDate(2007, 1, 2), QTime(0, 0))},
+        {"val <> -3", "val", "<>", -3.0},
+    };
+    for (const auto& c : cases) {
+        auto r = db::jet::parseCriterion(QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.ok()) << c.text;
+        EXPECT_EQ(r->field, QString::fromUtf8(c.field));
+        EXPECT_EQ(r->op, QString::fromUtf8(c.op));
+        EXPECT_EQ(r->value, c.value) << c.text;
+    }
+    EXPECT_FALSE(db::jet::parseCriterion("a = 1 and b = 2").ok());
+}
+
+} // namespace
