@@ -37,36 +37,39 @@ double formulaCpp(const Values& v)
     return text::roundEven((v.a - v.b) * v.c / 1000 + v.d * 0.0011, 3) - v.e;
 }
 
-constexpr int kDistinctTexts = 1 << 16;
+constexpr size_t kDistinctTexts = 1 << 16;
 
 const std::vector<QString>& distinctTexts()
 {
     static const std::vector<QString> texts = [] {
         std::vector<QString> t;
         t.reserve(kDistinctTexts);
-        for (int i = 0; i < kDistinctTexts; ++i)
-            t.push_back(formulaText(valuesFor(i)));
+        for (size_t i = 0; i < kDistinctTexts; ++i)
+            t.push_back(formulaText(valuesFor(int(i))));
         return t;
     }();
     return texts;
 }
 
-// New text on every call: parse and evaluate, no cache.
-void BM_EvalNewText(benchmark::State& state)
+// Parse and evaluate texts from a pool: every text new (pool of 65536) or
+// recurring (pool of 64), with the cache off (0) or on.
+void BM_Eval(benchmark::State& state, int cacheCapacity, size_t pool)
 {
     const auto& texts = distinctTexts();
     script::Evaluator ev;
-    ev.setCacheCapacity(0);
+    ev.setCacheCapacity(cacheCapacity);
     size_t i = 0;
     for (auto _ : state) {
-        auto r = ev.eval(texts[i++ % texts.size()]);
+        auto r = ev.eval(texts[i++ % pool]);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EvalNewText);
+BENCHMARK_CAPTURE(BM_Eval, NewTextNoCache, 0, kDistinctTexts);
+BENCHMARK_CAPTURE(BM_Eval, NewTextCacheOn, 256, kDistinctTexts);
+BENCHMARK_CAPTURE(BM_Eval, RecurringTextCacheOn, 256, 64);
 
-// The same, with the text put together from the values on each call as well.
+// A new text put together from the values on each call, then evaluated as text.
 void BM_SubstituteAndEval(benchmark::State& state)
 {
     script::Evaluator ev;
@@ -79,36 +82,6 @@ void BM_SubstituteAndEval(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SubstituteAndEval);
-
-// New text on every call with the cache on: every look-up misses.
-void BM_EvalNewTextCacheOn(benchmark::State& state)
-{
-    const auto& texts = distinctTexts();
-    script::Evaluator ev;
-    ev.setCacheCapacity(256);
-    size_t i = 0;
-    for (auto _ : state) {
-        auto r = ev.eval(texts[i++ % texts.size()]);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EvalNewTextCacheOn);
-
-// Texts that recur (unchanged records evaluated again): the cache hits.
-void BM_EvalRecurringTextCacheOn(benchmark::State& state)
-{
-    const auto& texts = distinctTexts();
-    script::Evaluator ev;
-    ev.setCacheCapacity(256);
-    size_t i = 0;
-    for (auto _ : state) {
-        auto r = ev.eval(texts[i++ % 64]);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EvalRecurringTextCacheOn);
 
 // The formula compiled as C++ on the same values.
 void BM_FormulaAsCpp(benchmark::State& state)

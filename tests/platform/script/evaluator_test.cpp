@@ -328,6 +328,31 @@ TEST_F(EvaluatorTest, TextFunctions)
     });
 }
 
+// The Chinese locale's defaults: two decimals, grouping, the long date 2008年1月5日.
+TEST_F(EvaluatorTest, FormattingFunctions)
+{
+    check({
+        {"FormatNumber(1234.5)", "String:1,234.50"},
+        {"FormatNumber(-0.125, 2)", "String:-0.13"},
+        {"FormatNumber(0.5, 0)", "String:1"},
+        {"FormatNumber(0.5, 1, 0)", "String:.5"},
+        {"FormatNumber(-1234.5, 1, -1, -1, 0)", "String:(1234.5)"},
+        {"FormatNumber(\"abc\")", "Err13:类型不匹配: 'FormatNumber'"},
+        {"FormatPercent(0.256)", "String:25.60%"},
+        {"FormatPercent(-0.5, 0, -1, -1)", "String:(50%)"},
+        {"FormatDateTime(#2008-1-5 10:20:30#)", "String:2008-1-5 10:20:30"},
+        {"FormatDateTime(#2008-1-5 10:20:30#, vbLongDate)", "String:2008年1月5日"},
+        {"FormatDateTime(#2008-1-5 10:20:30#, vbShortDate)", "String:2008-1-5"},
+        {"FormatDateTime(#2008-1-5 10:20:30#, vbLongTime)", "String:10:20:30"},
+        {"FormatDateTime(#2008-1-5 10:20:30#, vbShortTime)", "String:10:20"},
+        {"FormatDateTime(#2008-1-5#, 5)", "Err5:无效的过程调用或参数: 'FormatDateTime'"},
+        {"MonthName(1) & MonthName(12, True)", "String:一月十二月"},
+        {"MonthName(13)", "Err5:无效的过程调用或参数: 'MonthName'"},
+        {"WeekdayName(1)", "String:星期日"},
+        {"WeekdayName(1, True, vbMonday)", "String:周一"},
+    });
+}
+
 TEST_F(EvaluatorTest, NamesAndSyntax)
 {
     check({
