@@ -1,0 +1,418 @@
+#include "velk6/documents/doclist.h"
+
+#include "common/msgbox.h"
+#include "velk6/documents/sharedtextfile.h"
+
+#include "db/recordset.h"
+#include "text/vbdate.h"
+#include "winui/programfolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+namespace documents {
+namespace {
+
+const QString kShown = QStringLiteral("显示");
+const QString kDocumentItems = QStringLiteral("File_常用记录文件");
+const QString kSchemeItems = QStringLiteral("Run_明细计算");
+constexpr int kFirstSchemeItem = 5;
+
+const QStringList& listColumns()
+{
+    static const QStringList columns = {QStringLiteral("常用"),     QStringLiteral("路径"),
+                                        QStringLiteral("文件名"),   QStringLiteral("打印任务"),
+                                        QStringLiteral("修改时间"), QStringLiteral("文件字节")};
+    return columns;
+}
+
+db::Status defineTables(db::Connection& conn)
+{
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE 列表 (常用 CHAR(8), 路径 TEXT(255), 文件名 TEXT(255), 打印任务 TEXT(255), "
+                       "修改时间 DATETIME, 文件字节 DOUBLE)"),
+        QStringLiteral("CREATE TABLE 历史 (文件全名 TEXT(255), 文件打开时间 DATETIME, 文件保存时间 DATETIME, "
+                       "文件关闭时间 DATETIME, 缓存号 INTEGER, 缓存更新时间 DATETIME, 缓存字节 DOUBLE)"),
+        QStringLiteral("INSERT INTO 列表 VALUES ('显示', ' ',' ', ' ','1900-1-1 0:00:00', 0)"),
+        QStringLiteral("INSERT INTO 历史 VALUES ('c:\\file.velk', '1900-1-1 0:00:00','1900-1-1 0:00:00',"
+                       "'1900-1-1 0:00:00', '0','1900-1-1 0:00:00',0 )"),
+    };
+    for (const QString& sql : statements)
+        if (auto r = conn.execute(sql); !r)
+            return r.status();
+    return {};
+}
+
+// Index of an item named base + "(k)"; -1 for any other action.
+int itemIndex(const QAction* a, const QString& base)
+{
+    const QString name = a->objectName();
+    if (!name.startsWith(base + u'(') || !name.endsWith(u')'))
+        return -1;
+    bool ok = false;
+    const int k = name.mid(base.size() + 1, name.size() - base.size() - 2).toInt(&ok);
+    return ok ? k : -1;
+}
+
+QAction* findItem(QMenu* menu, const QString& base, int k)
+{
+    for (QAction* a : menu->actions())
+        if (itemIndex(a, base) == k)
+            return a;
+    return nullptr;
+}
+
+void removeItemsFrom(QMenu* menu, const QString& base, int first)
+{
+    for (QAction* a : menu->actions())
+        if (itemIndex(a, base) >= first) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+}
+
+// The action that follows item k (the insertion point after it); nullptr = the end.
+QAction* actionAfter(QMenu* menu, const QString& base, int k)
+{
+    const QList<QAction*> actions = menu->actions();
+    QAction* anchor = findItem(menu, base, k);
+    const qsizetype at = anchor ? actions.indexOf(anchor) : -1;
+    return at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
+}
+
+QAction* makeItem(QMenu* menu, const QString& base, int k, const QString& caption, QAction* before)
+{
+    auto* a = new QAction(caption, menu);
+    a->setObjectName(base + QStringLiteral("(%1)").arg(k));
+    a->setVisible(true);
+    menu->insertAction(before, a);
+    return a;
+}
+
+template <class F>
+auto withList(F&& f) -> decltype(f(std::declval<db::Connection&>()))
+{
+    auto conn = openListDatabase();
+    if (!conn)
+        return conn.status();
+    return f(conn.value());
+}
+
+db::Status executeOn(const QString& sql, const db::Params& params)
+{
+    return withList([&](db::Connection& c) -> db::Status { return c.execute(sql, params).status(); });
+}
+
+} // namespace
+
+QString listDatabasePath() { return winui::programFile(QStringLiteral("flist.dat")); }
+
+QDateTime noTime() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
+
+QDateTime dateTimeFromText(const QString& text)
+{
+    const auto d = text::parseDate(text);
+    return d ? *d : QDateTime();
+}
+
+db::Status createListDatabase(const QString& path)
+{
+    // Built beside the target and moved in whole, so that no other program
+    // opens a half-made list and two copies starting at once make one file.
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return db::Status::failure(db::err::ContainerIo, temp.errorString());
+    temp.close();
+    {
+        db::Connection conn;
+        if (auto st = conn.open(temp.fileName(), db::Connection::Mode::ReadWrite); !st)
+            return st;
+        if (QFileInfo(path).absoluteFilePath() == QFileInfo(listDatabasePath()).absoluteFilePath())
+            if (auto st = defineTables(conn); !st)
+                return st;
+        conn.close();
+    }
+    QFile built(temp.fileName());
+    if (!built.open(QIODevice::ReadOnly))
+        return db::Status::failure(db::err::ContainerIo, built.errorString());
+    QString error;
+    if (sharedfile::create(path, built.readAll(), &error) == sharedfile::Made::Failed)
+        return db::Status::failure(db::err::ContainerIo, error);
+    return {};
+}
+
+ListCheck ensureListDatabase()
+{
+    const QString path = listDatabasePath();
+    const QFileInfo info(path);
+    ListCheck check;
+    // An empty file holds no rows: a creation that broke off.
+    if (info.exists() && info.isFile() && info.size() == 0)
+        QFile::remove(path);
+    if (!QFileInfo::exists(path)) {
+        check.status = createListDatabase(path);
+        check.state = QFileInfo::exists(path) ? ListState::Created : ListState::Damaged;
+        return check;
+    }
+    auto conn = openListDatabase();
+    if (!conn) {
+        check.status = conn.status();
+        return check;
+    }
+    for (const char* table : {"列表", "历史"})
+        if (!conn->table(QString::fromUtf8(table))) {
+            check.status = db::Status::failure(db::err::TableNotFound, QString::fromUtf8(table));
+            return check;
+        }
+    check.state = ListState::Ready;
+    return check;
+}
+
+db::Result<db::Connection> openListDatabase()
+{
+    db::Connection conn;
+    conn.setBusyTimeout(kListBusyMs);
+    if (auto st = conn.open(listDatabasePath(), db::Connection::Mode::ReadWrite); !st)
+        return st.error();
+    return conn;
+}
+
+DocumentName splitDocumentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QString(), path};
+    return {path.left(slash), path.mid(slash + 1)};
+}
+
+QString joinDocumentPath(const QString& folder, const QString& name) { return folder + u'/' + name; }
+
+// ---- the menus ------------------------------------------------------------
+
+QString listOrderClause(const QString& sortKey)
+{
+    QString column = sortKey;
+    column.remove(QStringLiteral(" DESC"));
+    if (!listColumns().contains(column))
+        return {};
+    return QStringLiteral(" order by ") + column + (sortKey.contains(QStringLiteral(" DESC")) ? QStringLiteral(" DESC") : QString());
+}
+
+db::Result<QStringList> shownDocuments(const QString& sortKey)
+{
+    return withList([&](db::Connection& c) -> db::Result<QStringList> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select * from 列表 where 常用 = ?") + listOrderClause(sortKey), {kShown},
+                              db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        QStringList paths;
+        for (; !rs.eof(); (void)rs.moveNext())
+            paths << joinDocumentPath(rs.text(QStringLiteral("路径")), rs.text(QStringLiteral("文件名")));
+        return paths;
+    });
+}
+
+QStringList schemeNames(const QString& folder)
+{
+    QStringList names;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.cp")}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        names << f.left(f.size() - 3);
+    return names;
+}
+
+QString menuItemCaption(int k, const QString& text) { return u'&' + QString::number(k) + u'：' + text; }
+
+QString menuItemText(const QString& caption)
+{
+    const qsizetype colon = caption.indexOf(u'：');
+    return colon < 0 ? QString() : caption.mid(colon + 1);
+}
+
+void reportDamagedList(QWidget* owner, const db::Status& status)
+{
+    const QChar LF(10);
+    common::myMsgBox(owner,
+                     QStringLiteral("常用文档列表文件无法读取：") + LF + listDatabasePath() + LF + LF + status.message() + LF
+                         + LF + QStringLiteral("该文件未作任何改动，常用文档菜单暂不列出文档。"),
+                     QStringLiteral("常用文档列表"), 48, QStringLiteral("知道了"));
+}
+
+RefilledItems loadCommonFileList(bool reloadDocuments, bool reloadSchemes, const QString& sortKey,
+                                 const CommonFileMenus& menus)
+{
+    auto panel = [&](int p, const QString& s) {
+        if (menus.setPanel)
+            menus.setPanel(p, s);
+    };
+    auto progress = [&](int v) {
+        if (menus.setProgress)
+            menus.setProgress(v);
+    };
+    RefilledItems out;
+    if (reloadDocuments && menus.fileMenu) {
+        removeItemsFrom(menus.fileMenu, kDocumentItems, 1);
+        panel(1, {});
+        panel(4, QStringLiteral("搜索常用文档..."));
+        progress(40);
+        const db::Result<QStringList> paths = shownDocuments(sortKey);
+        progress(50);
+        panel(4, QStringLiteral("刷新常用文档列表..."));
+        if (!paths) {
+            out.status = paths.status();
+            reportDamagedList(menus.owner, out.status);
+        } else if (paths->isEmpty()) {
+            progress(99);
+        } else {
+            const int step = 50 / static_cast<int>(paths->size());
+            int value = 50;
+            QAction* before = actionAfter(menus.fileMenu, kDocumentItems, 0);
+            for (int k = 1; k <= paths->size(); ++k) {
+                out.documents << makeItem(menus.fileMenu, kDocumentItems, k, menuItemCaption(k, paths->at(k - 1)), before);
+                progress(value += step);
+            }
+        }
+        panel(4, {});
+    }
+    if (reloadSchemes && menus.runMenu) {
+        removeItemsFrom(menus.runMenu, kSchemeItems, kFirstSchemeItem);
+        panel(1, {});
+        panel(4, QStringLiteral("搜索非自动计算方案..."));
+        const QStringList names = schemeNames(winui::programFolder());
+        QAction* before = actionAfter(menus.runMenu, kSchemeItems, kFirstSchemeItem - 1);
+        for (int k = 1; k <= names.size(); ++k)
+            out.schemes << makeItem(menus.runMenu, kSchemeItems, kFirstSchemeItem - 1 + k,
+                                    menuItemCaption(k, names[k - 1]), before);
+        if (QAction* separator = findItem(menus.runMenu, kSchemeItems, kFirstSchemeItem - 1))
+            separator->setVisible(!names.isEmpty());
+        panel(4, {});
+    }
+    return out;
+}
+
+QAction* appendCommonDocumentItem(QMenu* fileMenu, const QString& path)
+{
+    int count = 0;
+    QAction* last = nullptr;
+    for (QAction* a : fileMenu->actions())
+        if (itemIndex(a, kDocumentItems) >= 0) {
+            ++count;
+            last = a;
+        }
+    QAction* before = last ? actionAfter(fileMenu, kDocumentItems, itemIndex(last, kDocumentItems)) : nullptr;
+    return makeItem(fileMenu, kDocumentItems, count, menuItemCaption(count, path), before);
+}
+
+// ---- rows -------------------------------------------------------------
+
+db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name)
+{
+    return withList([&](db::Connection& c) -> db::Result<std::optional<QString>> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select * from 列表 where 路径 = ? and 文件名 = ?"), {folder, name},
+                              db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        if (rs.eof())
+            return std::optional<QString>();
+        return std::optional<QString>(rs.text(QStringLiteral("打印任务")));
+    });
+}
+
+db::Status addListedDocument(const QString& folder, const QString& name)
+{
+    return executeOn(QStringLiteral("insert into 列表 values (?, ?, ?, '', ?, 0)"), {kShown, folder, name, noTime()});
+}
+
+db::Result<bool> listSavedDocument(const QString& folder, const QString& name, const QString& printTask,
+                                   const QDateTime& fileTime, double size)
+{
+    return withList([&](db::Connection& c) -> db::Result<bool> {
+        auto updated = c.execute(QStringLiteral("update 列表 set 常用 = ?, 打印任务 = ? where 路径 = ? and 文件名 = ?"),
+                                 {kShown, printTask, folder, name});
+        if (!updated)
+            return updated.status();
+        if (updated.value() > 0)
+            return false;
+        auto added = c.execute(QStringLiteral("insert into 列表 values (?, ?, ?, ?, ?, ?)"),
+                               {kShown, folder, name, printTask, fileTime.isValid() ? fileTime : noTime(), size});
+        if (!added)
+            return added.status();
+        return true;
+    });
+}
+
+db::Status setListedPrintTask(const QString& folder, const QString& name, const QString& printTask)
+{
+    return executeOn(QStringLiteral("update 列表 set 打印任务 = ? where 路径 = ? and 文件名 = ?"), {printTask, folder, name});
+}
+
+db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo)
+{
+    return executeOn(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
+                     {fullPath, openTime, noTime(), noTime(), cacheNo, openTime});
+}
+
+db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time)
+{
+    return executeOn(QStringLiteral("update 历史 set 文件保存时间 = ? where 缓存号 = ? and 文件全名 = ?"),
+                     {time, cacheNo, fullPath});
+}
+
+db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
+{
+    return executeOn(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),
+                     {time, cacheNo, fullPath});
+}
+
+db::Result<QStringList> closedHistoryDocuments()
+{
+    return withList([&](db::Connection& c) -> db::Result<QStringList> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select distinct 文件全名 from 历史 where 文件关闭时间 > ?"), {noTime()},
+                              db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        QStringList names;
+        for (; !rs.eof(); (void)rs.moveNext())
+            names << rs.text(0);
+        return names;
+    });
+}
+
+db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath)
+{
+    return withList([&](db::Connection& c) -> db::Result<QList<HistoryRow>> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select 缓存号, 文件关闭时间 from 历史 where 文件全名 = ? and 文件关闭时间 > ? "
+                                             "order by 文件关闭时间 desc"),
+                              {fullPath, noTime()}, db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        QList<HistoryRow> rows;
+        for (; !rs.eof(); (void)rs.moveNext())
+            rows << HistoryRow{static_cast<int>(rs.value(0).toLongLong()), rs.value(1).toDateTime()};
+        return rows;
+    });
+}
+
+db::Status deleteHistoryRows(const QList<int>& cacheNos)
+{
+    if (cacheNos.isEmpty())
+        return {};
+    QStringList marks;
+    db::Params params;
+    for (int n : cacheNos) {
+        marks << QStringLiteral("?");
+        params << n;
+    }
+    return executeOn(QStringLiteral("delete from 历史 where 缓存号 in (") + marks.join(u',') + u')', params);
+}
+
+} // namespace documents

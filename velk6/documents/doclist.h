@@ -1,0 +1,139 @@
+#pragma once
+// flist.dat, the document list of the program folder: an SQLite database
+// reached through platform/db, opened for one operation at a time by every
+// copy of velk6 and by the document manager.
+//
+//   列表  常用 CHAR(8) ("显示" = offered in the File menu), 路径 (folder without
+//         a closing separator), 文件名, 打印任务, 修改时间 DATETIME
+//         (1900-1-1 = never seen), 文件字节 DOUBLE (negative while missing)
+//   历史  文件全名, 文件打开时间, 文件保存时间, 文件关闭时间 (DATETIME;
+//         1900-1-1 = none), 缓存号 INTEGER (n of <n>.tmp), 缓存更新时间
+//         DATETIME, 缓存字节 DOUBLE
+//
+// Paths and names reach SQL only as bound parameters. A write that meets a
+// busy database waits up to kListBusyMs and then fails with a message; none
+// is dropped silently. A flist.dat that is not a sound document list is never
+// replaced while it may hold rows.
+#include "db/connection.h"
+#include "db/dberror.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace documents {
+
+inline constexpr int kListBusyMs = 5000;
+
+QString listDatabasePath();   // programFolder + "/flist.dat"
+// 1900-1-1 0:00:00, the "no time" of every date-time column.
+QDateTime noTime();
+
+// Creates the database at path; the tables and seed rows only when path is
+// the program folder's flist.dat. The file is built beside path and moved in
+// only when no file of that name exists by then.
+db::Status createListDatabase(const QString& path);
+
+enum class ListState { Ready, Created, Damaged };
+struct ListCheck {
+    ListState state = ListState::Damaged;
+    db::Status status;   // Damaged: why
+};
+// Start-up: a missing flist.dat (or an empty file left by a creation that
+// broke off) is created; an existing one must open and hold both tables,
+// otherwise it is Damaged and left as it stands.
+ListCheck ensureListDatabase();
+
+// Opens flist.dat read-write with the bounded busy wait.
+db::Result<db::Connection> openListDatabase();
+
+// Folder and name of a document path (split at the last "/"), and back.
+struct DocumentName {
+    QString folder, name;
+};
+DocumentName splitDocumentPath(const QString& path);
+QString joinDocumentPath(const QString& folder, const QString& name);
+
+// ---- the menus ------------------------------------------------------------
+
+// The sort clause for docListSortKey: one of the six column names of 列表,
+// optionally with " DESC"; anything else gives "" (the rows come unordered).
+QString listOrderClause(const QString& sortKey);
+// The paths of the rows of 列表 whose 常用 is "显示", in the order asked for.
+db::Result<QStringList> shownDocuments(const QString& sortKey);
+// The non-automatic schemes: the *.cp files of the folder, sorted by name,
+// without ".cp".
+QStringList schemeNames(const QString& folder);
+
+// Caption of menu item k: "&" + k + "：" + text; and the text back (after the first "：").
+QString menuItemCaption(int k, const QString& text);
+QString menuItemText(const QString& caption);
+
+// The two indexed menus the list fills: the File menu's common documents
+// (File_常用记录文件(0) is the fixed 文档管理器 item, 1..N the documents) and
+// the 计算 menu's schemes (Run_明细计算(0..3) the fixed schemes, (4) the
+// separator, 5.. the non-automatic schemes). Items are found and named by
+// their object names.
+struct CommonFileMenus {
+    QMenu* fileMenu = nullptr;
+    QMenu* runMenu = nullptr;
+    QWidget* owner = nullptr;                              // owner of the message about a damaged list
+    std::function<void(int panel, const QString&)> setPanel;   // status-bar panels 1 and 4
+    std::function<void(int value)> setProgress;
+};
+struct RefilledItems {
+    QList<QAction*> documents;   // File_常用记录文件(1..N)
+    QList<QAction*> schemes;     // Run_明细计算(5..)
+    db::Status status;           // reading the list
+};
+// loadCommonFileList: refills the document items and/or the scheme items.
+// A list that cannot be read leaves no document items and says so in a box.
+RefilledItems loadCommonFileList(bool reloadDocuments, bool reloadSchemes, const QString& sortKey,
+                                 const CommonFileMenus& menus);
+// An opening of a document not listed yet: one more File menu item with
+// the index of the items before it.
+QAction* appendCommonDocumentItem(QMenu* fileMenu, const QString& path);
+// The box about a flist.dat that cannot be read (nothing is changed).
+void reportDamagedList(QWidget* owner, const db::Status& status);
+
+// ---- rows -------------------------------------------------------------
+
+// 打印任务 of a listed document; nullopt when it is not listed.
+db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name);
+// The opening of an unlisted document: ("显示", folder, name, "", 1900-1-1, 0).
+db::Status addListedDocument(const QString& folder, const QString& name);
+// Save as: a listed target gets 常用 "显示" and the print task; otherwise a row
+// with the print task, the file time and size. Result: true when a row was added.
+db::Result<bool> listSavedDocument(const QString& folder, const QString& name, const QString& printTask,
+                                   const QDateTime& fileTime, double size);
+// The print-task editor: sets or clears 打印任务 of a listed document.
+db::Status setListedPrintTask(const QString& folder, const QString& name, const QString& printTask);
+
+// 历史: an opening (open time also as cache time, size 0), and its later times.
+db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
+db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+
+// For the pruning of history caches at shutdown.
+struct HistoryRow {
+    int cacheNo = 0;
+    QDateTime closeTime;
+};
+// Every document with at least one row closed after 1900-1-1.
+db::Result<QStringList> closedHistoryDocuments();
+// Its closed rows, newest close first.
+db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath);
+db::Status deleteHistoryRows(const QList<int>& cacheNos);
+
+// "yyyy-mm-dd hh:nn:ss" (or any date text the system reads) as a date-time
+// value; an invalid QDateTime when the text is not a date.
+QDateTime dateTimeFromText(const QString& text);
+
+} // namespace documents
