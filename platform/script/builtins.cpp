@@ -39,6 +39,12 @@ bool anyNull(const Args& a, int upTo)
     return false;
 }
 
+// A Single's value as its 7-digit decimal text reads (CSng(1.1) is 1.1, not 1.10000002).
+double singleDecimal(float f)
+{
+    return text::parseNumber(text::singleText(f)).value_or(double(f));
+}
+
 QString textOf(const Value& v)
 {
     return cstr(v);   // Null raises 94
@@ -123,7 +129,7 @@ Value fnRound(const Value* v, int n)
         return Value::currencyScaled(int64_t(text::roundEven(double(v[0].asCurrencyScaled()) / scale) * scale));
     }
     if (v[0].type() == VarType::Single)   // rounded on its own decimal value
-        return Value::single(float(text::roundEven(*text::parseNumber(text::singleText(v[0].asSingle())), digits)));
+        return Value::single(float(text::roundEven(singleDecimal(v[0].asSingle()), digits)));
     return keepType(v[0], [digits](double d) { return text::roundEven(d, digits); });
 }
 
@@ -215,7 +221,7 @@ Value fnStr(const Value* v, int)
     case VarType::Null: return Value::null();
     case VarType::Boolean:
     case VarType::Date: return Value::string(textOf(x));
-    case VarType::Single: return Value::string(text::strText(*text::parseNumber(text::singleText(x.asSingle()))));
+    case VarType::Single: return Value::string(text::strText(singleDecimal(x.asSingle())));
     default: return Value::string(text::strText(toDouble(x)));
     }
 }

@@ -289,6 +289,7 @@ TEST_F(EvaluatorTest, MathAndConversionFunctions)
         {"Val(\"1.25-0.40\")", "Double:1.25"},
         {"Str(5)", "String: 5"},
         {"Str(-0.5)", "String:-.5"},
+        {"Str(CSng(1.1)) & Round(CSng(0.125), 2)", "String: 1.10.12"},
     });
 }
 
