@@ -26,6 +26,8 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     }
 }
 
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "texts kept as bytes are UTF-16LE");
+
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
 {
     if (v.isNull()) {
@@ -51,7 +53,25 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     }
     default: {
         const QString s = v.toString();
-        sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        // SQLite keeps text as UTF-8 and would replace lone surrogates and
+        // U+FFFE/U+FFFF (packed tables hold any 16-bit units): such a text is
+        // stored as its UTF-16LE bytes and read back as text by its column.
+        bool exact = true;
+        for (qsizetype k = 0; k < s.size() && exact; ++k) {
+            const char16_t u = s[k].unicode();
+            if (u >= 0xFFFE)
+                exact = false;
+            else if (QChar::isHighSurrogate(u))
+                exact = k + 1 < s.size() && QChar::isLowSurrogate(s[k + 1].unicode()) && (++k, true);
+            else if (QChar::isLowSurrogate(u))
+                exact = false;
+        }
+        if (exact) {
+            sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        } else {
+            QByteArray b(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
     }
     }
 }

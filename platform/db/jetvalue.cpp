@@ -190,6 +190,14 @@ QVariant fromColumn(ColumnKind kind, const QVariant& stored)
     if (stored.isNull())
         return stored;
     switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::LongText:
+        // A text SQLite could not keep as text was stored as UTF-16LE bytes.
+        if (stored.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = stored.toByteArray();
+            return QVariant(QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2));
+        }
+        return stored;
     case ColumnKind::DateText:
         if (stored.typeId() == QMetaType::QString) {
             if (auto d = fromIso(stored.toString()))

@@ -1,1 +1,277 @@
+// Record sets as the programs use them: position, fields, Find, changes,
+// lock types, and other connections writing meanwhile.
+#include "dbfixture.h"
+
+#include "db/container.h"
+#include "db/schema.h"
+
 #include <gtest/gtest.h>
+
+using db::CursorType;
+using db::LockType;
+using dbtest::rows;
+
+namespace {
+
+class RecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 1; i <= 4; ++i)
+            dbtest::addTankRow(d.conn, QStringLiteral("B1-000%1").arg(i), i == 2 ? QVariant("作废") : QVariant(),
+                               QStringLiteral("2007-1-%1 8:00").arg(i), QStringLiteral("T%1").arg(i % 2),
+                               i % 2 ? "柴油" : "汽油", QString::number(i * 1.5));
+        ASSERT_TRUE(other.open(d.path).ok());
+        other.setBusyTimeout(0);
+    }
+
+    QString keysOf(db::Recordset& rs)
+    {
+        QStringList out;
+        for (auto st = rs.moveFirst(); !rs.eof(); st = rs.moveNext())
+            out << rs.text("明细号");
+        return out.join(u',');
+    }
+
+    dbtest::RecordDb d;
+    db::Connection other;   // a second user of the same file
+};
+
+TEST_F(RecordsetTest, PositionBookmarksAndErrors)
+{
+    db::Recordset rs(d.conn);
+    EXPECT_EQ(rs.moveNext().number(), db::err::ObjectClosed);
+    EXPECT_EQ(rs.field("明细号").read().number(), db::err::ObjectClosed);
+    ASSERT_TRUE(rs.open("select * from 罐明细 order by 明细号 desc").ok());
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_FALSE(rs.bof());
+    EXPECT_EQ(rs.bookmark(), 1);
+    EXPECT_EQ(rs.text("明细号"), "B1-0004");
+    ASSERT_TRUE(rs.move(2).ok());
+    EXPECT_EQ(rs.text("明细号"), "B1-0002");
+    const double mark = rs.bookmark();
+    ASSERT_TRUE(rs.moveLast().ok());
+    ASSERT_TRUE(rs.moveNext().ok());
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.moveNext().number(), db::err::NoCurrentRecord);
+    EXPECT_EQ(rs.field("明细号").read().number(), db::err::NoCurrentRecord);
+    EXPECT_EQ(rs.field("没有").read().number(), db::err::ItemNotFound);
+    EXPECT_FALSE(rs.field("没有").isValid());
+    ASSERT_TRUE(rs.movePrevious().ok());
+    EXPECT_EQ(rs.text(0), "B1-0001");
+    ASSERT_TRUE(rs.move(-10).ok());
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(rs.movePrevious().number(), db::err::NoCurrentRecord);
+
+    // A bookmark is the position; it still names the row after a requery of the same rows.
+    ASSERT_TRUE(rs.requery().ok());
+    EXPECT_EQ(rs.bookmark(), 1);
+    ASSERT_TRUE(rs.setBookmark(mark).ok());
+    EXPECT_EQ(rs.text("明细号"), "B1-0002");
+    EXPECT_EQ(rs.setBookmark(9).number(), db::err::ArgumentWrongType);
+
+    db::Recordset empty(d.conn);
+    ASSERT_TRUE(empty.open("select * from 罐明细 where 明细号 = 'x'").ok());
+    EXPECT_TRUE(empty.bof());
+    EXPECT_TRUE(empty.eof());
+    EXPECT_EQ(empty.recordCount(), 0);
+    EXPECT_TRUE(empty.moveFirst().ok());
+    rs.close();
+    EXPECT_EQ(rs.state(), 0);
+    EXPECT_EQ(rs.recordCount(), -1);
+}
+
+TEST_F(RecordsetTest, FieldsValuesAndSizes)
+{
+    ASSERT_TRUE(d.conn.execute("create table 历史 (文件全名 text, 文件打开时间 datetime, 缓存字节 double)").ok());
+    ASSERT_TRUE(d.conn.execute("insert into 历史 values ('a', #2008-1-2 3:04:05#, 5)").ok());
+    ASSERT_TRUE(d.conn.execute("create table tk (tkname text(50), Vb1 memo, enable yesno, id counter)").ok());
+    const QString packed = QString::fromUtf16(u"\u0000\u0001ab\u0000\uffff", 6);
+    ASSERT_TRUE(d.conn.execute("insert into tk (tkname, Vb1, enable) values (?, ?, ?)", {"T1", packed, true}).ok());
+
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 where 明细号 = 'B1-0001'").ok());
+    EXPECT_EQ(rs.fieldCount(), 37);
+    EXPECT_EQ(rs.field(30).name(), "f值");
+    EXPECT_EQ(rs.field(29).name(), "F值");
+    EXPECT_EQ(rs.field("明细号").definedSize(), 20);
+    EXPECT_EQ(rs.field("备注").definedSize(), db::kLongTextSize);
+    EXPECT_EQ(rs.field("备注").type(), db::adtype::LongVarWChar);
+    EXPECT_GT(rs.field("时间").definedSize(), 0);
+    EXPECT_TRUE(rs.value("★").isNull());          // Null, not ""
+    EXPECT_EQ(rs.text("★"), "");
+    EXPECT_EQ(rs.value("时间"), QVariant("2007-1-1 8:0:0"));
+    EXPECT_EQ(rs.value("液位_m"), QVariant("1.5"));
+    EXPECT_EQ(rs.field("液位_m").value(), rs.value(5));
+
+    db::Recordset list(d.conn);
+    ASSERT_TRUE(list.open("select 缓存字节, 文件打开时间, 缓存字节 / 2 from 历史").ok());
+    EXPECT_EQ(list.text(0), "5");                   // a REAL reads as VB text
+    EXPECT_EQ(list.value(1), QVariant(QDateTime(QDate(2008, 1, 2), QTime(3, 4, 5))));
+    EXPECT_EQ(list.field(1).type(), db::adtype::Date);
+    EXPECT_EQ(list.text(2), "2.5");
+    EXPECT_EQ(list.field(2).name(), "Expr1002");
+
+    db::Recordset tank(d.conn);
+    ASSERT_TRUE(tank.open("tk").ok());
+    EXPECT_EQ(tank.value("Vb1").toString(), packed);   // text holding NUL round-trips
+    EXPECT_EQ(tank.value("enable"), QVariant(true));
+}
+
+TEST_F(RecordsetTest, FindForwardFromTheCurrentRow)
+{
+    for (const char* sql : {"select * from 罐明细 order by 明细号", "select distinct 明细号, 罐号, 时间, 液位_m from 罐明细 order by 明细号"}) {
+        SCOPED_TRACE(sql);
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open(sql).ok());
+        ASSERT_TRUE(rs.find("明细号 ='B1-0001'").ok());     // the current row counts
+        EXPECT_EQ(rs.bookmark(), 1);
+        ASSERT_TRUE(rs.find("罐号 = 't0'").ok());            // without regard to case
+        EXPECT_EQ(rs.text("明细号"), "B1-0002");
+        ASSERT_TRUE(rs.find("罐号 = 'T1'").ok());            // forward only
+        EXPECT_EQ(rs.text("明细号"), "B1-0003");
+        ASSERT_TRUE(rs.find("明细号 = 'B1-0001'").ok());
+        EXPECT_TRUE(rs.eof());
+        ASSERT_TRUE(rs.moveFirst().ok());
+        ASSERT_TRUE(rs.find("明细号 like 'B1-000%'", 1).ok());
+        EXPECT_EQ(rs.bookmark(), 2);
+        ASSERT_TRUE(rs.find("液位_m like '4%'").ok());
+        EXPECT_EQ(rs.bookmark(), 3);
+        ASSERT_TRUE(rs.moveFirst().ok());
+        ASSERT_TRUE(rs.find("时间 >= #2007-1-3#").ok());
+        EXPECT_EQ(rs.text("明细号"), "B1-0003");
+        ASSERT_TRUE(rs.find("明细号 = 'B1-0001'", 0, db::SearchDirection::Backward).ok());
+        EXPECT_EQ(rs.bookmark(), 1);
+        EXPECT_EQ(rs.find("明细号 === 1").number(), db::err::ArgumentWrongType);
+    }
+}
+
+TEST_F(RecordsetTest, DetailKeySearchFindsTheFirstFreeCandidate)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 where 明细号 like ?", {"B1%"}).ok());
+    QString free;
+    for (int i = 0; i < 100 && free.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("B1-%1").arg(i, 4, 10, QChar(u'0'));
+        ASSERT_TRUE(rs.moveFirst().ok());
+        ASSERT_TRUE(rs.find("明细号 ='" + candidate + "'").ok());
+        if (rs.eof())
+            free = candidate;
+    }
+    EXPECT_EQ(free, "B1-0000");
+    ASSERT_TRUE(d.conn.execute("insert into 罐明细 (明细号) values ('B1-0000')").ok());
+    ASSERT_TRUE(rs.requery().ok());
+    ASSERT_TRUE(rs.find("明细号 ='B1-0005'").ok());
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST_F(RecordsetTest, AddNewUpdateCancelAndDelete)
+{
+    ASSERT_TRUE(d.conn.execute("create table tk (tkname text(50), dateA datetime, enable yesno, id counter)").ok());
+    db::Recordset tk(d.conn);
+    ASSERT_TRUE(tk.open("select * from tk where enable=true").ok());
+    ASSERT_TRUE(tk.addNew().ok());
+    EXPECT_EQ(tk.editMode(), db::EditMode::Add);
+    ASSERT_TRUE(tk.setValue("tkname", "T9").ok());
+    ASSERT_TRUE(tk.setValue("dateA", "2008-1-2").ok());
+    ASSERT_TRUE(tk.setValue("enable", 1).ok());
+    ASSERT_TRUE(tk.update().ok());
+    EXPECT_EQ(tk.value("id"), QVariant(qint64(1)));   // the key of the new row
+    EXPECT_EQ(tk.currentKey(), 1);
+    EXPECT_EQ(rows(other, "select tkname, dateA from tk where enable = true").toStdString(), "T9|2008-1-2");
+    EXPECT_EQ(tk.setValue("id", 5).number(), db::err::NotSupported);
+
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 order by 明细号").ok());
+    ASSERT_TRUE(rs.addNew().ok());
+    ASSERT_TRUE(rs.setValue("明细号", "B1-0009").ok());
+    ASSERT_TRUE(rs.cancelUpdate().ok());
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(rs.text("明细号"), "B1-0001");
+
+    // A date-time field takes a recognised date or "", nothing else.
+    EXPECT_EQ(rs.setValue("时间", "下午").number(), db::err::TypeMismatch);
+    ASSERT_TRUE(rs.setValue("时间", "").ok());
+    ASSERT_TRUE(rs.update().ok());
+    EXPECT_EQ(rows(other, "select 时间 from 罐明细 where 明细号 = 'B1-0001'").toStdString(), "~");
+
+    // Delete: the row stays current until the set moves on; MoveNext reaches the next row.
+    ASSERT_TRUE(rs.moveNext().ok());
+    ASSERT_TRUE(rs.deleteRecord().ok());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.field("明细号").read().number(), db::err::NoCurrentRecord);
+    ASSERT_TRUE(rs.moveNext().ok());
+    EXPECT_EQ(rs.text("明细号"), "B1-0003");
+    EXPECT_EQ(keysOf(rs), "B1-0001,B1-0003,B1-0004");
+    EXPECT_EQ(rows(other, "select count(*) from 罐明细").toStdString(), "3");
+
+    db::Recordset ro(d.conn);
+    ASSERT_TRUE(ro.open("select * from 罐明细", CursorType::Static, LockType::ReadOnly).ok());
+    EXPECT_EQ(ro.setValue("品名", "x").number(), db::err::NotSupported);
+    db::Recordset grouped(d.conn);
+    ASSERT_TRUE(grouped.open("select 品名, count(*) from 罐明细 group by 品名").ok());
+    EXPECT_EQ(grouped.setValue("品名", "x").number(), db::err::NotSupported);
+}
+
+TEST_F(RecordsetTest, OptimisticWritesTheRowWhenMovingOff)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 order by 明细号").ok());
+    ASSERT_TRUE(rs.setValue("品名", "原油").ok());
+    EXPECT_EQ(rs.text("品名"), "原油");
+    EXPECT_EQ(rows(other, "select 品名 from 罐明细 where 明细号 = 'B1-0001'").toStdString(), "柴油");
+    ASSERT_TRUE(rs.moveNext().ok());
+    EXPECT_EQ(rows(other, "select 品名 from 罐明细 where 明细号 = 'B1-0001'").toStdString(), "原油");
+}
+
+TEST_F(RecordsetTest, BatchEditsStayPendingUntilWrittenInOneTransaction)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 order by 明细号").ok());
+    ASSERT_TRUE(rs.setLockType(LockType::BatchOptimistic).ok());
+    for (int i = 0; !rs.eof(); (void)rs.moveNext(), ++i)
+        ASSERT_TRUE(rs.setValue("★", QStringLiteral("%1 新").arg(i + 1)).ok());
+    ASSERT_TRUE(rs.addNew().ok());
+    ASSERT_TRUE(rs.setValue("明细号", "B1-0005").ok());
+    ASSERT_TRUE(rs.moveFirst().ok());
+    ASSERT_TRUE(rs.deleteRecord().ok());
+    EXPECT_EQ(rs.pendingCount(), 5);
+    EXPECT_EQ(rows(other, "select count(*) from 罐明细 where ★ like '%新'").toStdString(), "0");
+
+    // Another user holds the file: the batch fails and stays pending.
+    ASSERT_TRUE(other.beginTransaction().ok());
+    ASSERT_TRUE(other.execute("update 汇总 set ★ = 'x'").ok());
+    d.conn.setBusyTimeout(50);
+    EXPECT_FALSE(rs.setLockType(LockType::Optimistic).ok());
+    EXPECT_EQ(rs.lockType(), LockType::BatchOptimistic);
+    EXPECT_EQ(rs.pendingCount(), 5);
+    ASSERT_TRUE(other.rollback().ok());
+
+    // Switching back to optimistic writes all of it.
+    ASSERT_TRUE(rs.setLockType(LockType::Optimistic).ok());
+    EXPECT_EQ(rs.pendingCount(), 0);
+    EXPECT_EQ(rows(other, "select 明细号, ★ from 罐明细 order by 明细号").toStdString(),
+              "B1-0002|2 新;B1-0003|3 新;B1-0004|4 新;B1-0005|~");
+    EXPECT_EQ(keysOf(rs), "B1-0002,B1-0003,B1-0004,B1-0005");
+}
+
+TEST_F(RecordsetTest, HoldsNothingOpenBetweenCalls)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 where 品名 = ? order by 时间", {"柴油"}).ok());
+    EXPECT_EQ(rs.text("明细号"), "B1-0001");
+    ASSERT_TRUE(rs.setValue("液位_m", "2").ok());   // an edit in progress holds no lock either
+    // busy timeout 0: the write succeeds only if no lock is held
+    auto n = other.execute("update 罐明细 set 液位_m = '9' where 明细号 = 'B1-0003'");
+    ASSERT_TRUE(n.ok()) << n.message().toStdString();
+    EXPECT_TRUE(db::databaseImage(d.path).ok());
+    ASSERT_TRUE(rs.moveNext().ok());
+    EXPECT_EQ(rs.text("液位_m"), "9");             // rows are read by key when needed
+    ASSERT_TRUE(other.execute("insert into 罐明细 (明细号, 品名, 时间) values ('B1-0000', '柴油', #2006-1-1#)").ok());
+    EXPECT_EQ(rs.recordCount(), 2);
+    ASSERT_TRUE(rs.requery().ok());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.text("明细号"), "B1-0000");
+}
+
+} // namespace
