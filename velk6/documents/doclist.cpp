@@ -23,6 +23,12 @@ const QString kDocumentItems = QStringLiteral("File_常用记录文件");
 const QString kSchemeItems = QStringLiteral("Run_明细计算");
 constexpr int kFirstSchemeItem = 5;
 
+int& busyTimeout()
+{
+    static int ms = kListBusyMs;
+    return ms;
+}
+
 const QStringList& listColumns()
 {
     static const QStringList columns = {QStringLiteral("常用"),     QStringLiteral("路径"),
@@ -173,10 +179,12 @@ ListCheck ensureListDatabase()
     return check;
 }
 
+void setListBusyTimeout(int ms) { busyTimeout() = ms; }
+
 db::Result<db::Connection> openListDatabase()
 {
     db::Connection conn;
-    conn.setBusyTimeout(kListBusyMs);
+    conn.setBusyTimeout(busyTimeout());
     if (auto st = conn.open(listDatabasePath(), db::Connection::Mode::ReadWrite); !st)
         return st.error();
     return conn;

@@ -31,6 +31,8 @@ class QWidget;
 namespace documents {
 
 inline constexpr int kListBusyMs = 5000;
+// The wait for a busy flist.dat (kListBusyMs unless changed, e.g. by tests).
+void setListBusyTimeout(int ms);
 
 QString listDatabasePath();   // programFolder + "/flist.dat"
 // 1900-1-1 0:00:00, the "no time" of every date-time column.
