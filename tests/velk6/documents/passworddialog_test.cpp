@@ -1,3 +1,4 @@
+#include "testapp.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/passworddialog.h"
 
@@ -22,20 +23,11 @@ namespace pw = common::passwords;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "velk6_documents_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 class PasswordDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        testApp();
         ASSERT_TRUE(dir.isValid());
         winui::setProgramFolder(dir.path());
         winui::settings::setStoreFolder(dir.path());
