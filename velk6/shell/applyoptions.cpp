@@ -58,9 +58,9 @@ void MDIForm1::loadOptions(int mode)
 
     DocumentServices& docs = *m_app.services.documents;
     const int cur = docs.currentSlot();
-    if (m_app.state.stateFlag(flagDocumentOpen))
+    if (docs.stateFlag(flagDocumentOpen))
         m_app.services.grid->applyGridLayout(cur);
-    if (m_app.state.stateFlag(flagDocumentOpen + cur) && cur > 0)
+    if (docs.stateFlag(flagDocumentOpen + cur) && cur > 0)
         m_app.services.entryBar->refreshListing(docs.tableName(cur), docs.currentTable(cur));
 
     check("View_记录表行首显示", o.optionFlags[flagScrollTracking]);

@@ -19,8 +19,8 @@ CommandInputs gatherCommandInputs(Velk6App& app, const MDIForm1& form)
     const DocumentServices& docs = *app.services.documents;
     const GridServices& grid = *app.services.grid;
     const int cur = docs.currentSlot();
-    in.documentOpen = app.state.stateFlag(flagDocumentOpen);
-    in.slotActive = cur > 0 && app.state.stateFlag(flagDocumentOpen + cur);
+    in.documentOpen = docs.stateFlag(flagDocumentOpen);
+    in.slotActive = cur > 0 && docs.stateFlag(flagDocumentOpen + cur);
     in.currentTable = docs.currentTable(cur);
     if (in.slotActive) {
         in.statusText = docs.statusText(cur);
@@ -75,7 +75,7 @@ CommandConditions deriveConditions(const CommandInputs& in)
         c.batchView = in.currentTable > 0;
         c.itemBound = in.currentItem >= 0 && in.currentItem < in.itemFields.size()
             && !in.itemFields[in.currentItem].isEmpty();
-        c.notSwitching = in.statusText != QLatin1String("切换记录表");
+        c.notSwitching = in.statusText != QStringLiteral("切换记录表");
         c.clipText = in.clipboardHasText;
         c.entryAllowed = !in.adminLetter.trimmed().isEmpty() || !in.adminRequired;
     }

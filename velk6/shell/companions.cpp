@@ -113,7 +113,7 @@ int runTool(const QString& title, int toolNo, const QString& arguments)
     switch (toolNo) {
     case toolPlanbay: enable = false; break;
     case toolEquiplist: break;
-    case toolSafekeep: enable = title != QLatin1String("数据导入"); break;
+    case toolSafekeep: enable = title != QStringLiteral("数据导入"); break;
     case toolDocshelf: enable = false; line = trimmedEnd(line); break;
     case toolSqlbench: line = queryArgs(); break;
     case toolDocwarden: enable = false; line = trimmedEnd(line); break;
@@ -151,7 +151,7 @@ int runTool(const QString& title, int toolNo, const QString& arguments)
     }
     DocumentServices& docs = *a.services.documents;
     for (int k = 1; k <= docs.slotCount(); ++k) {
-        if (!s.stateFlag(flagDocumentOpen + k))
+        if (!docs.stateFlag(flagDocumentOpen + k))
             continue;
         a.services.grid->setGridEnabled(k, false);
         if (QWidget* w = docs.window(k))
@@ -167,7 +167,7 @@ QString MDIForm1::settingsBlock()
     OptionStore& o = m_app.options;
     DocumentServices& docs = *m_app.services.documents;
     const int cur = docs.currentSlot();
-    const bool documentOpen = s.stateFlag(flagDocumentOpen);
+    const bool documentOpen = docs.stateFlag(flagDocumentOpen);
 
     refreshBarPlacements();
     QString& digits = o.optionTexts[textSchemeDigits];

@@ -76,7 +76,7 @@ void MDIForm1::giveWindowsBack()
             a->setEnabled(true);
     DocumentServices& docs = *m_app.services.documents;
     for (int k = 1; k <= docs.slotCount(); ++k) {
-        if (!m_app.state.stateFlag(flagDocumentOpen + k))
+        if (!docs.stateFlag(flagDocumentOpen + k))
             continue;
         m_app.services.grid->setGridEnabled(k, true);
         if (QWidget* w = docs.window(k))
@@ -110,7 +110,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
         for (const Busy& b : {Busy {flagFilterDialog, "筛选"}, Busy {flagSortDialog, "排序"},
                               Busy {flagPasswordDialog, "口令验证"}, Busy {flagPrintDialog, "打印"},
                               Busy {flagPasswordChangeDialog, "修改口令"}}) {
-            if (!s.stateFlag(b.flag))
+            if (!docs.stateFlag(b.flag))
                 continue;
             QWidget* owner = m_app.services.dialogs->dialog(b.flag);
             common::myMsgBox(owner ? owner : this,
@@ -151,7 +151,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             break;
 
         bool allowed = false;
-        if (s.stateFlag(flagDocumentOpen)) {
+        if (docs.stateFlag(flagDocumentOpen)) {
             allowed = !docs.adminLetter(cur).trimmed().isEmpty() || !o.optionFlags[flagAdminRequired];
             if (allowed) {
                 const std::optional<QString> note = grid.recordField(cur, QStringLiteral("备注"));
@@ -192,7 +192,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             docs.loadCommonFileList(false, true);
         }
         loadOptions(2);
-        if (cur > 0 && s.stateFlag(flagDocumentOpen + cur)) {
+        if (cur > 0 && docs.stateFlag(flagDocumentOpen + cur)) {
             EntryBarServices& entry = *m_app.services.entryBar;
             const int cell = entry.focusedCell();
             if (!o.optionFlags[21])

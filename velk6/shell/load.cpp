@@ -247,7 +247,7 @@ void MDIForm1::MDIForm_Resize()
     if (!m_loaded)
         return;
     const OptionStore& o = m_app.options;
-    if (o.optionTexts[textToolbarPlacement + 2].startsWith(QLatin1Char('1')) && m_app.state.stateFlag(flagDocumentOpen)) {
+    if (o.optionTexts[textToolbarPlacement + 2].startsWith(QLatin1Char('1')) && m_app.services.documents->stateFlag(flagDocumentOpen)) {
         m_app.focus.listingRebuilding = true;
         m_app.services.entryBar->layoutListing(5, false, true);
         m_app.focus.listingRebuilding = false;
@@ -338,7 +338,7 @@ void MDIForm1::switchBar(int bar)
     DocumentServices& docs = *m_app.services.documents;
     const int cur = docs.currentSlot();
     auto focusGrid = [&] {
-        if (m_app.state.stateFlag(flagDocumentOpen + cur))
+        if (m_app.services.documents->stateFlag(flagDocumentOpen + cur))
             if (QWidget* w = docs.window(cur))
                 w->setFocus();
     };
@@ -347,7 +347,7 @@ void MDIForm1::switchBar(int bar)
             a->setEnabled(shown);
         focusGrid();
     } else if (bar == 3) {
-        if (shown && m_app.state.stateFlag(flagDocumentOpen))
+        if (shown && m_app.services.documents->stateFlag(flagDocumentOpen))
             m_app.services.entryBar->refreshListing(docs.tableName(cur), docs.currentTable(cur));
         if (QAction* a = action(QStringLiteral("View_清单项目设置")))
             a->setEnabled(shown);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,17 @@ struct HistoryOpening {
 class DocumentServices {
 public:
     virtual ~DocumentServices() = default;
+    // stateFlags: 1 filter, 2 sort, 4 password, 5 print, 6 password-change
+    // dialog open; 12 a document window is open; 12 + k slot k in use.
+    virtual bool stateFlag(int index) const { return index >= 0 && index < m_flags.size() && m_flags[index]; }
+    virtual void setStateFlag(int index, bool on)
+    {
+        if (index < 0)
+            return;
+        if (index >= m_flags.size())
+            m_flags.resize(index + 1, false);
+        m_flags[index] = on;
+    }
     virtual int currentSlot() const { return 0; }
     virtual void setCurrentSlot(int) {}
     virtual int slotCount() const { return 0; }
@@ -72,6 +84,9 @@ public:
     virtual std::optional<QList<HistoryOpening>> closedOpenings() { return std::nullopt; }
     // Deletes the rows whose 缓存号 is in the list ("-1,12,15").
     virtual void deleteHistoryRows(const QString& numbers) { Q_UNUSED(numbers); }
+
+private:
+    QVector<bool> m_flags = QVector<bool>(14, false);
 };
 
 // The grid window of a slot (Form12), its grid and the record set bound to it.

@@ -24,7 +24,8 @@ enum ToolId : int {
 };
 inline constexpr int toolCount = 9;
 
-// stateFlags entries: open modal dialogs, and 12 + k for document slot k.
+// stateFlags entries (kept with the document slots): open modal dialogs, and
+// 12 + k for document slot k.
 enum StateFlag : int {
     flagClosingAll = 0,
     flagFilterDialog = 1,
@@ -42,17 +43,6 @@ struct ShellState {
     QString reopenMarker;
     // The command line as the system passed it: a document path or nothing.
     QString commandLine;
-
-    QVector<bool> stateFlags = QVector<bool>(14, false);
-    bool stateFlag(int i) const { return i >= 0 && i < stateFlags.size() && stateFlags[i]; }
-    void setStateFlag(int i, bool on)
-    {
-        if (i < 0)
-            return;
-        if (i >= stateFlags.size())
-            stateFlags.resize(i + 1, false);
-        stateFlags[i] = on;
-    }
 
     // Task id (process id) of the last start of each tool; 0 = none, or closed.
     std::array<qint64, toolCount> toolTasks {};

@@ -124,20 +124,20 @@ int MDIForm1::gameOver()
 
     // 2. Open dialogs (not the filter dialog).
     for (int flag : {flagSortDialog, flagPasswordDialog, flagPrintDialog, flagPasswordChangeDialog})
-        if (s.stateFlag(flag))
+        if (docs.stateFlag(flag))
             m_app.services.dialogs->closeDialog(flag);
 
     // 3. Documents; one that stays open cancels the exit.
     const int slotTotal = docs.slotCount();
     for (int k = 1; k <= slotTotal; ++k) {
-        if (!s.stateFlag(flagDocumentOpen + k))
+        if (!docs.stateFlag(flagDocumentOpen + k))
             continue;
         if (QWidget* w = docs.window(k)) {
             w->show();
             w->setFocus();
         }
         docs.closeWindow(k);
-        if (s.stateFlag(flagDocumentOpen + k))
+        if (docs.stateFlag(flagDocumentOpen + k))
             return 1;
     }
 

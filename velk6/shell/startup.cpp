@@ -115,7 +115,8 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // 2. Module data.
     s.fieldSlots = QVector<qint16>(31, 0);
     s.programFolder = winui::programFolder();
-    s.stateFlags = QVector<bool>(14, false);
+    for (int i = 0; i <= flagDocumentOpen + 1; ++i)
+        services.documents->setStateFlag(i, false);
 
     // 3, 4. Files.
     const StartupFiles files = checkStartupFiles(s.programFolder);

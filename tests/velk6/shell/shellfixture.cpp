@@ -1,0 +1,124 @@
+#include "shellfixture.h"
+
+#include "text/clock.h"
+#include "winui/programfolder.h"
+#include "winui/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace shelltest {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "velk6";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+FakeSlot& World::open(int k)
+{
+    FakeSlot& s = slotTable[k];
+    current = k;
+    if (!s.window)
+        s.window = new QWidget;
+    if (s.fullPath.isEmpty())
+        s.fullPath = QStringLiteral("/数据/文档%1.rcdf").arg(k);
+    s.lockPath = s.fullPath + QStringLiteral(".ing");
+    velk6::Velk6App::instance()->services.documents->setStateFlag(velk6::flagDocumentOpen, true);
+    velk6::Velk6App::instance()->services.documents->setStateFlag(velk6::flagDocumentOpen + k, true);
+    return s;
+}
+
+void FakeDocuments::closeWindow(int k)
+{
+    w.log << QStringLiteral("closeWindow(%1)").arg(k);
+    if (!w.slotTable.count(k) || w.slotTable[k].refusesToClose)
+        return;
+    setStateFlag(velk6::flagDocumentOpen + k, false);
+}
+
+void FakeDialogs::closeDialog(int flag)
+{
+    w.log << QStringLiteral("closeDialog(%1)").arg(flag);
+}
+
+void ShellTest::SetUp()
+{
+    ensureApplication();
+    ASSERT_TRUE(m_dir.isValid());
+    m_program = m_dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(m_program);
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(m_program));
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("channel"))));
+    winui::setProgramFolder(m_program);
+    winui::settings::setStoreFolder(m_dir.filePath(QStringLiteral("settings")));
+    common::scriptAnswers({});
+    app = std::make_unique<velk6::Velk6App>();
+    app->state.programFolder = m_program;
+    auto fakeTables = std::make_unique<FakeTables>();
+    tables = fakeTables.get();
+    app->setCapacityTableLibrary(std::move(fakeTables));
+    app->services.documents = std::make_unique<FakeDocuments>(world);
+    app->services.grid = std::make_unique<FakeGrid>(world);
+    app->services.computation = std::make_unique<FakeComputation>(world);
+    app->services.entryBar = std::make_unique<FakeEntryBar>(world);
+    app->services.dialogs = std::make_unique<FakeDialogs>(world);
+}
+
+void ShellTest::TearDown()
+{
+    app.reset();
+    for (auto& [k, s] : world.slotTable) {
+        delete s.window.data();
+        delete s.list;
+    }
+    common::clearScript();
+    text::clock::clearFixed();
+    winui::setProgramFolder(QString());
+    winui::settings::setStoreFolder(QString());
+    qunsetenv("VELK_PROGRAM_FOLDER");
+    qunsetenv("VELK_CHANNEL_DIR");
+}
+
+void ShellTest::writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(programFile(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ShellTest::readFile(const QString& name) const
+{
+    QFile f(programFile(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ShellTest::writeProgramFiles()
+{
+    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
+                             "d5.dll", "d6.dll", "tkdt6.tkb"})
+        writeFile(QString::fromLatin1(name), "x");
+    writeFile(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
+}
+
+velk6::MDIForm1& ShellTest::loadedWindow()
+{
+    velk6::MDIForm1& form = app->mainWindow();
+    if (!form.loaded())
+        form.MDIForm_Load();
+    return form;
+}
+
+QStringList ShellTest::boxes() const
+{
+    QStringList out;
+    for (const common::ShownBox& b : common::shownBoxes())
+        out << b.title + QLatin1Char('|') + b.text;
+    return out;
+}
+
+} // namespace shelltest

@@ -1,0 +1,212 @@
+#pragma once
+// A program folder, settings store and command channel of their own for each
+// test, a fresh application object, and stand-ins for the subsystems the
+// shell calls.
+#include "common/msgbox.h"
+#include "velk6/shell/capacitytables.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/services.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QListWidget>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace shelltest {
+
+void ensureApplication();
+
+struct FakeSlot {
+    QPointer<QWidget> window;
+    QString fullPath;
+    QString adminLetter = QStringLiteral(" ");
+    QString passwordField;
+    QString lockPath;
+    QString tableName = QStringLiteral("汇总");
+    QString statusText;
+    int currentTable = 0;
+    int rangeFrameState = 0;
+    bool modified = false;
+    bool refusesToClose = false;
+    // grid
+    bool gridEnabled = true;
+    bool gridVisible = false;
+    bool cellEditor = false;
+    bool wholeColumns = false;
+    std::optional<QString> key;
+    std::optional<std::map<QString, QString>> record;   // nullopt: no current record
+    QListWidget* list = nullptr;
+};
+
+// Every call the shell makes is written to log as "name(args)".
+struct World {
+    QStringList log;
+    std::map<int, FakeSlot> slotTable;
+    int current = 0;
+    std::optional<QList<velk6::HistoryOpening>> history;
+    std::map<int, QWidget*> dialogs;
+    std::optional<bool> passwordAnswer;   // nullopt: the prompt does not exist
+    int focusedCell = 0;
+    int loadResult = 0;
+    bool createListDatabase = false;
+
+    FakeSlot& open(int k);   // a document in slot k, in use, current
+};
+
+class FakeDocuments : public velk6::DocumentServices {
+public:
+    explicit FakeDocuments(World& w) : w(w) {}
+    int currentSlot() const override { return w.current; }
+    void setCurrentSlot(int k) override { w.current = k; w.log << QStringLiteral("setCurrentSlot(%1)").arg(k); }
+    int slotCount() const override { return w.slotTable.empty() ? 0 : w.slotTable.rbegin()->first; }
+    QWidget* window(int k) const override { return has(k) ? w.slotTable.at(k).window.data() : nullptr; }
+    QString fullPath(int k) const override { return has(k) ? w.slotTable.at(k).fullPath : QString(); }
+    QString adminLetter(int k) const override { return has(k) ? w.slotTable.at(k).adminLetter : QStringLiteral(" "); }
+    void setAdminLetter(int k, const QString& l) override { if (has(k)) w.slotTable[k].adminLetter = l; }
+    QString passwordField(int k) const override { return has(k) ? w.slotTable.at(k).passwordField : QString(); }
+    void setModified(int k, bool m) override { if (has(k)) w.slotTable[k].modified = m; }
+    int currentTable(int k) const override { return has(k) ? w.slotTable.at(k).currentTable : 0; }
+    QString tableName(int k) const override { return has(k) ? w.slotTable.at(k).tableName : QString(); }
+    QString statusText(int k) const override { return has(k) ? w.slotTable.at(k).statusText : QString(); }
+    int rangeFrameState(int k) const override { return has(k) ? w.slotTable.at(k).rangeFrameState : 0; }
+    QString lockPath(int k) const override { return has(k) ? w.slotTable.at(k).lockPath : QString(); }
+    void openRecordFile(const QString& path, int mode) override { w.log << QStringLiteral("openRecordFile(%1,%2)").arg(path).arg(mode); }
+    void loadCommonFileList(bool d, bool s) override { w.log << QStringLiteral("loadCommonFileList(%1,%2)").arg(d).arg(s); }
+    bool createListDatabase() override { w.log << QStringLiteral("createListDatabase"); return w.createListDatabase; }
+    void updateLockFile(const QString& p, bool a, bool r) override { w.log << QStringLiteral("updateLockFile(%1,%2,%3)").arg(p).arg(a).arg(r); }
+    void saveDocument(bool s, bool h) override { w.log << QStringLiteral("saveDocument(%1,%2)").arg(s).arg(h); }
+    void closeWindow(int k) override;
+    QString listedPrintTask(const QString& folder, const QString& name) override
+    {
+        w.log << QStringLiteral("listedPrintTask(%1,%2)").arg(folder, name);
+        return QStringLiteral("日报");
+    }
+    int loadDocument(const QString& p, const QString& t, bool s, bool n) override
+    {
+        w.log << QStringLiteral("loadDocument(%1,%2,%3,%4)").arg(p, t).arg(s).arg(n);
+        return w.loadResult;
+    }
+    void convertEarlyFormat(int k) override { w.log << QStringLiteral("convertEarlyFormat(%1)").arg(k); }
+    std::optional<QList<velk6::HistoryOpening>> closedOpenings() override { return w.history; }
+    void deleteHistoryRows(const QString& n) override { w.log << QStringLiteral("deleteHistoryRows(%1)").arg(n); }
+
+private:
+    bool has(int k) const { return w.slotTable.count(k) > 0; }
+    World& w;
+};
+
+class FakeGrid : public velk6::GridServices {
+public:
+    explicit FakeGrid(World& w) : w(w) {}
+    bool cellEditorActive(int k) const override { return w.slotTable.count(k) && w.slotTable.at(k).cellEditor; }
+    bool wholeColumnsSelected(int k) const override { return w.slotTable.count(k) && w.slotTable.at(k).wholeColumns; }
+    std::optional<QString> currentKey(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).key : std::nullopt; }
+    void setGridEnabled(int k, bool on) override { if (w.slotTable.count(k)) w.slotTable[k].gridEnabled = on; }
+    void setGridVisible(int k, bool on) override { if (w.slotTable.count(k)) w.slotTable[k].gridVisible = on; }
+    std::optional<QString> recordField(int k, const QString& f) const override
+    {
+        if (!w.slotTable.count(k) || !w.slotTable.at(k).record)
+            return std::nullopt;
+        const auto& r = *w.slotTable.at(k).record;
+        return r.count(f) ? std::optional<QString>(r.at(f)) : std::nullopt;
+    }
+    bool setRecordField(int k, const QString& f, const QString& v) override
+    {
+        w.log << QStringLiteral("setRecordField(%1,%2)").arg(f, v);
+        if (!w.slotTable.count(k) || !w.slotTable[k].record)
+            return false;
+        (*w.slotTable[k].record)[f] = v;
+        return true;
+    }
+    bool commitRecord(int k) override { w.log << QStringLiteral("commitRecord(%1)").arg(k); return true; }
+    void viewG2m(int k) override { w.log << QStringLiteral("viewG2m(%1)").arg(k); }
+    void reRowCol(int k, bool a, bool b, bool c, bool d, int e, int f, bool g, bool h) override
+    {
+        w.log << QStringLiteral("reRowCol(%1,%2,%3,%4,%5,%6,%7,%8,%9)").arg(k).arg(a).arg(b).arg(c).arg(d).arg(e).arg(f).arg(g).arg(h);
+    }
+    void windowCommand(int k, const QString& c) override { w.log << QStringLiteral("windowCommand(%1,%2)").arg(k).arg(c); }
+    QListWidget* messageList(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).list : nullptr; }
+    void applyGridLayout(int k) override { w.log << QStringLiteral("applyGridLayout(%1)").arg(k); }
+
+private:
+    World& w;
+};
+
+class FakeComputation : public velk6::ComputationServices {
+public:
+    explicit FakeComputation(World& w) : w(w) {}
+    int computeRecord(const QString& n, int i) override { w.log << QStringLiteral("computeRecord(%1,%2)").arg(n).arg(i); return 0; }
+    int writeBackRecord(int a, int b) override { w.log << QStringLiteral("writeBackRecord(%1,%2)").arg(a).arg(b); return 0; }
+
+private:
+    World& w;
+};
+
+class FakeEntryBar : public velk6::EntryBarServices {
+public:
+    explicit FakeEntryBar(World& w) : w(w) {}
+    int layoutListing(int m, bool a, bool b) override { w.log << QStringLiteral("layoutListing(%1,%2,%3)").arg(m).arg(a).arg(b); return 0; }
+    void refreshListing(const QString& t, int k) override { w.log << QStringLiteral("refreshListing(%1,%2)").arg(t).arg(k); }
+    int focusedCell() const override { return w.focusedCell; }
+    void focusCell(int i) override { w.log << QStringLiteral("focusCell(%1)").arg(i); }
+
+private:
+    World& w;
+};
+
+class FakeDialogs : public velk6::DialogServices {
+public:
+    explicit FakeDialogs(World& w) : w(w) {}
+    QWidget* dialog(int flag) const override { return w.dialogs.count(flag) ? w.dialogs.at(flag) : nullptr; }
+    void closeDialog(int flag) override;
+    std::optional<bool> askPassword(const QString& caption) override
+    {
+        w.log << QStringLiteral("askPassword(%1)").arg(caption);
+        return w.passwordAnswer;
+    }
+    void showPasswordChange(const QString& l) override { w.log << QStringLiteral("showPasswordChange(%1)").arg(l); }
+
+private:
+    World& w;
+};
+
+class FakeTables : public velk6::CapacityTableLibrary {
+public:
+    bool createWorks = true;
+    bool worksAfterRegistering = true;
+    int registrations = 0;
+    bool create() override { return createWorks || (registrations > 0 && worksAfterRegistering); }
+    bool registerLibrary() override { ++registrations; return true; }
+    QString vision() const override { return QStringLiteral("6.1.2"); }
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    // The files velk6 needs: companions, d0.dll to d6.dll, tkdt6.tkb.
+    void writeProgramFiles();
+    void writeFile(const QString& name, const QByteArray& bytes);
+    QByteArray readFile(const QString& name) const;
+    QString programFile(const QString& name) const { return m_program + QLatin1Char('/') + name; }
+    // A loaded main window on the fakes.
+    velk6::MDIForm1& loadedWindow();
+    // Boxes shown so far, as "title|text".
+    QStringList boxes() const;
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    World world;
+    std::unique_ptr<velk6::Velk6App> app;
+    FakeTables* tables = nullptr;
+};
+
+} // namespace shelltest

@@ -1,0 +1,116 @@
+#include "shellfixture.h"
+
+#include "velk6/shell/windowservices.h"
+#include "winui/widgets/sound.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace shelltest {
+namespace {
+
+TEST(ListTextWidth, MeasuresWithTheListsFont)
+{
+    ensureApplication();
+    QWidget form;
+    auto* list = new QListWidget(&form);
+    QFont f = list->font();
+    f.setPointSize(17);
+    f.setBold(true);
+    list->setFont(f);
+    EXPECT_EQ(velk6::listTextWidth(list, -1), 0);
+    list->addItem(QString());
+    EXPECT_EQ(velk6::listTextWidth(list, 0), 8);
+    list->addItem(QStringLiteral("罐明细 12.5"));
+    list->addItem(QStringLiteral("短"));
+    const int wide = QFontMetrics(f).horizontalAdvance(QStringLiteral("罐明细 12.5")) + 8;
+    EXPECT_EQ(velk6::listTextWidth(list, -1), wide);
+    EXPECT_EQ(velk6::listTextWidth(list, 1), wide);
+    EXPECT_EQ(form.font(), list->font());
+}
+
+class PlaySound : public ShellTest {};
+
+TEST_F(PlaySound, KindsAndTheSoundSwitch)
+{
+    for (const char* wave : {"surf.wav", "popo0.wav", "popo1.wav", "di.wav", "Button.wav", "toolbar.wav", "click.wav"})
+        writeFile(QString::fromLatin1(wave), "RIFF");
+    winui::sound::setRecording(true);
+    struct Case {
+        int kind, enabled;
+        const char* file;   // "" = nothing played
+    } cases[] = {{4, 0, "di.wav"}, {5, 0, ""}, {5, -1, "Button.wav"}, {8, -1, ""}, {0, -1, ""}, {6, 1, "toolbar.wav"}};
+    for (const Case& c : cases) {
+        winui::sound::clearPlayed();
+        velk6::playSound(c.kind, c.enabled);
+        const QStringList played = winui::sound::played();
+        if (*c.file == 0) {
+            EXPECT_TRUE(played.isEmpty()) << c.kind;
+        } else {
+            ASSERT_EQ(played.size(), 1) << c.kind;
+            EXPECT_TRUE(played[0].endsWith(QLatin1Char('/') + QString::fromLatin1(c.file))) << played[0].toStdString();
+        }
+    }
+    winui::sound::setRecording(false);
+}
+
+class FakeGridTarget : public velk6::WheelTarget {
+public:
+    QRect gridRect() const override { return QRect(10, 10, 200, 100); }
+    int visibleRows() const override { return rows; }
+    void scroll(int c, int r) override { scrolls << QPoint(c, r); }
+    bool rangeFrame() const override { return frame; }
+    void reDrawRange() override { ++redraws; }
+    int rows = 2;
+    bool frame = false;
+    int redraws = 0;
+    QList<QPoint> scrolls;
+};
+
+TEST(WheelHook, ScrollsTheGridOnly)
+{
+    ensureApplication();
+    QApplication::setWheelScrollLines(3);
+    QWidget window;
+    window.resize(300, 200);
+    FakeGridTarget grid;
+    velk6::hookWheel(&window, &grid);
+    auto wheel = [&](QPoint at, int delta, Qt::MouseButtons buttons) {
+        QWheelEvent e(at, window.mapToGlobal(at), QPoint(), QPoint(0, delta), buttons, Qt::NoModifier, Qt::NoScrollPhase, false);
+        return QApplication::sendEvent(&window, &e);
+    };
+    EXPECT_TRUE(wheel(QPoint(50, 50), 120, Qt::NoButton));     // 3 lines, capped by 2 visible rows
+    EXPECT_TRUE(wheel(QPoint(50, 50), -120, Qt::NoButton));
+    EXPECT_TRUE(wheel(QPoint(50, 50), 0, Qt::NoButton));       // 0 turns toward the user
+    EXPECT_TRUE(wheel(QPoint(50, 50), 120, Qt::MiddleButton)); // middle button: a column
+    EXPECT_TRUE(wheel(QPoint(250, 150), 120, Qt::NoButton));   // outside the grid: swallowed, no scroll
+    EXPECT_EQ(grid.scrolls, (QList<QPoint> {{0, -2}, {0, 2}, {0, 2}, {-1, 0}}));
+    EXPECT_EQ(grid.redraws, 0);
+    grid.frame = true;
+    wheel(QPoint(50, 50), 120, Qt::NoButton);
+    EXPECT_EQ(grid.redraws, 1);
+
+    velk6::unhookWheel(&window);
+    grid.scrolls.clear();
+    wheel(QPoint(50, 50), 120, Qt::NoButton);
+    EXPECT_TRUE(grid.scrolls.isEmpty());
+}
+
+TEST(OpenFileDialog, HookAnswersAndTrims)
+{
+    ensureApplication();
+    QString seenFilter;
+    velk6::setOpenFileDialogHook([&](const QString& filter, const QString&) {
+        seenFilter = filter;
+        return QStringLiteral("  /数据/a.rcdf ");
+    });
+    const QString filter = QStringLiteral("记录文档") + QChar(0) + QStringLiteral("*.rcdf") + QChar(0);
+    EXPECT_EQ(velk6::openFileDialog(nullptr, filter, QStringLiteral("打开")), QStringLiteral("/数据/a.rcdf"));
+    EXPECT_EQ(seenFilter, filter);
+    velk6::setOpenFileDialogHook({});
+}
+
+} // namespace
+} // namespace shelltest
