@@ -1,0 +1,243 @@
+// Benchmarks of the record-set layer. The data is made once per run in a
+// temporary folder: a record database with 100,000 rows of 罐明细 and a
+// database of about 100 MB for the container.
+#include "db/connection.h"
+#include "db/container.h"
+#include "db/recordset.h"
+#include "db/recordtables.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+const QString kQuery = QStringLiteral(
+    "select * from 罐明细 where (品名 = '柴油') and not ★ like '%作废%' order by 罐号, 时间 desc");
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// 100,000 detail rows with values of the usual lengths.
+const QString& detailDb()
+{
+    static const QString path = [] {
+        const QString p = folder().filePath("detail.tmp");
+        db::Connection c;
+        (void)c.open(p, db::Connection::Mode::Create);
+        (void)db::createRecordTables(c);
+        sqlite3* h = c.handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        const auto cols = db::recordTableDefs()[1].columns;
+        QString sql = "INSERT INTO 罐明细 VALUES (";
+        for (int i = 0; i < cols.size(); ++i)
+            sql += i ? ",?" : "?";
+        sql += ")";
+        sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
+        const char* products[] = {"柴油", "汽油", "原油", "航煤"};
+        for (int r = 0; r < 100000; ++r) {
+            for (int i = 0; i < cols.size(); ++i) {
+                QString v;
+                switch (i) {
+                case 0: v = QStringLiteral("%1%2-%3").arg(r / 50 % 10).arg(r / 50, 14, 10, QChar(u'0')).arg(r % 50, 4, 10, QChar(u'0')); break;
+                case 1: v = r % 17 == 0 ? QStringLiteral("作废") : QString(); break;
+                case 2: v = QStringLiteral("2007-%1-%2 %3:%4:00").arg(r % 12 + 1, 2, 10, QChar(u'0')).arg(r % 28 + 1, 2, 10, QChar(u'0'))
+                                .arg(r % 24, 2, 10, QChar(u'0')).arg(r % 60, 2, 10, QChar(u'0')); break;
+                case 3: v = QStringLiteral("T%1").arg(r % 40); break;
+                case 4: v = QString::fromUtf8(products[r % 4]); break;
+                case 9: v = r % 5 ? QString() : QStringLiteral("☆各层水杂m：(0.01)"); break;
+                case 35: v = QString(67, u'0'); break;
+                case 36: v = QString(120, u'1'); break;
+                default: v = QString::number(r % 1000 / 7.0, 'f', 4);
+                }
+                const QByteArray b = v.toUtf8();
+                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        return p;
+    }();
+    return path;
+}
+
+// A database of about 100 MB.
+const QString& bigDb()
+{
+    static const QString path = [] {
+        const QString p = folder().filePath("big.tmp");
+        sqlite3* h = nullptr;
+        sqlite3_open(p.toUtf8().constData(), &h);
+        sqlite3_exec(h, "CREATE TABLE t (v TEXT); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO t VALUES (?)", -1, &st, nullptr);
+        std::string row(1000, 'x');
+        for (int r = 0; r < 100 * 1000; ++r) {
+            row[r % 1000] = char('a' + r % 26);
+            sqlite3_bind_text(st, 1, row.data(), int(row.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return p;
+    }();
+    return path;
+}
+
+// ---------------------------------------------------------------- record set
+
+void BM_RecordsetOpenFilterSort(benchmark::State& state)
+{
+    db::Connection c;
+    (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+    qint64 n = 0;
+    for (auto _ : state) {
+        db::Recordset rs(c);
+        if (!rs.open(kQuery, db::CursorType::Keyset, db::LockType::Optimistic)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        n = rs.recordCount();
+        benchmark::DoNotOptimize(rs.text(0));
+    }
+    state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_RecordsetOpenFilterSort)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TranslatedQueryAlone(benchmark::State& state)
+{
+    db::Connection c;
+    (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+    const QByteArray sql = c.translate(kQuery).value().toUtf8();
+    qint64 n = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+        n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+            ++n;
+        }
+        sqlite3_finalize(st);
+    }
+    state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_TranslatedQueryAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+long peakRssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+long rssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Peak memory while opening the whole table and reading every field of every row.
+void BM_RecordsetPeakMemory(benchmark::State& state)
+{
+    const double fileMb = double(QFileInfo(detailDb()).size()) / (1 << 20);
+    long delta = 0;
+    for (auto _ : state) {
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+        }
+        const long before = rssKb();
+        db::Connection c;
+        (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+        db::Recordset rs(c);
+        (void)rs.open("select * from 罐明细 order by 时间");
+        for (; !rs.eof(); (void)rs.moveNext())
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                benchmark::DoNotOptimize(rs.value(i));
+        delta = peakRssKb() - before;
+    }
+    state.counters["db_file_MB"] = fileMb;
+    state.counters["peak_rss_growth_MB"] = double(delta) / 1024;
+    state.counters["ratio"] = double(delta) / 1024 / fileMb;
+}
+BENCHMARK(BM_RecordsetPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- container
+
+const db::ContainerHeader& header()
+{
+    static const db::ContainerHeader h = db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' '));
+    return h;
+}
+
+void BM_ContainerWrite(benchmark::State& state)
+{
+    const QString target = folder().filePath("big.rcdf");
+    for (auto _ : state)
+        if (!db::writeContainer(target, header(), bigDb()))
+            state.SkipWithError("write failed");
+    state.SetBytesProcessed(state.iterations() * QFileInfo(bigDb()).size());
+}
+BENCHMARK(BM_ContainerWrite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ContainerRead(benchmark::State& state)
+{
+    const QString doc = folder().filePath("big2.rcdf");
+    (void)db::writeContainer(doc, header(), bigDb());
+    for (auto _ : state)
+        if (!db::extractContainer(doc, folder().filePath("9.tmp"), folder().filePath("9.top")))
+            state.SkipWithError("read failed");
+    state.SetBytesProcessed(state.iterations() * QFileInfo(bigDb()).size());
+}
+BENCHMARK(BM_ContainerRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    const QString target = folder().filePath("copy.tmp");
+    for (auto _ : state) {
+        QFile in(bigDb()), out(target);
+        in.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QByteArray buf;
+        while (!(buf = in.read(4 << 20)).isEmpty())
+            out.write(buf);
+        out.close();
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(bigDb()).size());
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    detailDb();
+    bigDb();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
