@@ -1,0 +1,132 @@
+#include "workbook/metrics.h"
+
+#include <cmath>
+
+namespace workbook {
+
+namespace {
+
+enum class Kind { CjkSerif, CjkSans, Calibri, SansLatin, SerifLatin, Mono };
+
+Kind kindOf(const QString& name)
+{
+    static const QStringList cjkSans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
+                                        QStringLiteral("Microsoft YaHei"), QStringLiteral("幼圆"), QStringLiteral("YouYuan")};
+    static const QStringList cjkSerif = {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
+                                         QStringLiteral("NSimSun"), QStringLiteral("仿宋"), QStringLiteral("仿宋_GB2312"),
+                                         QStringLiteral("FangSong"), QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"),
+                                         QStringLiteral("KaiTi"), QStringLiteral("隶书"), QStringLiteral("LiSu")};
+    for (const QString& n : cjkSans)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return Kind::CjkSans;
+    for (const QString& n : cjkSerif)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return Kind::CjkSerif;
+    if (name.startsWith(QLatin1String("Calibri"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("Cambria"), Qt::CaseInsensitive))
+        return Kind::Calibri;
+    if (name.contains(QLatin1String("Times"), Qt::CaseInsensitive) || name.contains(QLatin1String("Georgia"), Qt::CaseInsensitive))
+        return Kind::SerifLatin;
+    if (name.contains(QLatin1String("Courier"), Qt::CaseInsensitive) || name.contains(QLatin1String("Consolas"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("Mono"), Qt::CaseInsensitive))
+        return Kind::Mono;
+    if (name.isEmpty() || name.at(0).unicode() > 127)
+        return Kind::CjkSerif;   // other Chinese names are taken as Song-style faces
+    return Kind::SansLatin;
+}
+
+int emPixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
+
+} // namespace
+
+QString substituteFamily(const QString& windowsName)
+{
+    switch (kindOf(windowsName)) {
+    case Kind::CjkSerif: return QStringLiteral("Noto Serif CJK SC");
+    case Kind::CjkSans: return QStringLiteral("Noto Sans CJK SC");
+    case Kind::SerifLatin: return QStringLiteral("DejaVu Serif");
+    case Kind::Mono: return QStringLiteral("DejaVu Sans Mono");
+    case Kind::Calibri:
+    case Kind::SansLatin: return QStringLiteral("DejaVu Sans");
+    }
+    return QStringLiteral("DejaVu Sans");
+}
+
+QFont qtFont(const Font& f, double scale)
+{
+    QFont q(substituteFamily(f.name));
+    // Latin text in a Chinese face falls back to these, in this order.
+    q.setFamilies({substituteFamily(f.name), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    q.setPointSizeF(std::max(1.0, f.size) * scale);
+    q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setStrikeOut(f.strike);
+    q.setUnderline(!f.underline.isEmpty());
+    q.setKerning(false);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return q;
+}
+
+int maxDigitWidth(const Font& f)
+{
+    int px = emPixels(f.size);
+    switch (kindOf(f.name)) {
+    case Kind::CjkSerif:
+    case Kind::CjkSans: return std::max(1, (px + 1) / 2);
+    case Kind::Calibri: return std::max(1, int(std::lround(px * 0.47)));
+    case Kind::SerifLatin: return std::max(1, int(std::lround(px * 0.5)));
+    case Kind::Mono: return std::max(1, int(std::lround(px * 0.6)));
+    case Kind::SansLatin: return std::max(1, int(std::lround(px * 0.55)));
+    }
+    return 7;
+}
+
+double defaultRowHeightPoints(const Font& f)
+{
+    int px = emPixels(f.size);
+    double factor = kindOf(f.name) == Kind::CjkSerif || kindOf(f.name) == Kind::CjkSans ? 1.125 : 1.25;
+    int rowPx = int(std::lround(px * factor)) + 1;
+    return rowPx * 0.75;
+}
+
+int columnPixels(const Workbook& book, const Worksheet& sheet, int col)
+{
+    const ColumnInfo& c = sheet.column(col);
+    if (c.hidden)
+        return 0;
+    int mdw = maxDigitWidth(book.defaultFont());
+    double width = c.width;
+    if (width < 0) {
+        if (sheet.defaultColumnWidth >= 0) {
+            width = sheet.defaultColumnWidth;
+        } else {
+            // baseColWidth characters plus the margin padding, rounded up to a multiple of 8 pixels.
+            int px = int(std::trunc(sheet.baseColumnWidth * mdw + 5));
+            px = (px + 7) / 8 * 8;
+            return px;
+        }
+    }
+    if (width <= 0)
+        return 0;
+    return int(std::trunc(((256.0 * width + std::trunc(128.0 / mdw)) / 256.0) * mdw));
+}
+
+double columnWidthForPixels(const Workbook& book, int pixels)
+{
+    int mdw = maxDigitWidth(book.defaultFont());
+    return std::trunc(double(pixels) / mdw * 256.0) / 256.0;
+}
+
+int rowPixels(const Workbook& book, const Worksheet& sheet, int row)
+{
+    const RowInfo& r = sheet.row(row);
+    if (r.hidden)
+        return 0;
+    double pt = r.height >= 0 ? r.height
+                : sheet.defaultRowHeight >= 0 ? sheet.defaultRowHeight
+                                              : defaultRowHeightPoints(book.defaultFont());
+    if (sheet.zeroHeight && r.height < 0)
+        return 0;
+    return int(std::lround(pt * 96.0 / 72.0));
+}
+
+} // namespace workbook

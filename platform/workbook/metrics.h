@@ -1,0 +1,28 @@
+#pragma once
+// Column widths, row heights and fonts measured as the Windows spreadsheet
+// measures them, with a fixed substitution of the Windows fonts, so that a
+// workbook lays out the same on every machine.
+#include "workbook/workbook.h"
+
+#include <QFont>
+
+namespace workbook {
+
+// The installed family that stands in for a Windows font name (宋体 -> Noto Serif CJK SC ...).
+QString substituteFamily(const QString& windowsName);
+// A QFont for a cell font at `scale` times its size (points).
+QFont qtFont(const Font& f, double scale = 1.0);
+
+// Width in pixels at 96 dpi of the widest digit of a font, from a fixed table.
+int maxDigitWidth(const Font& f);
+// The default row height in points for a workbook whose standard font is f.
+double defaultRowHeightPoints(const Font& f);
+
+// Column width in pixels at 96 dpi (0 when hidden), from the stored character width.
+int columnPixels(const Workbook& book, const Worksheet& sheet, int col);
+// Row height in pixels at 96 dpi (0 when hidden).
+int rowPixels(const Workbook& book, const Worksheet& sheet, int row);
+// The stored width (characters) that gives a column of `pixels`.
+double columnWidthForPixels(const Workbook& book, int pixels);
+
+} // namespace workbook

@@ -1,0 +1,856 @@
+#include "workbook/sheetpainter.h"
+
+#include "workbook/cellops.h"
+#include "workbook/formula.h"
+#include "workbook/metrics.h"
+
+#include "text/clock.h"
+
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <QUuid>
+#include <cmath>
+#include <filesystem>
+
+namespace workbook {
+
+namespace {
+
+constexpr double kPointsPerPixel = 0.75;
+
+double colPoints(const Workbook& b, const Worksheet& s, int c) { return columnPixels(b, s, c) * kPointsPerPixel; }
+double rowPoints(const Workbook& b, const Worksheet& s, int r) { return rowPixels(b, s, r) * kPointsPerPixel; }
+
+QPageSize pageSizeFor(int paper)
+{
+    switch (paper) {
+    case 1: return QPageSize(QPageSize::Letter);
+    case 5: return QPageSize(QPageSize::Legal);
+    case 8: return QPageSize(QPageSize::A3);
+    case 11: return QPageSize(QPageSize::A5);
+    case 12: return QPageSize(QPageSize::B4);
+    case 13: return QPageSize(QPageSize::B5);
+    default: return QPageSize(QPageSize::A4);
+    }
+}
+
+// The range a sheet prints: its print areas, or everything that has content.
+QList<CellRange> printRanges(const Worksheet& ws)
+{
+    if (!ws.printArea.isEmpty())
+        return ws.printArea;
+    auto used = ws.usedRange();
+    if (!used)
+        return {};
+    CellRange r = *used;
+    for (const Picture& p : ws.pictures) {
+        CellAddress end = p.to ? *p.to : p.from;
+        r.last.row = std::max(r.last.row, end.row);
+        r.last.col = std::max(r.last.col, end.col);
+    }
+    r.first = {0, 0};
+    return {r};
+}
+
+// Splits [first, last] into bands that fit `avail` points, breaking after manual breaks.
+QList<std::pair<int, int>> bands(int first, int last, double avail, const std::function<double(int)>& size,
+                                 const QList<int>& breaks, bool useBreaks)
+{
+    QList<std::pair<int, int>> out;
+    int start = first;
+    double used = 0;
+    for (int i = first; i <= last; ++i) {
+        double s = size(i);
+        if (used + s > avail + 0.01 && i > start) {
+            out.append({start, i - 1});
+            start = i;
+            used = 0;
+        }
+        used += s;
+        if (useBreaks && breaks.contains(i) && i < last) {
+            out.append({start, i});
+            start = i + 1;
+            used = 0;
+        }
+    }
+    if (start <= last)
+        out.append({start, last});
+    return out;
+}
+
+double sumRange(int a, int b, const std::function<double(int)>& size)
+{
+    double t = 0;
+    for (int i = a; i <= b; ++i)
+        t += size(i);
+    return t;
+}
+
+QPen borderPen(const BorderSide& side, const QColor& color, double k)
+{
+    const QString& s = side.style;
+    double w = 0.75;
+    Qt::PenStyle style = Qt::SolidLine;
+    if (s == QLatin1String("medium") || s == QLatin1String("mediumDashed") || s == QLatin1String("mediumDashDot")
+        || s == QLatin1String("mediumDashDotDot") || s == QLatin1String("slantDashDot"))
+        w = 1.5;
+    else if (s == QLatin1String("thick"))
+        w = 2.25;
+    else if (s == QLatin1String("hair"))
+        w = 0.4;
+    if (s.contains(QLatin1String("DashDotDot"), Qt::CaseInsensitive))
+        style = Qt::DashDotDotLine;
+    else if (s.contains(QLatin1String("DashDot"), Qt::CaseInsensitive))
+        style = Qt::DashDotLine;
+    else if (s.contains(QLatin1String("ashed"), Qt::CaseInsensitive))
+        style = Qt::DashLine;
+    else if (s == QLatin1String("dotted") || s == QLatin1String("hair"))
+        style = Qt::DotLine;
+    QPen pen(color, std::max(0.5, w * k), style, Qt::FlatCap);
+    return pen;
+}
+
+Qt::BrushStyle patternBrush(const QString& p)
+{
+    if (p == QLatin1String("darkGray")) return Qt::Dense3Pattern;
+    if (p == QLatin1String("mediumGray")) return Qt::Dense4Pattern;
+    if (p == QLatin1String("lightGray")) return Qt::Dense5Pattern;
+    if (p == QLatin1String("gray125")) return Qt::Dense6Pattern;
+    if (p == QLatin1String("gray0625")) return Qt::Dense7Pattern;
+    if (p.contains(QLatin1String("Horizontal"))) return Qt::HorPattern;
+    if (p.contains(QLatin1String("Vertical"))) return Qt::VerPattern;
+    if (p.contains(QLatin1String("Down"))) return Qt::FDiagPattern;
+    if (p.contains(QLatin1String("Up"))) return Qt::BDiagPattern;
+    if (p.contains(QLatin1String("Grid"))) return Qt::CrossPattern;
+    if (p.contains(QLatin1String("Trellis"))) return Qt::DiagCrossPattern;
+    return Qt::SolidPattern;
+}
+
+// Paints a contiguous block of cells with its top-left corner at `origin`; k = device pixels per point.
+class BlockPainter {
+public:
+    BlockPainter(QPainter& p, const Workbook& b, const Worksheet& s, const CellRange& block, QPointF origin, double k)
+        : m_p(p), m_book(b), m_ws(s), m_block(block), m_origin(origin), m_k(k)
+    {
+        m_colX.reserve(size_t(block.colCount() + 1));
+        double x = 0;
+        for (int c = block.first.col; c <= block.last.col; ++c) {
+            m_colX.push_back(x);
+            x += colPoints(b, s, c);
+        }
+        m_colX.push_back(x);
+        double y = 0;
+        for (int r = block.first.row; r <= block.last.row; ++r) {
+            m_rowY.push_back(y);
+            y += rowPoints(b, s, r);
+        }
+        m_rowY.push_back(y);
+        m_clip = QRectF(origin, QSizeF(x * k, y * k));
+    }
+
+    void paint(bool gridLines, QColor gridColor)
+    {
+        m_p.save();
+        m_p.setClipRect(m_clip, Qt::IntersectClip);
+        collectMerges();
+        if (gridLines)
+            paintGrid(gridColor);
+        paintFills();
+        paintTexts();
+        paintBorders();
+        paintPictures();
+        m_p.restore();
+    }
+
+    QRectF cellRect(int r, int c) const { return QRectF(QPointF(x(c), y(r)), QPointF(x(c + 1), y(r + 1))); }
+
+    // The rectangle of a merge (or of the cell) in device pixels.
+    QRectF areaRect(const CellRange& m) const { return QRectF(QPointF(x(m.first.col), y(m.first.row)), QPointF(x(m.last.col + 1), y(m.last.row + 1))); }
+
+    void paintOneCell(CellAddress a, const QRectF& rect)
+    {
+        const CellRange* m = m_ws.mergeAt(a);
+        CellRange area = m ? *m : CellRange{a, a};
+        const Cell* c = m_ws.cell(area.first);
+        if (!c)
+            return;
+        const CellStyle& st = m_book.cellStyle(*c);
+        fillRect(rect, st.fill);
+        drawText(*c, st, rect, rect, false);
+    }
+
+private:
+    QPainter& m_p;
+    const Workbook& m_book;
+    const Worksheet& m_ws;
+    CellRange m_block;
+    QPointF m_origin;
+    double m_k;
+    std::vector<double> m_colX, m_rowY;
+    QRectF m_clip;
+    QList<CellRange> m_merges;
+
+    double x(int c) const
+    {
+        if (c >= m_block.first.col && c <= m_block.last.col + 1)
+            return m_origin.x() + m_colX[size_t(c - m_block.first.col)] * m_k;
+        if (c < m_block.first.col)
+            return m_origin.x() - sumRange(c, m_block.first.col - 1, [&](int i) { return colPoints(m_book, m_ws, i); }) * m_k;
+        return m_origin.x() + (m_colX.back() + sumRange(m_block.last.col + 1, c - 1, [&](int i) { return colPoints(m_book, m_ws, i); })) * m_k;
+    }
+    double y(int r) const
+    {
+        if (r >= m_block.first.row && r <= m_block.last.row + 1)
+            return m_origin.y() + m_rowY[size_t(r - m_block.first.row)] * m_k;
+        if (r < m_block.first.row)
+            return m_origin.y() - sumRange(r, m_block.first.row - 1, [&](int i) { return rowPoints(m_book, m_ws, i); }) * m_k;
+        return m_origin.y() + (m_rowY.back() + sumRange(m_block.last.row + 1, r - 1, [&](int i) { return rowPoints(m_book, m_ws, i); })) * m_k;
+    }
+
+    void collectMerges()
+    {
+        for (const CellRange& m : m_ws.merges())
+            if (m.intersects(m_block))
+                m_merges.append(m);
+    }
+    const CellRange* mergeOf(CellAddress a) const
+    {
+        for (const CellRange& m : m_merges)
+            if (m.contains(a))
+                return &m;
+        return nullptr;
+    }
+
+    template <typename F>
+    void forEachStored(F f) const
+    {
+        for (int r = m_block.first.row; r <= m_block.last.row; ++r) {
+            auto it = m_ws.cells().lower_bound(cellKey(r, m_block.first.col));
+            auto end = m_ws.cells().upper_bound(cellKey(r, m_block.last.col));
+            for (; it != end; ++it)
+                f(keyAddress(it->first), it->second);
+        }
+    }
+
+    void fillRect(const QRectF& rect, const Fill& fill)
+    {
+        if (fill.pattern == QLatin1String("none") || fill.pattern.isEmpty())
+            return;
+        QColor fg = m_book.color(fill.fg, Qt::black);
+        if (fill.pattern == QLatin1String("solid")) {
+            m_p.fillRect(rect, fg);
+            return;
+        }
+        QColor bg = m_book.color(fill.bg, Qt::white);
+        m_p.fillRect(rect, bg);
+        m_p.fillRect(rect, QBrush(fg, patternBrush(fill.pattern)));
+    }
+
+    void paintGrid(QColor color)
+    {
+        QPen pen(color, std::max(0.5, 0.5 * m_k));
+        m_p.setPen(pen);
+        for (int c = m_block.first.col; c <= m_block.last.col + 1; ++c)
+            m_p.drawLine(QPointF(x(c), m_clip.top()), QPointF(x(c), m_clip.bottom()));
+        for (int r = m_block.first.row; r <= m_block.last.row + 1; ++r)
+            m_p.drawLine(QPointF(m_clip.left(), y(r)), QPointF(m_clip.right(), y(r)));
+        // No grid inside merged areas.
+        for (const CellRange& m : m_merges)
+            m_p.fillRect(areaRect(m).adjusted(pen.widthF(), pen.widthF(), -pen.widthF(), -pen.widthF()), Qt::white);
+    }
+
+    void paintFills()
+    {
+        forEachStored([&](CellAddress a, const Cell& c) {
+            if (const CellRange* m = mergeOf(a)) {
+                if (m->first == a)
+                    fillRect(areaRect(*m), m_book.cellStyle(c).fill);
+                return;
+            }
+            fillRect(cellRect(a.row, a.col), m_book.cellStyle(c).fill);
+        });
+        // A merge whose top-left cell lies outside the block still fills its part.
+        for (const CellRange& m : m_merges)
+            if (!m_block.contains(m.first))
+                if (const Cell* c = m_ws.cell(m.first))
+                    fillRect(areaRect(m), m_book.cellStyle(*c).fill);
+    }
+
+    bool isBlank(int r, int c) const
+    {
+        const Cell* cell = m_ws.cell(r, c);
+        return (!cell || isEmpty(cell->value)) && !mergeOf({r, c}) && !m_ws.mergeAt({r, c});
+    }
+
+    void paintTexts()
+    {
+        forEachStored([&](CellAddress a, const Cell& c) {
+            if (isEmpty(c.value))
+                return;
+            const CellRange* m = mergeOf(a);
+            if (m && m->first != a)
+                return;
+            QRectF rect = m ? areaRect(*m) : cellRect(a.row, a.col);
+            drawCellText(a, c, rect, m != nullptr);
+        });
+        for (const CellRange& m : m_merges)
+            if (!m_block.contains(m.first))
+                if (const Cell* c = m_ws.cell(m.first); c && !isEmpty(c->value))
+                    drawCellText(m.first, *c, areaRect(m), true);
+    }
+
+    void drawCellText(CellAddress a, const Cell& c, const QRectF& rect, bool merged)
+    {
+        const CellStyle& st = m_book.cellStyle(c);
+        // Text that does not fit runs on over empty neighbours (left-aligned to the right, right-aligned to the left).
+        QRectF room = rect;
+        if (!merged && isString(c.value) && !st.alignment.wrap && !st.alignment.shrink) {
+            QString h = st.alignment.horizontal;
+            bool left = h == QLatin1String("general") || h == QLatin1String("left");
+            bool right = h == QLatin1String("right");
+            if (left)
+                for (int k = a.col + 1; k <= m_block.last.col && isBlank(a.row, k); ++k)
+                    room.setRight(x(k + 1));
+            if (right)
+                for (int k = a.col - 1; k >= m_block.first.col && isBlank(a.row, k); --k)
+                    room.setLeft(x(k));
+        }
+        drawText(c, st, rect, room, true);
+    }
+
+public:
+    void drawText(const Cell& c, const CellStyle& st, const QRectF& rect, const QRectF& room, bool allowOverflow)
+    {
+        NumberFormat::Shown shown = shownText(m_book, c);
+        QString text = shown.text;
+        if (text.isEmpty())
+            return;
+        const Alignment& al = st.alignment;
+        QFont font = qtFont(st.font, m_k * 72.0 / m_p.device()->logicalDpiY());
+        QColor color = shown.color.value_or(m_book.color(st.font.color, Qt::black));
+        double pad = 2 * kPointsPerPixel * m_k;
+        QRectF inner = room.adjusted(pad, pad * 0.5, -pad, -pad * 0.5);
+        QRectF own = rect.adjusted(pad, pad * 0.5, -pad, -pad * 0.5);
+        if (al.indent > 0) {
+            double ind = al.indent * 3 * maxDigitWidth(m_book.defaultFont()) * kPointsPerPixel * m_k;
+            if (al.horizontal == QLatin1String("right"))
+                inner.setRight(inner.right() - ind), own.setRight(own.right() - ind);
+            else
+                inner.setLeft(inner.left() + ind), own.setLeft(own.left() + ind);
+        }
+        QString h = al.horizontal;
+        if (h == QLatin1String("general"))
+            h = isNumber(c.value) ? QStringLiteral("right") : isString(c.value) ? QStringLiteral("left") : QStringLiteral("center");
+        Qt::Alignment flags;
+        flags |= h == QLatin1String("right") ? Qt::AlignRight
+                 : (h == QLatin1String("center") || h == QLatin1String("centerContinuous") || h == QLatin1String("distributed"))
+                     ? Qt::AlignHCenter
+                     : Qt::AlignLeft;
+        flags |= al.vertical == QLatin1String("top") || al.vertical == QLatin1String("justify") ? Qt::AlignTop
+                 : al.vertical == QLatin1String("center") || al.vertical == QLatin1String("distributed") ? Qt::AlignVCenter
+                                                                                                     : Qt::AlignBottom;
+        bool wrap = al.wrap || h == QLatin1String("justify");
+        QFontMetricsF fm(font, m_p.device());
+        if (isNumber(c.value) && !wrap && fm.horizontalAdvance(text) > own.width() + 0.5 && !al.shrink) {
+            // A number that does not fit shows as #### across the cell.
+            double hash = fm.horizontalAdvance(u'#');
+            text = QString(std::max(1, int(own.width() / std::max(1.0, hash))), u'#');
+            inner = own;
+        }
+        if (al.shrink && !wrap) {
+            double w = fm.horizontalAdvance(text);
+            if (w > own.width() && w > 0) {
+                font.setPointSizeF(std::max(1.0, font.pointSizeF() * own.width() / w));
+                fm = QFontMetricsF(font, m_p.device());
+            }
+            inner = own;
+        }
+        if (!allowOverflow || wrap)
+            inner = own;
+        m_p.save();
+        m_p.setClipRect(wrap ? rect : room, Qt::IntersectClip);
+        m_p.setPen(color);
+        m_p.setFont(font);
+        if (al.rotation == 255) {
+            // Stacked: one character under the other.
+            QString stacked;
+            for (QChar ch : text)
+                stacked += QString(ch) + u'\n';
+            stacked.chop(1);
+            m_p.drawText(own, int(flags & ~Qt::AlignLeft & ~Qt::AlignRight) | Qt::AlignHCenter, stacked);
+        } else if (al.rotation != 0) {
+            double deg = al.rotation <= 90 ? -al.rotation : al.rotation - 90;
+            m_p.translate(own.center());
+            m_p.rotate(deg);
+            QRectF r(-own.height() / 2, -own.width() / 2, own.height(), own.width());
+            if (std::abs(deg) != 90)
+                r = QRectF(-own.width(), -fm.height() / 2, own.width() * 2, fm.height());
+            m_p.drawText(r, Qt::AlignCenter, text);
+        } else if (!c.runs.isEmpty() && shown.text == valueText(c.value)) {
+            drawRich(c, st, inner, flags, wrap, font);
+        } else {
+            int tf = int(flags) | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+            if (wrap) {
+                // Chinese text wraps between any two characters.
+                QTextOption opt(flags);
+                opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                m_p.drawText(inner, text, opt);
+            } else {
+                m_p.drawText(inner, tf, text);
+            }
+        }
+        m_p.restore();
+    }
+
+private:
+    void drawRich(const Cell& c, const CellStyle& st, const QRectF& inner, Qt::Alignment flags, bool wrap, const QFont& base)
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        for (const RichRun& r : c.runs) {
+            QTextLayout::FormatRange fr;
+            fr.start = int(text.size());
+            fr.length = int(r.text.size());
+            Font f = r.font.value_or(st.font);
+            fr.format.setFont(qtFont(f, base.pointSizeF() / std::max(0.1, st.font.size)));
+            fr.format.setForeground(m_book.color(f.color, Qt::black));
+            formats.append(fr);
+            text += r.text;
+        }
+        QTextLayout layout(text, base, m_p.device());
+        QTextOption opt(flags);
+        opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(opt);
+        layout.setFormats(formats);
+        layout.beginLayout();
+        double height = 0;
+        QList<QTextLine> lines;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(wrap ? inner.width() : 1e6);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            lines.append(line);
+        }
+        layout.endLayout();
+        double top = flags & Qt::AlignTop ? inner.top() : flags & Qt::AlignVCenter ? inner.center().y() - height / 2 : inner.bottom() - height;
+        for (QTextLine& line : lines) {
+            double w = line.naturalTextWidth();
+            double left = flags & Qt::AlignRight ? inner.right() - w : flags & Qt::AlignHCenter ? inner.center().x() - w / 2 : inner.left();
+            line.setPosition(QPointF(left - inner.left(), line.position().y()));
+        }
+        layout.draw(&m_p, QPointF(inner.left(), top));
+    }
+
+    void drawBorderLine(const BorderSide& side, QPointF a, QPointF b)
+    {
+        if (side.isNone())
+            return;
+        QColor color = m_book.color(side.color, Qt::black);
+        QPen pen = borderPen(side, color, m_k);
+        m_p.setPen(pen);
+        if (side.style == QLatin1String("double")) {
+            double off = 0.75 * m_k;
+            QPointF n = (a.x() == b.x()) ? QPointF(off, 0) : QPointF(0, off);
+            QPen thin = pen;
+            thin.setWidthF(std::max(0.5, 0.5 * m_k));
+            m_p.setPen(thin);
+            m_p.drawLine(a - n, b - n);
+            m_p.drawLine(a + n, b + n);
+            return;
+        }
+        m_p.drawLine(a, b);
+    }
+
+    void paintBorders()
+    {
+        forEachStored([&](CellAddress a, const Cell& c) {
+            const Border& b = m_book.cellStyle(c).border;
+            if (b == Border{})
+                return;
+            const CellRange* m = mergeOf(a);
+            QRectF r = cellRect(a.row, a.col);
+            bool edgeL = !m || a.col == m->first.col, edgeR = !m || a.col == m->last.col;
+            bool edgeT = !m || a.row == m->first.row, edgeB = !m || a.row == m->last.row;
+            if (edgeT) drawBorderLine(b.top, r.topLeft(), r.topRight());
+            if (edgeB) drawBorderLine(b.bottom, r.bottomLeft(), r.bottomRight());
+            if (edgeL) drawBorderLine(b.left, r.topLeft(), r.bottomLeft());
+            if (edgeR) drawBorderLine(b.right, r.topRight(), r.bottomRight());
+            if (!m || m->first == a) {
+                QRectF d = m ? areaRect(*m) : r;
+                if (b.diagonalDown) drawBorderLine(b.diagonal, d.topLeft(), d.bottomRight());
+                if (b.diagonalUp) drawBorderLine(b.diagonal, d.bottomLeft(), d.topRight());
+            }
+        });
+        // A merged area takes the outer borders of its top-left cell along every edge.
+        for (const CellRange& m : m_merges) {
+            const Cell* c = m_ws.cell(m.first);
+            if (!c)
+                continue;
+            const Border& b = m_book.cellStyle(*c).border;
+            QRectF r = areaRect(m);
+            drawBorderLine(b.top, r.topLeft(), r.topRight());
+            drawBorderLine(b.left, r.topLeft(), r.bottomLeft());
+            if (!m_ws.cell(m.last.row, m.first.col) || m_book.cellStyle(*m_ws.cell(m.last.row, m.first.col)).border.bottom.isNone())
+                drawBorderLine(b.bottom, r.bottomLeft(), r.bottomRight());
+            if (!m_ws.cell(m.first.row, m.last.col) || m_book.cellStyle(*m_ws.cell(m.first.row, m.last.col)).border.right.isNone())
+                drawBorderLine(b.right, r.topRight(), r.bottomRight());
+        }
+    }
+
+    void paintPictures()
+    {
+        constexpr double emuPerPoint = 12700.0;
+        for (const Picture& pic : m_ws.pictures) {
+            QImage img = QImage::fromData(pic.data);
+            if (img.isNull())
+                continue;
+            QPointF tl(x(pic.from.col) + pic.fromColOff / emuPerPoint * m_k, y(pic.from.row) + pic.fromRowOff / emuPerPoint * m_k);
+            QPointF br;
+            if (pic.to)
+                br = QPointF(x(pic.to->col) + pic.toColOff / emuPerPoint * m_k, y(pic.to->row) + pic.toRowOff / emuPerPoint * m_k);
+            else
+                br = tl + QPointF(pic.extCx / emuPerPoint * m_k, pic.extCy / emuPerPoint * m_k);
+            QRectF target(tl, br);
+            if (target.intersects(m_clip))
+                m_p.drawImage(target, img);
+        }
+    }
+};
+
+QString expandHeaderCodes(QString s, const Worksheet& ws, const PageContext& ctx, bool* bold)
+{
+    QString out;
+    QDateTime now = text::clock::now();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != u'&' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        QChar c = s[++i];
+        switch (c.toUpper().unicode()) {
+        case u'P': {
+            // &P+n, &P-n
+            int offset = 0;
+            if (i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
+                qsizetype j = i + 2;
+                while (j < s.size() && s[j].isDigit())
+                    ++j;
+                offset = s.mid(i + 1, j - i - 1).toInt();
+                i = j - 1;
+            }
+            out += QString::number(ctx.pageNumber + offset);
+            break;
+        }
+        case u'N': out += QString::number(ctx.pageCount); break;
+        case u'D': out += QStringLiteral("%1-%2-%3").arg(now.date().year()).arg(now.date().month()).arg(now.date().day()); break;
+        case u'T': out += QStringLiteral("%1:%2").arg(now.time().hour()).arg(now.time().minute(), 2, 10, QLatin1Char('0')); break;
+        case u'A': out += ws.name(); break;
+        case u'F': out += ctx.fileName; break;
+        case u'Z': out += ctx.filePath; break;
+        case u'&': out += u'&'; break;
+        case u'B': if (bold) *bold = !*bold; break;
+        case u'"': {
+            qsizetype e = s.indexOf(u'"', i + 1);
+            if (e > 0) {
+                if (bold && s.mid(i + 1, e - i - 1).contains(QLatin1String("Bold"), Qt::CaseInsensitive))
+                    *bold = true;
+                i = e;
+            }
+            break;
+        }
+        case u'K':
+            i = std::min(i + 6, s.size() - 1);
+            break;
+        default:
+            if (c.isDigit()) {
+                while (i + 1 < s.size() && s[i + 1].isDigit())
+                    ++i;
+            }
+            break;   // &I &U &S &E &X &Y &G &L &C &R handled elsewhere or ignored
+        }
+    }
+    return out;
+}
+
+// "&L..&C..&R.." into its three sections.
+std::array<QString, 3> headerSections(const QString& s)
+{
+    std::array<QString, 3> parts;
+    int cur = 1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size()) {
+            QChar c = s[i + 1].toUpper();
+            if (c == u'L' || c == u'C' || c == u'R') {
+                cur = c == u'L' ? 0 : c == u'C' ? 1 : 2;
+                ++i;
+                continue;
+            }
+            if (c == u'&') {
+                parts[size_t(cur)] += QStringLiteral("&&");
+                ++i;
+                continue;
+            }
+        }
+        parts[size_t(cur)] += s[i];
+    }
+    return parts;
+}
+
+void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, const PageContext& ctx, const QString& code,
+                       double yPx, bool top, double dpi, const QRectF& paper)
+{
+    if (code.isEmpty())
+        return;
+    auto parts = headerSections(code);
+    const PageSetup& ps = ws.page;
+    double left = ps.marginLeft * dpi, right = paper.width() - ps.marginRight * dpi;
+    for (int k = 0; k < 3; ++k) {
+        bool bold = false;
+        QString text = expandHeaderCodes(parts[size_t(k)], ws, ctx, &bold);
+        if (text.isEmpty())
+            continue;
+        Font f = book.defaultFont();
+        f.size = 10;
+        f.bold = bold;
+        QFont font = qtFont(f, dpi / p.device()->logicalDpiY());
+        p.setFont(font);
+        p.setPen(Qt::black);
+        QFontMetricsF fm(font, p.device());
+        QRectF r(left, top ? yPx : yPx - fm.height(), right - left, fm.height());
+        Qt::Alignment a = (k == 0 ? Qt::AlignLeft : k == 1 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter;
+        p.drawText(r, int(a), text);
+    }
+}
+
+} // namespace
+
+PageLayoutPlan layoutPages(const Workbook& book, const Worksheet& ws)
+{
+    PageLayoutPlan plan;
+    const PageSetup& ps = ws.page;
+    plan.pageLayout = QPageLayout(pageSizeFor(ps.paperSize), ps.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                  QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    QSizeF paper = plan.pageLayout.fullRect(QPageLayout::Point).size();
+    double availW = paper.width() - (ps.marginLeft + ps.marginRight) * 72.0;
+    double availH = paper.height() - (ps.marginTop + ps.marginBottom) * 72.0;
+    auto colSize = [&](int c) { return colPoints(book, ws, c); };
+    auto rowSize = [&](int r) { return rowPoints(book, ws, r); };
+    double titleW = ws.printTitleColumns ? sumRange(ws.printTitleColumns->first, ws.printTitleColumns->second, colSize) : 0;
+    double titleH = ws.printTitleRows ? sumRange(ws.printTitleRows->first, ws.printTitleRows->second, rowSize) : 0;
+    QList<CellRange> ranges = printRanges(ws);
+    double scale = std::clamp(ps.scale, 10, 400) / 100.0;
+    if (ps.fitToPage && !ranges.isEmpty()) {
+        double totalW = 0, totalH = 0;
+        for (const CellRange& r : ranges) {
+            totalW = std::max(totalW, sumRange(r.first.col, r.last.col, colSize));
+            totalH += sumRange(r.first.row, r.last.row, rowSize);
+        }
+        scale = 1.0;
+        if (ps.fitWidth > 0 && totalW > 0)
+            scale = std::min(scale, (availW * ps.fitWidth) / (totalW + titleW * ps.fitWidth));
+        if (ps.fitHeight > 0 && totalH > 0)
+            scale = std::min(scale, (availH * ps.fitHeight) / (totalH + titleH * ps.fitHeight));
+        scale = std::max(scale, 0.1);
+        // Step back a little so rounding never spills a sliver onto another page.
+        scale *= 0.9999;
+    }
+    plan.scale = scale;
+    for (const CellRange& r : ranges) {
+        bool titleRowsApply = ws.printTitleRows && ws.printTitleRows->second < r.first.row + 1000000;
+        double bodyW = availW / scale - titleW;
+        double bodyH = availH / scale - titleH;
+        auto colBands = bands(r.first.col, r.last.col, std::max(bodyW, 1.0), colSize, ws.columnBreaks, !ps.fitToPage);
+        auto rowBands = bands(r.first.row, r.last.row, std::max(bodyH, 1.0), rowSize, ws.rowBreaks, !ps.fitToPage);
+        auto add = [&](const std::pair<int, int>& rb, const std::pair<int, int>& cb) {
+            SheetPage page;
+            page.body = {{rb.first, cb.first}, {rb.second, cb.second}};
+            // Titles repeat on the pages that do not already show them.
+            if (titleRowsApply && ws.printTitleRows->second < rb.first)
+                page.titleRows = ws.printTitleRows;
+            if (ws.printTitleColumns && ws.printTitleColumns->second < cb.first)
+                page.titleColumns = ws.printTitleColumns;
+            plan.pages.append(page);
+        };
+        if (ps.downThenOver) {
+            for (const auto& cb : colBands)
+                for (const auto& rb : rowBands)
+                    add(rb, cb);
+        } else {
+            for (const auto& rb : rowBands)
+                for (const auto& cb : colBands)
+                    add(rb, cb);
+        }
+    }
+    return plan;
+}
+
+void paintPage(QPainter& p, const Workbook& book, const Worksheet& ws, const PageLayoutPlan& plan, int pageIndex,
+               const PageContext& context)
+{
+    if (pageIndex < 0 || pageIndex >= plan.pages.size())
+        return;
+    const SheetPage& page = plan.pages[pageIndex];
+    const PageSetup& ps = ws.page;
+    double dpi = p.device()->logicalDpiX();
+    double ptPx = dpi / 72.0;                 // device pixels per point on paper
+    double k = ptPx * plan.scale;              // device pixels per sheet point
+    QRectF paper(0, 0, p.device()->width(), p.device()->height());
+    auto colSize = [&](int c) { return colPoints(book, ws, c); };
+    auto rowSize = [&](int r) { return rowPoints(book, ws, r); };
+    double titleW = page.titleColumns ? sumRange(page.titleColumns->first, page.titleColumns->second, colSize) : 0;
+    double titleH = page.titleRows ? sumRange(page.titleRows->first, page.titleRows->second, rowSize) : 0;
+    double bodyW = sumRange(page.body.first.col, page.body.last.col, colSize);
+    double bodyH = sumRange(page.body.first.row, page.body.last.row, rowSize);
+    double left = ps.marginLeft * dpi, top = ps.marginTop * dpi;
+    double availW = paper.width() - (ps.marginLeft + ps.marginRight) * dpi;
+    double availH = paper.height() - (ps.marginTop + ps.marginBottom) * dpi;
+    if (ps.centerHorizontally)
+        left += std::max(0.0, (availW - (titleW + bodyW) * k) / 2);
+    if (ps.centerVertically)
+        top += std::max(0.0, (availH - (titleH + bodyH) * k) / 2);
+    CellPaintOptions opt;
+    opt.gridLines = ps.printGridLines;
+    opt.pixelsPerPoint = k;
+    QPointF bodyOrigin(left + titleW * k, top + titleH * k);
+    auto block = [&](const CellRange& r, QPointF origin) {
+        BlockPainter bp(p, book, ws, r, origin, k);
+        bp.paint(opt.gridLines, QColor(160, 160, 160));
+    };
+    if (page.titleRows && page.titleColumns)
+        block({{page.titleRows->first, page.titleColumns->first}, {page.titleRows->second, page.titleColumns->second}},
+              QPointF(left, top));
+    if (page.titleRows)
+        block({{page.titleRows->first, page.body.first.col}, {page.titleRows->second, page.body.last.col}},
+              QPointF(left + titleW * k, top));
+    if (page.titleColumns)
+        block({{page.body.first.row, page.titleColumns->first}, {page.body.last.row, page.titleColumns->second}},
+              QPointF(left, top + titleH * k));
+    block(page.body, bodyOrigin);
+    p.save();
+    paintHeaderFooter(p, book, ws, context, ps.header, ps.marginHeader * dpi, true, dpi, paper);
+    paintHeaderFooter(p, book, ws, context, ps.footer, paper.height() - ps.marginFooter * dpi, false, dpi, paper);
+    p.restore();
+}
+
+void paintCellBlock(QPainter& painter, const Workbook& book, const Worksheet& sheet, const CellRange& block,
+                    QPointF origin, const CellPaintOptions& options)
+{
+    BlockPainter bp(painter, book, sheet, block, origin, options.pixelsPerPoint);
+    bp.paint(options.gridLines, options.gridColor);
+}
+
+void paintCell(QPainter& painter, const Workbook& book, const Worksheet& sheet, CellAddress at, const QRectF& rect,
+               double pixelsPerPoint)
+{
+    BlockPainter bp(painter, book, sheet, {at, at}, rect.topLeft(), pixelsPerPoint);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    bp.paintOneCell(at, rect);
+    painter.restore();
+}
+
+Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>& sheets)
+{
+    formula::recalculate(book);
+    struct Job { int sheet; PageLayoutPlan plan; };
+    QList<Job> jobs;
+    int total = 0;
+    for (int s : sheets) {
+        if (s < 0 || s >= book.sheetCount())
+            continue;
+        Job j{s, layoutPages(book, book.sheet(s))};
+        total += int(j.plan.pages.size());
+        jobs.append(j);
+    }
+    if (total == 0)
+        return Result::failure(QStringLiteral("没有可打印的内容"));
+    QPainter painter;
+    bool first = true;
+    int number = 0;
+    for (const Job& j : jobs) {
+        const Worksheet& ws = book.sheet(j.sheet);
+        int sheetPages = int(j.plan.pages.size());
+        int firstNumber = ws.page.firstPageNumber > 0 ? ws.page.firstPageNumber : 1;
+        for (int i = 0; i < sheetPages; ++i) {
+            if (first) {
+                device.setPageLayout(j.plan.pageLayout);
+                if (!painter.begin(&device))
+                    return Result::failure(QStringLiteral("无法开始打印输出"));
+                first = false;
+            } else {
+                device.setPageLayout(j.plan.pageLayout);
+                if (!device.newPage())
+                    return Result::failure(QStringLiteral("无法开始新的一页"));
+            }
+            PageContext ctx;
+            ctx.pageNumber = firstNumber + i;
+            ctx.pageCount = sheetPages;
+            ctx.fileName = QFileInfo(book.path).fileName();
+            ctx.filePath = QFileInfo(book.path).absolutePath();
+            paintPage(painter, book, ws, j.plan, i, ctx);
+            ++number;
+        }
+    }
+    painter.end();
+    return {};
+}
+
+Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path)
+{
+    QFileInfo info(path);
+    QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.'
+                   + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
+    Result r;
+    {
+        QPdfWriter writer(temp);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("velk"));
+        writer.setTitle(info.completeBaseName());
+        r = renderSheets(writer, book, sheets);
+    }
+    if (!r) {
+        QFile::remove(temp);
+        return r;
+    }
+    if (!QFileInfo::exists(temp))
+        return Result::failure(QStringLiteral("无法写入 PDF 文件“%1”").arg(path));
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), ec);
+    if (ec) {
+        QFile::remove(temp);
+        return Result::failure(QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+    return {};
+}
+
+QImage renderPageImage(Workbook& book, int sheet, int pageIndex, double dpi)
+{
+    formula::recalculate(book);
+    const Worksheet& ws = book.sheet(sheet);
+    PageLayoutPlan plan = layoutPages(book, ws);
+    QSizeF paper = plan.pageLayout.fullRect(QPageLayout::Point).size();
+    QImage img(QSize(int(std::lround(paper.width() * dpi / 72)), int(std::lround(paper.height() * dpi / 72))), QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    img.fill(Qt::white);
+    if (pageIndex < 0 || pageIndex >= plan.pages.size())
+        return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    PageContext ctx;
+    ctx.pageNumber = (ws.page.firstPageNumber > 0 ? ws.page.firstPageNumber : 1) + pageIndex;
+    ctx.pageCount = int(plan.pages.size());
+    ctx.fileName = QFileInfo(book.path).fileName();
+    paintPage(p, book, ws, plan, pageIndex, ctx);
+    return img;
+}
+
+} // namespace workbook

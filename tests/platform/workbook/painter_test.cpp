@@ -1,0 +1,173 @@
+// Page layout, painting against a reviewed reference image, PDF and printing.
+#include "workbook/metrics.h"
+#include "workbook/printing.h"
+#include "workbook/sheetpainter.h"
+#include "workbook/xlsx.h"
+
+#include "text/clock.h"
+
+#include "qtprint.h"
+#include "samplereport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace workbook;
+
+namespace {
+int argc = 1;
+char arg0[] = "painter_test";
+char* argv[] = {arg0, nullptr};
+QGuiApplication* app()
+{
+    static QGuiApplication* a = new QGuiApplication(argc, argv);
+    return a;
+}
+} // namespace
+
+TEST(SheetMetrics, ColumnsAndRowsMeasureAsTheSpreadsheetDoes)
+{
+    Workbook book;   // 宋体 12
+    Worksheet& ws = book.sheet(0);
+    EXPECT_EQ(maxDigitWidth(book.defaultFont()), 8);
+    EXPECT_EQ(columnPixels(book, ws, 0), 72);                 // default: 8 characters
+    ws.columnAt(1).width = 9.0;
+    EXPECT_EQ(columnPixels(book, ws, 1), 72);
+    ws.columnAt(2).width = 20.5;
+    EXPECT_EQ(columnPixels(book, ws, 2), 164);
+    ws.columnAt(3).hidden = true;
+    EXPECT_EQ(columnPixels(book, ws, 3), 0);
+    EXPECT_EQ(rowPixels(book, ws, 0), 19);                    // 14.25 points
+    ws.rowAt(1).height = 30;
+    EXPECT_EQ(rowPixels(book, ws, 1), 40);
+    ws.rowAt(2).hidden = true;
+    EXPECT_EQ(rowPixels(book, ws, 2), 0);
+    Font calibri;
+    calibri.name = QStringLiteral("Calibri");
+    calibri.size = 11;
+    EXPECT_EQ(maxDigitWidth(calibri), 7);
+    EXPECT_EQ(defaultRowHeightPoints(calibri), 15);
+    EXPECT_EQ(substituteFamily(QStringLiteral("宋体")), QStringLiteral("Noto Serif CJK SC"));
+    EXPECT_EQ(substituteFamily(QStringLiteral("黑体")), QStringLiteral("Noto Sans CJK SC"));
+}
+
+TEST(SheetLayout, PagesFollowThePageSetup)
+{
+    app();
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    EXPECT_TRUE(layoutPages(book, ws).pages.isEmpty());
+    for (int r = 0; r < 100; ++r)
+        ws.cellAt(r, 0).value = double(r);
+    ws.cellAt(0, 12).value = QStringLiteral("右");
+    // A4 portrait, margins 0.75 and 1 inch: 697.9 points of rows at 14.25 -> 48 rows a page;
+    // 487.3 points across, columns of 54 points -> 9 a page.
+    PageLayoutPlan plan = layoutPages(book, ws);
+    ASSERT_EQ(plan.pages.size(), 6);
+    EXPECT_EQ(plan.pages[0].body, (CellRange{{0, 0}, {47, 8}}));
+    EXPECT_EQ(plan.pages[1].body, (CellRange{{48, 0}, {95, 8}}));   // down, then over
+    EXPECT_EQ(plan.pages[3].body.first.col, 9);
+
+    ws.page.downThenOver = false;
+    EXPECT_EQ(layoutPages(book, ws).pages[1].body.first, (CellAddress{0, 9}));
+    ws.page.downThenOver = true;
+
+    ws.rowBreaks = {9};
+    plan = layoutPages(book, ws);
+    EXPECT_EQ(plan.pages[0].body.last.row, 9);
+    EXPECT_EQ(plan.pages[1].body.first.row, 10);
+
+    ws.printTitleRows = std::make_pair(0, 1);
+    plan = layoutPages(book, ws);
+    EXPECT_FALSE(plan.pages[0].titleRows.has_value());   // the first page shows them already
+    EXPECT_EQ(plan.pages[1].titleRows, std::make_pair(0, 1));
+
+    ws.page.fitToPage = true;
+    ws.page.fitWidth = 1;
+    ws.page.fitHeight = 1;
+    plan = layoutPages(book, ws);
+    ASSERT_EQ(plan.pages.size(), 1) << plan.pages[1].body.first.row << "," << plan.pages[1].body.first.col;
+    EXPECT_LT(plan.scale, 0.7);
+
+    ws.page.fitToPage = false;
+    ws.rowBreaks.clear();
+    ws.printArea = {*parseRangeName(u"A1:C20")};
+    ws.page.landscape = true;
+    plan = layoutPages(book, ws);
+    ASSERT_EQ(plan.pages.size(), 1);
+    EXPECT_EQ(plan.pages[0].body, (CellRange{{0, 0}, {19, 2}}));
+    EXPECT_EQ(plan.pageLayout.orientation(), QPageLayout::Landscape);
+}
+
+TEST(SheetPainter, FilledReportMatchesTheReviewedPage)
+{
+    app();
+    text::clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
+    Workbook book;
+    fillSampleReport(book);
+    QImage page = renderPageImage(book, 0, 0, 72);
+    text::clock::clearFixed();
+    const QString refPath = QStringLiteral(VELK_TEST_DATA_DIR "/workbook/report_page1.png");
+    if (qEnvironmentVariableIsSet("VELK_UPDATE_REFERENCES")) {
+        ASSERT_TRUE(page.save(refPath));
+        GTEST_SKIP() << "reference written to " << refPath.toStdString();
+    }
+    QImage ref(refPath);
+    ASSERT_FALSE(ref.isNull()) << "missing reference; run with VELK_UPDATE_REFERENCES=1 and review it";
+    ASSERT_EQ(page.size(), ref.size());
+    // Fonts render a little differently from machine to machine: count pixels that differ clearly.
+    ref = ref.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            if (std::abs(qGray(a[x]) - qGray(b[x])) > 96)
+                ++differing;
+    }
+    EXPECT_LT(double(differing) / (page.width() * page.height()), 0.01) << differing << " pixels differ";
+    // The title stands in the merged area's middle, over the header row; the total's blue reached the page.
+    bool blue = false;
+    for (int y = 0; y < page.height() && !blue; ++y)
+        for (int x = 0; x < page.width() && !blue; ++x) {
+            QColor c = page.pixelColor(x, y);
+            blue = c.blue() > 150 && c.red() < 100 && c.green() < 100;
+        }
+    EXPECT_TRUE(blue);
+}
+
+TEST(SheetPainter, PdfAndPrinterOutput)
+{
+    app();
+    QTemporaryDir dir;
+    Workbook book;
+    fillSampleReport(book, 120);
+    QString pdf = dir.filePath(QStringLiteral("日报.pdf"));
+    ASSERT_TRUE(exportPdf(book, {0}, pdf).ok());
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+    EXPECT_EQ(std::get<double>(book.sheet(0).cell(2, 5)->value), 1234.5 * 0.84);   // recalculated before painting
+
+    Workbook empty;
+    Result r = exportPdf(empty, {0}, dir.filePath(QStringLiteral("空.pdf")));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    PrintOptions toFile;
+    toFile.outputFile = dir.filePath(QStringLiteral("打印.pdf"));
+    toFile.copies = 2;
+    EXPECT_TRUE(printSheets(book, {0}, toFile).ok());
+    EXPECT_TRUE(QFile::exists(toFile.outputFile));
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        Result none = printSheets(book, {0});
+        EXPECT_FALSE(none.ok());
+        EXPECT_TRUE(none.error.contains(QStringLiteral("打印机")));
+    }
+}
