@@ -54,6 +54,11 @@ public:
     // button 17 is hidden and disabled; when no document is left the entry-bar
     // items hide; the edit box is enabled exactly while documents are left.
     virtual void documentClosed(bool documentsLeft) { Q_UNUSED(documentsLeft); }
+    // Batch copy and paste of record editing (direction -1 copy, 0 paste);
+    // the conversion of early-format documents is offered only while it
+    // stands. 0 = nothing copied.
+    virtual bool batchCopyPasteAvailable() const { return false; }
+    virtual int batchCopyPaste(int direction, int version) { Q_UNUSED(direction); Q_UNUSED(version); return 0; }
     // Save as to an .xls name: the export of the document into a workbook.
     virtual void exportWorkbook(const QString& path, int mode) { Q_UNUSED(path); Q_UNUSED(mode); }
 

@@ -1,0 +1,179 @@
+#include "docfixture.h"
+
+#include "db/connection.h"
+#include "db/container.h"
+#include "db/recordset.h"
+#include "db/recordtables.h"
+#include "text/clock.h"
+#include "text/vbdate.h"
+#include "velk6/documents/doclist.h"
+#include "winui/programfolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace docstest {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "velk6_documents2_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+TestHost::TestHost()
+{
+    ensureApplication();
+    m_main = std::make_unique<QMainWindow>();
+    m_area = new QMdiArea(m_main.get());
+    m_main->setCentralWidget(m_area);
+    m_main->resize(800, 600);
+    m_main->show();
+}
+
+TestHost::~TestHost() = default;
+
+QString TestHost::openFileDialog(QWidget*, const QString&, const QString& title)
+{
+    dialogTitles << title;
+    toolTmpWhileDialog = common::readToolTmpTitle().has_value();
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
+QString TestHost::saveFileDialog(QWidget*, const QString&, const QString& title)
+{
+    dialogTitles << title;
+    toolTmpWhileDialog = common::readToolTmpTitle().has_value();
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+Folders::Folders()
+{
+    ensureApplication();
+    prog = dir.path() + QStringLiteral("/prog");
+    docs = dir.path() + QStringLiteral("/文档 docs");
+    QDir().mkpath(prog);
+    QDir().mkpath(docs);
+    winui::setProgramFolder(prog);
+    (void)documents::createListDatabase(documents::listDatabasePath());
+    (void)db::writeTemplate(db::templatePath(prog));
+    common::scriptAnswers({});
+}
+
+QByteArray makeDocument(const QString& path, int batches, int version, const QByteArray& password,
+                        const QString& headerText)
+{
+    QTemporaryDir scratch;
+    const QString modl = scratch.filePath(QStringLiteral("t.modl"));
+    const QString work = scratch.filePath(QStringLiteral("t.tmp"));
+    (void)db::writeTemplate(modl);
+    (void)db::extractContainer(modl, work);
+    for (int i = 0; i < batches; ++i)
+        addBatch(work, QStringLiteral("0701011200%1").arg(i, 5, 10, QLatin1Char('0')));
+    const QString header = headerText.isNull() ? db::templateHeaderText() : headerText;
+    (void)db::writeContainer(path, db::makeHeader(version, header, password), work);
+    return readAll(path);
+}
+
+void addBatch(const QString& workPath, const QString& key)
+{
+    db::Connection conn;
+    if (!conn.open(workPath))
+        return;
+    (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间) values (?, ?)"),
+                       {key, QDateTime(QDate(2007, 1, 1), QTime(12, 0))});
+}
+
+int batchCount(const QString& workPath)
+{
+    db::Connection conn;
+    if (!conn.open(workPath, db::Connection::Mode::ReadOnly))
+        return -1;
+    const auto n = conn.scalar(QStringLiteral("select count(*) from 汇总"));
+    return n ? n->toInt() : -1;
+}
+
+int documentBatches(const QString& docPath)
+{
+    QTemporaryDir scratch;
+    const QString work = scratch.filePath(QStringLiteral("d.tmp"));
+    if (!db::extractContainer(docPath, work))
+        return -1;
+    return batchCount(work);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void setFileTime(const QString& path, const QDateTime& time)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time.toSecsSinceEpoch();
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QList<HistoryRow> historyRows()
+{
+    QList<HistoryRow> rows;
+    auto conn = documents::openListDatabase();
+    if (!conn)
+        return rows;
+    db::Recordset rs(conn.value());
+    if (!rs.open(QStringLiteral("select * from 历史 where 缓存号 > 0"), db::CursorType::Static, db::LockType::ReadOnly))
+        return rows;
+    for (; !rs.eof(); (void)rs.moveNext())
+        rows.append({rs.field(0).text(), rs.field(1).text(), rs.field(2).text(), rs.field(3).text(),
+                     rs.field(4).text().toInt()});
+    return rows;
+}
+
+QStringList listedDocuments()
+{
+    QStringList rows;
+    auto conn = documents::openListDatabase();
+    if (!conn)
+        return rows;
+    db::Recordset rs(conn.value());
+    if (!rs.open(QStringLiteral("select 路径, 文件名 from 列表 where 路径 <> ' '"), db::CursorType::Static,
+                 db::LockType::ReadOnly))
+        return rows;
+    for (; !rs.eof(); (void)rs.moveNext())
+        rows << rs.field(0).text() + u'/' + rs.field(1).text();
+    return rows;
+}
+
+QStringList boxTexts()
+{
+    QStringList t;
+    for (const common::ShownBox& b : common::shownBoxes())
+        t << b.text;
+    return t;
+}
+
+QStringList boxTitles()
+{
+    QStringList t;
+    for (const common::ShownBox& b : common::shownBoxes())
+        t << b.title;
+    return t;
+}
+
+void answerBoxes(const QList<int>& buttons)
+{
+    QList<common::ScriptedAnswer> answers;
+    for (int b : buttons)
+        answers.append({b, std::nullopt});
+    common::scriptAnswers(answers);
+}
+
+} // namespace docstest

@@ -1,0 +1,103 @@
+#pragma once
+// A stand-in for the main window of velk6 (document area, status bar,
+// progress bar, option store, dialogs), a private program folder with the
+// document list and the template, and small record documents.
+#include "common/msgbox.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/recorddocuments.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <array>
+#include <memory>
+
+class QMdiArea;
+
+namespace docstest {
+
+void ensureApplication();
+
+class TestHost : public documents::DocumentsHost {
+public:
+    TestHost();
+    ~TestHost() override;
+
+    QWidget* mainWindow() const override { return m_main.get(); }
+    QMdiArea* mdiArea() const override { return m_area; }
+    documents::DocumentSettings documentSettings() const override { return settings; }
+    void setDocumentSettings(const documents::DocumentSettings& s) override { settings = s; }
+    bool optionFlag(int index) const override { return flags.at(size_t(index)); }
+    QString userName() const override { return user; }
+    void setPanelText(int panel, const QString& text) override { panels[panel] = text; }
+    void setProgressVisible(bool visible) override { progressVisible = visible; }
+    void setProgress(int value) override { progressValue = value; }
+    int progress() const override { return progressValue; }
+    void appendCommonDocument(const QString& path) override { commonDocuments << path; }
+    bool customFunctionEditing() const override { return functionEditing; }
+    void documentClosed(bool left) override { closedEvents << left; }
+    void closeCompanions() override { ++companionCloses; }
+    QString openFileDialog(QWidget*, const QString& filter, const QString& title) override;
+    QString saveFileDialog(QWidget*, const QString& filter, const QString& title) override;
+
+    documents::DocumentSettings settings;
+    std::array<bool, 41> flags {};
+    QString user = QStringLiteral("张三");
+    QMap<int, QString> panels;
+    bool progressVisible = false;
+    int progressValue = 0;
+    QStringList commonDocuments;
+    bool functionEditing = false;
+    QList<bool> closedEvents;
+    int companionCloses = 0;
+    // Answers of the file dialogs in order ("" = cancelled), and what they were asked.
+    QStringList openAnswers, saveAnswers;
+    QStringList dialogTitles;
+    bool toolTmpWhileDialog = false;
+
+private:
+    std::unique_ptr<QMainWindow> m_main;
+    QMdiArea* m_area = nullptr;
+};
+
+// The program folder <tmp>/prog (with flist.dat and rcdf.modl) and a
+// folder for documents <tmp>/docs.
+struct Folders {
+    Folders();
+    QTemporaryDir dir;
+    QString prog, docs;
+    QString prog_(const QString& name) const { return prog + u'/' + name; }
+    QString doc(const QString& name) const { return docs + u'/' + name; }
+};
+
+// A record document with `batches` summary rows; version and password field
+// as given. Returns the bytes written.
+QByteArray makeDocument(const QString& path, int batches = 1, int version = 5,
+                        const QByteArray& password = QByteArray(8, ' '), const QString& headerText = {});
+// A summary row added to the database of a working copy (as editing does).
+void addBatch(const QString& workPath, const QString& key);
+int batchCount(const QString& workPath);
+// The database of a document file, taken out into a scratch file; its 汇总 rows.
+int documentBatches(const QString& docPath);
+
+QByteArray readAll(const QString& path);
+// Sets a file's modification time to the given local time.
+void setFileTime(const QString& path, const QDateTime& time);
+
+// 历史 rows: 文件全名, 文件打开时间, 文件保存时间, 文件关闭时间, 缓存号.
+struct HistoryRow {
+    QString fullPath, openTime, saveTime, closeTime;
+    int cacheNo = 0;
+};
+QList<HistoryRow> historyRows();
+QStringList listedDocuments();   // 路径/文件名 of every 列表 row
+
+// Texts and titles of the boxes shown since the last scriptAnswers.
+QStringList boxTexts();
+QStringList boxTitles();
+// Scripts the answers of the next boxes (button numbers 1..7).
+void answerBoxes(const QList<int>& buttons);
+
+} // namespace docstest

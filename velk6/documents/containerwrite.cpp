@@ -1,0 +1,284 @@
+#include "velk6/documents/containerwrite.h"
+
+#include "text/vberror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace documents {
+
+namespace {
+
+constexpr qint64 kChunk = 4 << 20;
+
+std::function<int(const QString&, qint64)>& writeFault()
+{
+    static std::function<int(const QString&, qint64)> fault;
+    return fault;
+}
+
+FileWrite failure(int number, const QString& detail = {})
+{
+    FileWrite w;
+    w.outcome = FileWrite::Outcome::Failed;
+    w.errorNumber = number;
+    w.description = text::errorDescription(number);
+    if (!detail.isEmpty())
+        w.description += QStringLiteral("（") + detail + QStringLiteral("）");
+    return w;
+}
+
+// A temporary file beside target, written chunk by chunk, then put in place.
+class TempBeside {
+public:
+    explicit TempBeside(const QString& target)
+    {
+        QString real = target;
+        const QFileInfo info(target);
+        if (info.isSymLink())
+            real = info.symLinkTarget();
+        m_target = target;
+        m_real = QFile::encodeName(real);
+        const QFileInfo realInfo(real);
+        m_dir = QFile::encodeName(realInfo.absolutePath());
+        struct stat st;
+        m_existed = ::stat(m_real.constData(), &st) == 0;
+        m_mode = st.st_mode & 07777;
+        if (m_existed && S_ISDIR(st.st_mode)) {
+            m_error = EISDIR;
+            return;
+        }
+        static std::atomic<unsigned> counter {0};
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_temp = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.saving")
+                                           .arg(realInfo.absolutePath(), realInfo.fileName())
+                                           .arg(::getpid())
+                                           .arg(counter.fetch_add(1)));
+            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            m_error = errno;
+    }
+    ~TempBeside()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_done && !m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+    }
+    TempBeside(const TempBeside&) = delete;
+    TempBeside& operator=(const TempBeside&) = delete;
+
+    int error() const { return m_error; }
+
+    bool write(const char* data, qint64 size)
+    {
+        while (size > 0 && m_error == 0) {
+            if (const auto& fault = writeFault()) {
+                if (const int e = fault(m_target, m_written)) {
+                    m_error = e;
+                    return false;
+                }
+            }
+            const ssize_t n = ::write(m_fd, data, size_t(std::min(size, kChunk)));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_error = errno;
+                return false;
+            }
+            data += n;
+            size -= n;
+            m_written += n;
+        }
+        return m_error == 0;
+    }
+
+    // Flushes and closes the file with the old file's mode.
+    bool finish()
+    {
+        if (m_error == 0 && m_existed && ::fchmod(m_fd, m_mode) != 0)
+            m_error = errno;
+        if (m_error == 0 && ::fsync(m_fd) != 0)
+            m_error = errno;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && m_error == 0)
+            m_error = errno;
+        return m_error == 0;
+    }
+
+    // Renames the finished file over the target and flushes the folder.
+    bool replace()
+    {
+        if (::rename(m_temp.constData(), m_real.constData()) != 0) {
+            m_error = errno;
+            return false;
+        }
+        m_done = true;
+        const int dfd = ::open(m_dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        return true;
+    }
+
+private:
+    QString m_target;
+    QByteArray m_real, m_dir, m_temp;
+    bool m_existed = false;
+    mode_t m_mode = 0;
+    int m_fd = -1;
+    int m_error = 0;
+    qint64 m_written = 0;
+    bool m_done = false;
+};
+
+// Streams the pages of the database at path under a read lock, through
+// SQLite's own file handle: another descriptor on the same file would drop
+// this process's locks on it when closed. Opened read-write so that a hot
+// journal left by a crash is rolled back first.
+FileWrite streamDatabaseImage(const QString& path, const std::function<bool(const char*, qint64)>& sink,
+                              int* sinkError)
+{
+    if (!QFileInfo::exists(path))
+        return failure(53);
+    if (QFileInfo(path).size() == 0)
+        return failure(3343, QStringLiteral("工作文件是空的"));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (rc != SQLITE_OK)
+        return failure(75, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failure(3343, why);
+    }
+    auto endRead = qScopeGuard([&] { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); });
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return failure(57);
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return failure(57);
+    QByteArray buf;
+    for (sqlite3_int64 off = 0; off < size; off += buf.size()) {
+        buf.resize(int(std::min<sqlite3_int64>(kChunk, size - off)));
+        if (file->pMethods->xRead(file, buf.data(), int(buf.size()), off) != SQLITE_OK)
+            return failure(57);
+        if (!sink(buf.constData(), buf.size()))
+            return failureFromErrno(*sinkError);
+    }
+    FileWrite ok;
+    ok.outcome = FileWrite::Outcome::Written;
+    return ok;
+}
+
+FileWrite finishTemp(TempBeside& temp, const std::function<bool()>& beforeReplace)
+{
+    if (!temp.finish())
+        return failureFromErrno(temp.error());
+    if (beforeReplace && !beforeReplace()) {
+        FileWrite w;
+        w.outcome = FileWrite::Outcome::Abandoned;
+        return w;
+    }
+    if (!temp.replace())
+        return failureFromErrno(temp.error());
+    FileWrite ok;
+    ok.outcome = FileWrite::Outcome::Written;
+    return ok;
+}
+
+} // namespace
+
+FileWrite failureFromErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return failure(61);
+    case EACCES:
+    case EPERM:
+        return failure(70);
+    case ENOENT:
+    case ENOTDIR:
+        return failure(76);
+    case EIO:
+        return failure(57);
+    default:
+        return failure(75, QString::fromLocal8Bit(strerror(error)));
+    }
+}
+
+FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
+                            const std::function<bool()>& beforeReplace)
+{
+    TempBeside temp(target);
+    if (temp.error())
+        return failureFromErrno(temp.error());
+    if (!temp.write(head.constData(), head.size()))
+        return failureFromErrno(temp.error());
+    int sinkError = 0;
+    const FileWrite image = streamDatabaseImage(
+        workPath,
+        [&](const char* data, qint64 size) {
+            const bool ok = temp.write(data, size);
+            sinkError = temp.error();
+            return ok;
+        },
+        &sinkError);
+    if (!image.ok())
+        return image;
+    return finishTemp(temp, beforeReplace);
+}
+
+FileWrite copyWorkingCopy(const QString& workPath, const QString& target)
+{
+    return writeDocumentFile(target, QByteArray(), workPath);
+}
+
+FileWrite copyFileReplacing(const QString& source, const QString& target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failureFromErrno(errno);
+    auto closeIn = qScopeGuard([&] { ::close(in); });
+    TempBeside temp(target);
+    if (temp.error())
+        return failureFromErrno(temp.error());
+    QByteArray buf(int(kChunk), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), size_t(buf.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failureFromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        if (!temp.write(buf.constData(), n))
+            return failureFromErrno(temp.error());
+    }
+    return finishTemp(temp, {});
+}
+
+void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault)
+{
+    writeFault() = std::move(fault);
+}
+
+} // namespace documents

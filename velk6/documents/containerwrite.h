@@ -1,0 +1,46 @@
+#pragma once
+// Writing record-document files so that the file on disk is always either
+// the old document or the new one.
+//
+// A document is written into a temporary file beside it (header bytes, then
+// the working copy's database image streamed in chunks under a read lock, so
+// the image is never held in memory whole), flushed to disk, checked once more
+// by the caller just before it replaces the old file (another user may have
+// saved meanwhile), given the old file's mode and renamed over it; then the
+// folder is flushed so the rename itself survives a power failure. Any error
+// removes the temporary file and leaves the old file as it was.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace documents {
+
+struct FileWrite {
+    enum class Outcome { Written, Abandoned, Failed };
+    Outcome outcome = Outcome::Failed;
+    int errorNumber = 0;      // Failed: the runtime's error number (61 磁盘已满 ...)
+    QString description;      // Failed: the runtime's description of it
+    bool ok() const { return outcome == Outcome::Written; }
+};
+
+// target = head + the database image of workPath. beforeReplace runs when the
+// temporary file is complete and flushed; false abandons the write.
+FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
+                            const std::function<bool()>& beforeReplace = {});
+
+// A byte copy of a file (the backup before a save), through a temporary file
+// renamed over the target.
+FileWrite copyFileReplacing(const QString& source, const QString& target);
+
+// A byte copy of a working copy's consistent database image (save as).
+FileWrite copyWorkingCopy(const QString& workPath, const QString& target);
+
+// The runtime's description for an errno value of a failed file operation.
+FileWrite failureFromErrno(int error);
+
+// ---- test seam --------------------------------------------------------------
+// Called before each write into a temporary file with the file's final path
+// and the offset of the write; a non-zero errno makes that write fail.
+void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault);
+
+} // namespace documents

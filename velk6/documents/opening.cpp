@@ -1,0 +1,375 @@
+// Opening a record document: loadDocument, and the open command openRecordFile.
+#include "common/msgbox.h"
+#include "db/container.h"
+#include "db/recordtables.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/documents/passworddialog.h"
+#include "velk6/documents/recorddocuments.h"
+#include "winui/programfolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+
+namespace documents {
+
+namespace {
+
+const QString kNoButtonCaption = QStringLiteral("知道了");
+
+void stopBox(QWidget* owner, const QString& text, const QString& title)
+{
+    common::myMsgBox(owner, text, title, common::Critical, kNoButtonCaption);
+}
+
+// The first bytes of a database image at offset of path.
+bool sqliteImageAt(const QString& path, qint64 offset)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        return false;
+    return db::looksLikeSqlite(f.read(16));
+}
+
+} // namespace
+
+struct RecordDocuments::Opening {
+    int previousSlot = 0;
+    int slot = 0;
+    QString lockPath;
+    QString openTime;
+    bool registered = false;   // this opening wrote a lock line
+};
+
+int RecordDocuments::stopOpening(Opening& o)
+{
+    DocSlot& s = m_docs.slot(o.slot);
+    if (o.registered) {
+        s.lockFile.close();
+        rewriteLockFile(o.lockPath, false, false, o.openTime, m_host.userName(), m_host.userName());
+    }
+    s.lockPath.clear();
+    s.passwordField.clear();
+    m_docs.releaseSlot(o.slot);
+    m_docs.setCurrentSlot(o.previousSlot);
+    return NotOpened;
+}
+
+int RecordDocuments::loadDocument(const QString& path, const QString& printTask, bool shared, bool isNew,
+                                  const QString& recoveryCopy)
+{
+    DocumentsHost& h = m_host;
+    QWidget* main = h.mainWindow();
+    const bool recovery = !recoveryCopy.isEmpty();
+
+    // 1-2: the custom query tool works on one document only; is the document listed?
+    if (h.queryToolRunning())
+        common::myMsgBox(main, QStringLiteral("自定义查询不支持多文档操作！"), QStringLiteral("打开文件"),
+                         common::Exclamation, kNoButtonCaption);
+    h.setPanelText(1, QString());
+    const DocumentName name = splitDocumentPath(path);
+    bool prepared = !name.folder.isEmpty();
+    bool listed = false;
+    if (prepared) {
+        const auto task = listedPrintTask(name.folder, name.name);
+        prepared = task.ok();
+        listed = task.ok() && task->has_value();
+    }
+    h.setProgress(20);
+    h.setPanelText(4, QStringLiteral("打开文档..."));
+
+    // 3: source and wording.
+    QString source, suffix, notRecord;
+    if (isNew) {
+        source = db::templatePath(winui::programFolder());
+        suffix = QString::fromUtf16(kMarkNew);
+        h.setPanelText(4, QStringLiteral("新建文件..."));
+        notRecord = QStringLiteral("模板文件错误,无法新建记录文档");
+    } else {
+        h.setPanelText(4, QStringLiteral("读取文件..."));
+        notRecord = QStringLiteral("这不是VELK记录文件,无法打开：\n") + path;
+        source = path;
+        if (recovery && QFileInfo::exists(recoveryCopy))
+            source = headerCopyPath(workNumber(recoveryCopy));
+    }
+
+    // 4: a missing source.
+    if (!prepared || !QFileInfo::exists(source)) {
+        h.setProgressVisible(false);
+        if (isNew) {
+            stopBox(main, QStringLiteral("模板丢失，不能新建记录文档！"), QStringLiteral("新建文档"));
+        } else {
+            QString text = QStringLiteral("下面的记录文档没找到：\n") + path;
+            if (!path.endsWith(QStringLiteral(".rcdf")))
+                text += QStringLiteral("\n（文件类型错误）");
+            stopBox(main, text, QStringLiteral("打开文档"));
+        }
+        return NotOpened;
+    }
+
+    h.setProgress(25);
+    h.setPanelText(4, QStringLiteral("检测是否被独占..."));
+
+    // 6: take a slot.
+    Opening o;
+    o.previousSlot = m_docs.currentSlot();
+    o.slot = m_docs.takeSlot();
+    m_docs.setCurrentSlot(o.slot);
+    DocSlot& slot = m_docs.slot(o.slot);
+    o.lockPath = lockFilePath(path);
+    slot.lockPath = o.lockPath;
+    slot.adminLetter = u' ';
+
+    // The container is checked before anything is registered: a file that is
+    // not a record document, or whose image is not a database of ours (one
+    // made by the Windows system), is refused here.
+    const auto header = db::readContainerHeader(source);
+    if (!header) {
+        if (header.error().number == db::err::ContainerNotRecord)
+            stopBox(main, notRecord, QStringLiteral("打开文档"));
+        else
+            stopBox(main, QStringLiteral("无法读取下面的记录文档：\n") + source + QStringLiteral("\n\n") + header.error().detail,
+                    QStringLiteral("打开文档"));
+        return stopOpening(o);
+    }
+    const bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
+                                  : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
+    if (!imageOk) {
+        stopBox(main, notRecord, QStringLiteral("打开文档"));
+        return stopOpening(o);
+    }
+
+    // 7: the lock file: register, or go alongside other users, or stop.
+    o.openTime = nowText();
+    bool alongside = false;
+    if (!recovery) {
+        h.setProgress(30);
+        h.setPanelText(4, QStringLiteral("检测是否已被打开..."));
+        OpeningLock lock = lockForOpening(main, path, shared, h.userName(), o.openTime);
+        if (lock.result == 2) {
+            h.setProgressVisible(false);
+            return stopOpening(o);
+        }
+        alongside = lock.result == 1;
+        o.registered = lock.held.isOpen();
+        slot.lockFile = std::move(lock.held);
+    }
+
+    // 11-13: the format version; early formats.
+    slot.formatVersion = 5;
+    const int version = header->version;
+    bool convert = false;
+    if (version < 5) {
+        if (path.endsWith(QStringLiteral(".rcdf"))) {
+            slot.formatVersion = version;
+            const QString intro = QStringLiteral("该文档系早期格式，建议编辑前将其转换为新格式。\n");
+            const QString direct = QStringLiteral("直接打开：使用原版文档，仅用于查看原文档内容。");
+            QString answer;
+            if (h.batchCopyPasteAvailable()) {
+                answer = common::myMsgBox(main,
+                                          intro + QStringLiteral("是否使用转换向导？\n\n自动转换：向导可带您将其另存为新文档；\n") + direct,
+                                          QStringLiteral("打开文档"), common::YesNoCancel | common::Exclamation,
+                                          QStringLiteral("自动转换"), QStringLiteral("直接打开"), QStringLiteral("不打开"));
+            } else {
+                // Converting needs batch paste; until it stands the document
+                // opens as it is or not at all.
+                answer = common::myMsgBox(main, intro + QStringLiteral("\n") + direct, QStringLiteral("打开文档"),
+                                          common::YesNo | common::Exclamation, QStringLiteral("直接打开"),
+                                          QStringLiteral("不打开"));
+                answer = answer == QStringLiteral("6") ? QStringLiteral("7") : QStringLiteral("2");
+            }
+            if (answer == QStringLiteral("2"))
+                return stopOpening(o);
+            if (answer == QStringLiteral("7")) {
+                common::myMsgBox(main,
+                                 QStringLiteral("您稍后可手动转换格式，步骤为：\n"
+                                                "   1.全选或部分选择该文档汇总表中的记录；\n"
+                                                "   2.点击主菜单： [编辑] - [批复制] ；\n"
+                                                "   3.新建一个文档或打开一个格式为velk5的文档(Ctrl+F1可查看格式)；\n"
+                                                "   4.在新文档中点击主菜单： [编辑]-[批粘贴]。\n\n"),
+                                 QStringLiteral("直接打开文档"), common::Information);
+            } else {
+                convert = true;
+            }
+        } else {
+            stopBox(main, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。"), QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+    } else {
+        slot.formatVersion = version;
+    }
+
+    // 8: a document not listed yet goes into 列表 and the File menu.
+    if (!listed) {
+        h.setPanelText(4, QStringLiteral("更新常用文档列表..."));
+        (void)addListedDocument(name.folder, name.name);
+        h.appendCommonDocument(path);
+    }
+
+    // 9-10: the working copy.
+    const int n = recovery ? workNumber(recoveryCopy) : freeWorkNumber();
+    const QString workPath = recovery ? recoveryCopy : workCopyPath(n);
+    h.setProgress(35);
+
+    // 14-15: the password field; the password when one is set.
+    slot.passwordField = header->password();
+    if (slot.passwordField.size() < 8 || slot.passwordField[7] != u' ') {
+        (void)askDocumentPassword(main, passwordEnv());
+        if (slot.passwordField == QStringLiteral("☆★取消文档★☆")) {
+            slot.passwordField.clear();
+            return stopOpening(o);
+        }
+    }
+
+    // 19: the database into the working copy, the header into <n>.top.
+    if (!recovery) {
+        const auto extracted = db::extractContainer(source, workPath, headerCopyPath(n));
+        if (!extracted) {
+            h.setProgressVisible(false);
+            if (extracted.error().number == db::err::UnrecognizedFormat)
+                stopBox(main, notRecord, QStringLiteral("打开文档"));
+            else
+                stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n") + extracted.error().message(),
+                        QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+    }
+
+    // 16: the header's settings become the option store's.
+    DocumentSettings settings = h.documentSettings();
+    readHeaderText(header->headerText(), slot.formatVersion, settings);
+    h.setDocumentSettings(settings);
+    h.setProgress(50);
+    h.setPanelText(4, QStringLiteral("打开..."));
+
+    // 18: an administrator signs in in place of the password.
+    if (slot.passwordField.startsWith(QChar(2) + QStringLiteral("P")))
+        h.startAdministratorVerification(settings.texts[8]);
+
+    // 20: the slot.
+    h.setProgress(60);
+    slot.workPath = workPath;
+    slot.printTask = printTask;
+    slot.fullPath = path;
+    slot.fileTimeAtOpen = fileTimeText(path);
+    slot.openTime = o.openTime;
+
+    // 21: registration.
+    if (!recovery) {
+        if (alongside) {
+            suffix = QString::fromUtf16(kMarkShared);
+        } else {
+            if (!shared && suffix.isEmpty())
+                suffix = QString::fromUtf16(kMarkExclusive);
+            (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
+        }
+        (void)addHistory(path, dateTimeFromText(o.openTime), n);
+    }
+
+    // 23: the window.
+    DocumentWindow* w = makeWindow(o.slot);
+    w->setCaption(path + suffix);
+
+    // 24
+    slot.modified = recovery;
+    h.setProgress(89);
+    return convert ? OpenedConvert : Opened;
+}
+
+std::optional<bool> RecordDocuments::emptyDocumentFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.size() == 0;
+}
+
+void RecordDocuments::openRecordFile(const QString& pathIn, int mode, const QString& recoveryCopy)
+{
+    DocumentsHost& h = m_host;
+    QWidget* main = h.mainWindow();
+    const bool shared = mode == 2 ? true : mode == 1 ? false : h.optionFlag(30);
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        const QChar nul(0);
+        const QString filter = QStringLiteral("记录文档(*.rcdf)") + nul + QStringLiteral("*.rcdf") + nul
+                               + QStringLiteral("模板文件(*.modl)") + nul + QStringLiteral("*.modl") + nul
+                               + QStringLiteral("所有文件(*.*)") + nul + QStringLiteral("*.*") + nul + nul;
+        const QString title = QStringLiteral("打开记录文件")
+                              + (shared ? QStringLiteral("(共享方式)") : QStringLiteral("(独占方式)"));
+        path = h.openFileDialog(main, filter, title);
+        common::deleteToolTmp();
+        if (path.isEmpty())
+            return;
+    }
+
+    h.setProgress(1);
+    h.setProgressVisible(true);
+    h.setPanelText(1, QString());
+    h.setPanelText(4, QStringLiteral("搜索文档..."));
+    path.remove(QChar(0));
+    path.remove(u'"');
+
+    auto end = [&] {
+        h.setProgressVisible(false);
+        h.setPanelText(4, QString());
+    };
+    const bool isRecord = path.endsWith(QStringLiteral(".rcdf"));
+    if (!isRecord && !path.endsWith(QStringLiteral(".modl"))) {
+        stopBox(main, QStringLiteral("非法的文件扩展名，无法打开！\n") + path, QStringLiteral("打开文档"));
+        return end();
+    }
+    if (!QFileInfo::exists(path)) {
+        stopBox(main, QStringLiteral("下面的文档没找到：\n") + path, QStringLiteral("打开文档"));
+        return end();
+    }
+    if (!isRecord) {
+        h.setProgress(20);
+        loadDocument(path, QString(), shared, false, recoveryCopy);
+        h.setProgress(100);
+        return end();
+    }
+
+    h.setProgress(10);
+    h.setPanelText(4, QStringLiteral("检查文档内容..."));
+    // Only a file that reads as empty is a new document; one that cannot be
+    // read is refused (the template must never take its place).
+    const auto empty = emptyDocumentFile(path);
+    if (!empty) {
+        stopBox(main, QStringLiteral("无法读取下面的记录文档：\n") + path, QStringLiteral("打开文档"));
+        return end();
+    }
+    const int result = loadDocument(path, QString(), shared, *empty, recoveryCopy);
+    if (result == OpenedConvert) {
+        h.setProgress(90);
+        convertEarlyFormat(m_docs.currentSlot());
+    } else if (result == Opened) {
+        h.setProgress(90);
+    }
+    h.setProgress(100);
+    end();
+}
+
+void RecordDocuments::convertEarlyFormat(int oldSlot)
+{
+    DocumentWindow* old = window(oldSlot);
+    if (!old)
+        return;
+    bringToFront(old);
+    old->command(QStringLiteral("allSel"));
+    const int version = m_docs.slot(oldSlot).formatVersion;
+    if (m_host.batchCopyPaste(-1, version) == 0)
+        return;
+    bringToFront(old);
+    File_新建new_Click();
+    m_host.batchCopyPaste(0, version);
+    tileHorizontally();
+    m_docs.current().modified = true;
+}
+
+} // namespace documents

@@ -1,0 +1,145 @@
+#include "velk6/documents/recorddocuments.h"
+
+#include "text/clock.h"
+#include "text/vbdate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/passworddialog.h"
+#include "winui/programfolder.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace documents {
+
+RecordDocuments::RecordDocuments(DocTable& docs, DocumentsHost& host) : m_docs(docs), m_host(host) {}
+
+RecordDocuments::~RecordDocuments() = default;
+
+void RecordDocuments::setWindowFactory(WindowFactory factory) { m_factory = std::move(factory); }
+
+DocumentWindow* RecordDocuments::window(int slot) const
+{
+    if (slot < 1 || slot > m_docs.slotCount())
+        return nullptr;
+    return qobject_cast<DocumentWindow*>(m_docs.slot(slot).window.data());
+}
+
+QWidget* RecordDocuments::owner(int slot) const
+{
+    if (DocumentWindow* w = window(slot))
+        return w;
+    return m_host.mainWindow();
+}
+
+DocumentWindow* RecordDocuments::makeWindow(int slot)
+{
+    DocumentWindow* w = m_factory ? m_factory(*this, slot) : new DocumentWindow(*this);
+    if (QMdiArea* area = m_host.mdiArea()) {
+        if (!m_connectedAreas.contains(area)) {
+            m_connectedAreas.append(area);
+            QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
+                if (auto* dw = sub ? qobject_cast<DocumentWindow*>(sub->widget()) : nullptr)
+                    dw->activate();
+            });
+        }
+        QMdiSubWindow* sub = area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_docs.slot(slot).window = w;
+    return w;
+}
+
+void RecordDocuments::activateWindow(int slot)
+{
+    if (DocumentWindow* w = window(slot))
+        w->activate();
+}
+
+bool RecordDocuments::closeWindow(int slot)
+{
+    DocumentWindow* w = window(slot);
+    if (!w)
+        return true;
+    if (QMdiSubWindow* sub = w->subWindow()) {
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        w->setFocus();
+        w->activate();
+        return sub->close();
+    }
+    return w->close();
+}
+
+void RecordDocuments::bringToFront(DocumentWindow* w)
+{
+    if (QMdiSubWindow* sub = w->subWindow()) {
+        sub->showNormal();
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+    }
+    w->activate();
+}
+
+void RecordDocuments::tileHorizontally()
+{
+    QMdiArea* area = m_host.mdiArea();
+    if (!area)
+        return;
+    const QList<QMdiSubWindow*> subs = area->subWindowList();
+    if (subs.isEmpty())
+        return;
+    const int width = area->viewport()->width();
+    const int height = area->viewport()->height() / int(subs.size());
+    int top = 0;
+    for (QMdiSubWindow* sub : subs) {
+        sub->showNormal();
+        sub->setGeometry(0, top, width, height);
+        top += height;
+    }
+}
+
+PasswordDialogEnv RecordDocuments::passwordEnv()
+{
+    PasswordDialogEnv env = documents::passwordEnv(m_docs, m_host.optionFlag(28));
+    env.administratorRoute = m_host.administratorRoute();
+    env.startAdministratorChange = [this] { m_host.startAdministratorChange(); };
+    return env;
+}
+
+QString RecordDocuments::fileTimeText(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return text::isoDateTimeText(info.lastModified());
+}
+
+int RecordDocuments::workNumber(const QString& workPath)
+{
+    QString name = QFileInfo(workPath).fileName();
+    if (!name.endsWith(QStringLiteral(".tmp")))
+        return 0;
+    name.chop(4);
+    bool ok = false;
+    const int n = name.toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString RecordDocuments::workCopyPath(int n) { return winui::programFile(QString::number(n) + QStringLiteral(".tmp")); }
+
+QString RecordDocuments::headerCopyPath(int n) { return winui::programFile(QString::number(n) + QStringLiteral(".top")); }
+
+int RecordDocuments::freeWorkNumber()
+{
+    int n = 1;
+    while (QFileInfo::exists(workCopyPath(n)))
+        ++n;
+    return n;
+}
+
+QString RecordDocuments::nowText() { return text::isoDateTimeText(text::clock::now()); }
+
+} // namespace documents

@@ -1,0 +1,146 @@
+#pragma once
+// The commands on record documents: opening (exclusive, shared, new from the
+// template, crash recovery) into numbered working copies, the open command,
+// saving, save as, crash recovery, closing a document window and the File
+// menu. One object per velk6, owned by the application with the slot table.
+//
+// A document is worked on in its working copy <n>.tmp in the program folder,
+// with its header copy <n>.top beside it; the document file itself changes
+// only when it is saved. Everything runs on the user-interface thread.
+#include "velk6/documents/headertext.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QMdiArea;
+class QWidget;
+
+namespace documents {
+
+class DocTable;
+class DocumentWindow;
+class DocumentsHost;
+struct DocSlot;
+struct PasswordDialogEnv;
+
+// Results of loadDocument.
+enum LoadResult : int {
+    NotOpened = 0,
+    OpenedConvert = 6,   // an early-format document the user asked to convert
+    Opened = 7,
+};
+
+// Window caption marks of the openings.
+inline constexpr const char16_t* kMarkNew = u"  (新建)";
+inline constexpr const char16_t* kMarkExclusive = u"  (独占)";
+inline constexpr const char16_t* kMarkShared = u"  (共享)";
+
+class RecordDocuments {
+public:
+    RecordDocuments(DocTable& docs, DocumentsHost& host);
+    ~RecordDocuments();
+    RecordDocuments(const RecordDocuments&) = delete;
+    RecordDocuments& operator=(const RecordDocuments&) = delete;
+
+    DocTable& docs() { return m_docs; }
+    DocumentsHost& host() { return m_host; }
+
+    // ---- opening --------------------------------------------------------------
+    // loadDocument: path (for a new document the path it will be saved
+    // under), the document's print task, shared use, new from the template,
+    // and for crash recovery the working copy <n>.tmp of the crashed opening.
+    int loadDocument(const QString& path, const QString& printTask, bool shared, bool isNew,
+                     const QString& recoveryCopy = {});
+    // openRecordFile: path ("" asks with the open-file dialog); mode 0 the
+    // default share mode (option switch 30), 1 exclusive, 2 shared.
+    void openRecordFile(const QString& path, int mode, const QString& recoveryCopy = {});
+    // recoverBrokenDocs: mode 0 the summary before 全部关闭, any other mode
+    // offers each broken opening. -1 when the user cancelled, else 0.
+    int recoverBrokenDocs(int mode);
+    // An open .rcdf file that reads as empty opens as a new document; true
+    // when empty, false when not, nullopt when it cannot be read (refused).
+    static std::optional<bool> emptyDocumentFile(const QString& path);
+    // The conversion of an early-format document just opened in slot: its
+    // batches are copied into a new document made from the template.
+    void convertEarlyFormat(int slot);
+
+    // ---- saving ---------------------------------------------------------------
+    void saveRequest(const QString& targetPath = {});
+    // true only when a full save wrote the document file.
+    bool saveDocument(bool saveAs, bool headerOnly);
+    // path "" asks with the save-file dialog; mode 0 the File menu, 1-3 the
+    // Excel analysis commands, 10 ask again with the Excel type first.
+    void saveDocumentAs(const QString& path, int mode);
+    // guardPendingEdit: 0 go on, -1 the user keeps a pending cell edit.
+    int guardPendingEdit(const QString& operationName);
+
+    // ---- document windows -------------------------------------------------------
+    DocumentWindow* window(int slot) const;
+    // The window's first and later activations (Form_Activate).
+    void activateWindow(int slot);
+    // The closing sequence of a document window (Form_QueryUnload): true when
+    // the window may close; the document is then closed and its slot free.
+    bool closeDocument(int slot);
+    // Closes the slot's window as the user would (全部关闭, shutdown): true when
+    // it closed, false when its document refused.
+    bool closeWindow(int slot);
+    // Makes the windows of the document commands; the plain document window
+    // unless the grid window takes over.
+    using WindowFactory = std::function<DocumentWindow*(RecordDocuments&, int slot)>;
+    void setWindowFactory(WindowFactory factory);
+
+    // ---- File menu ----------------------------------------------------------------
+    void File_新建new_Click();
+    void File_打开_Click();
+    void File_保存_Click();
+    void File_另存为_Click();
+    void File_加密码_Click();
+    void File_断档恢复_Click();
+    void File_全部关闭_Click();
+    // The File menu items whose commands stand here, by control name.
+    static QStringList builtFileCommands();
+    // The items that stay disabled until their subsystems stand.
+    static QStringList pendingFileCommands();
+    // The handler of a File menu item by its control name; empty when none.
+    std::function<void()> fileCommand(const QString& controlName);
+
+    // ---- helpers shared by the commands ----------------------------------------------
+    // The modification time of a file as "yyyy-mm-dd hh:nn:ss"; "" when missing.
+    static QString fileTimeText(const QString& path);
+    // The number n of a working copy ".../<n>.tmp"; 0 when it has none.
+    static int workNumber(const QString& workPath);
+    // The lowest n from 1 whose <n>.tmp does not exist in the program folder.
+    static int freeWorkNumber();
+    static QString workCopyPath(int n);
+    static QString headerCopyPath(int n);
+    // Now as "yyyy-mm-dd hh:nn:ss".
+    static QString nowText();
+    PasswordDialogEnv passwordEnv();
+
+private:
+    friend class DocumentWindow;
+    struct Opening;
+    int stopOpening(Opening& o);
+    DocumentWindow* makeWindow(int slot);
+    void bringToFront(DocumentWindow* w);
+    void tileHorizontally();
+    bool checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime);
+    void routeRecordDocument(const QString& path);
+    void routeTemplate(const QString& path);
+    void generalSaveAsError(const QString& description);
+    bool brokenOpening(const QStringList& fields, QString* docPath, QString* workPath, QDateTime* workTime,
+                       bool* inUse) const;
+    void removeUserLockLines(const QString& lockPath);
+    QWidget* owner(int slot) const;
+
+    DocTable& m_docs;
+    DocumentsHost& m_host;
+    WindowFactory m_factory;
+    QList<QMdiArea*> m_connectedAreas;
+};
+
+} // namespace documents

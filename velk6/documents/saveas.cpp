@@ -1,0 +1,174 @@
+// Save as: a new record-document name (the opening goes over to it), or the
+// template; the .xls route is the workbook export's.
+#include "common/msgbox.h"
+#include "db/recordtables.h"
+#include "text/vberror.h"
+#include "velk6/documents/containerwrite.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/documents/recorddocuments.h"
+#include "winui/programfolder.h"
+
+#include <QFileInfo>
+
+namespace documents {
+
+namespace {
+
+const QString kTitle = QStringLiteral("另存为...");
+
+QString filterList(const QStringList& parts)
+{
+    QString f;
+    for (const QString& p : parts)
+        f += p + QChar(0);
+    return f + QChar(0);
+}
+
+} // namespace
+
+void RecordDocuments::generalSaveAsError(const QString& description)
+{
+    common::myMsgBox(owner(m_docs.currentSlot()), QStringLiteral("错误!\n") + description, kTitle, common::Critical,
+                     QStringLiteral("知道了"));
+}
+
+void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode)
+{
+    const int k = m_docs.currentSlot();
+    if (k == 0)
+        return;
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        common::writeToolTmp(QStringLiteral("另存为对话框"));
+        const QStringList rcdf {QStringLiteral("记录文档 (*.rcdf)"), QStringLiteral("*.rcdf")};
+        const QStringList xls {QStringLiteral("Excel文档 (*.xls)"), QStringLiteral("*.xls")};
+        const QStringList modl {QStringLiteral("模板 (rcdf.modl)"), QStringLiteral("*.modl")};
+        const QString filter = mode == 10 ? filterList(xls + rcdf + modl) : filterList(rcdf + xls + modl);
+        if (mode == 10)
+            mode = 0;
+        const QString chosen = m_host.saveFileDialog(owner(k), filter, kTitle);
+        common::deleteToolTmp();
+        path = chosen.trimmed().remove(QChar(0));
+    }
+    if (path.isEmpty())
+        return;
+
+    DocSlot& s = m_docs.slot(k);
+    if (path == s.fullPath) {
+        common::myMsgBox(m_host.mainWindow(), QStringLiteral("这个文档正在使用，请另存为其它名字！"), kTitle, common::Critical,
+                         QStringLiteral("知道了"));
+        return;
+    }
+    const int dot = path.lastIndexOf(u'.');
+    if (dot < 0)
+        return generalSaveAsError(text::errorDescription(5));
+    const QString extension = path.mid(dot);
+    if (extension == QStringLiteral(".rcdf"))
+        routeRecordDocument(path);
+    else if (extension == QStringLiteral(".xls"))
+        m_host.exportWorkbook(path, mode);
+    else if (extension == QStringLiteral(".modl"))
+        routeTemplate(path);
+    else
+        common::myMsgBox(owner(k), QStringLiteral("文件类型无效。"), kTitle, common::Critical, QStringLiteral("知道了"));
+}
+
+void RecordDocuments::routeRecordDocument(const QString& path)
+{
+    const int k = m_docs.currentSlot();
+    DocSlot& s = m_docs.slot(k);
+    DocumentWindow* w = window(k);
+
+    // 1-2: the document under the new name.
+    const QString oldPath = s.fullPath;
+    s.fullPath = path;
+    if (!saveDocument(true, false)) {
+        m_host.setProgressVisible(false);
+        s.fullPath = oldPath;
+        return;
+    }
+    if (w)
+        w->setCaption(path);
+
+    // 4-8: the document list.
+    const DocumentName name = splitDocumentPath(path);
+    const QDateTime fileTime = dateTimeFromText(s.fileTimeAtOpen);
+    const auto added = listSavedDocument(name.folder, name.name, s.printTask, fileTime, double(QFileInfo(path).size()));
+    if (!added)
+        return generalSaveAsError(added.error().message());
+    if (added.value())
+        m_host.appendCommonDocument(path);
+
+    // 9-12: a working copy of its own for the new name; m's files stay as
+    // the history cache of the old name.
+    const int m = workNumber(s.workPath);
+    const int n = freeWorkNumber();
+    if (FileWrite c = copyWorkingCopy(s.workPath, workCopyPath(n)); !c.ok())
+        return generalSaveAsError(c.description);
+    if (FileWrite c = copyFileReplacing(headerCopyPath(m), headerCopyPath(n)); !c.ok())
+        return generalSaveAsError(c.description);
+    s.workPath = workCopyPath(n);
+    if (w)
+        w->rebind();
+
+    // 13-15: the history: the old name's row closes, the new name's opens.
+    {
+        auto conn = openListDatabase();
+        if (!conn)
+            return generalSaveAsError(conn.error().message());
+        if (auto r = setHistoryCloseTime(m, oldPath, fileTime); !r)
+            return generalSaveAsError(r.message());
+        if (auto r = conn.value().execute(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
+                                   {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
+            !r)
+            return generalSaveAsError(r.error().message());
+    }
+
+    // 16-18: the registration moves from the old lock file to the new one.
+    const QString user = m_host.userName();
+    if (!s.lockPath.isEmpty())
+        updateLockFile(owner(k), s.lockPath, false, false, s, user, m_host.previousUserName());
+    s.lockFile.close();
+    s.lockPath = lockFilePath(path);
+    Registration reg = appendToLockFile(s.lockPath, inUseLine(user, s.openTime, false));
+    if (reg.outcome != Registration::Outcome::Registered)
+        return generalSaveAsError(reg.error);
+    s.lockFile = std::move(reg.held);
+    if (w)
+        w->setCaption(path);
+
+    // 19: the fopen.use line goes over to the new name, with the opening's
+    // own time, which its lock line carries too.
+    QString error;
+    if (!moveOpenDocLine(m, n, lockFilePath(path), s.openTime, &error))
+        return generalSaveAsError(error);
+}
+
+void RecordDocuments::routeTemplate(const QString& path)
+{
+    const int k = m_docs.currentSlot();
+    DocSlot& s = m_docs.slot(k);
+    QWidget* own = owner(k);
+    const bool mainTemplate = path == db::templatePath(winui::programFolder());
+    const QString answer = mainTemplate
+        ? common::myMsgBox(own,
+                           QStringLiteral("　　　　警　　告　！\n\n即将更改文档模板。\n以后新建文档的样式和内容将与模板完全相同。\n"),
+                           kTitle, common::OkCancel | common::Exclamation, QStringLiteral("存为模板"))
+        : common::myMsgBox(own, QStringLiteral("即将另存为备用文档模板。"), kTitle, common::OkCancel | common::Exclamation);
+    if (answer != QStringLiteral("1"))
+        return;
+    const QString oldPath = s.fullPath;
+    s.fullPath = path;
+    const bool saved = saveDocument(true, false);
+    s.fullPath = oldPath;
+    // Only a template that was written is reported as saved.
+    if (saved)
+        common::myMsgBox(own, QStringLiteral("保存完毕。若要查看或修改模板，请重新打开模板。"), kTitle, common::Information);
+}
+
+} // namespace documents

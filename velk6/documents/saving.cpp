@@ -1,0 +1,292 @@
+// Saving a document: saveRequest, saveDocument and the pending-edit guard.
+#include "common/msgbox.h"
+#include "db/container.h"
+#include "text/vbdate.h"
+#include "velk6/documents/containerwrite.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/documents/recorddocuments.h"
+#include "winui/programfolder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <sys/stat.h>
+
+namespace documents {
+
+namespace {
+
+constexpr qint64 kLargeFile = 2560000;
+constexpr qint64 kHugeFile = 256000000;
+// Bound of the wait for the saved file's time (a folder that vanished).
+constexpr int kTimeAttempts = 50;
+constexpr int kTimeAttemptMs = 100;
+
+const QString kLF = QStringLiteral("\n");
+
+// What a file looks like at one moment: enough to see that somebody wrote
+// it in between, also within the same second.
+struct FileStamp {
+    bool exists = false;
+    qint64 mtimeNs = 0;
+    qint64 size = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        s.exists = true;
+        s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.size = st.st_size;
+        s.inode = st.st_ino;
+    }
+    return s;
+}
+
+bool sameTime(const QString& a, const QString& b)
+{
+    const QDateTime ta = dateTimeFromText(a), tb = dateTimeFromText(b);
+    if (ta.isValid() && tb.isValid())
+        return ta == tb;
+    return a == b;
+}
+
+} // namespace
+
+int RecordDocuments::guardPendingEdit(const QString& name)
+{
+    const int k = m_docs.currentSlot();
+    DocSlot& s = m_docs.slot(k);
+    if (s.statusText != QStringLiteral("..."))
+        return 0;
+    DocumentWindow* w = window(k);
+    const DocumentWindow::PendingCell cell = w && w->pendingCell() ? *w->pendingCell() : DocumentWindow::PendingCell();
+    const QString text = QStringLiteral("输入数据后请按回车键或者点击其他单元格，直到下边状态栏中的“...”消失为止，否则最后输入的数据有可能丢失。")
+                         + kLF + kLF + QStringLiteral("若现在") + name + QStringLiteral("，最后输入的数据（") + cell.caption
+                         + u'=' + cell.text + QStringLiteral("）有可能丢失！") + kLF + kLF + QStringLiteral("确定") + name
+                         + QStringLiteral("吗？");
+    if (common::myMsgBox(owner(k), text, name, common::OkCancel | common::Exclamation) == QStringLiteral("2")) {
+        if (w)
+            w->resumeCellEdit();
+        return -1;
+    }
+    m_host.setPanelText(1, QString());
+    m_host.setPanelText(4, QString());
+    s.statusText.clear();
+    return 0;
+}
+
+void RecordDocuments::saveRequest(const QString& targetPath)
+{
+    const int k = m_docs.currentSlot();
+    if (k == 0)
+        return;
+    DocSlot& s = m_docs.slot(k);
+    if (!s.unsummarisedBatches.isEmpty() && s.unsummarisedBatches.contains(s.mainBatch)) {
+        const QString answer = common::myMsgBox(
+            m_host.mainWindow(), QStringLiteral("计算后未汇总，若现在保存可能汇总与明细不符。") + kLF + QStringLiteral("保存吗？"),
+            QStringLiteral("保存文档"), common::OkCancel | common::Information, QStringLiteral("保存"));
+        if (answer == QStringLiteral("2"))
+            return;
+    }
+    const QString caption = window(k) ? window(k)->caption() : QString();
+    if (!caption.contains(QStringLiteral("(共享)")) && !caption.contains(QStringLiteral("(新建)")))
+        saveDocument(false, false);
+    else
+        saveDocumentAs(targetPath, targetPath.isEmpty() ? 0 : -1);
+}
+
+// The question when somebody else saved the document since this opening or
+// this user's last save. true = save anyway.
+bool RecordDocuments::checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime)
+{
+    const QString saver = readSaverName(path);
+    const QString advice = saver.isEmpty() ? QStringLiteral("建议另存为其它名。")
+                                           : QStringLiteral("请与") + saver + QStringLiteral("联系。");
+    const QDateTime t = dateTimeFromText(fileTime);
+    const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;
+    const QString text = QStringLiteral("这个文件被") + saver + QStringLiteral("保存过，保存时间为：") + shown + kLF
+                         + QStringLiteral("若现在保存，则") + saver + QStringLiteral("保存过的数据将被覆盖！") + kLF + advice + kLF
+                         + kLF + QStringLiteral("确定保存吗？");
+    return common::myMsgBox(owner, text, name, common::OkCancel | common::Exclamation, QStringLiteral("确定保存"))
+           != QStringLiteral("2");
+}
+
+bool RecordDocuments::saveDocument(bool saveAs, bool headerOnly)
+{
+    const int k = m_docs.currentSlot();
+    if (k == 0)
+        return false;
+    DocSlot& s = m_docs.slot(k);
+    DocumentsHost& h = m_host;
+    DocumentWindow* w = window(k);
+    QWidget* own = owner(k);
+    QString name = saveAs ? QStringLiteral("另存为...") : QStringLiteral("保存");
+    auto done = [&](bool result) {
+        h.setPanelText(1, QString());
+        return result;
+    };
+
+    // 1: template or document; the password field without a route mark.
+    const bool isTemplate = s.fullPath.endsWith(QStringLiteral(".modl"));
+    QByteArray password(8, ' ');
+    if (!isTemplate) {
+        QString p = s.passwordField;
+        if (p.startsWith(QChar(2)))
+            p = p.mid(2);
+        password = p.toLatin1();
+    }
+
+    QString backupPath, backupFailure;
+    bool backupMade = false;
+    FileStamp seen;
+    if (!headerOnly) {
+        // 3-4: a pending edit; somebody else's file or save.
+        if (guardPendingEdit(name) != 0)
+            return false;
+        if (!isTemplate) {
+            const bool exists = QFileInfo::exists(s.fullPath);
+            if (saveAs && exists) {
+                if (inUseTest(h.mainWindow(), s.fullPath, true, true, h.userName()) == 2)
+                    return false;
+                if (common::myMsgBox(own, QStringLiteral("下面这个文件已经存在，覆盖吗？") + kLF + kLF + s.fullPath, name,
+                                     common::OkCancel | common::Exclamation, QStringLiteral("覆盖"))
+                    == QStringLiteral("2"))
+                    return false;
+            } else if (!saveAs && exists) {
+                const QString t = fileTimeText(s.fullPath);
+                if (!sameTime(t, s.fileTimeAtOpen) && !checkOtherSaver(name, own, s.fullPath, t))
+                    return false;
+            }
+            seen = stampOf(s.fullPath);
+        }
+
+        // 5: the window's present layout into the options.
+        if (w) {
+            w->command(QStringLiteral("行高列宽记忆"));
+            w->view_g2m();
+        }
+
+        // 6: the backup of the file as it is on disk.
+        if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath)) {
+            backupPath = winui::programFile(QStringLiteral("(备份)") + QFileInfo(s.fullPath).fileName());
+            const FileWrite b = copyFileReplacing(s.fullPath, backupPath);
+            if (b.ok()) {
+                backupMade = true;
+                name += QStringLiteral("及备份");
+            } else {
+                backupFailure = b.description;
+            }
+        }
+
+        // 7-8: status; size warnings.
+        s.statusText = name + QStringLiteral("......");
+        h.setPanelText(1, QString());
+        h.setPanelText(4, s.statusText);
+        const qint64 size = QFileInfo(s.workPath).size() - 1;
+        if (size > kLargeFile)
+            common::myMsgBox(own,
+                             QStringLiteral("文件较大，建议用 <文件> - <文档管理> 修复文档 ，") + kLF
+                                 + QStringLiteral("若影响存取速度，可另建新文件。 "),
+                             name, common::Exclamation, QStringLiteral("知道了"));
+        if (size > kHugeFile
+            && common::myMsgBox(own,
+                                QStringLiteral("文件过大，强烈建议用 <文件> - <文档管理> 修复文档或另建新文件！") + kLF + kLF
+                                    + QStringLiteral("是否继续保存？"),
+                                name, common::OkCancel | common::Exclamation, QStringLiteral("继续保存"))
+                   == QStringLiteral("2")) {
+            common::myMsgBox(own, QStringLiteral("文件未被保存。"), name, common::Information);
+            return done(false);
+        }
+        h.setProgressVisible(true);
+        h.setProgress(20);
+    }
+
+    // 10: the header from the present options.
+    const db::ContainerHeader header =
+        db::makeHeader(s.formatVersion, headerText(h.documentSettings(), s.formatVersion), password);
+
+    // 11: header-only: the header copy beside the working copy.
+    if (headerOnly) {
+        (void)db::writeHeaderCopy(headerCopyPath(workNumber(s.workPath)), header);
+        return done(false);
+    }
+
+    // 12: the document file, replaced whole; just before the old file goes,
+    // its state is compared once more with what the checks above saw.
+    const QString path = s.fullPath;
+    const FileWrite written = writeDocumentFile(path, header.headerCopyBytes(), s.workPath, [&] {
+        if (isTemplate || stampOf(path) == seen)
+            return true;
+        h.setProgressVisible(false);
+        bool go;
+        if (saveAs)
+            go = common::myMsgBox(own, QStringLiteral("下面这个文件已经存在，覆盖吗？") + kLF + kLF + path, name,
+                                  common::OkCancel | common::Exclamation, QStringLiteral("覆盖"))
+                 != QStringLiteral("2");
+        else
+            go = checkOtherSaver(name, own, path, fileTimeText(path));
+        h.setProgressVisible(go);
+        return go;
+    });
+    if (written.outcome == FileWrite::Outcome::Abandoned) {
+        h.setProgressVisible(false);
+        s.statusText.clear();
+        h.setPanelText(4, QString());
+        return done(false);
+    }
+    if (!written.ok()) {
+        // 13: the old file is as it was.
+        h.setProgressVisible(false);
+        s.statusText = name + QStringLiteral("失败");
+        h.setPanelText(4, s.statusText);
+        common::myMsgBox(own, name + QStringLiteral("失败,原因是：") + written.description, name, common::Critical,
+                         QStringLiteral("知道了"));
+        return done(false);
+    }
+
+    // 14: the new file's time.
+    h.setProgress(40);
+    QString fileTime = fileTimeText(path);
+    for (int attempt = 1; fileTime.isEmpty() && attempt < kTimeAttempts; ++attempt) {
+        QCoreApplication::processEvents();
+        QThread::msleep(kTimeAttemptMs);
+        if (h.progress() < 99)
+            h.setProgress(h.progress() + 2);
+        fileTime = fileTimeText(path);
+    }
+    if (fileTime.isEmpty())
+        common::myMsgBox(own, QStringLiteral("文档已经保存，但读不到它的修改时间：") + kLF + path, name, common::Exclamation,
+                         QStringLiteral("知道了"));
+
+    // 15: time, saver and history.
+    if (!isTemplate) {
+        s.fileTimeAtOpen = fileTime;
+        s.statusText = QStringLiteral("保存时间：") + fileTime;
+        h.setPanelText(4, s.statusText);
+        (void)writeSaverFile(path, h.userName());
+        if (!saveAs)
+            (void)setHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(fileTime));
+    }
+
+    // 16-17
+    h.setProgressVisible(false);
+    QString report = name + QStringLiteral("完毕") + kLF + kLF;
+    if (backupMade)
+        report += QStringLiteral("保存前已将文档备份到：") + kLF + backupPath;
+    else if (!backupFailure.isEmpty())
+        report += QStringLiteral("保存前未能备份文档，原因是：") + backupFailure;
+    common::myMsgBox(own, report, name, common::Information);
+    s.modified = false;
+    return done(true);
+}
+
+} // namespace documents
