@@ -2135,6 +2135,55 @@ Result<Translation> translate(const QString& jetSql, const Catalog& catalog)
     }
 }
 
+std::optional<ExcelTarget> excelTarget(const QString& jetSql)
+{
+    try {
+        Lexer lx(jetSql, nullptr);
+        const std::vector<Token> t = lx.run();
+        auto word = [&](size_t i, const char* w) {
+            return i < t.size() && t[i].type == Tok::Ident && !t[i].bracketed
+                   && t[i].text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        };
+        auto isExcel = [&](size_t i) {
+            return i < t.size() && t[i].type == Tok::Ident && t[i].bracketed
+                   && t[i].text.startsWith(QLatin1String("excel"), Qt::CaseInsensitive);
+        };
+        auto database = [](const QString& spec) {
+            for (const QString& part : spec.split(u';')) {
+                const QString p = part.trimmed();
+                if (p.startsWith(QLatin1String("database="), Qt::CaseInsensitive))
+                    return p.mid(9).trimmed();
+            }
+            return QString();
+        };
+        auto endOf = [&](size_t i) { return jetSql.indexOf(u']', t[i].pos) + 1; };
+        ExcelTarget x;
+        if (word(0, "insert") && word(1, "into") && t.size() > 5 && t[2].type == Tok::Ident && word(3, "in")
+            && t[4].type == Tok::String && isExcel(5)) {
+            x.workbook = database(t[5].text);
+            x.sheet = t[2].text;
+            if (x.sheet.endsWith(u'$'))
+                x.sheet.chop(1);
+            x.selectSql = jetSql.mid(endOf(5)).trimmed();
+            x.append = true;
+            return x;
+        }
+        for (size_t i = 0; i + 3 < t.size(); ++i) {
+            if (!word(i, "into") || !isExcel(i + 1))
+                continue;
+            if (!(t[i + 2].type == Tok::Op && t[i + 2].text == QLatin1String(".") && t[i + 3].type == Tok::Ident))
+                return std::nullopt;
+            x.workbook = database(t[i + 1].text);
+            x.sheet = t[i + 3].text;
+            const qsizetype end = t[i + 3].bracketed ? endOf(i + 3) : t[i + 3].pos + t[i + 3].text.size();
+            x.selectSql = (jetSql.left(t[i].pos) + u' ' + jetSql.mid(end)).trimmed();
+            return x;
+        }
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+}
+
 Result<Criterion> parseCriterion(const QString& text)
 {
     try {

@@ -79,6 +79,19 @@ struct Translation {
 // construct with no meaning here (an [Excel 8.0;...] target, IN 'file').
 Result<Translation> translate(const QString& jetSql, const Catalog& catalog);
 
+// The workbook target of an export statement that Jet's Excel driver ran:
+//   SELECT ... INTO [Excel 8.0;Database=path].[Sheet1] FROM ...
+//   INSERT INTO [Sheet1$] IN '' [Excel 8.0;Database=path] SELECT ...
+// The SQLite side cannot write workbooks; the caller runs selectSql and hands
+// the record set to the workbook layer.
+struct ExcelTarget {
+    QString workbook;      // the Database= path
+    QString sheet;         // sheet name (without the "$" of the INSERT form)
+    QString selectSql;     // the statement without its target
+    bool append = false;   // INSERT form: rows go below those already on the sheet
+};
+std::optional<ExcelTarget> excelTarget(const QString& jetSql);
+
 // A Find criterion: one field compared with one literal value.
 struct Criterion {
     QString field;          // as written

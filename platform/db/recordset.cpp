@@ -334,6 +334,15 @@ public:
         return {};
     }
 
+    // An open set leaving its current row (see leaveRow).
+    Status leaveOpenRow(bool* removed)
+    {
+        *removed = false;
+        if (auto st = checkOpen(); !st)
+            return st;
+        return leaveRow(removed);
+    }
+
     Status moveTo(qint64 target)
     {
         const qint64 n = count();
@@ -552,10 +561,13 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
     auto tr = ci.translate(text);
     if (!tr)
         return tr.error();
-    if (tr->kind != jet::StatementKind::Select)
-        return Error::make(err::NotAllowedInContext, QStringLiteral("记录集只能打开 SELECT 查询。"), sql);
     if (params.size() < tr->parameterCount)
         return Error::make(err::MissingParameter);
+    if (tr->kind != jet::StatementKind::Select) {
+        // As ADO does: a statement that returns no rows runs and the set stays closed.
+        auto n = ci.run(tr.value(), params);
+        return n ? Status() : Status(n.error());
+    }
     d->reset();
     d->tr = tr.value();
     d->source = sql;
@@ -630,20 +642,16 @@ qint64 Recordset::recordCount() const
 
 Status Recordset::moveFirst()
 {
-    if (auto st = d->checkOpen(); !st)
-        return st;
     bool removed;
-    if (auto st = d->leaveRow(&removed); !st)
+    if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
     return d->moveTo(0);
 }
 
 Status Recordset::moveLast()
 {
-    if (auto st = d->checkOpen(); !st)
-        return st;
     bool removed;
-    if (auto st = d->leaveRow(&removed); !st)
+    if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
     return d->moveTo(d->count() - 1);
 }
@@ -700,10 +708,8 @@ double Recordset::bookmark() const
 
 Status Recordset::setBookmark(double bm)
 {
-    if (auto st = d->checkOpen(); !st)
-        return st;
     bool removed;
-    if (auto st = d->leaveRow(&removed); !st)
+    if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
     const qint64 p = qint64(bm) - 1;
     if (bm != double(qint64(bm)) || p < 0 || p >= d->count())

@@ -84,7 +84,9 @@ public:
     void setConnection(const Connection& conn);   // ActiveConnection (set is closed)
     Connection connection() const;
 
-    // Opens on one Jet SQL SELECT (or a table name). The current record is the first.
+    // Opens on one Jet SQL SELECT (or a table name). The current record is the
+    // first. Any other statement (SELECT ... INTO, INSERT ...) runs and the set
+    // stays closed, as with ADO.
     Status open(const QString& sql, CursorType cursor = CursorType::Keyset,
                 LockType lock = LockType::Optimistic);
     Status open(const QString& sql, const Params& params, CursorType cursor = CursorType::Keyset,

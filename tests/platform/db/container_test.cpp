@@ -122,8 +122,9 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
         const QString work = d.file("9.tmp"), top = d.file("9.top");
         auto r = db::extractContainer(path, work, top);
         EXPECT_EQ(r.number(), c.number) << r.message().toStdString();
-        if (c.number == db::err::ContainerNotRecord)
+        if (c.number == db::err::ContainerNotRecord) {
             EXPECT_EQ(r.error().description, QStringLiteral("这不是VELK记录文件,无法打开：\n") + path);
+        }
         EXPECT_FALSE(QFile::exists(work));
         EXPECT_FALSE(QFile::exists(top));
         EXPECT_FALSE(QFile::exists(work + ".part"));
@@ -190,8 +191,9 @@ TEST(RecordTemplate, FiveTablesWithTheirColumns)
         for (int i = 0; i < counts[k]; ++i) {
             EXPECT_EQ(t->columns[i].name, def.columns[i].name);
             EXPECT_EQ(t->columns[i].kind, def.columns[i].kind);
-            if (def.columns[i].kind == db::ColumnKind::Text)
+            if (def.columns[i].kind == db::ColumnKind::Text) {
                 EXPECT_EQ(t->columns[i].size, def.columns[i].size) << def.columns[i].name.toStdString();
+            }
         }
     }
     // spot checks against the published positions

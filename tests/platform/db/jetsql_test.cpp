@@ -191,6 +191,11 @@ TEST_F(JetSql, SelectIntoKeepsColumnKinds)
               "2007-1-9 23:59:59;2007-1-10 0:0:0");
     auto again = d.conn.execute("select 明细号 into 备份 from 罐明细");
     EXPECT_FALSE(again.ok());
+    // through a record set, as the query tool runs it: the statement runs, the set stays closed
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("SELECT 明细号 INTO 备份2 FROM 罐明细").ok());
+    EXPECT_EQ(rs.state(), 0);
+    EXPECT_EQ(rows(d.conn, "select count(*) from 备份2").toStdString(), "4");
 }
 
 TEST_F(JetSql, WritingDateTimeColumns)
@@ -269,6 +274,23 @@ TEST_F(JetSql, PrefixLikeOnTheKeyUsesItsIndex)
         detail += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
     sqlite3_finalize(st);
     EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX"))) << detail.toStdString();
+}
+
+TEST(JetSqlExport, ExcelTargetsAreTakenApart)
+{
+    auto a = db::jet::excelTarget("SELECT tkname as 罐号,  enable  as 有效 INTO [Excel 8.0;Database=/p/book1.xls].[Sheet1] FROM tk");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->workbook, "/p/book1.xls");
+    EXPECT_EQ(a->sheet, "Sheet1");
+    EXPECT_EQ(a->selectSql, "SELECT tkname as 罐号,  enable  as 有效   FROM tk");
+    EXPECT_FALSE(a->append);
+    auto b = db::jet::excelTarget("INSERT INTO [Sheet1$] IN '' [Excel 8.0;Database=/p/t.xls] SELECT * FROM 罐明细 WHERE 明细号 = 'x'");
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->workbook, "/p/t.xls");
+    EXPECT_EQ(b->sheet, "Sheet1");
+    EXPECT_EQ(b->selectSql, "SELECT * FROM 罐明细 WHERE 明细号 = 'x'");
+    EXPECT_TRUE(b->append);
+    EXPECT_FALSE(db::jet::excelTarget("select * into 备份 from 罐明细").has_value());
 }
 
 TEST(JetSqlCriterion, FindCriteria)
