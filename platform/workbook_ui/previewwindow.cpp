@@ -1,0 +1,149 @@
+#include "workbook_ui/previewwindow.h"
+
+#include "workbook_ui/sheetview.h"
+
+#include "workbook/sheetpainter.h"
+#include "workbook/workbook.h"
+#include "workbook/xlsx.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace workbook_ui {
+
+using namespace workbook;
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("workbookTabs"));
+    m_tabs->setTabsClosable(true);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int i) {
+        QWidget* w = m_tabs->widget(i);
+        m_tabs->removeTab(i);
+        delete w;
+    });
+    setCentralWidget(m_tabs);
+    QToolBar* bar = addToolBar(QStringLiteral("文件"));
+    bar->setObjectName(QStringLiteral("previewToolBar"));
+    auto add = [&](const QString& name, const QString& text, void (PreviewWindow::*slot)()) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("actionPrint"), QStringLiteral("打印"), &PreviewWindow::onPrint)->setShortcut(QKeySequence::Print);
+    add(QStringLiteral("actionPreview"), QStringLiteral("打印预览"), &PreviewWindow::onPreview);
+    add(QStringLiteral("actionSaveAs"), QStringLiteral("另存为"), &PreviewWindow::onSaveAs)->setShortcut(QKeySequence::SaveAs);
+    add(QStringLiteral("actionPdf"), QStringLiteral("输出PDF"), &PreviewWindow::onPdf);
+    resize(900, 650);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+SheetView* PreviewWindow::addWorkbook(std::unique_ptr<Workbook> book, const QString& title)
+{
+    auto* view = new SheetView(m_tabs);
+    view->setWorkbook(std::move(book));
+    m_tabs->setCurrentIndex(m_tabs->addTab(view, title));
+    return view;
+}
+
+int PreviewWindow::workbookCount() const { return m_tabs->count(); }
+
+SheetView* PreviewWindow::currentView() const { return qobject_cast<SheetView*>(m_tabs->currentWidget()); }
+
+Workbook* PreviewWindow::currentWorkbook() const
+{
+    SheetView* v = currentView();
+    return v ? v->workbook() : nullptr;
+}
+
+QList<int> PreviewWindow::visibleSheets() const
+{
+    QList<int> out;
+    if (Workbook* b = currentWorkbook())
+        for (int i = 0; i < b->sheetCount(); ++i)
+            if (b->sheet(i).state == Worksheet::State::Visible)
+                out.append(i);
+    return out;
+}
+
+Result PreviewWindow::printCurrent(QPrinter& printer)
+{
+    Workbook* b = currentWorkbook();
+    if (!b)
+        return Result::failure(QStringLiteral("没有可打印的工作簿"));
+    printer.setFullPage(true);
+    return renderSheets(printer, *b, visibleSheets());
+}
+
+Result PreviewWindow::saveCurrentAs(const QString& path)
+{
+    Workbook* b = currentWorkbook();
+    if (!b)
+        return Result::failure(QStringLiteral("没有可保存的工作簿"));
+    return saveWorkbook(*b, path);
+}
+
+Result PreviewWindow::exportCurrentPdf(const QString& path)
+{
+    Workbook* b = currentWorkbook();
+    if (!b)
+        return Result::failure(QStringLiteral("没有可输出的工作簿"));
+    return exportPdf(*b, visibleSheets(), path);
+}
+
+void PreviewWindow::showError(const Result& r, const QString& title)
+{
+    if (!r)
+        QMessageBox::warning(this, title, r.error);
+}
+
+void PreviewWindow::onPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    showError(printCurrent(printer), QStringLiteral("打印"));
+}
+
+void PreviewWindow::onPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printCurrent(*p); });
+    dialog.exec();
+}
+
+void PreviewWindow::onSaveAs()
+{
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(),
+                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    showError(saveCurrentAs(path), QStringLiteral("另存为"));
+}
+
+void PreviewWindow::onPdf()
+{
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    showError(exportCurrentPdf(path), QStringLiteral("输出PDF"));
+}
+
+} // namespace workbook_ui

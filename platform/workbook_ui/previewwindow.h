@@ -1,0 +1,48 @@
+#pragma once
+// The window in which preview and test workbooks stay open for the user, each
+// on a tab, with print, print preview, save as and PDF.
+#include "workbook/result.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QPrinter;
+class QTabWidget;
+
+namespace workbook {
+class Workbook;
+}
+
+namespace workbook_ui {
+
+class SheetView;
+
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows a workbook on a new tab titled `title`; the window owns it from now on.
+    SheetView* addWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title);
+    int workbookCount() const;
+    SheetView* currentView() const;
+    workbook::Workbook* currentWorkbook() const;
+
+    // The commands, without their dialogs.
+    workbook::Result printCurrent(QPrinter& printer);        // the shown workbook's visible sheets
+    workbook::Result saveCurrentAs(const QString& path);
+    workbook::Result exportCurrentPdf(const QString& path);
+
+private:
+    void onPrint();
+    void onPreview();
+    void onSaveAs();
+    void onPdf();
+    void showError(const workbook::Result& r, const QString& title);
+    QList<int> visibleSheets() const;
+
+    QTabWidget* m_tabs = nullptr;
+};
+
+} // namespace workbook_ui

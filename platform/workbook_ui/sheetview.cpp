@@ -1,0 +1,284 @@
+#include "workbook_ui/sheetview.h"
+
+#include "workbook_ui/sheetmodel.h"
+
+#include "workbook/metrics.h"
+#include "workbook/xlsx.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace workbook_ui {
+
+using namespace workbook;
+
+SheetView::SheetView(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("sheetTable"));
+    m_model = new SheetModel(this);
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new CellDelegate(m_table));
+    m_table->horizontalHeader()->setMinimumSectionSize(0);
+    m_table->verticalHeader()->setMinimumSectionSize(0);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("sheetTabs"));
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setExpanding(false);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_tabs);
+    m_watcher = new QFileSystemWatcher(this);
+    // An editor that saves by renaming a new file over the old one replaces the
+    // watched file; a short delay lets it finish before the file is read.
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { QTimer::singleShot(150, this, &SheetView::onFileChanged); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { QTimer::singleShot(150, this, &SheetView::onFileChanged); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (m_rebuilding || !m_book || i < 0)
+            return;
+        m_book->activateSheet(i);
+        applySheet();
+        emit currentSheetChanged(i);
+        onCurrentChanged();
+    });
+    connect(m_model, &SheetModel::edited, this, [this] { m_modified = true; });
+    // The table keeps one selection model for its model's whole life.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onCurrentChanged(); });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_rebuilding && m_book)
+            emit selectionChanged(currentSheet(), selection());
+    });
+}
+
+SheetView::~SheetView() = default;
+
+void SheetView::setWorkbook(std::unique_ptr<Workbook> book)
+{
+    m_book = std::move(book);
+    m_path.clear();
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    m_modified = false;
+    rebuild();
+}
+
+Result SheetView::openFile(const QString& path, const QString& password)
+{
+    Opened o = openWorkbook(path, password);
+    if (!o)
+        return Result::failure(o.error);
+    m_book = std::move(o.book);
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_password = password;
+    m_loadedStamp = diskStamp();
+    m_loadedSize = QFileInfo(m_path).size();
+    m_modified = false;
+    watch();
+    rebuild();
+    return {};
+}
+
+QDateTime SheetView::diskStamp() const
+{
+    QFileInfo info(m_path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+void SheetView::watch()
+{
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    if (m_path.isEmpty())
+        return;
+    if (QFileInfo::exists(m_path))
+        m_watcher->addPath(m_path);
+    m_watcher->addPath(QFileInfo(m_path).absolutePath());
+}
+
+void SheetView::onFileChanged()
+{
+    if (m_path.isEmpty())
+        return;
+    watch();
+    QFileInfo info(m_path);
+    if (!info.exists())
+        return;
+    if (info.lastModified() == m_loadedStamp && info.size() == m_loadedSize)
+        return;
+    Result r = reload();
+    if (!r)
+        emit reloadFailed(r.error);
+}
+
+Result SheetView::reload()
+{
+    if (m_path.isEmpty())
+        return Result::failure(QStringLiteral("没有打开的工作簿文件"));
+    QString sheetName = m_book && currentSheet() >= 0 ? m_book->sheet(currentSheet()).name() : QString();
+    CellAddress cell = activeCell();
+    Opened o = openWorkbook(m_path, m_password);
+    if (!o)
+        return Result::failure(o.error);
+    m_book = std::move(o.book);
+    m_loadedStamp = diskStamp();
+    m_loadedSize = QFileInfo(m_path).size();
+    m_modified = false;
+    int keep = m_book->sheetIndex(sheetName);
+    if (keep >= 0) {
+        m_book->activateSheet(keep);
+        m_book->sheet(keep).activeCell = cell;
+    }
+    rebuild();
+    emit reloaded();
+    return {};
+}
+
+Result SheetView::save()
+{
+    if (!m_book || m_path.isEmpty())
+        return Result::failure(QStringLiteral("没有打开的工作簿文件"));
+    QFileInfo info(m_path);
+    if (info.exists() && (info.lastModified() != m_loadedStamp || info.size() != m_loadedSize))
+        return Result::failure(QStringLiteral("工作簿“%1”在磁盘上已被修改，为免覆盖较新的内容，未保存。").arg(m_path));
+    if (int s = currentSheet(); s >= 0) {
+        m_book->activateSheet(s);
+        m_book->sheet(s).activeCell = activeCell();
+    }
+    Result r = saveWorkbook(*m_book, m_path);
+    if (!r)
+        return r;
+    m_loadedStamp = diskStamp();
+    m_loadedSize = QFileInfo(m_path).size();
+    m_modified = false;
+    watch();
+    return {};
+}
+
+void SheetView::refresh() { rebuild(); }
+
+void SheetView::rebuild()
+{
+    m_rebuilding = true;
+    while (m_tabs->count())
+        m_tabs->removeTab(0);
+    if (m_book) {
+        for (int i = 0; i < m_book->sheetCount(); ++i) {
+            m_tabs->addTab(m_book->sheet(i).name());
+            m_tabs->setTabVisible(i, m_book->sheet(i).state == Worksheet::State::Visible);
+        }
+        m_tabs->setCurrentIndex(m_book->activeSheet());
+    }
+    m_rebuilding = false;
+    applySheet();
+}
+
+void SheetView::applySheet()
+{
+    int s = m_book ? m_book->activeSheet() : -1;
+    m_model->setSheet(m_book.get(), s);
+    m_table->clearSpans();
+    if (s < 0)
+        return;
+    const Worksheet& ws = m_book->sheet(s);
+    double zoom = ws.zoom / 100.0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int px = columnPixels(*m_book, ws, c);
+        m_table->setColumnHidden(c, px == 0);
+        if (px)
+            m_table->setColumnWidth(c, int(px * zoom));
+    }
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        int px = rowPixels(*m_book, ws, r);
+        m_table->setRowHidden(r, px == 0);
+        if (px)
+            m_table->setRowHeight(r, int(px * zoom));
+    }
+    for (const CellRange& m : ws.merges())
+        m_table->setSpan(m.first.row, m.first.col, m.rowCount(), m.colCount());
+    m_table->setShowGrid(ws.showGridLines);
+    m_rebuilding = true;
+    m_table->setCurrentIndex(m_model->index(ws.activeCell.row, ws.activeCell.col));
+    m_rebuilding = false;
+}
+
+void SheetView::onCurrentChanged()
+{
+    if (m_rebuilding || !m_book)
+        return;
+    int s = currentSheet();
+    CellAddress a = activeCell();
+    m_book->sheet(s).activeCell = a;
+    if (s == m_reportedSheet && a == m_reportedCell)
+        return;
+    m_reportedSheet = s;
+    m_reportedCell = a;
+    emit activeCellChanged(s, a);
+}
+
+int SheetView::currentSheet() const { return m_book ? m_book->activeSheet() : -1; }
+
+void SheetView::setCurrentSheet(int index)
+{
+    if (!m_book || index < 0 || index >= m_book->sheetCount())
+        return;
+    m_tabs->setCurrentIndex(index);
+}
+
+CellAddress SheetView::activeCell() const
+{
+    QModelIndex i = m_table->currentIndex();
+    return i.isValid() ? CellAddress{i.row(), i.column()} : CellAddress{};
+}
+
+QList<CellRange> SheetView::selection() const
+{
+    QList<CellRange> out;
+    if (!m_table->selectionModel())
+        return out;
+    for (const QItemSelectionRange& r : m_table->selectionModel()->selection())
+        out.append(CellRange{{r.top(), r.left()}, {r.bottom(), r.right()}});
+    return out;
+}
+
+bool SheetView::selectCell(const QString& sheetName, const QString& address)
+{
+    if (!m_book)
+        return false;
+    int s = m_book->sheetIndex(sheetName);
+    auto a = parseCellName(address.trimmed());
+    if (s < 0 || !a)
+        return false;
+    selectCell(s, *a);
+    return true;
+}
+
+void SheetView::selectCell(int sheet, CellAddress cell)
+{
+    if (!m_book || sheet < 0 || sheet >= m_book->sheetCount())
+        return;
+    if (sheet != currentSheet())
+        setCurrentSheet(sheet);
+    if (cell.row >= m_model->rowCount() || cell.col >= m_model->columnCount()) {
+        m_book->sheet(sheet).activeCell = cell;
+        applySheet();
+    }
+    QModelIndex i = m_model->index(cell.row, cell.col);
+    m_table->setCurrentIndex(i);
+    m_table->scrollTo(i);
+    onCurrentChanged();   // reported even when the table already stood there
+}
+
+} // namespace workbook_ui
