@@ -129,11 +129,14 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     set(QStringLiteral("Run_汇总合计"), !c.batchView && c.cellEditable);
     for (int i = 0; i <= 3; ++i)
         set(QStringLiteral("Run_明细计算(%1)").arg(i), c.batchView && c.cellEditable);
-    for (int i = 5;; ++i) {
-        QAction* a = form.action(QStringLiteral("Run_明细计算(%1)").arg(i));
-        if (!a)
-            break;
-        a->setEnabled(c.batchView && c.cellEditable);
+    // The scheme-file items behind 备用2方案 (index 5 and up).
+    if (const QMenu* run = form.menu(QStringLiteral("Run_计算运行"))) {
+        const QString prefix = QStringLiteral("Run_明细计算(");
+        for (QAction* a : run->actions()) {
+            const QString name = a->objectName();
+            if (name.startsWith(prefix) && name.mid(prefix.size()).chopped(1).toInt() >= 5)
+                a->setEnabled(c.batchView && c.cellEditable);
+        }
     }
     set(QStringLiteral("qUery_查看"), c.docOpen && !busy && c.editBoxIdle && c.noFuncEdit);
     set(QStringLiteral("qUery_明细浏览切换"), c.docOpen && detailView);

@@ -124,6 +124,13 @@ void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
     a->setEnabled(true);
 }
 
+QAction* MDIForm1::action(const QString& name) const
+{
+    if (QAction* a = m_actions.value(name))
+        return a;
+    return findChild<QAction*>(name);
+}
+
 QAction* MDIForm1::toolbarButton(int index) const
 {
     return index >= 1 && index <= m_toolbarButtons.size() ? m_toolbarButtons[index - 1] : nullptr;

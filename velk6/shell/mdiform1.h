@@ -45,7 +45,9 @@ public:
     // ---- controls --------------------------------------------------------
     // Menu items and submenus of the menu bar and the context menus by their
     // control names ("File_保存", "qUery_光标定位(3)"); null when there is none.
-    QAction* action(const QString& name) const { return m_actions.value(name); }
+    // Items that other subsystems add at run time (common documents, scheme
+    // files, entry-bar fields) are found by their objectName.
+    QAction* action(const QString& name) const;
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
     // Top-level menus of the menu bar in order (文件 ... 帮助).
     const QList<QMenu*>& barMenus() const { return m_barMenus; }

@@ -1,0 +1,177 @@
+#include "shellfixture.h"
+
+#include "common/ddeclient.h"
+#include "ipc/commandserver.h"
+#include "text/clock.h"
+#include "text/gbk.h"
+#include "velk6/shell/companions.h"
+#include "velk6/shell/shutdown.h"
+#include "winui/settings.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QTest>
+
+namespace shelltest {
+namespace {
+
+class Shutdown : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        text::clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(12, 0, 0)));
+        form = &loadedWindow();
+        world.log.clear();
+    }
+    QString setting(const QString& key) const
+    {
+        return winui::settings::getSetting(QStringLiteral("velkX"), QStringLiteral("main"), key);
+    }
+    velk6::MDIForm1* form = nullptr;
+};
+
+TEST_F(Shutdown, NothingOpenClosesWithoutAQuestion)
+{
+    writeFile(QStringLiteral("welcome"), "x");
+    writeFile(QStringLiteral("Options.dat"), "untouched");
+    form->Option1[1]->setToolTip(QStringLiteral("轻柴"));
+    form->showNormal();
+    form->move(150, 300);
+    form->resize(600, 450);
+    form->lastWindowState = 0;
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("Options.dat")), QByteArray("untouched"));   // options unchanged
+    EXPECT_EQ(app->options.optionTexts[37], QStringLiteral("原油\x01轻柴\x01汽油\x01" "A组\x01" "B组"));
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("welcome"))));
+    const QString log = text::fromGbk(readFile(QStringLiteral("对话记录.txt")));
+    EXPECT_EQ(log, QStringLiteral("2024-6-30 12:00:00\r\n这个记事本的内容是历史操作信息及错误提示。\r\n"
+                                  "若内容过多，可清除部分内容或删除本文件。\r\n该文件路径：")
+                  + programFile(QStringLiteral("对话记录.txt")) + QStringLiteral("\r\n") + QString(50, QChar(0x2014))
+                  + QStringLiteral("\r\n"));
+    EXPECT_EQ(setting(QStringLiteral("Left")), QStringLiteral("2250"));
+    EXPECT_EQ(setting(QStringLiteral("Width")), QStringLiteral("9000"));
+    EXPECT_EQ(setting(QStringLiteral("WindowState")), QStringLiteral("0"));
+    EXPECT_FALSE(setting(QStringLiteral("EditBoxHeight")).isEmpty());
+}
+
+TEST_F(Shutdown, ChangedOptionsAreWrittenWithTheBarsAsTheyStand)
+{
+    app->options.optionsChanged = true;
+    app->options.optionTexts[4] = QStringLiteral("标题");
+    app->options.optionTexts[20] = QStringLiteral("0");
+    form->View_状态栏_Click();   // now shown at the bottom edge
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    const QByteArray bytes = readFile(QStringLiteral("Options.dat"));
+    EXPECT_EQ(bytes.count("\r\n"), 255);
+    velk6::OptionStore back;
+    back.readFile(programFile(QStringLiteral("Options.dat")));
+    EXPECT_EQ(back.optionTexts[4], QStringLiteral("标题"));
+    EXPECT_TRUE(back.optionTexts[20].startsWith(QStringLiteral("12_"))) << back.optionTexts[20].toStdString();
+}
+
+TEST_F(Shutdown, QuestionAndDocumentsInOrder)
+{
+    world.open(1);
+    world.open(2).refusesToClose = true;
+    world.open(3);
+    app->services.documents->setStateFlag(velk6::flagSortDialog, true);
+    app->services.documents->setStateFlag(velk6::flagFilterDialog, true);
+
+    common::scriptAnswers({{2, {}}});   // 继续运行
+    EXPECT_FALSE(form->MDIForm_QueryUnload());
+    EXPECT_EQ(boxes(), QStringList {" 退出软件|确实要退出软件吗？"});
+    EXPECT_EQ(common::shownBoxes().first().captions.mid(0, 2), (QStringList {"退出软件", "继续运行"}));
+    EXPECT_TRUE(world.log.isEmpty());
+
+    common::scriptAnswers({{1, {}}});   // 退出软件; document 2 refuses
+    EXPECT_FALSE(form->MDIForm_QueryUnload());
+    EXPECT_EQ(world.log, (QStringList {"closeDialog(2)", "closeWindow(1)", "closeWindow(2)"}));
+    EXPECT_FALSE(text::fromGbk(readFile(QStringLiteral("对话记录.txt"))).contains(QStringLiteral("这个记事本")));
+    EXPECT_TRUE(setting(QStringLiteral("Left")).isEmpty());
+
+    world.slotTable[2].refusesToClose = false;
+    world.log.clear();
+    common::scriptAnswers({{1, {}}});
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    EXPECT_EQ(world.log, (QStringList {"closeDialog(2)", "closeWindow(2)", "closeWindow(3)"}));
+}
+
+TEST_F(Shutdown, ASecondStartClosesWithoutAnything)
+{
+    app->state.reopenMarker = QStringLiteral("REOPEN");
+    world.open(1);
+    app->options.optionsChanged = true;
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_TRUE(world.log.isEmpty());
+    EXPECT_TRUE(readFile(QStringLiteral("Options.dat")).isEmpty());
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("对话记录.txt"))));
+    EXPECT_TRUE(setting(QStringLiteral("Left")).isEmpty());
+}
+
+TEST_F(Shutdown, CompanionsAreClosedAsByTheirWindow)
+{
+    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_STANDIN), programFile(QStringLiteral("equiplist"))));
+    QJsonObject script {{QStringLiteral("mode"), QStringLiteral("wait")}, {QStringLiteral("reply"), QStringLiteral("\x03")}};
+    writeFile(QStringLiteral("equiplist.reply"), QJsonDocument(script).toJson());
+    velk6::runTool(QStringLiteral("数据维护"), 3, QStringLiteral("\x01"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.got"))); }, 10000));
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.result"))); }, 10000));
+}
+
+TEST(HistoryCaches, LimitsText)
+{
+    EXPECT_EQ(velk6::cacheLimits(QStringLiteral("00150003"))->days, 15);
+    EXPECT_EQ(velk6::cacheLimits(QStringLiteral("00150003"))->count, 3);
+    EXPECT_FALSE(velk6::cacheLimits(QString()));
+    EXPECT_FALSE(velk6::cacheLimits(QStringLiteral("0015xx03")));
+}
+
+TEST_F(Shutdown, HistoryCachesBeyondTheLimitsArePruned)
+{
+    const QDateTime now = text::clock::now();
+    struct Case {
+        int days, count;
+        QStringList deleted;
+    } cases[] = {
+        {15, 3, {"deleteHistoryRows(-1,14,15)"}},
+        {15, 5, {}},
+        {20, 2, {"deleteHistoryRows(-1,14,15)"}},   // 20 days to the second stays
+        {0, 0, {"deleteHistoryRows(-1,11,12,13,14,15)"}},
+    };
+    for (const Case& c : cases) {
+        world.log.clear();
+        world.history = QList<velk6::HistoryOpening> {};
+        const int ages[5] = {1, 2, 20, 30, 40};
+        for (int i = 0; i < 5; ++i) {
+            const QString n = QString::number(11 + i);
+            writeFile(n + QStringLiteral(".tmp"), "t");
+            writeFile(n + QStringLiteral(".top"), "t");
+            world.history->append({QStringLiteral("/数据/甲.rcdf"), QStringLiteral(" ") + n, now.addDays(-ages[i])});
+        }
+        world.history->append({QStringLiteral("/数据/乙.rcdf"), QStringLiteral("99"), now.addDays(-100)});
+        velk6::pruneHistoryCaches(*app->services.documents, m_program, {c.days, c.count}, now);
+        // 乙 has one opening: never above any count but 0.
+        const QStringList rows = world.log;
+        if (c.count == 0) {
+            EXPECT_EQ(rows, (QStringList {c.deleted.first(), "deleteHistoryRows(-1,99)"}));
+        } else {
+            EXPECT_EQ(rows, c.deleted) << c.days << "/" << c.count;
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QString n = QString::number(11 + i);
+            const bool gone = c.deleted.join(QString()).contains(QLatin1Char(',') + n);
+            EXPECT_EQ(!QFile::exists(programFile(n + QStringLiteral(".tmp"))), gone) << n.toStdString();
+            EXPECT_EQ(!QFile::exists(programFile(n + QStringLiteral(".top"))), gone) << n.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace shelltest

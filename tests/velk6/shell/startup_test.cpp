@@ -1,0 +1,167 @@
+#include "shellfixture.h"
+
+#include "common/ddeclient.h"
+#include "ipc/commandserver.h"
+#include "text/gbk.h"
+#include "velk6/shell/startup.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace shelltest {
+namespace {
+
+class Startup : public ShellTest {
+protected:
+    velk6::Velk6App::Start start(const QStringList& arguments = {QStringLiteral("velk6")})
+    {
+        common::scriptAnswers({});
+        return app->Main(arguments);
+    }
+    QByteArray record(int length, int lengthByte, int askByte)
+    {
+        QByteArray d0(length, '\0');
+        d0.replace(0, 6, "secret");
+        if (length > 26) {
+            d0[11] = static_cast<char>(lengthByte);
+            d0[26] = static_cast<char>(askByte);
+        }
+        return d0;
+    }
+};
+
+TEST_F(Startup, MissingFilesGiveTheirMessagesInOrder)
+{
+    const QString a = QStringLiteral("错误|　　　警　　告\n\n无法设计报表，缺以下文件：\n");
+    struct Case {
+        QStringList missing;
+        velk6::Velk6App::Start result;
+        QStringList boxes;
+    } cases[] = {
+        {{}, velk6::Velk6App::Start::Running, {}},
+        {{"rptcraft", "docshelf"}, velk6::Velk6App::Start::MissingFiles,
+         {a + "%/rptcraft", "错误|错误！无法运行，原因是缺以下文件：\n\n%/docshelf"}},
+        {{"docshelf", "d3.dll", "d0.dll"}, velk6::Velk6App::Start::MissingFiles,
+         {"错误|错误！无法运行，原因是缺以下文件：\n\n%/docshelf\n%/d3.dll\n%/d0.dll"}},
+        {{"safekeep"}, velk6::Velk6App::Start::Running,
+         {"错误|　　　　警　　　　告\n\n不能进行数据导入导出，缺以下文件：\n%/safekeep"}},
+        {{"tkdt6.tkb"}, velk6::Velk6App::Start::Running, {"警告|运行受限制，原因是缺以下文件：\n%/tkdt6.tkb"}},
+    };
+    for (const Case& c : cases) {
+        app = std::make_unique<velk6::Velk6App>();
+        app->setCapacityTableLibrary(std::make_unique<FakeTables>());
+        app->services.documents = std::make_unique<FakeDocuments>(world);
+        writeProgramFiles();
+        for (const QString& f : c.missing)
+            QFile::remove(programFile(f));
+        EXPECT_EQ(start(), c.result) << c.missing.join(QLatin1Char(' ')).toStdString();
+        QStringList expected;
+        for (QString b : c.boxes)
+            expected << b.replace(QLatin1Char('%'), m_program);
+        EXPECT_EQ(boxes(), expected);
+        EXPECT_EQ(app->state.reopenMarker.isEmpty(), c.result == velk6::Velk6App::Start::Running);
+    }
+    EXPECT_EQ(common::shownBoxes().first().style, 48);
+}
+
+TEST_F(Startup, PermissionRecordLengthAndWelcome)
+{
+    writeProgramFiles();
+    writeFile(QStringLiteral("welcome"), "x");
+    writeFile(QStringLiteral("d0.dll"), QByteArray(999, '\0'));
+    EXPECT_EQ(start(), velk6::Velk6App::Start::MissingFiles);
+    EXPECT_EQ(boxes(), QStringList {"错误|以下文件错误：\n" + programFile(QStringLiteral("d0.dll"))});
+    EXPECT_EQ(common::shownBoxes().first().style, 16);
+    EXPECT_TRUE(QFile::exists(programFile(QStringLiteral("welcome"))));
+
+    app = std::make_unique<velk6::Velk6App>();
+    app->setCapacityTableLibrary(std::make_unique<FakeTables>());
+    app->services.documents = std::make_unique<FakeDocuments>(world);
+    writeFile(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
+    EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("welcome"))));
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_FALSE(app->server().held());
+}
+
+TEST_F(Startup, StoredPasswordAndTheStartPrompt)
+{
+    struct Case {
+        int length, ask;
+        std::optional<bool> answer;
+        velk6::Velk6App::Start result;
+        QString passwordText;
+        bool asked;
+    } cases[] = {
+        {0, 1, true, velk6::Velk6App::Start::Running, "", false},
+        {6, 0, true, velk6::Velk6App::Start::Running, "secret", false},
+        {12, 0, true, velk6::Velk6App::Start::Running, QStringLiteral("secret") + QString(4, QChar(0)), false},
+        {3, 1, true, velk6::Velk6App::Start::Running, "sec", true},
+        {3, 1, false, velk6::Velk6App::Start::PasswordRefused, "sec", true},
+        {3, 1, std::nullopt, velk6::Velk6App::Start::PasswordRefused, "sec", false},
+    };
+    for (const Case& c : cases) {
+        app = std::make_unique<velk6::Velk6App>();
+        app->setCapacityTableLibrary(std::make_unique<FakeTables>());
+        app->services.documents = std::make_unique<FakeDocuments>(world);
+        app->services.dialogs = std::make_unique<FakeDialogs>(world);
+        world.log.clear();
+        world.passwordAnswer = c.answer;
+        writeProgramFiles();
+        writeFile(QStringLiteral("d0.dll"), record(1000, c.length, c.ask));
+        EXPECT_EQ(start(), c.result) << c.length << " " << c.ask;
+        EXPECT_EQ(app->state.userPasswordText, c.passwordText);
+        if (c.length > 0 && c.ask == 1)
+            EXPECT_EQ(world.log.filter(QStringLiteral("askPassword")), QStringList {"askPassword(用户口令sec)"});
+        else
+            EXPECT_TRUE(world.log.filter(QStringLiteral("askPassword")).isEmpty());
+        // Without the prompt the start ends with a message, never lets anyone in.
+        EXPECT_EQ(boxes().size(), c.answer ? 0 : (c.ask == 1 && c.length > 0 ? 1 : 0));
+        EXPECT_EQ(app->hasMainWindow() && app->mainWindow().isVisible(), c.result == velk6::Velk6App::Start::Running);
+    }
+}
+
+TEST_F(Startup, SecondStartWhileADialogIsOpenShowsItsTitle)
+{
+    ipc::CommandServer running;
+    ASSERT_EQ(running.claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    common::writeToolTmp(QStringLiteral("口令,附加"));
+    EXPECT_EQ(start({QStringLiteral("velk6"), QStringLiteral("/数据/a.rcdf")}), velk6::Velk6App::Start::Refused);
+    EXPECT_EQ(boxes(), QStringList {"打开文档|正在运行对话框《口令》此时不能打开文档！"});
+    EXPECT_EQ(common::shownBoxes().first().style, 16);
+    EXPECT_EQ(app->state.reopenMarker, QStringLiteral("REOPEN"));
+    EXPECT_FALSE(app->hasMainWindow());
+}
+
+TEST_F(Startup, SecondStartHandsItsCommandLineToTheRunningCopy)
+{
+    ipc::CommandServer running;
+    ASSERT_EQ(running.claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    QStringList received;
+    running.setHandler([&](const ipc::ReceivedCommand& c) {
+        received << c.text;
+        return true;
+    });
+    for (const QStringList& args : {QStringList {QStringLiteral("/数据/二号 罐.rcdf")}, QStringList {}}) {
+        QProcess second;
+        second.start(QStringLiteral(VELK6_PROGRAM), args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(second.exitCode(), 0);
+    }
+    EXPECT_EQ(received, (QStringList {QStringLiteral("/数据/二号 罐.rcdf"), QString()}));
+}
+
+TEST_F(Startup, TheRunningCopyOpensAHandedOverDocumentAfterItsLoad)
+{
+    writeProgramFiles();
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    QProcess second;
+    second.start(QStringLiteral(VELK6_PROGRAM), {QStringLiteral("/数据/b.rcdf")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.log.contains(QStringLiteral("openRecordFile(/数据/b.rcdf,0)")); }, 5000));
+}
+
+} // namespace
+} // namespace shelltest
