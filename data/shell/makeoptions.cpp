@@ -1,0 +1,52 @@
+// Puts the shell's files into a program folder as an installation has them:
+// Options0.dat as shipped; d0.dll and Options.dat only when missing, since
+// velk6, planbay and welcome keep them up to date there. Options.dat is made
+// from Options0.dat as the first run does: every item that is exactly "user"
+// gets the current time as yymmddhhnnss appended.
+//
+//   velk_shell_files <source folder> <program folder>
+#include "common/optionsfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: velk_shell_files <source folder> <program folder>\n");
+        return 2;
+    }
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString program = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(program);
+    auto replace = [](const QString& from, const QString& to) {
+        QFile::remove(to);
+        return QFile::copy(from, to);
+    };
+    QFile shipped(source + QStringLiteral("/Options0.dat")), installed(program + QStringLiteral("/Options0.dat"));
+    if (!installed.exists() || (shipped.open(QIODevice::ReadOnly) && installed.open(QIODevice::ReadOnly)
+                                && shipped.readAll() != installed.readAll())) {
+        installed.close();
+        if (!replace(shipped.fileName(), installed.fileName()))
+            return 1;
+    }
+    const QString d0 = program + QStringLiteral("/d0.dll");
+    if (!QFile::exists(d0) && !QFile::copy(source + QStringLiteral("/d0.dll"), d0))
+        return 1;
+    const QString options = program + QStringLiteral("/Options.dat");
+    if (!QFile::exists(options)) {
+        const std::optional<QStringList> items = common::readOptionsFile(installed.fileName());
+        if (!items)
+            return 1;
+        QStringList out = *items;
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
+        for (QString& item : out)
+            if (item == QLatin1String("user"))
+                item += stamp;
+        if (!common::writeOptionsFile(options, out))
+            return 1;
+    }
+    return 0;
+}
