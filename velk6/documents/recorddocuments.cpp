@@ -16,7 +16,11 @@ namespace documents {
 
 RecordDocuments::RecordDocuments(DocTable& docs, DocumentsHost& host) : m_docs(docs), m_host(host) {}
 
-RecordDocuments::~RecordDocuments() = default;
+RecordDocuments::~RecordDocuments()
+{
+    for (const QMetaObject::Connection& c : m_connections)
+        QObject::disconnect(c);
+}
 
 void RecordDocuments::setWindowFactory(WindowFactory factory) { m_factory = std::move(factory); }
 
@@ -40,7 +44,7 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
     if (QMdiArea* area = m_host.mdiArea()) {
         if (!m_connectedAreas.contains(area)) {
             m_connectedAreas.append(area);
-            QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
+            m_connections << QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
                 if (auto* dw = sub ? qobject_cast<DocumentWindow*>(sub->widget()) : nullptr)
                     dw->activate();
             });

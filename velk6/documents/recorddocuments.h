@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -141,6 +142,7 @@ private:
     DocumentsHost& m_host;
     WindowFactory m_factory;
     QList<QMdiArea*> m_connectedAreas;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace documents

@@ -7,6 +7,7 @@
 #include "text/clock.h"
 #include "text/vbdate.h"
 #include "velk6/documents/doclist.h"
+#include "velk6/documents/documentwindow.h"
 #include "winui/programfolder.h"
 
 #include <QApplication>
@@ -64,6 +65,12 @@ Folders::Folders()
     (void)documents::createListDatabase(documents::listDatabasePath());
     (void)db::writeTemplate(db::templatePath(prog));
     common::scriptAnswers({});
+}
+
+QString World::caption(int slot)
+{
+    documents::DocumentWindow* w = rd.window(slot);
+    return w ? w->caption() : QString();
 }
 
 QByteArray makeDocument(const QString& path, int batches, int version, const QByteArray& password,

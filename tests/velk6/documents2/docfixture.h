@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <array>
 #include <memory>
+#include <ostream>
 
 class QMdiArea;
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace docstest {
 
@@ -70,6 +74,16 @@ struct Folders {
     QString prog, docs;
     QString prog_(const QString& name) const { return prog + u'/' + name; }
     QString doc(const QString& name) const { return docs + u'/' + name; }
+};
+
+// Everything a test of the document commands works with.
+struct World {
+    Folders folders;
+    TestHost host;
+    documents::DocTable docs;
+    documents::RecordDocuments rd {docs, host};
+    documents::DocSlot& current() { return docs.current(); }
+    QString caption(int slot);
 };
 
 // A record document with `batches` summary rows; version and password field

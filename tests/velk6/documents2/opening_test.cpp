@@ -1,1 +1,217 @@
+#include "docfixture.h"
+
+#include "db/container.h"
+#include "db/recordtables.h"
+#include "text/gbk.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/headertext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <gtest/gtest.h>
+
+using namespace docstest;
+using namespace documents;
+
+namespace {
+
+class Opening : public ::testing::Test {
+protected:
+    World w;
+    QString doc = w.folders.doc(QStringLiteral("罐区 记录.rcdf"));
+};
+
+QString lockText(const QString& doc) { return text::fromGbk(readAll(doc + QStringLiteral(".ing"))); }
+
+} // namespace
+
+TEST_F(Opening, ExclusiveOpeningMakesWorkingCopyAndRegisters)
+{
+    DocumentSettings header;
+    header.flags[22] = true;
+    header.texts[9] = QStringLiteral("字段说明");
+    const QByteArray bytes = makeDocument(doc, 2, 5, QByteArray(8, ' '), headerText(header, 5));
+    // 1.tmp and 2.tmp are taken; a left-over 3.top without its 3.tmp is not.
+    for (const char* name : {"1.tmp", "2.tmp", "3.top"}) {
+        QFile f(w.folders.prog_(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+    ASSERT_EQ(w.rd.loadDocument(doc, QStringLiteral("任务"), false, false), Opened);
+
+    DocSlot& s = w.current();
+    EXPECT_EQ(w.docs.currentSlot(), 1);
+    EXPECT_TRUE(w.docs.inUse(1));
+    EXPECT_EQ(s.workPath, w.folders.prog_(QStringLiteral("3.tmp")));
+    EXPECT_EQ(readAll(w.folders.prog_(QStringLiteral("3.top"))) + readAll(s.workPath), bytes);
+    EXPECT_EQ(s.fullPath, doc);
+    EXPECT_EQ(s.printTask, QStringLiteral("任务"));
+    EXPECT_EQ(s.fileTimeAtOpen, RecordDocuments::fileTimeText(doc));
+    EXPECT_FALSE(s.modified);
+    EXPECT_EQ(w.caption(1), doc + QStringLiteral("  (独占)"));
+    EXPECT_EQ(lockText(doc), QStringLiteral(" 张三 ") + s.openTime + QChar(1) + QStringLiteral("\r\n"));
+    EXPECT_EQ(readOpenDocLines(),
+              QList<QStringList>({{doc + QStringLiteral(".ing"), QStringLiteral("3.tmp"), s.openTime}}));
+    const QList<HistoryRow> history = historyRows();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].fullPath, doc);
+    EXPECT_EQ(history[0].cacheNo, 3);
+    EXPECT_TRUE(listedDocuments().contains(doc));
+    EXPECT_EQ(w.host.commonDocuments, QStringList {doc});
+    // The header's settings are the option store's and the window's.
+    EXPECT_TRUE(w.host.settings.flags[22]);
+    EXPECT_EQ(w.host.settings.texts[9], QStringLiteral("字段说明"));
+    EXPECT_EQ(w.rd.window(1)->viewSettings(), w.host.settings);
+    EXPECT_EQ(w.rd.window(1)->tableList()->item(0)->text(), QStringLiteral("汇总  2"));
+}
+
+TEST_F(Opening, SharedAndAlongsideOtherUsers)
+{
+    makeDocument(doc);
+    // Shared with nobody else: a lock line without the exclusive mark, no mark in the caption.
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), true, false), Opened);
+    const QString first = w.current().openTime;
+    EXPECT_EQ(lockText(doc), QStringLiteral(" 张三 ") + first + QStringLiteral("\r\n"));
+    EXPECT_EQ(w.caption(1), doc);
+
+    // A second opening of the same document goes alongside: 只读方式.
+    answerBoxes({1});
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), true, false), Opened);
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("文档运行测试")});
+    EXPECT_EQ(w.docs.currentSlot(), 2);
+    EXPECT_EQ(w.caption(2), doc + QStringLiteral("  (共享)"));
+    EXPECT_EQ(w.docs.slot(2).workPath, w.folders.prog_(QStringLiteral("2.tmp")));
+    EXPECT_EQ(lockText(doc), QStringLiteral(" 张三 ") + first + QStringLiteral("\r\n"));
+    EXPECT_EQ(readOpenDocLines().size(), 1);
+    EXPECT_EQ(historyRows().size(), 2);
+}
+
+TEST_F(Opening, ExclusiveUseRefusesASecondOpening)
+{
+    makeDocument(doc);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), true, false), NotOpened);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("以上文档已被其他用户以  “独占”  方式打开，您无法进入。")));
+    EXPECT_EQ(w.docs.currentSlot(), 1);
+    EXPECT_FALSE(w.docs.taken(2));
+    EXPECT_EQ(historyRows().size(), 1);
+    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("2.tmp"))));
+}
+
+TEST_F(Opening, RefusedDocumentsRegisterNothing)
+{
+    const QString foreign = w.folders.doc(QStringLiteral("foreign.rcdf"));
+    const QString jet = w.folders.doc(QStringLiteral("jet.rcdf"));
+    const QString earlyTemplate = w.folders.doc(QStringLiteral("early.modl"));
+    const QString missing = w.folders.doc(QStringLiteral("missing.rcdf"));
+    const QString missingOther = w.folders.doc(QStringLiteral("missing.txt"));
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+        // A container of the Windows system: our layout around a Jet image.
+        const QByteArray head = db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes();
+        QFile j(jet);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(head + QByteArray("\0\x01\0\0Standard Jet DB\0", 20) + QByteArray(4096, '\0'));
+    }
+    makeDocument(earlyTemplate, 1, 4);
+
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {foreign, QStringLiteral("这不是VELK记录文件,无法打开：\n") + foreign},
+        {jet, QStringLiteral("这不是VELK记录文件,无法打开：\n") + jet},
+        {earlyTemplate, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。")},
+        {missing, QStringLiteral("下面的记录文档没找到：\n") + missing},
+        {missingOther, QStringLiteral("下面的记录文档没找到：\n") + missingOther + QStringLiteral("\n（文件类型错误）")},
+    };
+    for (const auto& c : cases) {
+        answerBoxes({});
+        EXPECT_EQ(w.rd.loadDocument(c.path, QString(), false, false), NotOpened) << c.path.toStdString();
+        EXPECT_EQ(boxTexts(), QStringList {c.message});
+        EXPECT_FALSE(QFile::exists(c.path + QStringLiteral(".ing")));
+        EXPECT_FALSE(listedDocuments().contains(c.path));
+        EXPECT_EQ(w.docs.currentSlot(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));
+    EXPECT_FALSE(QFile::exists(fopenUsePath()));
+    EXPECT_TRUE(historyRows().isEmpty());
+    EXPECT_EQ(w.docs.takeSlot(), 1);
+}
+
+TEST_F(Opening, NewDocumentsComeFromTheTemplate)
+{
+    w.rd.File_新建new_Click();
+    const QString path = w.folders.prog_(QStringLiteral("new1.rcdf"));
+    EXPECT_EQ(w.caption(1), path + QStringLiteral("  (新建)"));
+    EXPECT_TRUE(QFile::exists(w.current().workPath));
+    EXPECT_EQ(w.current().fileTimeAtOpen, QString());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(lockText(path), QStringLiteral(" 张三 ") + w.current().openTime + QChar(1) + QStringLiteral("\r\n"));
+    EXPECT_FALSE(w.host.progressVisible);
+
+    QFile::remove(db::templatePath(w.folders.prog));
+    answerBoxes({});
+    w.rd.File_新建new_Click();
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("模板丢失，不能新建记录文档！")});
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("新建文档")});
+    EXPECT_EQ(w.docs.currentSlot(), 1);
+}
+
+TEST_F(Opening, EarlyFormatDocumentsOpenAsTheyAreOrNotAtAll)
+{
+    makeDocument(doc, 1, 4);
+    answerBoxes({7});   // 不打开
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 2), (QStringList {QStringLiteral("直接打开"), QStringLiteral("不打开")}));
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+
+    answerBoxes({6});   // 直接打开
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    EXPECT_EQ(boxTitles(), (QStringList {QStringLiteral("打开文档"), QStringLiteral("直接打开文档")}));
+    EXPECT_EQ(w.current().formatVersion, 4);
+}
+
+TEST_F(Opening, OpenCommand)
+{
+    makeDocument(doc);
+    const QString empty = w.folders.doc(QStringLiteral("空.rcdf"));
+    QFile(empty).open(QIODevice::WriteOnly);
+
+    // Wrong letter case of the extension; a missing file.
+    answerBoxes({});
+    w.rd.openRecordFile(w.folders.doc(QStringLiteral("a.RCDF")), 1);
+    w.rd.openRecordFile(w.folders.doc(QStringLiteral("无.rcdf")), 1);
+    EXPECT_EQ(boxTexts(), (QStringList {QStringLiteral("非法的文件扩展名，无法打开！\n") + w.folders.doc(QStringLiteral("a.RCDF")),
+                                         QStringLiteral("下面的文档没找到：\n") + w.folders.doc(QStringLiteral("无.rcdf"))}));
+    EXPECT_FALSE(w.host.progressVisible);
+
+    // An empty document file opens as a new document under its own name.
+    w.rd.openRecordFile(empty, 1);
+    EXPECT_EQ(w.caption(1), empty + QStringLiteral("  (新建)"));
+
+    // File 打开: the dialog in the default share mode, a quoted path.
+    w.host.flags[30] = true;
+    w.host.openAnswers << u'"' + doc + u'"';
+    w.rd.File_打开_Click();
+    EXPECT_EQ(w.host.dialogTitles, QStringList {QStringLiteral("打开记录文件(共享方式)")});
+    EXPECT_TRUE(w.host.toolTmpWhileDialog);
+    EXPECT_FALSE(common::readToolTmpTitle().has_value());
+    EXPECT_EQ(w.caption(2), doc);
+
+    // A file that cannot be read is refused, never taken for a new document.
+    const QString unreadable = w.folders.doc(QStringLiteral("目录.rcdf"));
+    QDir().mkpath(unreadable);
+    answerBoxes({});
+    w.rd.openRecordFile(unreadable, 1);
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable});
+    EXPECT_EQ(w.docs.slotCount(), 2);
+}

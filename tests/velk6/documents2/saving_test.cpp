@@ -1,1 +1,230 @@
+#include "docfixture.h"
+
+#include "db/connection.h"
+#include "db/container.h"
+#include "text/gbk.h"
+#include "velk6/documents/containerwrite.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/headertext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace docstest;
+using namespace documents;
+
+namespace {
+
+class Saving : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeDocument(doc, 1);
+        ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    }
+    void TearDown() override { setWriteFault({}); }
+
+    void edit()
+    {
+        addBatch(w.current().workPath, QStringLiteral("070102120000001"));
+        w.current().modified = true;
+    }
+    // Files of the document folder, to see that no temporary file stayed.
+    QStringList docFolder() const { return QDir(w.folders.docs).entryList(QDir::Files | QDir::Hidden); }
+
+    World w;
+    QString doc = w.folders.doc(QStringLiteral("油库.rcdf"));
+};
+
+} // namespace
+
+TEST_F(Saving, SaveWritesTheDocumentInPlace)
+{
+    QFile::setPermissions(doc, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    edit();
+    w.host.settings.texts[9] = QStringLiteral("新的字段说明");
+    answerBoxes({});
+
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
+    EXPECT_EQ(documentBatches(doc), 2);
+    const auto header = db::readContainerHeader(doc);
+    ASSERT_TRUE(header.ok());
+    DocumentSettings read;
+    readHeaderText(header->headerText(), 5, read);
+    EXPECT_EQ(read.texts[9], QStringLiteral("新的字段说明"));
+    EXPECT_EQ(QFileInfo(doc).size(), 28 + header->headerBytes.size() + QFileInfo(w.current().workPath).size());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(doc).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const DocSlot& s = w.current();
+    EXPECT_FALSE(s.modified);
+    EXPECT_EQ(s.fileTimeAtOpen, RecordDocuments::fileTimeText(doc));
+    EXPECT_EQ(s.statusText, QStringLiteral("保存时间：") + s.fileTimeAtOpen);
+    EXPECT_EQ(readAll(doc + QStringLiteral(".svd")), text::toGbk(QStringLiteral("张三\r\n")));
+    EXPECT_EQ(dateTimeFromText(historyRows().value(0).saveTime), dateTimeFromText(s.fileTimeAtOpen));
+    EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing"),
+                                         QStringLiteral("油库.rcdf.svd")}));
+}
+
+TEST_F(Saving, AnotherUsersSaveIsAskedAbout)
+{
+    const struct {
+        QByteArray saverFile;
+        QString names, advice;
+    } cases[] = {
+        {text::toGbk(QStringLiteral("李四,其他\r\n")), QStringLiteral("这个文件被李四保存过"), QStringLiteral("请与李四联系。")},
+        {QByteArray(), QStringLiteral("这个文件被保存过"), QStringLiteral("建议另存为其它名。")},
+    };
+    for (const auto& c : cases) {
+        setFileTime(doc, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        QFile::remove(doc + QStringLiteral(".svd"));
+        if (!c.saverFile.isEmpty()) {
+            QFile svd(doc + QStringLiteral(".svd"));
+            ASSERT_TRUE(svd.open(QIODevice::WriteOnly));
+            svd.write(c.saverFile);
+        }
+        const QByteArray before = readAll(doc);
+        edit();
+        answerBoxes({2});
+        EXPECT_FALSE(w.rd.saveDocument(false, false));
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].startsWith(c.names + QStringLiteral("，保存时间为：2021-3-4 5:06:07\n")));
+        EXPECT_TRUE(boxTexts()[0].contains(c.advice + QStringLiteral("\n\n确定保存吗？")));
+        EXPECT_EQ(readAll(doc), before);
+        EXPECT_TRUE(w.current().modified);
+    }
+    answerBoxes({1});
+    EXPECT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(documentBatches(doc), 3);
+}
+
+TEST_F(Saving, AFailedWriteLeavesTheOldDocumentWhole)
+{
+    const QByteArray before = readAll(doc);
+    edit();
+    setWriteFault([](const QString&, qint64 offset) { return offset > 0 ? ENOSPC : 0; });
+    answerBoxes({});
+
+    EXPECT_FALSE(w.rd.saveDocument(false, false));
+
+    EXPECT_EQ(readAll(doc), before);
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存失败,原因是：磁盘已满")});
+    EXPECT_EQ(common::shownBoxes()[0].captions.value(0), QStringLiteral("知道了"));
+    EXPECT_TRUE(w.current().modified);
+    EXPECT_EQ(w.current().statusText, QStringLiteral("保存失败"));
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".svd")));
+    EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing")}));
+    EXPECT_FALSE(w.host.progressVisible);
+}
+
+TEST_F(Saving, ASaveByAnotherUserDuringTheWriteIsCaughtBeforeTheReplace)
+{
+    edit();
+    const QByteArray theirs("another user's document");
+    setWriteFault([&](const QString& target, qint64 offset) {
+        if (offset == 0 && target == doc) {
+            QFile f(doc);
+            f.open(QIODevice::WriteOnly);
+            f.write(theirs);
+        }
+        return 0;
+    });
+    answerBoxes({2});
+
+    EXPECT_FALSE(w.rd.saveDocument(false, false));
+
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("保存过的数据将被覆盖！")));
+    EXPECT_EQ(readAll(doc), theirs);
+    EXPECT_TRUE(w.current().modified);
+    EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing")}));
+}
+
+TEST_F(Saving, BackupBeforeSaving)
+{
+    w.host.flags[24] = true;
+    const QString backup = w.folders.prog_(QStringLiteral("(备份)油库.rcdf"));
+    const QByteArray before = readAll(doc);
+    edit();
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(readAll(backup), before);
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("保存及备份")});
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存及备份完毕\n\n保存前已将文档备份到：\n") + backup});
+
+    // A backup that cannot be made is not reported as made.
+    QFile::remove(backup);
+    QDir().mkpath(backup);
+    edit();
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("保存")});
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("保存完毕\n\n保存前未能备份文档，原因是：")));
+}
+
+TEST_F(Saving, HeaderOnlySaveRewritesOnlyTheHeaderCopy)
+{
+    const QByteArray before = readAll(doc);
+    w.host.settings.texts[10] = QStringLiteral("外观");
+    answerBoxes({});
+    EXPECT_FALSE(w.rd.saveDocument(false, true));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(readAll(doc), before);
+    const QString top = RecordDocuments::headerCopyPath(1);
+    const auto header = db::readContainerHeader(top);
+    ASSERT_TRUE(header.ok());
+    EXPECT_EQ(QFileInfo(top).size(), 28 + header->headerBytes.size());
+    DocumentSettings read;
+    readHeaderText(header->headerText(), 5, read);
+    EXPECT_EQ(read.texts[10], QStringLiteral("外观"));
+}
+
+TEST_F(Saving, SaveCommandChecksFirstAndRoutesNewAndSharedDocumentsToSaveAs)
+{
+    const QByteArray before = readAll(doc);
+    edit();
+    DocSlot& s = w.current();
+    s.mainBatch = QStringLiteral("070101120000000");
+    s.unsummarisedBatches = s.mainBatch + u' ';
+    answerBoxes({2});
+    w.rd.saveRequest();
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("保存文档")});
+    s.unsummarisedBatches.clear();
+
+    // A cell edit still pending: the user keeps it, nothing is saved.
+    s.statusText = QStringLiteral("...");
+    answerBoxes({2});
+    w.rd.File_保存_Click();
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("保存")});
+    EXPECT_EQ(s.statusText, QStringLiteral("..."));
+    EXPECT_EQ(readAll(doc), before);
+
+    // A new document is saved through save as (here the dialog is cancelled).
+    w.rd.File_新建new_Click();
+    answerBoxes({});
+    w.rd.File_保存_Click();
+    EXPECT_EQ(w.host.dialogTitles, QStringList {QStringLiteral("另存为...")});
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(Saving, LargeWorkingCopyIsWarnedAboutAndSaved)
+{
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(w.current().workPath).ok());
+        ASSERT_TRUE(conn.execute(QStringLiteral("update 汇总 set 备注 = ?"), {QString(2600000, u'x')}).ok());
+    }
+    w.current().modified = true;
+    answerBoxes({});
+    EXPECT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(boxTexts(), (QStringList {QStringLiteral("文件较大，建议用 <文件> - <文档管理> 修复文档 ，\n若影响存取速度，可另建新文件。 "),
+                                         QStringLiteral("保存完毕\n\n")}));
+    EXPECT_EQ(QFileInfo(doc).size(), readAll(RecordDocuments::headerCopyPath(1)).size() + QFileInfo(w.current().workPath).size());
+}
