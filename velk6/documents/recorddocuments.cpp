@@ -28,7 +28,10 @@ DocumentWindow* RecordDocuments::window(int slot) const
 {
     if (slot < 1 || slot > m_docs.slotCount())
         return nullptr;
-    return qobject_cast<DocumentWindow*>(m_docs.slot(slot).window.data());
+    // A window that closed no longer belongs to its slot, though Qt may
+    // not have deleted it yet.
+    auto* w = qobject_cast<DocumentWindow*>(m_docs.slot(slot).window.data());
+    return w && w->slotNumber() == slot ? w : nullptr;
 }
 
 QWidget* RecordDocuments::owner(int slot) const

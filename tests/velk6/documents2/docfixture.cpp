@@ -8,6 +8,9 @@
 #include "text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/lockfiles.h"
+#include "text/gbk.h"
 #include "winui/programfolder.h"
 
 #include <QApplication>
@@ -157,6 +160,54 @@ QStringList listedDocuments()
     for (; !rs.eof(); (void)rs.moveNext())
         rows << rs.field(0).text() + u'/' + rs.field(1).text();
     return rows;
+}
+
+Peer::~Peer()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        kill();
+}
+
+QString Peer::start(const QString& programFolder, const QString& doc, bool shared, const QString& user)
+{
+    m_process.start(QStringLiteral(DOCS2_PEER),
+                    {programFolder, doc, shared ? QStringLiteral("shared") : QStringLiteral("exclusive"), user});
+    if (!m_process.waitForStarted(10000))
+        return {};
+    return readLine();
+}
+
+QString Peer::readLine()
+{
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(20000))
+            return {};
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
+QString Peer::command(const QString& line)
+{
+    m_process.write(line.toUtf8() + '\n');
+    return readLine();
+}
+
+void Peer::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+void crashedOpening(const QString& doc, int n, const QString& openTime, const QString& user)
+{
+    const QString work = documents::RecordDocuments::workCopyPath(n);
+    (void)db::extractContainer(doc, work, documents::RecordDocuments::headerCopyPath(n));
+    addBatch(work, QStringLiteral("090101120000001"));
+    setFileTime(doc, QDateTime::currentDateTime().addSecs(-3600));
+    (void)documents::appendOpenDocLine(
+        documents::openDocLine(doc + QStringLiteral(".ing"), QString::number(n) + QStringLiteral(".tmp"), openTime));
+    QFile lock(doc + QStringLiteral(".ing"));
+    lock.open(QIODevice::Append);
+    lock.write(text::toGbk(documents::inUseLine(user, openTime, true) + QStringLiteral("\r\n")));
 }
 
 QStringList boxTexts()

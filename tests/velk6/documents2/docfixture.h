@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <array>
@@ -107,6 +108,24 @@ struct HistoryRow {
 };
 QList<HistoryRow> historyRows();
 QStringList listedDocuments();   // 路径/文件名 of every 列表 row
+
+// A second copy of velk6 (docs2_peer) with a document open.
+class Peer {
+public:
+    ~Peer();
+    // Starts it and waits for its opening; its first line ("opened 7").
+    QString start(const QString& programFolder, const QString& doc, bool shared, const QString& user);
+    QString command(const QString& line);   // one command, its answer
+    void kill();                            // SIGKILL, as a crash or power failure
+private:
+    QString readLine();
+    QProcess m_process;
+};
+
+// Makes the working copy <n>.tmp and header copy <n>.top of an opening of doc
+// that ended in a crash: the working copy holds a change the document has
+// not, fopen.use lists the opening and the lock file holds its line.
+void crashedOpening(const QString& doc, int n, const QString& openTime, const QString& user = QStringLiteral("张三"));
 
 // Texts and titles of the boxes shown since the last scriptAnswers.
 QStringList boxTexts();

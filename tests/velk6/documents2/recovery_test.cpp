@@ -1,1 +1,152 @@
+#include "docfixture.h"
+
+#include "text/gbk.h"
+#include "text/vbdate.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+using namespace docstest;
+using namespace documents;
+
+namespace {
+
+class Recovery : public ::testing::Test {
+protected:
+    World w;
+    QString doc = w.folders.doc(QStringLiteral("断档.rcdf"));
+    QString other = w.folders.doc(QStringLiteral("其它.rcdf"));
+};
+
+QString lockText(const QString& doc) { return text::fromGbk(readAll(doc + QStringLiteral(".ing"))); }
+
+} // namespace
+
+TEST_F(Recovery, AnOpeningKilledAfterAChangeIsRecoveredAndClosed)
+{
+    makeDocument(doc, 1);
+    setFileTime(doc, QDateTime::currentDateTime().addSecs(-3600));
+    Peer peer;
+    ASSERT_EQ(peer.start(w.folders.prog, doc, false, QStringLiteral("张三")), QStringLiteral("opened 7"));
+    ASSERT_EQ(peer.command(QStringLiteral("edit")), QStringLiteral("edited"));
+    peer.kill();
+
+    const QList<QStringList> entries = readOpenDocLines();
+    ASSERT_EQ(entries.size(), 1);
+    const QString crashedTime = entries[0][2];
+    const QString work = w.folders.prog_(QStringLiteral("1.tmp"));
+    const QString lockBefore = lockText(doc);
+    ASSERT_EQ(historyRows().size(), 1);
+
+    answerBoxes({6});   // 立即恢复
+    w.rd.File_断档恢复_Click();
+
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    const common::ShownBox& box = common::shownBoxes()[0];
+    EXPECT_EQ(box.title, QStringLiteral("断档恢复"));
+    EXPECT_EQ(box.text, QStringLiteral("发现文档《") + doc + QStringLiteral("》是您于")
+                            + text::plainDateTimeText(QFileInfo(work).lastModified())
+                            + QStringLiteral("未经正常关闭的断档(由停电、死机等原因造成)\n\n是否恢复该断档？"));
+    EXPECT_EQ(box.captions.mid(0, 2), (QStringList {QStringLiteral("立即恢复 &Y"), QStringLiteral("以后再说 &N")}));
+
+    const DocSlot& s = w.current();
+    EXPECT_EQ(s.workPath, work);
+    EXPECT_TRUE(s.modified);
+    EXPECT_EQ(s.openTime, crashedTime);
+    EXPECT_EQ(w.caption(1), doc);
+    EXPECT_EQ(batchCount(work), 2);
+    EXPECT_EQ(lockText(doc), lockBefore);
+    EXPECT_EQ(readOpenDocLines(), entries);
+    EXPECT_EQ(historyRows().size(), 1);
+
+    // Closing it without saving removes what the crashed opening left.
+    answerBoxes({7});
+    EXPECT_TRUE(w.rd.closeWindow(1));
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+    EXPECT_TRUE(readOpenDocLines().isEmpty());
+    EXPECT_NE(dateTimeFromText(historyRows().value(0).closeTime), noTime());
+    EXPECT_EQ(documentBatches(doc), 1);
+}
+
+TEST_F(Recovery, OnlyBrokenOpeningsAreOffered)
+{
+    answerBoxes({});
+    w.rd.recoverBrokenDocs(-1);   // no fopen.use at all
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+
+    makeDocument(doc);
+    makeDocument(other);
+    crashedOpening(doc, 4, QStringLiteral("2024-01-02 03:04:05"));
+    crashedOpening(other, 5, QStringLiteral("2024-01-02 03:04:06"));
+    // The first was saved after its last change; the second lost its working copy.
+    setFileTime(doc, QDateTime::currentDateTime().addSecs(3600));
+    QFile::remove(w.folders.prog_(QStringLiteral("5.tmp")));
+    (void)appendOpenDocLine(QStringLiteral("只有一段"));
+    // An opening of this velk6 is not broken.
+    const QString open = w.folders.doc(QStringLiteral("打开的.rcdf"));
+    makeDocument(open);
+    setFileTime(open, QDateTime::currentDateTime().addSecs(-3600));
+    ASSERT_EQ(w.rd.loadDocument(open, QString(), false, false), Opened);
+    addBatch(w.current().workPath, QStringLiteral("090101120000009"));
+
+    answerBoxes({});
+    EXPECT_EQ(w.rd.recoverBrokenDocs(-1), 0);
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+}
+
+TEST_F(Recovery, EachBrokenOpeningIsAskedInFileOrder)
+{
+    makeDocument(doc);
+    makeDocument(other);
+    crashedOpening(doc, 4, QStringLiteral("2024-01-02 03:04:05"));
+    crashedOpening(other, 5, QStringLiteral("2024-01-02 03:04:06"));
+
+    answerBoxes({7, 6});   // 以后再说, 立即恢复
+    EXPECT_EQ(w.rd.recoverBrokenDocs(-1), 0);
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_TRUE(boxTexts()[0].contains(doc));
+    EXPECT_TRUE(boxTexts()[1].contains(other));
+    EXPECT_EQ(w.docs.slotCount(), 1);
+    EXPECT_EQ(w.current().fullPath, other);
+    EXPECT_EQ(w.current().openTime, QStringLiteral("2024-01-02 03:04:06"));
+
+    answerBoxes({2});
+    EXPECT_EQ(w.rd.recoverBrokenDocs(-1), -1);   // other is open now; doc is asked, cancelled
+    EXPECT_EQ(boxTexts().size(), 1);
+}
+
+TEST_F(Recovery, CloseAllListsBrokenOpeningsAndClearsTheUsersLockLines)
+{
+    makeDocument(doc);
+    makeDocument(other);
+    crashedOpening(doc, 4, QStringLiteral("2024-01-02 03:04:05"));
+    crashedOpening(other, 5, QStringLiteral("2024-01-02 03:04:06"));
+    setFileTime(other, QDateTime::currentDateTime().addSecs(3600));   // saved since: not broken
+    for (const QString& d : {doc, other}) {
+        QFile lock(d + QStringLiteral(".ing"));
+        lock.open(QIODevice::Append);
+        lock.write(text::toGbk(QStringLiteral(" 李四 2024-01-01 00:00:00\r\n")));
+    }
+    const QString docLock = lockText(doc);
+
+    // Cancelled at the list: nothing of the broken opening changes.
+    answerBoxes({1, 2});
+    w.rd.File_全部关闭_Click();
+    ASSERT_EQ(boxTitles(), (QStringList {QStringLiteral("全部关闭"), QStringLiteral("全部关闭")}));
+    EXPECT_TRUE(boxTexts()[1].startsWith(QStringLiteral("即将关闭以下断档提示信息（文档名及发生时间）：\n") + doc + u'\n'));
+    EXPECT_FALSE(boxTexts()[1].contains(other));
+    EXPECT_EQ(lockText(doc), docLock);
+    EXPECT_TRUE(QFile::exists(fopenUsePath()));
+
+    answerBoxes({1, 1});
+    w.rd.File_全部关闭_Click();
+    EXPECT_EQ(lockText(doc), QStringLiteral(" 李四 2024-01-01 00:00:00\r\n"));
+    EXPECT_EQ(lockText(other), QStringLiteral(" 李四 2024-01-01 00:00:00\r\n"));
+    EXPECT_FALSE(QFile::exists(fopenUsePath()));
+    EXPECT_TRUE(QFile::exists(w.folders.prog_(QStringLiteral("4.tmp"))));
+    EXPECT_EQ(w.host.panels.value(4), QStringLiteral("就绪"));
+}
