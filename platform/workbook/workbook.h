@@ -80,7 +80,8 @@ public:
     QList<std::pair<QByteArray, QByteArray>> keptWorkbookXml;
     QList<std::pair<QByteArray, QByteArray>> keptStylesXml;
     QList<KeptRelation> keptWorkbookRelations;   // carried workbook parts (theme, external links ...)
-    QList<QByteArray> keptCellStyleXfs;        // <xf> of cellStyleXfs as read
+    // The named cell styles' formats (cellStyleXfs): the <xf> as read and what it stands for.
+    QList<std::pair<QByteArray, CellStyle>> keptCellStyleXfs;
     QString path;                 // the file it was opened from or saved to
 
 private:

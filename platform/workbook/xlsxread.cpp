@@ -214,8 +214,7 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
             for (auto b : sec.children())
                 st.borders.append(readBorder(b));
         } else if (l == "cellStyleXfs") {
-            for (auto x : sec.children())
-                book.keptCellStyleXfs.append(nodeXml(x));
+            // handled below, after fonts/fills/borders
         } else if (l == "colors") {
             if (auto ic = child(sec, "indexedColors"))
                 for (auto c : ic.children())
@@ -227,8 +226,7 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
             book.keptStylesXml.append({QByteArray(sec.name()), nodeXml(sec)});
         }
     }
-    auto xfs = child(root, "cellXfs");
-    for (auto x : xfs.children()) {
+    auto readXf = [&](const pugi::xml_node& x) {
         CellStyle s;
         int numId = attrInt(x, "numFmtId");
         s.numberFormat = st.numFmts.contains(numId) ? st.numFmts.value(numId) : builtinNumberFormat(numId);
@@ -255,8 +253,12 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
             s.locked = attrBool(p, "locked", true);
             s.hidden = attrBool(p, "hidden");
         }
-        st.xfs.append(s);
-    }
+        return s;
+    };
+    for (auto x : child(root, "cellStyleXfs").children())
+        book.keptCellStyleXfs.append({nodeXml(x), readXf(x)});
+    for (auto x : child(root, "cellXfs").children())
+        st.xfs.append(readXf(x));
     if (!st.xfs.isEmpty())
         book.styles().clear(st.xfs[0]);
 }
@@ -616,6 +618,7 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
             ws.page.centerVertically = attrBool(e, "verticalCentered");
             ws.page.printGridLines = attrBool(e, "gridLines");
             ws.page.printHeadings = attrBool(e, "headings");
+            ws.kept.append({QByteArray("printOptions"), nodeXml(e)});
         } else if (l == "pageMargins") {
             PageSetup& p = ws.page;
             p.marginLeft = attrDouble(e, "left", p.marginLeft);

@@ -111,8 +111,7 @@ QByteArray writeStyles(const Workbook& book)
     QList<Xf> xfs;
     int nextFmt = 164;
     const StyleTable& st = book.styles();
-    for (int i = 0; i < st.size(); ++i) {
-        const CellStyle& s = st.at(i);
+    auto xfOf = [&](const CellStyle& s) {
         int num = builtinId(s.numberFormat);
         if (num < 0) {
             auto it = customFormats.constFind(s.numberFormat);
@@ -120,8 +119,13 @@ QByteArray writeStyles(const Workbook& book)
                 it = customFormats.insert(s.numberFormat, nextFmt++);
             num = it.value();
         }
-        xfs.append({num, indexOf(fonts, s.font), indexOf(fills, s.fill), indexOf(borders, s.border)});
-    }
+        return Xf{num, indexOf(fonts, s.font), indexOf(fills, s.fill), indexOf(borders, s.border)};
+    };
+    for (int i = 0; i < st.size(); ++i)
+        xfs.append(xfOf(st.at(i)));
+    QList<Xf> named;
+    for (const auto& [raw, style] : book.keptCellStyleXfs)
+        named.append(xfOf(style));
     QHash<QByteArray, QByteArray> kept;
     for (const auto& [name, x] : book.keptStylesXml)
         kept.insert(name, x);
@@ -189,21 +193,23 @@ QByteArray writeStyles(const Workbook& book)
         styleXfs = 1;
     } else {
         w.attr("count", styleXfs);
-        for (const auto& x : book.keptCellStyleXfs) {
-            // Font, fill and border numbers of a named style must stay inside the new lists.
+        for (qsizetype i = 0; i < book.keptCellStyleXfs.size(); ++i) {
+            // The named style's numbers point into the lists written here.
+            const QByteArray& x = book.keptCellStyleXfs[i].first;
             pugi::xml_document d;
             if (!d.load_buffer(x.constData(), size_t(x.size())))
                 continue;
             auto e = d.document_element();
-            auto clampAttr = [&](const char* name, int count) {
-                if (auto a = e.attribute(name); a && (a.as_int() >= count || a.as_int() < 0))
-                    a.set_value(0);
+            auto set = [&](const char* name, int v) {
+                auto a = e.attribute(name);
+                if (!a)
+                    a = e.append_attribute(name);
+                a.set_value(v);
             };
-            clampAttr("fontId", int(fonts.size()));
-            clampAttr("fillId", int(fills.size()));
-            clampAttr("borderId", int(borders.size()));
-            if (auto a = e.attribute("numFmtId"); a && a.as_int() >= 164 && !customFormats.values().contains(a.as_int()))
-                a.set_value(0);
+            set("numFmtId", named[i].numFmt);
+            set("fontId", named[i].font);
+            set("fillId", named[i].fill);
+            set("borderId", named[i].border);
             w.raw(nodeXml(e));
         }
     }
@@ -221,20 +227,15 @@ QByteArray writeStyles(const Workbook& book)
         w.attr("xfId", s.xfId < styleXfs ? s.xfId : 0);
         if (s.quotePrefix)
             w.attr("quotePrefix", 1);
-        if (x.numFmt)
-            w.attr("applyNumberFormat", 1);
-        if (x.font)
-            w.attr("applyFont", 1);
-        if (x.fill)
-            w.attr("applyFill", 1);
-        if (x.border)
-            w.attr("applyBorder", 1);
+        // Every part of a cell's format is its own, never its named style's.
+        w.attr("applyNumberFormat", 1);
+        w.attr("applyFont", 1);
+        w.attr("applyFill", 1);
+        w.attr("applyBorder", 1);
+        w.attr("applyAlignment", 1);
+        w.attr("applyProtection", 1);
         const Alignment& a = s.alignment;
         bool align = a != Alignment{};
-        if (align)
-            w.attr("applyAlignment", 1);
-        if (!s.locked || s.hidden)
-            w.attr("applyProtection", 1);
         if (align) {
             w.start("alignment");
             if (a.horizontal != QLatin1String("general"))
@@ -524,7 +525,20 @@ QByteArray pageXml(const Worksheet& ws, std::vector<std::pair<int, QByteArray>>&
 {
     const PageSetup& p = ws.page;
     auto rank = [](const char* n) { return xlsx::sheetOrderRank(n); };
-    if (p.centerHorizontally || p.centerVertically || p.printGridLines || p.printHeadings) {
+    QByteArray keptOptions;
+    for (const auto& [name, x] : ws.kept)
+        if (name == "printOptions")
+            keptOptions = x;
+    if (!keptOptions.isEmpty()) {
+        out.push_back({rank("printOptions"), patched(keptOptions, [&](pugi::xml_node e) {
+                           for (auto [name, on] : {std::pair{"horizontalCentered", p.centerHorizontally},
+                                                   std::pair{"verticalCentered", p.centerVertically},
+                                                   std::pair{"headings", p.printHeadings}, std::pair{"gridLines", p.printGridLines}}) {
+                               if (on || e.attribute(name))
+                                   setAttr(e, name, on ? QStringLiteral("1") : QStringLiteral("0"));
+                           }
+                       })});
+    } else if (p.centerHorizontally || p.centerVertically || p.printGridLines || p.printHeadings) {
         xml::Writer w;
         w.start("printOptions");
         if (p.centerHorizontally) w.attr("horizontalCentered", 1);
@@ -771,8 +785,8 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
     // Kept elements: at their place in the format's order; unknown ones after what preceded them.
     int lastRank = 0;
     for (const auto& [name, x] : ws.kept) {
-        if (name == "headerFooter")
-            continue;
+        if (name == "headerFooter" || name == "printOptions")
+            continue;   // written from the page setup above
         std::string_view n(name.constData(), size_t(name.size()));
         int r = xlsx::sheetOrderRank(n);
         if (r < 0)
