@@ -132,9 +132,9 @@ void setFileTime(const QString& path, const QDateTime& time)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
-QList<HistoryRow> historyRows()
+QList<HistoryEntry> historyRows()
 {
-    QList<HistoryRow> rows;
+    QList<HistoryEntry> rows;
     auto conn = documents::openListDatabase();
     if (!conn)
         return rows;

@@ -102,11 +102,11 @@ QByteArray readAll(const QString& path);
 void setFileTime(const QString& path, const QDateTime& time);
 
 // 历史 rows: 文件全名, 文件打开时间, 文件保存时间, 文件关闭时间, 缓存号.
-struct HistoryRow {
+struct HistoryEntry {
     QString fullPath, openTime, saveTime, closeTime;
     int cacheNo = 0;
 };
-QList<HistoryRow> historyRows();
+QList<HistoryEntry> historyRows();
 QStringList listedDocuments();   // 路径/文件名 of every 列表 row
 
 // A second copy of velk6 (docs2_peer) with a document open.

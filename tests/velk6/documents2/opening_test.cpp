@@ -55,7 +55,7 @@ TEST_F(Opening, ExclusiveOpeningMakesWorkingCopyAndRegisters)
     EXPECT_EQ(lockText(doc), QStringLiteral(" 张三 ") + s.openTime + QChar(1) + QStringLiteral("\r\n"));
     EXPECT_EQ(readOpenDocLines(),
               QList<QStringList>({{doc + QStringLiteral(".ing"), QStringLiteral("3.tmp"), s.openTime}}));
-    const QList<HistoryRow> history = historyRows();
+    const QList<HistoryEntry> history = historyRows();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].fullPath, doc);
     EXPECT_EQ(history[0].cacheNo, 3);
