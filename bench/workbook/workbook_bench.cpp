@@ -1,0 +1,192 @@
+// Workbook layer speed, side by side with libxlsxwriter writing the same cells.
+#include "workbook/cellops.h"
+#include "workbook/formula.h"
+#include "workbook/sheetpainter.h"
+#include "workbook/xlsx.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+using namespace workbook;
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kCols = 20;     // 20,000 cells
+
+QTemporaryDir& tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Even columns numbers with three decimals and a border, odd ones texts; a bold
+// header row; every tenth column a date.
+void BM_FillAndSave_Workbook(benchmark::State& state)
+{
+    const QString path = tempDir().filePath(QStringLiteral("fill.xlsx"));
+    for (auto _ : state) {
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        CellStyle head;
+        head.font.bold = true;
+        CellStyle number;
+        number.numberFormat = QStringLiteral("0.000");
+        number.border.bottom.style = QStringLiteral("thin");
+        CellStyle date;
+        date.numberFormat = QStringLiteral("yyyy-m-d h:mm");
+        const int headStyle = book.styles().intern(head);
+        const int numberStyle = book.styles().intern(number);
+        const int dateStyle = book.styles().intern(date);
+        for (int c = 0; c < kCols; ++c) {
+            Cell& cell = ws.cellAt(0, c);
+            cell.value = QStringLiteral("列%1").arg(c);
+            cell.style = headStyle;
+        }
+        for (int r = 1; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                Cell& cell = ws.cellAt(r, c);
+                if (c % 10 == 9) {
+                    cell.value = 39084.0 + r;
+                    cell.style = dateStyle;
+                } else if (c % 2 == 0) {
+                    cell.value = r * 1.25 + c;
+                    cell.style = numberStyle;
+                } else {
+                    cell.value = QStringLiteral("罐%1").arg(r % 50);
+                }
+            }
+        }
+        Result res = saveWorkbook(book, path);
+        if (!res)
+            state.SkipWithError(res.error.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+BENCHMARK(BM_FillAndSave_Workbook)->Unit(benchmark::kMillisecond);
+
+void BM_FillAndSave_LibXlsxWriter(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(tempDir().filePath(QStringLiteral("fill_lxw.xlsx")));
+    for (auto _ : state) {
+        lxw_workbook* wb = workbook_new(path.constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* head = workbook_add_format(wb);
+        format_set_bold(head);
+        lxw_format* number = workbook_add_format(wb);
+        format_set_num_format(number, "0.000");
+        format_set_bottom(number, LXW_BORDER_THIN);
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-m-d h:mm");
+        char buf[32];
+        for (int c = 0; c < kCols; ++c) {
+            std::snprintf(buf, sizeof buf, "列%d", c);
+            worksheet_write_string(ws, 0, lxw_col_t(c), buf, head);
+        }
+        for (int r = 1; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                if (c % 10 == 9) {
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), 39084.0 + r, date);
+                } else if (c % 2 == 0) {
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), r * 1.25 + c, number);
+                } else {
+                    std::snprintf(buf, sizeof buf, "罐%d", r % 50);
+                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), buf, nullptr);
+                }
+            }
+        }
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            state.SkipWithError("libxlsxwriter failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+BENCHMARK(BM_FillAndSave_LibXlsxWriter)->Unit(benchmark::kMillisecond);
+
+// Typed text through the entry rules, as the report output writes its values.
+void BM_EnterText(benchmark::State& state)
+{
+    const QStringList samples = {QStringLiteral("12.345"), QStringLiteral("2007-1-2 3:05"), QStringLiteral("柴油"),
+                                 QStringLiteral("1,234.5"), QStringLiteral("15%")};
+    for (auto _ : state) {
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        for (int r = 0; r < 2000; ++r)
+            for (int c = 0; c < 5; ++c)
+                enterText(book, ws, {r, c}, samples[(r + c) % 5]);
+        benchmark::DoNotOptimize(ws.cells().size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_EnterText)->Unit(benchmark::kMillisecond);
+
+// A 20-sheet workbook of 500 rows x 10 columns with a formula column and totals per sheet.
+const QString& twentySheetFile()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = tempDir().filePath(QStringLiteral("twenty.xlsx"));
+    Workbook book;
+    for (int s = 0; s < 20; ++s) {
+        if (s > 0)
+            book.addSheet();
+        Worksheet& ws = book.sheet(s);
+        for (int r = 0; r < 500; ++r) {
+            for (int c = 0; c < 9; ++c)
+                ws.cellAt(r, c).value = r * 0.5 + c;
+            ws.cellAt(r, 9).formula = QStringLiteral("ROUND(A%1*B%1+C%1,2)").arg(r + 1);
+        }
+        ws.cellAt(500, 9).formula = QStringLiteral("SUM(J1:J500)");
+        if (s > 0)
+            ws.cellAt(501, 9).formula = QStringLiteral("Sheet%1!J501+J501").arg(s);
+    }
+    saveWorkbook(book, path);
+    return path;
+}
+
+void BM_OpenAndRecalculate20Sheets(benchmark::State& state)
+{
+    const QString& path = twentySheetFile();
+    for (auto _ : state) {
+        Opened o = openWorkbook(path);
+        if (!o) {
+            state.SkipWithError(o.error.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(formula::recalculate(*o.book));
+    }
+}
+BENCHMARK(BM_OpenAndRecalculate20Sheets)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOnePage(benchmark::State& state)
+{
+    Opened o = openWorkbook(twentySheetFile());
+    Worksheet& ws = o.book->sheet(0);
+    CellStyle s;
+    s.numberFormat = QStringLiteral("#,##0.00");
+    s.border.bottom.style = QStringLiteral("thin");
+    int style = o.book->styles().intern(s);
+    for (int r = 0; r < 60; ++r)
+        for (int c = 0; c < 10; ++c)
+            ws.cellAt(r, c).style = style;
+    for (auto _ : state) {
+        QImage page = renderPageImage(*o.book, 0, 0, 150);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+}
+BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
