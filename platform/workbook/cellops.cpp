@@ -220,6 +220,38 @@ void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddres
     toSheet.cellAt(to.row, to.col).style = style;
 }
 
+Result setColumnNumberFormat(Workbook& book, Worksheet& sheet, int column, QStringView code)
+{
+    QString why;
+    auto f = NumberFormat::parse(code, &why);
+    if (!f)
+        return Result::failure(QStringLiteral("数字格式“%1”无效：%2").arg(code.toString(), why));
+    CellStyle colStyle = book.styles().at(sheet.column(column).style);
+    colStyle.numberFormat = f->code();
+    sheet.columnAt(column).style = book.styles().intern(colStyle);
+    QList<CellAddress> cells;
+    for (const auto& [k, c] : sheet.cells())
+        if (keyAddress(k).col == column)
+            cells.append(keyAddress(k));
+    for (CellAddress a : cells)
+        updateStyle(book, sheet, a, [&](CellStyle& s) { s.numberFormat = f->code(); });
+    return {};
+}
+
+void pasteValues(const Worksheet& from, Worksheet& to)
+{
+    for (const auto& [k, c] : from.cells()) {
+        if (isEmpty(c.value))
+            continue;
+        CellAddress a = keyAddress(k);
+        Cell& t = to.cellAt(a.row, a.col);
+        t.value = c.value;
+        t.formula.clear();
+        t.runs.clear();
+        t.arrayRange.clear();
+    }
+}
+
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
 {
     QList<CellAddress> texts;

@@ -48,6 +48,13 @@ void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int col
 void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from,
                 Workbook& toBook, Worksheet& toSheet, CellAddress to);
 
+// NumberFormat of whole columns: the column's format and every cell stored in it.
+Result setColumnNumberFormat(Workbook& book, Worksheet& sheet, int column, QStringView code);
+
+// Copy of all cells, Paste Special values: every value (formula results as
+// values) of `from` at the same place in `to`; formats and formulas stay behind.
+void pasteValues(const Worksheet& from, Worksheet& to);
+
 // Text to columns in general format: every text cell of the column that reads
 // as typed data (number, date ...) becomes that value, as when typed.
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column);

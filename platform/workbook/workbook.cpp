@@ -145,6 +145,21 @@ Result Workbook::copySheet(const Workbook& source, int from, const QString& name
     return {};
 }
 
+Result Workbook::copySheetAfter(const Workbook& source, int from, int after, const QString& name, int* index)
+{
+    if (after < 0 || after >= sheetCount())
+        return Result::failure(QStringLiteral("工作表不存在"));
+    int added = -1;
+    if (Result r = copySheet(source, from, name, &added); !r)
+        return r;
+    int target = after + 1;
+    if (Result r = moveSheet(added, target); !r)
+        return r;
+    if (index)
+        *index = target;
+    return {};
+}
+
 void Workbook::renameInFormulas(const QString& oldName, const QString& newName)
 {
     for (auto& s : m_sheets)

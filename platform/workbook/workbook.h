@@ -51,6 +51,8 @@ public:
     // sheet, with its formats, merges, page setup, print names, comments and
     // pictures. The copy is named as Excel names it ("Name (2)") unless `name` is given.
     Result copySheet(const Workbook& source, int from, const QString& name = {}, int* index = nullptr);
+    // The same, with the copy placed right after sheet `after` (Worksheet.Copy After:=...).
+    Result copySheetAfter(const Workbook& source, int from, int after, const QString& name = {}, int* index = nullptr);
     Result renameSheet(int i, const QString& name);  // Excel's sheet-name rules; formulas follow
     Result deleteSheet(int i);                       // the last visible sheet cannot go
     Result moveSheet(int from, int to);

@@ -111,3 +111,26 @@ TEST(CellEntry, FormatsAndColoursAreCopied)
     EXPECT_EQ(ws.cell(1, 9)->value, Value{QStringLiteral("罐1")});
     EXPECT_TRUE(isNumber(ws.cell(2, 9)->value));
 }
+
+TEST(CellEntry, WholeColumnFormatsAndPastedValues)
+{
+    // The raw export's sheet pasted as values into a new workbook, its date column formatted.
+    Workbook raw, result;
+    Worksheet& src = raw.sheet(0);
+    src.cellAt(0, 2).value = QStringLiteral("时间");
+    src.cellAt(1, 2).value = 39084.5;
+    src.cellAt(1, 3).formula = QStringLiteral("C2+1");
+    src.cellAt(1, 3).value = 39085.5;
+    setNumberFormat(raw, src, {1, 0}, u"0.00");
+    src.cellAt(1, 0).value = 3.0;
+    Worksheet& dst = result.sheet(0);
+    pasteValues(src, dst);
+    EXPECT_FALSE(dst.cell(1, 3)->hasFormula());
+    EXPECT_EQ(dst.cell(1, 3)->value, Value{39085.5});
+    EXPECT_EQ(shownText(result, dst, {1, 0}), QStringLiteral("3"));
+    ASSERT_TRUE(setColumnNumberFormat(result, dst, 2, u"yyyy-m-d h:mm;@").ok());
+    EXPECT_EQ(shownText(result, dst, {1, 2}), QStringLiteral("2007-1-2 12:00"));
+    EXPECT_EQ(shownText(result, dst, {0, 2}), QStringLiteral("时间"));
+    EXPECT_EQ(result.styles().at(dst.column(2).style).numberFormat, QStringLiteral("yyyy-m-d h:mm;@"));
+    EXPECT_FALSE(setColumnNumberFormat(result, dst, 3, u"yyyy-m-d h:n").ok());
+}

@@ -268,6 +268,14 @@ TEST(Xlsx, SheetOperationsFollowExcelRules)
     EXPECT_EQ(book.sheet(copy).merges().size(), 1);
     EXPECT_TRUE(book.sheet(copy).page.landscape);
 
+    int placed = -1;
+    const QString addedName = book.sheet(added).name();
+    ASSERT_TRUE(book.copySheetAfter(book, added, 0, QStringLiteral("测试"), &placed).ok());
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(book.sheet(1).name(), QStringLiteral("测试"));
+    EXPECT_EQ(book.sheet(2).name(), addedName);
+    ASSERT_TRUE(book.deleteSheet(1).ok());
+
     Workbook other;
     int between = -1;
     ASSERT_TRUE(other.copySheet(book, 0, QStringLiteral("复制"), &between).ok());
