@@ -74,7 +74,6 @@ bool RecordDocuments::closeWindow(int slot)
         if (sub->mdiArea())
             sub->mdiArea()->setActiveSubWindow(sub);
         w->setFocus();
-        w->activate();
         return sub->close();
     }
     return w->close();

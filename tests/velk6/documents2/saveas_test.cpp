@@ -200,6 +200,7 @@ TEST_F(SaveAs, TwoCopiesOfVelk6OnOneDocument)
         }
         ASSERT_EQ(result, Opened);
         EXPECT_EQ(w.caption(1), doc + QStringLiteral("  (共享)"));
+        const QString openTime = w.current().openTime;
         // Saving goes through save as.
         addBatch(w.current().workPath, QStringLiteral("070102120000001"));
         w.current().modified = true;
@@ -212,6 +213,11 @@ TEST_F(SaveAs, TwoCopiesOfVelk6OnOneDocument)
         // The peer's line is all the old name's lock file holds.
         EXPECT_TRUE(lockText(doc).startsWith(QStringLiteral(" 李四 ")));
         EXPECT_EQ(lockText(doc).count(QStringLiteral("\r\n")), 1);
+        // The opening registered nothing; under its new name it is registered
+        // with its own open time, in the lock file and in fopen.use alike.
+        EXPECT_EQ(lockText(target), QStringLiteral(" 张三 ") + openTime + QStringLiteral("\r\n"));
+        EXPECT_EQ(readOpenDocLines(),
+                  QList<QStringList>({{target + QStringLiteral(".ing"), QStringLiteral("2.tmp"), openTime}}));
         peer.command(QStringLiteral("quit"));
     }
 }
