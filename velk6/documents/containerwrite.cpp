@@ -1,6 +1,6 @@
 #include "velk6/documents/containerwrite.h"
 
-#include "text/vberror.h"
+#include "db/dberror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ FileWrite failure(int number, const QString& detail = {})
     FileWrite w;
     w.outcome = FileWrite::Outcome::Failed;
     w.errorNumber = number;
-    w.description = text::errorDescription(number);
+    w.description = db::errorDescription(number);
     if (!detail.isEmpty())
         w.description += QStringLiteral("（") + detail + QStringLiteral("）");
     return w;
@@ -156,7 +156,14 @@ FileWrite streamDatabaseImage(const QString& path, const std::function<bool(cons
     if (QFileInfo(path).size() == 0)
         return failure(3343, QStringLiteral("工作文件是空的"));
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray name = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM) {
+        // A working copy that cannot be written (a read-only folder) is read as it is.
+        sqlite3_close_v2(db);
+        db = nullptr;
+        rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
     auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (rc != SQLITE_OK)
         return failure(75, QString::fromUtf8(sqlite3_errmsg(db)));
