@@ -179,7 +179,9 @@ protected:
     }
 };
 
-TEST_F(LibreOffice, ReadsWhatTheLayerWritesTheSame)
+// ctest runs every test in a process of its own; the checks share one test so
+// that LibreOffice runs twice in all.
+void readsWhatTheLayerWritesTheSame()
 {
     for (const char* name : {"report.xlsx", "cells.xlsx"}) {
         auto ours = open(shared->dir.filePath(QStringLiteral("in/")) + QLatin1String(name));
@@ -226,7 +228,7 @@ TEST_F(LibreOffice, ReadsWhatTheLayerWritesTheSame)
     }
 }
 
-TEST_F(LibreOffice, ItsWorkbookSurvivesOpenAndSave)
+void itsWorkbookSurvivesOpenAndSave()
 {
     QString loPath = shared->dir1() + QStringLiteral("/cells.xlsx");
     QString resaved = shared->dir.filePath(QStringLiteral("in/resaved.xlsx"));
@@ -257,7 +259,7 @@ TEST_F(LibreOffice, ItsWorkbookSurvivesOpenAndSave)
     expectSameLines(valuesDump(*reread), valuesDump(*lo), "resaved in LibreOffice");
 }
 
-TEST_F(LibreOffice, ItsSheetCopiesIntoAnotherWorkbook)
+void itsSheetCopiesIntoAnotherWorkbook()
 {
     auto lo = open(shared->dir1() + QStringLiteral("/cells.xlsx"));
     auto copied = open(shared->dir.filePath(QStringLiteral("in/copied.xlsx")));
@@ -268,4 +270,20 @@ TEST_F(LibreOffice, ItsSheetCopiesIntoAnotherWorkbook)
     ASSERT_EQ(reread->sheetCount(), 2);
     workbook_dump::Options values{false, false, false};
     expectSameLines(workbook_dump::dumpSheet(*reread, 1, values), workbook_dump::dumpSheet(*lo, 0, values), "copied in LibreOffice");
+}
+
+TEST_F(LibreOffice, InterchangesWorkbooks)
+{
+    {
+        SCOPED_TRACE("workbooks the layer writes, read by LibreOffice");
+        readsWhatTheLayerWritesTheSame();
+    }
+    {
+        SCOPED_TRACE("LibreOffice's workbook opened and saved");
+        itsWorkbookSurvivesOpenAndSave();
+    }
+    {
+        SCOPED_TRACE("LibreOffice's sheet copied into another workbook");
+        itsSheetCopiesIntoAnotherWorkbook();
+    }
 }
