@@ -1,5 +1,6 @@
 #include "shellfixture.h"
 
+#include "ipc/processtracker.h"
 #include "text/clock.h"
 #include "winui/programfolder.h"
 #include "winui/settings.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
 
 namespace shelltest {
 
@@ -71,6 +74,11 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    // No stand-in outlives its test, whatever the test left running.
+    if (app)
+        for (qint64 task : app->state.toolTasks)
+            if (task != 0 && app->tracker().isRunning(task))
+                ::kill(static_cast<pid_t>(task), SIGKILL);
     app.reset();
     for (auto& [k, s] : world.slotTable) {
         delete s.window.data();
