@@ -713,14 +713,13 @@ QString literalSection(const Section& sec, const QString& textValue)
 
 } // namespace
 
-QString generalNumberText(double v)
+QString generalNumberText(double v, int width)
 {
     if (v == 0)
         return QStringLiteral("0");
     double a = std::fabs(v);
-    if (a >= 1e11 || a < 1e-9) {
-        // 1.23457E+11
-        QString s = QString::number(v, 'E', 5);
+    auto scientific = [&](int decimals) {
+        QString s = QString::number(v, 'E', std::max(0, decimals));
         qsizetype e = s.indexOf(u'E');
         QString mant = s.left(e), ex = s.mid(e + 1);
         if (mant.contains(u'.')) {
@@ -732,20 +731,28 @@ QString generalNumberText(double v)
         int expv = ex.toInt();
         return mant + (expv < 0 ? QStringLiteral("E-") : QStringLiteral("E+"))
                + QStringLiteral("%1").arg(std::abs(expv), 2, 10, QLatin1Char('0'));
-    }
-    // At most 11 characters: as many decimals as fit, and never more than 10 significant digits.
+    };
+    int room = width - (v < 0 ? 1 : 0);
     int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
-    int width = 11 - (v < 0 ? 1 : 0);
-    int decimals = std::max(0, width - intDigits - 1);
-    int sig = a >= 1 ? intDigits : -int(std::floor(std::log10(a))) - 1;
-    decimals = std::min(decimals, a >= 1 ? std::max(0, 10 - intDigits) : sig + 10);
-    decimals = std::min(decimals, width - intDigits - 1 >= 0 ? width - intDigits - 1 : 0);
-    QString w, f;
-    roundedDigits(a, decimals, w, f);
-    while (f.endsWith(u'0'))
-        f.chop(1);
-    QString out = f.isEmpty() ? w : w + u'.' + f;
-    return v < 0 ? u'-' + out : out;
+    bool plain = a < 1e11 && a >= 1e-9 && intDigits <= room;
+    if (plain) {
+        // As many decimals as fit, never more than 10 significant digits.
+        int decimals = std::max(0, room - intDigits - 1);
+        if (a >= 1)
+            decimals = std::min(decimals, std::max(0, 10 - intDigits));
+        else
+            decimals = std::min(decimals, -int(std::floor(std::log10(a))) - 1 + 10);
+        QString w, f;
+        roundedDigits(a, decimals, w, f);
+        while (f.endsWith(u'0'))
+            f.chop(1);
+        QString out = f.isEmpty() ? w : w + u'.' + f;
+        if (a >= 1 || f.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+            return v < 0 ? u'-' + out : out;
+    }
+    // 1.23457E+11: the mantissa's decimals shrink with the room.
+    int decimals = std::min(5, room - 6);
+    return scientific(decimals);
 }
 
 std::optional<NumberFormat> NumberFormat::parse(QStringView code, QString* why)

@@ -42,7 +42,8 @@ private:
 // The compiled format of a code, from a cache; an invalid code formats as General.
 const NumberFormat& numberFormatFor(const QString& code);
 
-// General format of a number as a cell shows it: up to 11 characters.
-QString generalNumberText(double v);
+// General format of a number as a cell shows it: up to `width` characters
+// (11 in a cell wide enough), fewer decimals or the exponent form when narrower.
+QString generalNumberText(double v, int width = 11);
 
 } // namespace workbook

@@ -355,6 +355,12 @@ public:
                                                                                                      : Qt::AlignBottom;
         bool wrap = al.wrap || h == QLatin1String("justify");
         QFontMetricsF fm(font, m_p.device());
+        if (isNumber(c.value) && !wrap && !al.shrink && fm.horizontalAdvance(text) > own.width() + 0.5
+            && numberFormatFor(st.numberFormat).isGeneral()) {
+            // A General number gives up decimals, then goes to the exponent form, to fit.
+            for (int width = int(text.size()) - 1; width >= 1 && fm.horizontalAdvance(text) > own.width() + 0.5; --width)
+                text = generalNumberText(std::get<double>(c.value), width);
+        }
         if (isNumber(c.value) && !wrap && fm.horizontalAdvance(text) > own.width() + 0.5 && !al.shrink) {
             // A number that does not fit shows as #### across the cell.
             double hash = fm.horizontalAdvance(u'#');

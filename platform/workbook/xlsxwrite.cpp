@@ -1,5 +1,6 @@
 // Writing the workbook model as an .xlsx package.
 #include "workbook/formula.h"
+#include "workbook/metrics.h"
 #include "workbook/package.h"
 #include "workbook/xlsx.h"
 #include "workbook/xlsxcommon.h"
@@ -757,7 +758,7 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
             w.attr("baseColWidth", ws.baseColumnWidth);
         if (ws.defaultColumnWidth >= 0)
             w.attr("defaultColWidth", ws.defaultColumnWidth);
-        w.attr("defaultRowHeight", ws.defaultRowHeight >= 0 ? ws.defaultRowHeight : 14.25);
+        w.attr("defaultRowHeight", ws.defaultRowHeight >= 0 ? ws.defaultRowHeight : defaultRowHeightPoints(book.defaultFont()));
         if (ws.defaultRowHeight >= 0)
             w.attr("customHeight", 1);
         if (ws.zeroHeight)

@@ -58,6 +58,15 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
     }
 }
 
+TEST(NumberFormat, GeneralNumbersGiveUpDecimalsToFit)
+{
+    EXPECT_EQ(generalNumberText(1234.5678, 6), QStringLiteral("1234.6"));
+    EXPECT_EQ(generalNumberText(-1234.5678, 6), QStringLiteral("-1235"));
+    EXPECT_EQ(generalNumberText(0.000123456, 8), QStringLiteral("0.000123"));
+    EXPECT_EQ(generalNumberText(123456789, 6), QStringLiteral("1E+08"));
+    EXPECT_EQ(generalNumberText(1e-12), QStringLiteral("1E-12"));
+}
+
 TEST(NumberFormat, ShowsDatesAndTimes)
 {
     const double serial = 39084.5104166667;   // 2007-1-2 12:15:00, a Tuesday
