@@ -46,13 +46,15 @@ QList<CellRange> printRanges(const Worksheet& ws)
     auto used = ws.usedRange();
     if (!used)
         return {};
+    // From the first used cell to the last, pictures included.
     CellRange r = *used;
     for (const Picture& p : ws.pictures) {
         CellAddress end = p.to ? *p.to : p.from;
+        r.first.row = std::min(r.first.row, p.from.row);
+        r.first.col = std::min(r.first.col, p.from.col);
         r.last.row = std::max(r.last.row, end.row);
         r.last.col = std::max(r.last.col, end.col);
     }
-    r.first = {0, 0};
     return {r};
 }
 

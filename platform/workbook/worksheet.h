@@ -114,7 +114,7 @@ public:
     void clearCells() { m_cells.clear(); }
     const std::map<quint64, Cell>& cells() const { return m_cells; }
     std::map<quint64, Cell>& cells() { return m_cells; }
-    // The range from A1 ... to the last cell with content, formats or a comment; nullopt when empty.
+    // The smallest range holding every cell with content, a format, a comment or a merge; nullopt when none.
     std::optional<CellRange> usedRange() const;
 
     // --- columns and rows ---
