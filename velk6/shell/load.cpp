@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -62,7 +64,36 @@ constexpr MenuImage kMenuImages[] = {
     {5, 2, 15}, {5, 3, 16},
 };
 
-// Pictures of ImageListMenu, images 1 to 21.
+// Pictures of ImageListMenu, images 1 to 21: the style's standard pictures,
+// fetched when a menu first paints them rather than while the window loads.
+class MenuImageEngine : public QIconEngine {
+public:
+    explicit MenuImageEngine(QStyle::StandardPixmap pixmap) : m_pixmap(pixmap) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new MenuImageEngine(m_pixmap); }
+
+private:
+    const QIcon& icon()
+    {
+        if (m_icon.isNull())
+            m_icon = QApplication::style()->standardIcon(m_pixmap);
+        return m_icon;
+    }
+    QStyle::StandardPixmap m_pixmap;
+    QIcon m_icon;
+};
+
 QIcon menuImage(int image)
 {
     static const QStyle::StandardPixmap kPixmaps[22] = {
@@ -74,7 +105,7 @@ QIcon menuImage(int image)
         QStyle::SP_FileDialogInfoView, QStyle::SP_ArrowRight, QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
         QStyle::SP_DialogYesButton,
     };
-    return image >= 1 && image <= 21 ? QApplication::style()->standardIcon(kPixmaps[image]) : QIcon();
+    return image >= 1 && image <= 21 ? QIcon(new MenuImageEngine(kPixmaps[image])) : QIcon();
 }
 
 int twipsY(double twips)

@@ -1,0 +1,90 @@
+// Start to an idle main window: velk6 against a bare Qt main window, each
+// started as a process and counted from the start until its event loop
+// acknowledges an empty command on the channel (velk6 takes commands only
+// once its main window has loaded).
+#include "ipc/commandclient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A program folder velk6 starts in: the capacity-table library of the build,
+// the shell's data files, and empty stand-ins for the companions and tables.
+QString programFolder()
+{
+    const QString program = folder().filePath(QStringLiteral("program"));
+    if (QDir(program).exists())
+        return program;
+    QDir().mkpath(program);
+    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
+                             "d5.dll", "d6.dll", "tkdt6.tkb"}) {
+        QFile f(program + QLatin1Char('/') + QString::fromLatin1(name));
+        f.open(QIODevice::WriteOnly);
+    }
+    QFile::copy(QStringLiteral(VELK_SHELL_DATA "/d0.dll"), program + QStringLiteral("/d0.dll"));
+    QFile::copy(QStringLiteral(VELK_SHELL_DATA "/Options0.dat"), program + QStringLiteral("/Options.dat"));
+    QFile::link(QStringLiteral(VELK_PROGRAM_DIR "/gaugetab.so"), program + QStringLiteral("/gaugetab.so"));
+    return program;
+}
+
+void startToIdle(benchmark::State& state, const QString& executable)
+{
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    Q_UNUSED(app);
+    const QString channel = folder().filePath(QStringLiteral("channel"));
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel));
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(programFolder()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (auto _ : state) {
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(executable, {});
+        bool idle = false;
+        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
+            if (!idle)
+                QThread::usleep(200);
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        process.kill();
+        process.waitForFinished();
+        if (!idle) {
+            state.SkipWithError("the program did not come up (is gaugetab.so built?)");
+            break;
+        }
+    }
+}
+
+void BM_StartVelk6(benchmark::State& state)
+{
+    startToIdle(state, QStringLiteral(VELK6_PROGRAM));
+}
+void BM_StartBareMainWindow(benchmark::State& state)
+{
+    startToIdle(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
+
+BENCHMARK(BM_StartVelk6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+BENCHMARK_MAIN();
