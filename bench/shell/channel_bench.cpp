@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "benchapp.h"
+
 #include <benchmark/benchmark.h>
 #include <atomic>
 
@@ -16,11 +18,7 @@ namespace {
 
 void BM_ChannelRoundTrip(benchmark::State& state)
 {
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
+    shellbench::ensureApplication<QCoreApplication>();
     QTemporaryDir dir;
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
 

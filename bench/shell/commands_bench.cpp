@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "benchapp.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,11 +31,7 @@ public:
 void BM_RefreshCommands(benchmark::State& state)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    static QApplication* qapp = new QApplication(argc, argv);
-    Q_UNUSED(qapp);
+    shellbench::ensureApplication<QApplication>();
     QTemporaryDir dir;
     winui::setProgramFolder(dir.path());
     winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));

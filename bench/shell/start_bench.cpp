@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "benchapp.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,11 +45,7 @@ QString programFolder()
 
 void startToIdle(benchmark::State& state, const QString& executable)
 {
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
+    shellbench::ensureApplication<QCoreApplication>();
     const QString channel = folder().filePath(QStringLiteral("channel"));
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel));
     qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(programFolder()));

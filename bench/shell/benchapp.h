@@ -1,0 +1,18 @@
+#pragma once
+// The one application object a benchmark program needs.
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace shellbench {
+
+template <class App>
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new App(argc, argv);
+}
+
+} // namespace shellbench
