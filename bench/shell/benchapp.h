@@ -1,6 +1,6 @@
 #pragma once
-// The one application object a benchmark program needs.
-#include <QApplication>
+// The one application object a benchmark program needs (a program that
+// wants QApplication includes it itself).
 #include <QCoreApplication>
 
 namespace shellbench {
