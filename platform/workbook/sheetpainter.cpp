@@ -183,6 +183,18 @@ public:
         const CellStyle& st = m_book.cellStyle(*c);
         fillRect(rect, st.fill);
         drawText(*c, st, rect, rect, false);
+        // Borders inside the rectangle, so neighbouring cells do not paint over them.
+        double inset = 0.5;
+        QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+        const Border& b = st.border;
+        drawBorderLine(b.top, r.topLeft(), r.topRight());
+        drawBorderLine(b.bottom, r.bottomLeft(), r.bottomRight());
+        drawBorderLine(b.left, r.topLeft(), r.bottomLeft());
+        drawBorderLine(b.right, r.topRight(), r.bottomRight());
+        if (b.diagonalDown)
+            drawBorderLine(b.diagonal, r.topLeft(), r.bottomRight());
+        if (b.diagonalUp)
+            drawBorderLine(b.diagonal, r.bottomLeft(), r.topRight());
     }
 
 private:
@@ -398,64 +410,72 @@ public:
             if (std::abs(deg) != 90)
                 r = QRectF(-own.width(), -fm.height() / 2, own.width() * 2, fm.height());
             m_p.drawText(r, Qt::AlignCenter, text);
-        } else if (!c.runs.isEmpty() && shown.text == valueText(c.value)) {
-            drawRich(c, st, inner, flags, wrap, font);
         } else {
-            int tf = int(flags) | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-            if (wrap) {
-                // Chinese text wraps between any two characters.
-                QTextOption opt(flags);
-                opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                m_p.drawText(inner, text, opt);
-            } else {
-                m_p.drawText(inner, tf, text);
-            }
+            QList<QTextLayout::FormatRange> formats;
+            if (!c.runs.isEmpty() && shown.text == valueText(c.value))
+                formats = runFormats(c, st, font);
+            drawLines(text, formats, inner, flags, wrap, font, color);
         }
         m_p.restore();
     }
 
 private:
-    void drawRich(const Cell& c, const CellStyle& st, const QRectF& inner, Qt::Alignment flags, bool wrap, const QFont& base)
+    QList<QTextLayout::FormatRange> runFormats(const Cell& c, const CellStyle& st, const QFont& base)
     {
-        QString text;
         QList<QTextLayout::FormatRange> formats;
+        int at = 0;
         for (const RichRun& r : c.runs) {
             QTextLayout::FormatRange fr;
-            fr.start = int(text.size());
+            fr.start = at;
             fr.length = int(r.text.size());
             Font f = r.font.value_or(st.font);
             fr.format.setFont(qtFont(f, base.pointSizeF() / std::max(0.1, st.font.size)));
             fr.format.setForeground(m_book.color(f.color, Qt::black));
             formats.append(fr);
-            text += r.text;
+            at += fr.length;
         }
-        QTextLayout layout(text, base, m_p.device());
-        QTextOption opt(flags);
+        return formats;
+    }
+
+    // Lines placed as the spreadsheet places them: the glyph box of a line is
+    // one em (the installed faces have taller line boxes than the Windows ones),
+    // wrapped lines follow each other at the default row pitch.
+    void drawLines(const QString& text, const QList<QTextLayout::FormatRange>& formats, const QRectF& inner,
+                   Qt::Alignment flags, bool wrap, const QFont& font, const QColor& color)
+    {
+        QTextLayout layout(text, font, m_p.device());
+        QTextOption opt(Qt::AlignLeft);   // each line is placed below
         opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(opt);
         layout.setFormats(formats);
         layout.beginLayout();
-        double height = 0;
         QList<QTextLine> lines;
         while (true) {
             QTextLine line = layout.createLine();
             if (!line.isValid())
                 break;
-            line.setLineWidth(wrap ? inner.width() : 1e6);
-            line.setPosition(QPointF(0, height));
-            height += line.height();
+            line.setLineWidth(wrap ? std::max(1.0, inner.width()) : 1e7);
             lines.append(line);
         }
         layout.endLayout();
-        double top = flags & Qt::AlignTop ? inner.top() : flags & Qt::AlignVCenter ? inner.center().y() - height / 2 : inner.bottom() - height;
-        for (QTextLine& line : lines) {
+        const double em = font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0;
+        const double pitch = em * 1.1875;
+        const double total = em + pitch * double(lines.size() - 1);
+        double top = flags & Qt::AlignTop ? inner.top()
+                     : flags & Qt::AlignVCenter ? inner.center().y() - total / 2
+                                                 : inner.bottom() - total;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QTextLine& line = lines[i];
             double w = line.naturalTextWidth();
             double left = flags & Qt::AlignRight ? inner.right() - w : flags & Qt::AlignHCenter ? inner.center().x() - w / 2 : inner.left();
-            line.setPosition(QPointF(left - inner.left(), line.position().y()));
+            double baseline = top + pitch * double(i) + em * 0.88;
+            line.setPosition(QPointF(left - inner.left(), baseline - line.ascent() - inner.top()));
         }
-        layout.draw(&m_p, QPointF(inner.left(), top));
+        m_p.setPen(color);
+        layout.draw(&m_p, inner.topLeft());
     }
 
+public:
     void drawBorderLine(const BorderSide& side, QPointF a, QPointF b)
     {
         if (side.isNone())

@@ -2,6 +2,7 @@
 
 #include "workbook_ui/sheetmodel.h"
 
+#include "workbook/formula.h"
 #include "workbook/metrics.h"
 #include "workbook/xlsx.h"
 
@@ -171,6 +172,8 @@ void SheetView::refresh() { rebuild(); }
 
 void SheetView::rebuild()
 {
+    if (m_book)
+        formula::recalculate(*m_book);   // the view shows what prints
     m_rebuilding = true;
     while (m_tabs->count())
         m_tabs->removeTab(0);
