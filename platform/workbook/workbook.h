@@ -81,7 +81,11 @@ public:
     // Kept parts of workbook.xml and styles.xml (element name -> xml), written back in order.
     QList<std::pair<QByteArray, QByteArray>> keptWorkbookXml;
     QList<std::pair<QByteArray, QByteArray>> keptStylesXml;
-    QList<KeptRelation> keptWorkbookRelations;   // carried workbook parts (theme, external links ...)
+    QList<KeptRelation> keptWorkbookRelations;
+    // Namespace declarations (xmlns:*, mc:Ignorable) of the workbook and styles parts' roots,
+    // which the kept elements need.
+    QMap<QByteArray, QByteArray> keptWorkbookNamespaces;
+    QMap<QByteArray, QByteArray> keptStylesNamespaces;   // carried workbook parts (theme, external links ...)
     // The named cell styles' formats (cellStyleXfs): the <xf> as read and what it stands for.
     QList<std::pair<QByteArray, CellStyle>> keptCellStyleXfs;
     QString path;                 // the file it was opened from or saved to

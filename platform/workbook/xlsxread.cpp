@@ -60,6 +60,18 @@ bool load(pugi::xml_document& doc, const QByteArray& bytes)
     return bool(doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single));
 }
 
+// The namespace declarations of an element (xmlns:*, mc:Ignorable), for writing it again.
+QMap<QByteArray, QByteArray> rootNamespaces(const pugi::xml_node& root)
+{
+    QMap<QByteArray, QByteArray> out;
+    for (auto a : root.attributes()) {
+        std::string_view n = a.name();
+        if (n.starts_with("xmlns:") || n == "mc:Ignorable")
+            out.insert(QByteArray(a.name()), QByteArray(a.value()));
+    }
+    return out;
+}
+
 // Text of a <t>, with xml:space kept and Excel's _xHHHH_ escapes decoded.
 QString textOf(const pugi::xml_node& t) { return xml::unescapeControls(str(t.text().get())); }
 
@@ -187,6 +199,7 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
     if (!load(doc, bytes))
         return;
     auto root = doc.document_element();
+    book.keptStylesNamespaces = rootNamespaces(root);
     for (auto sec : root.children()) {
         auto l = local(sec);
         if (l == "numFmts") {
@@ -550,11 +563,7 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
     if (!load(doc, bytes))
         return;
     auto root = doc.document_element();
-    for (auto a : root.attributes()) {
-        std::string_view n = a.name();
-        if (n.starts_with("xmlns:") || n == "mc:Ignorable")
-            ws.keptRootNamespaces.insert(QByteArray(a.name()), QByteArray(a.value()));
-    }
+    ws.keptRootNamespaces = rootNamespaces(root);
     QList<Relation> rels = parseRels(ctx.parts.value(relsPathFor(ctx.path)), ctx.path);
     QString commentsPart;
     for (const auto& r : rels) {
@@ -820,6 +829,7 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
     auto wbroot = wbdoc.document_element();
     if (local(wbroot) != "workbook")
         return damaged(QStringLiteral("工作簿部件不是有效的 XML"));
+    book->keptWorkbookNamespaces = rootNamespaces(wbroot);
     auto& sheets = WorkbookAccess::sheets(*book);
     sheets.clear();
     QList<DefinedName> names;

@@ -135,6 +135,8 @@ QByteArray writeStyles(const Workbook& book)
     w.declaration();
     w.start("styleSheet");
     w.attr("xmlns", kMainNs);
+    for (auto it = book.keptStylesNamespaces.constBegin(); it != book.keptStylesNamespaces.constEnd(); ++it)
+        w.attr(it.key().constData(), it.value());
     if (!customFormats.isEmpty()) {
         w.start("numFmts");
         w.attr("count", int(customFormats.size()));
@@ -701,6 +703,20 @@ struct Output {
     }
 };
 
+// Kept namespace declarations as attributes of a root element the writer opened itself.
+QByteArray namespaceAttributes(const QMap<QByteArray, QByteArray>& ns)
+{
+    QByteArray out;
+    for (auto it = ns.constBegin(); it != ns.constEnd(); ++it) {
+        if (it.key() == "xmlns:r")
+            continue;
+        QByteArray v = it.value();
+        v.replace('&', "&amp;").replace('<', "&lt;").replace('"', "&quot;");
+        out += ' ' + it.key() + "=\"" + v + '"';
+    }
+    return out;
+}
+
 QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, SharedStrings& ss,
                     const QString& legacyId)
 {
@@ -805,11 +821,7 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
     out += "\" xmlns:r=\"";
     out += kRelNs;
     out += '"';
-    for (auto it = ws.keptRootNamespaces.constBegin(); it != ws.keptRootNamespaces.constEnd(); ++it) {
-        if (it.key() == "xmlns:r")
-            continue;
-        out += ' ' + it.key() + "=\"" + it.value() + '"';
-    }
+    out += namespaceAttributes(ws.keptRootNamespaces);
     out += '>';
     for (const auto& [r, x] : parts)
         out += x;
@@ -926,7 +938,9 @@ QByteArray workbookXml(const Workbook& book, const QStringList& sheetIds)
     out += kMainNs;
     out += "\" xmlns:r=\"";
     out += kRelNs;
-    out += "\">";
+    out += '"';
+    out += namespaceAttributes(book.keptWorkbookNamespaces);
+    out += '>';
     for (const auto& [r, x] : parts)
         out += x;
     out += "</workbook>";

@@ -4,6 +4,8 @@
 #include "workbook/xlsx.h"
 
 #include <QDir>
+#include <functional>
+#include <pugixml.hpp>
 #include <QFile>
 #include <QTemporaryDir>
 #include "qtprint.h"
@@ -51,7 +53,10 @@ const QByteArray kBookRels =
     "</Relationships>";
 const QByteArray kBook =
     "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x15\" "
+    "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+    "<mc:AlternateContent><mc:Choice Requires=\"x15\"><x15ac:absPath xmlns:x15ac=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac\" url=\"C:\\\"/></mc:Choice></mc:AlternateContent>"
     "<sheets><sheet name=\"数据\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
     "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">数据!$A$1:$C$4</definedName>"
     "<definedName name=\"Rate\">数据!$B$1</definedName></definedNames></workbook>";
@@ -59,7 +64,9 @@ const QByteArray kBook =
 QByteArray fixtureWithSheet(const QByteArray& sheetBody)
 {
     QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                       "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">"
+                       "<sheetFormatPr defaultRowHeight=\"14.25\" x14ac:dyDescent=\"0.2\"/>"
                        + sheetBody + "</worksheet>";
     return makePackage({{QStringLiteral("[Content_Types].xml"), kContentTypes},
                     {QStringLiteral("_rels/.rels"), kRootRels},
@@ -67,6 +74,40 @@ QByteArray fixtureWithSheet(const QByteArray& sheetBody)
                     {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels},
                     {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
                     {QStringLiteral("customXml/item1.xml"), "<custom>kept</custom>"}});
+}
+
+// Element and attribute prefixes that no enclosing element declares (a file
+// Excel and LibreOffice refuse, though a parser that ignores namespaces reads it).
+QStringList undeclaredPrefixes(const QByteArray& xml)
+{
+    pugi::xml_document d;
+    if (!d.load_buffer(xml.constData(), size_t(xml.size())))
+        return {QStringLiteral("(not XML)")};
+    QStringList missing;
+    std::function<void(pugi::xml_node, QStringList)> walk = [&](pugi::xml_node n, QStringList declared) {
+        for (auto a : n.attributes()) {
+            std::string_view an = a.name();
+            if (an.starts_with("xmlns:"))
+                declared << QString::fromUtf8(a.name() + 6);
+        }
+        auto check = [&](std::string_view name) {
+            auto colon = name.find(':');
+            if (colon == std::string_view::npos)
+                return;
+            QString prefix = QString::fromUtf8(name.data(), qsizetype(colon));
+            if (prefix != QLatin1String("xmlns") && prefix != QLatin1String("xml") && !declared.contains(prefix))
+                missing << prefix;
+        };
+        check(n.name());
+        for (auto a : n.attributes())
+            check(a.name());
+        for (auto c : n.children(  ))
+            if (c.type() == pugi::node_element)
+                walk(c, declared);
+    };
+    walk(d.document_element(), {});
+    missing.removeDuplicates();
+    return missing;
 }
 
 QMap<QString, QByteArray> unzip(const QByteArray& bytes)
@@ -235,6 +276,10 @@ TEST(Xlsx, WhatTheLayerDoesNotUnderstandIsKept)
     EXPECT_LT(sheet.indexOf("<sheetData"), sheet.indexOf("<conditionalFormatting"));
     EXPECT_LT(sheet.indexOf("<dataValidations"), sheet.indexOf("<pageMargins"));
     EXPECT_TRUE(parts.value(QStringLiteral("xl/workbook.xml")).contains("数据!$A$1:$C$4"));
+    EXPECT_TRUE(parts.value(QStringLiteral("xl/workbook.xml")).contains("<mc:AlternateContent>"));
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        if (it.key().endsWith(QLatin1String(".xml")) || it.key().endsWith(QLatin1String(".rels")))
+            EXPECT_EQ(undeclaredPrefixes(it.value()), QStringList()) << it.key().toStdString();
 }
 
 TEST(Xlsx, SheetOperationsFollowExcelRules)
