@@ -33,9 +33,13 @@ void OptionStore::readFile(const QString& path)
             create.open(QIODevice::WriteOnly);
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    common::OptionsItemReader reader(file.readAll());
+    if (file.open(QIODevice::ReadOnly))
+        readBytes(file.readAll());
+}
+
+void OptionStore::readBytes(const QByteArray& bytes)
+{
+    common::OptionsItemReader reader(bytes);
 
     auto readSwitch = [&reader](bool& target) {
         if (reader.atEnd())

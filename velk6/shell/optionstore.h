@@ -12,6 +12,7 @@
 // velk6 writes all 255 lines at shutdown when optionsChanged is set; planbay
 // writes lines 1 to 234 (texts 0 to 44); welcome copies Options0.dat.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <map>
@@ -95,6 +96,8 @@ public:
     // empty; a switch item that is no switch value and an empty text item
     // leave their entry as it was; reading stops at the end of the file.
     void readFile(const QString& path);
+    // The same on the file's bytes.
+    void readBytes(const QByteArray& bytes);
     // All 255 items in file order.
     QStringList fileItems() const;
     bool writeFile(const QString& path) const;
