@@ -906,7 +906,8 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
     for (const auto& r : bookRels) {
         if (!r.external && managed.contains(r.target))
             continue;
-        if (rel::is(r.type, "worksheet") || rel::is(r.type, "calcChain"))
+        // Saved as .xlsx: no calculation chain (recalculated anyway) and no macro project.
+        if (rel::is(r.type, "worksheet") || rel::is(r.type, "calcChain") || rel::is(r.type, "vbaProject"))
             continue;
         book->keptWorkbookRelations.append({r.id, r.type, r.target, r.external});
     }
