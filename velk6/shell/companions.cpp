@@ -89,6 +89,14 @@ QString adminArgs(const QString& mode, const QString& letter, const QString& tab
     return mode + letter + table;
 }
 
+QString aboutArgs()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(VELK_VERSION_MAJOR)
+        .arg(VELK_VERSION_MINOR, 4, 10, QLatin1Char('0'))
+        .arg(VELK_VERSION_PATCH);
+}
+
 int runTool(const QString& title, int toolNo, const QString& arguments)
 {
     Velk6App& a = app();

@@ -18,5 +18,7 @@ QString queryArgs();
 QString docListArgs(const QString& sortKey);
 // docwarden's line: mode + letter + administrator table.
 QString adminArgs(const QString& mode, const QString& letter, const QString& table);
+// infopane's line: velk6's version, major + "." + minor as four digits + "." + revision.
+QString aboutArgs();
 
 } // namespace velk6

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QTest>
 
@@ -234,6 +235,8 @@ TEST_F(Companions, CommandLinesBuiltByVelk6)
     } cases[] = {{"修改时间 DESC", "修改时间 DESC"}, {"常用", "常用"}, {"", ":"}, {"大小", ":"}, {"路径 DESC DESC", "路径 DESC DESC"}};
     for (const Case& c : cases)
         EXPECT_EQ(velk6::docListArgs(QString::fromUtf8(c.key)), QString::fromUtf8(c.args)) << c.key;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{4}\\.\\d+$")).match(velk6::aboutArgs()).hasMatch())
+        << velk6::aboutArgs().toStdString();
 
     // No document: the scheme switches of a document go as 0, nothing after the last comma.
     app->options.optionTexts[4] = QStringLiteral("油库,一号");
