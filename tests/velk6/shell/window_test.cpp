@@ -142,9 +142,11 @@ TEST_F(MainWindow, SummaryChoiceMarksOneItemOfEachSubmenu)
 
     app->options.optionTexts[16] = QStringLiteral("00");
     form.loadOptions(2);
-    for (int i = 0; i < 7; ++i)
-        if (QAction* a = form.action(QStringLiteral("Run_汇总合计_选择(%1)").arg(i)))
+    for (int i = 0; i < 7; ++i) {
+        if (QAction* a = form.action(QStringLiteral("Run_汇总合计_选择(%1)").arg(i))) {
             EXPECT_FALSE(a->text().contains(QStringLiteral("【自动算法】")));
+        }
+    }
 }
 
 TEST_F(MainWindow, OptionsSetCaptionChecksAndSchemeNames)
