@@ -17,7 +17,7 @@ inline void fillSampleReport(workbook::Workbook& book, int rows = 30)
     title.alignment.vertical = QStringLiteral("center");
     ws.cellAt(0, 0).value = QStringLiteral("油库罐存日报表");
     ws.cellAt(0, 0).style = book.styles().intern(title);
-    ws.addMerge({{0, 0}, {0, 5}});
+    ws.addMerge({{0, 0}, {0, 6}});
     ws.rowAt(0).height = 36;
     ws.rowAt(0).customHeight = true;
 
@@ -31,19 +31,24 @@ inline void fillSampleReport(workbook::Workbook& book, int rows = 30)
         b->style = QStringLiteral("thin");
     head.border.bottom.style = QStringLiteral("medium");
     const QStringList heads = {QStringLiteral("罐号"), QStringLiteral("品名"), QStringLiteral("液位_m"),
-                               QStringLiteral("油温_℃"), QStringLiteral("标准体积_m3"), QStringLiteral("毛油量_t")};
+                               QStringLiteral("油温_℃"), QStringLiteral("标准体积_m3"), QStringLiteral("毛油量_t"),
+                               QStringLiteral("备注")};
     int headStyle = book.styles().intern(head);
     for (int c = 0; c < heads.size(); ++c) {
         ws.cellAt(1, c).value = heads[c];
         ws.cellAt(1, c).style = headStyle;
     }
-    const double widths[] = {8, 10, 10, 9, 14, 12};
-    for (int c = 0; c < 6; ++c)
+    // Wider than an A4 page: fit to one page wide scales it down.
+    const double widths[] = {8, 10, 10, 9, 14, 12, 30};
+    for (int c = 0; c < 7; ++c)
         ws.columnAt(c).width = widths[c];
     CellStyle body;
     for (BorderSide* b : {&body.border.left, &body.border.right, &body.border.top, &body.border.bottom})
         b->style = QStringLiteral("thin");
     const int textStyle = book.styles().intern(body);
+    body.alignment.wrap = true;
+    const int noteStyle = book.styles().intern(body);
+    body.alignment.wrap = false;
     body.numberFormat = QStringLiteral("0.000");
     const int level = book.styles().intern(body);
     body.numberFormat = QStringLiteral("0.0");
@@ -64,7 +69,11 @@ inline void fillSampleReport(workbook::Workbook& book, int rows = 30)
         ws.cellAt(row, 3).style = temp;
         ws.cellAt(row, 4).style = volume;
         ws.cellAt(row, 5).style = volume;
+        ws.cellAt(row, 6).style = noteStyle;
     }
+    ws.cellAt(3, 6).value = QStringLiteral("罐底有明水，已按各层水杂扣除，复核后再报。");
+    ws.rowAt(3).height = 30;
+    ws.rowAt(3).customHeight = true;
     int total = 2 + rows;
     ws.cellAt(total, 0).value = QStringLiteral("合计");
     ws.cellAt(total, 0).style = textStyle;
