@@ -9,39 +9,6 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'\\' || c == u'?' || c.unicode() > 127;
 }
 
-// One cell reference "$A$1" at s[i...]; advances i when it matched.
-bool readCell(const QString& s, qsizetype& i, CellAddress& a, bool& absCol, bool& absRow)
-{
-    qsizetype p = i;
-    absCol = p < s.size() && s[p] == u'$';
-    if (absCol)
-        ++p;
-    qsizetype ls = p;
-    while (p < s.size() && p - ls < 4 && s[p].unicode() < 128 && s[p].isLetter())
-        ++p;
-    if (p == ls || p - ls > 3)
-        return false;
-    auto col = parseColumnLetters(QStringView(s).mid(ls, p - ls));
-    if (!col)
-        return false;
-    absRow = p < s.size() && s[p] == u'$';
-    if (absRow)
-        ++p;
-    qsizetype ds = p;
-    while (p < s.size() && s[p].unicode() < 128 && s[p].isDigit())
-        ++p;
-    if (p == ds || p - ds > 7)
-        return false;
-    if (p < s.size() && (isNameChar(s[p]) || s[p] == u'('))
-        return false;
-    int row = QStringView(s).mid(ds, p - ds).toInt();
-    if (row < 1 || row > kMaxRows)
-        return false;
-    a = {row - 1, *col};
-    i = p;
-    return true;
-}
-
 bool readColumn(const QString& s, qsizetype& i, int& col, bool& abs)
 {
     qsizetype p = i;
@@ -74,6 +41,20 @@ bool readRow(const QString& s, qsizetype& i, int& row, bool& abs)
     if (r < 1 || r > kMaxRows)
         return false;
     row = r - 1;
+    i = p;
+    return true;
+}
+
+// One cell reference "$A$1" at s[i...]; advances i when it matched.
+bool readCell(const QString& s, qsizetype& i, CellAddress& a, bool& absCol, bool& absRow)
+{
+    qsizetype p = i;
+    int col = 0, row = 0;
+    if (!readColumn(s, p, col, absCol) || !readRow(s, p, row, absRow))
+        return false;
+    if (p < s.size() && (isNameChar(s[p]) || s[p] == u'('))
+        return false;
+    a = {row, col};
     i = p;
     return true;
 }

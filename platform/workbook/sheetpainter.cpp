@@ -208,22 +208,19 @@ private:
     QRectF m_clip;
     QList<CellRange> m_merges;
 
-    double x(int c) const
+    // Position of the edge before column c (row r) in device pixels, also outside the block.
+    double edge(int i, int first, int last, const std::vector<double>& pos, double origin,
+                double (*size)(const Workbook&, const Worksheet&, int)) const
     {
-        if (c >= m_block.first.col && c <= m_block.last.col + 1)
-            return m_origin.x() + m_colX[size_t(c - m_block.first.col)] * m_k;
-        if (c < m_block.first.col)
-            return m_origin.x() - sumRange(c, m_block.first.col - 1, [&](int i) { return colPoints(m_book, m_ws, i); }) * m_k;
-        return m_origin.x() + (m_colX.back() + sumRange(m_block.last.col + 1, c - 1, [&](int i) { return colPoints(m_book, m_ws, i); })) * m_k;
+        auto sizeOf = [&](int k) { return size(m_book, m_ws, k); };
+        if (i >= first && i <= last + 1)
+            return origin + pos[size_t(i - first)] * m_k;
+        if (i < first)
+            return origin - sumRange(i, first - 1, sizeOf) * m_k;
+        return origin + (pos.back() + sumRange(last + 1, i - 1, sizeOf)) * m_k;
     }
-    double y(int r) const
-    {
-        if (r >= m_block.first.row && r <= m_block.last.row + 1)
-            return m_origin.y() + m_rowY[size_t(r - m_block.first.row)] * m_k;
-        if (r < m_block.first.row)
-            return m_origin.y() - sumRange(r, m_block.first.row - 1, [&](int i) { return rowPoints(m_book, m_ws, i); }) * m_k;
-        return m_origin.y() + (m_rowY.back() + sumRange(m_block.last.row + 1, r - 1, [&](int i) { return rowPoints(m_book, m_ws, i); })) * m_k;
-    }
+    double x(int c) const { return edge(c, m_block.first.col, m_block.last.col, m_colX, m_origin.x(), colPoints); }
+    double y(int r) const { return edge(r, m_block.first.row, m_block.last.row, m_rowY, m_origin.y(), rowPoints); }
 
     void collectMerges()
     {
