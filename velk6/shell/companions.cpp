@@ -150,21 +150,10 @@ int runTool(const QString& title, int toolNo, const QString& arguments)
     }
     s.toolTasks[toolNo] = task;
 
-    // 5. velk6's windows while the companion runs.
-    if (form) {
-        form->setEnabled(enable);
-        for (const char* name : {"File_文件", "Edit_编辑", "Run_计算运行", "qUery_查看", "View_视图", "Help_帮助"})
-            if (QAction* m = form->action(QString::fromUtf8(name)))
-                m->setEnabled(enable);
-    }
-    DocumentServices& docs = *a.services.documents;
-    for (int k = 1; k <= docs.slotCount(); ++k) {
-        if (!docs.stateFlag(flagDocumentOpen + k))
-            continue;
-        a.services.grid->setGridEnabled(k, false);
-        if (QWidget* w = docs.window(k))
-            w->setEnabled(enable);
-    }
+    // 5. velk6's windows while the companion runs: the grids always off, the
+    // main window, its six menus and the document windows as the tool says.
+    if (form)
+        form->setWindowsEnabled(enable, false);
     common::writeToolTmp(title);
     return 0;
 }

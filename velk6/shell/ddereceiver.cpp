@@ -68,20 +68,25 @@ QString removeNote(QString text, const QString& note)
 
 } // namespace
 
-void MDIForm1::giveWindowsBack()
+void MDIForm1::setWindowsEnabled(bool windows, bool grids)
 {
-    setEnabled(true);
+    setEnabled(windows);
     for (const char* name : {"File_文件", "Edit_编辑", "Run_计算运行", "qUery_查看", "View_视图", "Help_帮助"})
         if (QAction* a = action(QString::fromUtf8(name)))
-            a->setEnabled(true);
+            a->setEnabled(windows);
     DocumentServices& docs = *m_app.services.documents;
     for (int k = 1; k <= docs.slotCount(); ++k) {
         if (!docs.stateFlag(flagDocumentOpen + k))
             continue;
-        m_app.services.grid->setGridEnabled(k, true);
+        m_app.services.grid->setGridEnabled(k, grids);
         if (QWidget* w = docs.window(k))
-            w->setEnabled(true);
+            w->setEnabled(windows);
     }
+}
+
+void MDIForm1::giveWindowsBack()
+{
+    setWindowsEnabled(true, true);
     common::deleteToolTmp();
 }
 

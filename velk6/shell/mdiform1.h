@@ -111,6 +111,9 @@ public:
     bool MDIForm_LinkExecute(const QString& commandText, qint64 senderPid);
     // Step 2 of the receiver: velk6's windows back, tool.tmp gone.
     void giveWindowsBack();
+    // The main window, its menus 文件 编辑 计算 查询 视图 帮助 and every
+    // document window in use; their grids separately.
+    void setWindowsEnabled(bool windows, bool grids);
 
     // ---- companions (companions.cpp) -------------------------------------
     void Tool_选项_Click();

@@ -47,6 +47,13 @@ protected:
         return QJsonDocument::fromJson(readFile(tool + QStringLiteral(".got")).split('\n').first()).object();
     }
     bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    // The answer the stand-in got for its reply, once it has written it.
+    QByteArray result(const QString& tool)
+    {
+        const QString name = tool + QStringLiteral(".result");
+        waitFor([&] { return readFile(name).endsWith('\n'); });
+        return readFile(name);
+    }
     bool toolTmp() const { return QFile::exists(programFile(QStringLiteral("tool.tmp"))); }
 
     velk6::MDIForm1* form = nullptr;
@@ -93,8 +100,7 @@ TEST_F(Companions, EachToolGetsItsExactCommandLine)
         // Its close sends the reply, which gives velk6 back.
         ::kill(static_cast<pid_t>(pid), SIGTERM);
         EXPECT_TRUE(waitFor([&] { return app->state.toolTasks[c.tool] == 0; })) << c.program.toStdString();
-        EXPECT_TRUE(waitFor([&] { return QFile::exists(programFile(c.program + QStringLiteral(".result"))); }));
-        EXPECT_EQ(readFile(c.program + QStringLiteral(".result")), QByteArray("accepted\n"));
+        EXPECT_EQ(result(c.program), QByteArray("accepted\n"));
         EXPECT_TRUE(form->isEnabled());
         EXPECT_TRUE(s.gridEnabled);
         EXPECT_FALSE(toolTmp());
@@ -112,7 +118,7 @@ TEST_F(Companions, OptionsEditorGetsTheSettingsBlockOnStandardInput)
     EXPECT_EQ(g.value(QStringLiteral("via")).toString(), QStringLiteral("stdin"));
     EXPECT_FALSE(g.value(QStringLiteral("inheritsMarker")).toBool());
     EXPECT_TRUE(waitFor([&] { return app->state.toolTasks[0] == 0 && form->isEnabled(); }));
-    EXPECT_EQ(readFile(QStringLiteral("planbay.result")), QByteArray("accepted\n"));
+    EXPECT_EQ(result(QStringLiteral("planbay")), QByteArray("accepted\n"));
 
     // Ctrl held: an empty block; planbay ends without a reply and velk6 is
     // given back all the same.
@@ -148,8 +154,7 @@ TEST_F(Companions, AReplyFromAProcessVelk6DidNotStartIsRefused)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     intruder.setProcessEnvironment(env);
     intruder.start(programFile(QStringLiteral("intruder")), {QStringLiteral("\x01")});
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(programFile(QStringLiteral("intruder.result"))); }));
-    EXPECT_EQ(readFile(QStringLiteral("intruder.result")), QByteArray("refused\n"));
+    EXPECT_EQ(result(QStringLiteral("intruder")), QByteArray("refused\n"));
     EXPECT_EQ(app->state.toolTasks[3], started);
     EXPECT_TRUE(toolTmp());
     intruder.waitForFinished();

@@ -65,6 +65,19 @@ int main(int argc, char** argv)
     g_name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     const QString line = common::companionCommandLine(QApplication::arguments());
 
+    QJsonObject script;
+    QFile f(g_folder + QLatin1Char('/') + g_name + QStringLiteral(".reply"));
+    if (f.open(QIODevice::ReadOnly))
+        script = QJsonDocument::fromJson(f.readAll()).object();
+    const QString mode = script.value(QStringLiteral("mode")).toString(QStringLiteral("reply"));
+    // A stand-in that waits takes SIGTERM as a close before anyone can see it started.
+    QWidget window;
+    CloseWatcher watcher(script);
+    if (mode == QLatin1String("wait")) {
+        window.installEventFilter(&watcher);
+        common::closeOnTerminate(&window);
+    }
+
     QJsonObject got;
     got[QStringLiteral("line")] = line;
     got[QStringLiteral("via")] = viaStdin ? QStringLiteral("stdin") : QStringLiteral("arg");
@@ -73,20 +86,10 @@ int main(int argc, char** argv)
     got[QStringLiteral("inheritsMarker")] = qEnvironmentVariableIsSet(common::commandLineVariable);
     append(QStringLiteral(".got"), QJsonDocument(got).toJson(QJsonDocument::Compact));
 
-    QJsonObject script;
-    QFile f(g_folder + QLatin1Char('/') + g_name + QStringLiteral(".reply"));
-    if (f.open(QIODevice::ReadOnly))
-        script = QJsonDocument::fromJson(f.readAll()).object();
-    const QString mode = script.value(QStringLiteral("mode")).toString(QStringLiteral("reply"));
     if (mode == QLatin1String("silent"))
         return 0;
-    if (mode == QLatin1String("wait")) {
-        QWidget window;
-        CloseWatcher watcher(script);
-        window.installEventFilter(&watcher);
-        common::closeOnTerminate(&window);
+    if (mode == QLatin1String("wait"))
         return QApplication::exec();
-    }
     reply(script);
     return 0;
 }
