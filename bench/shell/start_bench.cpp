@@ -1,4 +1,5 @@
-// Start to an idle main window: velk6 against a bare Qt main window, each
+// Start to an idle main window: velk6 against a bare Qt main window (and the
+// same with one Chinese menu), each
 // started as a process and counted from the start until its event loop
 // acknowledges an empty command on the channel (velk6 takes commands only
 // once its main window has loaded).
@@ -43,7 +44,7 @@ QString programFolder()
     return program;
 }
 
-void startToIdle(benchmark::State& state, const QString& executable)
+void startToIdle(benchmark::State& state, const QString& executable, const QStringList& arguments = {})
 {
     shellbench::ensureApplication<QCoreApplication>();
     const QString channel = folder().filePath(QStringLiteral("channel"));
@@ -54,7 +55,7 @@ void startToIdle(benchmark::State& state, const QString& executable)
         QProcess process;
         QElapsedTimer clock;
         clock.start();
-        process.start(executable, {});
+        process.start(executable, arguments);
         bool idle = false;
         while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
             idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
@@ -80,8 +81,14 @@ void BM_StartBareMainWindow(benchmark::State& state)
     startToIdle(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 
+void BM_StartBareMainWindowWithAMenu(benchmark::State& state)
+{
+    startToIdle(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
+}
+
 BENCHMARK(BM_StartVelk6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartBareMainWindowWithAMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
