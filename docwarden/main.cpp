@@ -1,0 +1,5 @@
+// docwarden is not built yet: the program ends at once without a reply.
+int main()
+{
+    return 0;
+}
