@@ -6,6 +6,7 @@
 #include "winui/programfolder.h"
 #include "winui/settings.h"
 
+#include <array>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -17,10 +18,17 @@ namespace {
 
 class OpenDocument : public velk6::DocumentServices {
 public:
+    bool stateFlag(int i) const override { return i >= 0 && i < 14 && flags[static_cast<size_t>(i)]; }
+    void setStateFlag(int i, bool on) override
+    {
+        if (i >= 0 && i < 14)
+            flags[static_cast<size_t>(i)] = on;
+    }
     int currentSlot() const override { return 1; }
     int slotCount() const override { return 1; }
     int currentTable(int) const override { return 1; }
     QString adminLetter(int) const override { return QStringLiteral("A"); }
+    std::array<bool, 14> flags {};
 };
 
 class Grid : public velk6::GridServices {

@@ -1,5 +1,7 @@
 #include "velk6/shell/commandstate.h"
 
+#include "velk6/documents/recorddocuments.h"
+
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
@@ -85,9 +87,11 @@ CommandConditions deriveConditions(const CommandInputs& in)
 
 void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandConditions& c)
 {
+    // Items whose subsystem does not stand yet stay disabled.
+    static const QStringList pending = documents::RecordDocuments::pendingFileCommands();
     auto set = [&form](const QString& name, bool on) {
         if (QAction* a = form.action(name))
-            a->setEnabled(on);
+            a->setEnabled(on && !pending.contains(name));
     };
     auto setButton = [&form](int index, bool on) {
         if (QAction* a = form.toolbarButton(index))

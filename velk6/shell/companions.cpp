@@ -11,6 +11,8 @@
 #include "ipc/processtracker.h"
 #include "text/clock.h"
 #include "text/vbdate.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "winui/keystate.h"
@@ -262,17 +264,19 @@ void MDIForm1::File_常用记录文件_Click(int index)
     const QAction* item = action(QStringLiteral("File_常用记录文件(%1)").arg(index));
     if (!item)
         return;
+    const QString path = documents::menuItemText(item->text());
+    // An empty document file opens as a new document; one that cannot be
+    // read is refused.
+    const std::optional<bool> empty = documents::RecordDocuments::emptyDocumentFile(path);
+    if (!empty) {
+        common::myMsgBox(this, QStringLiteral("无法读取下面的记录文档：") + QChar(10) + path, QStringLiteral("打开文档"), 16);
+        return;
+    }
     ProgressBar1->show();
-    const QString caption = item->text();
-    const qsizetype colon = caption.indexOf(QStringLiteral("："));
-    const QString path = colon >= 0 ? caption.mid(colon + 1) : QString();
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString folder = slash >= 0 ? path.left(slash) : QString();
-    const QString name = path.mid(slash + 1);
+    const documents::DocumentName parts = documents::splitDocumentPath(path);
     DocumentServices& docs = *m_app.services.documents;
-    const QString printTask = docs.listedPrintTask(folder, name);
-    const QFileInfo file(path);
-    const bool newDocument = !file.isReadable() || file.size() == 0;
+    const QString printTask = docs.listedPrintTask(parts.folder, parts.name);
+    const bool newDocument = *empty;
     if (docs.loadDocument(path, printTask, m_app.options.optionFlags[flagOpenShared], newDocument) == 6)
         docs.convertEarlyFormat(docs.currentSlot());
     ProgressBar1->hide();

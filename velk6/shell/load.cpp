@@ -8,6 +8,7 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "winui/objectfactory.h"
 #include "winui/programfolder.h"
 #include "winui/settings.h"
 #include "winui/twips.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
@@ -41,7 +41,6 @@ const QString kSettingsApp = QStringLiteral("velkX");
 const QString kSettingsSection = QStringLiteral("main");
 
 // How long the load waits for a document list that is being created.
-constexpr int listDatabaseWaitMs = 10000;
 
 const char* const kTextFieldList =
     " ★ 开始时间 结束时间 船名 品名 保温 申请人 货主 申请地点 地点 动向"
@@ -129,7 +128,8 @@ void MDIForm1::MDIForm_Load()
         const bool started = tables.registerLibrary();
         if (!started || !tables.create()) {
             common::myMsgBox(this,
-                             QStringLiteral("自动注册引用失败，可能文件gaugetab.dll丢失或损坏。") + QChar(10)
+                             QStringLiteral("自动注册引用失败，可能文件") + winui::libraryFileName(QStringLiteral("gaugetab"))
+                                 + QStringLiteral("丢失或损坏。") + QChar(10)
                                  + QStringLiteral("这会造成无法正常计算，建议重新安装。"),
                              QStringLiteral("velk数据引用"), 48, QStringLiteral("知道了"));
         } else {
@@ -163,22 +163,12 @@ void MDIForm1::MDIForm_Load()
     ProgressBar1->setValue(10);
 
     DocumentServices& docs = *m_app.services.documents;
-    const QString listPath = winui::programFile(QStringLiteral("flist.dat"));
-    if (QFile::exists(listPath)) {
+    if (QFile::exists(winui::programFile(QStringLiteral("flist.dat"))))
         ProgressBar1->setValue(20);
-        docs.loadCommonFileList(true, true);
-        ProgressBar1->setValue(100);
-    } else {
+    else
         setPanelText(4, QStringLiteral("建立常用文档列表文件..."));
-        if (docs.createListDatabase()) {
-            // The wait is bounded: a list that never comes leaves the menus empty.
-            QDeadlineTimer deadline(listDatabaseWaitMs);
-            while (!QFile::exists(listPath) && !deadline.hasExpired()) {
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
-                QThread::msleep(10);
-            }
-        }
-    }
+    if (docs.startListDatabase() == DocumentServices::ListStart::Ready)
+        ProgressBar1->setValue(100);
     ProgressBar1->hide();
     setPanelText(4, QString());
 

@@ -1,12 +1,15 @@
 // MDIForm1: construction of the window and its controls.
 #include "velk6/shell/mdiform1.h"
 
+#include "velk6/documents/recorddocuments.h"
+
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/velk6app.h"
 #include "winui/widgets/balloontip.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -101,9 +104,13 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     setCommand(QStringLiteral("Tool_导入"), [this] { Tool_导入_Click(); });
     setCommand(QStringLiteral("Tool_导出"), [this] { Tool_导出_Click(); });
     setCommand(QStringLiteral("Tool_报表设计"), [this] { Tool_报表设计_Click(); });
-    setCommand(QStringLiteral("File_管理员"), [this] { File_管理员_Click(); });
-    setCommand(QStringLiteral("File_常用记录文件(0)"), [this] { File_常用记录文件_Click(0); });
     setCommand(QStringLiteral("File_退出"), [this] { close(); });
+    // The document commands of the File menu. 打印, 管理员 and the document
+    // manager wait for the print dialog, docwarden and docshelf.
+    documents::RecordDocuments& records = m_app.records();
+    for (const QString& name : documents::RecordDocuments::builtFileCommands())
+        setCommand(name, records.fileCommand(name));
+    connectDocumentButtons();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction* a = it.value();
         if (!a->menu() && !a->isSeparator() && !a->property("velkCommand").toBool())
@@ -112,6 +119,34 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
 }
 
 MDIForm1::~MDIForm1() = default;
+
+// 打开文件 and 保存文件 of the toolbar. A plain click opens in the program's
+// share mode and Shift or Ctrl in the other one; Shift, Ctrl or the right
+// button on 保存文件 saves as.
+void MDIForm1::connectDocumentButtons()
+{
+    auto shifted = [] { return (QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0; };
+    if (QAction* open = toolbarButton(2))
+        connect(open, &QAction::triggered, this, [this, shifted] {
+            const bool shared = m_app.options.optionFlags[flagOpenShared] != shifted();
+            m_app.records().openRecordFile(QString(), shared ? 2 : 1);
+        });
+    if (QAction* save = toolbarButton(3)) {
+        connect(save, &QAction::triggered, this, [this, shifted] {
+            if (shifted())
+                m_app.records().File_另存为_Click();
+            else
+                m_app.records().saveRequest();
+        });
+        if (QWidget* button = Toolbar1->widgetForAction(save)) {
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(button, &QWidget::customContextMenuRequested, this, [this, save] {
+                if (save->isEnabled())
+                    m_app.records().File_另存为_Click();
+            });
+        }
+    }
+}
 
 void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
 {

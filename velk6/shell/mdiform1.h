@@ -143,6 +143,7 @@ protected:
 private:
     friend void buildMenus(MDIForm1&);
     void buildBars();
+    void connectDocumentButtons();
     void switchBar(int bar);
     void defaultEdittingFormat();
     void applyPlacement();

@@ -2,8 +2,9 @@
 // What the shell calls in the other subsystems of velk6 (record documents,
 // grid window, computation, entry bar, dialogs). Each subsystem puts its own
 // implementation into the application object's Services when it is built;
-// until then the defaults below stand in: no document is open, nothing is
-// there to call, and a dialog that does not exist yet answers nullopt.
+// until then the defaults below stand in: nothing is there to call, and a
+// dialog that does not exist yet answers nullopt. The record documents and
+// the password windows are always there (documentadapters.h).
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -30,16 +31,10 @@ class DocumentServices {
 public:
     virtual ~DocumentServices() = default;
     // stateFlags: 1 filter, 2 sort, 4 password, 5 print, 6 password-change
-    // dialog open; 12 a document window is open; 12 + k slot k in use.
-    virtual bool stateFlag(int index) const { return index >= 0 && index < m_flags.size() && m_flags[index]; }
-    virtual void setStateFlag(int index, bool on)
-    {
-        if (index < 0)
-            return;
-        if (index >= m_flags.size())
-            m_flags.resize(index + 1, false);
-        m_flags[index] = on;
-    }
+    // dialog open; 12 a document window is open; 12 + k slot k in use. They
+    // belong to the document slots; the shell only reads and sets them here.
+    virtual bool stateFlag(int index) const = 0;
+    virtual void setStateFlag(int index, bool on) = 0;
     virtual int currentSlot() const { return 0; }
     virtual void setCurrentSlot(int) {}
     virtual int slotCount() const { return 0; }
@@ -59,8 +54,11 @@ public:
     // mode 0 = the program-wide default share mode, 1 exclusive, 2 shared.
     virtual void openRecordFile(const QString& path, int mode) { Q_UNUSED(path); Q_UNUSED(mode); }
     virtual void loadCommonFileList(bool documents, bool schemes) { Q_UNUSED(documents); Q_UNUSED(schemes); }
-    // Creates flist.dat; false when it cannot be made.
-    virtual bool createListDatabase() { return false; }
+    // flist.dat at start: a sound list fills the menus (Ready), a missing
+    // one is created and the menus stay as designed (Created), one that
+    // cannot be read is reported and left as it stands (Damaged).
+    enum class ListStart { Ready, Created, Damaged };
+    virtual ListStart startListDatabase() { return ListStart::Damaged; }
     virtual void updateLockFile(const QString& path, bool allEntries, bool rename) { Q_UNUSED(path); Q_UNUSED(allEntries); Q_UNUSED(rename); }
     virtual void saveDocument(bool saveAs, bool headerOnly) { Q_UNUSED(saveAs); Q_UNUSED(headerOnly); }
     // Unloads the slot's window, which asks and closes its document; a
@@ -84,9 +82,6 @@ public:
     virtual std::optional<QList<HistoryOpening>> closedOpenings() { return std::nullopt; }
     // Deletes the rows whose 缓存号 is in the list ("-1,12,15").
     virtual void deleteHistoryRows(const QString& numbers) { Q_UNUSED(numbers); }
-
-private:
-    QVector<bool> m_flags = QVector<bool>(14, false);
 };
 
 // The grid window of a slot (Form12), its grid and the record set bound to it.
@@ -156,7 +151,7 @@ public:
 };
 
 struct Services {
-    std::unique_ptr<DocumentServices> documents = std::make_unique<DocumentServices>();
+    std::unique_ptr<DocumentServices> documents;   // set by the application object
     std::unique_ptr<GridServices> grid = std::make_unique<GridServices>();
     std::unique_ptr<ComputationServices> computation = std::make_unique<ComputationServices>();
     std::unique_ptr<EntryBarServices> entryBar = std::make_unique<EntryBarServices>();

@@ -3,6 +3,7 @@
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
+#include "common/passwordkeys.h"
 #include "ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -36,11 +37,6 @@ std::optional<PermissionRecord> readPermissionRecord(const QString& path)
     r.passwordLength = static_cast<uchar>(bytes[11]);
     r.askAtStart = static_cast<uchar>(bytes[26]);
     return r;
-}
-
-std::array<int, 10> makeUserPasswordKey()
-{
-    return {7, 3, 9, 1, 6, 2, 8, 4, 0, 5};
 }
 
 StartupFiles checkStartupFiles(const QString& programFolder)
@@ -149,7 +145,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
 
     // 8. The stored user password, asked at start when the record says so.
     if (record->passwordLength > 0) {
-        s.userPasswordKey = makeUserPasswordKey();
+        s.userPasswordKey = common::passwords::userPasswordKey();
         s.userPasswordText = record->userPasswordText();
         if (record->askAtStart == 1) {
             const std::optional<bool> given = services.dialogs->askPassword(QStringLiteral("用户口令") + s.userPasswordText);

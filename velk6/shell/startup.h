@@ -26,10 +26,6 @@ inline constexpr int permissionRecordMinimum = 1000;
 // nullopt when the file cannot be read or holds fewer than 1000 bytes.
 std::optional<PermissionRecord> readPermissionRecord(const QString& path);
 
-// The ten digits of the scramble key of the stored passwords; the same at
-// every start and the same as planbay makes.
-std::array<int, 10> makeUserPasswordKey();
-
 // The programs and data files Main tests, in order: 1 and 2 only warn,
 // 3 to 11 are fatal; tkdt6.tkb is tested after d0.dll has been read.
 struct StartupFiles {

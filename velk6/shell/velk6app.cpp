@@ -2,8 +2,10 @@
 
 #include "ipc/commandserver.h"
 #include "ipc/processtracker.h"
+#include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/commandstate.h"
+#include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
 
 #include <QApplication>
@@ -18,9 +20,13 @@ Velk6App* g_instance = nullptr;
 
 Velk6App::Velk6App()
     : m_server(std::make_unique<ipc::CommandServer>()), m_tracker(std::make_unique<ipc::ProcessTracker>()),
-      m_capacityTables(std::make_unique<CapacityTableLibrary>())
+      m_capacityTables(std::make_unique<CapacityTableLibrary>()),
+      m_documentsHost(std::make_unique<ShellDocumentsHost>(*this)),
+      m_records(std::make_unique<documents::RecordDocuments>(docTable, *m_documentsHost))
 {
     g_instance = this;
+    services.documents = std::make_unique<RecordDocumentServices>(*this);
+    services.dialogs = std::make_unique<PasswordDialogServices>(*this);
     // A sender is known by the process velk6 started for a tool only while
     // that very process runs; a process id given again to another program
     // never counts.
@@ -37,6 +43,8 @@ Velk6App::Velk6App()
 
 Velk6App::~Velk6App()
 {
+    // The document windows go with the main window, before the commands and
+    // slots they refer to.
     m_mainWindow.reset();
     if (g_instance == this)
         g_instance = nullptr;

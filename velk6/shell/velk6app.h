@@ -3,6 +3,7 @@
 // the option store, the services of the other subsystems, the command channel,
 // the companion processes and the main window. Everything of velk6 reaches the
 // program-wide state through it (app()).
+#include "velk6/documents/docslot.h"
 #include "velk6/shell/optionstore.h"
 #include "velk6/shell/services.h"
 #include "velk6/shell/shellstate.h"
@@ -17,9 +18,14 @@ class ProcessTracker;
 struct ReceivedCommand;
 }
 
+namespace documents {
+class RecordDocuments;
+}
+
 namespace velk6 {
 
 class CapacityTableLibrary;
+class ShellDocumentsHost;
 class MDIForm1;
 
 class Velk6App : public QObject {
@@ -32,7 +38,13 @@ public:
     ShellState state;
     OptionStore options;
     EditFocus focus;
+    // The document slots, with the stateFlags of the dialogs and documents.
+    documents::DocTable docTable;
     Services services;
+
+    // The commands on record documents, over docTable.
+    documents::RecordDocuments& records() { return *m_records; }
+    ShellDocumentsHost& documentsHost() { return *m_documentsHost; }
 
     ipc::CommandServer& server() { return *m_server; }
     ipc::ProcessTracker& tracker() { return *m_tracker; }
@@ -70,6 +82,8 @@ private:
     std::unique_ptr<ipc::CommandServer> m_server;
     std::unique_ptr<ipc::ProcessTracker> m_tracker;
     std::unique_ptr<CapacityTableLibrary> m_capacityTables;
+    std::unique_ptr<ShellDocumentsHost> m_documentsHost;
+    std::unique_ptr<documents::RecordDocuments> m_records;
     std::unique_ptr<MDIForm1> m_mainWindow;
     bool m_clipboardHasText = false;
 };

@@ -22,6 +22,12 @@ std::function<QString(const QString&, const QString&)>& fileDialogHook()
     return hook;
 }
 
+std::function<QString(const QString&, const QString&)>& saveDialogHook()
+{
+    static std::function<QString(const QString&, const QString&)> hook;
+    return hook;
+}
+
 // "desc\0pat1;pat2\0desc2\0pat\0" -> "desc (pat1 pat2);;desc2 (pat)"
 QString qtFilter(const QString& filter)
 {
@@ -59,13 +65,35 @@ void setOpenFileDialogHook(std::function<QString(const QString&, const QString&)
     fileDialogHook() = std::move(hook);
 }
 
-QString openFileDialog(QWidget* form, const QString& filter, const QString& title)
+void setSaveFileDialogHook(std::function<QString(const QString&, const QString&)> hook)
 {
-    if (fileDialogHook())
-        return fileDialogHook()(filter, title).trimmed();
+    saveDialogHook() = std::move(hook);
+}
+
+namespace {
+
+QString fileDialog(bool save, QWidget* form, const QString& filter, const QString& title)
+{
+    if (const auto& hook = save ? saveDialogHook() : fileDialogHook())
+        return hook(filter, title).trimmed();
     const QString qt = qtFilter(filter);
     QString selected = qt.section(QStringLiteral(";;"), 0, 0);
-    return QFileDialog::getOpenFileName(form, title, QDir::currentPath(), qt, &selected).trimmed();
+    const QString path = save ? QFileDialog::getSaveFileName(form, title, QDir::currentPath(), qt, &selected,
+                                                             QFileDialog::DontConfirmOverwrite)
+                              : QFileDialog::getOpenFileName(form, title, QDir::currentPath(), qt, &selected);
+    return path.trimmed();
+}
+
+} // namespace
+
+QString openFileDialog(QWidget* form, const QString& filter, const QString& title)
+{
+    return fileDialog(false, form, filter, title);
+}
+
+QString saveFileDialog(QWidget* form, const QString& filter, const QString& title)
+{
+    return fileDialog(true, form, filter, title);
 }
 
 int listTextWidth(QListWidget* list, int index)

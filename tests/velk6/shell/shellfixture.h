@@ -54,7 +54,8 @@ struct World {
     std::optional<bool> passwordAnswer;   // nullopt: the prompt does not exist
     int focusedCell = 0;
     int loadResult = 0;
-    bool createListDatabase = false;
+    std::map<int, bool> stateFlags;
+    velk6::DocumentServices::ListStart listStart = velk6::DocumentServices::ListStart::Ready;
 
     FakeSlot& open(int k);   // a document in slot k, in use, current
 };
@@ -62,6 +63,8 @@ struct World {
 class FakeDocuments : public velk6::DocumentServices {
 public:
     explicit FakeDocuments(World& w) : w(w) {}
+    bool stateFlag(int i) const override { return w.stateFlags.count(i) && w.stateFlags.at(i); }
+    void setStateFlag(int i, bool on) override { w.stateFlags[i] = on; }
     int currentSlot() const override { return w.current; }
     void setCurrentSlot(int k) override { w.current = k; w.log << QStringLiteral("setCurrentSlot(%1)").arg(k); }
     int slotCount() const override { return w.slotTable.empty() ? 0 : w.slotTable.rbegin()->first; }
@@ -78,7 +81,7 @@ public:
     QString lockPath(int k) const override { return has(k) ? w.slotTable.at(k).lockPath : QString(); }
     void openRecordFile(const QString& path, int mode) override { w.log << QStringLiteral("openRecordFile(%1,%2)").arg(path).arg(mode); }
     void loadCommonFileList(bool d, bool s) override { w.log << QStringLiteral("loadCommonFileList(%1,%2)").arg(d).arg(s); }
-    bool createListDatabase() override { w.log << QStringLiteral("createListDatabase"); return w.createListDatabase; }
+    ListStart startListDatabase() override { w.log << QStringLiteral("startListDatabase"); return w.listStart; }
     void updateLockFile(const QString& p, bool a, bool r) override { w.log << QStringLiteral("updateLockFile(%1,%2,%3)").arg(p).arg(a).arg(r); }
     void saveDocument(bool s, bool h) override { w.log << QStringLiteral("saveDocument(%1,%2)").arg(s).arg(h); }
     void closeWindow(int k) override;

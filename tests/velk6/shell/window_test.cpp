@@ -256,7 +256,7 @@ TEST_F(MainWindow, CapacityTableMessagesOfTheLoad)
     } cases[] = {
         {true, true, {}},
         {false, true, {"velk数据引用|自动注册引用成功。\n新版本号 6.1.2"}},
-        {false, false, {"velk数据引用|自动注册引用失败，可能文件gaugetab.dll丢失或损坏。\n这会造成无法正常计算，建议重新安装。"}},
+        {false, false, {"velk数据引用|自动注册引用失败，可能文件gaugetab.so丢失或损坏。\n这会造成无法正常计算，建议重新安装。"}},
     };
     for (const Case& c : cases) {
         common::scriptAnswers({});
@@ -273,20 +273,11 @@ TEST_F(MainWindow, CapacityTableMessagesOfTheLoad)
 
 TEST_F(MainWindow, DocumentListAndCommandLineAtTheLoad)
 {
-    writeFile(QStringLiteral("flist.dat"), "");
     app->state.commandLine = QStringLiteral("/数据/二号 罐.rcdf");
     velk6::MDIForm1& form = loadedWindow();
-    EXPECT_EQ(world.log, (QStringList {"loadCommonFileList(1,1)", "openRecordFile(/数据/二号 罐.rcdf,0)"}));
+    EXPECT_EQ(world.log, (QStringList {"startListDatabase", "openRecordFile(/数据/二号 罐.rcdf,0)"}));
     EXPECT_TRUE(form.ProgressBar1->isHidden());
     EXPECT_TRUE(form.panelText(4).isEmpty());
-
-    // Without the list: it is made, the menus stay as designed.
-    QFile::remove(programFile(QStringLiteral("flist.dat")));
-    world.log.clear();
-    app = std::make_unique<velk6::Velk6App>();
-    app->services.documents = std::make_unique<FakeDocuments>(world);
-    loadedWindow();
-    EXPECT_EQ(world.log, QStringList {"createListDatabase"});
 }
 
 TEST_F(MainWindow, ResizeRelaysTheEntryBarOfAnOpenDocument)

@@ -1,0 +1,386 @@
+#include "velk6/shell/documentadapters.h"
+
+#include "ipc/processtracker.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/documents/passworddialog.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/companions.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace velk6 {
+
+namespace {
+
+// The index k of an item named "<prefix>(k)"; -1 for another name.
+int itemIndex(const QAction* item)
+{
+    const QString name = item->objectName();
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !name.endsWith(QLatin1Char(')')))
+        return -1;
+    bool ok = false;
+    const int k = name.mid(open + 1, name.size() - open - 2).toInt(&ok);
+    return ok ? k : -1;
+}
+
+} // namespace
+
+// ---- host ---------------------------------------------------------------------
+
+QWidget* ShellDocumentsHost::mainWindow() const
+{
+    return &m_app.mainWindow();
+}
+
+QMdiArea* ShellDocumentsHost::mdiArea() const
+{
+    return m_app.mainWindow().mdiArea;
+}
+
+documents::DocumentSettings ShellDocumentsHost::documentSettings() const
+{
+    const DocumentOptions options = m_app.options.documentOptions();
+    documents::DocumentSettings s;
+    for (const auto& [i, on] : options.flags)
+        if (i >= 1 && i < static_cast<int>(s.flags.size()))
+            s.flags[static_cast<size_t>(i)] = on;
+    for (const auto& [i, text] : options.texts)
+        if (i >= 0 && i < static_cast<int>(s.texts.size()))
+            s.texts[static_cast<size_t>(i)] = text;
+    return s;
+}
+
+void ShellDocumentsHost::setDocumentSettings(const documents::DocumentSettings& settings)
+{
+    DocumentOptions options;
+    for (int i = 1; i < static_cast<int>(settings.flags.size()); ++i)
+        if (DocumentOptions::isDocumentFlag(i))
+            options.flags[i] = settings.flags[static_cast<size_t>(i)];
+    for (int i = 0; i < static_cast<int>(settings.texts.size()); ++i)
+        if (DocumentOptions::isDocumentText(i))
+            options.texts[i] = settings.texts[static_cast<size_t>(i)];
+    m_app.options.setDocumentOptions(options);
+}
+
+bool ShellDocumentsHost::optionFlag(int index) const
+{
+    const auto& flags = m_app.options.optionFlags;
+    return index >= 0 && index < static_cast<int>(flags.size()) && flags[static_cast<size_t>(index)];
+}
+
+QString ShellDocumentsHost::userName() const
+{
+    return m_app.options.optionTexts[textUserName];
+}
+
+QString ShellDocumentsHost::previousUserName() const
+{
+    return m_app.state.previousUserName.isEmpty() ? userName() : m_app.state.previousUserName;
+}
+
+void ShellDocumentsHost::setPanelText(int panel, const QString& text)
+{
+    m_app.mainWindow().setPanelText(panel, text);
+}
+
+void ShellDocumentsHost::setProgressVisible(bool visible)
+{
+    m_app.mainWindow().ProgressBar1->setVisible(visible);
+}
+
+void ShellDocumentsHost::setProgress(int value)
+{
+    m_app.mainWindow().ProgressBar1->setValue(value);
+}
+
+int ShellDocumentsHost::progress() const
+{
+    return m_app.mainWindow().ProgressBar1->value();
+}
+
+void ShellDocumentsHost::appendCommonDocument(const QString& path)
+{
+    MDIForm1& form = m_app.mainWindow();
+    if (QMenu* file = form.menu(QStringLiteral("File_文件")))
+        if (QAction* item = documents::appendCommonDocumentItem(file, path))
+            connectCommonDocumentItems(m_app, {item});
+}
+
+void ShellDocumentsHost::refreshCommands()
+{
+    velk6::refreshCommands();
+}
+
+bool ShellDocumentsHost::queryToolRunning() const
+{
+    return m_app.state.toolTasks[toolSqlbench] != 0;
+}
+
+bool ShellDocumentsHost::customFunctionEditing() const
+{
+    return m_app.focus.funcEditItem > 0;
+}
+
+void ShellDocumentsHost::startAdministratorVerification(const QString& administrators)
+{
+    runTool(QStringLiteral("文档口令验证管理员"), toolDocwarden, QStringLiteral("2 ") + administrators);
+}
+
+void ShellDocumentsHost::startAdministratorChange()
+{
+    const OptionStore& o = m_app.options;
+    const DocumentServices& docs = *m_app.services.documents;
+    runTool(QStringLiteral("修改文档口令.管理员"), toolDocwarden,
+            adminArgs(o.optionFlags[flagAdminRequired] ? QStringLiteral("1") : QStringLiteral("0"),
+                      docs.adminLetter(docs.currentSlot()), o.optionTexts[textAdministrators]));
+}
+
+void ShellDocumentsHost::closeCompanions()
+{
+    for (int n = toolPlanbay; n <= toolSqlbench; ++n)
+        if (m_app.state.toolTasks[n] != 0) {
+            m_app.tracker().terminate(m_app.state.toolTasks[n]);
+            m_app.state.toolTasks[n] = 0;
+        }
+}
+
+void ShellDocumentsHost::stopRecordsetWatcher()
+{
+    m_app.mainWindow().Timer1->stop();
+}
+
+void ShellDocumentsHost::documentClosed(bool documentsLeft)
+{
+    MDIForm1& form = m_app.mainWindow();
+    form.Timer2->stop();
+    if (QAction* button = form.toolbarButton(17)) {
+        button->setVisible(false);
+        button->setEnabled(false);
+    }
+    form.Text2->setEnabled(documentsLeft);
+}
+
+QString ShellDocumentsHost::openFileDialog(QWidget* owner, const QString& filter, const QString& title)
+{
+    return velk6::openFileDialog(owner, filter, title);
+}
+
+QString ShellDocumentsHost::saveFileDialog(QWidget* owner, const QString& filter, const QString& title)
+{
+    return velk6::saveFileDialog(owner, filter, title);
+}
+
+// ---- menu items -----------------------------------------------------------------
+
+void connectCommonDocumentItems(Velk6App& app, const QList<QAction*>& items)
+{
+    for (QAction* item : items) {
+        const int k = itemIndex(item);
+        if (k < 1)
+            continue;
+        QObject::connect(item, &QAction::triggered, item, [&app, k] { app.mainWindow().File_常用记录文件_Click(k); });
+    }
+}
+
+void connectSchemeItems(Velk6App& app, const QList<QAction*>& items)
+{
+    for (QAction* item : items) {
+        const int k = itemIndex(item);
+        if (k < 0)
+            continue;
+        QObject::connect(item, &QAction::triggered, item, [&app, item, k] {
+            app.services.computation->computeRecord(documents::menuItemText(item->text()), k);
+        });
+    }
+}
+
+// ---- document services ----------------------------------------------------------
+
+RecordDocumentServices::RecordDocumentServices(Velk6App& app) : m_app(app) {}
+
+bool RecordDocumentServices::valid(int k) const
+{
+    return k >= 1 && k <= m_app.docTable.slotCount();
+}
+
+bool RecordDocumentServices::stateFlag(int index) const { return m_app.docTable.stateFlag(index); }
+void RecordDocumentServices::setStateFlag(int index, bool on) { m_app.docTable.setStateFlag(index, on); }
+int RecordDocumentServices::currentSlot() const { return m_app.docTable.currentSlot(); }
+void RecordDocumentServices::setCurrentSlot(int k) { m_app.docTable.setCurrentSlot(k); }
+int RecordDocumentServices::slotCount() const { return m_app.docTable.slotCount(); }
+QWidget* RecordDocumentServices::window(int k) const { return m_app.records().window(k); }
+QString RecordDocumentServices::fullPath(int k) const { return valid(k) ? m_app.docTable.slot(k).fullPath : QString(); }
+
+QString RecordDocumentServices::adminLetter(int k) const
+{
+    return valid(k) ? QString(m_app.docTable.slot(k).adminLetter) : QStringLiteral(" ");
+}
+
+void RecordDocumentServices::setAdminLetter(int k, const QString& letter)
+{
+    if (valid(k))
+        m_app.docTable.slot(k).adminLetter = letter.isEmpty() ? QChar(u' ') : letter.at(0);
+}
+
+QString RecordDocumentServices::passwordField(int k) const { return valid(k) ? m_app.docTable.slot(k).passwordField : QString(); }
+
+void RecordDocumentServices::setModified(int k, bool modified)
+{
+    if (valid(k))
+        m_app.docTable.slot(k).modified = modified;
+}
+
+int RecordDocumentServices::currentTable(int k) const { return valid(k) ? m_app.docTable.slot(k).currentTable : 0; }
+QString RecordDocumentServices::tableName(int k) const { return valid(k) ? m_app.docTable.slot(k).tableName : QString(); }
+QString RecordDocumentServices::statusText(int k) const { return valid(k) ? m_app.docTable.slot(k).statusText : QString(); }
+int RecordDocumentServices::rangeFrameState(int k) const { return valid(k) ? m_app.docTable.slot(k).rangeFrameState : 0; }
+QString RecordDocumentServices::lockPath(int k) const { return valid(k) ? m_app.docTable.slot(k).lockPath : QString(); }
+int RecordDocumentServices::formatVersion(int k) const { return valid(k) ? m_app.docTable.slot(k).formatVersion : 0; }
+
+void RecordDocumentServices::openRecordFile(const QString& path, int mode)
+{
+    m_app.records().openRecordFile(path, mode);
+}
+
+void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes)
+{
+    MDIForm1& form = m_app.mainWindow();
+    documents::CommonFileMenus menus;
+    menus.fileMenu = form.menu(QStringLiteral("File_文件"));
+    menus.runMenu = form.menu(QStringLiteral("Run_计算运行"));
+    menus.owner = &form;
+    menus.setPanel = [&form](int panel, const QString& text) { form.setPanelText(panel, text); };
+    menus.setProgress = [&form](int value) { form.ProgressBar1->setValue(value); };
+    const documents::RefilledItems items = documents::loadCommonFileList(
+        documents, schemes, m_app.options.optionTexts[textDocListSortKey], menus);
+    connectCommonDocumentItems(m_app, items.documents);
+    connectSchemeItems(m_app, items.schemes);
+}
+
+DocumentServices::ListStart RecordDocumentServices::startListDatabase()
+{
+    const documents::ListCheck check = documents::ensureListDatabase();
+    switch (check.state) {
+    case documents::ListState::Ready:
+        loadCommonFileList(true, true);
+        return ListStart::Ready;
+    case documents::ListState::Created:
+        return ListStart::Created;
+    case documents::ListState::Damaged:
+        break;
+    }
+    documents::reportDamagedList(&m_app.mainWindow(), check.status);
+    return ListStart::Damaged;
+}
+
+void RecordDocumentServices::updateLockFile(const QString& path, bool allEntries, bool rename)
+{
+    if (path.isEmpty())
+        return;
+    const ShellDocumentsHost& host = m_app.documentsHost();
+    documents::updateLockFile(&m_app.mainWindow(), path, allEntries, rename, m_app.docTable.current(), host.userName(),
+                              host.previousUserName());
+}
+
+void RecordDocumentServices::saveDocument(bool saveAs, bool headerOnly)
+{
+    m_app.records().saveDocument(saveAs, headerOnly);
+}
+
+void RecordDocumentServices::closeWindow(int slot)
+{
+    m_app.records().closeWindow(slot);
+}
+
+QString RecordDocumentServices::listedPrintTask(const QString& folder, const QString& name)
+{
+    const db::Result<std::optional<QString>> task = documents::listedPrintTask(folder, name);
+    return task && *task ? **task : QString();
+}
+
+int RecordDocumentServices::loadDocument(const QString& path, const QString& printTask, bool shared, bool newDocument)
+{
+    return m_app.records().loadDocument(path, printTask, shared, newDocument);
+}
+
+void RecordDocumentServices::convertEarlyFormat(int slot)
+{
+    m_app.records().convertEarlyFormat(slot);
+}
+
+std::optional<QList<HistoryOpening>> RecordDocumentServices::closedOpenings()
+{
+    const db::Result<QStringList> names = documents::closedHistoryDocuments();
+    if (!names)
+        return std::nullopt;
+    QList<HistoryOpening> openings;
+    for (const QString& name : *names) {
+        const db::Result<QList<documents::HistoryRow>> rows = documents::closedHistoryRows(name);
+        if (!rows)
+            return std::nullopt;
+        for (const documents::HistoryRow& r : *rows)
+            openings.append({name, QString::number(r.cacheNo), r.closeTime});
+    }
+    return openings;
+}
+
+void RecordDocumentServices::deleteHistoryRows(const QString& numbers)
+{
+    QList<int> cacheNos;
+    for (const QString& piece : numbers.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int n = piece.trimmed().toInt(&ok);
+        if (ok && n >= 0)
+            cacheNos << n;
+    }
+    if (cacheNos.isEmpty())
+        return;
+    // The caches are gone already; rows left behind are pruned at the next exit.
+    if (const db::Status st = documents::deleteHistoryRows(cacheNos); !st)
+        qWarning("velk6: history rows not deleted: %s", qPrintable(st.message()));
+}
+
+// ---- password windows -------------------------------------------------------------
+
+documents::PasswordDialogEnv PasswordDialogServices::env() const
+{
+    return documents::passwordEnv(m_app.docTable, m_app.options.optionFlags[flagSounds]);
+}
+
+QWidget* PasswordDialogServices::dialog(int flag) const
+{
+    if (flag == flagPasswordDialog || flag == flagPasswordChangeDialog)
+        return documents::PasswordFrame::loaded(flag);
+    return nullptr;
+}
+
+void PasswordDialogServices::closeDialog(int flag)
+{
+    if (QWidget* w = dialog(flag))
+        w->close();   // closing counts as 取消
+}
+
+std::optional<bool> PasswordDialogServices::askPassword(const QString& caption)
+{
+    QWidget* owner = m_app.hasMainWindow() && m_app.mainWindow().isVisible() ? &m_app.mainWindow() : nullptr;
+    return documents::askPasswordByCaption(owner, caption, env());
+}
+
+void PasswordDialogServices::showPasswordChange(const QString& adminLetter)
+{
+    documents::editDocumentPassword(&m_app.mainWindow(), env(), adminLetter.isEmpty() ? QChar() : adminLetter.at(0));
+}
+
+} // namespace velk6

@@ -1,0 +1,111 @@
+#pragma once
+// The record documents and the password windows behind the shell's seams:
+// the host the document commands call back into (main window, option store,
+// companions) and the DocumentServices / DialogServices the shell calls.
+// One of each per application object.
+#include "velk6/documents/documentshost.h"
+#include "velk6/shell/services.h"
+
+#include <QList>
+
+class QAction;
+
+namespace documents {
+class DocTable;
+class RecordDocuments;
+struct PasswordDialogEnv;
+}
+
+namespace velk6 {
+
+class Velk6App;
+
+class ShellDocumentsHost : public documents::DocumentsHost {
+public:
+    explicit ShellDocumentsHost(Velk6App& app) : m_app(app) {}
+
+    QWidget* mainWindow() const override;
+    QMdiArea* mdiArea() const override;
+    documents::DocumentSettings documentSettings() const override;
+    void setDocumentSettings(const documents::DocumentSettings& settings) override;
+    bool optionFlag(int index) const override;
+    QString userName() const override;
+    QString previousUserName() const override;
+    void setPanelText(int panel, const QString& text) override;
+    void setProgressVisible(bool visible) override;
+    void setProgress(int value) override;
+    int progress() const override;
+    void appendCommonDocument(const QString& path) override;
+    void refreshCommands() override;
+    bool queryToolRunning() const override;
+    bool customFunctionEditing() const override;
+    void startAdministratorVerification(const QString& administrators) override;
+    void startAdministratorChange() override;
+    void closeCompanions() override;
+    void stopRecordsetWatcher() override;
+    void documentClosed(bool documentsLeft) override;
+    QString openFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
+    QString saveFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
+
+private:
+    Velk6App& m_app;
+};
+
+// The clicks of the items loadCommonFileList made: a document item opens its
+// document, a scheme item computes with its scheme.
+void connectCommonDocumentItems(Velk6App& app, const QList<QAction*>& items);
+void connectSchemeItems(Velk6App& app, const QList<QAction*>& items);
+
+class RecordDocumentServices : public DocumentServices {
+public:
+    explicit RecordDocumentServices(Velk6App& app);
+
+    bool stateFlag(int index) const override;
+    void setStateFlag(int index, bool on) override;
+    int currentSlot() const override;
+    void setCurrentSlot(int k) override;
+    int slotCount() const override;
+    QWidget* window(int k) const override;
+    QString fullPath(int k) const override;
+    QString adminLetter(int k) const override;
+    void setAdminLetter(int k, const QString& letter) override;
+    QString passwordField(int k) const override;
+    void setModified(int k, bool modified) override;
+    int currentTable(int k) const override;
+    QString tableName(int k) const override;
+    QString statusText(int k) const override;
+    int rangeFrameState(int k) const override;
+    QString lockPath(int k) const override;
+    int formatVersion(int k) const override;
+
+    void openRecordFile(const QString& path, int mode) override;
+    void loadCommonFileList(bool documents, bool schemes) override;
+    ListStart startListDatabase() override;
+    void updateLockFile(const QString& path, bool allEntries, bool rename) override;
+    void saveDocument(bool saveAs, bool headerOnly) override;
+    void closeWindow(int slot) override;
+    QString listedPrintTask(const QString& folder, const QString& name) override;
+    int loadDocument(const QString& path, const QString& printTask, bool shared, bool newDocument) override;
+    void convertEarlyFormat(int slot) override;
+    std::optional<QList<HistoryOpening>> closedOpenings() override;
+    void deleteHistoryRows(const QString& numbers) override;
+
+private:
+    bool valid(int k) const;
+    Velk6App& m_app;
+};
+
+class PasswordDialogServices : public DialogServices {
+public:
+    explicit PasswordDialogServices(Velk6App& app) : m_app(app) {}
+    QWidget* dialog(int flag) const override;
+    void closeDialog(int flag) override;
+    std::optional<bool> askPassword(const QString& caption) override;
+    void showPasswordChange(const QString& adminLetter) override;
+
+private:
+    documents::PasswordDialogEnv env() const;
+    Velk6App& m_app;
+};
+
+} // namespace velk6
