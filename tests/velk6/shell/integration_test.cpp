@@ -1,0 +1,295 @@
+// velk6 as it runs: the application object on a program folder of its own,
+// the real document commands, password windows, document list and
+// capacity-table library behind the main window.
+#include "common/msgbox.h"
+#include "common/passwordkeys.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "text/gbk.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/capacitytables.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+#include "winui/objectfactory.h"
+#include "winui/programfolder.h"
+#include "winui/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "velk6";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+QString built(const char* name)
+{
+    return QStringLiteral(VELK_PROGRAM_DIR_BUILD) + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+class Velk6Running : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        ASSERT_TRUE(dir.isValid());
+        program = dir.filePath(QStringLiteral("program"));
+        docs = dir.filePath(QStringLiteral("docs"));
+        QDir().mkpath(program);
+        QDir().mkpath(docs);
+        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
+        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
+        winui::setProgramFolder(program);
+        winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
+        common::scriptAnswers({});
+        for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll",
+                                 "d4.dll", "d5.dll", "d6.dll", "tkdt6.tkb"})
+            write(QString::fromLatin1(name), "x");
+        write(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
+        ASSERT_TRUE(QFile::copy(built("rcdf.modl"), file(QStringLiteral("rcdf.modl"))));
+        ASSERT_TRUE(QFile::copy(built("gaugetab.so"), file(QStringLiteral("gaugetab.so"))));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        velk6::setOpenFileDialogHook({});
+        velk6::setSaveFileDialogHook({});
+        common::clearScript();
+        winui::setProgramFolder(QString());
+        winui::settings::setStoreFolder(QString());
+        qunsetenv("VELK_PROGRAM_FOLDER");
+        qunsetenv("VELK_CHANNEL_DIR");
+    }
+
+    QString file(const QString& name) const { return program + QLatin1Char('/') + name; }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    velk6::Velk6App::Start start()
+    {
+        app = std::make_unique<velk6::Velk6App>();
+        return app->Main({QStringLiteral("velk6")});
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
+        ASSERT_TRUE(a) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    QString caption(int slot) const
+    {
+        const documents::DocumentWindow* w = app->records().window(slot);
+        return w ? w->caption() : QString();
+    }
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const common::ShownBox& b : common::shownBoxes())
+            out << b.title + QLatin1Char('|') + b.text;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString program, docs;
+    std::unique_ptr<velk6::Velk6App> app;
+};
+
+// 历史 rows of a document: open, save and close times as text.
+QList<QStringList> history(const QString& doc)
+{
+    QList<QStringList> rows;
+    auto conn = documents::openListDatabase();
+    if (!conn)
+        return rows;
+    db::Recordset rs(conn.value());
+    if (!rs.open(QStringLiteral("select 文件打开时间, 文件保存时间, 文件关闭时间 from 历史 where 文件全名 = ?"), {doc},
+                 db::CursorType::Static, db::LockType::ReadOnly))
+        return rows;
+    for (; !rs.eof(); (void)rs.moveNext())
+        rows.append({rs.field(0).text(), rs.field(1).text(), rs.field(2).text()});
+    return rows;
+}
+
+TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    velk6::MDIForm1& form = app->mainWindow();
+    // A grid cell has the focus (the grid window keeps this).
+    app->focus.editOrigin = 1;
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("flist.dat"))));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    // Printing, administrators and the document manager wait for their programs.
+    for (const QString& name : documents::RecordDocuments::pendingFileCommands())
+        EXPECT_FALSE(form.action(name)->isEnabled()) << name.toStdString();
+
+    // 新建: a document from the template in slot 1.
+    trigger("File_新建new");
+    ASSERT_EQ(app->docTable.slotCount(), 1);
+    EXPECT_EQ(caption(1), file(QStringLiteral("new1.rcdf")) + QStringLiteral("  (新建)"));
+    EXPECT_TRUE(app->services.documents->stateFlag(velk6::flagDocumentOpen + 1));
+
+    // 另存为 to a document of its own, then the window closes.
+    const QString doc = docs + QStringLiteral("/一号 罐.rcdf");
+    QStringList saveTitles;
+    velk6::setSaveFileDialogHook([&](const QString&, const QString& title) {
+        saveTitles << title;
+        return doc;
+    });
+    trigger("File_另存为");
+    EXPECT_EQ(saveTitles.size(), 1);
+    ASSERT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(app->records().closeWindow(1));
+    QApplication::processEvents();
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+    EXPECT_FALSE(app->services.documents->stateFlag(velk6::flagDocumentOpen));
+
+    // Opened again through the toolbar's 打开: exclusively (the program opens
+    // exclusively unless told otherwise).
+    app->options.optionFlags[30] = false;
+    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
+    QAction* open = form.toolbarButton(2);
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(app->docTable.slotCount(), 1);
+    const int k = app->docTable.currentSlot();
+    ASSERT_EQ(k, 1);
+    EXPECT_EQ(caption(k), doc + QStringLiteral("  (独占)"));
+    const documents::DocSlot& slot = app->docTable.slot(k);
+    QFile lock(doc + QStringLiteral(".ing"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text::fromGbk(lock.readAll()),
+              QLatin1Char(' ') + app->options.optionTexts[0] + QLatin1Char(' ') + slot.openTime + QChar(1)
+                  + QStringLiteral("\r\n"));
+    EXPECT_TRUE(documents::readOpenDocLines().contains(
+        QStringList {doc + QStringLiteral(".ing"), QFileInfo(slot.workPath).fileName(), slot.openTime}));
+    QList<QStringList> rows = history(doc);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(documents::dateTimeFromText(rows.last()[0]), documents::dateTimeFromText(slot.openTime));
+
+    // 保存 of a changed document writes it and records the save.
+    app->docTable.slot(k).modified = true;
+    app->services.documents->setModified(k, true);
+    trigger("File_保存");
+    EXPECT_FALSE(app->docTable.slot(k).modified) << boxes().join(u'\n').toStdString();
+    rows = history(doc);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_GT(documents::dateTimeFromText(rows.last()[1]), documents::noTime());
+
+    // Closing frees the slot and the lock; the exit then asks nothing.
+    EXPECT_TRUE(app->records().closeWindow(k));
+    QApplication::processEvents();
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+    rows = history(doc);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_GT(documents::dateTimeFromText(rows.last()[2]), documents::noTime());
+    // Only the notices of the two saves were shown.
+    QStringList titles;
+    for (const common::ShownBox& b : common::shownBoxes())
+        titles << b.title;
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("另存为..."), QStringLiteral("保存")}));
+}
+
+TEST_F(Velk6Running, ShutdownClosesEachDocumentAndStopsOnARefusal)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    velk6::MDIForm1& form = app->mainWindow();
+    trigger("File_新建new");
+    trigger("File_新建new");
+    ASSERT_EQ(app->docTable.slotCount(), 2);
+    // A changed new document asks whether to save: 取消 keeps it and velk6 runs on.
+    app->docTable.slot(2).modified = true;
+    common::scriptAnswers({{1}, {2}});   // 退出软件, then 取消 at the document
+    EXPECT_FALSE(form.MDIForm_QueryUnload());
+    EXPECT_TRUE(app->docTable.inUse(2));
+    // Without changes every window closes and velk6 may end.
+    app->docTable.slot(2).modified = false;
+    common::scriptAnswers({{1}});
+    EXPECT_TRUE(form.MDIForm_QueryUnload());
+    QApplication::processEvents();
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+}
+
+TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
+{
+    // d0.dll with a stored user password that is asked at start.
+    QByteArray record(1000, '\0');
+    const QByteArray stored = common::passwords::scrambleUserPassword(QStringLiteral("k3y")).toLatin1();
+    record.replace(0, stored.size(), stored);
+    record[11] = static_cast<char>(stored.size());
+    record[26] = 1;
+    write(QStringLiteral("d0.dll"), record);
+
+    auto answer = [](const QString& text, int button) {
+        QTimer::singleShot(0, [text, button] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(dlg->windowTitle().left(4), QStringLiteral("用户口令"));
+            auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("Text2"));
+            ASSERT_TRUE(edit);
+            for (QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(%1)").arg(button)), Qt::LeftButton);
+        });
+    };
+    answer(QString(), 0);   // 取消: velk6 ends without its window
+    EXPECT_EQ(start(), velk6::Velk6App::Start::PasswordRefused);
+    EXPECT_EQ(app->state.reopenMarker, QStringLiteral("REOPEN"));
+    EXPECT_FALSE(app->hasMainWindow() && app->mainWindow().isVisible());
+    EXPECT_FALSE(app->docTable.stateFlag(documents::PasswordPrompt));
+    app.reset();
+
+    answer(QStringLiteral("k3y"), 1);
+    EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_FALSE(app->docTable.stateFlag(documents::PasswordPrompt));
+}
+
+TEST_F(Velk6Running, CapacityTableLibraryOnDiskOrMissing)
+{
+    // Without the library the load says which file is missing and goes on.
+    QFile::remove(file(QStringLiteral("gaugetab.so")));
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("velk数据引用|自动注册引用失败，可能文件") + winui::libraryFileName(QStringLiteral("gaugetab"))
+                                    + QStringLiteral("丢失或损坏。\n这会造成无法正常计算，建议重新安装。")});
+    EXPECT_TRUE(app->mainWindow().loaded());
+    app.reset();
+
+    // With it, no box.
+    common::scriptAnswers({});
+    ASSERT_TRUE(QFile::copy(built("gaugetab.so"), file(QStringLiteral("gaugetab.so"))));
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(app->capacityTables().vision().isEmpty());
+}
+
+} // namespace
