@@ -1,6 +1,8 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
+#include "shellfixture.h"
+
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
 #include "db/connection.h"
@@ -34,61 +36,34 @@
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velk6";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
-
 QString built(const char* name)
 {
     return QStringLiteral(VELK_PROGRAM_DIR_BUILD) + QLatin1Char('/') + QString::fromLatin1(name);
 }
 
-class Velk6Running : public ::testing::Test {
+// The shell's test folders and settings, with the real subsystems behind
+// the application object instead of the stand-ins.
+class Velk6Running : public shelltest::ShellTest {
 protected:
     void SetUp() override
     {
-        ensureApplication();
-        ASSERT_TRUE(dir.isValid());
-        program = dir.filePath(QStringLiteral("program"));
-        docs = dir.filePath(QStringLiteral("docs"));
-        QDir().mkpath(program);
+        ShellTest::SetUp();
+        app.reset();
+        docs = m_dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(docs);
-        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
-        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
-        winui::setProgramFolder(program);
-        winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
-        common::scriptAnswers({});
-        for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll",
-                                 "d4.dll", "d5.dll", "d6.dll", "tkdt6.tkb"})
-            write(QString::fromLatin1(name), "x");
-        write(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
+        writeProgramFiles();
         ASSERT_TRUE(QFile::copy(built("rcdf.modl"), file(QStringLiteral("rcdf.modl"))));
         ASSERT_TRUE(QFile::copy(built("gaugetab.so"), file(QStringLiteral("gaugetab.so"))));
     }
     void TearDown() override
     {
-        app.reset();
         velk6::setOpenFileDialogHook({});
         velk6::setSaveFileDialogHook({});
-        common::clearScript();
-        winui::setProgramFolder(QString());
-        winui::settings::setStoreFolder(QString());
-        qunsetenv("VELK_PROGRAM_FOLDER");
-        qunsetenv("VELK_CHANNEL_DIR");
+        ShellTest::TearDown();
     }
 
-    QString file(const QString& name) const { return program + QLatin1Char('/') + name; }
-    void write(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(file(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QString file(const QString& name) const { return programFile(name); }
+    void write(const QString& name, const QByteArray& bytes) { writeFile(name, bytes); }
     velk6::Velk6App::Start start()
     {
         app = std::make_unique<velk6::Velk6App>();
@@ -107,17 +82,8 @@ protected:
         const documents::DocumentWindow* w = app->records().window(slot);
         return w ? w->caption() : QString();
     }
-    QStringList boxes() const
-    {
-        QStringList out;
-        for (const common::ShownBox& b : common::shownBoxes())
-            out << b.title + QLatin1Char('|') + b.text;
-        return out;
-    }
 
-    QTemporaryDir dir;
-    QString program, docs;
-    std::unique_ptr<velk6::Velk6App> app;
+    QString docs;
 };
 
 // 历史 rows of a document: open, save and close times as text.
