@@ -14,6 +14,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/capacitytables.h"
+#include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
@@ -237,6 +238,52 @@ TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
     answer(QStringLiteral("k3y"), 1);
     EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
     EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_FALSE(app->docTable.stateFlag(documents::PasswordPrompt));
+}
+
+TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    app->focus.editOrigin = 1;
+    trigger("File_新建new");
+    const QString doc = docs + QStringLiteral("/二号.rcdf");
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
+    trigger("File_另存为");
+    ASSERT_TRUE(QFile::exists(doc));
+    common::scriptAnswers({{1}});   // 退出软件
+    ASSERT_TRUE(app->mainWindow().MDIForm_QueryUnload());
+    app.reset();
+
+    common::scriptAnswers({});
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    QAction* item = nullptr;
+    for (int k = 1; k < 20 && !item; ++k)
+        if (QAction* a = app->mainWindow().action(QStringLiteral("File_常用记录文件(%1)").arg(k)))
+            if (documents::menuItemText(a->text()) == doc)
+                item = a;
+    ASSERT_TRUE(item);
+    item->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(app->docTable.slotCount(), 1);
+    EXPECT_EQ(app->docTable.slot(1).fullPath, doc);
+    EXPECT_TRUE(caption(1).startsWith(doc + QStringLiteral("  (")));
+}
+
+TEST_F(Velk6Running, PermissionPasswordBeforeATool)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    app->state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("k"));
+    app->options.optionTexts[27] = QStringLiteral("11111");
+    QString mode;
+    QTimer::singleShot(0, [&mode] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_TRUE(dlg);
+        mode = dlg->windowTitle().left(4);
+        dlg->close();   // counts as 取消
+    });
+    EXPECT_EQ(velk6::runTool(QStringLiteral("数据维护"), velk6::toolEquiplist, QStringLiteral("\x01")), -1);
+    EXPECT_EQ(mode, QStringLiteral("权限口令"));
+    EXPECT_EQ(app->state.toolTasks[velk6::toolEquiplist], 0);
     EXPECT_FALSE(app->docTable.stateFlag(documents::PasswordPrompt));
 }
 
