@@ -120,6 +120,11 @@ void ShellDocumentsHost::appendCommonDocument(const QString& path)
 
 void ShellDocumentsHost::refreshCommands()
 {
+    // Until the record grid stands, the plain document window holds the
+    // typing focus the grid would hold, so an active document leaves the
+    // File menu and the save commands usable.
+    if (m_app.docTable.currentSlot() > 0 && m_app.focus.editOrigin == 0)
+        m_app.focus.editOrigin = 1;
     velk6::refreshCommands();
 }
 
@@ -170,6 +175,8 @@ void ShellDocumentsHost::documentClosed(bool documentsLeft)
         button->setEnabled(false);
     }
     form.Text2->setEnabled(documentsLeft);
+    if (!documentsLeft && m_app.focus.editOrigin > 0)
+        m_app.focus.editOrigin = 0;
 }
 
 QString ShellDocumentsHost::openFileDialog(QWidget* owner, const QString& filter, const QString& title)

@@ -107,8 +107,6 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
     velk6::MDIForm1& form = app->mainWindow();
-    // A grid cell has the focus (the grid window keeps this).
-    app->focus.editOrigin = 1;
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("flist.dat"))));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     // Printing, administrators and the document manager wait for their programs.
@@ -244,7 +242,6 @@ TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
 TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
-    app->focus.editOrigin = 1;
     trigger("File_新建new");
     const QString doc = docs + QStringLiteral("/二号.rcdf");
     velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
