@@ -4,6 +4,7 @@
 #include "db/connectionimpl.h"
 #include "text/gbk.h"
 #include "text/vbconv.h"
+#include "text/vberror.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,12 @@ int versionFromTag(const QByteArray& tag)
 {
     if (tag.size() <= 4)
         return 2;
-    const double v = text::val(QString::fromLatin1(tag.mid(4, kTagSize - 4)));
+    double v = 0;
+    try {
+        v = text::val(QString::fromLatin1(tag.mid(4, kTagSize - 4)));
+    } catch (const text::VbError&) {
+        return 2;  // a number too large for any version: the tag is damaged
+    }
     const double r = text::roundEven(v);
     if (r == 0 || r > 1e9 || r < -1e9)
         return 2;

@@ -2,6 +2,7 @@
 
 #include "common/optionsfile.h"
 #include "text/vbconv.h"
+#include "text/vberror.h"
 
 #include <QFile>
 #include <cmath>
@@ -14,8 +15,16 @@ BarPlacement BarPlacement::parse(const QString& text)
     p.visible = text.startsWith(QLatin1Char('1'));
     if (text.size() >= 2 && text[1].isDigit())
         p.align = text[1].digitValue();
-    if (text.size() >= 4)
-        p.top = static_cast<int>(text::roundEven(text::val(QStringView(text).mid(3))));
+    if (text.size() >= 4) {
+        // A damaged Options.dat must not stop velk6: a position that is no
+        // usable number reads as 0.
+        double top = 0;
+        try {
+            top = text::roundEven(text::val(QStringView(text).mid(3)));
+        } catch (const text::VbError&) {
+        }
+        p.top = std::isfinite(top) && std::fabs(top) < 1e9 ? static_cast<int>(top) : 0;
+    }
     return p;
 }
 

@@ -79,7 +79,8 @@ TEST_F(ContainerTest, TagVersions)
         int version;
     };
     const V cases[] = {{"velk5     ", 5}, {"velk      ", 2}, {"velkabcdef", 2}, {"velk7     ", 7},
-                       {"velk 4.6  ", 5}, {"velk3     ", 3}, {"velk0     ", 2}};
+                       {"velk 4.6  ", 5}, {"velk3     ", 3}, {"velk0     ", 2},
+                       {"velk1D999 ", 2}, {"velk9E9999", 2}};  // too large for a number: damaged
     for (const auto& c : cases)
         EXPECT_EQ(db::versionFromTag(c.tag), c.version) << c.tag;
     EXPECT_EQ(db::tagForVersion(7), QByteArray("velk7     "));

@@ -208,6 +208,7 @@ TEST(OptionStore, BarPlacementTexts)
     } cases[] = {
         {"11_600", true, 1, 600}, {"12_5700", true, 2, 5700}, {"01_0", false, 1, 0}, {"", false, 0, 0},
         {"1", true, 0, 0}, {"1x_12.5", true, 0, 12}, {"0", false, 0, 0},
+        {"11_1E999", true, 1, 0}, {"11_9E12", true, 1, 0},  // a damaged file reads as 0
     };
     for (const Case& c : cases) {
         const velk6::BarPlacement p = velk6::BarPlacement::parse(QString::fromUtf8(c.text));
