@@ -138,6 +138,15 @@ double storedNumber(QStringView t)
     }
 }
 
+void CapacityTable::closeAt(int first, int end)
+{
+    heights[size_t(end)] = -1;
+    volumes[size_t(end)] = -1;
+    firstPoint = first;
+    endMark = end;
+    finish();
+}
+
 void CapacityTable::finish()
 {
     const bool marked = !heights.empty() && endMark >= 1 && size_t(endMark) < heights.size()
@@ -158,11 +167,7 @@ CapacityTable completeTable(QStringView packed, int heightStep, int volumeStep)
         t.volumes[i] = double(values[i - 1]) * volumeStep;
         t.heights[i] = clampInt32(double(int64_t(i - 1) * heightStep));
     }
-    t.heights[n + 1] = -1;
-    t.volumes[n + 1] = -1;
-    t.firstPoint = 1;
-    t.endMark = int(n + 1);
-    t.finish();
+    t.closeAt(1, int(n + 1));
     return t;
 }
 
@@ -177,11 +182,7 @@ CapacityTable summaryTable(QStringView summary, int heightStep, int volumeStep)
         t.heights[j] = roundedInt32(items[j].first * heightStep);
         t.volumes[j] = items[j].second * volumeStep;
     }
-    t.heights[k] = -1;
-    t.volumes[k] = -1;
-    t.firstPoint = 0;
-    t.endMark = int(k);
-    t.finish();
+    t.closeAt(0, int(k));
     return t;
 }
 
@@ -190,11 +191,7 @@ CapacityTable standbyTable()
     CapacityTable t;
     t.heights.assign(11, 0);
     t.volumes.assign(11, 0.0);
-    t.heights[2] = -1;
-    t.volumes[2] = -1;
-    t.firstPoint = 1;
-    t.endMark = 2;
-    t.finish();
+    t.closeAt(1, 2);
     return t;
 }
 

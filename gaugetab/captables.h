@@ -36,6 +36,9 @@ struct CapacityTable {
     bool empty() const { return heights.empty(); }
     // Recomputes the ordered flags after the arrays were filled.
     void finish();
+    // Writes the end mark (-1 in both arrays) at position end, sets the
+    // first point and finishes the table.
+    void closeAt(int first, int end);
 };
 
 struct PressureStore {
