@@ -2148,8 +2148,8 @@ std::optional<ExcelTarget> excelTarget(const QString& jetSql)
             return i < t.size() && t[i].type == Tok::Ident && t[i].bracketed
                    && t[i].text.startsWith(QLatin1String("excel"), Qt::CaseInsensitive);
         };
-        auto database = [](const QString& spec) {
-            for (const QString& part : spec.split(u';')) {
+        auto database = [](const QString& connect) {
+            for (const QString& part : connect.split(u';')) {
                 const QString p = part.trimmed();
                 if (p.startsWith(QLatin1String("database="), Qt::CaseInsensitive))
                     return p.mid(9).trimmed();
