@@ -24,6 +24,7 @@
 //
 // Everything here runs on the user-interface thread.
 #include "velk6/documents/lockfiles.h"
+#include "velk6/documents/stateflags.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,15 +33,6 @@
 
 namespace documents {
 
-enum StateFlag : int {
-    ClosingAll = 0,
-    FilterDialog = 1,
-    SortDialog = 2,
-    PasswordPrompt = 4,
-    PrintDialog = 5,
-    PasswordChange = 6,
-    WindowOpen = 12,
-};
 
 struct DocSlot {
     QPointer<QWidget> window;          // the grid window; it holds its own slot number

@@ -3,6 +3,8 @@
 // the shell's own bookkeeping of dialogs, companions and passwords.
 // One copy per process, owned by the application object, user-interface
 // thread only.
+#include "velk6/documents/stateflags.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,17 +26,14 @@ enum ToolId : int {
 };
 inline constexpr int toolCount = 9;
 
-// stateFlags entries (kept with the document slots): open modal dialogs, and
-// 12 + k for document slot k.
-enum StateFlag : int {
-    flagClosingAll = 0,
-    flagFilterDialog = 1,
-    flagSortDialog = 2,
-    flagPasswordDialog = 4,
-    flagPrintDialog = 5,
-    flagPasswordChangeDialog = 6,
-    flagDocumentOpen = 12,
-};
+// stateFlags entries under the shell's names; the slots keep the flags.
+inline constexpr int flagClosingAll = documents::ClosingAll;
+inline constexpr int flagFilterDialog = documents::FilterDialog;
+inline constexpr int flagSortDialog = documents::SortDialog;
+inline constexpr int flagPasswordDialog = documents::PasswordPrompt;
+inline constexpr int flagPrintDialog = documents::PrintDialog;
+inline constexpr int flagPasswordChangeDialog = documents::PasswordChange;
+inline constexpr int flagDocumentOpen = documents::WindowOpen;
 
 struct ShellState {
     // Folder of the programs and data files, without a trailing separator.
