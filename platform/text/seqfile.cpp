@@ -242,58 +242,96 @@ bool SeqWriter::append(const QString& path, QString* error) const
 
 // ---------------------------------------------------------------------------
 
-bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+FileBeside::FileBeside(const QString& target, const QString& suffix)
 {
-    QString target = path;
-    const QFileInfo info(path);
+    QString real = target;
+    const QFileInfo info(target);
     if (info.isSymLink())
-        target = info.symLinkTarget();
-    const QFileInfo targetInfo(target);
-    const QByteArray targetName = QFile::encodeName(target);
+        real = info.symLinkTarget();
+    const QFileInfo realInfo(real);
+    m_real = QFile::encodeName(real);
+    m_dir = QFile::encodeName(realInfo.absolutePath());
 
     struct stat old;
-    const bool existed = ::stat(targetName.constData(), &old) == 0;
-    if (existed && S_ISDIR(old.st_mode))
-        return fail(error, path, EISDIR);
+    m_existed = ::stat(m_real.constData(), &old) == 0;
+    if (m_existed && S_ISDIR(old.st_mode)) {
+        m_error = EISDIR;
+        return;
+    }
+    m_mode = m_existed ? (old.st_mode & 07777) : 0;
 
     // A name beside the target that no one else uses.
     static std::atomic<unsigned> counter{0};
-    const QString dir = targetInfo.absolutePath();
-    int fd = -1;
-    QByteArray tempName;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
-                                         .arg(dir, targetInfo.fileName())
-                                         .arg(::getpid())
-                                         .arg(counter.fetch_add(1)));
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.%5")
+                                       .arg(realInfo.absolutePath(), realInfo.fileName())
+                                       .arg(::getpid())
+                                       .arg(counter.fetch_add(1))
+                                       .arg(suffix));
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        return fail(error, path, errno);
+    if (m_fd < 0)
+        m_error = errno;
+    m_created = m_fd >= 0;
+}
 
-    int err = 0;
-    if (!writeAll(fd, bytes.constData(), bytes.size()))
-        err = errno;
-    else if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
-        err = errno;
-    else if (::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tempName.constData(), targetName.constData()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tempName.constData());
-        return fail(error, path, err);
+FileBeside::~FileBeside()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_created && !m_done)
+        ::unlink(m_temp.constData());
+}
+
+bool FileBeside::write(const char* data, qint64 size)
+{
+    if (m_error != 0)
+        return false;
+    if (!writeAll(m_fd, data, size))
+        m_error = errno;
+    return m_error == 0;
+}
+
+bool FileBeside::finish()
+{
+    if (m_fd < 0)
+        return false;
+    if (m_error == 0 && m_existed && ::fchmod(m_fd, mode_t(m_mode)) != 0)
+        m_error = errno;
+    if (m_error == 0 && ::fsync(m_fd) != 0)
+        m_error = errno;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && m_error == 0)
+        m_error = errno;
+    return m_error == 0;
+}
+
+bool FileBeside::replace()
+{
+    if (m_error != 0 || m_fd >= 0)
+        return false;
+    if (::rename(m_temp.constData(), m_real.constData()) != 0) {
+        m_error = errno;
+        return false;
     }
+    m_done = true;
     // Make the rename itself durable; a failure here leaves a complete file.
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(m_dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    return true;
+}
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    FileBeside file(path);
+    if (!file.write(bytes.constData(), bytes.size()) || !file.finish() || !file.replace())
+        return fail(error, path, file.error());
     return true;
 }
 

@@ -76,6 +76,35 @@ private:
 // over the old one (file mode kept; a symbolic link is followed). The old file
 // is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A new file beside a target (a symbolic link is followed), written in
+// pieces, then renamed over the target. The target is untouched until
+// replace(); the new file is removed unless it replaced the target.
+// error() is the errno of the first failure (0 while all went well).
+class FileBeside {
+public:
+    explicit FileBeside(const QString& target, const QString& suffix = QStringLiteral("tmp"));
+    ~FileBeside();
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    int error() const { return m_error; }
+    void setError(int err) { if (m_error == 0) m_error = err; }
+    bool write(const char* data, qint64 size);
+    // Gives the file the old file's mode, flushes and closes it.
+    bool finish();
+    // Renames the finished file over the target and flushes the folder.
+    bool replace();
+
+private:
+    QByteArray m_real, m_dir, m_temp;
+    bool m_existed = false;
+    unsigned m_mode = 0;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_created = false;
+    bool m_done = false;
+};
 // Appends bytes with one write(2) on an O_APPEND descriptor (creates the file).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // The text in GBK through replaceFileAtomically; *unmappable counts the "?".

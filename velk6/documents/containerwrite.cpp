@@ -1,15 +1,16 @@
 #include "velk6/documents/containerwrite.h"
 
 #include "db/dberror.h"
+#include "text/seqfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace documents {
@@ -35,113 +36,40 @@ FileWrite failure(int number, const QString& detail = {})
     return w;
 }
 
-// A temporary file beside target, written chunk by chunk, then put in place.
+// A temporary file beside target, written chunk by chunk (each chunk passes
+// the test seam for write faults first), then put in place.
 class TempBeside {
 public:
-    explicit TempBeside(const QString& target)
-    {
-        QString real = target;
-        const QFileInfo info(target);
-        if (info.isSymLink())
-            real = info.symLinkTarget();
-        m_target = target;
-        m_real = QFile::encodeName(real);
-        const QFileInfo realInfo(real);
-        m_dir = QFile::encodeName(realInfo.absolutePath());
-        struct stat st;
-        m_existed = ::stat(m_real.constData(), &st) == 0;
-        m_mode = st.st_mode & 07777;
-        if (m_existed && S_ISDIR(st.st_mode)) {
-            m_error = EISDIR;
-            return;
-        }
-        static std::atomic<unsigned> counter {0};
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_temp = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.saving")
-                                           .arg(realInfo.absolutePath(), realInfo.fileName())
-                                           .arg(::getpid())
-                                           .arg(counter.fetch_add(1)));
-            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (m_fd < 0)
-            m_error = errno;
-    }
-    ~TempBeside()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_done && !m_temp.isEmpty())
-            ::unlink(m_temp.constData());
-    }
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
+    explicit TempBeside(const QString& target) : m_target(target), m_file(target, QStringLiteral("saving")) {}
 
-    int error() const { return m_error; }
+    int error() const { return m_file.error(); }
 
     bool write(const char* data, qint64 size)
     {
-        while (size > 0 && m_error == 0) {
+        while (size > 0 && m_file.error() == 0) {
             if (const auto& fault = writeFault()) {
                 if (const int e = fault(m_target, m_written)) {
-                    m_error = e;
+                    m_file.setError(e);
                     return false;
                 }
             }
-            const ssize_t n = ::write(m_fd, data, size_t(std::min(size, kChunk)));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_error = errno;
+            const qint64 n = std::min(size, kChunk);
+            if (!m_file.write(data, n))
                 return false;
-            }
             data += n;
             size -= n;
             m_written += n;
         }
-        return m_error == 0;
+        return m_file.error() == 0;
     }
 
-    // Flushes and closes the file with the old file's mode.
-    bool finish()
-    {
-        if (m_error == 0 && m_existed && ::fchmod(m_fd, m_mode) != 0)
-            m_error = errno;
-        if (m_error == 0 && ::fsync(m_fd) != 0)
-            m_error = errno;
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && m_error == 0)
-            m_error = errno;
-        return m_error == 0;
-    }
-
-    // Renames the finished file over the target and flushes the folder.
-    bool replace()
-    {
-        if (::rename(m_temp.constData(), m_real.constData()) != 0) {
-            m_error = errno;
-            return false;
-        }
-        m_done = true;
-        const int dfd = ::open(m_dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-        return true;
-    }
+    bool finish() { return m_file.finish(); }
+    bool replace() { return m_file.replace(); }
 
 private:
     QString m_target;
-    QByteArray m_real, m_dir, m_temp;
-    bool m_existed = false;
-    mode_t m_mode = 0;
-    int m_fd = -1;
-    int m_error = 0;
+    text::FileBeside m_file;
     qint64 m_written = 0;
-    bool m_done = false;
 };
 
 // Streams the pages of the database at path under a read lock, through
