@@ -242,15 +242,36 @@ bool SeqWriter::append(const QString& path, QString* error) const
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The file a name stands for: symbolic links followed one by one (a relative
+// link counts from the folder of the link), up to a missing name or a file
+// that is no link. ELOOP in *err for a chain that does not end.
+QByteArray followLinks(QByteArray path, int* err)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[4096];
+        const ssize_t n = ::readlink(path.constData(), buf, sizeof buf);
+        if (n < 0)
+            return path;
+        QByteArray to(buf, n);
+        if (!to.startsWith('/'))
+            to.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = to;
+    }
+    *err = ELOOP;
+    return path;
+}
+
+} // namespace
+
 FileBeside::FileBeside(const QString& target, const QString& suffix)
 {
-    QString real = target;
-    const QFileInfo info(target);
-    if (info.isSymLink())
-        real = info.symLinkTarget();
-    const QFileInfo realInfo(real);
-    m_real = QFile::encodeName(real);
-    m_dir = QFile::encodeName(realInfo.absolutePath());
+    m_real = followLinks(QFile::encodeName(QFileInfo(target).absoluteFilePath()), &m_error);
+    const qsizetype slash = m_real.lastIndexOf('/');
+    m_dir = slash > 0 ? m_real.left(slash) : QByteArray("/");
+    if (m_error != 0)
+        return;
 
     struct stat old;
     m_existed = ::stat(m_real.constData(), &old) == 0;
@@ -262,12 +283,10 @@ FileBeside::FileBeside(const QString& target, const QString& suffix)
 
     // A name beside the target that no one else uses.
     static std::atomic<unsigned> counter{0};
+    const QByteArray name = m_real.mid(slash + 1);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.%5")
-                                       .arg(realInfo.absolutePath(), realInfo.fileName())
-                                       .arg(::getpid())
-                                       .arg(counter.fetch_add(1))
-                                       .arg(suffix));
+        m_temp = m_dir + "/." + name + '.' + QByteArray::number(::getpid()) + '-'
+                 + QByteArray::number(counter.fetch_add(1)) + '.' + QFile::encodeName(suffix);
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST)
             break;
@@ -283,6 +302,11 @@ FileBeside::~FileBeside()
         ::close(m_fd);
     if (m_created && !m_done)
         ::unlink(m_temp.constData());
+}
+
+QString FileBeside::targetFile() const
+{
+    return QFile::decodeName(m_real);
 }
 
 bool FileBeside::write(const char* data, qint64 size)
@@ -309,21 +333,40 @@ bool FileBeside::finish()
     return m_error == 0;
 }
 
-bool FileBeside::replace()
+void FileBeside::syncFolder() const
 {
-    if (m_error != 0 || m_fd >= 0)
-        return false;
-    if (::rename(m_temp.constData(), m_real.constData()) != 0) {
-        m_error = errno;
-        return false;
-    }
-    m_done = true;
-    // Make the rename itself durable; a failure here leaves a complete file.
+    // Makes the new name durable; a failure here leaves a complete file.
     const int dfd = ::open(m_dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+bool FileBeside::replace()
+{
+    return put(false);
+}
+
+bool FileBeside::placeNew()
+{
+    return put(true);
+}
+
+bool FileBeside::put(bool onlyNew)
+{
+    if (m_error != 0 || m_fd >= 0 || !m_created)
+        return false;
+    const int rc = onlyNew ? ::link(m_temp.constData(), m_real.constData())
+                           : ::rename(m_temp.constData(), m_real.constData());
+    if (rc != 0) {
+        m_error = errno;
+        return false;
+    }
+    if (onlyNew)
+        ::unlink(m_temp.constData());
+    m_done = true;
+    syncFolder();
     return true;
 }
 

@@ -72,14 +72,15 @@ private:
     int m_unmappable = 0;
 };
 
-// Writes bytes to path through a temporary file beside it, flushed and renamed
-// over the old one (file mode kept; a symbolic link is followed). The old file
-// is untouched on failure.
+// Writes bytes to path through FileBeside. The old file is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// A new file beside a target (a symbolic link is followed), written in
-// pieces, then renamed over the target. The target is untouched until
-// replace(); the new file is removed unless it replaced the target.
+// The one writer of "a new file beside the target, then renamed over it":
+// written in pieces, flushed to the disk (file and folder), given the old
+// file's mode. A symbolic link (or a chain of them) is followed: the file it
+// names is replaced, never the link itself; a link to a missing file makes
+// that file. The target is untouched until replace() or placeNew(); the new
+// file is removed unless it took the target's place.
 // error() is the errno of the first failure (0 while all went well).
 class FileBeside {
 public:
@@ -91,12 +92,24 @@ public:
     int error() const { return m_error; }
     void setError(int err) { if (m_error == 0) m_error = err; }
     bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     // Gives the file the old file's mode, flushes and closes it.
     bool finish();
     // Renames the finished file over the target and flushes the folder.
     bool replace();
+    // Puts the finished file in place only when no file of the target's name
+    // exists (a hard link, so "missing, then made" is one step); error() is
+    // EEXIST when one does, and EPERM, EXDEV or ENOTSUP where the file system
+    // has no hard links. Flushes the folder.
+    bool placeNew();
+
+    // The file that replace() or placeNew() writes: the target, its links followed.
+    QString targetFile() const;
 
 private:
+    bool put(bool onlyNew);
+    void syncFolder() const;
+
     QByteArray m_real, m_dir, m_temp;
     bool m_existed = false;
     unsigned m_mode = 0;

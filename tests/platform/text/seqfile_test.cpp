@@ -9,28 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace text;
-
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 TEST(SeqFileTest, LineInputEndsLinesAtCrLfAndLoneCr)
 {
@@ -138,18 +119,7 @@ TEST(SeqFileTest, FailedReplaceKeepsTheOldFile)
     // A write that fails half-way (here: the file size limit) is reported and
     // leaves the old file whole and no temporary file behind.
     QString error;
-    {
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit oldLimit;
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-        struct rlimit small = oldLimit;
-        small.rlim_cur = 3;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool ok = replaceFileAtomically(path, QByteArray(4096, 'x'), &error);
-        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(ok);
-    }
+    EXPECT_FALSE(withFileSizeLimit(3, [&] { return replaceFileAtomically(path, QByteArray(4096, 'x'), &error); }));
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(readBytes(path), QByteArray("new\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Options.dat"}));

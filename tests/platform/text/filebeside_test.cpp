@@ -1,0 +1,148 @@
+// The one writer of "a new file beside, then renamed over": FileBeside, and
+// the locked read-modify-write of small shared files built on it.
+#include "text/lockedfile.h"
+#include "text/seqfile.h"
+
+#include <gtest/gtest.h>
+
+#include "texttest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace text;
+
+namespace {
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Replaces the file through each of the writers built on FileBeside.
+using Writer = std::function<bool(const QString& path, const QByteArray& bytes)>;
+const std::pair<const char*, Writer> kWriters[] = {
+    {"replaceFileAtomically", [](const QString& p, const QByteArray& b) { return replaceFileAtomically(p, b); }},
+    {"lockedfile::replace", [](const QString& p, const QByteArray& b) { return lockedfile::replace(p, b); }},
+    {"lockedfile::edit",
+     [](const QString& p, const QByteArray& b) {
+         return lockedfile::edit(p, [&](const lockedfile::Content&) { return lockedfile::Change::write(b); }).ok;
+     }},
+};
+
+} // namespace
+
+TEST(FileBesideTest, LinksAreFollowedToTheFileAndKept)
+{
+    for (const auto& [name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        const QString real = dir.filePath(QStringLiteral("data/real.txt"));
+        const QString middle = dir.filePath(QStringLiteral("middle.txt"));
+        const QString link = dir.filePath(QStringLiteral("link.txt"));
+        writeBytes(real, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0604), 0);
+        // link -> middle (relative) -> data/real.txt (relative)
+        ASSERT_EQ(::symlink("data/real.txt", QFile::encodeName(middle).constData()), 0);
+        ASSERT_EQ(::symlink("middle.txt", QFile::encodeName(link).constData()), 0);
+
+        ASSERT_TRUE(write(link, "new"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QFileInfo(middle).isSymLink());
+        EXPECT_EQ(readBytes(real), QByteArray("new"));
+        EXPECT_EQ(modeOf(real), 0604u);
+        EXPECT_EQ(entries(dir.filePath(QStringLiteral("data"))), QStringList {"real.txt"});
+
+        // A link to a missing file makes that file; the link stays.
+        const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+        ASSERT_EQ(::symlink("data/made.txt", QFile::encodeName(dangling).constData()), 0);
+        ASSERT_TRUE(write(dangling, "made"));
+        EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+        EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("data/made.txt"))), QByteArray("made"));
+    }
+}
+
+TEST(FileBesideTest, FailuresKeepTheOldFileAndLeaveNothingBehind)
+{
+    for (const auto& [name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fopen.use"));
+        writeBytes(path, "old\r\n");
+        // A full disk half-way through the new file.
+        EXPECT_FALSE(withFileSizeLimit(3, [&] { return write(path, QByteArray(4096, 'x')); }));
+        EXPECT_EQ(readBytes(path), QByteArray("old\r\n"));
+        EXPECT_EQ(entries(dir.path()), QStringList {"fopen.use"});
+        // A link that never ends in a file.
+        const QString loop = dir.filePath(QStringLiteral("loop"));
+        ASSERT_EQ(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+        EXPECT_FALSE(write(loop, "x"));
+        EXPECT_TRUE(QFileInfo(loop).isSymLink());
+        // A folder that does not exist.
+        EXPECT_FALSE(write(dir.filePath(QStringLiteral("no/such/file")), "x"));
+    }
+
+    FileBeside file(QStringLiteral("/proc/no-such-folder/x"));
+    EXPECT_NE(file.error(), 0);
+    EXPECT_FALSE(file.write("x", 1));
+    EXPECT_FALSE(file.finish());
+    EXPECT_FALSE(file.replace());
+}
+
+TEST(FileBesideTest, PlaceNewMakesTheFileOnlyWhenItIsMissing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.rcdf.ing"));
+    {
+        FileBeside first(path);
+        ASSERT_TRUE(first.write("first") && first.finish());
+        ASSERT_TRUE(first.placeNew());
+    }
+    {
+        FileBeside second(path);
+        ASSERT_TRUE(second.write("second") && second.finish());
+        EXPECT_FALSE(second.placeNew());
+        EXPECT_EQ(second.error(), EEXIST);
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("first"));
+    EXPECT_EQ(entries(dir.path()), QStringList {"a.rcdf.ing"});
+}
+
+TEST(LockedFileTest, ConcurrentEditsKeepEveryChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counter"));
+    constexpr int kThreads = 4, kRounds = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures {0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const auto r = lockedfile::edit(path, [&](const lockedfile::Content& c) {
+                    return lockedfile::Change::write(c.bytes + QByteArray::number(t) + ':' + QByteArray::number(i) + '\n');
+                }, 30000);
+                if (!r.ok)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(readBytes(path).count('\n'), kThreads * kRounds);
+    EXPECT_EQ(entries(dir.path()), QStringList {"counter"});
+}
