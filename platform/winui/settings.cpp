@@ -1,10 +1,13 @@
 #include "winui/settings.h"
 
-#include "text/seqfile.h"
+#include "text/lockedfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <functional>
 
 namespace winui::settings {
 namespace {
@@ -61,13 +64,10 @@ QString unescape(QStringView v)
     return out;
 }
 
-Store load(const QString& app)
+Store parse(const QByteArray& bytes)
 {
     Store store;
-    QFile f(storeFile(app));
-    if (!f.open(QIODevice::ReadOnly))
-        return store;
-    const QString all = QString::fromUtf8(f.readAll());
+    const QString all = QString::fromUtf8(bytes);
     Store::Section* current = nullptr;
     for (const QString& raw : all.split(QLatin1Char('\n'))) {
         const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
@@ -92,7 +92,7 @@ Store load(const QString& app)
     return store;
 }
 
-void save(const QString& app, const Store& store)
+QByteArray serialize(const Store& store)
 {
     QString out;
     for (const auto& s : store.sections) {
@@ -105,8 +105,33 @@ void save(const QString& app, const Store& store)
             out += key + QLatin1Char('=') + escape(kv.second) + QLatin1Char('\n');
         }
     }
-    QDir().mkpath(QFileInfo(storeFile(app)).absolutePath());
-    text::replaceFileAtomically(storeFile(app), out.toUtf8());
+    return out.toUtf8();
+}
+
+Store load(const QString& app)
+{
+    return parse(text::lockedfile::read(storeFile(app)).bytes);
+}
+
+// Changes the store under its lock: change edits the store as read and says
+// whether anything changed.
+Written change(const QString& app, const std::function<bool(Store&)>& change)
+{
+    const QString file = storeFile(app);
+    const QString folder = QFileInfo(file).absolutePath();
+    Written w;
+    if (!QDir().mkpath(folder)) {
+        w.error = QStringLiteral("设置无法保存，不能建立文件夹：") + folder;
+        return w;
+    }
+    const text::lockedfile::EditResult r = text::lockedfile::edit(file, [&](const text::lockedfile::Content& c) {
+        Store store = parse(c.bytes);
+        return change(store) ? text::lockedfile::Change::write(serialize(store)) : text::lockedfile::Change::keep();
+    });
+    w.ok = r.ok;
+    if (!r.ok)
+        w.error = QStringLiteral("设置无法保存：") + file + QStringLiteral("（") + r.error + QStringLiteral("）");
+    return w;
 }
 
 } // namespace
@@ -148,23 +173,23 @@ int getSettingInt(const QString& app, const QString& section, const QString& key
     return ok ? n : 0;
 }
 
-void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
+Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    Store store = load(app);
-    Store::Section* s = store.find(section);
-    if (!s) {
-        store.sections.append({section, {}});
-        s = &store.sections.last();
-    }
-    for (auto& kv : s->items) {
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.second = value;
-            save(app, store);
-            return;
+    return change(app, [&](Store& store) {
+        Store::Section* s = store.find(section);
+        if (!s) {
+            store.sections.append({section, {}});
+            s = &store.sections.last();
         }
-    }
-    s->items.append({key, value});
-    save(app, store);
+        for (auto& kv : s->items) {
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+                kv.second = value;
+                return true;
+            }
+        }
+        s->items.append({key, value});
+        return true;
+    });
 }
 
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section)
@@ -175,23 +200,24 @@ QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString&
     return {};
 }
 
-void deleteSetting(const QString& app, const QString& section, const QString& key)
+Written deleteSetting(const QString& app, const QString& section, const QString& key)
 {
-    Store store = load(app);
-    for (qsizetype i = 0; i < store.sections.size(); ++i) {
-        auto& s = store.sections[i];
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        if (key.isEmpty()) {
-            store.sections.removeAt(i);
-        } else {
-            for (qsizetype j = 0; j < s.items.size(); ++j)
-                if (s.items[j].first.compare(key, Qt::CaseInsensitive) == 0)
-                    s.items.removeAt(j--);
+    return change(app, [&](Store& store) {
+        for (qsizetype i = 0; i < store.sections.size(); ++i) {
+            auto& s = store.sections[i];
+            if (s.name.compare(section, Qt::CaseInsensitive) != 0)
+                continue;
+            if (key.isEmpty()) {
+                store.sections.removeAt(i);
+            } else {
+                for (qsizetype j = 0; j < s.items.size(); ++j)
+                    if (s.items[j].first.compare(key, Qt::CaseInsensitive) == 0)
+                        s.items.removeAt(j--);
+            }
+            return true;
         }
-        save(app, store);
-        return;
-    }
+        return false;
+    });
 }
 
 } // namespace winui::settings

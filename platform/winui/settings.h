@@ -3,7 +3,9 @@
 // registry's VB settings: one INI file per application under the user's
 // config folder. Keys and sections match without regard to case and keep the
 // spelling they were first written with; section names may hold blanks, dots
-// and slashes.
+// and slashes. Programs that write one application's store at the same time
+// each change it under the file's lock (text::lockedfile), so no change is
+// lost; a change that cannot be written is reported, never passed over.
 #include <QString>
 #include <QList>
 #include <QPair>
@@ -14,11 +16,17 @@ QString getSetting(const QString& app, const QString& section, const QString& ke
                    const QString& defaultValue = {});
 // A value that is not a whole number reads as 0 (as VB's Val of a bad text).
 int getSettingInt(const QString& app, const QString& section, const QString& key, int defaultValue);
-void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+// The outcome of a change of the store: error names the store's file and the
+// system's reason when the change was not written.
+struct Written {
+    bool ok = false;
+    QString error;
+};
+Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
 // Every key and value of a section, in the order they were first written.
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section);
 // Deletes a key, or the whole section when key is empty.
-void deleteSetting(const QString& app, const QString& section, const QString& key = {});
+Written deleteSetting(const QString& app, const QString& section, const QString& key = {});
 
 // Tests: keep the store's files in this folder (empty: the user's config folder).
 void setStoreFolder(const QString& folder);

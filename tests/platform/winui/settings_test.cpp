@@ -1,7 +1,13 @@
 #include "winui/settings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "../text/texttest.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace winui::settings;
 
@@ -51,4 +57,62 @@ TEST_F(SettingsTest, DeleteKeyAndSection)
     EXPECT_EQ(getAllSettings(app, QStringLiteral("s")).size(), 1);
     deleteSetting(app, QStringLiteral("s"));
     EXPECT_TRUE(getAllSettings(app, QStringLiteral("s")).isEmpty());
+    EXPECT_TRUE(deleteSetting(app, QStringLiteral("none")).ok);
+}
+
+// Two programs that write one store at the same time keep every key.
+TEST_F(SettingsTest, TwoProcessesWritingAtOnceKeepEveryKey)
+{
+    constexpr int kKeys = 200;
+    const QString app = QStringLiteral("kvor");
+    auto writeKeys = [&](const char* who) {
+        int failed = 0;
+        for (int i = 0; i < kKeys; ++i)
+            if (!saveSetting(app, QStringLiteral("recentFiles"), QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i),
+                             QString::number(i)).ok)
+                ++failed;
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeKeys("child") == 0 ? 0 : 1);
+    EXPECT_EQ(writeKeys("parent"), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto all = getAllSettings(app, QStringLiteral("recentFiles"));
+    EXPECT_EQ(all.size(), 2 * kKeys);
+    for (const char* who : {"parent", "child"})
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(getSetting(app, QStringLiteral("recentFiles"), QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i)),
+                      QString::number(i));
+}
+
+// A change that cannot be written says so, names the store's file and keeps
+// what was stored.
+TEST_F(SettingsTest, WriteFailuresAreReported)
+{
+    const QString app = QStringLiteral("velkX");
+    ASSERT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1000")).ok);
+
+    // A full disk: the new file cannot grow past a few bytes.
+    Written full;
+    withFileSizeLimit(4, [&] {
+        full = saveSetting(app, QStringLiteral("main"), QStringLiteral("Top"), QStringLiteral("2000"));
+        return full.ok;
+    });
+    EXPECT_FALSE(full.ok);
+    EXPECT_TRUE(full.error.contains(storeFile(app))) << full.error.toStdString();
+    EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("Left")), QStringLiteral("1000"));
+    EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("Top"), QStringLiteral("none")), QStringLiteral("none"));
+
+    // A store folder that cannot be made (a file stands in its way).
+    QFile blocker(dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setStoreFolder(dir.filePath(QStringLiteral("blocked/velk")));
+    const Written noFolder = saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_TRUE(noFolder.error.contains(dir.filePath(QStringLiteral("blocked/velk")))) << noFolder.error.toStdString();
 }
