@@ -5,6 +5,8 @@
 #include "text/vbconv.h"
 #include "text/vberror.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <memory>
 
@@ -14,6 +16,9 @@ namespace {
 // The connection every object of this thread works through; each new object
 // replaces it.
 thread_local std::unique_ptr<db::Connection> t_connection;
+// Why the thread's connection did not open (the database named), for the
+// selections that cannot read it.
+thread_local QString t_openFailure;
 
 text::VbError raised(const db::Error& e)
 {
@@ -45,7 +50,13 @@ velktankRdqn::velktankRdqn(const QString& databasePath)
     : m_workDate(QDate(1899, 12, 30), QTime(0, 0))
 {
     auto conn = std::make_unique<db::Connection>();
-    (void)conn->open(databasePath, db::Connection::Mode::ReadOnly);
+    const db::Status opened = conn->open(databasePath, db::Connection::Mode::ReadOnly);
+    if (opened)
+        t_openFailure.clear();
+    else if (!QFileInfo::exists(databasePath))
+        t_openFailure = QStringLiteral("缺以下文件：") + databasePath;
+    else
+        t_openFailure = opened.error().description + QStringLiteral("（") + databasePath + QStringLiteral("）");
     t_connection = std::move(conn);
 }
 
@@ -54,8 +65,8 @@ void velktankRdqn::setTankName(const QString& name)
     resetTankData(m_tank.data);
     m_tankName = name;
     db::Connection* conn = threadConnection();
-    if (!conn) {
-        selectionFailed(QString(), m_tank);
+    if (!conn || !conn->isOpen()) {
+        selectionFailed(t_openFailure, m_tank);
         return;
     }
     const auto records = enabledTankRecords(*conn, name);

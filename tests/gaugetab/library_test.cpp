@@ -98,6 +98,18 @@ TEST_F(GaugetabLibrary, ErrorsOfTheLibraryReachTheCaller)
     EXPECT_TRUE(created.object->Abstract().startsWith(QStringLiteral("☆错误☆")));
 }
 
+// Without tkdt6.tkb the object still comes up, and a selection says which
+// file is missing.
+TEST_F(GaugetabLibrary, AMissingTankDatabaseIsNamed)
+{
+    install(true, false);
+    auto created = create();
+    ASSERT_TRUE(created);
+    created.object->setTankName(QStringLiteral("1#罐"));
+    EXPECT_EQ(created.object->Abstract(), QStringLiteral("☆错误☆ 无法读取罐容积表数据库：缺以下文件：")
+                                              + folder.filePath(QStringLiteral("tkdt6.tkb")));
+}
+
 TEST_F(GaugetabLibrary, MissingOrBrokenLibraries)
 {
     auto missing = create();
