@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velk6 {
 
 QString PermissionRecord::userPasswordText() const
@@ -80,15 +85,40 @@ QString messageTanksMissing(const QString& path)
     return QStringLiteral("运行受限制，原因是缺以下文件：") + QChar(10) + path;
 }
 
+std::optional<QString> programFolderUnwritable(const QString& programFolder)
+{
+    const QByteArray probe = QFile::encodeName(programFolder) + "/.velk6-" + QByteArray::number(::getpid()) + ".probe";
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    return std::nullopt;
+}
+
+QString messageFolderReadOnly(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("错误！无法运行，程序文件夹不能写入：") + QChar(10) + folder + QChar(10) + QChar(10) + reason;
+}
+
 QString messageBusy(const QString& title)
 {
     return QStringLiteral("正在运行对话框《") + title + QStringLiteral("》") + QStringLiteral("此时不能打开文档！");
 }
 
+QString documentArgument(const QString& commandLine)
+{
+    if (commandLine.trimmed().isEmpty())
+        return commandLine;
+    return QFileInfo(commandLine).absoluteFilePath();
+}
+
 Velk6App::Start Velk6App::Main(const QStringList& arguments)
 {
     ShellState& s = state;
-    s.commandLine = arguments.mid(1).join(QLatin1Char(' '));
+    s.commandLine = documentArgument(arguments.mid(1).join(QLatin1Char(' ')));
 
     // 1. Single instance: the owner of the command service is the running copy.
     const ipc::CommandServer::Claim claim = m_server->claim(common::ddeService());
@@ -113,6 +143,14 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     s.programFolder = winui::programFolder();
     for (int i = 0; i <= flagDocumentOpen + 1; ++i)
         services.documents->setStateFlag(i, false);
+    // From here on the dialog log names the current document.
+    common::setProfile(common::velk6Profile([]() -> std::optional<QString> {
+        Velk6App* app = Velk6App::instance();
+        if (!app || !app->services.documents)
+            return std::nullopt;
+        const int k = app->services.documents->currentSlot();
+        return k > 0 ? app->services.documents->fullPath(k) : QString();
+    }));
 
     // 3, 4. Files.
     const StartupFiles files = checkStartupFiles(s.programFolder);
@@ -124,6 +162,14 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
                             QStringLiteral("错误"), 48);
     if (!files.fatalMissing.isEmpty()) {
         common::plainMsgBox(nullptr, messageFatalMissing(files.fatalMissing), QStringLiteral("错误"), 16);
+        s.reopenMarker = QStringLiteral("REOPEN");
+        return Start::MissingFiles;
+    }
+
+    // Every opening, the document list and the dialog log write into the
+    // program folder: without that nothing would work but the menus.
+    if (const std::optional<QString> reason = programFolderUnwritable(s.programFolder)) {
+        common::plainMsgBox(nullptr, messageFolderReadOnly(s.programFolder, *reason), QStringLiteral("错误"), 16);
         s.reopenMarker = QStringLiteral("REOPEN");
         return Start::MissingFiles;
     }

@@ -35,12 +35,23 @@ struct StartupFiles {
 };
 StartupFiles checkStartupFiles(const QString& programFolder);
 
+// The document named on the command line as the running copy, flist.dat and
+// fopen.use keep it: a relative path is made absolute against the folder
+// velk6 was started in; an empty command line stays empty.
+QString documentArgument(const QString& commandLine);
+
+// Whether files can be made in the program folder (velk6 keeps its working
+// copies, flist.dat, fopen.use, tool.tmp and the dialog log there): tried
+// with a file of its own that is removed again; the system's reason when not.
+std::optional<QString> programFolderUnwritable(const QString& programFolder);
+
 // The texts of the start-up messages.
 QString messageDesignerMissing(const QString& path);   // A
 QString messageTransferMissing(const QString& path);   // B
 QString messageFatalMissing(const QStringList& paths); // F
 QString messageShortRecord(const QString& path);       // S
 QString messageTanksMissing(const QString& path);      // C
+QString messageFolderReadOnly(const QString& folder, const QString& reason);
 QString messageBusy(const QString& title);             // R
 
 } // namespace velk6

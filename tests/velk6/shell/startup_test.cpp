@@ -5,9 +5,14 @@
 #include "text/gbk.h"
 #include "velk6/shell/startup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace shelltest {
 namespace {
@@ -144,13 +149,75 @@ TEST_F(Startup, SecondStartHandsItsCommandLineToTheRunningCopy)
         received << c.text;
         return true;
     });
-    for (const QStringList& args : {QStringList {QStringLiteral("/数据/二号 罐.rcdf")}, QStringList {}}) {
+    // A relative path goes over as the full path from the folder of the start.
+    const QString folder = m_dir.filePath(QStringLiteral("数据"));
+    QDir().mkpath(folder + QStringLiteral("/子"));
+    for (const QStringList& args : {QStringList {QStringLiteral("/数据/二号 罐.rcdf")}, QStringList {},
+                                    QStringList {QStringLiteral("子/../三号.rcdf")}}) {
         QProcess second;
+        second.setWorkingDirectory(folder);
         second.start(QStringLiteral(VELK6_PROGRAM), args);
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
         EXPECT_EQ(second.exitCode(), 0);
     }
-    EXPECT_EQ(received, (QStringList {QStringLiteral("/数据/二号 罐.rcdf"), QString()}));
+    EXPECT_EQ(received, (QStringList {QStringLiteral("/数据/二号 罐.rcdf"), QString(), folder + QStringLiteral("/三号.rcdf")}));
+}
+
+TEST_F(Startup, TheFirstCopyOpensARelativePathAsAFullPath)
+{
+    writeProgramFiles();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const velk6::Velk6App::Start result = start({QStringLiteral("velk6"), QStringLiteral("油罐.rcdf")});
+    QDir::setCurrent(before);
+    ASSERT_EQ(result, velk6::Velk6App::Start::Running);
+    EXPECT_EQ(app->state.commandLine, m_dir.filePath(QStringLiteral("油罐.rcdf")));
+    EXPECT_EQ(velk6::documentArgument(QStringLiteral("  ")), QStringLiteral("  "));
+    EXPECT_EQ(velk6::documentArgument(QStringLiteral("/a/./b.rcdf")), QStringLiteral("/a/b.rcdf"));
+}
+
+// velk6's dialog-log blocks name the active document from the start on.
+TEST_F(Startup, DialogLogBlocksNameTheCurrentDocument)
+{
+    writeProgramFiles();
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    common::myMsgBox(nullptr, QStringLiteral("无文档"), QStringLiteral("甲"), 0);
+    world.open(2).fullPath = QStringLiteral("/数据/二号.rcdf");
+    common::myMsgBox(nullptr, QStringLiteral("有文档"), QStringLiteral("乙"), 0);
+    const QStringList lines = text::fromGbk(readFile(QStringLiteral("对话记录.txt"))).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.filter(QStringLiteral("【工作文档】")),
+              (QStringList {QStringLiteral("【工作文档】："), QStringLiteral("【工作文档】：/数据/二号.rcdf")}));
+}
+
+// A program folder where no file can be made stops the start with a message
+// naming the folder. Tried as an unprivileged user where the test runs as root.
+TEST_F(Startup, AReadOnlyProgramFolderIsNamed)
+{
+    writeProgramFiles();
+    EXPECT_EQ(velk6::programFolderUnwritable(m_program), std::nullopt);
+    EXPECT_EQ(QDir(m_program).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("probe")), QStringList {});
+    ASSERT_EQ(::chmod(QFile::encodeName(m_program).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    bool unwritable = false;
+    if (::geteuid() != 0) {
+        unwritable = velk6::programFolderUnwritable(m_program).has_value();
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(velk6::programFolderUnwritable(m_program).has_value() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        unwritable = WEXITSTATUS(status) == 1;
+    }
+    ::chmod(QFile::encodeName(m_program).constData(), 0755);
+    EXPECT_TRUE(unwritable);
+    EXPECT_EQ(velk6::messageFolderReadOnly(m_program, QStringLiteral("Permission denied")),
+              QStringLiteral("错误！无法运行，程序文件夹不能写入：\n") + m_program + QStringLiteral("\n\nPermission denied"));
 }
 
 TEST_F(Startup, TheRunningCopyOpensAHandedOverDocumentAfterItsLoad)
