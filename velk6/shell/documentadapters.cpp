@@ -249,6 +249,15 @@ void RecordDocumentServices::setModified(int k, bool modified)
         m_app.docTable.slot(k).modified = modified;
 }
 
+bool RecordDocumentServices::closeAsks(int k) const
+{
+    if (!valid(k))
+        return false;
+    const documents::DocSlot& s = m_app.docTable.slot(k);
+    const QString fileTime = documents::RecordDocuments::fileTimeText(s.fullPath);
+    return s.modified || (!fileTime.isEmpty() && fileTime != s.fileTimeAtOpen);
+}
+
 int RecordDocumentServices::currentTable(int k) const { return valid(k) ? m_app.docTable.slot(k).currentTable : 0; }
 QString RecordDocumentServices::tableName(int k) const { return valid(k) ? m_app.docTable.slot(k).tableName : QString(); }
 QString RecordDocumentServices::statusText(int k) const { return valid(k) ? m_app.docTable.slot(k).statusText : QString(); }

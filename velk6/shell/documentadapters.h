@@ -71,6 +71,7 @@ public:
     void setAdminLetter(int k, const QString& letter) override;
     QString passwordField(int k) const override;
     void setModified(int k, bool modified) override;
+    bool closeAsks(int k) const override;
     int currentTable(int k) const override;
     QString tableName(int k) const override;
     QString statusText(int k) const override;

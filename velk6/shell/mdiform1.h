@@ -129,7 +129,15 @@ public:
     // ---- shutdown (shutdown.cpp) -----------------------------------------
     // true = the close goes ahead.
     bool MDIForm_QueryUnload();
-    int gameOver();
+    // unattended: nobody is asked anything; a document whose close would ask
+    // (unsaved changes, another user's save) stays as after a crash, and
+    // the exit goes on.
+    int gameOver(bool unattended = false);
+    // The end on a termination signal: gameOver unattended, then the window
+    // placement; no question, no box.
+    void endWithoutQuestions();
+    // Section "main" of the settings store; the failure's text, or empty.
+    QString storeWindowPlacement();
 
     // The handler of a menu item (connected to its triggered signal). Items
     // whose commands are not built keep none and stay disabled.

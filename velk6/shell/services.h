@@ -44,6 +44,9 @@ public:
     virtual void setAdminLetter(int, const QString&) {}
     virtual QString passwordField(int) const { return {}; }
     virtual void setModified(int, bool) {}
+    // Whether closing the slot's document would ask the user (unsaved
+    // changes, or another user saved the file since this opening).
+    virtual bool closeAsks(int) const { return false; }
     virtual int currentTable(int) const { return 0; }
     virtual QString tableName(int) const { return {}; }
     virtual QString statusText(int) const { return {}; }

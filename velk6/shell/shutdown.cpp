@@ -94,19 +94,46 @@ bool MDIForm1::MDIForm_QueryUnload()
         return false;
     if (windowStateCode() == 1)
         return true;
-    const QString app = QStringLiteral("velkX"), section = QStringLiteral("main");
-    const QPoint at = pos();
-    winui::settings::saveSetting(app, section, QStringLiteral("Left"), QString::number(winui::pixelsToTwips(at.x())));
-    winui::settings::saveSetting(app, section, QStringLiteral("Top"), QString::number(winui::pixelsToTwips(at.y())));
-    winui::settings::saveSetting(app, section, QStringLiteral("width"), QString::number(winui::pixelsToTwips(width())));
-    winui::settings::saveSetting(app, section, QStringLiteral("Height"), QString::number(winui::pixelsToTwips(height())));
-    winui::settings::saveSetting(app, section, QStringLiteral("WindowState"), QString::number(windowStateCode()));
-    const double extra = winui::pixelsToTwips(Picture3[1]->height()) - 850 * s.screenScaleY;
-    winui::settings::saveSetting(app, section, QStringLiteral("EditBoxHeight"), QString::number(std::lround(extra)));
+    const QString failure = storeWindowPlacement();
+    if (!failure.isEmpty())
+        common::myMsgBox(this, failure, QStringLiteral(" 退出软件"), common::Exclamation);
     return true;
 }
 
-int MDIForm1::gameOver()
+QString MDIForm1::storeWindowPlacement()
+{
+    const QString app = QStringLiteral("velkX"), section = QStringLiteral("main");
+    const QPoint at = pos();
+    const double extra = winui::pixelsToTwips(Picture3[1]->height()) - 850 * m_app.state.screenScaleY;
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("Left"), QString::number(winui::pixelsToTwips(at.x()))},
+        {QStringLiteral("Top"), QString::number(winui::pixelsToTwips(at.y()))},
+        {QStringLiteral("width"), QString::number(winui::pixelsToTwips(width()))},
+        {QStringLiteral("Height"), QString::number(winui::pixelsToTwips(height()))},
+        {QStringLiteral("WindowState"), QString::number(windowStateCode())},
+        {QStringLiteral("EditBoxHeight"), QString::number(std::lround(extra))},
+    };
+    for (const auto& [key, value] : values) {
+        const winui::settings::Written w = winui::settings::saveSetting(app, section, key, value);
+        if (!w.ok)
+            return QStringLiteral("窗口位置未能保存。\n") + w.error;
+    }
+    return {};
+}
+
+void MDIForm1::endWithoutQuestions()
+{
+    m_closing = true;
+    gameOver(true);
+    m_closing = false;
+    if (windowStateCode() == 1)
+        return;
+    const QString failure = storeWindowPlacement();
+    if (!failure.isEmpty())
+        qWarning("velk6: %s", qPrintable(failure));
+}
+
+int MDIForm1::gameOver(bool unattended)
 {
     ShellState& s = m_app.state;
     OptionStore& o = m_app.options;
@@ -127,17 +154,21 @@ int MDIForm1::gameOver()
         if (docs.stateFlag(flag))
             m_app.services.dialogs->closeDialog(flag);
 
-    // 3. Documents; one that stays open cancels the exit.
+    // 3. Documents; one that stays open cancels the exit. Unattended, a
+    // document that would ask stays open: its working copy, lock line and
+    // fopen.use line remain for 断档恢复, as after a crash.
     const int slotTotal = docs.slotCount();
     for (int k = 1; k <= slotTotal; ++k) {
         if (!docs.stateFlag(flagDocumentOpen + k))
+            continue;
+        if (unattended && docs.closeAsks(k))
             continue;
         if (QWidget* w = docs.window(k)) {
             w->show();
             w->setFocus();
         }
         docs.closeWindow(k);
-        if (docs.stateFlag(flagDocumentOpen + k))
+        if (docs.stateFlag(flagDocumentOpen + k) && !unattended)
             return 1;
     }
 

@@ -137,6 +137,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
                  qPrintable(m_server->error()));
     // Commands wait until the main window has loaded.
     m_server->hold();
+    watchEndSignals();
 
     // 2. Module data.
     s.fieldSlots = QVector<qint16>(31, 0);

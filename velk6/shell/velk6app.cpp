@@ -10,12 +10,51 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMimeData>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velk6 {
 
 namespace {
 Velk6App* g_instance = nullptr;
+
+// The write end of the end-signal pipe; the handler only writes the signal's number.
+volatile std::sig_atomic_t g_signalWriteFd = -1;
+
+extern "C" void noteEndSignal(int signal)
+{
+    const int saved = errno;
+    const char number = static_cast<char>(signal);
+    if (g_signalWriteFd >= 0)
+        (void)!::write(g_signalWriteFd, &number, 1);
+    errno = saved;
+}
+
+// Cancels the open boxes, dialogs and menus, topmost first.
+void cancelModalWindows()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+}
 } // namespace
 
 Velk6App::Velk6App()
@@ -43,6 +82,14 @@ Velk6App::Velk6App()
 
 Velk6App::~Velk6App()
 {
+    if (m_signalPipe[0] >= 0) {
+        for (int signal : {SIGTERM, SIGHUP, SIGINT})
+            std::signal(signal, SIG_DFL);
+        g_signalWriteFd = -1;
+        m_signalNotifier.reset();
+        ::close(m_signalPipe[0]);
+        ::close(m_signalPipe[1]);
+    }
     // The document windows go with the main window, before the commands and
     // slots they refer to.
     m_mainWindow.reset();
@@ -108,8 +155,56 @@ void Velk6App::followClipboard()
     connect(clipboard, &QClipboard::dataChanged, this, update);
 }
 
+void Velk6App::watchEndSignals()
+{
+    if (m_signalPipe[0] >= 0 || g_signalWriteFd >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, m_signalPipe) != 0) {
+        qWarning("velk6: no end-signal pipe; a termination signal ends velk6 at once");
+        return;
+    }
+    g_signalWriteFd = m_signalPipe[1];
+    m_signalNotifier = std::make_unique<QSocketNotifier>(m_signalPipe[0], QSocketNotifier::Read);
+    connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] { onEndSignal(); });
+    struct sigaction action {};
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void Velk6App::onEndSignal()
+{
+    char numbers[16];
+    while (::read(m_signalPipe[0], numbers, sizeof numbers) > 0) {
+    }
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A box or dialog up now is cancelled; the end itself waits for the
+    // command being handled, then for the nested loops to unwind.
+    cancelModalWindows();
+    m_server->post([this] { endWhenOutsideLoops(); });
+}
+
+void Velk6App::endWhenOutsideLoops()
+{
+    if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > m_topLoopLevel) {
+        cancelModalWindows();
+        QTimer::singleShot(20, this, [this] { m_server->post([this] { endWhenOutsideLoops(); }); });
+        return;
+    }
+    if (m_mainWindow && m_mainWindow->loaded())
+        m_mainWindow->endWithoutQuestions();
+    m_ended = true;
+    if (m_topLoopLevel > 0)
+        QCoreApplication::exit(0);
+}
+
 int Velk6App::run(const QStringList& arguments)
 {
+    m_topLoopLevel = 1;   // the loop of exec() below; work of the command queue runs only after the load
     switch (Main(arguments)) {
     case Start::Running:
         QApplication::setQuitOnLastWindowClosed(true);

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace ipc {
 class CommandServer;
 class ProcessTracker;
@@ -71,12 +73,21 @@ public:
     // A command that came in on the channel (checked for its sender).
     bool receive(const ipc::ReceivedCommand& command);
 
+    // SIGTERM, SIGHUP and SIGINT end velk6 in order without questions: open
+    // boxes and dialogs are cancelled, then MDIForm1::endWithoutQuestions
+    // runs between commands, outside every nested loop, and the event loop
+    // ends. ended() tells that it has run.
+    void watchEndSignals();
+    bool ended() const { return m_ended; }
+
     // Whether the clipboard holds text (followed as the clipboard changes,
     // so that the command state never waits for the clipboard's owner).
     bool clipboardHasText() const { return m_clipboardHasText; }
 
 private:
     void onTaskExited(qint64 taskId);
+    void onEndSignal();
+    void endWhenOutsideLoops();
     void followClipboard();
 
     std::unique_ptr<ipc::CommandServer> m_server;
@@ -86,6 +97,11 @@ private:
     std::unique_ptr<documents::RecordDocuments> m_records;
     std::unique_ptr<MDIForm1> m_mainWindow;
     bool m_clipboardHasText = false;
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    int m_signalPipe[2] = {-1, -1};
+    int m_topLoopLevel = 0;   // nested loops below this one belong to boxes and dialogs
+    bool m_ending = false;
+    bool m_ended = false;
 };
 
 // The application object of this process.

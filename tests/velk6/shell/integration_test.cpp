@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -77,6 +80,26 @@ protected:
         ASSERT_TRUE(a->isEnabled()) << name;
         a->trigger();
         QApplication::processEvents();
+    }
+    // Saved documents made from the template (新建, 另存为, closed).
+    void makeDocuments(const QStringList& paths)
+    {
+        for (const QString& doc : paths) {
+            trigger("File_新建new");
+            velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
+            trigger("File_另存为");
+            ASSERT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
+            ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+            QApplication::processEvents();
+        }
+        velk6::setSaveFileDialogHook({});
+    }
+    bool openLineOf(const QString& doc) const
+    {
+        for (const QStringList& line : documents::readOpenDocLines())
+            if (!line.isEmpty() && line[0] == doc + QStringLiteral(".ing"))
+                return true;
+        return false;
     }
     QString caption(int slot) const
     {
@@ -200,6 +223,74 @@ TEST_F(Velk6Running, ShutdownClosesEachDocumentAndStopsOnARefusal)
     EXPECT_TRUE(form.MDIForm_QueryUnload());
     QApplication::processEvents();
     EXPECT_EQ(app->docTable.slotCount(), 0);
+}
+
+// A termination signal ends velk6 without a question: a document without
+// changes closes as usual, one with unsaved changes stays as after a crash
+// (working copy, lock line, fopen.use line) for 断档恢复.
+TEST_F(Velk6Running, TerminationSignalClosesInOrderWithoutQuestions)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    const QString plain = docs + QStringLiteral("/一号.rcdf"), changed = docs + QStringLiteral("/二号.rcdf");
+    makeDocuments({plain, changed});
+    app->records().openRecordFile(plain, 1);
+    app->records().openRecordFile(changed, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(app->docTable.slotCount(), 2) << boxes().join(u'\n').toStdString();
+    const int k = app->docTable.currentSlot();
+    ASSERT_EQ(app->docTable.slot(k).fullPath, changed);
+    app->docTable.slot(k).modified = true;
+    const QString workCopy = app->docTable.slot(k).workPath;
+    const qsizetype shown = common::shownBoxes().size();
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, 10000));
+    EXPECT_EQ(common::shownBoxes().size(), shown) << boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(plain + QStringLiteral(".ing")));
+    EXPECT_FALSE(openLineOf(plain));
+    EXPECT_TRUE(QFile::exists(changed + QStringLiteral(".ing")));
+    EXPECT_TRUE(openLineOf(changed));
+    EXPECT_TRUE(QFile::exists(workCopy));
+    EXPECT_FALSE(winui::settings::getSetting(QStringLiteral("velkX"), QStringLiteral("main"), QStringLiteral("Left")).isEmpty());
+    // The dialog log got its closing block.
+    QFile log(common::dialogLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text::fromGbk(log.readAll()).contains(QStringLiteral("这个记事本的内容是历史操作信息及错误提示。")));
+}
+
+// velk6 as its own process, started on a document named relative to the
+// folder it was started in, ends in order on SIGTERM, SIGHUP and SIGINT.
+TEST_F(Velk6Running, ARealVelk6EndsInOrderOnEachTerminationSignal)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    const QString doc = docs + QStringLiteral("/三号 罐.rcdf");
+    makeDocuments({doc});
+    app.reset();   // the channel and the program folder are the process's now
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), m_dir.filePath(QStringLiteral("settings")));
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QProcess velk6;
+        velk6.setProcessEnvironment(env);
+        velk6.setWorkingDirectory(docs);
+        velk6.start(QStringLiteral(VELK6_PROGRAM), {QStringLiteral("三号 罐.rcdf")});
+        ASSERT_TRUE(velk6.waitForStarted(10000));
+        // Opened: registered in the lock file and fopen.use under its full path.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openLineOf(doc); }, 20000))
+            << velk6.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(doc + QStringLiteral(".ing")));
+        ASSERT_EQ(::kill(static_cast<pid_t>(velk6.processId()), signal), 0);
+        ASSERT_TRUE(velk6.waitForFinished(20000));
+        EXPECT_EQ(velk6.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(velk6.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+        EXPECT_FALSE(openLineOf(doc));
+        const QList<QStringList> rows = history(doc);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_GT(documents::dateTimeFromText(rows.last()[2]), documents::noTime());
+    }
 }
 
 TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)

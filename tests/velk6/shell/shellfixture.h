@@ -74,6 +74,7 @@ public:
     void setAdminLetter(int k, const QString& l) override { if (has(k)) w.slotTable[k].adminLetter = l; }
     QString passwordField(int k) const override { return has(k) ? w.slotTable.at(k).passwordField : QString(); }
     void setModified(int k, bool m) override { if (has(k)) w.slotTable[k].modified = m; }
+    bool closeAsks(int k) const override { return has(k) && w.slotTable.at(k).modified; }
     int currentTable(int k) const override { return has(k) ? w.slotTable.at(k).currentTable : 0; }
     QString tableName(int k) const override { return has(k) ? w.slotTable.at(k).tableName : QString(); }
     QString statusText(int k) const override { return has(k) ? w.slotTable.at(k).statusText : QString(); }

@@ -100,6 +100,32 @@ TEST_F(Shutdown, QuestionAndDocumentsInOrder)
     EXPECT_EQ(world.log, (QStringList {"closeDialog(2)", "closeWindow(2)", "closeWindow(3)"}));
 }
 
+TEST_F(Shutdown, UnattendedEndLeavesChangedDocumentsAndAsksNothing)
+{
+    world.open(1);
+    world.open(2).modified = true;
+    world.open(3).refusesToClose = true;
+    world.open(4);
+    app->services.documents->setStateFlag(velk6::flagSortDialog, true);
+    form->endWithoutQuestions();
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(world.log, (QStringList {"closeDialog(2)", "closeWindow(1)", "closeWindow(3)", "closeWindow(4)"}));
+    EXPECT_TRUE(text::fromGbk(readFile(QStringLiteral("对话记录.txt"))).contains(QStringLiteral("这个记事本")));
+    EXPECT_FALSE(setting(QStringLiteral("Left")).isEmpty());
+}
+
+// The window placement that cannot be stored is reported, not passed over.
+TEST_F(Shutdown, APlacementThatCannotBeStoredIsReported)
+{
+    writeFile(QStringLiteral("blocked"), "a file where the store's folder should be");
+    winui::settings::setStoreFolder(programFile(QStringLiteral("blocked/settings")));
+    form->lastWindowState = 0;
+    EXPECT_TRUE(form->MDIForm_QueryUnload());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("窗口位置未能保存。\n")));
+    EXPECT_TRUE(common::shownBoxes().first().text.contains(programFile(QStringLiteral("blocked/settings"))));
+}
+
 TEST_F(Shutdown, ASecondStartClosesWithoutAnything)
 {
     app->state.reopenMarker = QStringLiteral("REOPEN");
