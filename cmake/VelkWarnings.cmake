@@ -20,8 +20,9 @@ function(velk_add_test name)
 endfunction()
 
 # velk_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only
-# with -DVELK_BUILD_FUZZ=ON and clang. Fuzz targets live in tests/fuzz/<area>/
-# and are never part of the test command.
+# with -DVELK_BUILD_FUZZ=ON and clang, into build/fuzz. Every fuzz target lives
+# in tests/fuzz/<area>/ and is added this way; the libraries it links are
+# instrumented as a whole (see the top CMakeLists). Never part of ctest.
 function(velk_add_fuzz name)
   if(NOT VELK_BUILD_FUZZ)
     return()
@@ -32,6 +33,7 @@ function(velk_add_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  velk_target_defaults(${name})
 endfunction()
 
 # velk_add_subfolders(): adds every subfolder of the current source folder

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests, the benchmarks and
-# the programs need, when any of them is missing. Safe to run again.
+# Installs the Debian packages that the build, the tests, the benchmarks, the
+# fuzz targets (clang, libFuzzer) and the programs need, when any of them is
+# missing. Safe to run again.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,7 @@ PACKAGES=(
   libreoffice-calc-nogui
   fonts-noto-cjk
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

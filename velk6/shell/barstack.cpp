@@ -75,8 +75,9 @@ void BarFrame::setBar(int bar, QWidget* widget)
 
 void BarFrame::relayout()
 {
-    while (m_layout->count() > 0)
-        m_layout->takeAt(0);
+    // The items taken are ours to delete; the widgets stay where they are.
+    while (QLayoutItem* item = m_layout->takeAt(0))
+        delete item;
     for (int b : m_stack.top())
         if (m_bars[b])
             m_layout->addWidget(m_bars[b]);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,12 +46,12 @@ protected:
     ipc::SendResult send(const QString& text, int timeoutMs = 3000)
     {
         ipc::SendResult result = ipc::SendResult::NoServer;
-        bool done = false;
+        std::atomic<bool> done {false};
         std::thread t([&] {
             result = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), text, timeoutMs);
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs + 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, timeoutMs + 2000));
         t.join();
         return result;
     }

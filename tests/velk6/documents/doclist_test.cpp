@@ -231,29 +231,38 @@ TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
 {
     ASSERT_EQ(ensureListDatabase().state, ListState::Created);
     setListBusyTimeout(3000);
-    std::atomic<bool> holding{false};
+    // The holder reports Holding, or Failed when it could not take the lock;
+    // it never leaves the main thread waiting.
+    enum HoldState { Starting, Holding, Failed };
+    std::atomic<HoldState> state {Starting};
     auto hold = [&](int ms) {
         db::Connection other;
-        ASSERT_TRUE(other.open(listDatabasePath()));
-        ASSERT_TRUE(other.beginTransaction());
-        ASSERT_TRUE(other.execute(QStringLiteral("update 列表 set 打印任务 = 'x'")));
-        holding = true;
+        const bool held = other.open(listDatabasePath()) && other.beginTransaction()
+            && other.execute(QStringLiteral("update 列表 set 打印任务 = 'x'"));
+        EXPECT_TRUE(held);
+        state = held ? Holding : Failed;
+        if (!held)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        ASSERT_TRUE(other.commit());
+        EXPECT_TRUE(other.commit());
     };
     // Held for a moment: the write waits and succeeds.
     std::thread shortHold(hold, 300);
-    while (!holding) std::this_thread::yield();
+    while (state == Starting) std::this_thread::yield();
     EXPECT_TRUE(addHistory(QStringLiteral("/d/a.rcdf"), QDateTime::currentDateTime(), 1));
     shortHold.join();
+    if (state == Failed)
+        return;
 
     // Held beyond the wait: the write fails with a message.
-    holding = false;
+    state = Starting;
     setListBusyTimeout(200);
     std::thread longHold(hold, 1500);
-    while (!holding) std::this_thread::yield();
+    while (state == Starting) std::this_thread::yield();
     const db::Status st = addHistory(QStringLiteral("/d/b.rcdf"), QDateTime::currentDateTime(), 2);
     longHold.join();
+    if (state == Failed)
+        return;
     EXPECT_FALSE(st);
     EXPECT_FALSE(st.message().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("select 缓存号 from 历史 where 缓存号 > 0")), QStringList{QStringLiteral("1")});
