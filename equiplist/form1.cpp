@@ -84,10 +84,13 @@ NameListBox::NameListBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { m_hasPending = false; });
 }
 
 QString NameListBox::listText() const
 {
+    if (m_hasPending)
+        return m_pending;
     QString t = toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     t.replace(kShownLF, LF);
@@ -95,6 +98,29 @@ QString NameListBox::listText() const
 }
 
 void NameListBox::setListText(const QString& text)
+{
+    if (isVisible()) {
+        apply(text);
+        return;
+    }
+    if (!m_hasPending && !document()->isEmpty())
+        apply(QString());   // what is shown until then is not the old text
+    m_pending = text;
+    m_hasPending = true;
+}
+
+void NameListBox::showEvent(QShowEvent* e)
+{
+    if (m_hasPending) {
+        const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
+        apply(m_pending);
+        m_pending.clear();
+        m_hasPending = false;
+    }
+    QPlainTextEdit::showEvent(e);
+}
+
+void NameListBox::apply(const QString& text)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
@@ -164,7 +190,12 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
     });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The boxes report their focus and text while they are taken down; the
+    // lists they report to must still stand then.
+    delete takeCentralWidget();
+}
 
 QWidget* Form1::buildNameTab(int first, int count)
 {
@@ -407,8 +438,9 @@ void Form1::Timer1_Timer()
 
 void Form1::paintList(int list, const QColor& colour)
 {
-    const QString sheet = QStringLiteral("color: %1;").arg(colour.name());
-    Label2[size_t(list)]->setStyleSheet(sheet);
+    QPalette lp = Label2[size_t(list)]->palette();
+    lp.setColor(QPalette::WindowText, colour);
+    Label2[size_t(list)]->setPalette(lp);
     QWidget* box = list < kNameListCount ? static_cast<QWidget*>(Text1[size_t(list)]) : List2[size_t(list - 24)];
     QPalette p = box->palette();
     p.setColor(QPalette::Text, colour);

@@ -29,7 +29,9 @@ class TankTab;
 
 // A name-list box: free text, one name a line. A lone LF inside a name
 // shows as "␤" so that it is kept as it stands; drops take plain text and
-// file lists (each path followed by CR LF).
+// file lists (each path followed by CR LF). A box on a hidden tab takes a
+// loaded text when it is first shown (thousands of names a box make up most
+// of the start otherwise); until then listText() gives that text.
 class NameListBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -44,10 +46,16 @@ signals:
     void focusLost();
 
 protected:
+    void showEvent(QShowEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void apply(const QString& text);
+    QString m_pending;
+    bool m_hasPending = false;
 };
 
 class Form1 : public QMainWindow {

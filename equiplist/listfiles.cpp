@@ -74,28 +74,33 @@ QString builtInCaption(int i)
     return i >= 20 && i < kListCount ? QString::fromUtf8(kOthers[i - 20]) : QString();
 }
 
+// Calls line(view) for every line of the decoded file: CR LF or a lone CR
+// ends a line; a last line without a line end counts too.
+template <class F>
+bool forEachLine(const QString& decoded, F&& line)
+{
+    const QStringView all(decoded);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        const qsizetype cr = all.indexOf(QLatin1Char('\r'), start);
+        if (cr < 0) {
+            line(all.mid(start));
+            return false;
+        }
+        line(all.mid(start, cr - start));
+        start = cr + 1;
+        if (start < all.size() && all[start] == QLatin1Char('\n'))
+            ++start;
+    }
+    return true;
+}
+
 QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 {
     QStringList lines;
-    QString line;
-    bool open = false;
-    for (qsizetype k = 0; k < decoded.size(); ++k) {
-        const QChar c = decoded[k];
-        if (c == QLatin1Char('\r')) {
-            if (k + 1 < decoded.size() && decoded[k + 1] == QLatin1Char('\n'))
-                ++k;
-            lines.append(line);
-            line.clear();
-            open = false;
-        } else {
-            line += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines.append(line);
+    const bool ended = forEachLine(decoded, [&lines](QStringView l) { lines.append(l.toString()); });
     if (endsWithLineEnd)
-        *endsWithLineEnd = !open;
+        *endsWithLineEnd = ended;
     return lines;
 }
 
@@ -109,14 +114,16 @@ NameListLoad loadNameList(const QString& path)
         out.error = readFailure(f);
     }
     int blanks = 0;
-    QStringList names;
-    for (const QString& line : nameListLines(f.text)) {
-        if (line.isEmpty())
+    out.text.reserve(f.text.size());
+    forEachLine(f.text, [&](QStringView line) {
+        if (line.isEmpty()) {
             ++blanks;
-        else
-            names.append(line);
-    }
-    out.text = names.join(QStringLiteral("\r\n"));
+            return;
+        }
+        if (!out.text.isEmpty())
+            out.text += QStringLiteral("\r\n");
+        out.text += line;
+    });
     out.modified = blanks > 1;
     return out;
 }

@@ -121,12 +121,12 @@ TEST_F(Window, TooLongNamesAreMarkedWhenTheBoxIsLeft)
     EXPECT_EQ(tip->Title, QStringLiteral(" 其它 .姓名 超长错误"));
     EXPECT_EQ(tip->TipText, QStringLiteral(" 其它 中的姓名最大长度限制为12字节，汉字算2个字节。\n发现第2个内容“一二三四五六七”为14字节，请修改！"));
     EXPECT_EQ(tip->control(), box);
-    EXPECT_TRUE(form->label(20)->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     box->setPlainText(QStringLiteral("张三"));
     form->Text1_LostFocus(20);
     EXPECT_EQ(tip->control(), nullptr);
-    EXPECT_FALSE(form->label(20)->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_NE(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
     // five characters pass list 0, six do not
     form->nameBox(0)->setPlainText(QStringLiteral("一二三四五"));
     form->Text1_LostFocus(0);
