@@ -22,7 +22,7 @@ namespace {
 
 const QString kArgs = QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "2\x01" "3\x01");
 
-class Window : public equiptest::Folder {
+class EquiplistWindow : public equiptest::Folder {
 protected:
     std::unique_ptr<Form1> open(const QString& line = kArgs)
     {
@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(Window, StartArgumentsChooseTabFocusAndCaptions)
+TEST_F(EquiplistWindow, StartArgumentsChooseTabFocusAndCaptions)
 {
     auto form = open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("数据维护 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
@@ -69,7 +69,7 @@ TEST_F(Window, StartArgumentsChooseTabFocusAndCaptions)
     EXPECT_EQ(form->startList(), -1);
 }
 
-TEST_F(Window, ShortOrOddArgumentsKeepTheDefaults)
+TEST_F(EquiplistWindow, ShortOrOddArgumentsKeepTheDefaults)
 {
     auto a = open(QStringLiteral("甲\x01"));
     EXPECT_EQ(a->label(0)->text(), QStringLiteral("甲"));
@@ -81,7 +81,7 @@ TEST_F(Window, ShortOrOddArgumentsKeepTheDefaults)
     EXPECT_FALSE(qobject_cast<NameListBox*>(b->focusWidget()));
 }
 
-TEST_F(Window, ClosingAsksOnlyAfterEditsAndRepliesOnce)
+TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
 {
     {
         auto form = open();
@@ -111,7 +111,7 @@ TEST_F(Window, ClosingAsksOnlyAfterEditsAndRepliesOnce)
     EXPECT_EQ(read(QStringLiteral("oil0.dat")), gbk("柴油\r\n汽油\r\n"));
 }
 
-TEST_F(Window, TooLongNamesAreMarkedWhenTheBoxIsLeft)
+TEST_F(EquiplistWindow, TooLongNamesAreMarkedWhenTheBoxIsLeft)
 {
     auto form = open();
     NameListBox* box = form->nameBox(20);
@@ -133,7 +133,7 @@ TEST_F(Window, TooLongNamesAreMarkedWhenTheBoxIsLeft)
     EXPECT_EQ(form->listTip(0)->control(), nullptr);
 }
 
-TEST_F(Window, DropsAndLineFeedsInNames)
+TEST_F(EquiplistWindow, DropsAndLineFeedsInNames)
 {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/一.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/b c.dat"))});
@@ -151,7 +151,7 @@ TEST_F(Window, DropsAndLineFeedsInNames)
     EXPECT_EQ(read(QStringLiteral("by.dat")), gbk("甲\n乙\r\n丙\r\n"));
 }
 
-TEST_F(Window, ListBoxesFocusHoverAndDoubleClick)
+TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)
 {
     write(QStringLiteral("gxdat.dat"), gbk("一条很长很长很长的管线名字\x01" "1\x01" "2\x01\x01\x01\r\n"));
     auto form = open(QStringLiteral("a\x01" "b\x01" "c\x01" "d\x01" "e\x01" "5\x01" "0\x01"));
@@ -192,7 +192,7 @@ TEST_F(Window, ListBoxesFocusHoverAndDoubleClick)
     EXPECT_EQ(media->item(0)->text(), QStringLiteral("柴油"));
 }
 
-TEST_F(Window, GrabEveryPage)
+TEST_F(EquiplistWindow, GrabEveryPage)
 {
     const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
     if (out.isEmpty())

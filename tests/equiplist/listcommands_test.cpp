@@ -22,7 +22,7 @@ ScriptedAnswer button(int b)
     return {b, std::nullopt};
 }
 
-class Lists : public equiptest::Folder {
+class EquiplistLists : public equiptest::Folder {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(Lists, LoadSequenceFillsTheListsAndCreatesMissingFiles)
+TEST_F(EquiplistLists, LoadSequenceFillsTheListsAndCreatesMissingFiles)
 {
     EXPECT_EQ(lists->items(24), (QStringList{QStringLiteral("一号线"), QStringLiteral("二号线")}));
     EXPECT_EQ(lists->items(29), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
@@ -56,7 +56,7 @@ TEST_F(Lists, LoadSequenceFillsTheListsAndCreatesMissingFiles)
     EXPECT_EQ(lists->queryUnload(), QString(QChar(3)));
 }
 
-TEST_F(Lists, SelectingAlignsPipelinesAndSwitchesTables)
+TEST_F(EquiplistLists, SelectingAlignsPipelinesAndSwitchesTables)
 {
     lists->listClick(26, 1);
     for (int c = 24; c <= 28; ++c)
@@ -78,7 +78,7 @@ TEST_F(Lists, SelectingAlignsPipelinesAndSwitchesTables)
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 }
 
-TEST_F(Lists, SwitchingFromAnEditedTableAsksAndCancelKeepsIt)
+TEST_F(EquiplistLists, SwitchingFromAnEditedTableAsksAndCancelKeepsIt)
 {
     lists->listClick(29, 0);
     lists->listClick(32, 0);
@@ -93,7 +93,7 @@ TEST_F(Lists, SwitchingFromAnEditedTableAsksAndCancelKeepsIt)
     EXPECT_EQ(lists->items(32).size(), 6);
 }
 
-TEST_F(Lists, ModifyChecksLimitsUnderscoresAndEmptyAnswers)
+TEST_F(EquiplistLists, ModifyChecksLimitsUnderscoresAndEmptyAnswers)
 {
     lists->listClick(24, 0);
     lists->listClick(29, 0);
@@ -139,7 +139,7 @@ TEST_F(Lists, ModifyChecksLimitsUnderscoresAndEmptyAnswers)
     EXPECT_EQ(lists->items(29).value(1), QStringLiteral("A_1"));
 }
 
-TEST_F(Lists, InsertingAndDeletingTrimsAndLevelsKeepsTheVolumesInStep)
+TEST_F(EquiplistLists, InsertingAndDeletingTrimsAndLevelsKeepsTheVolumesInStep)
 {
     lists->listClick(29, 0);
     lists->listClick(31, 0);
@@ -171,7 +171,7 @@ TEST_F(Lists, InsertingAndDeletingTrimsAndLevelsKeepsTheVolumesInStep)
     EXPECT_FALSE(lists->modified(30));
 }
 
-TEST_F(Lists, InsertingATableShowsItEmptyAndDeletingATableDeletesItsFile)
+TEST_F(EquiplistLists, InsertingATableShowsItEmptyAndDeletingATableDeletesItsFile)
 {
     lists->listClick(29, 0);
     answers({input(QStringLiteral("新表")), button(7)});
@@ -195,7 +195,7 @@ TEST_F(Lists, InsertingATableShowsItEmptyAndDeletingATableDeletesItsFile)
     EXPECT_TRUE(lists->exitQuestion().isEmpty());
 }
 
-TEST_F(Lists, ClipboardCopyExportAndPaste)
+TEST_F(EquiplistLists, ClipboardCopyExportAndPaste)
 {
     QClipboard* cb = QGuiApplication::clipboard();
     lists->listClick(29, 0);
@@ -223,7 +223,7 @@ TEST_F(Lists, ClipboardCopyExportAndPaste)
     EXPECT_EQ(lists->items(32)[5], QStringLiteral("b"));
 }
 
-TEST_F(Lists, PasteWithoutASelectedRowDoesNothing)
+TEST_F(EquiplistLists, PasteWithoutASelectedRowDoesNothing)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     lists->listKeyCommand(24, CodePaste);
@@ -231,7 +231,7 @@ TEST_F(Lists, PasteWithoutASelectedRowDoesNothing)
     EXPECT_FALSE(lists->modified(24));
 }
 
-TEST_F(Lists, RestoreAsksReloadsAndForgetsTheShownTable)
+TEST_F(EquiplistLists, RestoreAsksReloadsAndForgetsTheShownTable)
 {
     lists->listClick(29, 0);
     lists->listClick(30, 0);
@@ -250,7 +250,7 @@ TEST_F(Lists, RestoreAsksReloadsAndForgetsTheShownTable)
     EXPECT_EQ(lists->items(30).size(), 3);
 }
 
-TEST_F(Lists, ExitQuestionSaveAndFailedSave)
+TEST_F(EquiplistLists, ExitQuestionSaveAndFailedSave)
 {
     lists->nameTextEdited(15, QStringLiteral("新品名"));
     lists->listClick(25, 0);
@@ -280,7 +280,7 @@ TEST_F(Lists, ExitQuestionSaveAndFailedSave)
     EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("所有列表保存完毕"));
 }
 
-TEST_F(Lists, MenuEnabling)
+TEST_F(EquiplistLists, MenuEnabling)
 {
     lists->menuEnabled(30);
     EXPECT_FALSE(lists->menuState().modify);

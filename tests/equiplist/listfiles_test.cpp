@@ -19,12 +19,12 @@ using namespace equiplist;
 
 namespace {
 
-using Files = equiptest::Folder;
+using EquiplistFiles = equiptest::Folder;
 using equiptest::gbk;
 
 } // namespace
 
-TEST_F(Files, NameListLoadsAsTheBoxShowsIt)
+TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
 {
     struct Case {
         const char* name;
@@ -50,7 +50,7 @@ TEST_F(Files, NameListLoadsAsTheBoxShowsIt)
     }
 }
 
-TEST_F(Files, NameListMissingFileIsCreatedEmptyAndSavesEndWithCrLf)
+TEST_F(EquiplistFiles, NameListMissingFileIsCreatedEmptyAndSavesEndWithCrLf)
 {
     const NameListLoad got = loadNameList(path(QStringLiteral("name.dat")));
     EXPECT_TRUE(got.text.isEmpty());
@@ -66,7 +66,7 @@ TEST_F(Files, NameListMissingFileIsCreatedEmptyAndSavesEndWithCrLf)
     EXPECT_FALSE(again.modified);
 }
 
-TEST_F(Files, NameListSaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
+TEST_F(EquiplistFiles, NameListSaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
 {
     // A read-only folder (for a user other than root) and a folder in the
     // file's place both refuse the new file; the old content stays.
@@ -89,7 +89,7 @@ TEST_F(Files, NameListSaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("sqr.dat/x"))).isDir());
 }
 
-TEST(NameLists, FilesLimitsAndCaptions)
+TEST(EquiplistNameLists, FilesLimitsAndCaptions)
 {
     EXPECT_EQ(nameListFile(0), QStringLiteral("/pipeline0.dat"));
     EXPECT_EQ(nameListFile(9), QStringLiteral("/flowmeter4.dat"));
@@ -108,7 +108,7 @@ TEST(NameLists, FilesLimitsAndCaptions)
     EXPECT_EQ(text::gbkLength(QStringLiteral("一二三四五六")), 12);
 }
 
-TEST_F(Files, PipelinesSaveAndLoad)
+TEST_F(EquiplistFiles, PipelinesSaveAndLoad)
 {
     PipelineTable t;
     t.columns = {QStringList{QStringLiteral("一号线"), QStringLiteral("2#"), QStringLiteral("三")},
@@ -126,7 +126,7 @@ TEST_F(Files, PipelinesSaveAndLoad)
     EXPECT_EQ(back.table.columns[4], (QStringList{QStringLiteral("保温"), QString(), QString()}));
 }
 
-TEST_F(Files, PipelineLinesVelk6AppendedKeepTheirInsulation)
+TEST_F(EquiplistFiles, PipelineLinesVelk6AppendedKeepTheirInsulation)
 {
     write(QStringLiteral("gxdat.dat"), gbk("甲线\x01" "1\x01" "2\x01柴油\x01保温\x01\r\n"
                                            "乙线\x01" "5\x01" "0.2\x01原油\x01有保温\r\n"
@@ -139,7 +139,7 @@ TEST_F(Files, PipelineLinesVelk6AppendedKeepTheirInsulation)
     EXPECT_TRUE(read(QStringLiteral("gxdat.dat")).contains(gbk("乙线\x01" "5\x01" "0.2\x01原油\x01保温\x01\r\n")));
 }
 
-TEST_F(Files, CabinTablesListWriteAndRead)
+TEST_F(EquiplistFiles, CabinTablesListWriteAndRead)
 {
     write(QStringLiteral("鲁A12345_1号舱.cc.dat"), {});
     write(QStringLiteral("1号舱.cc.dat"), {});
@@ -167,7 +167,7 @@ TEST_F(Files, CabinTablesListWriteAndRead)
     EXPECT_EQ(back.table.volumes, t.volumes);
 }
 
-TEST_F(Files, CabinTableEdgeCases)
+TEST_F(EquiplistFiles, CabinTableEdgeCases)
 {
     // A table that does not exist is created empty and loads empty.
     const CabinLoad created = loadCabinTable(path(QStringLiteral("新舱.cc.dat")));
@@ -191,7 +191,7 @@ TEST_F(Files, CabinTableEdgeCases)
     EXPECT_EQ(read(QStringLiteral("b.cc.dat")), QByteArray(" 2 \r\n 2 \r\n0\r\n1\r\n0.5\r\n"));
 }
 
-TEST(MaintenanceArgsLine, FieldsAndDefaults)
+TEST(EquiplistMaintenanceArgs, FieldsAndDefaults)
 {
     EXPECT_FALSE(parseMaintenanceArgs(QString()).has_value());
     EXPECT_FALSE(parseMaintenanceArgs(QStringLiteral("原油柴油")).has_value());

@@ -13,7 +13,7 @@
 
 namespace {
 
-class Program : public equiptest::Folder {
+class EquiplistProgram : public equiptest::Folder {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(Program, ALineWithoutChr1EndsAtOnceWithoutAReply)
+TEST_F(EquiplistProgram, ALineWithoutChr1EndsAtOnceWithoutAReply)
 {
     start(QStringLiteral("原油柴油"));
     ASSERT_TRUE(waitFor([this] { return process.state() == QProcess::NotRunning; }));
@@ -69,7 +69,7 @@ TEST_F(Program, ALineWithoutChr1EndsAtOnceWithoutAReply)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("name.dat")))) << "no window was loaded";
 }
 
-TEST_F(Program, TerminateClosesTheWindowAndRepliesOnce)
+TEST_F(EquiplistProgram, TerminateClosesTheWindowAndRepliesOnce)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), path(QStringLiteral("tkdt6.tkb"))));
     start(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01"));

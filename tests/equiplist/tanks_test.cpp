@@ -41,7 +41,7 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-class Tanks : public equiptest::Folder {
+class EquiplistTanks : public equiptest::Folder {
 protected:
     void SetUp() override
     {
@@ -98,7 +98,7 @@ protected:
 
 } // namespace
 
-TEST_F(Tanks, ListingNamesAndDatesAndOpeningByNameAndDate)
+TEST_F(EquiplistTanks, ListingNamesAndDatesAndOpeningByNameAndDate)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true},
                   {QStringLiteral("T2"), day(2006, 1, 1), true},
@@ -135,7 +135,7 @@ TEST_F(Tanks, ListingNamesAndDatesAndOpeningByNameAndDate)
     EXPECT_EQ(entries(combo(tab, 0)), QStringList{QStringLiteral("V1")});
 }
 
-TEST_F(Tanks, DeleteBindsTheNameAndRemovesThatRowOnly)
+TEST_F(EquiplistTanks, DeleteBindsTheNameAndRemovesThatRowOnly)
 {
     makeDatabase({{QStringLiteral("O'Brien"), day(2004, 5, 1), true},
                   {QStringLiteral("x' or '1'='1"), day(2004, 5, 1), true},
@@ -163,7 +163,7 @@ TEST_F(Tanks, DeleteBindsTheNameAndRemovesThatRowOnly)
     EXPECT_EQ(gaugetab::tankNamesOfState(c, true).value(), (QStringList{QStringLiteral("O'Brien"), QStringLiteral("T2")}));
 }
 
-TEST_F(Tanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
+TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
 {
     copyDemo();
     TankTab tab(dir.path());
@@ -211,7 +211,7 @@ TEST_F(Tanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
     EXPECT_EQ(reader.getVp(), QString());
 }
 
-TEST_F(Tanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNothing)
+TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNothing)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("T2"), day(2006, 1, 1), true}});
     TankTab tab(dir.path());
@@ -239,7 +239,7 @@ TEST_F(Tanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNothing)
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 }
 
-TEST_F(Tanks, EditorChecksEverythingBeforeItAssigns)
+TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
     db::Connection c;
@@ -306,7 +306,7 @@ TEST_F(Tanks, EditorChecksEverythingBeforeItAssigns)
     EXPECT_EQ(editor.lineInformation(), QStringLiteral("当前高度 \n30mm\n当前容积 \n30L"));
 }
 
-TEST_F(Tanks, HydrostaticExportWritesTheStoredTable)
+TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
     db::Connection c;
@@ -321,7 +321,7 @@ TEST_F(Tanks, HydrostaticExportWritesTheStoredTable)
     EXPECT_EQ(read(QStringLiteral("TKDV20250304102030.txt")), QByteArray("0,0\r\n100,5\r\n200,12\r\n"));
 }
 
-TEST_F(Tanks, ExportWritesTheNextFreeBook)
+TEST_F(EquiplistTanks, ExportWritesTheNextFreeBook)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("作废罐"), day(2001, 1, 1), false}});
     write(QStringLiteral("book2.xlsx"), "x");
@@ -346,7 +346,7 @@ TEST_F(Tanks, ExportWritesTheNextFreeBook)
     EXPECT_EQ(at(3, 0), QString());
 }
 
-TEST_F(Tanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
+TEST_F(EquiplistTanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
 {
     makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("V"), day(2001, 1, 1), false}});
     TankTab tab(dir.path());
@@ -379,7 +379,7 @@ TEST_F(Tanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
     EXPECT_TRUE(c.checkIntegrity());
 }
 
-TEST_F(Tanks, MissingDatabaseGivesEmptyBoxesAndOneMessage)
+TEST_F(EquiplistTanks, MissingDatabaseGivesEmptyBoxesAndOneMessage)
 {
     TankTab tab(dir.path());
     tab.openDatabase();
@@ -389,7 +389,7 @@ TEST_F(Tanks, MissingDatabaseGivesEmptyBoxesAndOneMessage)
     EXPECT_FALSE(QFile::exists(dbPath()));
 }
 
-TEST_F(Tanks, GrabTheEditor)
+TEST_F(EquiplistTanks, GrabTheEditor)
 {
     const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
     if (out.isEmpty())
@@ -417,4 +417,27 @@ TEST_F(Tanks, GrabTheEditor)
     QApplication::processEvents();
     EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab2_table.png")));
     common::scriptAnswers({{1, std::nullopt}});
+}
+
+TEST_F(EquiplistTanks, AFailedUpdateIsCancelledAndTheWindowKeepsItsChanges)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    editor.findChild<QLineEdit*>(QStringLiteral("Text2(1)"))->setText(QStringLiteral("新的描述"));
+    // Another program deletes the row meanwhile.
+    db::Connection other;
+    ASSERT_TRUE(other.open(dbPath()));
+    ASSERT_TRUE(other.execute(QStringLiteral("delete from tk")));
+    answers({{1, std::nullopt}, {1, std::nullopt}});
+    editor.Command3_Click(0);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
+    EXPECT_TRUE(common::shownBoxes().back().text.startsWith(QStringLiteral("保存失败！")));
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(editor.changed());
+    EXPECT_EQ(editor.findChild<QLineEdit*>(QStringLiteral("Text2(1)"))->text(), QStringLiteral("新的描述"));
+    EXPECT_EQ(rs.editMode(), db::EditMode::None);
 }
