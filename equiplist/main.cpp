@@ -1,5 +1,21 @@
-// equiplist is not built yet: the program ends at once without a reply.
-int main()
+// equiplist: started by velk6 (Tools > 数据维护) with MaintenanceArgs; a line
+// without Chr(1) ends the program at once, with no window and no reply.
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "equiplist/form1.h"
+#include "winui/programfolder.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    const auto args = equiplist::parseMaintenanceArgs(common::companionCommandLine(QApplication::arguments()));
+    if (!args)
+        return 0;
+    common::setProfile(common::equiplistProfile());
+    equiplist::Form1 form(winui::programFolder(), *args);
+    common::closeOnTerminate(&form);
+    form.Form_Load();
+    return app.exec();
 }

@@ -22,10 +22,17 @@
 #include "db/connection.h"
 #include "gaugetab/tankselect.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
+
+namespace db {
+class Recordset;
+}
 
 namespace gaugetab {
 
@@ -53,5 +60,35 @@ db::Result<std::vector<TankRecord>> enabledTankRecords(db::Connection& conn, con
 
 // tkname and Pin of every enabled row, in the database's order of the names.
 db::Result<std::vector<std::pair<QString, QVariant>>> enabledTankNames(db::Connection& conn);
+
+// ---- the equipment editor's tank list --------------------------------------
+// Names and dates only ever reach SQL as bound values. A row is picked by its
+// state (valid or void), its name and, where the tank has several rows of
+// that state, its calibration date.
+
+// The distinct names of the rows of one state, in order of their first row.
+db::Result<QStringList> tankNamesOfState(db::Connection& conn, bool enabled);
+// dateA of every row of one tank and state, in row order (a date twice is listed twice).
+db::Result<std::vector<QDateTime>> tankDatesOf(db::Connection& conn, const QString& name, bool enabled);
+// Opens rs (keyset, optimistic) over every field of the rows of one state,
+// narrowed to one tank and, when given, one calibration date.
+db::Status openTankRows(db::Recordset& rs, db::Connection& conn, bool enabled,
+                        const std::optional<QString>& name = {},
+                        const std::optional<QDateTime>& dateA = {});
+// Deletes the rows of one tank and state (and date, when given); the number deleted.
+db::Result<qint64> deleteTankRows(db::Connection& conn, bool enabled, const QString& name,
+                                  const std::optional<QDateTime>& dateA);
+// Adds a valid row named "new" + its id, calibrated and expiring on `today`,
+// with empty tables, in one transaction; the result is its id.
+db::Result<qint64> addNewTankRow(db::Connection& conn, const QDate& today);
+// Deletes every void row; the number deleted.
+db::Result<qint64> deleteVoidTankRows(db::Connection& conn);
+
+// The tank list's export: the 23 titled fields of every row, valid and void.
+struct TankExport {
+    QStringList columns;
+    std::vector<QVariantList> rows;
+};
+db::Result<TankExport> tankExport(db::Connection& conn);
 
 } // namespace gaugetab

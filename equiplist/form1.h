@@ -1,0 +1,136 @@
+#pragma once
+// Form1, equiplist's main window (数据维护): eight tabs of name lists, the
+// pipeline table, the compartment tables and the tank commands, the help
+// line, the exit button and the single reply to velk6 when it closes.
+#include "equiplist/listcommands.h"
+#include "equiplist/listfiles.h"
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace winui {
+class BalloonTip;
+}
+
+namespace equiplist {
+
+class TankTab;
+
+// A name-list box: free text, one name a line. A lone LF inside a name
+// shows as "␤" so that it is kept as it stands; drops take plain text and
+// file lists (each path followed by CR LF). A box on a hidden tab takes a
+// loaded text when it is first shown (thousands of names a box make up most
+// of the start otherwise); until then listText() gives that text.
+class NameListBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit NameListBox(QWidget* parent = nullptr);
+    // The text with CR LF between lines, as the list file holds it.
+    QString listText() const;
+    void setListText(const QString& text);
+    static QString dropText(const QMimeData* data);
+
+signals:
+    void focusGained();
+    void focusLost();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void apply(const QString& text);
+    QString m_pending;
+    bool m_hasPending = false;
+};
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The load sequence (shows the window first).
+    void Form_Load();
+
+    ListCommands& lists() { return *m_lists; }
+    TankTab& tankTab() { return *m_tank; }
+    NameListBox* nameBox(int i) const { return Text1[size_t(i)]; }
+    QListWidget* listBox(int i) const { return List2[size_t(i - 24)]; }
+    QLabel* label(int i) const { return Label2[size_t(i)]; }
+    winui::BalloonTip* listTip(int i) const { return m_tips[size_t(i)]; }
+    int startList() const { return m_startList; }
+    // Where the reply goes (tests replace it); the default sends it to velk6
+    // and passes a failed link over.
+    void setReplySender(std::function<void(const QString&)> sender) { m_send = std::move(sender); }
+
+    // Event handlers the tests call as the window does.
+    void SSTab1_Click(int previousTab);
+    void Timer1_Timer();
+    void Text1_LostFocus(int index);
+    void List2_DblClick(int index);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    QWidget* buildNameTab(int first, int count);
+    QWidget* buildListTab(const QList<int>& lists, QLabel* help);
+    void refreshItems(int list);
+    void refreshSelection(int list);
+    void refreshMenus();
+    void refreshCaption(int list);
+    void paintList(int list, const QColor& colour);
+    void Text1_GotFocus(int index);
+    void List2_GotFocus(int index);
+    void List2_LostFocus(int index);
+    void Form_Activate();
+
+    QString m_folder;
+    MaintenanceArgs m_args;
+    std::unique_ptr<ListCommands> m_lists;
+    QTabWidget* SSTab1 = nullptr;
+    std::array<NameListBox*, kNameListCount> Text1{};
+    std::array<QListWidget*, 10> List2{};
+    std::array<QLabel*, kListCount> Label2{};
+    std::array<winui::BalloonTip*, 25> m_tips{};
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    TankTab* m_tank = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QAction* m_restore = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_modify = nullptr;
+    QAction* m_insert = nullptr;
+    QAction* m_delete = nullptr;
+    QAction* m_deleteMany = nullptr;
+    int m_startList = 0;
+    int m_blink = 0;
+    int m_lastTab = 0;
+    bool m_filling = false;
+    bool m_closed = false;
+    std::function<void(const QString&)> m_send;
+};
+
+} // namespace equiplist

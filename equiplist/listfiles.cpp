@@ -1,0 +1,296 @@
+#include "equiplist/listfiles.h"
+
+#include "text/gbk.h"
+#include "text/seqfile.h"
+#include "text/vbconv.h"
+#include "text/vberror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace equiplist {
+
+namespace {
+
+const char* const kGroupFiles[] = {"pipeline", "flowmeter", "ship", "oil"};
+const char* const kGroupWords[] = {"管线名", "流量计名", "车船名", "品名"};
+const char* const kGroups[] = {"原油", "柴油", "汽油", "A组", "B组"};
+
+// Opens the file for writing without truncating it, so that a missing file
+// exists afterwards and an existing one is left as it is.
+void createIfMissing(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile f(path);
+    (void)f.open(QIODevice::Append);
+}
+
+// Opens a file for the delimited input, creating it empty when missing.
+bool openCreating(const QString& path, text::SeqReader& in, bool& ok, QString& error)
+{
+    createIfMissing(path);
+    ok = in.open(path);
+    if (!ok)
+        error = in.error();
+    return ok;
+}
+
+QString readFailure(const text::GbkFile& f)
+{
+    return f.error.isEmpty() ? QStringLiteral("无法读取文件") : f.error;
+}
+
+} // namespace
+
+QString nameListFile(int i)
+{
+    if (i >= 0 && i < 20)
+        return QStringLiteral("/%1%2.dat").arg(QString::fromLatin1(kGroupFiles[i / 5])).arg(i % 5);
+    static const char* const kOthers[] = {"/name.dat", "/sqr.dat", "/sqd.dat", "/by.dat"};
+    return i >= 20 && i < 24 ? QString::fromLatin1(kOthers[i - 20]) : QString();
+}
+
+int nameListByteLimit(int i)
+{
+    if (i < 10)
+        return 10;
+    if (i < 20)
+        return 20;
+    static const int kOthers[] = {12, 50, 20, 20};
+    return i < 24 ? kOthers[i - 20] : 0;
+}
+
+QString builtInCaption(int i)
+{
+    if (i >= 0 && i < 20)
+        return QString::fromUtf8(kGroups[i % 5]) + QString::fromUtf8(kGroupWords[i / 5]);
+    static const char* const kOthers[] = {"姓名", "货主", "地点", "备用", "管线名", "管线总长(米)",
+                                          "管线内径(米)", "管线介质", "管线保温", "表号/舱号", "液位(米)",
+                                          "吃水差(米)", "容积(立方米)", "车船号"};
+    return i >= 20 && i < kListCount ? QString::fromUtf8(kOthers[i - 20]) : QString();
+}
+
+// Calls line(view) for every line of the decoded file: CR LF or a lone CR
+// ends a line; a last line without a line end counts too.
+template <class F>
+bool forEachLine(const QString& decoded, F&& line)
+{
+    const QStringView all(decoded);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        const qsizetype cr = all.indexOf(QLatin1Char('\r'), start);
+        if (cr < 0) {
+            line(all.mid(start));
+            return false;
+        }
+        line(all.mid(start, cr - start));
+        start = cr + 1;
+        if (start < all.size() && all[start] == QLatin1Char('\n'))
+            ++start;
+    }
+    return true;
+}
+
+QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
+{
+    QStringList lines;
+    const bool ended = forEachLine(decoded, [&lines](QStringView l) { lines.append(l.toString()); });
+    if (endsWithLineEnd)
+        *endsWithLineEnd = ended;
+    return lines;
+}
+
+NameListLoad loadNameList(const QString& path)
+{
+    NameListLoad out;
+    createIfMissing(path);
+    const text::GbkFile f = text::readGbkFile(path);
+    if (!f.ok) {
+        out.ok = false;
+        out.error = readFailure(f);
+    }
+    int blanks = 0;
+    out.text.reserve(f.text.size());
+    forEachLine(f.text, [&](QStringView line) {
+        if (line.isEmpty()) {
+            ++blanks;
+            return;
+        }
+        if (!out.text.isEmpty())
+            out.text += QStringLiteral("\r\n");
+        out.text += line;
+    });
+    out.modified = blanks > 1;
+    return out;
+}
+
+bool saveNameList(const QString& path, const QString& boxText, QString* error)
+{
+    return text::writeGbkFile(path, boxText + QStringLiteral("\r\n"), error);
+}
+
+// ---- gxdat.dat ---------------------------------------------------------------
+
+PipelineLoad loadPipelines(const QString& path)
+{
+    PipelineLoad out;
+    text::SeqReader in;
+    if (!openCreating(path, in, out.ok, out.error))
+        return out;
+    const QChar sep(1);
+    try {
+        while (!in.atEnd()) {
+            QString rest = in.input();
+            for (int c = 0; c < 5; ++c) {
+                const qsizetype at = rest.indexOf(sep);
+                if (at >= 0) {
+                    out.table.columns[size_t(c)].append(rest.left(at));
+                    rest.remove(0, at + 1);
+                } else if (c == 4 && rest.trimmed() == QStringLiteral("有保温")) {
+                    // An entry velk6 appended: its insulation has no closing Chr(1).
+                    out.table.columns[4].append(QStringLiteral("保温"));
+                } else {
+                    out.table.columns[size_t(c)].append(QString());
+                }
+            }
+        }
+    } catch (const text::VbError&) {
+        // End of the items (62): what was read stands.
+    }
+    return out;
+}
+
+QByteArray pipelineBytes(const PipelineTable& table)
+{
+    text::SeqWriter w;
+    const qsizetype n = table.columns[0].size();
+    for (qsizetype i = 0; i < n; ++i) {
+        QString line;
+        for (const QStringList& col : table.columns) {
+            line += i < col.size() ? col[i] : QString();
+            line += QChar(1);
+        }
+        w.printLine(line);
+    }
+    return w.bytes();
+}
+
+bool savePipelines(const QString& path, const PipelineTable& table, QString* error)
+{
+    return text::replaceFileAtomically(path, pipelineBytes(table), error);
+}
+
+// ---- *.cc.dat ----------------------------------------------------------------
+
+std::vector<CabinName> listCabinTables(const QString& folder)
+{
+    const QString suffix = QString::fromLatin1(kCabinSuffix);
+    QStringList files = QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    std::vector<CabinName> out;
+    for (const QString& file : files) {
+        if (!file.endsWith(suffix))
+            continue;
+        const QString stem = file.left(file.size() - suffix.size());
+        const qsizetype at = stem.indexOf(QLatin1Char('_'));
+        if (at >= 0)
+            out.push_back({stem.left(at), stem.mid(at + 1)});
+        else
+            out.push_back({QString(), stem});
+    }
+    return out;
+}
+
+QString cabinStem(const CabinName& name)
+{
+    return name.vehicle.isEmpty() ? name.table : name.vehicle + QLatin1Char('_') + name.table;
+}
+
+CabinLoad loadCabinTable(const QString& path)
+{
+    CabinLoad out;
+    text::SeqReader in;
+    if (!openCreating(path, in, out.ok, out.error))
+        return out;
+    if (in.atEnd())
+        return out;   // a table just created: empty
+    try {
+        const int t = int(text::val(in.input()));
+        const int l = int(text::val(in.input()));
+        if (t < 0 || l < 0)
+            throw text::VbError(62);
+        auto item = [&in] { return text::numberText(text::val(in.input())); };
+        for (int j = 0; j < t; ++j)
+            out.table.trims.append(item());
+        for (int i = 0; i < l; ++i)
+            out.table.levels.append(item());
+        for (qint64 k = 0; k < qint64(t) * l; ++k)
+            out.table.volumes.append(item());
+    } catch (const text::VbError& e) {
+        out.ok = false;
+        out.error = e.description();
+    }
+    return out;
+}
+
+QByteArray cabinTableBytes(const CabinTable& table)
+{
+    text::SeqWriter w;
+    w.printLine(QStringLiteral(" %1 ").arg(table.trims.size()));
+    w.printLine(QStringLiteral(" %1 ").arg(table.levels.size()));
+    for (const QString& s : table.trims)
+        w.printLine(s);
+    for (const QString& s : table.levels)
+        w.printLine(s);
+    for (const QString& s : table.volumes)
+        w.printLine(s);
+    return w.bytes();
+}
+
+bool saveCabinTable(const QString& path, const CabinTable& table, QString* error)
+{
+    const qint64 want = qint64(table.trims.size()) * table.levels.size();
+    if (table.volumes.size() != want) {
+        if (error)
+            *error = QStringLiteral("容积个数%1与吃水差个数%2×液位个数%3不符")
+                         .arg(table.volumes.size())
+                         .arg(table.trims.size())
+                         .arg(table.levels.size());
+        return false;
+    }
+    return text::replaceFileAtomically(path, cabinTableBytes(table), error);
+}
+
+// ---- the command line ----------------------------------------------------------
+
+std::optional<MaintenanceArgs> parseMaintenanceArgs(const QString& line)
+{
+    if (!line.contains(QChar(1)))
+        return std::nullopt;
+    const QStringList fields = line.split(QChar(1));
+    // A line "a\x01" splits into two fields of which the last is what follows
+    // the last Chr(1); velk6 ends every field with one, so a field counts
+    // only when a Chr(1) follows it.
+    const qsizetype count = fields.size() - 1;
+    MaintenanceArgs a;
+    for (int i = 0; i < 5 && i < count; ++i) {
+        a.groupCaptions[size_t(i)] = fields[i];
+        a.hasCaption[size_t(i)] = true;
+    }
+    const auto number = [&](int i) { return int(std::clamp(text::val(fields[i]), -1e6, 1e6)); };
+    if (count > 5) {
+        const int tab = number(5);
+        if (tab >= 0 && tab <= 7)
+            a.tabIndex = tab;
+        if (count > 6) {
+            a.listInTab = number(6);
+            a.startList = number(5) * 5 + a.listInTab;
+        }
+    }
+    return a;
+}
+
+} // namespace equiplist

@@ -1,0 +1,215 @@
+// equiplist's main window under the offscreen platform, driven by object
+// names: the start arguments, the help line, the name-list boxes (too-long
+// warning, drops), the list boxes' focus, hover tip and double-click, and
+// the exit question with its single reply.
+#include "equiplist/form1.h"
+#include "equiplist/tanktab.h"
+#include "winui/widgets/balloontip.h"
+
+#include "fixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+using namespace equiplist;
+
+namespace {
+
+const QString kArgs = QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "2\x01" "3\x01");
+
+class EquiplistWindow : public equiptest::Folder {
+protected:
+    std::unique_ptr<Form1> open(const QString& line = kArgs)
+    {
+        auto form = std::make_unique<Form1>(dir.path(), *parseMaintenanceArgs(line));
+        form->setReplySender([this](const QString& r) { replies.append(r); });
+        form->Form_Load();
+        loadBoxes = common::shownBoxes();
+        common::clearScript();
+        common::scriptAnswers({});
+        return form;
+    }
+    QStringList replies;
+    QList<common::ShownBox> loadBoxes;
+};
+
+} // namespace
+
+TEST_F(EquiplistWindow, StartArgumentsChooseTabFocusAndCaptions)
+{
+    auto form = open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("数据维护 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral(" 船名/车船号 "));
+    EXPECT_EQ(form->startList(), 13);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : form->focusWidget()->objectName(),
+              QStringLiteral("Text1(13)"));
+    for (int i : {0, 5, 10, 15})
+        EXPECT_EQ(form->label(i)->text(), QStringLiteral("原油")) << i;
+    EXPECT_EQ(form->label(20)->text(), QStringLiteral("姓名"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("“ 船名/车船号 ”为记忆列表内容(有分组)，分组名称用于油品自动填空。"));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("Label3"))->text().startsWith(QStringLiteral("提示：\n液位高度")));
+    // tkdt6.tkb is missing here: one message, and no wait for it.
+    ASSERT_EQ(loadBoxes.size(), 1);
+    EXPECT_EQ(loadBoxes[0].title, QStringLiteral("罐容积"));
+
+    // The blink: six ticks, Label1 visible at the end, the start focus spent.
+    auto* timer = form->findChild<QTimer*>(QStringLiteral("Timer1"));
+    for (int k = 0; k < 6; ++k)
+        form->Timer1_Timer();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
+    EXPECT_EQ(form->startList(), -1);
+}
+
+TEST_F(EquiplistWindow, ShortOrOddArgumentsKeepTheDefaults)
+{
+    auto a = open(QStringLiteral("甲\x01"));
+    EXPECT_EQ(a->label(0)->text(), QStringLiteral("甲"));
+    EXPECT_EQ(a->label(1)->text(), QStringLiteral("柴油管线名"));
+    EXPECT_EQ(a->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 0);
+
+    auto b = open(QStringLiteral("a\x01" "b\x01" "c\x01" "d\x01" "e\x01" "6\x01" "1\x01"));
+    EXPECT_EQ(b->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 6);
+    EXPECT_FALSE(qobject_cast<NameListBox*>(b->focusWidget()));
+}
+
+TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
+{
+    {
+        auto form = open();
+        form->close();
+        EXPECT_TRUE(common::shownBoxes().isEmpty());
+        EXPECT_EQ(replies, QStringList{QString(QChar(3))});
+    }
+    replies.clear();
+    write(QStringLiteral("gxdat.dat"), gbk("一号线\x01" "100\x01" "0.3\x01\x01\x01\r\n"));
+    auto form = open();
+    form->nameBox(15)->setPlainText(QStringLiteral("柴油\n汽油"));
+    form->lists().listClick(25, 0);
+    form->lists().listKeyCommand(25, CodeCopy);
+    const QString q = QStringLiteral("退出前是否保存以下列表的修改:原油\n管线总长(米)\n");
+    answers({{2, std::nullopt}});
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(replies.isEmpty());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, q);
+    EXPECT_EQ(common::shownBoxes()[0].style, 67);
+    EXPECT_EQ(common::shownBoxes()[0].captions.value(6), QStringLiteral("不保存"));
+
+    answers({{6, std::nullopt}});
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(replies, QStringList{QString(QChar(3)) + q});
+    EXPECT_EQ(read(QStringLiteral("oil0.dat")), gbk("柴油\r\n汽油\r\n"));
+}
+
+TEST_F(EquiplistWindow, TooLongNamesAreMarkedWhenTheBoxIsLeft)
+{
+    auto form = open();
+    NameListBox* box = form->nameBox(20);
+    box->setPlainText(QStringLiteral("张三\n一二三四五六七\n一二三四五六七八"));
+    form->Text1_LostFocus(20);
+    winui::BalloonTip* tip = form->listTip(20);
+    EXPECT_EQ(tip->Title, QStringLiteral(" 其它 .姓名 超长错误"));
+    EXPECT_EQ(tip->TipText, QStringLiteral(" 其它 中的姓名最大长度限制为12字节，汉字算2个字节。\n发现第2个内容“一二三四五六七”为14字节，请修改！"));
+    EXPECT_EQ(tip->control(), box);
+    EXPECT_EQ(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    box->setPlainText(QStringLiteral("张三"));
+    form->Text1_LostFocus(20);
+    EXPECT_EQ(tip->control(), nullptr);
+    EXPECT_NE(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // five characters pass list 0, six do not
+    form->nameBox(0)->setPlainText(QStringLiteral("一二三四五"));
+    form->Text1_LostFocus(0);
+    EXPECT_EQ(form->listTip(0)->control(), nullptr);
+}
+
+TEST_F(EquiplistWindow, DropsAndLineFeedsInNames)
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/一.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/b c.dat"))});
+    EXPECT_EQ(NameListBox::dropText(&files), QStringLiteral("/tmp/一.txt\r\n/tmp/b c.dat\r\n"));
+    QMimeData plain;
+    plain.setText(QStringLiteral("汽油"));
+    EXPECT_EQ(NameListBox::dropText(&plain), QStringLiteral("汽油"));
+
+    write(QStringLiteral("by.dat"), gbk("甲\n乙\r\n丙\r\n"));
+    auto form = open();
+    EXPECT_EQ(form->nameBox(23)->listText(), QStringLiteral("甲\n乙\r\n丙"));
+    EXPECT_FALSE(form->lists().modified(23));
+    form->lists().currentList = 23;
+    form->lists().saveList();
+    EXPECT_EQ(read(QStringLiteral("by.dat")), gbk("甲\n乙\r\n丙\r\n"));
+}
+
+TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)
+{
+    write(QStringLiteral("gxdat.dat"), gbk("一条很长很长很长的管线名字\x01" "1\x01" "2\x01\x01\x01\r\n"));
+    auto form = open(QStringLiteral("a\x01" "b\x01" "c\x01" "d\x01" "e\x01" "5\x01" "0\x01"));
+    QListWidget* names = form->listBox(24);
+    QListWidget* media = form->listBox(27);
+    QListWidget* volumes = form->listBox(32);
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    form->activateWindow();
+    tabs->setCurrentIndex(6);
+    QApplication::processEvents();
+    volumes->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(volumes->count(), 1) << "an empty list gets one item to select";
+    EXPECT_EQ(form->lists().currentList, 32);
+    form->listBox(30)->setFocus();
+    QApplication::processEvents();
+    volumes->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(volumes->count(), 1);
+    tabs->setCurrentIndex(5);
+
+    const QRect first = names->visualItemRect(names->item(0));
+    QMouseEvent over(QEvent::MouseMove, first.center(), names->viewport()->mapToGlobal(first.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(names->viewport(), &over);
+    EXPECT_EQ(names->toolTip(), QStringLiteral("一条很长很长很长的管线名字"));
+    const QPoint below(5, names->viewport()->height() - 3);
+    QMouseEvent empty(QEvent::MouseMove, below, names->viewport()->mapToGlobal(below), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(names->viewport(), &empty);
+    EXPECT_EQ(names->toolTip(), QString());
+
+    media->setCurrentRow(0);
+    EXPECT_EQ(form->lists().selected(24), 0) << "the pipeline columns follow";
+    answers({{1, QStringLiteral("柴油")}});
+    form->List2_DblClick(27);
+    EXPECT_EQ(common::shownBoxes().front().title, QStringLiteral("修改"));
+    EXPECT_EQ(media->item(0)->text(), QStringLiteral("柴油"));
+}
+
+TEST_F(EquiplistWindow, GrabEveryPage)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    write(QStringLiteral("gxdat.dat"), gbk("一号线\x01" "100\x01" "0.3\x01汽油\x01保温\x01\r\n"));
+    write(QStringLiteral("鲁A12345_1号舱.cc.dat"), " 2 \r\n 2 \r\n0\r\n1\r\n0.1\r\n0.2\r\n1\r\n2\r\n3\r\n4\r\n");
+    write(QStringLiteral("oil0.dat"), gbk("大庆原油\r\n胜利原油\r\n"));
+    QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), path(QStringLiteral("tkdt6.tkb")));
+    QFile(path(QStringLiteral("tkdt6.tkb"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto form = open(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "3\x01" "0\x01"));
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    form->lists().listClick(29, 0);
+    for (int t = 0; t < 8; ++t) {
+        tabs->setCurrentIndex(t);
+        for (int k = 0; k < 6; ++k)
+            form->Timer1_Timer();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/form1_tab%1.png").arg(t)));
+    }
+}

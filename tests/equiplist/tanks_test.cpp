@@ -1,0 +1,443 @@
+// The tank commands of the 罐容积 tab and the tank record editor on real
+// tank databases: listing, 打开, 新建, 删除 with awkward names, voiding, the
+// export workbook, compaction, and what a capacity-table object reads after
+// a save.
+#include "equiplist/desktop.h"
+#include "equiplist/formgb.h"
+#include "equiplist/tanktab.h"
+#include "gaugetab/tankdb.h"
+#include "gaugetab/tankpack.h"
+#include "gaugetab/velktank.h"
+#include "text/clock.h"
+#include "workbook/xlsx.h"
+
+#include "fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextBlock>
+
+using namespace equiplist;
+using common::ScriptedAnswer;
+
+namespace {
+
+QDateTime day(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class EquiplistTanks : public equiptest::Folder {
+protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        text::clock::setFixed(QDateTime(QDate(2025, 3, 4), QTime(10, 20, 30)));
+        setDesktopOpener([this](const QString& p) {
+            opened.append(p);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        setDesktopOpener({});
+        text::clock::clearFixed();
+        Folder::TearDown();
+    }
+    QString dbPath() const { return path(QStringLiteral("tkdt6.tkb")); }
+    void makeDatabase(const QList<std::tuple<QString, QDateTime, bool>>& rows)
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(dbPath(), db::Connection::Mode::Create));
+        ASSERT_TRUE(gaugetab::createTankTable(c));
+        for (const auto& [name, date, valid] : rows) {
+            gaugetab::TankRow r;
+            r.tkname = name;
+            r.dateA = date;
+            r.dateZ = date.addYears(4);
+            r.enable = valid;
+            r.Vb1 = gaugetab::encodePackedTable({0, 10, 20});
+            ASSERT_TRUE(gaugetab::insertTankRow(c, r));
+        }
+    }
+    void copyDemo()
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), dbPath()));
+        QFile(dbPath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    static QComboBox* combo(TankTab& t, int i) { return t.findChild<QComboBox*>(QStringLiteral("Combo1(%1)").arg(i)); }
+    static QStringList entries(QComboBox* c)
+    {
+        QStringList s;
+        for (int i = 0; i < c->count(); ++i)
+            s.append(c->itemText(i));
+        return s;
+    }
+    static void pick(TankTab& t, const QString& name, int dateRow)
+    {
+        combo(t, 0)->setCurrentIndex(combo(t, 0)->findText(name));
+        t.Combo1_Click(0);
+        combo(t, 1)->setCurrentIndex(dateRow);
+    }
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(EquiplistTanks, ListingNamesAndDatesAndOpeningByNameAndDate)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true},
+                  {QStringLiteral("T2"), day(2006, 1, 1), true},
+                  {QStringLiteral("T1"), day(2008, 5, 1), true},
+                  {QStringLiteral("V1"), day(2001, 1, 1), false}});
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(entries(combo(tab, 0)), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
+    EXPECT_EQ(combo(tab, 0)->currentIndex(), -1);
+
+    tab.Command1_Click(0);   // nothing chosen
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("请选择罐号和检定日期，以免出错！"));
+
+    QString editedName;
+    QDateTime editedDate;
+    tab.setEditorRunner([&](db::Recordset& rs, bool isNew, QWidget*) {
+        EXPECT_FALSE(isNew);
+        editedName = rs.text(QStringLiteral("tkname"));
+        editedDate = rs.value(QStringLiteral("dateA")).toDateTime();
+    });
+    pick(tab, QStringLiteral("T1"), 1);
+    EXPECT_EQ(entries(combo(tab, 1)), (QStringList{QStringLiteral("2004-5-1"), QStringLiteral("2008-5-1")}));
+    tab.Command1_Click(0);
+    EXPECT_EQ(editedName, QStringLiteral("T1"));
+    EXPECT_EQ(editedDate, day(2008, 5, 1));
+    // Afterwards the boxes show the first valid record.
+    EXPECT_EQ(combo(tab, 0)->currentText(), QStringLiteral("T1"));
+    EXPECT_EQ(combo(tab, 1)->currentText(), QStringLiteral("2004-5-1"));
+
+    tab.findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->setChecked(true);
+    tab.Option1_Click(0);
+    EXPECT_EQ(entries(combo(tab, 0)), QStringList{QStringLiteral("V1")});
+}
+
+TEST_F(EquiplistTanks, DeleteBindsTheNameAndRemovesThatRowOnly)
+{
+    makeDatabase({{QStringLiteral("O'Brien"), day(2004, 5, 1), true},
+                  {QStringLiteral("x' or '1'='1"), day(2004, 5, 1), true},
+                  {QStringLiteral("T2"), day(2006, 1, 1), true},
+                  {QStringLiteral("O'Brien"), day(2009, 5, 1), true}});
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    pick(tab, QStringLiteral("O'Brien"), 0);
+    answers({{2, std::nullopt}});
+    tab.Command11_Click(3);   // 取消 deletes nothing
+    EXPECT_EQ(entries(combo(tab, 0)).size(), 3);
+
+    pick(tab, QStringLiteral("O'Brien"), 1);
+    answers({{1, std::nullopt}});
+    tab.Command11_Click(3);
+    EXPECT_EQ(common::shownBoxes().back().text,
+              QStringLiteral("删除后不可恢复！真的删除“O'Brien”检定日期2009-5-1这个罐表？！"));
+    pick(tab, QStringLiteral("x' or '1'='1"), 0);
+    answers({{1, std::nullopt}});
+    tab.Command11_Click(3);   // a single row of its state: chosen by name alone
+
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tk")).value().toInt(), 2);
+    EXPECT_EQ(gaugetab::tankNamesOfState(c, true).value(), (QStringList{QStringLiteral("O'Brien"), QStringLiteral("T2")}));
+}
+
+TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
+{
+    copyDemo();
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    qint64 newId = 0;
+    tab.setEditorRunner([&](db::Recordset& rs, bool isNew, QWidget* owner) {
+        EXPECT_TRUE(isNew);
+        newId = rs.value(QStringLiteral("id")).toLongLong();
+        EXPECT_EQ(rs.text(QStringLiteral("tkname")), QStringLiteral("new%1").arg(newId));
+        EXPECT_EQ(rs.value(QStringLiteral("dateA")).toDateTime(), day(2025, 3, 4));
+
+        FormGB editor(rs, isNew, owner);
+        auto* name = editor.findChild<QLineEdit*>(QStringLiteral("Text2(0)"));
+        EXPECT_EQ(name->text(), QStringLiteral("new%1").arg(newId));
+        EXPECT_TRUE(editor.findChild<QCheckBox*>(QStringLiteral("Check2"))->isChecked());
+        EXPECT_FALSE(editor.changed());
+        name->setText(QStringLiteral("测试罐"));
+        editor.findChild<QLineEdit*>(QStringLiteral("Text2(2)"))->setText(QStringLiteral("2020-1-1"));
+        editor.findChild<QLineEdit*>(QStringLiteral("Text2(3)"))->setText(QStringLiteral("2030-1-1"));
+        editor.findChild<QComboBox*>(QStringLiteral("Combo2(0)"))->setEditText(QStringLiteral("1"));
+        QStringList values;
+        for (int i = 0; i < gaugetab::kMaxPackedValues; ++i)
+            values.append(QString::number(i * 7));
+        editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(values.join(QLatin1Char('\n')));
+        editor.findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
+        editor.findChild<QPlainTextEdit*>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("0,0\n10000,50\n20000,200"));
+        common::clearScript();
+        common::scriptAnswers({});
+        editor.Command3_Click(0);
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("罐表更新")}) << "a new row is saved without the overwrite question";
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+    });
+    tab.Command1_Click(1);
+    ASSERT_GT(newId, 0);
+    EXPECT_EQ(combo(tab, 0)->currentText(), QStringLiteral("测试罐"));
+
+    // A capacity-table object with its own connection reads the new table.
+    gaugetab::velktankRdqn reader(dbPath());
+    reader.setWorkDate(day(2025, 1, 1));
+    reader.setTankName(QStringLiteral("测试罐"));
+    reader.setHy(QStringLiteral("32765"));
+    EXPECT_EQ(reader.getV(), QString());
+    EXPECT_EQ(reader.Vy(), QStringLiteral("229355"));
+    reader.setHy(QStringLiteral("10000"));
+    EXPECT_EQ(reader.getVp(), QString());
+}
+
+TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNothing)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("T2"), day(2006, 1, 1), true}});
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    tab.setEditorRunner([&](db::Recordset& rs, bool isNew, QWidget* owner) {
+        FormGB editor(rs, isNew, owner);
+        editor.findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
+        answers({{1, std::nullopt}, {1, std::nullopt}});
+        editor.Command3_Click(0);
+        EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
+    });
+    pick(tab, QStringLiteral("T2"), 0);
+    tab.Command1_Click(0);
+    EXPECT_TRUE(tab.findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->isChecked());
+    EXPECT_EQ(entries(combo(tab, 0)), QStringList{QStringLiteral("T2")});
+    EXPECT_EQ(combo(tab, 1)->currentText(), QStringLiteral("2006-1-1"));
+
+    common::scriptAnswers({});
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    editor.Command3_Click(1);
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+}
+
+TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    {   // a stored height step of 1000 is warned about when the row opens
+        ASSERT_TRUE(c.execute(QStringLiteral("update tk set Hb1Step=1000, Vb1Mod=1")));
+    }
+    const QByteArray before = fileHash(dbPath());
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("编辑")});
+    EXPECT_FALSE(editor.changed());
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        QString title;
+    };
+    auto* date = editor.findChild<QLineEdit*>(QStringLiteral("Text2(2)"));
+    auto* text1 = editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    const Case cases[] = {
+        {"not a date", [&] { date->setText(QStringLiteral("2004-13-45")); }, QStringLiteral("编辑")},
+        {"empty date", [&] { date->setText(QString()); }, QStringLiteral("编辑")},
+        {"mode switched over an unchanged table",
+         [&] {
+             date->setText(QStringLiteral("2004-5-1"));
+             editor.findChild<QRadioButton*>(QStringLiteral("Option2(0)"))->click();
+         },
+         QStringLiteral("编辑")},
+        {"summary line without a comma", [&] { text1->setPlainText(QStringLiteral("0,0\n100 200")); }, QStringLiteral("编辑错误")},
+    };
+    for (const Case& k : cases) {
+        k.edit();
+        common::scriptAnswers({});
+        editor.Command3_Click(0);
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << k.what;
+        EXPECT_EQ(common::shownBoxes().front().title, k.title) << k.what;
+        EXPECT_EQ(common::shownBoxes().size(), 1) << k.what << ": no overwrite question before the checks pass";
+        EXPECT_TRUE(editor.changed()) << k.what;
+        EXPECT_EQ(fileHash(dbPath()), before) << k.what;
+    }
+
+    // Steps: letters and values beyond 32,767 are 非法 and reset to 1.
+    auto* step = editor.findChild<QComboBox*>(QStringLiteral("Combo2(0)"));
+    for (const char* bad : {"abc", "40000"}) {
+        common::scriptAnswers({});
+        step->setEditText(QString::fromLatin1(bad));
+        EXPECT_EQ(step->currentText(), QStringLiteral("1")) << bad;
+        EXPECT_TRUE(common::shownBoxes().front().text.endsWith(QStringLiteral("非法"))) << bad;
+    }
+    common::scriptAnswers({});
+    step->setEditText(QStringLiteral("600"));
+    EXPECT_EQ(step->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("高度单位大于500mm可能会出错"));
+
+    // Line information: complete form, fourth line, height step 10.
+    editor.findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->click();
+    text1->setPlainText(QStringLiteral("0\n10\n20\n30\n40"));
+    step->setEditText(QStringLiteral("10"));
+    QTextCursor cur = text1->textCursor();
+    cur.setPosition(text1->document()->findBlockByNumber(3).position());
+    text1->setTextCursor(cur);
+    EXPECT_EQ(editor.lineInformation(), QStringLiteral("当前高度 \n30mm\n当前容积 \n30L"));
+}
+
+TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    ASSERT_TRUE(c.execute(QStringLiteral("update tk set Vb2Mod=1, Vb2=?"), {QStringLiteral("0,0\x04" "100,5\x04" "200,12")}));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    editor.Command2_Click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], path(QStringLiteral("TKDV20250304102030.txt")));
+    EXPECT_EQ(read(QStringLiteral("TKDV20250304102030.txt")), QByteArray("0,0\r\n100,5\r\n200,12\r\n"));
+}
+
+TEST_F(EquiplistTanks, ExportWritesTheNextFreeBook)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("作废罐"), day(2001, 1, 1), false}});
+    write(QStringLiteral("book2.xlsx"), "x");
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    EXPECT_EQ(tab.nextBookPath(), path(QStringLiteral("book1.xlsx")));
+    write(QStringLiteral("book1.xlsx"), "x");
+    tab.Command11_Click(1);
+    ASSERT_EQ(opened, QStringList{path(QStringLiteral("book3.xlsx"))});
+    const auto book = workbook::openWorkbook(opened[0]);
+    ASSERT_TRUE(book) << book.error.toStdString();
+    const workbook::Worksheet& sheet = book.book->sheet(0);
+    const auto at = [&sheet](int r, int c) {
+        const workbook::Cell* cell = sheet.cell(r, c);
+        return cell ? workbook::valueText(cell->value) : QString();
+    };
+    EXPECT_EQ(sheet.name(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(at(0, 0), QStringLiteral("罐号"));
+    EXPECT_EQ(at(0, 22), QStringLiteral("有效"));
+    EXPECT_EQ(at(0, 23), QString());
+    EXPECT_EQ(at(2, 0), QStringLiteral("作废罐"));
+    EXPECT_EQ(at(3, 0), QString());
+}
+
+TEST_F(EquiplistTanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}, {QStringLiteral("V"), day(2001, 1, 1), false}});
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    tab.tankConnection().setBusyTimeout(50);
+
+    // Another program is reading: the compaction fails and says so.
+    db::Connection other;
+    ASSERT_TRUE(other.open(dbPath()));
+    ASSERT_TRUE(other.beginTransaction());
+    ASSERT_TRUE(other.scalar(QStringLiteral("select count(*) from tk")));
+    const QByteArray before = fileHash(dbPath());
+    answers({{1, std::nullopt}});
+    tab.Command11_Click(4);
+    EXPECT_EQ(fileHash(dbPath()), before);
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    EXPECT_EQ(common::shownBoxes()[1].style, 16);
+    EXPECT_TRUE(common::shownBoxes()[1].text.contains(QStringLiteral("文件未被改动")));
+    ASSERT_TRUE(other.rollback());
+    other.close();
+
+    answers({{1, std::nullopt}});
+    tab.Command11_Click(4);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("压缩"), QStringLiteral("文件修复"), QStringLiteral("文件修复"),
+                                     QStringLiteral("文件修复")}));
+    EXPECT_TRUE(common::shownBoxes()[3].text.startsWith(QStringLiteral("压缩率 = ")));
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tk")).value().toInt(), 1);
+    EXPECT_TRUE(c.checkIntegrity());
+}
+
+TEST_F(EquiplistTanks, MissingDatabaseGivesEmptyBoxesAndOneMessage)
+{
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(combo(tab, 0)->count(), 0);
+    EXPECT_FALSE(tab.findChild<QPushButton*>(QStringLiteral("Command1(1)"))->isEnabled());
+    EXPECT_FALSE(QFile::exists(dbPath()));
+}
+
+TEST_F(EquiplistTanks, GrabTheEditor)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    copyDemo();
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    editor.show();
+    auto* tabs = editor.findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    for (int t = 0; t < 3; ++t) {
+        tabs->setCurrentIndex(t);
+        if (t == 1) {
+            auto* text1 = editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+            QTextCursor cur = text1->textCursor();
+            cur.setPosition(text1->document()->findBlockByNumber(3).position());
+            text1->setTextCursor(cur);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab%1.png").arg(t)));
+    }
+    editor.findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab2_table.png")));
+    common::scriptAnswers({{1, std::nullopt}});
+}
+
+TEST_F(EquiplistTanks, AFailedUpdateIsCancelledAndTheWindowKeepsItsChanges)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
+    FormGB editor(rs, false, nullptr);
+    editor.findChild<QLineEdit*>(QStringLiteral("Text2(1)"))->setText(QStringLiteral("新的描述"));
+    // Another program deletes the row meanwhile.
+    db::Connection other;
+    ASSERT_TRUE(other.open(dbPath()));
+    ASSERT_TRUE(other.execute(QStringLiteral("delete from tk")));
+    answers({{1, std::nullopt}, {1, std::nullopt}});
+    editor.Command3_Click(0);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
+    EXPECT_TRUE(common::shownBoxes().back().text.startsWith(QStringLiteral("保存失败！")));
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(editor.changed());
+    EXPECT_EQ(editor.findChild<QLineEdit*>(QStringLiteral("Text2(1)"))->text(), QStringLiteral("新的描述"));
+    EXPECT_EQ(rs.editMode(), db::EditMode::None);
+}
