@@ -56,6 +56,9 @@ void MDIForm1::connectToolbar()
         tool->setPopupMode(QToolButton::MenuButtonPopup);
     connect(m_printTasks, &QMenu::aboutToShow, this, [this] { Toolbar1_ButtonDropDown(); });
     connect(m_printTasks, &QMenu::triggered, this, [this](QAction* entry) { Toolbar1_ButtonMenuClick(entry->text()); });
+    // The scheme warning blinks its image beside its caption.
+    if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(toolbarButton(17))))
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     Toolbar1->setMouseTracking(true);
     Toolbar1->installEventFilter(this);

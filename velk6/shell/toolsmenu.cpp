@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 
 namespace velk6 {
 
@@ -49,6 +50,27 @@ void tileDocumentWindows(QMdiArea* area, int code)
         const int from = i * step;
         const int size = i == n - 1 ? (code == 1 ? r.height() : r.width()) - from : step;
         w->setGeometry(code == 1 ? QRect(0, from, r.width(), size) : QRect(from, 0, size, r.height()));
+    }
+}
+
+// Code 0: each window one title bar lower and to the right of the one
+// before, all of one size, the last one wholly inside the area.
+void cascadeDocumentWindows(QMdiArea* area)
+{
+    const QList<QMdiSubWindow*> windows = arrangedWindows(area);
+    if (windows.isEmpty())
+        return;
+    const QRect r = area->viewport()->rect();
+    const int step = qMax(20, area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()) + 4);
+    const int n = int(windows.size());
+    const QSize size(qMax(r.width() - step * (n - 1), r.width() * 3 / 5), qMax(r.height() - step * (n - 1), r.height() * 3 / 5));
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        const int offset = size.width() + step * i > r.width() || size.height() + step * i > r.height() ? 0 : step * i;
+        w->setGeometry(QRect(QPoint(offset, offset), size));
+        w->raise();
     }
 }
 
@@ -188,7 +210,7 @@ void MDIForm1::Help_错误提示_Click()
 
 void MDIForm1::Window_mnuWCascade_Click()
 {
-    mdiArea->cascadeSubWindows();
+    cascadeDocumentWindows(mdiArea);
 }
 
 void MDIForm1::Window_mnuWTile_Click()

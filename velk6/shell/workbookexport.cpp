@@ -18,6 +18,9 @@ namespace {
 constexpr int kRowsPerWrite = 2000;
 
 const QString kDateFormat = QStringLiteral("yyyy-m-d h:mm;@");
+// Columns I to AO.
+constexpr int kFirstGeneral = 8;
+constexpr int kLastGeneral = 40;
 
 struct Query {
     QString sql;
@@ -70,8 +73,29 @@ private:
     {
         if (chunk.rows.isEmpty())
             return;
-        // No column names: the rows go under those written so far.
-        workbook::writeRecords(m_book, m_sheet, chunk, {m_rows, 0});
+        // The rows go under those written so far (no column names). Columns
+        // I to AO are read again as typed data one column of one chunk at a
+        // time, so that no pass walks the whole sheet, and each cell is put
+        // into the sheet once.
+        auto columns = [&chunk](int first, int count) {
+            workbook::RecordTable part;
+            part.rows.reserve(chunk.rows.size());
+            for (const QVariantList& row : std::as_const(chunk.rows))
+                part.rows.append(row.mid(first, count));
+            return part;
+        };
+        workbook::writeRecords(m_book, m_sheet, columns(0, kFirstGeneral), {m_rows, 0});
+        workbook::writeRecords(m_book, m_sheet, columns(kLastGeneral + 1, -1), {m_rows, kLastGeneral + 1});
+        for (int k = kFirstGeneral; k <= kLastGeneral; ++k) {
+            workbook::Worksheet part;
+            workbook::writeRecords(m_book, part, columns(k, 1), {-1, k});
+            if (part.cells().empty())
+                continue;
+            workbook::convertColumnToGeneral(m_book, part, k);
+            for (int r = 0; r < chunk.rows.size(); ++r)
+                if (const workbook::Cell* c = part.cell(r, k))
+                    m_sheet.cellAt(m_rows + 1 + r, k) = *c;
+        }
         m_rows += int(chunk.rows.size());
         chunk.rows.clear();
     }
@@ -82,14 +106,12 @@ private:
     int m_rows = 0;   // data rows written
 };
 
-// The formats of one sheet: dates in C (and D), I to AO read as typed data.
+// The date format of column C, and of D on the summary sheet.
 void formatSheet(workbook::Workbook& book, workbook::Worksheet& sheet, bool dateInD)
 {
     (void)workbook::setColumnNumberFormat(book, sheet, 2, kDateFormat);
     if (dateInD)
         (void)workbook::setColumnNumberFormat(book, sheet, 3, kDateFormat);
-    for (int k = 8; k <= 40; ++k)
-        workbook::convertColumnToGeneral(book, sheet, k);
 }
 
 ExportOutcome failure(const QString& step, const QString& error)

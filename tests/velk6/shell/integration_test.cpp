@@ -44,6 +44,8 @@
 #include "workbook/xlsx.h"
 #include "workbook_ui/previewwindow.h"
 #include "velk6/shell/barstack.h"
+#include "velk6/shell/commandstate.h"
+#include "winui/keystate.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/optionstore.h"
 
@@ -91,6 +93,17 @@ protected:
         ASSERT_TRUE(a->isEnabled()) << name;
         a->trigger();
         QApplication::processEvents();
+    }
+    // velk6 started with a new document saved as docs/<name>, still open in slot 1.
+    QString startWithSavedDocument(const QString& name)
+    {
+        EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+        trigger("File_新建new");
+        const QString doc = docs + QLatin1Char('/') + name;
+        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+        trigger("File_另存为");
+        EXPECT_TRUE(QFile::exists(doc));
+        return doc;
     }
     QString caption(int slot) const
     {
@@ -255,12 +268,7 @@ TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
 
 TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
 {
-    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
-    trigger("File_新建new");
-    const QString doc = docs + QStringLiteral("/二号.rcdf");
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
-    trigger("File_另存为");
-    ASSERT_TRUE(QFile::exists(doc));
+    const QString doc = startWithSavedDocument(QStringLiteral("二号.rcdf"));
     common::scriptAnswers({{1}});   // 退出软件
     ASSERT_TRUE(app->mainWindow().MDIForm_QueryUnload());
     app.reset();
@@ -627,6 +635,34 @@ TEST_F(Export, WithoutASpreadsheetProgramTheWorkbookOpensInThePreview)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->workbookCount(), 1);
     EXPECT_EQ(preview->currentWorkbook()->sheetCount(), 5);
+}
+
+TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
+{
+    const QString doc = startWithSavedDocument(QStringLiteral("三号.rcdf"));
+    ASSERT_TRUE(app->records().closeWindow(1));
+    QApplication::processEvents();
+    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
+    velk6::MDIForm1& form = app->mainWindow();
+    struct Case {
+        bool sharedSwitch;
+        bool shift;
+        bool exclusive;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        app->options.optionFlags[velk6::flagOpenShared] = c.sharedSwitch;
+        velk6::refreshCommands();
+        winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        form.toolbarButton(2)->trigger();
+        winui::keys::clearTestState();
+        QApplication::processEvents();
+        ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
+        // A shared opening that has the document to itself carries no mark.
+        EXPECT_EQ(caption(1), doc + (c.exclusive ? QString::fromUtf16(documents::kMarkExclusive) : QString()))
+            << c.sharedSwitch << c.shift;
+        ASSERT_TRUE(app->records().closeWindow(1));
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Velk6Running, ReferenceWithoutTheLibraryReportsAndRunsOn)
