@@ -109,6 +109,12 @@ TEST_F(Toolbar, EachKeyWithEachKindOfClick)
             EXPECT_EQ(app->mainWindow().toolbarMouseButton, 0);
         }
     }
+    // "00" in 汇总表自动计算 passes -1 and -1.
+    app->options.optionTexts[velk6::textSummaryAutoCalc] = QStringLiteral("00");
+    world.slotTable[1].currentTable = 0;
+    world.log.clear();
+    click(6, 'L');
+    EXPECT_EQ(world.log, QStringList {QStringLiteral("summaryCalc(-1,-1)")});
     // 打开文件 right: the document manager, no open dialog.
     world.log.clear();
     click(2, 'R');
