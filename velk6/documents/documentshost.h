@@ -59,7 +59,8 @@ public:
     // stands. 0 = nothing copied.
     virtual bool batchCopyPasteAvailable() const { return false; }
     virtual int batchCopyPaste(int direction, int version) { Q_UNUSED(direction); Q_UNUSED(version); return 0; }
-    // Save as to an .xls name: the export of the document into a workbook.
+    // Save as to an .xlsx name (mode 0) and the Excel analysis (modes 1 to 3):
+    // records of the document exported into a workbook.
     virtual void exportWorkbook(const QString& path, int mode) { Q_UNUSED(path); Q_UNUSED(mode); }
 
     // ---- dialogs --------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Save as: a new record-document name (the opening goes over to it), or the
-// template; the .xls route is the workbook export's.
+// template; the .xlsx route is the workbook export's.
 #include "common/msgbox.h"
 #include "db/recordtables.h"
 #include "text/vberror.h"
@@ -46,7 +46,7 @@ void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode)
     if (path.isEmpty()) {
         common::writeToolTmp(QStringLiteral("另存为对话框"));
         const QStringList rcdf {QStringLiteral("记录文档 (*.rcdf)"), QStringLiteral("*.rcdf")};
-        const QStringList xls {QStringLiteral("Excel文档 (*.xls)"), QStringLiteral("*.xls")};
+        const QStringList xls {QStringLiteral("Excel文档 (*.xlsx)"), QStringLiteral("*.xlsx")};
         const QStringList modl {QStringLiteral("模板 (rcdf.modl)"), QStringLiteral("*.modl")};
         const QString filter = mode == 10 ? filterList(xls + rcdf + modl) : filterList(rcdf + xls + modl);
         if (mode == 10)
@@ -70,7 +70,7 @@ void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode)
     const QString extension = path.mid(dot);
     if (extension == QStringLiteral(".rcdf"))
         routeRecordDocument(path);
-    else if (extension == QStringLiteral(".xls"))
+    else if (extension == QStringLiteral(".xlsx"))
         m_host.exportWorkbook(path, mode);
     else if (extension == QStringLiteral(".modl"))
         routeTemplate(path);

@@ -89,13 +89,14 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
 {
     // Items whose subsystem does not stand yet stay disabled.
     static const QStringList pending = documents::RecordDocuments::pendingFileCommands();
+    // An item or button whose command does nothing stays disabled.
     auto set = [&form](const QString& name, bool on) {
         if (QAction* a = form.action(name))
-            a->setEnabled(on && !pending.contains(name));
+            a->setEnabled(on && !pending.contains(name) && (a->menu() || a->property("velkCommand").toBool()));
     };
     auto setButton = [&form](int index, bool on) {
         if (QAction* a = form.toolbarButton(index))
-            a->setEnabled(on);
+            a->setEnabled(on && form.buttonCommandStands(index));
     };
     const bool itemFocused = in.currentItem != 0;
     const bool oneRowSelected = in.selectedUpper == 0;

@@ -99,22 +99,29 @@ QString aboutArgs()
         .arg(VELK_VERSION_PATCH);
 }
 
+bool permissionGiven(int toolNo)
+{
+    Velk6App& a = app();
+    ShellState& s = a.state;
+    if (toolNo < toolEquiplist || toolNo > toolRptcraft || s.userPasswordText.isEmpty())
+        return true;
+    const QString& ticks = a.options.optionTexts[textPermissionTicks];
+    const bool ask = ticks.size() < toolNo - 2 || ticks.at(toolNo - 3) == QLatin1Char('1');
+    if (!ask)
+        return true;
+    const std::optional<bool> given = a.services.dialogs->askPassword(QStringLiteral("权限口令") + s.userPasswordText);
+    s.passwordAccepted = false;
+    return given && *given;
+}
+
 int runTool(const QString& title, int toolNo, const QString& arguments)
 {
     Velk6App& a = app();
     ShellState& s = a.state;
 
     // 1. Permission password for tools 3 to 7 when a user password is stored.
-    if (toolNo >= toolEquiplist && toolNo <= toolRptcraft && !s.userPasswordText.isEmpty()) {
-        const QString& ticks = a.options.optionTexts[textPermissionTicks];
-        const bool ask = ticks.size() < toolNo - 2 || ticks.at(toolNo - 3) == QLatin1Char('1');
-        if (ask) {
-            const std::optional<bool> given = a.services.dialogs->askPassword(QStringLiteral("权限口令") + s.userPasswordText);
-            s.passwordAccepted = false;
-            if (!given || !*given)
-                return -1;
-        }
-    }
+    if (!permissionGiven(toolNo))
+        return -1;
 
     // 2. The command.
     MDIForm1* form = a.hasMainWindow() ? &a.mainWindow() : nullptr;

@@ -11,6 +11,9 @@ namespace velk6 {
 // that returns data runs, and writes the tool's title into tool.tmp. toolNo -1
 // only writes tool.tmp. 0 in every other case, a failed start included.
 int runTool(const QString& title, int toolNo, const QString& arguments);
+// Step 1 of runTool: the permission password where the options ask it for
+// tool toolNo; false when it was not given.
+bool permissionGiven(int toolNo);
 
 // The fixed word sqlbench finds on its line; the document comes in usercdf.tmp.
 QString queryArgs();

@@ -315,6 +315,24 @@ void RecordDocumentServices::saveDocument(bool saveAs, bool headerOnly)
     m_app.records().saveDocument(saveAs, headerOnly);
 }
 
+void RecordDocumentServices::saveRequest()
+{
+    m_app.records().saveRequest();
+}
+
+void RecordDocumentServices::saveAs()
+{
+    m_app.records().File_另存为_Click();
+}
+
+void RecordDocumentServices::newDocument()
+{
+    m_app.records().File_新建new_Click();
+}
+
+QString RecordDocumentServices::printTask(int k) const { return valid(k) ? m_app.docTable.slot(k).printTask : QString(); }
+QString RecordDocumentServices::sortClause(int k) const { return valid(k) ? m_app.docTable.slot(k).sortClause : QString(); }
+
 void RecordDocumentServices::closeWindow(int slot)
 {
     m_app.records().closeWindow(slot);

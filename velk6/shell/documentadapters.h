@@ -7,8 +7,13 @@
 #include "velk6/shell/services.h"
 
 #include <QList>
+#include <QPointer>
 
 class QAction;
+
+namespace workbook_ui {
+class PreviewWindow;
+}
 
 namespace documents {
 class DocTable;
@@ -46,9 +51,15 @@ public:
     void documentClosed(bool documentsLeft) override;
     QString openFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
     QString saveFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
+    void exportWorkbook(const QString& path, int mode) override;
+    // A workbook shown to the user: in the desktop's spreadsheet program, or
+    // in the preview window when that cannot be started.
+    void showWorkbook(const QString& path);
+    workbook_ui::PreviewWindow* previewWindow() const;
 
 private:
     Velk6App& m_app;
+    QPointer<workbook_ui::PreviewWindow> m_preview;
 };
 
 // The clicks of the items loadCommonFileList made: a document item opens its
@@ -84,6 +95,11 @@ public:
     ListStart startListDatabase() override;
     void updateLockFile(const QString& path, bool allEntries, bool rename) override;
     void saveDocument(bool saveAs, bool headerOnly) override;
+    void saveRequest() override;
+    void saveAs() override;
+    void newDocument() override;
+    QString printTask(int k) const override;
+    QString sortClause(int k) const override;
     void closeWindow(int slot) override;
     QString listedPrintTask(const QString& folder, const QString& name) override;
     int loadDocument(const QString& path, const QString& printTask, bool shared, bool newDocument) override;

@@ -9,7 +9,6 @@
 #include "winui/widgets/balloontip.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +16,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -110,7 +110,9 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     documents::RecordDocuments& records = m_app.records();
     for (const QString& name : documents::RecordDocuments::builtFileCommands())
         setCommand(name, records.fileCommand(name));
-    connectDocumentButtons();
+    connectToolbar();
+    connectStatusBar();
+    connectToolsMenus();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction* a = it.value();
         if (!a->menu() && !a->isSeparator() && !a->property("velkCommand").toBool())
@@ -119,34 +121,6 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
 }
 
 MDIForm1::~MDIForm1() = default;
-
-// 打开文件 and 保存文件 of the toolbar. A plain click opens in the program's
-// share mode and Shift or Ctrl in the other one; Shift, Ctrl or the right
-// button on 保存文件 saves as.
-void MDIForm1::connectDocumentButtons()
-{
-    auto shifted = [] { return (QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0; };
-    if (QAction* open = toolbarButton(2))
-        connect(open, &QAction::triggered, this, [this, shifted] {
-            const bool shared = m_app.options.optionFlags[flagOpenShared] != shifted();
-            m_app.records().openRecordFile(QString(), shared ? 2 : 1);
-        });
-    if (QAction* save = toolbarButton(3)) {
-        connect(save, &QAction::triggered, this, [this, shifted] {
-            if (shifted())
-                m_app.records().File_另存为_Click();
-            else
-                m_app.records().saveRequest();
-        });
-        if (QWidget* button = Toolbar1->widgetForAction(save)) {
-            button->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(button, &QWidget::customContextMenuRequested, this, [this, save] {
-                if (save->isEnabled())
-                    m_app.records().File_另存为_Click();
-            });
-        }
-    }
-}
 
 void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
 {
@@ -285,6 +259,37 @@ void MDIForm1::buildBars()
     bars->setBar(barEntryBar, Picture3[2]);
     bars->setBar(barProgress, ProgressBar1);
     bars->setBar(barStatusBar, StatusBar1);
+}
+
+// The mouse on the toolbar and the status bar, in their own coordinates.
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress
+        && type != QEvent::MouseButtonDblClick)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    for (QWidget* bar : {static_cast<QWidget*>(Toolbar1), static_cast<QWidget*>(StatusBar1)}) {
+        if (!widget || (widget != bar && widget->parentWidget() != bar))
+            continue;
+        const QPoint pos = widget->mapTo(bar, mouse->position().toPoint());
+        // An event a control passes on to its bar has been handled at the control.
+        if (widget == bar && bar->childAt(pos))
+            break;
+        if (bar == Toolbar1 && type == QEvent::MouseMove)
+            Toolbar1_MouseMove(mouse->buttons(), pos);
+        else if (bar == Toolbar1 && type == QEvent::MouseButtonRelease)
+            Toolbar1_MouseUp(mouse->button(), pos);
+        else if (bar == StatusBar1 && type == QEvent::MouseMove)
+            StatusBar1_MouseMove(mouse->buttons(), pos);
+        else if (bar == StatusBar1 && type == QEvent::MouseButtonPress)
+            StatusBar1_MouseDown(mouse->button(), pos);
+        else if (bar == StatusBar1 && type == QEvent::MouseButtonDblClick)
+            StatusBar1_DblClick();
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event)

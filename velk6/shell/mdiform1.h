@@ -11,6 +11,7 @@
 // (commandstate.cpp).
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <array>
 #include <functional>
 
@@ -142,6 +143,47 @@ public:
     // The handler of a menu item (connected to its triggered signal). Items
     // whose commands are not built keep none and stay disabled.
     void setCommand(const QString& name, std::function<void()> handler);
+    // Whether the toolbar button's command stands (a button whose command
+    // does nothing stays disabled).
+    bool buttonCommandStands(int index) const;
+
+    // ---- toolbar (toolbar.cpp) -------------------------------------------
+    // 2 after a right-button release on a button until its click is handled.
+    int toolbarMouseButton = 0;
+    // Position number of the button whose hover sound played last; -1 none.
+    int toolbarHoverIndex = -1;
+    void Toolbar1_ButtonClick(QAction* button);
+    // A release of a mouse button at pos (toolbar coordinates).
+    void Toolbar1_MouseUp(Qt::MouseButton button, QPoint pos);
+    void Toolbar1_ButtonDropDown();
+    void Toolbar1_ButtonMenuClick(const QString& task);
+    void Toolbar1_MouseMove(Qt::MouseButtons buttons, QPoint pos);
+    QMenu* printTaskMenu() const { return m_printTasks; }
+
+    // ---- status bar and watch timers (statusbar.cpp) ----------------------
+    float statusDragY = 0;
+    void StatusBar1_DblClick();
+    // x, y in the status bar's coordinates.
+    void StatusBar1_MouseDown(Qt::MouseButton button, QPoint pos);
+    void StatusBar1_MouseMove(Qt::MouseButtons buttons, QPoint pos);
+    void Timer2_Timer();
+    // The image of button 17 is shown (the blink's on phase).
+    bool messageImageShown() const;
+
+    // ---- Tools, Window and Help menus (toolsmenu.cpp) ----------------------
+    void Tool_数据注册_Click();
+    void Tool_doExcel_Click();
+    void Tool_计算器_Click();
+    void Tool_屏幕键盘_Click();
+    void Tool_工作手册_Click();
+    void dllReg_Click();
+    void Window_mnuWCascade_Click();
+    void Window_mnuWTile_Click();
+    void Window_mnuVTile_Click();
+    void Help_帮助文件_Click();
+    void Help_错误提示_Click();
+    void Help_澈岚工作室_Click();
+    int showTextLog(const QString& name);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -151,7 +193,11 @@ protected:
 private:
     friend void buildMenus(MDIForm1&);
     void buildBars();
-    void connectDocumentButtons();
+    void connectToolbar();
+    void connectStatusBar();
+    void connectToolsMenus();
+    void fillWindowList();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void switchBar(int bar);
     void defaultEdittingFormat();
     void applyPlacement();
@@ -162,6 +208,8 @@ private:
     QList<QMenu*> m_barMenus;
     QList<QAction*> m_toolbarButtons;
     std::array<QLabel*, 8> m_panels {};
+    QMenu* m_printTasks = nullptr;
+    QList<QAction*> m_windowItems;
     bool m_loaded = false;
     bool m_closing = false;
 };

@@ -52,6 +52,7 @@ enum OptionFlag : int {
     flagAdminRequired = 23,
     flagScrollTracking = 26,
     flagSounds = 28,
+    flagSchemeAlarm = 29,
     flagOpenShared = 30,
     flagHideVoid = 31,
     flagEnterFills = 33,

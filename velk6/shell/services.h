@@ -5,9 +5,16 @@
 // until then the defaults below stand in: nothing is there to call, and a
 // dialog that does not exist yet answers nullopt. The record documents and
 // the password windows are always there (documentadapters.h).
+//
+// A command a user can reach (a menu item, a toolbar button) goes through a
+// seam that says whether it stands (has()); until it does, its controls stay
+// disabled, and a call that still arrives is written to the log as an error
+// and does nothing else.
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVector>
 #include <memory>
 #include <optional>
@@ -18,6 +25,31 @@ class QWidget;
 namespace velk6 {
 
 class MDIForm1;
+
+// The commands of other subsystems that the main window's controls run.
+enum class SeamCommand {
+    ShowTable,        // MDIForm1.查看表 (grid window)
+    FilterDialog,     // qUery_筛选条件_Click
+    CancelFilter,     // qUery_取消筛选_Click
+    SortDialog,       // qUery_记录排序_Click
+    CustomQuery,      // qUery_自定义查询_Click
+    DetailCalc,       // Run_明细计算_Click (computation)
+    SummaryCalc,      // summaryCalc
+    SchemeInfo,       // schemeInfoText
+    AddRecord,        // addRecord (record editing)
+    Print,            // File_打印_Click (report output)
+};
+
+// Writes "<command> is not there yet" to the log as an error: a control that
+// should have been disabled reached a seam nobody fills.
+void seamMissing(SeamCommand command);
+const char* seamName(SeamCommand command);
+
+// A condition on the rows of a record table and the values of its "?" markers.
+struct RowFilter {
+    QString condition;        // "" = every row; else continues a WHERE ("a = ? and b like ?")
+    QVariantList values;
+};
 
 // One closed opening of a document in the history table of flist.dat.
 struct HistoryOpening {
@@ -64,6 +96,13 @@ public:
     virtual ListStart startListDatabase() { return ListStart::Damaged; }
     virtual void updateLockFile(const QString& path, bool allEntries, bool rename) { Q_UNUSED(path); Q_UNUSED(allEntries); Q_UNUSED(rename); }
     virtual void saveDocument(bool saveAs, bool headerOnly) { Q_UNUSED(saveAs); Q_UNUSED(headerOnly); }
+    // The File menu's 保存 (saveRequest), 另存为 and 新建 commands, and the
+    // slot's default print task.
+    virtual void saveRequest() {}
+    virtual void saveAs() {}
+    virtual void newDocument() {}
+    virtual QString printTask(int) const { return {}; }
+    virtual QString sortClause(int) const { return {}; }
     // Unloads the slot's window, which asks and closes its document; a
     // refusal leaves stateFlags 12 + slot set.
     virtual void closeWindow(int slot) { Q_UNUSED(slot); }
@@ -113,6 +152,25 @@ public:
     virtual void windowCommand(int slot, const QString& command) { Q_UNUSED(slot); Q_UNUSED(command); }
     virtual QListWidget* messageList(int) const { return nullptr; }   // List1
     virtual void applyGridLayout(int) {}
+
+    // ---- commands of the record table window ------------------------------
+    virtual bool has(SeamCommand) const { return false; }
+    // 查看表: 0 汇总, k the detail table k of the selected batches, -k of all batches.
+    virtual void showTable(int table) { Q_UNUSED(table); seamMissing(SeamCommand::ShowTable); }
+    virtual void filterDialog() { seamMissing(SeamCommand::FilterDialog); }
+    virtual void cancelFilter() { seamMissing(SeamCommand::CancelFilter); }
+    virtual void sortDialog() { seamMissing(SeamCommand::SortDialog); }
+    virtual void customQuery() { seamMissing(SeamCommand::CustomQuery); }
+
+    // ---- what the export of the window's rows reads ----------------------
+    // The rows the window shows: its batch filter and user filter together.
+    virtual std::optional<RowFilter> shownRows(int) const { return std::nullopt; }
+    // The user filter alone (continues a condition: " and ...", or "").
+    virtual std::optional<RowFilter> userFilter(int) const { return std::nullopt; }
+    // The caption of the grid's column 0 (汇总号 or 明细号) and column 0 of
+    // each selected whole row, in selection order.
+    virtual QString keyColumn(int) const { return {}; }
+    virtual QStringList selectedKeys(int) const { return {}; }
 };
 
 // Record computation.
@@ -121,6 +179,34 @@ public:
     virtual ~ComputationServices() = default;
     virtual int computeRecord(const QString& schemeName, int schemeIndex) { Q_UNUSED(schemeName); Q_UNUSED(schemeIndex); return 0; }
     virtual int writeBackRecord(int a, int b) { Q_UNUSED(a); Q_UNUSED(b); return 0; }
+
+    virtual bool has(SeamCommand) const { return false; }
+    // Run_明细计算_Click: -1 the automatic choice (F5), 0 当前方案 ...
+    virtual void detailCalc(int index) { Q_UNUSED(index); seamMissing(SeamCommand::DetailCalc); }
+    virtual void summaryCalc(int classIndex, int totalMode)
+    {
+        Q_UNUSED(classIndex); Q_UNUSED(totalMode); seamMissing(SeamCommand::SummaryCalc);
+    }
+    virtual QString schemeInfoText() { seamMissing(SeamCommand::SchemeInfo); return {}; }
+};
+
+// Record editing.
+class EditingServices {
+public:
+    virtual ~EditingServices() = default;
+    virtual bool has(SeamCommand) const { return false; }
+    // addRecord(a, b): b on the summary view numbers the new batch afterwards.
+    virtual int addRecord(int a, bool b) { Q_UNUSED(a); Q_UNUSED(b); seamMissing(SeamCommand::AddRecord); return 0; }
+};
+
+// Report output.
+class ReportServices {
+public:
+    virtual ~ReportServices() = default;
+    virtual bool has(SeamCommand) const { return false; }
+    // File_打印_Click: the print dialog, or with printMode 0 the print of
+    // printTaskChoice at once.
+    virtual void printReport() { seamMissing(SeamCommand::Print); }
 };
 
 // Entry bar and edit bar of the main window.
@@ -159,6 +245,11 @@ struct Services {
     std::unique_ptr<ComputationServices> computation = std::make_unique<ComputationServices>();
     std::unique_ptr<EntryBarServices> entryBar = std::make_unique<EntryBarServices>();
     std::unique_ptr<DialogServices> dialogs = std::make_unique<DialogServices>();
+    std::unique_ptr<EditingServices> editing = std::make_unique<EditingServices>();
+    std::unique_ptr<ReportServices> reports = std::make_unique<ReportServices>();
+
+    // Whether the command stands in the subsystem that owns it.
+    bool has(SeamCommand command) const;
 };
 
 } // namespace velk6

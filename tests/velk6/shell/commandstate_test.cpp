@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -27,6 +28,14 @@ public:
             return w->isEnabled();
         ADD_FAILURE() << "no control " << name.toStdString();
         return false;
+    }
+    // The conditions of each control, as they stand once every subsystem
+    // has filled its commands.
+    void everyCommandStands()
+    {
+        for (QAction* a : app->mainWindow().findChildren<QAction*>())
+            if (!a->menu() && !a->isSeparator())
+                a->setProperty("velkCommand", true);
     }
     // A detail view of an open, active document, the grid focused on an
     // editable cell of an unsigned record.
@@ -171,7 +180,11 @@ TEST_F(CommandState, TableOfStates)
         app = std::make_unique<velk6::Velk6App>();
         app->services.documents = std::make_unique<FakeDocuments>(world);
         app->services.grid = std::make_unique<FakeGrid>(world);
+        app->services.computation = std::make_unique<FakeComputation>(world);
+        app->services.editing = std::make_unique<FakeEditing>(world);
+        app->services.reports = std::make_unique<FakeReports>(world);
         loadedWindow();
+        everyCommandStands();
         c.setup(*this);
         velk6::refreshCommands();
         for (const QString& name : c.on)
@@ -184,6 +197,7 @@ TEST_F(CommandState, TableOfStates)
 TEST_F(CommandState, PasteFollowsTheClipboard)
 {
     loadedWindow();
+    everyCommandStands();
     detailDocument();
     QGuiApplication::clipboard()->clear();
     QApplication::processEvents();

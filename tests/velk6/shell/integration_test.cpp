@@ -33,6 +33,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <unistd.h>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include "workbook/cellops.h"
+#include "workbook/cellref.h"
+#include "workbook/xlsx.h"
+#include "workbook_ui/previewwindow.h"
+#include "velk6/shell/barstack.h"
+#include "velk6/shell/commandstate.h"
+#include "winui/keystate.h"
+#include "velk6/shell/documentadapters.h"
+#include "velk6/shell/optionstore.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +116,17 @@ protected:
             if (!line.isEmpty() && line[0] == doc + QStringLiteral(".ing"))
                 return true;
         return false;
+    }
+    // velk6 started with a new document saved as docs/<name>, still open in slot 1.
+    QString startWithSavedDocument(const QString& name)
+    {
+        EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+        trigger("File_新建new");
+        const QString doc = docs + QLatin1Char('/') + name;
+        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+        trigger("File_另存为");
+        EXPECT_TRUE(QFile::exists(doc));
+        return doc;
     }
     QString caption(int slot) const
     {
@@ -332,12 +359,7 @@ TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
 
 TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
 {
-    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
-    trigger("File_新建new");
-    const QString doc = docs + QStringLiteral("/二号.rcdf");
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
-    trigger("File_另存为");
-    ASSERT_TRUE(QFile::exists(doc));
+    const QString doc = startWithSavedDocument(QStringLiteral("二号.rcdf"));
     common::scriptAnswers({{1}});   // 退出软件
     ASSERT_TRUE(app->mainWindow().MDIForm_QueryUnload());
     app.reset();
@@ -391,6 +413,377 @@ TEST_F(Velk6Running, CapacityTableLibraryOnDiskOrMissing)
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     EXPECT_FALSE(app->capacityTables().vision().isEmpty());
+}
+
+// ---- export to a workbook ---------------------------------------------------
+
+// The rows and selection the export reads of the record table window.
+class ExportGrid : public velk6::GridServices {
+public:
+    velk6::RowFilter shown;
+    velk6::RowFilter user;
+    QStringList keys;
+    std::optional<velk6::RowFilter> shownRows(int) const override { return shown; }
+    std::optional<velk6::RowFilter> userFilter(int) const override { return user; }
+    QString keyColumn(int) const override { return QStringLiteral("汇总号"); }
+    QStringList selectedKeys(int) const override { return keys; }
+};
+
+class Export : public Velk6Running {
+protected:
+    void SetUp() override
+    {
+        Velk6Running::SetUp();
+        // The spreadsheet program: a stand-in that records what it opens.
+        sheetProgram = m_dir.filePath(QStringLiteral("sheet"));
+        QFile f(sheetProgram);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), QStringLiteral("Spreadsheet"),
+                                     sheetProgram + QStringLiteral(" --calc"));
+        ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+        trigger("File_新建new");
+        ASSERT_EQ(app->docTable.slotCount(), 1);
+    }
+    // Rows in all five tables of the open document: batches 1 to n, each
+    // with one row in every detail table.
+    void fill(int batches)
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        db::Transaction t(c);
+        for (int b = 1; b <= batches; ++b) {
+            const QString key = QStringLiteral("2401010800%1").arg(b, 5, 10, QLatin1Char('0'));
+            ASSERT_TRUE(c.execute(QStringLiteral("insert into 汇总 (汇总号, 开始时间, 结束时间, 品名, 货主, 动向, 地点, 结算毛量_t) "
+                                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  {key, QStringLiteral("2024-1-2 8:05:00"), QStringLiteral("2024-1-3 17:30:00"),
+                                   QStringLiteral("柴油"), QStringLiteral("12.5"), QStringLiteral("收"),
+                                   QStringLiteral("0801"), QString::number(b * 1.25)})
+                            .ok());
+            const QStringList details = {QStringLiteral("罐明细"), QStringLiteral("管线明细"), QStringLiteral("流量计明细"),
+                                         QStringLiteral("车船明细")};
+            for (const QString& d : details)
+                ASSERT_TRUE(c.execute(QStringLiteral("insert into ") + d
+                                          + QStringLiteral(" (明细号, 时间, 品名, 油温_℃) values (?, ?, ?, ?)"),
+                                      {key + QStringLiteral("-0001"), QStringLiteral("2024-1-2 9:00:00"),
+                                       QStringLiteral("汽油"), QStringLiteral("21.5")})
+                                .ok());
+        }
+        ASSERT_TRUE(t.commit().ok());
+    }
+    // What the spreadsheet program was given, once it has been started count times.
+    QStringList opened(int count) const
+    {
+        QFile f(sheetProgram + QStringLiteral(".log"));
+        QDeadlineTimer deadline(20000);
+        QStringList lines;
+        while (!deadline.hasExpired()) {
+            if (f.open(QIODevice::ReadOnly)) {
+                lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+                f.close();
+                if (lines.size() >= count)
+                    break;
+            }
+            QTest::qWait(20);
+        }
+        return lines;
+    }
+    std::unique_ptr<workbook::Workbook> book(const QString& path)
+    {
+        workbook::Opened o = workbook::openWorkbook(path);
+        EXPECT_TRUE(o) << o.error.toStdString();
+        return std::move(o.book);
+    }
+    QString sheetProgram;
+};
+
+QString cellText(const workbook::Workbook& b, int sheet, const char* ref)
+{
+    return workbook::valueAsText(b, b.sheet(sheet), *workbook::parseCellName(QString::fromLatin1(ref)));
+}
+
+TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
+{
+    fill(2);
+    const QString target = docs + QStringLiteral("/导出 一.xlsx");
+    QStringList filters;
+    velk6::setSaveFileDialogHook([&](const QString& filter, const QString&) {
+        filters << filter;
+        return target;
+    });
+    trigger("File_另存为");
+    ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(filters.value(0).contains(QStringLiteral("Excel文档 (*.xlsx)")));
+    EXPECT_EQ(opened(1), QStringList {QStringLiteral("--calc ") + target});
+    EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
+    EXPECT_EQ(app->mainWindow().panelText(4), QString());
+
+    auto b = book(target);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->sheetCount(), 5);
+    QStringList names;
+    for (int i = 0; i < 5; ++i)
+        names << b->sheet(i).name();
+    EXPECT_EQ(names, app->state.tableNames);
+    EXPECT_EQ(cellText(*b, 0, "A1"), QStringLiteral("汇总号"));
+    EXPECT_EQ(cellText(*b, 0, "C1"), QStringLiteral("开始时间"));
+    EXPECT_EQ(cellText(*b, 0, "A3"), QStringLiteral("240101080000002"));
+    // Dates in C and, on the summary sheet, D; text dates stay text elsewhere.
+    const workbook::Worksheet& sum = b->sheet(0);
+    const workbook::Cell* c2 = sum.cell(1, 2);
+    ASSERT_TRUE(c2);
+    EXPECT_TRUE(workbook::isNumber(c2->value));
+    EXPECT_EQ(b->cellStyle(*c2).numberFormat, QStringLiteral("yyyy-m-d h:mm;@"));
+    EXPECT_EQ(workbook::shownText(*b, sum, {1, 2}), QStringLiteral("2024-1-2 8:05"));
+    EXPECT_EQ(workbook::shownText(*b, sum, {1, 3}), QStringLiteral("2024-1-3 17:30"));
+    EXPECT_EQ(workbook::shownText(*b, b->sheet(1), {1, 2}), QStringLiteral("2024-1-2 9:00"));
+    EXPECT_NE(b->cellStyle(*b->sheet(1).cell(0, 3)).numberFormat, QStringLiteral("yyyy-m-d h:mm;@"));
+    // I to AO read as numbers; H stays text.
+    EXPECT_TRUE(workbook::isNumber(sum.cell(1, 9)->value));                          // J 地点 "0801"
+    EXPECT_EQ(cellText(*b, 0, "J2"), QStringLiteral("801"));
+    EXPECT_TRUE(workbook::isNumber(sum.cell(2, 12)->value));                         // M 结算毛量_t
+    EXPECT_FALSE(workbook::isNumber(sum.cell(1, 7)->value));                         // H 货主 "12.5"
+    EXPECT_EQ(cellText(*b, 0, "H2"), QStringLiteral("12.5"));
+    EXPECT_TRUE(workbook::isNumber(b->sheet(1).cell(1, 10)->value));                 // K 油温_℃
+    EXPECT_FALSE(workbook::isNumber(b->sheet(1).cell(1, 4)->value));                 // E 品名
+
+    // LibreOffice converts it headless to the same values.
+    const QString out = m_dir.filePath(QStringLiteral("csv"));
+    QProcess lo;
+    lo.start(QStringLiteral("soffice"),
+             {QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+              QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false,true,false,false,-1"),
+              QStringLiteral("--outdir"), out, target});
+    if (!lo.waitForStarted(10000))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_TRUE(lo.waitForFinished(180000));
+    QFile csv(out + QStringLiteral("/导出 一-汇总.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(out).entryList().join(u' ').toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList row = lines[1].trimmed().split(u',');
+    SCOPED_TRACE(lines[1].toStdString());
+    EXPECT_EQ(row.value(0), QStringLiteral("\"240101080000001\""));
+    EXPECT_EQ(row.value(2), QStringLiteral("2024-1-2 8:05"));
+    EXPECT_EQ(row.value(7), QStringLiteral("\"12.5\""));
+    EXPECT_EQ(row.value(9), QStringLiteral("801"));
+    EXPECT_EQ(row.value(12), QStringLiteral("1.25"));
+}
+
+TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)
+{
+    const QString target = docs + QStringLiteral("/已有.xlsx");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QStringList filters;
+    velk6::setSaveFileDialogHook([&](const QString& filter, const QString&) {
+        filters << filter;
+        return filters.size() == 1 ? target : QString();
+    });
+    trigger("File_另存为");
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("Excel文档 (*.xlsx)")));
+    EXPECT_EQ(boxes().last(), QStringLiteral("另存为...|这个文档已经存在，请另存为其它名字！"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
+    EXPECT_EQ(app->mainWindow().panelText(4), QString());
+}
+
+TEST_F(Export, FailuresNameTheirStepAndLeaveNothingAtTheTarget)
+{
+    fill(1);
+    // A folder that is not there, and one that cannot be written (when the
+    // tests do not run with every right).
+    QStringList folders {docs + QStringLiteral("/不在")};
+    const QString locked = docs + QStringLiteral("/只读");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0)
+        folders << locked;
+    for (const QString& folder : folders) {
+        app->records().saveDocumentAs(folder + QStringLiteral("/a.xlsx"), 0);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.xlsx")));
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("另存为...|另存为Excel文档失败：保存工作簿"))) << boxes().last().toStdString();
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A working copy that cannot be read.
+    const QString work = app->docTable.slot(1).workPath;
+    QFile w(work);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    w.write(QByteArray(4096, 'x'));
+    w.close();
+    app->records().saveDocumentAs(docs + QStringLiteral("/b.xlsx"), 0);
+    EXPECT_FALSE(QFile::exists(docs + QStringLiteral("/b.xlsx")));
+    EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("另存为...|另存为Excel文档失败：打开工作副本"))) << boxes().last().toStdString();
+    EXPECT_FALSE(QFile::exists(sheetProgram + QStringLiteral(".log")));
+    EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
+}
+
+TEST_F(Export, AnalysisOfTheShownRowsTheMainBatchAndTheSelectedRows)
+{
+    fill(120);
+    auto grid = std::make_unique<ExportGrid>();
+    ExportGrid& g = *grid;
+    app->services.grid = std::move(grid);
+    documents::DocSlot& slot = app->docTable.slot(1);
+    slot.tableName = QStringLiteral("汇总");
+    slot.currentTable = 0;
+    slot.mainBatch = QStringLiteral("240101080000007");
+    write(QStringLiteral("book1.xlsx"), "x");
+    write(QStringLiteral("book2.xlsx"), "x");
+    const QString temp = file(QStringLiteral("temp.xlsx"));
+
+    // Mode 1: the rows the window shows, by the window's filter.
+    g.shown = {QStringLiteral("结算毛量_t = ? or 汇总号 = ?"), {QStringLiteral("2.5"), QStringLiteral("x' or '1'='1")}};
+    app->records().saveDocumentAs(temp, 1);
+    ASSERT_TRUE(QFile::exists(file(QStringLiteral("book3.xlsx")))) << boxes().join(u'\n').toStdString();
+    auto b = book(file(QStringLiteral("book3.xlsx")));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->sheetCount(), 1);
+    EXPECT_EQ(b->sheet(0).name(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(cellText(*b, 0, "A2"), QStringLiteral("240101080000002"));
+    EXPECT_EQ(cellText(*b, 0, "A3"), QString());
+    EXPECT_TRUE(workbook::isNumber(b->sheet(0).cell(1, 3)->value));   // D on the summary table
+
+    // Mode 2: the main batch in all five tables.
+    app->records().saveDocumentAs(temp, 2);
+    b = book(file(QStringLiteral("book4.xlsx")));
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->sheetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(cellText(*b, i, "A2").startsWith(slot.mainBatch)) << i;
+        EXPECT_EQ(cellText(*b, i, "A3"), QString()) << i;
+    }
+
+    // Mode 3: nothing selected, then 120 rows with a user filter.
+    app->records().saveDocumentAs(temp, 3);
+    EXPECT_EQ(boxes().last(), QStringLiteral("选定行分析|请选择若干整行"));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("book5.xlsx"))));
+    for (int i = 120; i >= 1; --i)
+        g.keys << QStringLiteral("2401010800%1").arg(i, 5, 10, QLatin1Char('0'));
+    g.user = {QStringLiteral(" and 结算毛量_t <> ?"), {QStringLiteral("1.25")}};
+    app->records().saveDocumentAs(temp, 3);
+    b = book(file(QStringLiteral("book5.xlsx")));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(cellText(*b, 0, "A2"), QStringLiteral("240101080000120"));
+    EXPECT_EQ(cellText(*b, 0, "A120"), QStringLiteral("240101080000002"));   // row 1 filtered out
+    EXPECT_EQ(cellText(*b, 0, "A121"), QString());
+    EXPECT_EQ(opened(3).size(), 3);
+    EXPECT_FALSE(QFile::exists(temp));
+}
+
+TEST_F(Export, OnlyEscIsTakenWhileSelectedRowsAreExported)
+{
+    fill(120);
+    auto grid = std::make_unique<ExportGrid>();
+    for (int i = 1; i <= 120; ++i)
+        grid->keys << QStringLiteral("2401010800%1").arg(i, 5, 10, QLatin1Char('0'));
+    app->services.grid = std::move(grid);
+    app->docTable.slot(1).tableName = QStringLiteral("汇总");
+    velk6::MDIForm1& form = app->mainWindow();
+    // A click on 新建 and Esc, both waiting when the export starts: the
+    // click is never taken, Esc stops after the first chunk.
+    QWidget* button = form.Toolbar1->widgetForAction(form.toolbarButton(2));
+    form.Toolbar1->show();
+    QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                                                    Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                                                    Qt::NoButton, Qt::NoModifier));
+    QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    velk6::setOpenFileDialogHook([](const QString&, const QString&) {
+        ADD_FAILURE() << "a command ran during the export";
+        return QString();
+    });
+    app->records().saveDocumentAs(file(QStringLiteral("temp.xlsx")), 3);
+    EXPECT_EQ(boxes().last(), QStringLiteral("另存为...|您按了Esc键，另存为Excel文档被终止。"));
+    auto b = book(file(QStringLiteral("book1.xlsx")));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(cellText(*b, 0, "A52"), QStringLiteral("240101080000051"));   // the first row and one chunk
+    EXPECT_EQ(cellText(*b, 0, "A53"), QString());
+    EXPECT_EQ(app->docTable.slotCount(), 1);
+    EXPECT_EQ(opened(1).size(), 1);
+}
+
+TEST_F(Export, WithoutASpreadsheetProgramTheWorkbookOpensInThePreview)
+{
+    fill(1);
+    winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), QStringLiteral("Spreadsheet"),
+                                 QStringLiteral("no-such-spreadsheet-program"));
+    const QString target = docs + QStringLiteral("/预览.xlsx");
+    app->records().saveDocumentAs(target, 0);
+    ASSERT_TRUE(QFile::exists(target));
+    workbook_ui::PreviewWindow* preview = app->documentsHost().previewWindow();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->workbookCount(), 1);
+    EXPECT_EQ(preview->currentWorkbook()->sheetCount(), 5);
+}
+
+TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
+{
+    const QString doc = startWithSavedDocument(QStringLiteral("三号.rcdf"));
+    ASSERT_TRUE(app->records().closeWindow(1));
+    QApplication::processEvents();
+    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
+    velk6::MDIForm1& form = app->mainWindow();
+    struct Case {
+        bool sharedSwitch;
+        bool shift;
+        bool exclusive;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        app->options.optionFlags[velk6::flagOpenShared] = c.sharedSwitch;
+        velk6::refreshCommands();
+        winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        form.toolbarButton(2)->trigger();
+        winui::keys::clearTestState();
+        QApplication::processEvents();
+        ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
+        // A shared opening that has the document to itself carries no mark.
+        EXPECT_EQ(caption(1), doc + (c.exclusive ? QString::fromUtf16(documents::kMarkExclusive) : QString()))
+            << c.sharedSwitch << c.shift;
+        ASSERT_TRUE(app->records().closeWindow(1));
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(Velk6Running, ReferenceWithoutTheLibraryReportsAndRunsOn)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    QFile::remove(file(QStringLiteral("gaugetab.so")));
+    common::scriptAnswers({{1}, {1}});
+    trigger("Tool_数据注册");
+    EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("velk数据引用|注册引用失败，可能文件 ") + file(winui::libraryFileName(QStringLiteral("gaugetab")))))
+        << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    trigger("File_新建new");
+    EXPECT_EQ(app->docTable.slotCount(), 1);
+}
+
+TEST_F(Velk6Running, TheDraggedStatusBarIsInTheOptionsAfterShutdown)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    velk6::MDIForm1& form = app->mainWindow();
+    form.StatusBar1->show();
+    const QPoint grip(2, 2);
+    const bool atBottom = form.bars->stack().edgeOf(velk6::barStatusBar) == velk6::Edge::Bottom;
+    form.StatusBar1_MouseMove(Qt::LeftButton, grip);
+    form.StatusBar1_MouseMove(Qt::LeftButton, grip + QPoint(0, atBottom ? -1 : 1));
+    const QString dragged = app->options.optionTexts[velk6::textToolbarPlacement + 3];
+    EXPECT_TRUE(dragged.startsWith(atBottom ? QStringLiteral("11") : QStringLiteral("12")));
+    ASSERT_TRUE(form.MDIForm_QueryUnload());
+    velk6::OptionStore stored;
+    stored.readFile(file(QStringLiteral("Options.dat")));
+    EXPECT_EQ(stored.optionTexts[velk6::textToolbarPlacement + 3].left(2), dragged.left(2));
 }
 
 } // namespace

@@ -44,6 +44,12 @@ void FakeDocuments::closeWindow(int k)
     setStateFlag(velk6::flagDocumentOpen + k, false);
 }
 
+void FakeReports::printReport()
+{
+    const velk6::ShellState& s = velk6::Velk6App::instance()->state;
+    w.log << QStringLiteral("printReport(%1,%2)").arg(s.printMode).arg(s.printTaskChoice);
+}
+
 void FakeDialogs::closeDialog(int flag)
 {
     w.log << QStringLiteral("closeDialog(%1)").arg(flag);
@@ -70,6 +76,8 @@ void ShellTest::SetUp()
     app->services.computation = std::make_unique<FakeComputation>(world);
     app->services.entryBar = std::make_unique<FakeEntryBar>(world);
     app->services.dialogs = std::make_unique<FakeDialogs>(world);
+    app->services.editing = std::make_unique<FakeEditing>(world);
+    app->services.reports = std::make_unique<FakeReports>(world);
 }
 
 void ShellTest::TearDown()

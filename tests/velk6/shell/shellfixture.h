@@ -56,6 +56,11 @@ struct World {
     int loadResult = 0;
     std::map<int, bool> stateFlags;
     velk6::DocumentServices::ListStart listStart = velk6::DocumentServices::ListStart::Ready;
+    // Whether the commands of the later subsystems stand (their stand-ins answer has()).
+    bool built = true;
+    QString schemeInfo = QStringLiteral("方案信息");
+    std::map<int, QString> printTasks;
+    QString sortClause;
 
     FakeSlot& open(int k);   // a document in slot k, in use, current
 };
@@ -97,6 +102,11 @@ public:
         return w.loadResult;
     }
     void convertEarlyFormat(int k) override { w.log << QStringLiteral("convertEarlyFormat(%1)").arg(k); }
+    void saveRequest() override { w.log << QStringLiteral("saveRequest"); }
+    void saveAs() override { w.log << QStringLiteral("saveAs"); }
+    void newDocument() override { w.log << QStringLiteral("newDocument"); }
+    QString printTask(int k) const override { return w.printTasks.count(k) ? w.printTasks.at(k) : QString(); }
+    QString sortClause(int) const override { return w.sortClause; }
     std::optional<QList<velk6::HistoryOpening>> closedOpenings() override { return w.history; }
     void deleteHistoryRows(const QString& n) override { w.log << QStringLiteral("deleteHistoryRows(%1)").arg(n); }
 
@@ -137,6 +147,12 @@ public:
     void windowCommand(int k, const QString& c) override { w.log << QStringLiteral("windowCommand(%1,%2)").arg(k).arg(c); }
     QListWidget* messageList(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).list : nullptr; }
     void applyGridLayout(int k) override { w.log << QStringLiteral("applyGridLayout(%1)").arg(k); }
+    bool has(velk6::SeamCommand) const override { return w.built; }
+    void showTable(int t) override { w.log << QStringLiteral("showTable(%1)").arg(t); }
+    void filterDialog() override { w.log << QStringLiteral("filterDialog"); }
+    void cancelFilter() override { w.log << QStringLiteral("cancelFilter"); }
+    void sortDialog() override { w.log << QStringLiteral("sortDialog"); }
+    void customQuery() override { w.log << QStringLiteral("customQuery"); }
 
 private:
     World& w;
@@ -147,6 +163,30 @@ public:
     explicit FakeComputation(World& w) : w(w) {}
     int computeRecord(const QString& n, int i) override { w.log << QStringLiteral("computeRecord(%1,%2)").arg(n).arg(i); return 0; }
     int writeBackRecord(int a, int b) override { w.log << QStringLiteral("writeBackRecord(%1,%2)").arg(a).arg(b); return 0; }
+    bool has(velk6::SeamCommand) const override { return w.built; }
+    void detailCalc(int i) override { w.log << QStringLiteral("detailCalc(%1)").arg(i); }
+    void summaryCalc(int a, int b) override { w.log << QStringLiteral("summaryCalc(%1,%2)").arg(a).arg(b); }
+    QString schemeInfoText() override { w.log << QStringLiteral("schemeInfoText"); return w.schemeInfo; }
+
+private:
+    World& w;
+};
+
+class FakeEditing : public velk6::EditingServices {
+public:
+    explicit FakeEditing(World& w) : w(w) {}
+    bool has(velk6::SeamCommand) const override { return w.built; }
+    int addRecord(int a, bool b) override { w.log << QStringLiteral("addRecord(%1,%2)").arg(a).arg(b); return 0; }
+
+private:
+    World& w;
+};
+
+class FakeReports : public velk6::ReportServices {
+public:
+    explicit FakeReports(World& w) : w(w) {}
+    bool has(velk6::SeamCommand) const override { return w.built; }
+    void printReport() override;
 
 private:
     World& w;

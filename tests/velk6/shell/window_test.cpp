@@ -78,7 +78,8 @@ TEST_F(MainWindow, ControlsCarryTheSystemsNames)
     EXPECT_FALSE(form.action(QStringLiteral("qUery_突出显示上次编辑"))->icon().isNull());
     EXPECT_FALSE(form.action(QStringLiteral("Tool_建立数据库"))->isEnabled());
     // A command of a subsystem not built yet is there and disabled.
-    EXPECT_FALSE(form.action(QStringLiteral("Window_mnuWCascade"))->isEnabled());
+    EXPECT_FALSE(form.action(QStringLiteral("Edit_删除记录"))->isEnabled());
+    EXPECT_TRUE(form.action(QStringLiteral("Window_mnuWCascade"))->isEnabled());
     EXPECT_TRUE(form.action(QStringLiteral("Tool_选项"))->isEnabled());
 }
 

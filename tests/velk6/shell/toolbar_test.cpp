@@ -1,0 +1,376 @@
+// The toolbar, the status bar and the blink of the scheme warning, on the
+// stand-ins of the other subsystems.
+#include "shellfixture.h"
+
+#include "velk6/shell/barstack.h"
+#include "velk6/shell/commandstate.h"
+#include "winui/keystate.h"
+#include "winui/widgets/balloontip.h"
+#include "winui/widgets/sound.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace shelltest {
+namespace {
+
+class Toolbar : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        winui::keys::clearTestState();
+        winui::sound::setRecording(false);
+        winui::sound::clearPlayed();
+        ShellTest::TearDown();
+    }
+    // A shown main window with a detail view of an open document; every
+    // button that may run is enabled.
+    velk6::MDIForm1& shownWindow(int currentTable = 1)
+    {
+        velk6::MDIForm1& form = loadedWindow();
+        FakeSlot& s = world.open(1);
+        s.currentTable = currentTable;
+        s.key = QStringLiteral("240101080000001-0001");
+        app->focus.editOrigin = 1;
+        app->focus.currentColumn = 3;
+        form.Toolbar1->show();
+        form.StatusBar1->show();
+        form.show();
+        velk6::refreshCommands();
+        QApplication::processEvents();
+        return form;
+    }
+    QWidget* buttonWidget(int index) { return app->mainWindow().Toolbar1->widgetForAction(app->mainWindow().toolbarButton(index)); }
+    // A click of the kind: L plain, S Shift, C Ctrl, R the right button.
+    void click(int index, char kind)
+    {
+        velk6::MDIForm1& form = app->mainWindow();
+        if (kind == 'R') {
+            QTest::mouseClick(buttonWidget(index), Qt::RightButton);
+        } else {
+            winui::keys::setTestModifiers(kind == 'S' ? Qt::ShiftModifier
+                                          : kind == 'C' ? Qt::ControlModifier
+                                                        : Qt::NoModifier);
+            form.toolbarButton(index)->trigger();
+            winui::keys::setTestModifiers(Qt::NoModifier);
+        }
+        QApplication::processEvents();
+    }
+    void move(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+TEST_F(Toolbar, EachKeyWithEachKindOfClick)
+{
+    struct Case {
+        int button;
+        int currentTable;
+        const char* left;    // plain click
+        const char* shift;   // Shift or Ctrl
+        const char* right;
+    };
+    const Case cases[] = {
+        {2, 1, "openRecordFile(,1)", "openRecordFile(,2)", ""},
+        {3, 1, "saveRequest", "saveAs", "saveAs"},
+        {4, 1, "printReport(1,)", "printReport(1,)", "printReport(1,)"},
+        {5, 1, "addRecord(0,1)", "addRecord(0,1)", "newDocument"},
+        {6, 1, "detailCalc(-1)", "detailCalc(-1)", "detailCalc(0)"},
+        {6, 0, "summaryCalc(1,2)", "summaryCalc(1,2)", ""},
+        {7, 1, "filterDialog", "filterDialog", "customQuery"},
+        {8, 1, "cancelFilter", "cancelFilter", "cancelFilter"},
+        {9, 1, "sortDialog", "sortDialog", "sortDialog"},
+        {11, 1, "showTable(0)", "showTable(0)", "showTable(0)"},
+        {12, 1, "showTable(1)", "showTable(-1)", "showTable(-1)"},
+        {13, 1, "showTable(2)", "showTable(-2)", "showTable(-2)"},
+        {14, 1, "showTable(3)", "showTable(-3)", "showTable(-3)"},
+        {15, 1, "showTable(4)", "showTable(-4)", "showTable(-4)"},
+    };
+    shownWindow();
+    app->options.optionTexts[velk6::textSummaryAutoCalc] = QStringLiteral("23");
+    for (const Case& c : cases) {
+        world.slotTable[1].currentTable = c.currentTable;
+        for (char kind : {'L', 'S', 'C', 'R'}) {
+            world.log.clear();
+            click(c.button, kind);
+            const char* expected = kind == 'L' ? c.left : kind == 'R' ? c.right : c.shift;
+            const QStringList want = *expected ? QStringList {QString::fromUtf8(expected)} : QStringList {};
+            EXPECT_EQ(world.log, want) << "button " << c.button << " table " << c.currentTable << " click " << kind;
+            EXPECT_EQ(app->mainWindow().toolbarMouseButton, 0);
+        }
+    }
+    // "00" in 汇总表自动计算 passes -1 and -1.
+    app->options.optionTexts[velk6::textSummaryAutoCalc] = QStringLiteral("00");
+    world.slotTable[1].currentTable = 0;
+    world.log.clear();
+    click(6, 'L');
+    EXPECT_EQ(world.log, QStringList {QStringLiteral("summaryCalc(-1,-1)")});
+    // 打开文件 right: the document manager, no open dialog.
+    world.log.clear();
+    click(2, 'R');
+    EXPECT_TRUE(world.log.isEmpty());
+    EXPECT_TRUE(boxes().last().contains(QStringLiteral("常用文档管理器"))) << boxes().join(u'\n').toStdString();
+}
+
+TEST_F(Toolbar, SharedOpeningSwitchTurnsThePlainAndTheShiftedClick)
+{
+    shownWindow();
+    for (bool shared : {false, true}) {
+        app->options.optionFlags[velk6::flagOpenShared] = shared;
+        world.log.clear();
+        click(2, 'L');
+        click(2, 'S');
+        click(2, 'C');
+        const QString plain = shared ? QStringLiteral("openRecordFile(,2)") : QStringLiteral("openRecordFile(,1)");
+        const QString other = shared ? QStringLiteral("openRecordFile(,1)") : QStringLiteral("openRecordFile(,2)");
+        EXPECT_EQ(world.log, (QStringList {plain, other, other})) << shared;
+    }
+}
+
+TEST_F(Toolbar, MessageButtonStopsTheBlinkAndShowsTheSchemeInformation)
+{
+    velk6::MDIForm1& form = shownWindow();
+    QAction* message = form.toolbarButton(17);
+    message->setVisible(true);
+    message->setEnabled(true);
+    form.Timer2->start();
+    click(17, 'L');
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(message->isEnabled());
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("算法提示|方案信息")});
+}
+
+TEST_F(Toolbar, RightReleaseBesideTheButtonsLeavesNoMark)
+{
+    velk6::MDIForm1& form = shownWindow();
+    const QPoint beside(form.Toolbar1->width() - 2, form.Toolbar1->height() / 2);
+    ASSERT_EQ(form.Toolbar1->actionAt(beside), nullptr);
+    QTest::mouseClick(form.Toolbar1, Qt::RightButton, {}, beside);
+    EXPECT_EQ(form.toolbarMouseButton, 0);
+    world.log.clear();
+    click(12, 'L');
+    EXPECT_EQ(world.log, QStringList {QStringLiteral("showTable(1)")});
+}
+
+TEST_F(Toolbar, ButtonsOfCommandsThatAreNotThereStayDisabled)
+{
+    world.built = false;
+    velk6::MDIForm1& form = shownWindow();
+    for (int b : {4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
+        EXPECT_FALSE(form.toolbarButton(b)->isEnabled()) << b;
+    for (int b : {2, 3})
+        EXPECT_TRUE(form.toolbarButton(b)->isEnabled()) << b;
+    // Their menu items, whose handlers are not there either.
+    for (const char* name : {"Run_自动计算", "qUery_筛选条件", "qUery_记录排序", "Edit_新建记录", "qUery_汇总表"})
+        EXPECT_FALSE(form.action(QString::fromUtf8(name))->isEnabled()) << name;
+    // A right click on a disabled button does nothing either.
+    world.log.clear();
+    QTest::mouseClick(buttonWidget(5), Qt::RightButton);
+    EXPECT_TRUE(world.log.isEmpty());
+    EXPECT_EQ(form.toolbarMouseButton, 0);
+}
+
+TEST_F(Toolbar, PrintTasksOfTheDropDown)
+{
+    velk6::MDIForm1& form = shownWindow();
+    for (const char* f : {"b.plan", "a.plan", ".plan", "c.txt"})
+        writeFile(QString::fromLatin1(f), "x");
+    auto entries = [&] {
+        form.Toolbar1_ButtonDropDown();
+        QStringList texts;
+        for (const QAction* a : form.printTaskMenu()->actions())
+            texts << a->text();
+        return texts;
+    };
+    world.printTasks[1] = QStringLiteral("b");
+    EXPECT_EQ(entries(), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
+    world.printTasks[1].clear();
+    EXPECT_EQ(entries(), (QStringList {QString(), QStringLiteral("a"), QStringLiteral("b")}));
+    // Choosing an entry prints it at once.
+    world.log.clear();
+    form.printTaskMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
+}
+
+TEST_F(Toolbar, HoverSoundOncePerEnabledButton)
+{
+    writeFile(QStringLiteral("toolbar.wav"), "RIFF");
+    winui::sound::setRecording(true);
+    velk6::MDIForm1& form = shownWindow();
+    app->options.optionFlags[velk6::flagSounds] = true;
+    QWidget* tank = buttonWidget(12);
+    QWidget* pipe = buttonWidget(13);
+    auto sounds = [] { return int(winui::sound::played().size()); };
+
+    move(tank, {3, 3});
+    move(tank, {5, 4});
+    EXPECT_EQ(sounds(), 1);
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    move(pipe, {3, 3}, Qt::LeftButton);   // a mouse button held: nothing, index kept
+    EXPECT_EQ(sounds(), 1);
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    move(pipe, {4, 4});
+    EXPECT_EQ(sounds(), 2);
+    // The drop-down arrow of the print button and a disabled button reset the index.
+    QWidget* print = buttonWidget(4);
+    move(print, {print->width() - 2, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, -1);
+    form.toolbarButton(13)->setEnabled(false);
+    move(pipe, {4, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, -1);
+    EXPECT_EQ(sounds(), 2);
+    // With the sounds off nothing sounds, though the index follows.
+    app->options.optionFlags[velk6::flagSounds] = false;
+    move(tank, {4, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    EXPECT_EQ(sounds(), 2);
+}
+
+TEST_F(Toolbar, BlinkBeepsWithTheAlarmEvenWhenSoundsAreOff)
+{
+    writeFile(QStringLiteral("di.wav"), "RIFF");
+    winui::sound::setRecording(true);
+    velk6::MDIForm1& form = shownWindow();
+    app->options.optionFlags[velk6::flagSounds] = false;
+    for (bool alarm : {true, false}) {
+        app->options.optionFlags[velk6::flagSchemeAlarm] = alarm;
+        winui::sound::clearPlayed();
+        QStringList phases;
+        for (int tick = 0; tick < 4; ++tick) {
+            form.Timer2_Timer();
+            phases << (form.messageImageShown() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+        EXPECT_EQ(phases, (QStringList {QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
+        EXPECT_EQ(winui::sound::played().size(), alarm ? 2 : 0);
+    }
+}
+
+class StatusBar : public Toolbar {
+protected:
+    QLabel* panel(int p) { return app->mainWindow().panel(p); }
+    QPoint middle(int p) { return panel(p)->rect().center(); }
+    void moveOver(int p, Qt::MouseButtons buttons = Qt::NoButton, int dy = 0)
+    {
+        move(panel(p), middle(p) + QPoint(0, dy), buttons);
+    }
+};
+
+TEST_F(StatusBar, DoubleClickCopiesTheFourPanels)
+{
+    velk6::MDIForm1& form = shownWindow();
+    form.setPanelText(4, QStringLiteral("打开文档..."));
+    form.setPanelText(5, QStringLiteral("批次"));
+    form.setPanelText(7, QStringLiteral("A"));
+    QTest::mouseDClick(form.panel(5), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("打开文档...\r\n批次\r\n\r\nA"));
+}
+
+TEST_F(StatusBar, TipsOfThePanels)
+{
+    velk6::MDIForm1& form = shownWindow();
+    QStatusBar* bar = form.StatusBar1;
+    bar->resize(900, bar->height());
+    QApplication::processEvents();
+    winui::BalloonTip* tip = form.balloonTips[6];
+    form.setPanelText(5, QStringLiteral("0801批"));
+    form.setPanelText(7, QStringLiteral("B"));
+    QStringList shown;
+    auto moveTo = [&](int p) {
+        tip->Title.clear();
+        moveOver(p);
+        if (!tip->Title.isEmpty())
+            shown << tip->Title + QLatin1Char('|') + tip->TipText;
+    };
+    moveTo(4);
+    moveTo(4);
+    moveTo(5);
+    moveTo(4);
+    moveTo(7);
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("【操作状态】|就绪"), QStringLiteral("【批次信息】|0801批\n（双击复制）"),
+                                   QStringLiteral("【操作状态】|就绪"),
+                                   QStringLiteral("【文档管理员信息】|当前文档管理员ID:B\n（双击复制）")}));
+    EXPECT_EQ(form.panelText(1), QStringLiteral("7"));
+    EXPECT_EQ(tip->Icon, 1);
+    EXPECT_EQ(tip->control(), bar);
+
+    // Panel 6: statistics, a numeric sort key, another key, nothing.
+    struct Case {
+        const char* text;
+        const char* sort;
+        const char* title;
+        const char* tipText;
+    } cases[] = {
+        {"5个数值 合计 12", "00000000.0000", "【区域快速计算】", "5个数值 合计 12\n（双击复制）"},
+        {"液位_m", "format(液位_m,'00000000.0000')", "【按数值排序关键字】", "液位_m\n（双击复制）"},
+        {"罐号", "罐号", "【排序关键字】", "罐号\n（双击复制）"},
+        {"", "", "【排序关键字】", "物理顺序，无关键字"},
+    };
+    for (const Case& c : cases) {
+        form.setPanelText(1, QString());
+        form.setPanelText(6, QString::fromUtf8(c.text));
+        world.sortClause = QString::fromUtf8(c.sort);
+        moveOver(6);
+        EXPECT_EQ(tip->Title, QString::fromUtf8(c.title)) << c.text;
+        EXPECT_EQ(tip->TipText, QString::fromUtf8(c.tipText)) << c.text;
+    }
+    // The grip empties the marker and shows the move cursor.
+    moveOver(2);
+    EXPECT_EQ(form.panelText(1), QString());
+    EXPECT_EQ(bar->cursor().shape(), Qt::SizeAllCursor);
+}
+
+TEST_F(StatusBar, RightClickOnTheGripShowsOnlyTheBarSwitches)
+{
+    velk6::MDIForm1& form = shownWindow();
+    QMenu* view = form.menu(QStringLiteral("View_视图"));
+    auto visibleItems = [&] {
+        QStringList names;
+        for (const QAction* a : view->actions())
+            if (a->isVisible())
+                names << a->objectName();
+        return names;
+    };
+    const QStringList before = visibleItems();
+    QTest::mouseClick(panel(5), Qt::RightButton, {}, middle(5));
+    EXPECT_FALSE(view->isVisible());
+    QTest::mouseClick(panel(2), Qt::RightButton, {}, middle(2));
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(visibleItems(), (QStringList {QStringLiteral("View_工具栏"), QStringLiteral("View_编辑栏"),
+                                            QStringLiteral("View_记录清单"), QStringLiteral("View_状态栏")}));
+    EXPECT_EQ(view->defaultAction(), form.action(QStringLiteral("View_状态栏")));
+    view->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(visibleItems(), before);
+    EXPECT_EQ(view->defaultAction(), nullptr);
+}
+
+TEST_F(StatusBar, DraggingTheGripMovesTheBarToTheOtherEdge)
+{
+    velk6::MDIForm1& form = shownWindow();
+    QString& placement = app->options.optionTexts[velk6::textToolbarPlacement + 3];
+    placement = QStringLiteral("12_9000");
+    app->options.optionsChanged = false;
+    moveOver(2, Qt::LeftButton);
+    moveOver(2, Qt::LeftButton, -2);
+    EXPECT_EQ(form.bars->stack().edgeOf(velk6::barStatusBar), velk6::Edge::Top);
+    EXPECT_EQ(placement, QStringLiteral("11_9000"));
+    EXPECT_TRUE(app->options.optionsChanged);
+    moveOver(2, Qt::LeftButton);
+    moveOver(2, Qt::LeftButton, 2);
+    EXPECT_EQ(form.bars->stack().edgeOf(velk6::barStatusBar), velk6::Edge::Bottom);
+    EXPECT_EQ(placement, QStringLiteral("12_9000"));
+}
+
+} // namespace
+} // namespace shelltest

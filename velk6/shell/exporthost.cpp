@@ -1,0 +1,184 @@
+// Save as to a workbook and the Excel analysis of the record table window:
+// the records of the current document go into a workbook, which then opens
+// in the desktop's spreadsheet program, or in velk6's own preview window
+// when there is none. velk6 never deletes it.
+#include "velk6/shell/documentadapters.h"
+
+#include "common/msgbox.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/desktopprograms.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/workbookexport.h"
+#include "workbook/xlsx.h"
+#include "workbook_ui/previewwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace velk6 {
+
+namespace {
+
+const QString kTitle = QStringLiteral("另存为...");
+
+// While an export runs, the only input taken is Esc: clicks, keys, the
+// wheel and window closes wait, so that no command can close, switch or
+// change the document between two chunks.
+class ExportInputGuard : public QObject {
+public:
+    ExportInputGuard() { qApp->installEventFilter(this); }
+    ~ExportInputGuard() override { qApp->removeEventFilter(this); }
+    bool escape = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                escape = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            return true;
+        case QEvent::Close:
+            if (qobject_cast<QWidget*>(watched)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
+{
+    MDIForm1& form = m_app.mainWindow();
+    const int cur = m_app.docTable.currentSlot();
+    const documents::DocSlot& slot = m_app.docTable.slot(cur);
+    const GridServices& grid = *m_app.services.grid;
+    auto endProgress = [&] {
+        form.ProgressBar1->hide();
+        form.setPanelText(4, QString());
+    };
+
+    form.setPanelText(4, QStringLiteral("另存为Excel文档(按[Esc]键可中止)......"));
+    form.ProgressBar1->setValue(1);
+    form.ProgressBar1->show();
+
+    ExportRequest request;
+    request.mode = mode;
+    request.workPath = slot.workPath;
+    request.tableNames = m_app.state.tableNames;
+    request.tableName = slot.tableName;
+    request.currentTable = slot.currentTable;
+    request.mainBatch = slot.mainBatch;
+    if (mode == 1) {
+        request.shownRows = grid.shownRows(cur).value_or(RowFilter {});
+    } else if (mode == 3) {
+        request.keys = grid.selectedKeys(cur);
+        if (request.keys.isEmpty()) {
+            common::myMsgBox(&form, QStringLiteral("请选择若干整行"), QStringLiteral("选定行分析"), 16,
+                             QStringLiteral("知道了"));
+            endProgress();
+            return;
+        }
+        request.keyColumn = grid.keyColumn(cur);
+        request.userFilter = grid.userFilter(cur).value_or(RowFilter {});
+    }
+
+    QString target = path;
+    if (mode == 0) {
+        if (QFileInfo::exists(path)) {
+            endProgress();
+            common::myMsgBox(&form, QStringLiteral("这个文档已经存在，请另存为其它名字！"), kTitle, 16,
+                             QStringLiteral("知道了"));
+            m_app.records().saveDocumentAs(QString(), 10);
+            return;
+        }
+    } else {
+        target = claimBookFile(m_app.state.programFolder);
+        if (target.isEmpty()) {
+            endProgress();
+            common::myMsgBox(&form,
+                             QStringLiteral("另存为Excel文档失败：") + QStringLiteral("建立工作簿") + QChar(10)
+                                 + QStringLiteral("程序文件夹不能写入：") + m_app.state.programFolder,
+                             kTitle, 16, QStringLiteral("知道了"));
+            return;
+        }
+    }
+
+    ExportOutcome outcome;
+    {
+        ExportInputGuard guard;
+        ExportHooks hooks;
+        hooks.progress = [&form](int v) { form.ProgressBar1->setValue(v); };
+        hooks.stopRequested = [&guard] {
+            // Window events other than input run; commands arriving on the
+            // channel wait until the export is done.
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            return guard.escape;
+        };
+        outcome = exportRecords(request, target, hooks);
+    }
+    if (!outcome.written) {
+        if (mode != 0)
+            QFile::remove(target);   // the empty book claimed above
+        endProgress();
+        common::myMsgBox(&form,
+                         QStringLiteral("另存为Excel文档失败：") + outcome.failedStep + QChar(10) + outcome.error, kTitle,
+                         16, QStringLiteral("知道了"));
+        return;
+    }
+    if (outcome.stopped)
+        common::myMsgBox(m_app.services.documents->window(cur) ? m_app.services.documents->window(cur) : &form,
+                         QStringLiteral("您按了Esc键，另存为Excel文档被终止。"), kTitle, 64);
+
+    form.setPanelText(4, QStringLiteral("处理Excel数据......"));
+    showWorkbook(target);
+    endProgress();
+}
+
+workbook_ui::PreviewWindow* ShellDocumentsHost::previewWindow() const
+{
+    return m_preview;
+}
+
+void ShellDocumentsHost::showWorkbook(const QString& path)
+{
+    if (startDesktopProgram(DesktopProgram::Spreadsheet, path))
+        return;
+    workbook::Opened opened = workbook::openWorkbook(path);
+    if (!opened) {
+        common::myMsgBox(&m_app.mainWindow(), opened.error, kTitle, 16, QStringLiteral("知道了"));
+        return;
+    }
+    if (!m_preview) {
+        m_preview = new workbook_ui::PreviewWindow;
+        m_preview->setAttribute(Qt::WA_DeleteOnClose);
+        m_preview->setObjectName(QStringLiteral("PreviewWindow"));
+        QObject::connect(&m_app, &QObject::destroyed, m_preview.data(), &QObject::deleteLater);
+    }
+    m_preview->addWorkbook(std::move(opened.book), QFileInfo(path).fileName());
+    m_preview->show();
+    m_preview->raise();
+}
+
+} // namespace velk6

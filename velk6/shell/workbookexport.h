@@ -1,0 +1,57 @@
+#pragma once
+// Records of a document written into a workbook (.xlsx), read from its
+// working copy: the whole document (mode 0, one sheet per record table), the
+// rows the window shows (1), the main batch in every table (2) or the
+// selected rows with the user filter (3). Dates in column C (and D on the
+// summary sheet) take "yyyy-m-d h:mm;@", columns I to AO are read again as
+// typed data, the rest stays text.
+//
+// Nothing of the document changes. Every value goes into the SQL as a bound
+// parameter. The workbook is written beside the target and renamed over it,
+// so a failed export leaves nothing at the target.
+#include "velk6/shell/services.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velk6 {
+
+struct ExportRequest {
+    int mode = 0;
+    QString workPath;            // the working copy
+    QStringList tableNames;      // 汇总 and the four detail tables, in order
+    QString tableName;           // the table shown (modes 1 and 3)
+    int currentTable = 0;        // 0 = 汇总 shown
+    QString mainBatch;           // mode 2
+    RowFilter shownRows;         // mode 1: the window's batch and user filters
+    RowFilter userFilter;        // mode 3
+    QString keyColumn;           // mode 3: 汇总号 or 明细号
+    QStringList keys;            // mode 3: the selected rows' keys, in selection order
+};
+
+struct ExportHooks {
+    std::function<void(int)> progress;          // 0 to 100
+    // Polled after each chunk of selected rows (mode 3): true stops the
+    // export; the rows so far are still written.
+    std::function<bool()> stopRequested;
+};
+
+struct ExportOutcome {
+    bool written = false;
+    bool stopped = false;
+    QString failedStep;          // what failed, in the user's words
+    QString error;               // why
+};
+
+// Rows of selected keys per statement after the first key.
+inline constexpr int exportChunkRows = 50;
+
+ExportOutcome exportRecords(const ExportRequest& request, const QString& target, const ExportHooks& hooks = {});
+
+// The first book<i>.xlsx (i = 1, 2, ...) in folder that does not exist,
+// taken by creating it empty, so that two exports never share a name.
+// "" when none can be created.
+QString claimBookFile(const QString& folder);
+
+} // namespace velk6
