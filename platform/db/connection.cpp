@@ -218,7 +218,7 @@ Error ConnectionImpl::lastError(int rc, const QString& sql) const
         return Error::make(err::Unsupported, QStringLiteral("不允许的操作：只能访问当前数据库。"), sql);
     case SQLITE_ERROR:
         if (msg.startsWith(QLatin1String("no such table")))
-            return Error::make(err::TableNotFound, QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。"), msg);
+            return Error::make(err::TableNotFound, QStringLiteral("数据库引擎找不到输入表或查询。"), msg);
         if (msg.startsWith(QLatin1String("no such column")))
             return Error::make(err::MissingParameter, msg);
         if (msg.contains(QLatin1String("already exists")))

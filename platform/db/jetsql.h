@@ -73,6 +73,12 @@ struct Translation {
     QString rowSql;
 };
 
+// Bounds that keep the translator's recursion, and SQLite's parser after it,
+// well inside their stacks; a deeper statement is a syntax error ("语法错误
+// (表达式嵌套太深) ..."). A chain of AND or OR is one level however long.
+inline constexpr int kMaxNesting = 32;    // parentheses, NOT, signs, subqueries inside each other
+inline constexpr int kMaxHeight = 48;     // operators and functions applied to each other
+
 // Translates one statement. Errors: err::SyntaxError with Jet's text and the
 // place ("语法错误 ..."), err::MissingParameter for an unknown name (Jet's
 // "至少一个参数没有被指定值。"), err::TableNotFound, err::Unsupported for a

@@ -440,6 +440,12 @@ public:
         if (k == ColumnKind::Text || k == ColumnKind::LongText) {
             if (v.typeId() != QMetaType::QString || (op != QLatin1String("=") && op != QLatin1String("like")))
                 return std::nullopt;
+            if (op == QLatin1String("like")) {
+                // Jet's wildcards * and ? as SQLite writes them, as the row-by-row path reads them.
+                QString pattern = v.toString();
+                pattern.replace(u'*', u'%').replace(u'?', u'_');
+                v = pattern;
+            }
         } else if (k == ColumnKind::DateText || k == ColumnKind::DateTime) {
             auto d = value::toDate(v);
             if (!d || op == QLatin1String("like") || op == QLatin1String("not like"))
@@ -818,7 +824,7 @@ Status Recordset::setValue(int index, const QVariant& v)
     const int col = d->columnOfField[index];
     if (col < 0 || d->table.columns[col].primaryKey)
         return Error::make(err::NotSupported, QStringLiteral("字段“%1”不能更新。").arg(d->tr.columns[index].name), {});
-    auto stored = value::forColumn(d->table.columns[col].kind, v);
+    auto stored = value::forColumn(d->table.columns[col], v);
     if (!stored)
         return stored.error();
     d->edits.insert(index, stored.value());

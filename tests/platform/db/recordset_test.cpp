@@ -137,6 +137,12 @@ TEST_F(RecordsetTest, FindForwardFromTheCurrentRow)
         EXPECT_EQ(rs.bookmark(), 2);
         ASSERT_TRUE(rs.find("液位_m like '4%'").ok());
         EXPECT_EQ(rs.bookmark(), 3);
+        // Jet's wildcards * and ? work on the keyed and on the whole-read set alike
+        ASSERT_TRUE(rs.moveFirst().ok());
+        ASSERT_TRUE(rs.find("明细号 like 'B1-000*'", 1).ok());
+        EXPECT_EQ(rs.bookmark(), 2);
+        ASSERT_TRUE(rs.find("明细号 like 'B?-0004'").ok());
+        EXPECT_EQ(rs.bookmark(), 4);
         ASSERT_TRUE(rs.moveFirst().ok());
         ASSERT_TRUE(rs.find("时间 >= #2007-1-3#").ok());
         EXPECT_EQ(rs.text("明细号"), "B1-0003");
