@@ -406,6 +406,11 @@ private:
                 tr->rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4")
                                  .arg(tr->selectListSql, from, quoteName(src.alias))
                                  .arg(m_params + 1);
+                QStringList marks;
+                for (int i = 1; i <= kRowBatch; ++i)
+                    marks << QStringLiteral("?%1").arg(m_params + i);
+                tr->rowsSql = QStringLiteral("SELECT %1.rowid, %2 FROM %3 WHERE %1.rowid IN (%4)")
+                                  .arg(quoteName(src.alias), tr->selectListSql, from, marks.join(QStringLiteral(", ")));
             }
         }
         return out;

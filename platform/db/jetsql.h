@@ -71,7 +71,12 @@ struct Translation {
     // (its key is bound to parameter parameterCount + 1).
     QString keySql;
     QString rowSql;
+    // Up to kRowBatch rows by key ("SELECT rowid, <select list> ... WHERE rowid
+    // IN (...)"): the keys are bound to parameters parameterCount + 1 onward.
+    QString rowsSql;
 };
+
+inline constexpr int kRowBatch = 64;
 
 // Bounds that keep the translator's recursion, and SQLite's parser after it,
 // well inside their stacks; a deeper statement is a syntax error ("语法错误
