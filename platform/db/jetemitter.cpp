@@ -375,8 +375,9 @@ private:
         if (!s.top.isEmpty()) {
             limit = QString::number(qMax(0LL, static_cast<long long>(s.top.toDouble())));
             // TOP n of an ordered query also returns the rows tied with the
-            // n-th: as many rows as rank at most n.
-            if (!s.orderBy.empty() && s.unions.empty()) {
+            // n-th: as many rows as rank at most n. (With DISTINCT the ranks
+            // would count repeated rows: n rows.)
+            if (!s.orderBy.empty() && s.unions.empty() && !s.distinct) {
                 limit = QStringLiteral("(SELECT count(*) FROM (SELECT rank() OVER (ORDER BY %1) AS jet_rank%2) WHERE jet_rank <= %3)")
                             .arg(order, body, limit);
             }

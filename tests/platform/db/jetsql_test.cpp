@@ -166,6 +166,7 @@ TEST_F(JetSql, QueriesOfTheSystem)
         {"select count(*) from (select top 1 明细号, 品名 from 罐明细 order by 2, 罐号)", "2"},
         {"select count(*) from (select top 2 品名, count(*) as n from 罐明细 group by 品名 order by count(*) desc)", "3"},
         {"select top 1 明细号 from 罐明细 order by 罐号 desc", "B1-0003"},
+        {"select distinct top 1 品名 from 罐明细 order by 品名", "柴油"},
         // the sort dialog's numeric key
         {"select 明细号 from 罐明细 where 液位_m is not null order by format(液位_m,\"00000000.0000\") DESC",
          "B2-0001;B1-0001;B1-0002"},
