@@ -154,7 +154,8 @@ public:
         if (auto it = batch.constFind(key); it != batch.constEnd()) {
             cache = it.value();
         } else {
-            if (auto st = readBatch(position); !st)
+            // Without a stamp nothing read ahead could be trusted: one row.
+            if (auto st = readBatch(position, stamp ? jet::kRowBatch : 1); !st)
                 return st;
             batchStamp = stamp;
             cache = batch.value(key);
@@ -170,7 +171,7 @@ public:
         return {};
     }
 
-    Status readBatch(qint64 position)
+    Status readBatch(qint64 position, int rows)
     {
         const qint64 step = lastLoaded == position + 1 ? -1 : 1;
         auto p = c().prepare(tr.rowsSql);
@@ -180,7 +181,7 @@ public:
         for (int i = 0; i < params.size(); ++i)
             bindValue(g.get(), i + 1, params[i]);
         int bound = 0;
-        for (qint64 at = position; at >= 0 && at < count() && bound < jet::kRowBatch; at += step) {
+        for (qint64 at = position; at >= 0 && at < count() && bound < rows; at += step) {
             const qint64 k = keys[size_t(at)];
             if (k > 0)
                 sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + bound++, k);
