@@ -118,25 +118,68 @@ void BM_RecordsetOpenFilterSort(benchmark::State& state)
 }
 BENCHMARK(BM_RecordsetOpenFilterSort)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_TranslatedQueryAlone(benchmark::State& state)
+// The bare sqlite3 step loop over the translation of a Jet query, reading
+// the first column or every column of each row; the number of rows.
+qint64 stepLoop(db::Connection& c, const QByteArray& sql, bool everyColumn)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+    const int columns = everyColumn ? sqlite3_column_count(st) : 1;
+    qint64 n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            benchmark::DoNotOptimize(sqlite3_column_text16(st, i));
+            benchmark::DoNotOptimize(sqlite3_column_bytes16(st, i));
+        }
+        ++n;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+void BM_TranslatedQueryAlone(benchmark::State& state, const QString& query, bool everyColumn)
 {
     db::Connection c;
     (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
-    const QByteArray sql = c.translate(kQuery).value().toUtf8();
+    const QByteArray sql = c.translate(query).value().toUtf8();
+    qint64 n = 0;
+    for (auto _ : state)
+        n = stepLoop(c, sql, everyColumn);
+    state.counters["rows"] = double(n);
+    state.counters["us_per_row"] = benchmark::Counter(double(n) * double(state.iterations()) / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, filter_sort, kQuery, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A full walk of a record set, every field of every row, against the bare
+// sqlite3 step loop over the same query reading every column: the walk's goal
+// is at most 3 times the loop.
+const QString kWalkQuery = QStringLiteral("select * from 罐明细 order by 明细号");
+
+void BM_RecordsetWalk(benchmark::State& state)
+{
+    db::Connection c;
+    (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
     qint64 n = 0;
     for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
-        n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
-            ++n;
+        db::Recordset rs(c);
+        if (!rs.open(kWalkQuery)) {
+            state.SkipWithError("open failed");
+            break;
         }
-        sqlite3_finalize(st);
+        n = 0;
+        const int fields = rs.fieldCount();
+        for (; !rs.eof(); (void)rs.moveNext(), ++n)
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(rs.value(i));
     }
     state.counters["rows"] = double(n);
+    state.counters["us_per_row"] = benchmark::Counter(double(n) * double(state.iterations()) / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TranslatedQueryAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecordsetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, walk_step_loop, kWalkQuery, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long peakRssKb()
 {

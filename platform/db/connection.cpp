@@ -218,7 +218,7 @@ Error ConnectionImpl::lastError(int rc, const QString& sql) const
         return Error::make(err::Unsupported, QStringLiteral("不允许的操作：只能访问当前数据库。"), sql);
     case SQLITE_ERROR:
         if (msg.startsWith(QLatin1String("no such table")))
-            return Error::make(err::TableNotFound, QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。"), msg);
+            return Error::make(err::TableNotFound, QStringLiteral("数据库引擎找不到输入表或查询。"), msg);
         if (msg.startsWith(QLatin1String("no such column")))
             return Error::make(err::MissingParameter, msg);
         if (msg.contains(QLatin1String("already exists")))
@@ -259,8 +259,27 @@ Result<sqlite3_stmt*> ConnectionImpl::prepare(const QString& sql)
     return st;
 }
 
+std::optional<ConnectionImpl::ContentStamp> ConnectionImpl::contentStamp() const
+{
+    if (!m_db)
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    unsigned char b[4];
+    if (file->pMethods->xRead(file, b, 4, 24) != SQLITE_OK)
+        return std::nullopt;
+    ContentStamp stamp;
+    stamp.fileCounter = quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+    stamp.ownChanges = sqlite3_total_changes64(m_db);
+    stamp.rollbacks = m_rollbacks;
+    return stamp;
+}
+
 Status ConnectionImpl::execInternal(const QString& sql)
 {
+    if (sql.startsWith(QLatin1String("ROLLBACK")))
+        ++m_rollbacks;
     auto p = prepare(sql);
     if (!p)
         return p.error();

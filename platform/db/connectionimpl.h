@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QVariant>
+#include <optional>
 #include <sqlite3.h>
 
 namespace db {
@@ -55,6 +56,19 @@ public:
     Result<qint64> run(const jet::Translation& tr, const Params& params);
 
     Error lastError(int rc, const QString& sql) const;
+
+    // What the rows of the database read as, compared to tell whether rows
+    // read earlier still hold: the file's change counter (read through
+    // SQLite's own handle before the rows are read, so a commit in between
+    // only costs a second read), this connection's own changes and its
+    // rollbacks. Empty when the counter cannot be read (never trusted).
+    struct ContentStamp {
+        quint32 fileCounter = 0;
+        qint64 ownChanges = 0;
+        quint64 rollbacks = 0;
+        bool operator==(const ContentStamp&) const = default;
+    };
+    std::optional<ContentStamp> contentStamp() const;
     Status failIfClosed() const;
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
@@ -68,6 +82,7 @@ private:
     bool m_readOnly = false;
     int m_busyMs = 5000;
     int m_schemaVersion = -1;
+    quint64 m_rollbacks = 0;
     jet::Catalog m_catalog;
     QHash<QString, sqlite3_stmt*> m_cache;
 };

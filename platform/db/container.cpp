@@ -3,13 +3,13 @@
 #include "db/connection.h"
 #include "db/connectionimpl.h"
 #include "text/gbk.h"
+#include "text/seqfile.h"
 #include "text/vbconv.h"
 #include "text/vberror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sqlite3.h>
 
 namespace db {
@@ -27,6 +27,11 @@ Error notRecord(const QString& path, const QString& why)
 Error ioError(const QString& path, const QString& why)
 {
     return Error::make(err::ContainerIo, QStringLiteral("文件读写错误：") + path, why);
+}
+
+Error ioError(const QString& path, const text::FileBeside& file)
+{
+    return ioError(path, QString::fromLocal8Bit(strerror(file.error())));
 }
 
 // Parses the length field: decimal digits with blanks around them.
@@ -260,13 +265,10 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
 
 Status writeHeaderCopy(const QString& topPath, const ContainerHeader& header)
 {
-    QSaveFile out(topPath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return ioError(topPath, out.errorString());
+    text::FileBeside out(topPath);
     const QByteArray b = header.headerCopyBytes();
-    if (out.write(b) != b.size() || !out.commit())
-        return ioError(topPath, out.errorString());
+    if (!out.write(b.constData(), b.size()) || !out.finish() || !out.replace())
+        return ioError(topPath, out);
     return {};
 }
 
@@ -274,24 +276,19 @@ Status writeContainer(const QString& target, const ContainerHeader& header, cons
 {
     if (!QFileInfo::exists(workPath))
         return ioError(workPath, QStringLiteral("文件不存在"));
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return ioError(target, out.errorString());
+    text::FileBeside out(target);
     const QByteArray head = header.headerCopyBytes();
-    if (out.write(head) != head.size())
-        return ioError(target, out.errorString());
+    if (!out.write(head.constData(), head.size()))
+        return ioError(target, out);
     Status st = withConsistentImage(workPath, [&](const QByteArray& chunk) -> Status {
-        if (out.write(chunk) != chunk.size())
-            return ioError(target, out.errorString());
+        if (!out.write(chunk.constData(), chunk.size()))
+            return ioError(target, out);
         return {};
     });
-    if (!st) {
-        out.cancelWriting();
+    if (!st)
         return st;
-    }
-    if (!out.commit())
-        return ioError(target, out.errorString());
+    if (!out.finish() || !out.replace())
+        return ioError(target, out);
     return {};
 }
 

@@ -20,7 +20,7 @@ QString errorDescription(int number)
     case err::RowNotFound: return QStringLiteral("找不到行进行更新。一些值可能已在最后一次读取后已更改。");
     case err::SyntaxError: return QStringLiteral("语法错误。");
     case err::MissingParameter: return QStringLiteral("至少一个参数没有被指定值。");
-    case err::TableNotFound: return QStringLiteral("Microsoft Jet 数据库引擎找不到输入表或查询。");
+    case err::TableNotFound: return QStringLiteral("数据库引擎找不到输入表或查询。");
     case err::TypeMismatchCriteria: return QStringLiteral("标准表达式中数据类型不匹配。");
     case err::TypeMismatch: return QStringLiteral("类型不匹配。");
     case err::UnspecifiedError: return QStringLiteral("未指定的错误");
@@ -47,5 +47,18 @@ QString Error::message() const
         return description;
     return description + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
+
+std::ostream& operator<<(std::ostream& os, const Error& e)
+{
+    return os << "Err" << e.number << ": " << e.message().toStdString();
+}
+
+std::ostream& operator<<(std::ostream& os, const Status& s)
+{
+    return s.ok() ? os << "OK" : os << s.error();
+}
+
+void PrintTo(const Error& e, std::ostream* os) { *os << e; }
+void PrintTo(const Status& s, std::ostream* os) { *os << s; }
 
 } // namespace db

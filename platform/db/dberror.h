@@ -2,8 +2,11 @@
 // Errors of the record-set layer. Every operation returns a Status or a
 // Result<T> carrying the number and the description the ADO/Jet runtime gives
 // (the windows show "Err" + number + ":" + description), never an exception.
+#include "text/result.h"
+
 #include <QString>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 namespace db {
@@ -35,7 +38,11 @@ inline constexpr int ContainerIo = 1002;             // container: file cannot b
 // text::errorDescription for VB runtime numbers).
 QString errorDescription(int number);
 
+class Status;
+
 struct Error {
+    using Status = db::Status;   // text::Result<T, Error> converts from a failed Status
+
     int number = 0;
     QString description;   // as the runtime shows it
     QString detail;        // for logs and the probe: SQLite's message, the SQL, a position
@@ -64,28 +71,25 @@ private:
 
 // A value or an Error.
 template <class T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : m_value(std::move(value)) {}   // NOLINT
-    Result(Error e) : m_error(std::move(e)) {}       // NOLINT
-    Result(const Status& s) : m_error(s.error()) {}  // NOLINT: only for failed statuses
+using Result = text::Result<T, Error>;
 
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return *m_value; }
-    T& value() { return *m_value; }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return &*m_value; }
-    T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
+// "Err<number>: <message>", or "OK": test failures show the error this way
+// (PrintTo is Google Test's printer; << serves failure messages).
+std::ostream& operator<<(std::ostream& os, const Error& e);
+std::ostream& operator<<(std::ostream& os, const Status& s);
+void PrintTo(const Error& e, std::ostream* os);
+void PrintTo(const Status& s, std::ostream* os);
 
-    const Error& error() const { static const Error none; return m_error ? *m_error : none; }
-    int number() const { return m_error ? m_error->number : 0; }
-    QString message() const { return m_error ? m_error->message() : QString(); }
-    Status status() const { return m_error ? Status(*m_error) : Status(); }
+template <class T>
+std::ostream& operator<<(std::ostream& os, const text::Result<T, Error>& r)
+{
+    return r.ok() ? os << "OK" : os << r.error();
+}
 
-private:
-    std::optional<T> m_value;
-    std::optional<Error> m_error;
-};
+template <class T>
+void PrintTo(const text::Result<T, Error>& r, std::ostream* os)
+{
+    *os << r;
+}
 
 } // namespace db

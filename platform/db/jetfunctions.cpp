@@ -9,7 +9,9 @@
 #include "text/vberror.h"
 #include "text/vbformat.h"
 
+#include <QLocale>
 #include <QVariant>
+#include <cmath>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -292,6 +294,22 @@ QVariant fCDbl(const Args& a)
     return number(a[0]);
 }
 
+// CCur: rounded to four decimals (ties to even), a text digit for digit.
+QVariant fCCur(const Args& a)
+{
+    if (a[0].isNull())
+        vb(94);
+    const QString digits = a[0].typeId() == QMetaType::QString
+                               ? str(a[0])
+                               : QString::number(number(a[0]), 'g', QLocale::FloatingPointShortest);
+    if (auto c = text::currencyFromDecimal(digits))
+        return double(*c) / 10000.0;
+    const double scaled = text::roundEven(fCDbl(a).toDouble() * 10000.0);
+    if (!(std::fabs(scaled) < 9223372036854775808.0))
+        vb(6);
+    return scaled / 10000.0;
+}
+
 QVariant fCInt(const Args& a) { return qint64(text::cint(fCDbl(a).toDouble())); }
 QVariant fCLng(const Args& a) { return qint64(text::clng(fCDbl(a).toDouble())); }
 
@@ -516,6 +534,18 @@ QVariant fStoreDate(const Args& a) { return storeAs(ColumnKind::DateTime, a[0]);
 QVariant fStoreNumber(const Args& a) { return storeAs(ColumnKind::Double, a[0]); }
 QVariant fStoreYesNo(const Args& a) { return storeAs(ColumnKind::YesNo, a[0]); }
 
+// jet_store_text(value, size, column): the text for a column of that defined size.
+QVariant fStoreText(const Args& a)
+{
+    if (a[0].isNull())
+        return {};
+    const QString text = str(a[0]);
+    const qsizetype size = qsizetype(a[1].toLongLong());
+    if (text.size() > size)
+        throw value::textTooLong(a[2].toString(), int(size));
+    return text;
+}
+
 QVariant fAmp(const Args& a)
 {
     if (a[0].isNull() && a[1].isNull())
@@ -604,7 +634,7 @@ const Registered kFunctions[] = {
     {"jet_ltrim", 1, fLTrim}, {"jet_rtrim", 1, fRTrim}, {"jet_ucase", 1, fUCase},
     {"jet_lcase", 1, fLCase}, {"jet_format", -1, fFormat}, {"jet_val", 1, fVal}, {"jet_str", 1, fStr},
     {"jet_cstr", 1, fCStr}, {"jet_isnumeric", 1, fIsNumeric}, {"jet_isdate", 1, fIsDate},
-    {"jet_cdbl", 1, fCDbl}, {"jet_cint", 1, fCInt}, {"jet_clng", 1, fCLng}, {"jet_cdate", 1, fCDate},
+    {"jet_cdbl", 1, fCDbl}, {"jet_ccur", 1, fCCur}, {"jet_cint", 1, fCInt}, {"jet_clng", 1, fCLng}, {"jet_cdate", 1, fCDate},
     {"jet_datevalue", 1, fDateValue}, {"jet_timevalue", 1, fTimeValue},
     {"jet_year", 1, fDatePart<0>}, {"jet_month", 1, fDatePart<1>}, {"jet_day", 1, fDatePart<2>},
     {"jet_hour", 1, fDatePart<3>}, {"jet_minute", 1, fDatePart<4>}, {"jet_second", 1, fDatePart<5>},
@@ -614,7 +644,7 @@ const Registered kFunctions[] = {
     {"jet_sgn", 1, fSgn}, {"jet_sqr", 1, fSqr}, {"jet_asc", 1, fAsc}, {"jet_chr", 1, fChr},
     {"jet_space", 1, fSpace}, {"jet_dtext", 2, fDText}, {"jet_dtnorm", 1, fDtNorm},
     {"jet_store_date", 1, fStoreDate}, {"jet_store_number", 1, fStoreNumber},
-    {"jet_store_yesno", 1, fStoreYesNo}, {"jet_amp", 2, fAmp}, {"jet_plus", 2, fPlus},
+    {"jet_store_yesno", 1, fStoreYesNo}, {"jet_store_text", 3, fStoreText}, {"jet_amp", 2, fAmp}, {"jet_plus", 2, fPlus},
     {"jet_num", 1, fNum}, {"jet_dateplus", 2, fDatePlus}, {"jet_dateminus", 2, fDateMinus},
     {"jet_div", 2, fDiv}, {"jet_idiv", 2, fIDiv}, {"jet_mod", 2, fMod}, {"jet_pow", 2, fPow},
 };

@@ -71,7 +71,18 @@ struct Translation {
     // (its key is bound to parameter parameterCount + 1).
     QString keySql;
     QString rowSql;
+    // Up to kRowBatch rows by key ("SELECT rowid, <select list> ... WHERE rowid
+    // IN (...)"): the keys are bound to parameters parameterCount + 1 onward.
+    QString rowsSql;
 };
+
+inline constexpr int kRowBatch = 64;
+
+// Bounds that keep the translator's recursion, and SQLite's parser after it,
+// well inside their stacks; a deeper statement is a syntax error ("语法错误
+// (表达式嵌套太深) ..."). A chain of AND or OR is one level however long.
+inline constexpr int kMaxNesting = 32;    // parentheses, NOT, signs, subqueries inside each other
+inline constexpr int kMaxHeight = 48;     // operators and functions applied to each other
 
 // Translates one statement. Errors: err::SyntaxError with Jet's text and the
 // place ("语法错误 ..."), err::MissingParameter for an unknown name (Jet's

@@ -132,6 +132,21 @@ QString vbText(const QVariant& v)
     }
 }
 
+Error textTooLong(const QString& columnName, int size)
+{
+    return Error::make(err::UnspecifiedError,
+                       QStringLiteral("字段太小而不能接受所要添加的数据的数量。试着插入或粘贴较少的数据。"),
+                       QStringLiteral("字段 '%1' 最多 %2 个字符").arg(columnName).arg(size));
+}
+
+Result<QVariant> forColumn(const ColumnInfo& column, const QVariant& v)
+{
+    auto stored = forColumn(column.kind, v);
+    if (stored && column.kind == ColumnKind::Text && stored.value().toString().size() > column.size)
+        return textTooLong(column.name, column.size);
+    return stored;
+}
+
 Result<QVariant> forColumn(ColumnKind kind, const QVariant& v)
 {
     if (v.isNull())

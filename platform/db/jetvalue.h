@@ -32,6 +32,11 @@ QString vbText(const QVariant& v);
 
 // The value to store into a column of this kind, or TypeMismatch.
 Result<QVariant> forColumn(ColumnKind kind, const QVariant& v);
+// The same for one column: a text longer than the column's defined size (in
+// characters, as Jet counts them) is refused with textTooLong.
+Result<QVariant> forColumn(const ColumnInfo& column, const QVariant& v);
+// Jet's "the field is too small" error for a column.
+Error textTooLong(const QString& columnName, int size);
 // The value read from a column of this kind (stored -> shown).
 QVariant fromColumn(ColumnKind kind, const QVariant& stored);
 

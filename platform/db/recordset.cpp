@@ -51,6 +51,12 @@ public:
     bool cacheValid = false;
     QVariantList cache;               // stored values of row cacheKey
 
+    // Rows read ahead in one statement, in the order of the set, kept while
+    // the database's content stamp says they still hold.
+    QHash<qint64, QVariantList> batch;
+    std::optional<ConnectionImpl::ContentStamp> batchStamp;
+    qint64 lastLoaded = -1;           // position of the row read last
+
     EditMode mode = EditMode::None;
     QHash<int, QVariant> edits;       // stored values of the current row's edit
     qint64 posBeforeAdd = 0;
@@ -60,6 +66,14 @@ public:
 
     QHash<qint64, qint64> positionOfKey;
     bool positionsValid = false;
+
+    bool rowChecked = false;          // the cached row was checked against the stamp since the last move
+
+    void setPos(qint64 p)
+    {
+        pos = p;
+        rowChecked = false;
+    }
 
     ConnectionImpl& c() { return *conn.impl(); }
     qint64 count() const { return keyed ? qint64(keys.size()) : qint64(rows.size()); }
@@ -92,6 +106,8 @@ public:
     void invalidate()
     {
         cacheValid = false;
+        batch.clear();
+        batchStamp.reset();
         positionsValid = false;
     }
 
@@ -119,33 +135,72 @@ public:
 
     // ----- reading
 
-    Status loadRow(qint64 key)
+    // Makes the row at position (a written row, key > 0) the cached one:
+    // from the rows read ahead while they still hold, otherwise read with up
+    // to kRowBatch rows that follow it in the direction of travel.
+    Status loadRow(qint64 position)
     {
+        const qint64 key = keys[size_t(position)];
+        if (cacheValid && cacheKey == key && rowChecked)
+            return {};
+        const auto stamp = c().contentStamp();
+        if (!stamp || stamp != batchStamp) {
+            batch.clear();
+            cacheValid = false;
+        }
+        rowChecked = position == pos;
         if (cacheValid && cacheKey == key)
             return {};
-        auto p = c().prepare(tr.rowSql);
+        if (auto it = batch.constFind(key); it != batch.constEnd()) {
+            cache = it.value();
+        } else {
+            // Without a stamp nothing read ahead could be trusted: one row.
+            if (auto st = readBatch(position, stamp ? jet::kRowBatch : 1); !st)
+                return st;
+            batchStamp = stamp;
+            cache = batch.value(key);
+            if (cache.isEmpty()) {
+                // Deleted by another connection: the row reads as Null.
+                for (int i = 0; i < tr.columns.size(); ++i)
+                    cache << QVariant();
+            }
+        }
+        cacheKey = key;
+        cacheValid = true;
+        lastLoaded = position;
+        return {};
+    }
+
+    Status readBatch(qint64 position, int rows)
+    {
+        const qint64 step = lastLoaded == position + 1 ? -1 : 1;
+        auto p = c().prepare(tr.rowsSql);
         if (!p)
             return p.error();
         StatementGuard g(p.value());
         for (int i = 0; i < params.size(); ++i)
             bindValue(g.get(), i + 1, params[i]);
-        sqlite3_bind_int64(g.get(), tr.parameterCount + 1, key);
-        const int rc = sqlite3_step(g.get());
-        cache.clear();
-        if (rc == SQLITE_ROW) {
-            const int n = sqlite3_column_count(g.get());
-            cache.reserve(n);
-            for (int i = 0; i < n; ++i)
-                cache << columnValue(g.get(), i);
-        } else if (rc != SQLITE_DONE) {
-            return c().lastError(rc, tr.rowSql);
-        } else {
-            // Deleted by another connection: the row reads as Null.
-            for (int i = 0; i < tr.columns.size(); ++i)
-                cache << QVariant();
+        int bound = 0;
+        for (qint64 at = position; at >= 0 && at < count() && bound < rows; at += step) {
+            const qint64 k = keys[size_t(at)];
+            if (k > 0)
+                sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + bound++, k);
         }
-        cacheKey = key;
-        cacheValid = true;
+        batch.clear();
+        batch.reserve(bound);
+        const int n = sqlite3_column_count(g.get());
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(n - 1);
+            for (int i = 1; i < n; ++i)
+                row << columnValue(g.get(), i);
+            batch.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            batch.clear();
+            return c().lastError(rc, tr.rowsSql);
+        }
         return {};
     }
 
@@ -162,7 +217,7 @@ public:
             return shown(f, it->second.changes.value(f));
         if (key < 0)
             return QVariant();
-        if (auto st = loadRow(key); !st)
+        if (auto st = loadRow(position); !st)
             return st.error();
         return shown(f, cache.value(f));
     }
@@ -346,7 +401,7 @@ public:
     Status moveTo(qint64 target)
     {
         const qint64 n = count();
-        pos = n == 0 ? 0 : std::clamp<qint64>(target, -1, n);
+        setPos(n == 0 ? 0 : std::clamp<qint64>(target, -1, n));
         return {};
     }
 
@@ -421,7 +476,7 @@ public:
         edits.clear();
         mode = EditMode::None;
         currentDeleted = false;
-        pos = 0;
+        setPos(0);
         invalidate();
         cache.clear();
     }
@@ -440,6 +495,12 @@ public:
         if (k == ColumnKind::Text || k == ColumnKind::LongText) {
             if (v.typeId() != QMetaType::QString || (op != QLatin1String("=") && op != QLatin1String("like")))
                 return std::nullopt;
+            if (op == QLatin1String("like")) {
+                // Jet's wildcards * and ? as SQLite writes them, as the row-by-row path reads them.
+                QString pattern = v.toString();
+                pattern.replace(u'*', u'%').replace(u'?', u'_');
+                v = pattern;
+            }
         } else if (k == ColumnKind::DateText || k == ColumnKind::DateTime) {
             auto d = value::toDate(v);
             if (!d || op == QLatin1String("like") || op == QLatin1String("not like"))
@@ -590,7 +651,7 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
         return st;
     }
     d->open = true;
-    d->pos = 0;
+    d->setPos(0);
     return {};
 }
 
@@ -626,7 +687,7 @@ Status Recordset::requery()
         d->rows = std::move(oldRows);
         return st;
     }
-    d->pos = 0;
+    d->setPos(0);
     return {};
 }
 
@@ -687,7 +748,7 @@ Status Recordset::move(qint64 n)
     if (n == 0) {
         if (!d->onRow())
             return Status::failure(err::NoCurrentRecord);
-        d->cacheValid = false;
+        d->invalidate();
         return {};
     }
     if ((n > 0 && eof()) || (n < 0 && bof()))
@@ -714,7 +775,7 @@ Status Recordset::setBookmark(double bm)
     const qint64 p = qint64(bm) - 1;
     if (bm != double(qint64(bm)) || p < 0 || p >= d->count())
         return Status::failure(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bm));
-    d->pos = p;
+    d->setPos(p);
     return {};
 }
 
@@ -739,9 +800,9 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
         --start;
     if (auto fast = d->fastFind(cr.value(), f, start, dir)) {
         if (*fast >= 0)
-            d->pos = *fast;
+            d->setPos(*fast);
         else
-            d->pos = dir == SearchDirection::Forward ? n : -1;
+            d->setPos(dir == SearchDirection::Forward ? n : -1);
         return {};
     }
     const ColumnKind kind = d->kindOf(f);
@@ -750,11 +811,11 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
         if (!v)
             return v.error();
         if (value::criterionMatches(v.value(), kind, cr->op, cr->value)) {
-            d->pos = p;
+            d->setPos(p);
             return {};
         }
     }
-    d->pos = dir == SearchDirection::Forward ? n : -1;
+    d->setPos(dir == SearchDirection::Forward ? n : -1);
     return {};
 }
 
@@ -818,7 +879,7 @@ Status Recordset::setValue(int index, const QVariant& v)
     const int col = d->columnOfField[index];
     if (col < 0 || d->table.columns[col].primaryKey)
         return Error::make(err::NotSupported, QStringLiteral("字段“%1”不能更新。").arg(d->tr.columns[index].name), {});
-    auto stored = value::forColumn(d->table.columns[col].kind, v);
+    auto stored = value::forColumn(d->table.columns[col], v);
     if (!stored)
         return stored.error();
     d->edits.insert(index, stored.value());
@@ -839,7 +900,7 @@ Status Recordset::addNew()
     d->posBeforeAdd = d->pos;
     d->keys.push_back(d->nextTempKey--);
     d->positionsValid = false;
-    d->pos = d->count() - 1;
+    d->setPos(d->count() - 1);
     d->mode = EditMode::Add;
     return {};
 }

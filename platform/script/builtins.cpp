@@ -190,6 +190,10 @@ Value fnCCur(const Value* v, int)
 {
     if (v[0].type() == VarType::Currency)
         return v[0];
+    // A text keeps every one of its four decimals, beyond what a Double holds.
+    if (v[0].type() == VarType::String)
+        if (auto c = text::currencyFromDecimal(v[0].asString()))
+            return Value::currencyScaled(*c);
     return Value::currencyScaled(currencyFromDouble(toDouble(v[0])));
 }
 

@@ -227,7 +227,8 @@ private:
         m_tok.value.setLiteral(true);
     }
 
-    // &H and &O: up to 16 bits an Integer, up to 32 a Long (so &HFFFF is -1).
+    // &H and &O: up to 16 bits an Integer, up to 32 a Long (so &HFFFF is -1);
+    // the Long suffix & makes it a Long (&H8000& is 32768).
     void radixNumber(bool hex)
     {
         m_i += 2;
@@ -238,8 +239,12 @@ private:
             if (v > 0xFFFFFFFFull)
                 raise(err::Overflow);
         }
+        const bool longSuffix = m_i < m_n && m_s[m_i] == '&';
+        if (longSuffix)
+            ++m_i;
         m_tok.type = Tok::Number;
-        m_tok.value = v <= 0xFFFF ? Value::integer(int16_t(uint16_t(v))) : Value::longValue(int32_t(uint32_t(v)));
+        m_tok.value = v <= 0xFFFF && !longSuffix ? Value::integer(int16_t(uint16_t(v)))
+                                                 : Value::longValue(int32_t(uint32_t(v)));
         m_tok.value.setLiteral(true);
     }
 

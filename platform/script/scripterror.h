@@ -2,9 +2,10 @@
 // Errors of the evaluator: the VBScript error number and the description the
 // Chinese runtime gives, with the ": 'name'" suffix where VBScript adds one
 // ("类型不匹配: 'foo'"). Callers show "Err" + number + ":" + description.
+#include "text/result.h"
+
 #include <QString>
-#include <optional>
-#include <utility>
+#include <ostream>
 
 namespace script {
 
@@ -38,30 +39,27 @@ struct Error {
     static Error make(int number, const QString& name = {});
     // "Err" + number + ":" + description, the form the system shows.
     QString errText() const;
+    QString message() const { return errText(); }
 };
+
+// Err<number>:<description> for test failures (Google Test's printer and <<).
+std::ostream& operator<<(std::ostream& os, const Error& e);
+inline void PrintTo(const Error& e, std::ostream* os) { *os << e; }
+
+template <class T>
+std::ostream& operator<<(std::ostream& os, const text::Result<T, Error>& r)
+{
+    return r.ok() ? os << "OK" : os << r.error();
+}
+
+template <class T>
+void PrintTo(const text::Result<T, Error>& r, std::ostream* os)
+{
+    *os << r;
+}
 
 // A value or an Error.
 template <class T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : m_value(std::move(value)) {}   // NOLINT: implicit from a value
-    Result(Error e) : m_error(std::move(e)) {}       // NOLINT: implicit from an error
-
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return *m_value; }
-    T& value() { return *m_value; }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return &*m_value; }
-    T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
-
-    const Error& error() const { static const Error none; return m_error ? *m_error : none; }
-    int number() const { return m_error ? m_error->number : 0; }
-    QString description() const { return m_error ? m_error->description : QString(); }
-
-private:
-    std::optional<T> m_value;
-    std::optional<Error> m_error;
-};
+using Result = text::Result<T, Error>;
 
 } // namespace script

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace script {
 
@@ -22,6 +23,11 @@ Error Error::make(int number, const QString& name)
 QString Error::errText() const
 {
     return QStringLiteral("Err") + QString::number(number) + u':' + description;
+}
+
+std::ostream& operator<<(std::ostream& os, const Error& e)
+{
+    return os << e.errText().toStdString();
 }
 
 Value Value::null() { return Value(VarType::Null); }

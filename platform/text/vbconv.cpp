@@ -35,8 +35,9 @@ double cStrtod(const char* text)
 }
 
 // &H / &O numbers as VB reads them: up to 16 bits they are an Integer, up to
-// 32 bits a Long, so "&HFFFF" is -1 and "&H10000" is 65536.
-Parse radixValue(uint64_t v, bool any, double* out)
+// 32 bits a Long, so "&HFFFF" is -1 and "&H10000" is 65536; the Long suffix
+// "&" makes any of them a Long ("&H8000&" is 32768).
+Parse radixValue(uint64_t v, bool any, double* out, bool longSuffix = false)
 {
     if (!any) {
         *out = 0;
@@ -44,7 +45,7 @@ Parse radixValue(uint64_t v, bool any, double* out)
     }
     if (v > 0xFFFFFFFFull)
         return Parse::Overflow;
-    if (v <= 0xFFFF)
+    if (v <= 0xFFFF && !longSuffix)
         *out = int16_t(uint16_t(v));
     else
         *out = int32_t(uint32_t(v));
@@ -103,8 +104,8 @@ Parse valImpl(QStringView sv, double* out)
         if (k == 'h' || k == 'o') {
             uint64_t v;
             bool any;
-            readRadix(s, i + 2, n, k == 'h', &v, &any, true);
-            return radixValue(v, any, out);
+            const qsizetype end = readRadix(s, i + 2, n, k == 'h', &v, &any, true);
+            return radixValue(v, any, out, end < n && s[end] == '&');
         }
         *out = 0;
         return Parse::Ok;
@@ -415,6 +416,54 @@ double vbFix(double v)
 {
     const double r = std::trunc(v);
     return r == 0 ? 0.0 : r;
+}
+
+std::optional<int64_t> currencyFromDecimal(QStringView s)
+{
+    s = s.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        negative = s[i++] == u'-';
+    uint64_t scaled = 0;
+    constexpr uint64_t kLimit = uint64_t(1) << 63;   // |value| in ten-thousandths
+    int fractionDigits = 0, digits = 0;
+    bool point = false, beyondHalf = false;
+    int roundDigit = -1;   // the fifth decimal
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ++digits;
+        const int d = c - u'0';
+        if (!point || fractionDigits < 4) {
+            if (scaled > kLimit / 10)
+                throw VbError(6);
+            scaled = scaled * 10 + uint64_t(d);
+            if (point)
+                ++fractionDigits;
+        } else if (roundDigit < 0) {
+            roundDigit = d;
+        } else if (d != 0) {
+            beyondHalf = true;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    for (; fractionDigits < 4; ++fractionDigits) {
+        if (scaled > kLimit / 10)
+            throw VbError(6);
+        scaled *= 10;
+    }
+    if (roundDigit > 5 || (roundDigit == 5 && (beyondHalf || scaled % 2 != 0)))
+        ++scaled;
+    if (scaled > kLimit || (scaled == kLimit && !negative))
+        throw VbError(6);
+    return negative ? int64_t(0 - scaled) : int64_t(scaled);
 }
 
 } // namespace text

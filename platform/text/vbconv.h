@@ -18,6 +18,9 @@ double val(QStringView s);
 std::optional<double> parseNumber(QStringView s);
 bool isNumeric(QStringView s);                  // IsNumeric on a text
 double cdbl(QStringView s);                     // raises VbError(13) when not a number
+// A plain decimal text ("-123.45678") as Currency in ten-thousandths, digit
+// for digit (ties to even; VbError(6) out of range); nullopt for any other text.
+std::optional<int64_t> currencyFromDecimal(QStringView s);
 
 // The text of a number as CStr gives it: 15 significant digits for a Double,
 // no trailing zeros, exponent form ("1E+15", "1.5E-05") only below 0.0001 or

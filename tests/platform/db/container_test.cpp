@@ -8,6 +8,9 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -134,15 +137,30 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
 
 TEST_F(ContainerTest, ImageIsNeverTornWhileAnotherConnectionWrites)
 {
-    // The writer adds 20 rows per transaction; every image must be a sound
-    // database holding a whole number of transactions.
-    std::atomic<bool> stop{false};
+    // The writer adds 20 rows per transaction, at most three transactions
+    // ahead of the snapshots (so that a busy machine cannot starve the
+    // reader); every image must be a sound database holding a whole number
+    // of transactions. A failed check is reported and the writer is always
+    // stopped and joined.
+    std::mutex m;
+    std::condition_variable cv;
+    bool stop = false;
+    int snapshots = 0;
     std::atomic<int> batches{0};
+    std::atomic<bool> writerOpened{false};
     std::thread writer([&] {
         db::Connection w;
-        ASSERT_TRUE(w.open(d.path).ok());
+        if (!w.open(d.path).ok())
+            return;
+        writerOpened = true;
         w.setBusyTimeout(10000);
-        for (int b = 0; !stop; ++b) {
+        for (int b = 0;; ++b) {
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return stop || batches < (snapshots + 1) * 3; });
+                if (stop)
+                    return;
+            }
             db::Transaction tx(w);
             for (int i = 0; i < 20; ++i)
                 (void)w.execute("insert into 罐明细 (明细号, 备注) values (?, ?)",
@@ -151,21 +169,50 @@ TEST_F(ContainerTest, ImageIsNeverTornWhileAnotherConnectionWrites)
                 ++batches;
         }
     });
+    auto stopWriter = [&] {
+        {
+            std::lock_guard lock(m);
+            stop = true;
+        }
+        cv.notify_all();
+        if (writer.joinable())
+            writer.join();
+    };
+    struct AtExit {
+        std::function<void()> f;
+        ~AtExit() { f(); }
+    } atExit{stopWriter};
+
     const db::ContainerHeader h = db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' '));
     for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        {
+            std::lock_guard lock(m);
+            ++snapshots;
+        }
+        cv.notify_all();
         const QString doc = d.file(QStringLiteral("snap%1.rcdf").arg(i));
-        ASSERT_TRUE(db::writeContainer(doc, h, d.path).ok());
+        auto written = db::writeContainer(doc, h, d.path);
+        EXPECT_TRUE(written.ok()) << written;
+        if (!written.ok())
+            continue;
         const QString work = d.file(QStringLiteral("snap%1.tmp").arg(i));
-        ASSERT_TRUE(db::extractContainer(doc, work).ok());
+        auto extracted = db::extractContainer(doc, work);
+        EXPECT_TRUE(extracted.ok()) << extracted;
         db::Connection c;
-        ASSERT_TRUE(c.open(work, db::Connection::Mode::ReadOnly).ok());
+        auto opened = c.open(work, db::Connection::Mode::ReadOnly);
+        EXPECT_TRUE(opened.ok()) << opened;
+        if (!opened.ok())
+            continue;
         EXPECT_TRUE(c.checkIntegrity().ok());
         auto n = c.scalar("select count(*) from 罐明细");
-        ASSERT_TRUE(n.ok());
-        EXPECT_EQ(n.value().toLongLong() % 20, 0);
+        EXPECT_TRUE(n.ok()) << n;
+        if (n.ok()) {
+            EXPECT_EQ(n.value().toLongLong() % 20, 0);
+        }
     }
-    stop = true;
-    writer.join();
+    stopWriter();
+    EXPECT_TRUE(writerOpened.load());
     EXPECT_GT(batches.load(), 0);
 }
 

@@ -136,6 +136,10 @@ TEST_F(JetSql, Functions)
          "2|4|0.12|-3|-2|3|-1|0|4"},
         // Null rules: string functions and Val give Null, conversions raise 94
         {"select left(船名, 2), len(船名), ucase(船名), year(Null), val(船名) from 汇总 where 汇总号 = 'B3'", "~|~|~|~|~"},
+        // CCur keeps four decimals, ties to even; Val reads the Long suffix of &H numbers
+        {"select ccur('12345678.12345'), ccur(2.00005), ccur(2.00015), ccur('-0.00015'), val('&H8000&'), val('&H8000') "
+         "from 汇总 where 汇总号 = 'B1'",
+         "12345678.1234|2|2.0002|-0.0002|32768|-32768"},
         {"select cdbl(船名) from 汇总 where 汇总号 = 'B3'", "Err94:无效使用 Null"},
         {"select cdbl('abc') from 汇总 where 汇总号 = 'B1'", "Err13:类型不匹配"},
         {"select 1 / 0 from 汇总 where 汇总号 = 'B1'", "Err11:除数为零"},
@@ -156,6 +160,13 @@ TEST_F(JetSql, QueriesOfTheSystem)
         {"select 明细号 from 罐明细 where left(明细号, 2) in (select 汇总号 from 汇总) and val(液位_m) > 1", "B1-0001"},
         {"select distinct 罐号 from 罐明细 where 罐号 <> 'T3' order by 罐号", "T1;t2"},
         {"select top 2 明细号 from 罐明细 order by 明细号 desc", "B2-0001;B1-0003"},
+        // TOP n also returns the rows tied with the n-th, as Jet does
+        {"select top 1 明细号 from 罐明细 where 罐号 <> 'T3' order by 罐号", "B1-0001;B2-0001"},
+        {"select top 2 明细号, 品名 from 罐明细 order by 2 desc", "B1-0003|原油;B1-0002|汽油"},
+        {"select count(*) from (select top 1 明细号, 品名 from 罐明细 order by 2, 罐号)", "2"},
+        {"select count(*) from (select top 2 品名, count(*) as n from 罐明细 group by 品名 order by count(*) desc)", "3"},
+        {"select top 1 明细号 from 罐明细 order by 罐号 desc", "B1-0003"},
+        {"select distinct top 1 品名 from 罐明细 order by 品名", "柴油"},
         // the sort dialog's numeric key
         {"select 明细号 from 罐明细 where 液位_m is not null order by format(液位_m,\"00000000.0000\") DESC",
          "B2-0001;B1-0001;B1-0002"},
@@ -243,6 +254,104 @@ TEST_F(JetSql, ErrorsNameTheirCause)
         EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.mention))) << r.message().toStdString();
     }
     EXPECT_EQ(rows(d.conn, "select count(*) from 罐明细").toStdString(), "4");
+}
+
+TEST_F(JetSql, DeepStatementsAreRefusedAndLongChainsRun)
+{
+    auto repeat = [](const char* piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += QString::fromUtf8(piece);
+        return out;
+    };
+    const QString where = QStringLiteral("select count(*) from 罐明细 where ");
+    // Nesting without bound is a syntax error naming it, never a crash.
+    const QString deep[] = {
+        where + repeat("(", 10000) + "液位_m = '10'" + repeat(")", 10000),
+        where + repeat("not ", 10000) + "液位_m = '10'",
+        QStringLiteral("select ") + repeat("-", 10000) + "1 from 罐明细",
+        QStringLiteral("select ") + repeat("len(", 10000) + "'x'" + repeat(")", 10000) + " from 罐明细",
+        where + "明细号 in " + repeat("(select 明细号 from 罐明细 where 明细号 in ", 5000) + "('B1-0001')" + repeat(")", 5001),
+        QStringLiteral("select * from ") + repeat("(", 10000) + "罐明细" + repeat(")", 10000),
+        QStringLiteral("select 1") + repeat(" + 1", 6000) + " from 罐明细",
+    };
+    for (const QString& sql : deep) {
+        auto r = d.conn.execute(sql);
+        EXPECT_EQ(r.number(), db::err::SyntaxError) << sql.left(60).toStdString();
+        EXPECT_TRUE(r.message().contains(QStringLiteral("嵌套太深"))) << r;
+    }
+    // Up to the bound every construct runs in SQLite too ("not (" is two levels).
+    const int n = (db::jet::kMaxNesting / 2 - 1) & ~1;   // even: the NOTs cancel
+    check({
+        {(where + repeat("not (", n) + "液位_m = '10'" + repeat(")", n)).toUtf8().constData(), "1"},
+        {(QStringLiteral("select ") + repeat("-(", n) + "1" + repeat(")", n) + " from 汇总 where 汇总号 = 'B1'").toUtf8().constData(), "1"},
+        {(QStringLiteral("select ") + repeat("len(", 2 * n) + "'x'" + repeat(")", 2 * n) + " from 汇总 where 汇总号 = 'B1'").toUtf8().constData(), "1"},
+        {(QStringLiteral("select 1") + repeat(" + 1", db::jet::kMaxHeight - 2) + " from 汇总 where 汇总号 = 'B1'").toUtf8().constData(),
+         QByteArray::number(db::jet::kMaxHeight - 1).constData()},
+    });
+    // A chain of AND or OR is one level, however long.
+    QStringList ors, ands;
+    for (int i = 0; i < 6000; ++i)
+        ors << QStringLiteral("明细号 = 'X%1'").arg(i);
+    ors << QStringLiteral("明细号 = 'B2-0001'");
+    for (int i = 0; i < 1000; ++i)
+        ands << QStringLiteral("(明细号 <> 'X%1' or 罐号 = 'T%2')").arg(i).arg(i);
+    EXPECT_EQ(rows(d.conn, where + ors.join(QStringLiteral(" or "))).toStdString(), "1");
+    EXPECT_EQ(rows(d.conn, where + ands.join(QStringLiteral(" and "))).toStdString(), "4");
+    EXPECT_EQ(rows(d.conn, "select count(*) from 罐明细 where 罐号 = 'T1' or 罐号 = 't2' and 品名 = '原油' or 品名 = '原油'")
+                  .toStdString(), "3");
+}
+
+TEST_F(JetSql, TextColumnsCompareOnlyWithTexts)
+{
+    const char* mismatched[] = {
+        "select 明细号 from 罐明细 where 液位_m > 10",
+        "select 明细号 from 罐明细 where 10 <= 液位_m",
+        "select 明细号 from 罐明细 where 液位_m in ('1.50', 10)",
+        "select 明细号 from 罐明细 where 液位_m between 1 and 10",
+        "update 罐明细 set ★ = 'x' where 罐号 = 1",
+    };
+    for (const char* sql : mismatched) {
+        auto r = d.conn.execute(QString::fromUtf8(sql));
+        EXPECT_EQ(r.number(), db::err::TypeMismatchCriteria) << sql;
+        EXPECT_EQ(r.error().description, QStringLiteral("标准表达式中数据类型不匹配。")) << sql;
+    }
+    EXPECT_EQ(rows(d.conn, "select count(*) from 罐明细 where ★ = 'x'").toStdString(), "0");
+    check({
+        {"select 明细号 from 罐明细 where 液位_m > '1' order by 明细号", "B1-0001;B2-0001"},
+        {"select 明细号 from 罐明细 where val(液位_m) > 10", ""},
+        {"select 缓存号 from 历史 where 缓存号 > 2", "3"},
+    });
+}
+
+TEST_F(JetSql, TextsLongerThanTheirColumnAreRefused)
+{
+    // 品名 is TEXT(10): ten characters fit, Chinese ones count one each.
+    const QString ten = QStringLiteral("一二三四五六七八九十"), eleven = ten + u'x';
+    ASSERT_TRUE(d.conn.execute("update 罐明细 set 品名 = ? where 明细号 = 'B1-0001'", {ten}).ok());
+    const QString tooLong[] = {
+        QStringLiteral("update 罐明细 set 品名 = '%1' where 明细号 = 'B1-0002'").arg(eleven),
+        QStringLiteral("insert into 罐明细 (明细号, 品名) values ('B9-0001', '%1')").arg(eleven),
+        QStringLiteral("update 罐明细 set 品名 = 品名 & 'x' where 明细号 = 'B1-0001'"),
+        QStringLiteral("update 罐明细 set 品名 = 12345678901 where 明细号 = 'B1-0002'"),
+        QStringLiteral("insert into 罐明细 (明细号, 品名) select 明细号 & 'z', ★ & 'abcdefghijk' from 罐明细"),
+    };
+    for (const QString& sql : tooLong) {
+        auto r = d.conn.execute(sql);
+        EXPECT_EQ(r.error().description, QStringLiteral("字段太小而不能接受所要添加的数据的数量。试着插入或粘贴较少的数据。"))
+            << sql.toStdString() << " " << r;
+    }
+    auto param = d.conn.execute("update 罐明细 set 品名 = ? where 明细号 = 'B1-0002'", {eleven});
+    EXPECT_EQ(param.error().description, QStringLiteral("字段太小而不能接受所要添加的数据的数量。试着插入或粘贴较少的数据。"));
+    EXPECT_EQ(rows(d.conn, "select 明细号, 品名 from 罐明细 order by 明细号").toStdString(),
+              "B1-0001|一二三四五六七八九十;B1-0002|汽油;B1-0003|原油;B2-0001|柴油");
+    // a field assignment is refused the same way and leaves the row as it was
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select * from 罐明细 where 明细号 = 'B1-0002'").ok());
+    auto set = rs.setValue("品名", eleven);
+    EXPECT_EQ(set.error().description, QStringLiteral("字段太小而不能接受所要添加的数据的数量。试着插入或粘贴较少的数据。"));
+    EXPECT_TRUE(rs.setValue("品名", ten).ok());
+    EXPECT_TRUE(rs.setValue("备注", QString(5000, u'备')).ok());   // a long text has no such bound
 }
 
 TEST_F(JetSql, TypedSqlReachesOnlyThisFile)

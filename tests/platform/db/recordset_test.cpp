@@ -137,6 +137,12 @@ TEST_F(RecordsetTest, FindForwardFromTheCurrentRow)
         EXPECT_EQ(rs.bookmark(), 2);
         ASSERT_TRUE(rs.find("液位_m like '4%'").ok());
         EXPECT_EQ(rs.bookmark(), 3);
+        // Jet's wildcards * and ? work on the keyed and on the whole-read set alike
+        ASSERT_TRUE(rs.moveFirst().ok());
+        ASSERT_TRUE(rs.find("明细号 like 'B1-000*'", 1).ok());
+        EXPECT_EQ(rs.bookmark(), 2);
+        ASSERT_TRUE(rs.find("明细号 like 'B?-0004'").ok());
+        EXPECT_EQ(rs.bookmark(), 4);
         ASSERT_TRUE(rs.moveFirst().ok());
         ASSERT_TRUE(rs.find("时间 >= #2007-1-3#").ok());
         EXPECT_EQ(rs.text("明细号"), "B1-0003");
@@ -272,6 +278,50 @@ TEST_F(RecordsetTest, HoldsNothingOpenBetweenCalls)
     ASSERT_TRUE(rs.requery().ok());
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.text("明细号"), "B1-0000");
+}
+
+TEST_F(RecordsetTest, RowsReadAheadNeverHideAnotherWriter)
+{
+    {
+        db::Transaction tx(d.conn);
+        for (int i = 10; i < 210; ++i)
+            dbtest::addTankRow(d.conn, QStringLiteral("C1-%1").arg(i, 4, 10, QChar(u'0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(i), "柴油", QString::number(i));
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 液位_m from 罐明细 where 明细号 like 'C1-%' order by 明细号").ok());
+    ASSERT_EQ(rs.recordCount(), 200);
+    EXPECT_EQ(rs.text("液位_m"), "10");   // rows after it are read with it
+    ASSERT_TRUE(other.execute("update 罐明细 set 液位_m = 'x' where 明细号 = 'C1-0011'").ok());
+    ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'C1-0012'").ok());
+    ASSERT_TRUE(d.conn.execute("update 罐明细 set 液位_m = 'y' where 明细号 = 'C1-0013'").ok());
+    QStringList seen;
+    for (int i = 0; i < 4; ++i, (void)rs.moveNext())
+        seen << rs.text("液位_m");
+    EXPECT_EQ(seen.join(u','), "10,x,,y");
+    // Forward and backward over every batch: each row is its own.
+    ASSERT_TRUE(rs.moveLast().ok());
+    int mismatches = 0;
+    for (int i = 209; !rs.bof(); --i, (void)rs.movePrevious())
+        if (i != 12 && i != 11 && i != 13 && rs.text("液位_m") != QString::number(i))
+            ++mismatches;
+    ASSERT_TRUE(rs.moveFirst().ok());
+    for (int i = 10; !rs.eof(); ++i, (void)rs.moveNext())
+        if (i != 12 && i != 11 && i != 13 && rs.text("液位_m") != QString::number(i))
+            ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+    // An own transaction rolled back leaves no trace in rows read meanwhile.
+    ASSERT_TRUE(rs.moveFirst().ok());
+    {
+        db::Transaction tx(d.conn);
+        ASSERT_TRUE(d.conn.execute("update 罐明细 set 液位_m = 'z' where 明细号 = 'C1-0020'").ok());
+        ASSERT_TRUE(rs.move(10).ok());
+        EXPECT_EQ(rs.text("液位_m"), "z");
+        ASSERT_TRUE(rs.moveFirst().ok());
+    }
+    ASSERT_TRUE(rs.move(10).ok());
+    EXPECT_EQ(rs.text("液位_m"), "20");
 }
 
 } // namespace
