@@ -159,14 +159,27 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
             result = Result::failure(QStringLiteral("无法读取压缩包中的 %1").arg(name));
             break;
         }
+        // One byte more than the header says: an entry whose data runs on past
+        // its stated size (or stops short of it, or fails its checksum) is
+        // damaged, never cut to the size its header claims.
         QByteArray data;
-        data.resize(qsizetype(st.size));
-        zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
+        data.resize(qsizetype(st.size) + 1);
+        zip_int64_t got = 0;
+        while (got <= zip_int64_t(st.size)) {
+            zip_int64_t n = zip_fread(f, data.data() + got, st.size + 1 - zip_uint64_t(got));
+            if (n <= 0) {
+                if (n < 0)
+                    got = -1;
+                break;
+            }
+            got += n;
+        }
         zip_fclose(f);
         if (got < 0 || zip_uint64_t(got) != st.size) {
-            result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏").arg(name));
+            result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏(大小与记录不符或校验失败)").arg(name));
             break;
         }
+        data.resize(qsizetype(st.size));
         total += st.size;
         if (name.startsWith(u'/'))
             name = name.mid(1);

@@ -99,6 +99,15 @@ struct KeptRelation {
     bool external = false;
 };
 
+// A chart sheet (or dialog sheet) of a file: the layer keeps its part as it
+// stands, in its place among the sheets; it has no cells and prints nothing.
+struct CarriedSheet {
+    QString type;                // relationship type
+    QString part;                // package path of its part
+    QString contentType;
+    explicit operator bool() const { return !part.isEmpty(); }
+};
+
 class Worksheet {
 public:
     explicit Worksheet(QString name = QStringLiteral("Sheet1")) : m_name(std::move(name)) {}
@@ -169,6 +178,7 @@ public:
     QList<KeptRelation> keptRelations;
     QByteArray keptSheetViewXml;        // extra children/attributes of sheetView (panes ...)
     QMap<QByteArray, QByteArray> keptRootNamespaces;  // xmlns:* of the root
+    CarriedSheet carriedSheet;          // set for a chart sheet
 
 private:
     QString m_name;

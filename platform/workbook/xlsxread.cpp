@@ -193,11 +193,11 @@ Border readBorder(const pugi::xml_node& n)
     return b;
 }
 
-void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
+bool readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
 {
     pugi::xml_document doc;
     if (!load(doc, bytes))
-        return;
+        return false;
     auto root = doc.document_element();
     book.keptStylesNamespaces = rootNamespaces(root);
     for (auto sec : root.children()) {
@@ -274,6 +274,7 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
         st.xfs.append(readXf(x));
     if (!st.xfs.isEmpty())
         book.styles().clear(st.xfs[0]);
+    return true;
 }
 
 void readTheme(Workbook& book, const QByteArray& bytes)
@@ -306,6 +307,8 @@ struct SheetContext {
     QString path;
     QHash<int, std::pair<QString, CellAddress>> shared;   // shared formulas by si
     QHash<int, int> styleMap;                              // xf index -> style table index
+    int offSheet = 0;                                      // cells beyond the last row or column
+    QString firstOffSheet;                                 // the first of them, as written
 };
 
 int mapStyle(SheetContext& ctx, int xf)
@@ -324,12 +327,22 @@ void readCell(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& c, int row
 {
     int col = nextCol;
     if (auto r = c.attribute("r")) {
-        if (auto a = parseCellName(QString::fromLatin1(r.value())))
-            col = a->col, row = a->row;
+        // A reference beyond the last column or row names no cell: the cell is
+        // left out (and noted), never put in another column.
+        auto a = parseCellName(QString::fromUtf8(r.value()));
+        if (!a) {
+            if (ctx.offSheet++ == 0)
+                ctx.firstOffSheet = QString::fromUtf8(r.value());
+            return;
+        }
+        col = a->col, row = a->row;
     }
     nextCol = col + 1;
-    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
+    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) {
+        if (ctx.offSheet++ == 0)
+            ctx.firstOffSheet = cellName({std::clamp(row, 0, kMaxRows - 1), std::min(col, kMaxCols)});
         return;
+    }
     Cell& cell = ws.cellAt(row, col);
     cell.style = mapStyle(ctx, attrInt(c, "s"));
     std::string_view t = c.attribute("t").value();
@@ -400,8 +413,12 @@ void readSheetData(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& data)
         if (local(r) != "row")
             continue;
         int row = r.attribute("r") ? r.attribute("r").as_int() - 1 : nextRow;
-        if (row < 0 || row >= kMaxRows)
+        if (row < 0 || row >= kMaxRows) {
+            for (auto c : r.children())
+                if (local(c) == "c" && ctx.offSheet++ == 0)
+                    ctx.firstOffSheet = QString::fromUtf8(c.attribute("r").value());
             continue;
+        }
         nextRow = row + 1;
         bool custom = attrBool(r, "customHeight");
         bool hidden = attrBool(r, "hidden");
@@ -468,11 +485,11 @@ QList<int> readBreaks(const pugi::xml_node& n)
     return out;
 }
 
-void readComments(Worksheet& ws, const QByteArray& bytes)
+bool readComments(Worksheet& ws, const QByteArray& bytes)
 {
     pugi::xml_document doc;
     if (!load(doc, bytes))
-        return;
+        return false;
     auto root = doc.document_element();
     QStringList authors;
     for (auto a : child(root, "authors").children())
@@ -488,6 +505,7 @@ void readComments(Worksheet& ws, const QByteArray& bytes)
         cm.text = readRich(child(c, "text")).text;
         ws.setComment(a->row, a->col, cm);
     }
+    return true;
 }
 
 void readVmlVisibility(Worksheet& ws, const QByteArray& bytes)
@@ -557,11 +575,12 @@ void readPictures(Worksheet& ws, const QMap<QString, QByteArray>& parts, const Q
     }
 }
 
-void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
+// Reads one worksheet part; answers what could not be read (empty when all went well).
+QString readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
 {
     pugi::xml_document doc;
-    if (!load(doc, bytes))
-        return;
+    if (!load(doc, bytes) || local(doc.document_element()) != "worksheet")
+        return QStringLiteral("工作表“%1”的部件 %2 不是有效的 XML").arg(ws.name(), ctx.path);
     auto root = doc.document_element();
     ws.keptRootNamespaces = rootNamespaces(root);
     QList<Relation> rels = parseRels(ctx.parts.value(relsPathFor(ctx.path)), ctx.path);
@@ -602,8 +621,15 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
             ws.baseColumnWidth = attrInt(e, "baseColWidth", 8);
             ws.zeroHeight = attrBool(e, "zeroHeight");
         } else if (l == "cols") {
+            // Column ranges come in order and do not overlap; a column is set
+            // once, so overlapping ranges cost no more than the sheet's columns.
+            int done = 0;
             for (auto c : e.children()) {
                 int min = std::max(1, attrInt(c, "min", 1)), max = std::min(kMaxCols, attrInt(c, "max", min));
+                min = std::max(min, done + 1);
+                if (min > max)
+                    continue;
+                done = max;
                 ColumnInfo info;
                 info.width = c.attribute("width") ? attrDouble(c, "width", -1) : -1;
                 info.hidden = attrBool(c, "hidden");
@@ -654,11 +680,14 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
         }
     }
     if (!commentsPart.isEmpty()) {
-        readComments(ws, ctx.parts.value(commentsPart));
+        // Comments are written anew at saving: unreadable ones would be lost.
+        if (!readComments(ws, ctx.parts.value(commentsPart)))
+            return QStringLiteral("工作表“%1”的批注部件 %2 不是有效的 XML").arg(ws.name(), commentsPart);
         for (const auto& r : rels)
             if (rel::is(r.type, "vmlDrawing") && !r.external)
                 readVmlVisibility(ws, ctx.parts.value(r.target));
     }
+    return {};
 }
 
 QString oleMessage(const QByteArray& bytes, const QString& name)
@@ -811,16 +840,20 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
         else if (rel::is(r.type, "theme"))
             readTheme(*book, parts.value(r.target));
     }
+    // A part the workbook names but that cannot be read refuses the whole
+    // workbook: opened without it, a save would write empty texts or formats
+    // over the real ones.
     Styles styles;
-    if (!stylesPath.isEmpty())
-        readStyles(*book, parts.value(stylesPath), styles);
+    if (!stylesPath.isEmpty() && (!parts.contains(stylesPath) || !readStyles(*book, parts.value(stylesPath), styles)))
+        return damaged(QStringLiteral("样式部件 %1 %2").arg(stylesPath, parts.contains(stylesPath) ? QStringLiteral("不是有效的 XML") : QStringLiteral("缺失")));
     QList<RichString> strings;
     if (!stringsPath.isEmpty()) {
         pugi::xml_document doc;
-        if (load(doc, parts.value(stringsPath)))
-            for (auto si : doc.document_element().children())
-                if (local(si) == "si")
-                    strings.append(readRich(si));
+        if (!parts.contains(stringsPath) || !load(doc, parts.value(stringsPath)))
+            return damaged(QStringLiteral("共享文本部件 %1 %2").arg(stringsPath, parts.contains(stringsPath) ? QStringLiteral("不是有效的 XML") : QStringLiteral("缺失")));
+        for (auto si : doc.document_element().children())
+            if (local(si) == "si")
+                strings.append(readRich(si));
     }
 
     pugi::xml_document wbdoc;
@@ -847,24 +880,33 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
                     for (auto a : s.attributes())
                         if (std::string_view(a.name()).ends_with(":id"))
                             rid = QString::fromUtf8(a.value());
-                QString target;
-                bool worksheet = false;
+                QString target, type;
                 for (const auto& r : bookRels)
                     if (r.id == rid && !r.external) {
                         target = r.target;
-                        worksheet = rel::is(r.type, "worksheet");
+                        type = r.type;
                     }
-                if (!worksheet)
-                    return damaged(QStringLiteral("含有本程序不支持的图表工作表或宏表“%1”").arg(attr(s, "name")));
                 auto ws = std::make_unique<Worksheet>(attr(s, "name"));
                 std::string_view state = s.attribute("state").value();
                 ws->state = state == "hidden" ? Worksheet::State::Hidden
                             : state == "veryHidden" ? Worksheet::State::VeryHidden
                                                     : Worksheet::State::Visible;
-                SheetContext ctx{*book, styles, strings, parts, target, {}, {}};
                 if (!parts.contains(target))
                     return damaged(QStringLiteral("缺少工作表“%1”").arg(ws->name()));
-                readSheet(ctx, *ws, parts.value(target));
+                if (rel::is(type, "chartsheet") || rel::is(type, "dialogsheet")) {
+                    // Kept as it stands, in its place among the sheets; it has no cells.
+                    ws->carriedSheet = {type, target, store.contentType(target)};
+                    sheets.push_back(std::move(ws));
+                    continue;
+                }
+                if (!rel::is(type, "worksheet"))
+                    return damaged(QStringLiteral("含有本程序不支持的宏表“%1”").arg(ws->name()));
+                SheetContext ctx{*book, styles, strings, parts, target, {}, {}, 0, {}};
+                if (QString why = readSheet(ctx, *ws, parts.value(target)); !why.isEmpty())
+                    return damaged(why);
+                if (ctx.offSheet > 0)
+                    out.notes.append(QStringLiteral("工作表“%1”中有 %2 个单元格(首个为 %3)超出了最后一列 XFD 或最后一行 1048576，已略去。")
+                                         .arg(ws->name()).arg(ctx.offSheet).arg(ctx.firstOffSheet));
                 managed.insert(target);
                 managed.insert(relsPathFor(target));
                 for (const auto& r : parseRels(parts.value(relsPathFor(target)), target))
@@ -907,7 +949,8 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
         if (!r.external && managed.contains(r.target))
             continue;
         // Saved as .xlsx: no calculation chain (recalculated anyway) and no macro project.
-        if (rel::is(r.type, "worksheet") || rel::is(r.type, "calcChain") || rel::is(r.type, "vbaProject"))
+        if (rel::is(r.type, "worksheet") || rel::is(r.type, "chartsheet") || rel::is(r.type, "dialogsheet")
+            || rel::is(r.type, "calcChain") || rel::is(r.type, "vbaProject"))
             continue;
         book->keptWorkbookRelations.append({r.id, r.type, r.target, r.external});
     }
