@@ -115,6 +115,11 @@ QByteArray writeRels(const QList<Relation>& rels, const QString& ownerPart)
 namespace {
 constexpr zip_uint64_t kMaxEntry = 512ull << 20;
 constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
+// What a file can hold unpacked: workbook parts pack 5 to 30 times; beyond 100
+// times the file's size (and a floor for small files) it is a packing bomb,
+// whose unpacked parts would take memory out of all proportion to the file.
+constexpr zip_uint64_t kMaxRatio = 100;
+constexpr zip_uint64_t kSmallFileFloor = 16ull << 20;
 
 QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
 } // namespace
@@ -139,6 +144,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
     zip_error_fini(&err);
     Result result;
     zip_uint64_t total = 0;
+    const zip_uint64_t budget = std::min(kMaxTotal, std::max(kSmallFileFloor, kMaxRatio * zip_uint64_t(bytes.size())));
     zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n && result.ok(); ++i) {
         zip_stat_t st;
@@ -150,8 +156,8 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
         QString name = QString::fromUtf8(st.name);
         if (name.endsWith(u'/'))
             continue;
-        if (st.size > kMaxEntry || total + st.size > kMaxTotal) {
-            result = Result::failure(QStringLiteral("压缩包中的文件过大"));
+        if (st.size > kMaxEntry || total + st.size > budget) {
+            result = Result::failure(QStringLiteral("压缩包中的 %1 解压后过大(超出文件本身所能容纳的 %2 倍)").arg(name).arg(kMaxRatio));
             break;
         }
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);

@@ -106,8 +106,8 @@ Result Workbook::copySheet(const Workbook& source, int from, const QString& name
         };
         for (auto& [k, c] : copy->cells())
             c.style = remap(c.style);
-        for (const auto& [c, info] : src.columns())
-            copy->columnAt(c).style = remap(info.style);
+        for (auto& [c, run] : copy->columns())
+            run.style = remap(run.style);
         for (const auto& [r, info] : src.rows())
             if (info.style >= 0)
                 copy->rowAt(r).style = remap(info.style);

@@ -307,6 +307,8 @@ struct SheetContext {
     QString path;
     QHash<int, std::pair<QString, CellAddress>> shared;   // shared formulas by si
     QHash<int, int> styleMap;                              // xf index -> style table index
+    qint64 sharedText = 0;                                 // characters of formulas made from shared ones
+    qint64 sharedBudget = 0;                               // ... at most; beyond, reading stops
     int offSheet = 0;                                      // cells beyond the last row or column
     QString firstOffSheet;                                 // the first of them, as written
 };
@@ -391,7 +393,11 @@ void readCell(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& c, int row
                 cell.formula = text;
             } else if (ctx.shared.contains(si)) {
                 const auto& [master, at] = ctx.shared.value(si);
-                cell.formula = formula::shift(master, row - at.row, col - at.col);
+                QString shifted = formula::shift(master, row - at.row, col - at.col);
+                // A formula without relative references shares the master's text.
+                cell.formula = shifted == master ? master : shifted;
+                if (cell.formula.constData() != master.constData())
+                    ctx.sharedText += cell.formula.size();
             }
         } else if (ft == "array") {
             cell.formula = text;
@@ -439,6 +445,8 @@ void readSheetData(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& data)
         for (auto c : r.children())
             if (local(c) == "c")
                 readCell(ctx, ws, c, row, nextCol);
+        if (ctx.sharedText > ctx.sharedBudget)
+            return;
     }
 }
 
@@ -637,11 +645,14 @@ QString readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
                 info.style = mapStyle(ctx, attrInt(c, "style"));
                 info.outlineLevel = attrInt(c, "outlineLevel");
                 info.collapsed = attrBool(c, "collapsed");
-                for (int k = min; k <= max; ++k)
-                    ws.columnAt(k - 1) = info;
+                ws.setColumns(min - 1, max - 1, info);
             }
         } else if (l == "sheetData") {
             readSheetData(ctx, ws, e);
+            // Shared formulas are written once for many cells: what they unfold
+            // to is bounded by what the file could hold written out.
+            if (ctx.sharedText > ctx.sharedBudget)
+                return QStringLiteral("工作表“%1”的共享公式展开后过大").arg(ws.name());
         } else if (l == "mergeCells") {
             QList<CellRange> merges;
             for (auto m : e.children())
@@ -869,6 +880,7 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
     QSet<QString> managed = {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"), workbookPath,
                              relsPathFor(workbookPath), stylesPath, stringsPath};
     int activeTab = 0;
+    qint64 sharedText = 0;
     for (auto e : wbroot.children()) {
         if (e.type() != pugi::node_element)
             continue;
@@ -901,9 +913,10 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
                 }
                 if (!rel::is(type, "worksheet"))
                     return damaged(QStringLiteral("含有本程序不支持的宏表“%1”").arg(ws->name()));
-                SheetContext ctx{*book, styles, strings, parts, target, {}, {}, 0, {}};
+                SheetContext ctx{*book, styles, strings, parts, target, {}, {}, sharedText, 10 * qint64(bytes.size()) + (4 << 20), 0, {}};
                 if (QString why = readSheet(ctx, *ws, parts.value(target)); !why.isEmpty())
                     return damaged(why);
+                sharedText = ctx.sharedText;
                 if (ctx.offSheet > 0)
                     out.notes.append(QStringLiteral("工作表“%1”中有 %2 个单元格(首个为 %3)超出了最后一列 XFD 或最后一行 1048576，已略去。")
                                          .arg(ws->name()).arg(ctx.offSheet).arg(ctx.firstOffSheet));

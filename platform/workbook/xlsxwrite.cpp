@@ -483,10 +483,10 @@ QByteArray colsXml(const Worksheet& ws)
     while (it != ws.columns().end()) {
         int first = it->first;
         const ColumnInfo info = it->second;
-        int last = first;
+        int last = it->second.last;
         auto next = std::next(it);
-        while (next != ws.columns().end() && next->first == last + 1 && next->second == info) {
-            last = next->first;
+        while (next != ws.columns().end() && next->first == last + 1 && ColumnInfo(next->second) == info) {
+            last = next->second.last;
             ++next;
         }
         it = next;

@@ -183,6 +183,8 @@ TEST(SheetPainter, HeaderAndFooterFontsAndSizesPrint)
     ASSERT_GT(plainH, 0);
     EXPECT_GT(styledH, plainH * 14 / 10) << plainH << " -> " << styledH;   // 16 points against 10
     EXPECT_GT(styledInk, plainInk * 2) << plainInk << " -> " << styledInk;   // larger and bold
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR"))
+        styled.copy(0, 0, styled.width(), 200).save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/header.png"));
     auto [plainFootH, a] = inkIn(plain, footerBand, plain.height());
     auto [smallFootH, b] = inkIn(styled, footerBand, styled.height());
     EXPECT_LT(smallFootH, plainFootH) << plainFootH << " -> " << smallFootH;    // 8 points against 10

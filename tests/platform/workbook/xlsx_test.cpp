@@ -613,7 +613,7 @@ TEST(Xlsx, CellsOffTheSheetAreLeftOutWithANote)
     EXPECT_TRUE(o.notes[0].contains(QStringLiteral("2 个单元格")) && o.notes[0].contains(QStringLiteral("XFE1")))
         << o.notes[0].toStdString();
     // Overlapping column ranges: each column is set once, by the first range that names it.
-    EXPECT_EQ(ws.columns().size(), size_t(kMaxCols));
+    EXPECT_EQ(ws.columns().size(), 1u);   // one run over the whole width
     EXPECT_EQ(ws.column(1).width, 5.0);
     EXPECT_EQ(ws.column(3).width, 5.0);
 }

@@ -145,6 +145,11 @@ TEST(PreviewWindow, KeepsWorkbooksOpenWithSaveAsAndPdf)
     printer.setOutputFileName(dir.filePath(QStringLiteral("打印.pdf")));
     EXPECT_TRUE(w.printCurrent(printer).ok());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("打印.pdf"))));
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR")) {
+        w.resize(700, 420);
+        w.show();
+        w.grab().save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/previewwindow.png"));
+    }
 }
 
 TEST(SheetView, RowsFollowTheStoredRowsAndTheUsedCells)
