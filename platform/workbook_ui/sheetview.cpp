@@ -214,14 +214,14 @@ void SheetView::applySheet()
         for (int r = 0; r < m_model->rowCount(); ++r)
             if (ws.row(r).height < 0)
                 m_table->setRowHidden(r, true);
-    for (const auto& [c, info] : ws.columns()) {
-        if (c >= m_model->columnCount())
-            break;
-        int px = columnPixels(*m_book, ws, c);
-        if (px == 0)
-            m_table->setColumnHidden(c, true);
-        else if (px != defaultCol)
-            m_table->setColumnWidth(c, int(px * zoom));
+    for (const auto& [first, run] : ws.columns()) {
+        int px = columnPixels(*m_book, ws, first);
+        for (int c = first; c <= std::min(run.last, m_model->columnCount() - 1); ++c) {
+            if (px == 0)
+                m_table->setColumnHidden(c, true);
+            else if (px != defaultCol)
+                m_table->setColumnWidth(c, int(px * zoom));
+        }
     }
     for (const auto& [r, info] : ws.rows()) {
         if (r >= m_model->rowCount())

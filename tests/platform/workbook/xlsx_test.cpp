@@ -617,3 +617,34 @@ TEST(Xlsx, CellsOffTheSheetAreLeftOutWithANote)
     EXPECT_EQ(ws.column(1).width, 5.0);
     EXPECT_EQ(ws.column(3).width, 5.0);
 }
+
+TEST(Xlsx, WorkIsBoundedByWhatTheFileHolds)
+{
+    // Parts that unpack to far more than the file could hold are refused by name.
+    QByteArray bomb = fixtureWithSheet("<sheetData><row r=\"1\">" + QByteArray("<c/>").repeated(5'000'000) + "</row></sheetData>");
+    ASSERT_LT(bomb.size(), 200'000);
+    Opened o = readWorkbook(bomb, QStringLiteral("小.xlsx"));
+    EXPECT_FALSE(o);
+    EXPECT_TRUE(o.error.contains(QLatin1String("xl/worksheets/sheet1.xml"))) << o.error.toStdString();
+
+    // Columns are runs: one setting over the whole width is one entry, and a
+    // column set alone splits its run.
+    Worksheet ws;
+    ColumnInfo wide;
+    wide.width = 5;
+    ws.setColumns(0, kMaxCols - 1, wide);
+    ws.columnAt(3).width = 12;
+    ws.columnAt(4).hidden = true;
+    EXPECT_EQ(ws.columns().size(), 4u);
+    EXPECT_EQ(ws.column(2).width, 5.0);
+    EXPECT_EQ(ws.column(3).width, 12.0);
+    EXPECT_TRUE(ws.column(4).hidden);
+    EXPECT_EQ(ws.column(kMaxCols - 1).width, 5.0);
+    Workbook book;
+    book.sheet(0).setColumns(0, kMaxCols - 1, wide);
+    book.sheet(0).columnAt(3).width = 12;
+    auto back = roundTrip(book);
+    EXPECT_EQ(back->sheet(0).columns().size(), 3u);
+    EXPECT_EQ(back->sheet(0).column(3).width, 12.0);
+    EXPECT_EQ(back->sheet(0).column(9000).width, 5.0);
+}
