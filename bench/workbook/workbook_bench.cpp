@@ -1,11 +1,14 @@
 // Workbook layer speed, side by side with libxlsxwriter writing the same cells.
 #include "workbook/cellops.h"
 #include "workbook/formula.h"
+#include "workbook/package.h"
 #include "workbook/sheetpainter.h"
 #include "workbook/xlsx.h"
 
+#include "workbook_ui/sheetview.h"
+
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -179,12 +182,106 @@ void BM_PaintOnePage(benchmark::State& state)
 }
 BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMillisecond);
 
+// A long sheet as an export leaves it: rows of 8 columns (numbers, texts, a
+// date), each row with its own height; written once per size.
+const QString& longSheetFile(int rows)
+{
+    static QMap<int, QString> paths;
+    if (paths.contains(rows))
+        return paths[rows];
+    QString path = tempDir().filePath(QStringLiteral("long%1.xlsx").arg(rows));
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    CellStyle date;
+    date.numberFormat = QStringLiteral("yyyy-m-d");
+    const int dateStyle = book.styles().intern(date);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 6; ++c)
+            ws.cellAt(r, c).value = r * 0.25 + c;
+        ws.cellAt(r, 6).value = QStringLiteral("罐%1").arg(r % 40);
+        ws.cellAt(r, 7).value = 39084.0 + r % 365;
+        ws.cellAt(r, 7).style = dateStyle;
+        ws.rowAt(r).height = 15.75;
+        ws.rowAt(r).customHeight = true;
+    }
+    saveWorkbook(book, path);
+    return paths[rows] = path;
+}
+
+// Reading the cells of the long sheet: the floor the view is measured against.
+void BM_LongSheet_Read(benchmark::State& state)
+{
+    const QString& path = longSheetFile(int(state.range(0)));
+    for (auto _ : state) {
+        Opened o = openWorkbook(path);
+        if (!o) {
+            state.SkipWithError(o.error.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(o.book->sheet(0).cells().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LongSheet_Read)->Arg(30000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
+// Opening the same file in the sheet view and painting what it shows.
+void BM_LongSheet_OpenAndShow(benchmark::State& state)
+{
+    const QString& path = longSheetFile(int(state.range(0)));
+    workbook_ui::SheetView view;
+    view.resize(900, 600);
+    view.show();
+    for (auto _ : state) {
+        Result r = view.openFile(path);
+        if (!r) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            break;
+        }
+        QImage shown = view.grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LongSheet_OpenAndShow)->Arg(30000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
+// 20,000 column ranges over the whole width: each column is set once.
+void BM_OpenManyColumnRanges(benchmark::State& state)
+{
+    Workbook book;
+    for (int c = 0; c < 16; ++c)
+        book.sheet(0).columnAt(c).width = 10 + c;
+    QByteArray bytes;
+    workbookBytes(book, bytes);
+    QMap<QString, QByteArray> parts;
+    package::readZip(bytes, parts);
+    QByteArray& sheet = parts[QStringLiteral("xl/worksheets/sheet1.xml")];
+    QByteArray cols = "<cols>";
+    for (int i = 0; i < 20000; ++i)
+        cols += "<col min=\"1\" max=\"16384\" width=\"9\"/>";
+    cols += "</cols>";
+    qsizetype from = sheet.indexOf("<cols>"), to = sheet.indexOf("</cols>") + 7;
+    sheet = sheet.left(from) + cols + sheet.mid(to);
+    QList<std::pair<QString, QByteArray>> list;
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        list.append({it.key(), it.value()});
+    package::writeZipBytes(bytes, list);
+    for (auto _ : state) {
+        Opened o = readWorkbook(bytes);
+        if (!o) {
+            state.SkipWithError(o.error.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(o.book->sheet(0).columns().size());
+    }
+}
+BENCHMARK(BM_OpenManyColumnRanges)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

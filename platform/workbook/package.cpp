@@ -115,6 +115,11 @@ QByteArray writeRels(const QList<Relation>& rels, const QString& ownerPart)
 namespace {
 constexpr zip_uint64_t kMaxEntry = 512ull << 20;
 constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
+// What a file can hold unpacked: workbook parts pack 5 to 30 times; beyond 100
+// times the file's size (and a floor for small files) it is a packing bomb,
+// whose unpacked parts would take memory out of all proportion to the file.
+constexpr zip_uint64_t kMaxRatio = 100;
+constexpr zip_uint64_t kSmallFileFloor = 16ull << 20;
 
 QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
 } // namespace
@@ -139,6 +144,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
     zip_error_fini(&err);
     Result result;
     zip_uint64_t total = 0;
+    const zip_uint64_t budget = std::min(kMaxTotal, std::max(kSmallFileFloor, kMaxRatio * zip_uint64_t(bytes.size())));
     zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n && result.ok(); ++i) {
         zip_stat_t st;
@@ -150,8 +156,8 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
         QString name = QString::fromUtf8(st.name);
         if (name.endsWith(u'/'))
             continue;
-        if (st.size > kMaxEntry || total + st.size > kMaxTotal) {
-            result = Result::failure(QStringLiteral("压缩包中的文件过大"));
+        if (st.size > kMaxEntry || total + st.size > budget) {
+            result = Result::failure(QStringLiteral("压缩包中的 %1 解压后过大(超出文件本身所能容纳的 %2 倍)").arg(name).arg(kMaxRatio));
             break;
         }
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
@@ -159,14 +165,27 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
             result = Result::failure(QStringLiteral("无法读取压缩包中的 %1").arg(name));
             break;
         }
+        // One byte more than the header says: an entry whose data runs on past
+        // its stated size (or stops short of it, or fails its checksum) is
+        // damaged, never cut to the size its header claims.
         QByteArray data;
-        data.resize(qsizetype(st.size));
-        zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
+        data.resize(qsizetype(st.size) + 1);
+        zip_int64_t got = 0;
+        while (got <= zip_int64_t(st.size)) {
+            zip_int64_t n = zip_fread(f, data.data() + got, st.size + 1 - zip_uint64_t(got));
+            if (n <= 0) {
+                if (n < 0)
+                    got = -1;
+                break;
+            }
+            got += n;
+        }
         zip_fclose(f);
         if (got < 0 || zip_uint64_t(got) != st.size) {
-            result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏").arg(name));
+            result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏(大小与记录不符或校验失败)").arg(name));
             break;
         }
+        data.resize(qsizetype(st.size));
         total += st.size;
         if (name.startsWith(u'/'))
             name = name.mid(1);

@@ -5,16 +5,17 @@
 #include "workbook/metrics.h"
 
 #include "text/clock.h"
+#include "text/seqfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextLayout>
-#include <QUuid>
+#include <QSet>
 #include <cmath>
-#include <filesystem>
 
 namespace workbook {
 
@@ -60,9 +61,10 @@ QList<CellRange> printRanges(const Worksheet& ws)
 
 // Splits [first, last] into bands that fit `avail` points, breaking after manual breaks.
 QList<std::pair<int, int>> bands(int first, int last, double avail, const std::function<double(int)>& size,
-                                 const QList<int>& breaks, bool useBreaks)
+                                 const QList<int>& breakList, bool useBreaks)
 {
     QList<std::pair<int, int>> out;
+    const QSet<int> breaks(breakList.begin(), breakList.end());
     int start = first;
     double used = 0;
     for (int i = first; i <= last; ++i) {
@@ -132,6 +134,27 @@ Qt::BrushStyle patternBrush(const QString& p)
     return Qt::SolidPattern;
 }
 
+// The band of `bands` (sorted, contiguous) that holds i, or -1.
+int bandOf(const QList<std::pair<int, int>>& bands, int i)
+{
+    auto it = std::upper_bound(bands.begin(), bands.end(), i, [](int v, const std::pair<int, int>& b) { return v < b.first; });
+    if (it == bands.begin())
+        return -1;
+    --it;
+    return i <= it->second ? int(it - bands.begin()) : -1;
+}
+
+// Whether a cell puts anything on paper: a value, a fill or a border.
+bool printsSomething(const Workbook& book, const Cell& c)
+{
+    if (!isEmpty(c.value) || c.hasFormula())
+        return true;
+    if (c.style == 0)
+        return false;
+    const CellStyle& st = book.cellStyle(c);
+    return (!st.fill.pattern.isEmpty() && st.fill.pattern != QLatin1String("none")) || st.border != Border{};
+}
+
 // Paints a contiguous block of cells with its top-left corner at `origin`; k = device pixels per point.
 class BlockPainter {
 public:
@@ -173,24 +196,33 @@ public:
     // The rectangle of a merge (or of the cell) in device pixels.
     QRectF areaRect(const CellRange& m) const { return QRectF(QPointF(x(m.first.col), y(m.first.row)), QPointF(x(m.last.col + 1), y(m.last.row + 1))); }
 
+    // One cell of the sheet view (the view paints each cell in its own
+    // rectangle). An edge between two cells belongs to the cell above it or to
+    // its left, which draws it once: its own bottom (right) border, else the
+    // top (left) border of the cell beyond. Top and left edges are drawn only
+    // on the first row and column.
     void paintOneCell(CellAddress a, const QRectF& rect)
     {
         const CellRange* m = m_ws.mergeAt(a);
         CellRange area = m ? *m : CellRange{a, a};
-        const Cell* c = m_ws.cell(area.first);
-        if (!c)
-            return;
-        const CellStyle& st = m_book.cellStyle(*c);
-        fillRect(rect, st.fill);
-        drawText(*c, st, rect, rect, false);
-        // Borders inside the rectangle, so neighbouring cells do not paint over them.
+        const Border& b = borderAt(area.first);
+        if (const Cell* c = m_ws.cell(area.first)) {
+            const CellStyle& st = m_book.cellStyle(*c);
+            fillRect(rect, st.fill);
+            drawText(*c, st, rect, rect, false);
+        }
         double inset = 0.5;
         QRectF r = rect.adjusted(inset, inset, -inset, -inset);
-        const Border& b = st.border;
-        drawBorderLine(b.top, r.topLeft(), r.topRight());
-        drawBorderLine(b.bottom, r.bottomLeft(), r.bottomRight());
-        drawBorderLine(b.left, r.topLeft(), r.bottomLeft());
-        drawBorderLine(b.right, r.topRight(), r.bottomRight());
+        const BorderSide& bottom = !b.bottom.isNone() || area.last.row + 1 >= kMaxRows
+                                       ? b.bottom : borderAt({area.last.row + 1, area.first.col}).top;
+        const BorderSide& right = !b.right.isNone() || area.last.col + 1 >= kMaxCols
+                                      ? b.right : borderAt({area.first.row, area.last.col + 1}).left;
+        if (area.first.row == 0)
+            drawBorderLine(b.top, r.topLeft(), r.topRight());
+        if (area.first.col == 0)
+            drawBorderLine(b.left, r.topLeft(), r.bottomLeft());
+        drawBorderLine(bottom, r.bottomLeft(), r.bottomRight());
+        drawBorderLine(right, r.topRight(), r.bottomRight());
         if (b.diagonalDown)
             drawBorderLine(b.diagonal, r.topLeft(), r.bottomRight());
         if (b.diagonalUp)
@@ -207,6 +239,15 @@ private:
     std::vector<double> m_colX, m_rowY;
     QRectF m_clip;
     QList<CellRange> m_merges;
+
+    // The border of the cell (of the merge that holds it).
+    const Border& borderAt(CellAddress at) const
+    {
+        static const Border none;
+        const CellRange* m = m_ws.mergeAt(at);
+        const Cell* c = m_ws.cell(m ? m->first : at);
+        return c ? m_book.cellStyle(*c).border : none;
+    }
 
     // Position of the edge before column c (row r) in device pixels, also outside the block.
     double edge(int i, int first, int last, const std::vector<double>& pos, double origin,
@@ -549,13 +590,27 @@ public:
     }
 };
 
-QString expandHeaderCodes(QString s, const Worksheet& ws, const PageContext& ctx, bool* bold)
+// A header or footer section as runs of text, each in its font: &"name,style"
+// (Chinese or English style words: 加粗 Bold, 倾斜 Italic, 常规 Regular),
+// &size, &B &I &U &E &S toggles, &K colour, and the field codes.
+struct HeaderRun {
+    QString text;
+    Font font;
+};
+
+QList<HeaderRun> headerRuns(const QString& s, const Worksheet& ws, const PageContext& ctx, Font font)
 {
-    QString out;
+    QList<HeaderRun> runs;
+    QString cur;
+    auto flush = [&] {
+        if (!cur.isEmpty())
+            runs.append({cur, font});
+        cur.clear();
+    };
     QDateTime now = text::clock::now();
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] != u'&' || i + 1 >= s.size()) {
-            out += s[i];
+            cur += s[i];
             continue;
         }
         QChar c = s[++i];
@@ -570,38 +625,75 @@ QString expandHeaderCodes(QString s, const Worksheet& ws, const PageContext& ctx
                 offset = s.mid(i + 1, j - i - 1).toInt();
                 i = j - 1;
             }
-            out += QString::number(ctx.pageNumber + offset);
+            cur += QString::number(ctx.pageNumber + offset);
             break;
         }
-        case u'N': out += QString::number(ctx.pageCount); break;
-        case u'D': out += QStringLiteral("%1-%2-%3").arg(now.date().year()).arg(now.date().month()).arg(now.date().day()); break;
-        case u'T': out += QStringLiteral("%1:%2").arg(now.time().hour()).arg(now.time().minute(), 2, 10, QLatin1Char('0')); break;
-        case u'A': out += ws.name(); break;
-        case u'F': out += ctx.fileName; break;
-        case u'Z': out += ctx.filePath; break;
-        case u'&': out += u'&'; break;
-        case u'B': if (bold) *bold = !*bold; break;
+        case u'N': cur += QString::number(ctx.pageCount); break;
+        case u'D': cur += QStringLiteral("%1-%2-%3").arg(now.date().year()).arg(now.date().month()).arg(now.date().day()); break;
+        case u'T': cur += QStringLiteral("%1:%2").arg(now.time().hour()).arg(now.time().minute(), 2, 10, QLatin1Char('0')); break;
+        case u'A': cur += ws.name(); break;
+        case u'F': cur += ctx.fileName; break;
+        case u'Z': cur += ctx.filePath; break;
+        case u'&': cur += u'&'; break;
+        case u'B': flush(); font.bold = !font.bold; break;
+        case u'I': flush(); font.italic = !font.italic; break;
+        case u'S': flush(); font.strike = !font.strike; break;
+        case u'U':
+        case u'E':
+            flush();
+            font.underline = font.underline.isEmpty() ? QStringLiteral("single") : QString();
+            break;
         case u'"': {
             qsizetype e = s.indexOf(u'"', i + 1);
-            if (e > 0) {
-                if (bold && s.mid(i + 1, e - i - 1).contains(QLatin1String("Bold"), Qt::CaseInsensitive))
-                    *bold = true;
-                i = e;
+            if (e < 0) {
+                i = s.size();
+                break;
             }
+            flush();
+            QString spec = s.mid(i + 1, e - i - 1);
+            QString name = spec.section(u',', 0, 0).trimmed();
+            QString style = spec.section(u',', 1).trimmed();
+            if (!name.isEmpty() && name != QLatin1String("-"))
+                font.name = name;
+            if (!style.isEmpty()) {
+                font.bold = style.contains(QLatin1String("Bold"), Qt::CaseInsensitive) || style.contains(QStringLiteral("加粗"))
+                            || style.contains(QStringLiteral("粗体"));
+                font.italic = style.contains(QLatin1String("Italic"), Qt::CaseInsensitive) || style.contains(QStringLiteral("倾斜"))
+                              || style.contains(QStringLiteral("斜体"));
+            }
+            i = e;
             break;
         }
-        case u'K':
+        case u'K': {
+            // &Krrggbb (a theme colour &KTTSNN is taken as black)
+            QString hex = s.mid(i + 1, 6);
+            bool ok = false;
+            uint rgb = hex.toUInt(&ok, 16);
+            flush();
+            font.color = Color{};
+            if (ok && hex.size() == 6) {
+                font.color.kind = Color::Kind::Rgb;
+                font.color.argb = 0xff000000u | rgb;
+            }
             i = std::min(i + 6, s.size() - 1);
             break;
+        }
         default:
             if (c.isDigit()) {
-                while (i + 1 < s.size() && s[i + 1].isDigit())
-                    ++i;
+                qsizetype j = i;
+                while (j + 1 < s.size() && s[j + 1].isDigit())
+                    ++j;
+                int size = s.mid(i, j - i + 1).toInt();
+                flush();
+                if (size >= 1 && size <= 409)
+                    font.size = size;
+                i = j;
             }
-            break;   // &I &U &S &E &X &Y &G &L &C &R handled elsewhere or ignored
+            break;   // &X &Y &G and the section codes &L &C &R (split before)
         }
     }
-    return out;
+    flush();
+    return runs;
 }
 
 // "&L..&C..&R.." into its three sections.
@@ -636,21 +728,50 @@ void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, c
     auto parts = headerSections(code);
     const PageSetup& ps = ws.page;
     double left = ps.marginLeft * dpi, right = paper.width() - ps.marginRight * dpi;
+    const double scale = dpi / p.device()->logicalDpiY();
     for (int k = 0; k < 3; ++k) {
-        bool bold = false;
-        QString text = expandHeaderCodes(parts[size_t(k)], ws, ctx, &bold);
+        Font base = book.defaultFont();
+        base.size = 10;
+        base.bold = base.italic = base.strike = false;
+        base.underline.clear();
+        base.color = Color{};
+        QList<HeaderRun> runs = headerRuns(parts[size_t(k)], ws, ctx, base);
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        for (const HeaderRun& r : runs) {
+            QTextLayout::FormatRange fr;
+            fr.start = int(text.size());
+            fr.length = int(r.text.size());
+            fr.format.setFont(qtFont(r.font, scale));
+            fr.format.setForeground(book.color(r.font.color, Qt::black));
+            formats.append(fr);
+            text += r.text;
+        }
         if (text.isEmpty())
             continue;
-        Font f = book.defaultFont();
-        f.size = 10;
-        f.bold = bold;
-        QFont font = qtFont(f, dpi / p.device()->logicalDpiY());
-        p.setFont(font);
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, qtFont(base, scale), p.device());
+        layout.setFormats(formats);
+        layout.beginLayout();
+        double height = 0;
+        QList<QTextLine> lines;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(right - left);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            lines.append(line);
+        }
+        layout.endLayout();
+        for (QTextLine& line : lines) {
+            double w = line.naturalTextWidth();
+            double x = k == 0 ? 0 : k == 1 ? (right - left - w) / 2 : right - left - w;
+            line.setPosition(QPointF(x, line.position().y()));
+        }
         p.setPen(Qt::black);
-        QFontMetricsF fm(font, p.device());
-        QRectF r(left, top ? yPx : yPx - fm.height(), right - left, fm.height());
-        Qt::Alignment a = (k == 0 ? Qt::AlignLeft : k == 1 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter;
-        p.drawText(r, int(a), text);
+        layout.draw(&p, QPointF(left, top ? yPx : yPx - height));
     }
 }
 
@@ -693,7 +814,48 @@ PageLayoutPlan layoutPages(const Workbook& book, const Worksheet& ws)
         double bodyH = availH / scale - titleH;
         auto colBands = bands(r.first.col, r.last.col, std::max(bodyW, 1.0), colSize, ws.columnBreaks, !ps.fitToPage);
         auto rowBands = bands(r.first.row, r.last.row, std::max(bodyH, 1.0), rowSize, ws.rowBreaks, !ps.fitToPage);
-        auto add = [&](const std::pair<int, int>& rb, const std::pair<int, int>& cb) {
+        // Only pages that put something on paper print, as in the spreadsheet:
+        // they are found from the cells, merges and pictures, never by trying
+        // every page of the range.
+        QSet<std::pair<int, int>> inked;
+        auto mark = [&](const CellRange& area) {
+            CellRange a{{std::max(area.first.row, r.first.row), std::max(area.first.col, r.first.col)},
+                        {std::min(area.last.row, r.last.row), std::min(area.last.col, r.last.col)}};
+            if (a.first.row > a.last.row || a.first.col > a.last.col)
+                return;
+            int rb0 = bandOf(rowBands, a.first.row), rb1 = bandOf(rowBands, a.last.row);
+            int cb0 = bandOf(colBands, a.first.col), cb1 = bandOf(colBands, a.last.col);
+            for (int i = rb0; i <= rb1 && i >= 0; ++i)
+                for (int j = cb0; j <= cb1 && j >= 0; ++j)
+                    inked.insert({i, j});
+        };
+        for (int row = r.first.row; row <= r.last.row;) {
+            auto it = ws.cells().lower_bound(cellKey(row, r.first.col));
+            if (it == ws.cells().end())
+                break;
+            CellAddress at = keyAddress(it->first);
+            if (at.row > r.last.row)
+                break;
+            if (at.col > r.last.col) {
+                row = at.row + 1;
+                continue;
+            }
+            auto end = ws.cells().upper_bound(cellKey(at.row, r.last.col));
+            for (; it != end; ++it)
+                if (printsSomething(book, it->second))
+                    mark(CellRange{keyAddress(it->first), keyAddress(it->first)});
+            row = at.row + 1;
+        }
+        for (const CellRange& m : ws.merges())
+            if (const Cell* c = ws.cell(m.first); c && printsSomething(book, *c))
+                mark(m);
+        for (const Picture& p : ws.pictures)
+            mark(CellRange{p.from, p.to ? *p.to : p.from});
+        auto add = [&](int ri, int ci) {
+            if (!inked.contains({ri, ci}))
+                return;
+            const auto& rb = rowBands[ri];
+            const auto& cb = colBands[ci];
             SheetPage page;
             page.body = {{rb.first, cb.first}, {rb.second, cb.second}};
             // Titles repeat on the pages that do not already show them.
@@ -703,15 +865,12 @@ PageLayoutPlan layoutPages(const Workbook& book, const Worksheet& ws)
                 page.titleColumns = ws.printTitleColumns;
             plan.pages.append(page);
         };
-        if (ps.downThenOver) {
-            for (const auto& cb : colBands)
-                for (const auto& rb : rowBands)
-                    add(rb, cb);
-        } else {
-            for (const auto& rb : rowBands)
-                for (const auto& cb : colBands)
-                    add(rb, cb);
-        }
+        QList<std::pair<int, int>> order(inked.begin(), inked.end());
+        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            return ps.downThenOver ? std::pair(a.second, a.first) < std::pair(b.second, b.first) : a < b;
+        });
+        for (const auto& [ri, ci] : order)
+            add(ri, ci);
     }
     return plan;
 }
@@ -829,29 +988,21 @@ Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>&
 
 Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path)
 {
-    QFileInfo info(path);
-    QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.'
-                   + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     Result r;
     {
-        QPdfWriter writer(temp);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("velk"));
-        writer.setTitle(info.completeBaseName());
+        writer.setTitle(QFileInfo(path).completeBaseName());
         r = renderSheets(writer, book, sheets);
     }
-    if (!r) {
-        QFile::remove(temp);
+    if (!r)
         return r;
-    }
-    if (!QFileInfo::exists(temp))
-        return Result::failure(QStringLiteral("无法写入 PDF 文件“%1”").arg(path));
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), ec);
-    if (ec) {
-        QFile::remove(temp);
-        return Result::failure(QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
-    }
+    QString error;
+    if (!text::replaceFileAtomically(path, buffer.data(), &error))
+        return Result::failure(QStringLiteral("无法写入 PDF 文件。%1").arg(error));
     return {};
 }
 

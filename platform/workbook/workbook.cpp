@@ -106,8 +106,8 @@ Result Workbook::copySheet(const Workbook& source, int from, const QString& name
         };
         for (auto& [k, c] : copy->cells())
             c.style = remap(c.style);
-        for (const auto& [c, info] : src.columns())
-            copy->columnAt(c).style = remap(info.style);
+        for (auto& [c, run] : copy->columns())
+            run.style = remap(run.style);
         for (const auto& [r, info] : src.rows())
             if (info.style >= 0)
                 copy->rowAt(r).style = remap(info.style);
@@ -125,6 +125,14 @@ Result Workbook::copySheet(const Workbook& source, int from, const QString& name
         rels.append(r);
     }
     copy->keptRelations = rels;
+    if (src.carriedSheet) {
+        QString c = package::cloneCarriedPart(source.store(), src.carriedSheet.part, m_store, done);
+        if (c.isEmpty())
+            return Result::failure(QStringLiteral("要复制的图表工作表“%1”缺少其部件").arg(src.name()));
+        copy->carriedSheet.part = c;
+    }
+    if (&source != this)
+        keepValuesOfOutsideReferences(source, from, *copy);
     if (src.name() != n) {
         for (auto& [k, c] : copy->cells())
             if (c.hasFormula())
@@ -158,6 +166,37 @@ Result Workbook::copySheetAfter(const Workbook& source, int from, int after, con
     if (index)
         *index = target;
     return {};
+}
+
+void Workbook::keepValuesOfOutsideReferences(const Workbook& source, int from, Worksheet& copy) const
+{
+    // A formula of the copy that reads another sheet of the source workbook
+    // (or one of its workbook names) would find nothing here: like a pasted
+    // value, it keeps what it computes in the source.
+    const QString own = source.sheet(from).name();
+    auto outside = [&](const QString& text) {
+        for (const formula::Token& t : formula::tokenize(text)) {
+            if ((t.kind == formula::Token::Ref || t.kind == formula::Token::Name) && t.hasSheet
+                && t.sheet.compare(own, Qt::CaseInsensitive) != 0)
+                return true;
+            if (t.kind == formula::Token::Name && !t.hasSheet)
+                for (const DefinedName& d : source.names())
+                    if ((d.localSheet < 0 || d.localSheet == from) && d.name.compare(t.text, Qt::CaseInsensitive) == 0)
+                        return true;
+        }
+        return false;
+    };
+    for (auto& [k, c] : copy.cells()) {
+        if (!c.hasFormula() || !outside(c.formula))
+            continue;
+        bool unsupported = false;
+        Value v = formula::evaluate(source, from, keyAddress(k), c.formula, &unsupported);
+        if (!unsupported)
+            c.value = v;
+        c.formula.clear();
+        c.arrayRange.clear();
+        c.formulaUnsupported = false;
+    }
 }
 
 void Workbook::renameInFormulas(const QString& oldName, const QString& newName)

@@ -98,6 +98,7 @@ private:
     int m_active = 0;
 
     void renameInFormulas(const QString& oldName, const QString& newName);
+    void keepValuesOfOutsideReferences(const Workbook& source, int from, Worksheet& copy) const;
     friend class WorkbookAccess;
 };
 

@@ -49,11 +49,49 @@ std::optional<CellRange> Worksheet::usedRange() const
 const ColumnInfo& Worksheet::column(int col) const
 {
     static const ColumnInfo none;
-    auto it = m_columns.find(col);
-    return it == m_columns.end() ? none : it->second;
+    auto it = m_columns.upper_bound(col);
+    if (it == m_columns.begin())
+        return none;
+    --it;
+    return col <= it->second.last ? it->second : none;
 }
 
-ColumnInfo& Worksheet::columnAt(int col) { return m_columns[col]; }
+void Worksheet::splitColumnsAt(int col)
+{
+    auto it = m_columns.upper_bound(col);
+    if (it == m_columns.begin())
+        return;
+    --it;
+    if (it->first == col || it->second.last < col)
+        return;
+    ColumnRun tail = it->second;
+    it->second.last = col - 1;
+    m_columns.emplace(col, tail);
+}
+
+void Worksheet::setColumns(int first, int last, const ColumnInfo& info)
+{
+    splitColumnsAt(first);
+    splitColumnsAt(last + 1);
+    m_columns.erase(m_columns.lower_bound(first), m_columns.lower_bound(last + 1));
+    ColumnRun run;
+    static_cast<ColumnInfo&>(run) = info;
+    run.last = last;
+    m_columns.emplace(first, run);
+}
+
+ColumnInfo& Worksheet::columnAt(int col)
+{
+    splitColumnsAt(col);
+    splitColumnsAt(col + 1);
+    auto it = m_columns.find(col);
+    if (it == m_columns.end()) {
+        ColumnRun run;
+        run.last = col;
+        it = m_columns.emplace(col, run).first;
+    }
+    return it->second;
+}
 
 const RowInfo& Worksheet::row(int r) const
 {

@@ -42,6 +42,11 @@ struct ColumnInfo {              // one column's settings
     friend bool operator==(const ColumnInfo&, const ColumnInfo&) = default;
 };
 
+// Columns first..last with the same settings (the map key is the first).
+struct ColumnRun : ColumnInfo {
+    int last = 0;
+};
+
 struct RowInfo {
     double height = -1;          // points (-1 = default height)
     bool hidden = false;
@@ -99,6 +104,15 @@ struct KeptRelation {
     bool external = false;
 };
 
+// A chart sheet (or dialog sheet) of a file: the layer keeps its part as it
+// stands, in its place among the sheets; it has no cells and prints nothing.
+struct CarriedSheet {
+    QString type;                // relationship type
+    QString part;                // package path of its part
+    QString contentType;
+    explicit operator bool() const { return !part.isEmpty(); }
+};
+
 class Worksheet {
 public:
     explicit Worksheet(QString name = QStringLiteral("Sheet1")) : m_name(std::move(name)) {}
@@ -118,9 +132,12 @@ public:
     std::optional<CellRange> usedRange() const;
 
     // --- columns and rows ---
+    // Columns are kept as runs: a setting over the whole width is one entry.
     const ColumnInfo& column(int col) const;
-    ColumnInfo& columnAt(int col);
-    const std::map<int, ColumnInfo>& columns() const { return m_columns; }
+    ColumnInfo& columnAt(int col);               // that column alone, split from its run
+    void setColumns(int first, int last, const ColumnInfo& info);
+    const std::map<int, ColumnRun>& columns() const { return m_columns; }
+    std::map<int, ColumnRun>& columns() { return m_columns; }
     const RowInfo& row(int r) const;
     RowInfo& rowAt(int r);
     const std::map<int, RowInfo>& rows() const { return m_rows; }
@@ -169,11 +186,13 @@ public:
     QList<KeptRelation> keptRelations;
     QByteArray keptSheetViewXml;        // extra children/attributes of sheetView (panes ...)
     QMap<QByteArray, QByteArray> keptRootNamespaces;  // xmlns:* of the root
+    CarriedSheet carriedSheet;          // set for a chart sheet
 
 private:
     QString m_name;
     std::map<quint64, Cell> m_cells;
-    std::map<int, ColumnInfo> m_columns;
+    std::map<int, ColumnRun> m_columns;
+    void splitColumnsAt(int col);             // makes a run begin at col
     std::map<int, RowInfo> m_rows;
     QList<CellRange> m_merges;
     std::map<quint64, Comment> m_comments;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace workbook {
@@ -12,6 +13,7 @@ namespace workbook {
 struct Opened {
     std::unique_ptr<Workbook> book;   // null on failure
     QString error;                    // why it could not be opened
+    QStringList notes;                // what was left out while reading (cells off the sheet ...)
     explicit operator bool() const { return book != nullptr; }
 };
 

@@ -193,11 +193,11 @@ Border readBorder(const pugi::xml_node& n)
     return b;
 }
 
-void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
+bool readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
 {
     pugi::xml_document doc;
     if (!load(doc, bytes))
-        return;
+        return false;
     auto root = doc.document_element();
     book.keptStylesNamespaces = rootNamespaces(root);
     for (auto sec : root.children()) {
@@ -274,6 +274,7 @@ void readStyles(Workbook& book, const QByteArray& bytes, Styles& st)
         st.xfs.append(readXf(x));
     if (!st.xfs.isEmpty())
         book.styles().clear(st.xfs[0]);
+    return true;
 }
 
 void readTheme(Workbook& book, const QByteArray& bytes)
@@ -306,6 +307,10 @@ struct SheetContext {
     QString path;
     QHash<int, std::pair<QString, CellAddress>> shared;   // shared formulas by si
     QHash<int, int> styleMap;                              // xf index -> style table index
+    qint64 sharedText = 0;                                 // characters of formulas made from shared ones
+    qint64 sharedBudget = 0;                               // ... at most; beyond, reading stops
+    int offSheet = 0;                                      // cells beyond the last row or column
+    QString firstOffSheet;                                 // the first of them, as written
 };
 
 int mapStyle(SheetContext& ctx, int xf)
@@ -324,12 +329,22 @@ void readCell(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& c, int row
 {
     int col = nextCol;
     if (auto r = c.attribute("r")) {
-        if (auto a = parseCellName(QString::fromLatin1(r.value())))
-            col = a->col, row = a->row;
+        // A reference beyond the last column or row names no cell: the cell is
+        // left out (and noted), never put in another column.
+        auto a = parseCellName(QString::fromUtf8(r.value()));
+        if (!a) {
+            if (ctx.offSheet++ == 0)
+                ctx.firstOffSheet = QString::fromUtf8(r.value());
+            return;
+        }
+        col = a->col, row = a->row;
     }
     nextCol = col + 1;
-    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
+    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) {
+        if (ctx.offSheet++ == 0)
+            ctx.firstOffSheet = cellName({std::clamp(row, 0, kMaxRows - 1), std::min(col, kMaxCols)});
         return;
+    }
     Cell& cell = ws.cellAt(row, col);
     cell.style = mapStyle(ctx, attrInt(c, "s"));
     std::string_view t = c.attribute("t").value();
@@ -378,7 +393,11 @@ void readCell(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& c, int row
                 cell.formula = text;
             } else if (ctx.shared.contains(si)) {
                 const auto& [master, at] = ctx.shared.value(si);
-                cell.formula = formula::shift(master, row - at.row, col - at.col);
+                QString shifted = formula::shift(master, row - at.row, col - at.col);
+                // A formula without relative references shares the master's text.
+                cell.formula = shifted == master ? master : shifted;
+                if (cell.formula.constData() != master.constData())
+                    ctx.sharedText += cell.formula.size();
             }
         } else if (ft == "array") {
             cell.formula = text;
@@ -400,8 +419,12 @@ void readSheetData(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& data)
         if (local(r) != "row")
             continue;
         int row = r.attribute("r") ? r.attribute("r").as_int() - 1 : nextRow;
-        if (row < 0 || row >= kMaxRows)
+        if (row < 0 || row >= kMaxRows) {
+            for (auto c : r.children())
+                if (local(c) == "c" && ctx.offSheet++ == 0)
+                    ctx.firstOffSheet = QString::fromUtf8(c.attribute("r").value());
             continue;
+        }
         nextRow = row + 1;
         bool custom = attrBool(r, "customHeight");
         bool hidden = attrBool(r, "hidden");
@@ -422,6 +445,8 @@ void readSheetData(SheetContext& ctx, Worksheet& ws, const pugi::xml_node& data)
         for (auto c : r.children())
             if (local(c) == "c")
                 readCell(ctx, ws, c, row, nextCol);
+        if (ctx.sharedText > ctx.sharedBudget)
+            return;
     }
 }
 
@@ -468,11 +493,11 @@ QList<int> readBreaks(const pugi::xml_node& n)
     return out;
 }
 
-void readComments(Worksheet& ws, const QByteArray& bytes)
+bool readComments(Worksheet& ws, const QByteArray& bytes)
 {
     pugi::xml_document doc;
     if (!load(doc, bytes))
-        return;
+        return false;
     auto root = doc.document_element();
     QStringList authors;
     for (auto a : child(root, "authors").children())
@@ -488,6 +513,7 @@ void readComments(Worksheet& ws, const QByteArray& bytes)
         cm.text = readRich(child(c, "text")).text;
         ws.setComment(a->row, a->col, cm);
     }
+    return true;
 }
 
 void readVmlVisibility(Worksheet& ws, const QByteArray& bytes)
@@ -557,11 +583,12 @@ void readPictures(Worksheet& ws, const QMap<QString, QByteArray>& parts, const Q
     }
 }
 
-void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
+// Reads one worksheet part; answers what could not be read (empty when all went well).
+QString readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
 {
     pugi::xml_document doc;
-    if (!load(doc, bytes))
-        return;
+    if (!load(doc, bytes) || local(doc.document_element()) != "worksheet")
+        return QStringLiteral("工作表“%1”的部件 %2 不是有效的 XML").arg(ws.name(), ctx.path);
     auto root = doc.document_element();
     ws.keptRootNamespaces = rootNamespaces(root);
     QList<Relation> rels = parseRels(ctx.parts.value(relsPathFor(ctx.path)), ctx.path);
@@ -602,8 +629,15 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
             ws.baseColumnWidth = attrInt(e, "baseColWidth", 8);
             ws.zeroHeight = attrBool(e, "zeroHeight");
         } else if (l == "cols") {
+            // Column ranges come in order and do not overlap; a column is set
+            // once, so overlapping ranges cost no more than the sheet's columns.
+            int done = 0;
             for (auto c : e.children()) {
                 int min = std::max(1, attrInt(c, "min", 1)), max = std::min(kMaxCols, attrInt(c, "max", min));
+                min = std::max(min, done + 1);
+                if (min > max)
+                    continue;
+                done = max;
                 ColumnInfo info;
                 info.width = c.attribute("width") ? attrDouble(c, "width", -1) : -1;
                 info.hidden = attrBool(c, "hidden");
@@ -611,11 +645,14 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
                 info.style = mapStyle(ctx, attrInt(c, "style"));
                 info.outlineLevel = attrInt(c, "outlineLevel");
                 info.collapsed = attrBool(c, "collapsed");
-                for (int k = min; k <= max; ++k)
-                    ws.columnAt(k - 1) = info;
+                ws.setColumns(min - 1, max - 1, info);
             }
         } else if (l == "sheetData") {
             readSheetData(ctx, ws, e);
+            // Shared formulas are written once for many cells: what they unfold
+            // to is bounded by what the file could hold written out.
+            if (ctx.sharedText > ctx.sharedBudget)
+                return QStringLiteral("工作表“%1”的共享公式展开后过大").arg(ws.name());
         } else if (l == "mergeCells") {
             QList<CellRange> merges;
             for (auto m : e.children())
@@ -654,11 +691,14 @@ void readSheet(SheetContext& ctx, Worksheet& ws, const QByteArray& bytes)
         }
     }
     if (!commentsPart.isEmpty()) {
-        readComments(ws, ctx.parts.value(commentsPart));
+        // Comments are written anew at saving: unreadable ones would be lost.
+        if (!readComments(ws, ctx.parts.value(commentsPart)))
+            return QStringLiteral("工作表“%1”的批注部件 %2 不是有效的 XML").arg(ws.name(), commentsPart);
         for (const auto& r : rels)
             if (rel::is(r.type, "vmlDrawing") && !r.external)
                 readVmlVisibility(ws, ctx.parts.value(r.target));
     }
+    return {};
 }
 
 QString oleMessage(const QByteArray& bytes, const QString& name)
@@ -811,16 +851,20 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
         else if (rel::is(r.type, "theme"))
             readTheme(*book, parts.value(r.target));
     }
+    // A part the workbook names but that cannot be read refuses the whole
+    // workbook: opened without it, a save would write empty texts or formats
+    // over the real ones.
     Styles styles;
-    if (!stylesPath.isEmpty())
-        readStyles(*book, parts.value(stylesPath), styles);
+    if (!stylesPath.isEmpty() && (!parts.contains(stylesPath) || !readStyles(*book, parts.value(stylesPath), styles)))
+        return damaged(QStringLiteral("样式部件 %1 %2").arg(stylesPath, parts.contains(stylesPath) ? QStringLiteral("不是有效的 XML") : QStringLiteral("缺失")));
     QList<RichString> strings;
     if (!stringsPath.isEmpty()) {
         pugi::xml_document doc;
-        if (load(doc, parts.value(stringsPath)))
-            for (auto si : doc.document_element().children())
-                if (local(si) == "si")
-                    strings.append(readRich(si));
+        if (!parts.contains(stringsPath) || !load(doc, parts.value(stringsPath)))
+            return damaged(QStringLiteral("共享文本部件 %1 %2").arg(stringsPath, parts.contains(stringsPath) ? QStringLiteral("不是有效的 XML") : QStringLiteral("缺失")));
+        for (auto si : doc.document_element().children())
+            if (local(si) == "si")
+                strings.append(readRich(si));
     }
 
     pugi::xml_document wbdoc;
@@ -836,6 +880,7 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
     QSet<QString> managed = {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"), workbookPath,
                              relsPathFor(workbookPath), stylesPath, stringsPath};
     int activeTab = 0;
+    qint64 sharedText = 0;
     for (auto e : wbroot.children()) {
         if (e.type() != pugi::node_element)
             continue;
@@ -847,24 +892,34 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
                     for (auto a : s.attributes())
                         if (std::string_view(a.name()).ends_with(":id"))
                             rid = QString::fromUtf8(a.value());
-                QString target;
-                bool worksheet = false;
+                QString target, type;
                 for (const auto& r : bookRels)
                     if (r.id == rid && !r.external) {
                         target = r.target;
-                        worksheet = rel::is(r.type, "worksheet");
+                        type = r.type;
                     }
-                if (!worksheet)
-                    return damaged(QStringLiteral("含有本程序不支持的图表工作表或宏表“%1”").arg(attr(s, "name")));
                 auto ws = std::make_unique<Worksheet>(attr(s, "name"));
                 std::string_view state = s.attribute("state").value();
                 ws->state = state == "hidden" ? Worksheet::State::Hidden
                             : state == "veryHidden" ? Worksheet::State::VeryHidden
                                                     : Worksheet::State::Visible;
-                SheetContext ctx{*book, styles, strings, parts, target, {}, {}};
                 if (!parts.contains(target))
                     return damaged(QStringLiteral("缺少工作表“%1”").arg(ws->name()));
-                readSheet(ctx, *ws, parts.value(target));
+                if (rel::is(type, "chartsheet") || rel::is(type, "dialogsheet")) {
+                    // Kept as it stands, in its place among the sheets; it has no cells.
+                    ws->carriedSheet = {type, target, store.contentType(target)};
+                    sheets.push_back(std::move(ws));
+                    continue;
+                }
+                if (!rel::is(type, "worksheet"))
+                    return damaged(QStringLiteral("含有本程序不支持的宏表“%1”").arg(ws->name()));
+                SheetContext ctx{*book, styles, strings, parts, target, {}, {}, sharedText, 10 * qint64(bytes.size()) + (4 << 20), 0, {}};
+                if (QString why = readSheet(ctx, *ws, parts.value(target)); !why.isEmpty())
+                    return damaged(why);
+                sharedText = ctx.sharedText;
+                if (ctx.offSheet > 0)
+                    out.notes.append(QStringLiteral("工作表“%1”中有 %2 个单元格(首个为 %3)超出了最后一列 XFD 或最后一行 1048576，已略去。")
+                                         .arg(ws->name()).arg(ctx.offSheet).arg(ctx.firstOffSheet));
                 managed.insert(target);
                 managed.insert(relsPathFor(target));
                 for (const auto& r : parseRels(parts.value(relsPathFor(target)), target))
@@ -907,7 +962,8 @@ Opened readWorkbook(const QByteArray& bytes, const QString& name)
         if (!r.external && managed.contains(r.target))
             continue;
         // Saved as .xlsx: no calculation chain (recalculated anyway) and no macro project.
-        if (rel::is(r.type, "worksheet") || rel::is(r.type, "calcChain") || rel::is(r.type, "vbaProject"))
+        if (rel::is(r.type, "worksheet") || rel::is(r.type, "chartsheet") || rel::is(r.type, "dialogsheet")
+            || rel::is(r.type, "calcChain") || rel::is(r.type, "vbaProject"))
             continue;
         book->keptWorkbookRelations.append({r.id, r.type, r.target, r.external});
     }

@@ -6,13 +6,13 @@
 #include "workbook/xlsxcommon.h"
 #include "workbook/xmlwriter.h"
 
+#include "text/seqfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QUuid>
 #include <algorithm>
-#include <filesystem>
 #include <pugixml.hpp>
 
 namespace workbook {
@@ -364,8 +364,16 @@ void setAttr(pugi::xml_node n, const char* name, const QString& v)
     a.set_value(v.toUtf8().constData());
 }
 
-void writeCellValue(xml::Writer& w, const Cell& c, SharedStrings& ss, CellAddress a)
+void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings& ss, CellAddress a)
 {
+    // No reader takes "nan" or "inf" for a number: such a value is the error #NUM!.
+    const double* number = std::get_if<double>(&src.value);
+    std::optional<Cell> numError;
+    if (number && !std::isfinite(*number)) {
+        numError = src;
+        numError->value = ErrorValue::Num;
+    }
+    const Cell& c = numError ? *numError : src;
     w.start("c");
     w.attr("r", cellName(a).toLatin1());
     if (c.style)
@@ -475,10 +483,10 @@ QByteArray colsXml(const Worksheet& ws)
     while (it != ws.columns().end()) {
         int first = it->first;
         const ColumnInfo info = it->second;
-        int last = first;
+        int last = it->second.last;
         auto next = std::next(it);
-        while (next != ws.columns().end() && next->first == last + 1 && next->second == info) {
-            last = next->first;
+        while (next != ws.columns().end() && next->first == last + 1 && ColumnInfo(next->second) == info) {
+            last = next->second.last;
             ++next;
         }
         it = next;
@@ -1013,6 +1021,13 @@ Result buildEntries(Workbook& book, Output& o)
         QString id = freshId(takenBookIds, counter);
         takenBookIds.insert(id);
         sheetIds.append(id);
+        if (ws.carriedSheet) {
+            bookRels.append({id, ws.carriedSheet.type, ws.carriedSheet.part, false});
+            addCarried(store, ws.carriedSheet.part, o, carried);
+            if (!o.overrides.contains(ws.carriedSheet.part) && !ws.carriedSheet.contentType.isEmpty())
+                o.overrides.insert(ws.carriedSheet.part, ws.carriedSheet.contentType);
+            continue;
+        }
         bookRels.append({id, rel::type("worksheet"), path, false});
         QList<Relation> rels;
         QSet<QString> taken;
@@ -1093,23 +1108,12 @@ Result workbookBytes(Workbook& book, QByteArray& out)
 
 Result saveWorkbook(Workbook& book, const QString& path)
 {
-    formula::recalculate(book);
-    Output o;
-    if (Result r = buildEntries(book, o); !r)
-        return r;
-    QFileInfo info(path);
-    QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.'
-                   + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
-    if (Result r = writeZipFile(temp, o.entries); !r) {
-        QFile::remove(temp);
+    QByteArray bytes;
+    if (Result r = workbookBytes(book, bytes); !r)
         return Result::failure(QStringLiteral("无法保存工作簿“%1”：%2").arg(path, r.error));
-    }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), ec);
-    if (ec) {
-        QFile::remove(temp);
-        return Result::failure(QStringLiteral("无法保存工作簿“%1”：%2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
-    }
+    QString error;
+    if (!text::replaceFileAtomically(path, bytes, &error))
+        return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(error));
     book.path = path;
     return {};
 }

@@ -19,6 +19,16 @@ namespace workbook_ui {
 
 using namespace workbook;
 
+namespace {
+BoxHook& boxHook()
+{
+    static BoxHook hook;
+    return hook;
+}
+} // namespace
+
+void setBoxHook(BoxHook hook) { boxHook() = std::move(hook); }
+
 PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
@@ -104,12 +114,18 @@ Result PreviewWindow::exportCurrentPdf(const QString& path)
 
 void PreviewWindow::showError(const Result& r, const QString& title)
 {
-    if (!r)
+    if (r)
+        return;
+    if (boxHook())
+        boxHook()(this, r.error, title, 48);
+    else
         QMessageBox::warning(this, title, r.error);
 }
 
 void PreviewWindow::onPrint()
 {
+    if (!currentWorkbook())
+        return showError(Result::failure(QStringLiteral("没有可打印的工作簿")), QStringLiteral("打印"));
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -119,14 +135,23 @@ void PreviewWindow::onPrint()
 
 void PreviewWindow::onPreview()
 {
+    if (!currentWorkbook())
+        return showError(Result::failure(QStringLiteral("没有可打印的工作簿")), QStringLiteral("打印预览"));
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printCurrent(*p); });
+    Result failed;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* p) {
+        if (Result r = printCurrent(*p); !r)
+            failed = r;
+    });
     dialog.exec();
+    showError(failed, QStringLiteral("打印预览"));
 }
 
 void PreviewWindow::onSaveAs()
 {
+    if (!currentWorkbook())
+        return showError(Result::failure(QStringLiteral("没有可保存的工作簿")), QStringLiteral("另存为"));
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(),
                                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
@@ -138,6 +163,8 @@ void PreviewWindow::onSaveAs()
 
 void PreviewWindow::onPdf()
 {
+    if (!currentWorkbook())
+        return showError(Result::failure(QStringLiteral("没有可输出的工作簿")), QStringLiteral("输出PDF"));
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;

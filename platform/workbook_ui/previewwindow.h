@@ -4,6 +4,7 @@
 #include "workbook/result.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -16,6 +17,14 @@ class Workbook;
 namespace workbook_ui {
 
 class SheetView;
+
+// The message box of the preview window. The platform layer cannot use the
+// system's message box and dialog log (they live above it): the program sets
+// this hook to them at start. It gets the owner window, the text, the title
+// and the style (16 error, 48 warning ...) and answers the button pressed.
+// Without a hook a plain box is shown.
+using BoxHook = std::function<int(QWidget* owner, const QString& text, const QString& title, int style)>;
+void setBoxHook(BoxHook hook);
 
 class PreviewWindow : public QMainWindow {
     Q_OBJECT

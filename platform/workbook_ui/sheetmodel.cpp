@@ -21,8 +21,8 @@ void SheetModel::setSheet(Workbook* book, int sheet)
             m_rows = std::max(m_rows, used->last.row + 21);
             m_cols = std::max(m_cols, used->last.col + 6);
         }
-        m_rows = std::max(m_rows, ws->activeCell.row + 1);
-        m_cols = std::max(m_cols, ws->activeCell.col + 1);
+        m_rows = std::min(kMaxRows, std::max(m_rows, ws->activeCell.row + 1));
+        m_cols = std::min(kMaxCols, std::max(m_cols, ws->activeCell.col + 1));
     }
     endResetModel();
 }

@@ -191,30 +191,55 @@ void SheetView::rebuild()
 void SheetView::applySheet()
 {
     int s = m_book ? m_book->activeSheet() : -1;
+    // Sizes are set with painting held back: each visible resize would work
+    // out every row's position again, and a long sheet would take quadratic time.
+    m_table->setUpdatesEnabled(false);
     m_model->setSheet(m_book.get(), s);
     m_table->clearSpans();
-    if (s < 0)
+    if (s < 0) {
+        m_table->setUpdatesEnabled(true);
         return;
+    }
     const Worksheet& ws = m_book->sheet(s);
     double zoom = ws.zoom / 100.0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        int px = columnPixels(*m_book, ws, c);
-        m_table->setColumnHidden(c, px == 0);
-        if (px)
-            m_table->setColumnWidth(c, int(px * zoom));
+    QHeaderView* rows = m_table->verticalHeader();
+    QHeaderView* cols = m_table->horizontalHeader();
+    // Rows and columns of their own size are the ones the sheet stores: the
+    // rest take the default, set once.
+    const int defaultRow = rowPixels(*m_book, ws, kMaxRows);
+    const int defaultCol = columnPixels(*m_book, ws, kMaxCols);
+    rows->setDefaultSectionSize(int(defaultRow * zoom));
+    cols->setDefaultSectionSize(int(defaultCol * zoom));
+    if (defaultRow == 0)
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (ws.row(r).height < 0)
+                m_table->setRowHidden(r, true);
+    for (const auto& [first, run] : ws.columns()) {
+        int px = columnPixels(*m_book, ws, first);
+        for (int c = first; c <= std::min(run.last, m_model->columnCount() - 1); ++c) {
+            if (px == 0)
+                m_table->setColumnHidden(c, true);
+            else if (px != defaultCol)
+                m_table->setColumnWidth(c, int(px * zoom));
+        }
     }
-    for (int r = 0; r < m_model->rowCount(); ++r) {
+    for (const auto& [r, info] : ws.rows()) {
+        if (r >= m_model->rowCount())
+            break;
         int px = rowPixels(*m_book, ws, r);
-        m_table->setRowHidden(r, px == 0);
-        if (px)
+        if (px == 0)
+            m_table->setRowHidden(r, true);
+        else if (px != defaultRow)
             m_table->setRowHeight(r, int(px * zoom));
     }
     for (const CellRange& m : ws.merges())
-        m_table->setSpan(m.first.row, m.first.col, m.rowCount(), m.colCount());
+        if (m.first.row < m_model->rowCount() && m.first.col < m_model->columnCount())
+            m_table->setSpan(m.first.row, m.first.col, m.rowCount(), m.colCount());
     m_table->setShowGrid(ws.showGridLines);
     m_rebuilding = true;
     m_table->setCurrentIndex(m_model->index(ws.activeCell.row, ws.activeCell.col));
     m_rebuilding = false;
+    m_table->setUpdatesEnabled(true);
 }
 
 void SheetView::onCurrentChanged()

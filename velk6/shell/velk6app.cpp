@@ -7,6 +7,8 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
+#include "common/msgbox.h"
+#include "workbook_ui/previewwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +80,10 @@ Velk6App::Velk6App()
         m_server->post([this, task] { onTaskExited(task); });
     });
     followClipboard();
+    // The preview window's boxes are the system's boxes, logged like every other.
+    workbook_ui::setBoxHook([](QWidget* owner, const QString& text, const QString& title, int style) {
+        return common::myMsgBox(owner, text, title, style).toInt();
+    });
 }
 
 Velk6App::~Velk6App()

@@ -200,7 +200,8 @@ void readsWhatTheLayerWritesTheSame()
         EXPECT_EQ(b.comments().size(), a.comments().size()) << name;
         for (const auto& [k, c] : a.comments())
             EXPECT_EQ(b.comment(keyAddress(k).row, keyAddress(k).col) ? b.comment(keyAddress(k).row, keyAddress(k).col)->text : QString(), c.text);
-        for (const auto& [c, info] : a.columns()) {
+        for (const auto& [first, info] : a.columns()) {
+            const int c = first;
             if (info.hidden) {
                 EXPECT_TRUE(b.column(c).hidden) << name << " column " << c;
             } else if (info.width >= 0) {

@@ -66,8 +66,9 @@ TEST(SheetLayout, PagesFollowThePageSetup)
     ws.cellAt(0, 12).value = QStringLiteral("右");
     // A4 portrait, margins 0.75 and 1 inch: 697.9 points of rows at 14.25 -> 48 rows a page;
     // 487.3 points across, columns of 54 points -> 9 a page.
+    // Two pages across hold only M1 on their first row band: the empty ones do not print.
     PageLayoutPlan plan = layoutPages(book, ws);
-    ASSERT_EQ(plan.pages.size(), 6);
+    ASSERT_EQ(plan.pages.size(), 4);
     EXPECT_EQ(plan.pages[0].body, (CellRange{{0, 0}, {47, 8}}));
     EXPECT_EQ(plan.pages[1].body, (CellRange{{48, 0}, {95, 8}}));   // down, then over
     EXPECT_EQ(plan.pages[3].body.first.col, 9);
@@ -101,6 +102,92 @@ TEST(SheetLayout, PagesFollowThePageSetup)
     ASSERT_EQ(plan.pages.size(), 1);
     EXPECT_EQ(plan.pages[0].body, (CellRange{{0, 0}, {19, 2}}));
     EXPECT_EQ(plan.pageLayout.orientation(), QPageLayout::Landscape);
+}
+
+TEST(SheetLayout, OnlyPagesWithSomethingOnThemPrint)
+{
+    app();
+    struct Case { const char* what; QStringList cells; QString bordered; QString formatOnly; int pages; };
+    const QList<Case> cases = {
+        {"one cell", {QStringLiteral("A1")}, {}, {}, 1},
+        {"two far corners of a block", {QStringLiteral("A1"), QStringLiteral("Z200")}, {}, {}, 2},
+        {"the last cell alone", {QStringLiteral("XFD1048576")}, {}, {}, 1},
+        {"the first and the last cell", {QStringLiteral("A1"), QStringLiteral("XFD1048576")}, {}, {}, 2},
+        {"a border prints", {QStringLiteral("A1")}, QStringLiteral("Z200"), {}, 2},
+        {"a number format alone does not", {QStringLiteral("A1")}, {}, QStringLiteral("Z200"), 1},
+    };
+    for (const Case& c : cases) {
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        for (const QString& name : c.cells) {
+            CellAddress a = *parseCellName(name);
+            ws.cellAt(a.row, a.col).value = 1.0;
+        }
+        if (!c.bordered.isEmpty()) {
+            CellStyle st;
+            st.border.bottom.style = QStringLiteral("thin");
+            CellAddress a = *parseCellName(c.bordered);
+            ws.cellAt(a.row, a.col).style = book.styles().intern(st);
+        }
+        if (!c.formatOnly.isEmpty()) {
+            CellStyle st;
+            st.numberFormat = QStringLiteral("0.00");
+            CellAddress a = *parseCellName(c.formatOnly);
+            ws.cellAt(a.row, a.col).style = book.styles().intern(st);
+        }
+        PageLayoutPlan plan = layoutPages(book, ws);
+        EXPECT_EQ(plan.pages.size(), c.pages) << c.what;
+        for (const SheetPage& p : plan.pages) {
+            bool holds = false;
+            for (const QString& name : c.cells + QStringList{c.bordered})
+                if (auto a = parseCellName(name))
+                    holds = holds || p.body.contains(*a);
+            EXPECT_TRUE(holds) << c.what << ": an empty page";
+        }
+    }
+}
+
+namespace {
+// The height (pixels) and the amount of ink of what is painted between two lines of an image.
+std::pair<int, int> inkIn(const QImage& img, int top, int bottom)
+{
+    int first = -1, last = -1, ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                ++ink;
+                last = y;
+                if (first < 0)
+                    first = y;
+            }
+    return {first < 0 ? 0 : last - first + 1, ink};
+}
+} // namespace
+
+TEST(SheetPainter, HeaderAndFooterFontsAndSizesPrint)
+{
+    app();
+    auto render = [](const QString& header, const QString& footer) {
+        Workbook book;
+        book.sheet(0).cellAt(0, 0).value = 1.0;
+        book.sheet(0).page.header = header;
+        book.sheet(0).page.footer = footer;
+        return renderPageImage(book, 0, 0, 96);
+    };
+    QImage plain = render(QStringLiteral("&C计量日报"), QStringLiteral("&R第&P页"));
+    QImage styled = render(QStringLiteral("&C&\"黑体,加粗\"&16计量日报"), QStringLiteral("&R&8第&P页"));
+    const int headerBand = 96;                      // the top margin: 1 inch
+    const int footerBand = plain.height() - 96;
+    auto [plainH, plainInk] = inkIn(plain, 0, headerBand);
+    auto [styledH, styledInk] = inkIn(styled, 0, headerBand);
+    ASSERT_GT(plainH, 0);
+    EXPECT_GT(styledH, plainH * 14 / 10) << plainH << " -> " << styledH;   // 16 points against 10
+    EXPECT_GT(styledInk, plainInk * 2) << plainInk << " -> " << styledInk;   // larger and bold
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR"))
+        styled.copy(0, 0, styled.width(), 200).save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/header.png"));
+    auto [plainFootH, a] = inkIn(plain, footerBand, plain.height());
+    auto [smallFootH, b] = inkIn(styled, footerBand, styled.height());
+    EXPECT_LT(smallFootH, plainFootH) << plainFootH << " -> " << smallFootH;    // 8 points against 10
 }
 
 TEST(SheetPainter, FilledReportMatchesTheReviewedPage)

@@ -4,6 +4,8 @@
 #include "workbook/xlsx.h"
 
 #include <QDir>
+#include <cmath>
+#include <tuple>
 #include <functional>
 #include <pugixml.hpp>
 #include <QFile>
@@ -74,6 +76,49 @@ QByteArray fixtureWithSheet(const QByteArray& sheetBody)
                     {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels},
                     {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
                     {QStringLiteral("customXml/item1.xml"), "<custom>kept</custom>"}});
+}
+
+// The fixture with more parts and workbook relationships (id, short type, target
+// relative to xl/), and the sheets element of the workbook part replaced.
+QByteArray fixtureWith(const QByteArray& sheetBody, const QList<std::pair<QString, QByteArray>>& extraParts,
+                       const QList<std::tuple<QString, QString, QString>>& extraRels, const QByteArray& sheets = {})
+{
+    QMap<QString, QByteArray> parts = QMap<QString, QByteArray>();
+    QByteArray base = fixtureWithSheet(sheetBody);
+    EXPECT_TRUE(package::readZip(base, parts).ok());
+    QByteArray rels = parts.value(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    for (const auto& [id, type, target] : extraRels)
+        rels.replace("</Relationships>", QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/"
+                                                        "officeDocument/2006/relationships/%2\" Target=\"%3\"/></Relationships>")
+                                             .arg(id, type, target).toUtf8());
+    parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
+    if (!sheets.isEmpty()) {
+        QByteArray book = parts.value(QStringLiteral("xl/workbook.xml"));
+        qsizetype from = book.indexOf("<sheets>"), to = book.indexOf("</sheets>") + 9;
+        parts.insert(QStringLiteral("xl/workbook.xml"), book.left(from) + sheets + book.mid(to));
+    }
+    for (const auto& [path, bytes] : extraParts)
+        parts.insert(path, bytes);
+    QList<std::pair<QString, QByteArray>> list;
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        list.append({it.key(), it.value()});
+    return makePackage(list);
+}
+
+// Sets the uncompressed size of a zip entry, in its local and central headers, to `size`.
+QByteArray withStatedSize(QByteArray zip, const QByteArray& name, quint32 size)
+{
+    auto put = [&](qsizetype at) {
+        for (int k = 0; k < 4; ++k)
+            zip[at + k] = char((size >> (8 * k)) & 0xff);
+    };
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
+        if (zip.mid(at + 30, name.size()) == name)
+            put(at + 22);
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
+        if (zip.mid(at + 46, name.size()) == name)
+            put(at + 24);
+    return zip;
 }
 
 // Element and attribute prefixes that no enclosing element declares (a file
@@ -430,4 +475,176 @@ TEST(Xlsx, SavingReplacesTheFileOnlyWhenTheWriteSucceeded)
     Opened o = openWorkbook(path, QStringLiteral("quivmelt"));
     ASSERT_TRUE(o) << o.error.toStdString();
     EXPECT_EQ(o.book->path, path);
+}
+
+TEST(Xlsx, APartThatCannotBeReadRefusesTheWorkbook)
+{
+    const QByteArray sheet = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\"><v>0</v></c></row></sheetData>";
+    const QByteArray strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>罐号</t></si></sst>";
+    const QByteArray styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts><font><sz val=\"12\"/>"
+                              "<name val=\"宋体\"/></font></fonts><cellXfs><xf fontId=\"0\"/><xf numFmtId=\"2\" fontId=\"0\"/></cellXfs></styleSheet>";
+    const QList<std::tuple<QString, QString, QString>> rels = {{QStringLiteral("rId8"), QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml")},
+                                                              {QStringLiteral("rId9"), QStringLiteral("styles"), QStringLiteral("styles.xml")}};
+    auto build = [&](const QByteArray& sheetXml, const QByteArray& sst, const QByteArray& st) {
+        return fixtureWith(sheetXml, {{QStringLiteral("xl/sharedStrings.xml"), sst}, {QStringLiteral("xl/styles.xml"), st}}, rels);
+    };
+    Opened good = readWorkbook(build(sheet, strings, styles));
+    ASSERT_TRUE(good) << good.error.toStdString();
+    EXPECT_EQ(std::get<QString>(good.book->sheet(0).cell(0, 0)->value), QStringLiteral("罐号"));
+    EXPECT_EQ(good.book->cellStyle(*good.book->sheet(0).cell(0, 0)).numberFormat, QStringLiteral("0.00"));
+
+    QByteArray whole = build(sheet, strings, styles);
+    QByteArray sheetPart = unzip(whole).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    struct Case { const char* what; QByteArray file; const char* names; };
+    const QList<Case> cases = {
+        {"sheet cut short", build(sheet.left(40), strings, styles), "xl/worksheets/sheet1.xml"},
+        {"shared strings cut short", build(sheet, strings.left(strings.size() - 12), styles), "xl/sharedStrings.xml"},
+        {"styles not XML", build(sheet, strings, "<styleSheet><fonts>"), "xl/styles.xml"},
+        {"sheet stated smaller", withStatedSize(whole, "xl/worksheets/sheet1.xml", quint32(sheetPart.size() / 2)), "xl/worksheets/sheet1.xml"},
+        {"sheet stated larger", withStatedSize(whole, "xl/worksheets/sheet1.xml", quint32(sheetPart.size() + 7)), "xl/worksheets/sheet1.xml"},
+    };
+    for (const Case& c : cases) {
+        Opened o = readWorkbook(c.file, QStringLiteral("日报.xlsx"));
+        EXPECT_FALSE(o) << c.what;
+        EXPECT_TRUE(o.error.contains(QLatin1String(c.names)) && o.error.contains(QStringLiteral("日报.xlsx")))
+            << c.what << ": " << o.error.toStdString();
+    }
+}
+
+TEST(Xlsx, NumbersNoReaderTakesAreWrittenAsNumError)
+{
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    ws.cellAt(0, 0).value = std::nan("");
+    ws.cellAt(0, 1).value = std::numeric_limits<double>::infinity();
+    ws.cellAt(0, 2).value = -std::numeric_limits<double>::infinity();
+    ws.cellAt(0, 3).value = 1.5;
+    QByteArray bytes;
+    ASSERT_TRUE(workbookBytes(book, bytes).ok());
+    QByteArray xml = unzip(bytes).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(xml.contains("nan") || xml.contains("inf")) << xml.toStdString();
+    Opened o = readWorkbook(bytes);
+    ASSERT_TRUE(o) << o.error.toStdString();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::get<ErrorValue>(o.book->sheet(0).cell(0, c)->value), ErrorValue::Num) << c;
+    EXPECT_EQ(std::get<double>(o.book->sheet(0).cell(0, 3)->value), 1.5);
+}
+
+TEST(Xlsx, SheetsCopiedRenamedAndKeptAsExcelDoes)
+{
+    // A sheet copied into another workbook keeps what its formulas read on
+    // the sheets left behind; its own references stay formulas.
+    Workbook source;
+    source.sheet(0).setNameUnchecked(QStringLiteral("数据"));
+    source.sheet(0).cellAt(0, 0).value = 5.0;
+    int report = -1;
+    ASSERT_TRUE(source.addSheet(QStringLiteral("报表"), &report).ok());
+    source.names().append({QStringLiteral("系数"), QStringLiteral("数据!$A$1"), -1, false, {}});
+    Worksheet& rs = source.sheet(report);
+    rs.cellAt(0, 0).formula = QStringLiteral("数据!A1*2");
+    rs.cellAt(1, 0).formula = QStringLiteral("A1+1");
+    rs.cellAt(2, 0).formula = QStringLiteral("SUM('数据'!A1:A3)+系数");
+    Workbook preview;
+    int copy = -1;
+    ASSERT_TRUE(preview.copySheet(source, report, {}, &copy).ok());
+    QByteArray bytes;
+    ASSERT_TRUE(workbookBytes(preview, bytes).ok());   // recalculates
+    const Worksheet& cs = preview.sheet(copy);
+    EXPECT_EQ(std::get<double>(cs.cell(0, 0)->value), 10.0);
+    EXPECT_FALSE(cs.cell(0, 0)->hasFormula());
+    EXPECT_EQ(std::get<double>(cs.cell(2, 0)->value), 10.0);
+    EXPECT_EQ(cs.cell(1, 0)->formula, QStringLiteral("A1+1"));
+    EXPECT_EQ(std::get<double>(cs.cell(1, 0)->value), 11.0);
+
+    // Renames follow into formulas also when the name holds an apostrophe.
+    Workbook book;
+    book.sheet(0).setNameUnchecked(QStringLiteral("O'Brien"));
+    int second = -1;
+    ASSERT_TRUE(book.addSheet(QStringLiteral("汇总"), &second).ok());
+    book.sheet(second).cellAt(0, 0).formula = QStringLiteral("'O''Brien'!A1+'O''Brien'!B2");
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("罐区")).ok());
+    EXPECT_EQ(book.sheet(second).cell(0, 0)->formula, QStringLiteral("罐区!A1+罐区!B2"));
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("K'2")).ok());
+    EXPECT_EQ(book.sheet(second).cell(0, 0)->formula, QStringLiteral("'K''2'!A1+'K''2'!B2"));
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("罐区")).ok());
+    EXPECT_EQ(book.sheet(second).cell(0, 0)->formula, QStringLiteral("罐区!A1+罐区!B2"));
+}
+
+TEST(Xlsx, ChartSheetIsKeptInItsPlace)
+{
+    const QByteArray chart = "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetViews>"
+                             "<sheetView workbookViewId=\"0\"/></sheetViews></chartsheet>";
+    QByteArray file = fixtureWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c></row></sheetData>",
+                                  {{QStringLiteral("xl/chartsheets/sheet1.xml"), chart}},
+                                  {{QStringLiteral("rId5"), QStringLiteral("chartsheet"), QStringLiteral("chartsheets/sheet1.xml")}},
+                                  "<sheets><sheet name=\"图表1\" sheetId=\"2\" r:id=\"rId5\"/><sheet name=\"数据\" sheetId=\"1\" r:id=\"rId1\"/></sheets>");
+    Opened o = readWorkbook(file, QStringLiteral("图表.xlsx"));
+    ASSERT_TRUE(o) << o.error.toStdString();
+    ASSERT_EQ(o.book->sheetCount(), 2);
+    EXPECT_TRUE(o.book->sheet(0).carriedSheet);
+    EXPECT_EQ(o.book->sheet(0).name(), QStringLiteral("图表1"));
+    EXPECT_EQ(std::get<double>(o.book->sheet(1).cell(0, 0)->value), 3.0);
+
+    Workbook other;
+    ASSERT_TRUE(other.copySheet(*o.book, 0).ok());
+    for (Workbook* b : {o.book.get(), &other}) {
+        QByteArray bytes;
+        ASSERT_TRUE(workbookBytes(*b, bytes).ok());
+        Opened back = readWorkbook(bytes);
+        ASSERT_TRUE(back) << back.error.toStdString();
+        const Worksheet& kept = back.book->sheet(b == &other ? 1 : 0);
+        ASSERT_TRUE(kept.carriedSheet);
+        EXPECT_EQ(kept.name(), QStringLiteral("图表1"));
+        EXPECT_EQ(unzip(bytes).value(kept.carriedSheet.part), chart);
+    }
+}
+
+TEST(Xlsx, CellsOffTheSheetAreLeftOutWithANote)
+{
+    Opened o = readWorkbook(fixtureWithSheet("<cols><col min=\"1\" max=\"16384\" width=\"5\"/><col min=\"2\" max=\"3\" width=\"30\"/>"
+                                             "<col min=\"4\" max=\"4\" width=\"12\"/></cols>"
+                                             "<sheetData><row r=\"1\"><c r=\"XFE1\"><v>5</v></c><c r=\"B1\"><v>2</v></c></row>"
+                                             "<row r=\"1048577\"><c r=\"A1048577\"><v>7</v></c></row></sheetData>"));
+    ASSERT_TRUE(o) << o.error.toStdString();
+    const Worksheet& ws = o.book->sheet(0);
+    EXPECT_EQ(ws.cell(0, 0), nullptr);
+    EXPECT_EQ(std::get<double>(ws.cell(0, 1)->value), 2.0);
+    ASSERT_EQ(o.notes.size(), 1);
+    EXPECT_TRUE(o.notes[0].contains(QStringLiteral("2 个单元格")) && o.notes[0].contains(QStringLiteral("XFE1")))
+        << o.notes[0].toStdString();
+    // Overlapping column ranges: each column is set once, by the first range that names it.
+    EXPECT_EQ(ws.columns().size(), 1u);   // one run over the whole width
+    EXPECT_EQ(ws.column(1).width, 5.0);
+    EXPECT_EQ(ws.column(3).width, 5.0);
+}
+
+TEST(Xlsx, WorkIsBoundedByWhatTheFileHolds)
+{
+    // Parts that unpack to far more than the file could hold are refused by name.
+    QByteArray bomb = fixtureWithSheet("<sheetData><row r=\"1\">" + QByteArray("<c/>").repeated(5'000'000) + "</row></sheetData>");
+    ASSERT_LT(bomb.size(), 200'000);
+    Opened o = readWorkbook(bomb, QStringLiteral("小.xlsx"));
+    EXPECT_FALSE(o);
+    EXPECT_TRUE(o.error.contains(QLatin1String("xl/worksheets/sheet1.xml"))) << o.error.toStdString();
+
+    // Columns are runs: one setting over the whole width is one entry, and a
+    // column set alone splits its run.
+    Worksheet ws;
+    ColumnInfo wide;
+    wide.width = 5;
+    ws.setColumns(0, kMaxCols - 1, wide);
+    ws.columnAt(3).width = 12;
+    ws.columnAt(4).hidden = true;
+    EXPECT_EQ(ws.columns().size(), 4u);
+    EXPECT_EQ(ws.column(2).width, 5.0);
+    EXPECT_EQ(ws.column(3).width, 12.0);
+    EXPECT_TRUE(ws.column(4).hidden);
+    EXPECT_EQ(ws.column(kMaxCols - 1).width, 5.0);
+    Workbook book;
+    book.sheet(0).setColumns(0, kMaxCols - 1, wide);
+    book.sheet(0).columnAt(3).width = 12;
+    auto back = roundTrip(book);
+    EXPECT_EQ(back->sheet(0).columns().size(), 3u);
+    EXPECT_EQ(back->sheet(0).column(3).width, 12.0);
+    EXPECT_EQ(back->sheet(0).column(9000).width, 5.0);
 }

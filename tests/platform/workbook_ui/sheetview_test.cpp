@@ -5,7 +5,9 @@
 #include "workbook/cellops.h"
 #include "workbook/xlsx.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QFile>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -143,4 +145,130 @@ TEST(PreviewWindow, KeepsWorkbooksOpenWithSaveAsAndPdf)
     printer.setOutputFileName(dir.filePath(QStringLiteral("打印.pdf")));
     EXPECT_TRUE(w.printCurrent(printer).ok());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("打印.pdf"))));
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR")) {
+        w.resize(700, 420);
+        w.show();
+        w.grab().save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/previewwindow.png"));
+    }
+}
+
+TEST(SheetView, RowsFollowTheStoredRowsAndTheUsedCells)
+{
+    app();
+    auto book = std::make_unique<Workbook>();
+    Worksheet& ws = book->sheet(0);
+    for (int r = 0; r < 3000; ++r) {
+        ws.cellAt(r, 0).value = double(r);
+        if (r % 3 == 0)
+            ws.rowAt(r).height = 30;
+        if (r % 7 == 0)
+            ws.rowAt(r).hidden = true;
+    }
+    ws.columnAt(2).width = 20.5;
+    ws.columnAt(4).hidden = true;
+    SheetView view;
+    view.setWorkbook(std::move(book));
+    auto* table = view.findChild<QTableView*>(QStringLiteral("sheetTable"));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->model()->rowCount(), 3020);
+    for (int r : {1, 2, 3, 6, 7, 21, 2999}) {
+        EXPECT_EQ(table->isRowHidden(r), r % 7 == 0) << r;
+        if (r % 7 != 0) {
+            EXPECT_EQ(table->rowHeight(r), r % 3 == 0 ? 40 : 19) << r;
+        }
+    }
+    EXPECT_EQ(table->columnWidth(0), 72);
+    EXPECT_EQ(table->columnWidth(2), 164);
+    EXPECT_TRUE(table->isColumnHidden(4));
+
+    // One cell in the last row and column: the view ends at the sheet's end.
+    auto far = std::make_unique<Workbook>();
+    far->sheet(0).cellAt(kMaxRows - 1, kMaxCols - 1).value = 1.0;
+    far->sheet(0).rowAt(kMaxRows - 1).height = 30;
+    view.setWorkbook(std::move(far));
+    EXPECT_EQ(table->model()->rowCount(), kMaxRows);
+    EXPECT_EQ(table->model()->columnCount(), kMaxCols);
+    EXPECT_EQ(table->rowHeight(kMaxRows - 1), 40);
+    view.selectCell(0, {kMaxRows - 1, kMaxCols - 1});
+    EXPECT_EQ(view.activeCell(), (CellAddress{kMaxRows - 1, kMaxCols - 1}));
+}
+
+TEST(SheetView, DrawsEachBorderOnce)
+{
+    app();
+    auto book = std::make_unique<Workbook>();
+    Worksheet& ws = book->sheet(0);
+    ws.showGridLines = false;
+    CellStyle boxed;
+    for (BorderSide* side : {&boxed.border.left, &boxed.border.right, &boxed.border.top, &boxed.border.bottom})
+        side->style = QStringLiteral("thin");
+    int style = book->styles().intern(boxed);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            ws.cellAt(r, c).style = style;
+    SheetView view;
+    view.setWorkbook(std::move(book));
+    view.resize(500, 300);
+    view.show();
+    auto* table = view.findChild<QTableView*>(QStringLiteral("sheetTable"));
+    table->clearSelection();
+    table->setCurrentIndex({});
+    QImage img = table->viewport()->grab().toImage();
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR"))
+        view.grab().save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/sheetview_borders.png"));
+    // Dark runs down the middle of B1:B3 and across the middle of A2:C2: four
+    // lines each, every one as thick as the outer edge.
+    auto runs = [&](QPoint from, QPoint step, int count) {
+        QList<int> out;
+        int run = 0;
+        for (int i = 0; i < count; ++i) {
+            QPoint p = from + step * i;
+            bool dark = img.rect().contains(p) && qGray(img.pixel(p)) < 160;
+            if (dark) {
+                ++run;
+            } else if (run) {
+                out.append(run);
+                run = 0;
+            }
+        }
+        if (run)
+            out.append(run);
+        return out;
+    };
+    QRect b1 = table->visualRect(table->model()->index(0, 1));
+    QRect b3 = table->visualRect(table->model()->index(2, 1));
+    QList<int> down = runs(QPoint(b1.center().x(), b1.top()), QPoint(0, 1), b3.bottom() - b1.top() + 2);
+    QRect a2 = table->visualRect(table->model()->index(1, 0));
+    QRect c2 = table->visualRect(table->model()->index(1, 2));
+    QList<int> across = runs(QPoint(a2.left(), a2.center().y()), QPoint(1, 0), c2.right() - a2.left() + 2);
+    for (const QList<int>& lines : {down, across}) {
+        ASSERT_EQ(lines.size(), 4) << lines.size();
+        for (int w : lines)
+            EXPECT_LE(w, lines.first()) << "a line drawn twice";
+    }
+}
+
+TEST(PreviewWindow, BoxesGoThroughTheProgramsMessageBox)
+{
+    app();
+    struct Shown { QString text, title; int style; };
+    QList<Shown> shown;
+    setBoxHook([&](QWidget*, const QString& text, const QString& title, int style) {
+        shown.append({text, title, style});
+        return 1;
+    });
+    PreviewWindow w;
+    const QList<std::pair<QString, QString>> commands = {{QStringLiteral("actionPrint"), QStringLiteral("打印")},
+                                                         {QStringLiteral("actionPreview"), QStringLiteral("打印预览")},
+                                                         {QStringLiteral("actionSaveAs"), QStringLiteral("另存为")},
+                                                         {QStringLiteral("actionPdf"), QStringLiteral("输出PDF")}};
+    for (const auto& [name, title] : commands)
+        w.findChild<QAction*>(name)->trigger();   // no workbook on the window: the box says so
+    setBoxHook({});
+    ASSERT_EQ(shown.size(), commands.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].title, commands[i].second);
+        EXPECT_TRUE(shown[i].text.startsWith(QStringLiteral("没有可"))) << shown[i].text.toStdString();
+        EXPECT_EQ(shown[i].style, 48);
+    }
 }

@@ -112,10 +112,11 @@ QString dumpSheet(const Workbook& book, int index, const Options& options)
     }
     if (options.layout) {
         QStringList cols, rows;
-        for (const auto& [c, info] : ws.columns()) {
+        for (const auto& [first, info] : ws.columns()) {
             if (info.width < 0 && !info.hidden)
                 continue;
-            cols << columnLetters(c) + u'=' + (info.hidden ? QStringLiteral("hidden") : QString::number(info.width, 'f', 2));
+            QString shown = info.hidden ? QStringLiteral("hidden") : QString::number(info.width, 'f', 2);
+            cols << columnLetters(first) + (info.last > first ? u':' + columnLetters(info.last) : QString()) + u'=' + shown;
         }
         for (const auto& [r, info] : ws.rows()) {
             if (info.height < 0 && !info.hidden)
