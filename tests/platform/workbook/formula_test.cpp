@@ -210,6 +210,23 @@ TEST(Formula, DatesOfA1904WorkbookCountFromItsStart)
     EXPECT_EQ(fx.eval(u"WEEKDAY(0)"), Value{6.0});   // 1904-1-1, a Friday
     EXPECT_EQ(fx.eval(u"\"2007-1-2\"+0"), Value{37622.0});
     text::clock::clearFixed();
+
+    // A file of the 1904 system reads its dates as they were written.
+    Workbook book;
+    book.keptWorkbookXml.append({QByteArrayLiteral("workbookPr"), QByteArrayLiteral("<workbookPr date1904=\"1\"/>")});
+    Worksheet& ws = book.sheet(0);
+    ws.cellAt(0, 0).value = 37622.5;
+    ASSERT_TRUE(setNumberFormat(book, ws, {0, 0}, u"yyyy-m-d h:mm").ok());
+    ws.cellAt(0, 1).formula = QStringLiteral("YEAR(A1)");
+    QByteArray bytes;
+    ASSERT_TRUE(workbookBytes(book, bytes).ok());
+    Opened back = readWorkbook(bytes);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back.book->date1904);
+    formula::recalculate(*back.book);
+    EXPECT_EQ(shownText(*back.book, back.book->sheet(0), {0, 0}), QStringLiteral("2007-1-2 12:00"));
+    EXPECT_EQ(valueAsText(*back.book, back.book->sheet(0), {0, 0}), QStringLiteral("2007-1-2 12:00:00"));
+    EXPECT_EQ(back.book->sheet(0).cell(0, 1)->value, Value{2007.0});
 }
 
 // Chains of dependent cells are calculated without recursion, however long.
