@@ -2,6 +2,7 @@
 
 #include "workbook_ui/sheetview.h"
 
+#include "workbook/formula.h"
 #include "workbook/sheetpainter.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx.h"
@@ -28,6 +29,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent)
     m_tabs->setTabsClosable(true);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int i) {
         QWidget* w = m_tabs->widget(i);
+        if (auto* v = qobject_cast<SheetView*>(w))
+            m_notesGiven.remove(v->workbook());
         m_tabs->removeTab(i);
         delete w;
     });
@@ -108,6 +111,26 @@ void PreviewWindow::showError(const Result& r, const QString& title)
         QMessageBox::warning(this, title, r.error);
 }
 
+QString PreviewWindow::unsupportedFormulasNote()
+{
+    Workbook* b = currentWorkbook();
+    if (!b)
+        return {};
+    formula::recalculate(*b);
+    QString note = formula::unsupportedFormulasNote(*b);
+    if (note.isEmpty() || m_notesGiven.value(b) == note)
+        return {};
+    m_notesGiven.insert(b, note);
+    return note;
+}
+
+void PreviewWindow::showNote(const QString& title)
+{
+    QString note = unsupportedFormulasNote();
+    if (!note.isEmpty())
+        QMessageBox::information(this, title, note);
+}
+
 void PreviewWindow::onPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -115,11 +138,13 @@ void PreviewWindow::onPrint()
     if (dialog.exec() != QDialog::Accepted)
         return;
     showError(printCurrent(printer), QStringLiteral("打印"));
+    showNote(QStringLiteral("打印"));
 }
 
 void PreviewWindow::onPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    showNote(QStringLiteral("打印预览"));
     QPrintPreviewDialog dialog(&printer, this);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printCurrent(*p); });
     dialog.exec();
@@ -134,6 +159,7 @@ void PreviewWindow::onSaveAs()
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     showError(saveCurrentAs(path), QStringLiteral("另存为"));
+    showNote(QStringLiteral("另存为"));
 }
 
 void PreviewWindow::onPdf()
@@ -144,6 +170,7 @@ void PreviewWindow::onPdf()
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     showError(exportCurrentPdf(path), QStringLiteral("输出PDF"));
+    showNote(QStringLiteral("输出PDF"));
 }
 
 } // namespace workbook_ui
