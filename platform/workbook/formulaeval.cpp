@@ -593,8 +593,8 @@ private:
         return c;
     }
 
-    // The values of an argument as a grid: a range (cut to the used cells when
-    // `clip`), an array, or one value.
+    // The values of an argument as a grid: a range, an array, or one value. With
+    // `clip`, a range of whole columns or rows is cut to the cells the sheet holds.
     std::optional<Matrix> grid(const EV& e, bool clip, ErrorValue* why = nullptr)
     {
         if (e.array)
@@ -602,7 +602,7 @@ private:
         if (!e.ref)
             return Matrix{{e.v}};
         CellRange r = e.ref->range;
-        if (clip) {
+        if (clip && (r.rowCount() == kMaxRows || r.colCount() == kMaxCols)) {
             SheetBounds b = bounds(e.ref->sheet);
             r.last.row = std::min(r.last.row, std::max(b.lastRow, r.first.row));
             r.last.col = std::min(r.last.col, std::max(b.lastCol, r.first.col));

@@ -146,6 +146,7 @@ TEST(Formula, ComputesTheCommonSpreadsheetFunctions)
         {u"AVERAGEIF(A1:A3,\">1\",B1:B3)", 25.0}, {u"AVERAGEIF(A1:A3,\">5\")", ErrorValue::Div0},
         {u"SUMPRODUCT(A1:A3,B1:B3)", 140.0}, {u"SUMPRODUCT((A1:A3>1)*B1:B3)", 50.0},
         {u"SUMPRODUCT((A1:A4=\"x\")*(B1:B4))", 40.0}, {u"SUMPRODUCT(A1:A3,B1:B2)", ErrorValue::Value},
+        {u"SUMPRODUCT((A:A>1)*B:B)", 90.0}, {u"MATCH(30,B:B,0)", 3.0}, {u"VLOOKUP(3,A:B,2,FALSE)", 30.0},
         {u"PRODUCT(A1:A3,2)", 12.0}, {u"SUMSQ(A1:A3)", 14.0},
         // mathematics and rounding
         {u"MOD(10,3)", 1.0}, {u"MOD(-3,2)", 1.0}, {u"MOD(3,-2)", -1.0}, {u"MOD(1,0)", ErrorValue::Div0},
