@@ -84,11 +84,9 @@ struct Parsed {
 
 class Parser {
 public:
-    explicit Parser(const QString& f)
+    explicit Parser(const QString& f) : m_t(tokenize(f))
     {
-        for (Token& t : tokenize(f))
-            if (t.kind != Token::Space)
-                m_t.append(std::move(t));
+        m_t.removeIf([](const Token& t) { return t.kind == Token::Space; });
     }
     Parsed parse()
     {
@@ -2185,9 +2183,7 @@ void recalcCell(RecalcState& s, int sheet, CellAddress start)
         }
         if (!s.missing.isEmpty()) {
             s.status.insert(k, 3);
-            auto missing = std::move(s.missing);
-            s.missing.clear();
-            for (const auto& m : missing) {
+            for (const auto& m : std::as_const(s.missing)) {
                 quint64 mk = globalKey(m.first, m.second);
                 int st = s.status.value(mk);
                 if (st == 0 || st == 1) {
