@@ -62,18 +62,20 @@ const QHash<QString, Fn>& functionTable()
     return table;
 }
 
+using Matrix = QList<QList<Value>>;
+
 struct Node {
     enum Kind { Num, Str, Bool, Err, Ref, NameRef, Func, Neg, Pct, Bin, Array, Missing };
     Kind kind = Missing;
-    double num = 0;
-    QString str;                 // string, function or name, operator
     Fn fn = Fn::Unknown;
-    bool b = false;
-    int height = 1;              // levels of the tree below and including this node
+    bool b = false;              // a boolean; for a reference: it names its sheet
     ErrorValue err = ErrorValue::Value;
-    Token ref;
+    int height = 1;              // levels of the tree below and including this node
+    double num = 0;
+    QString str;                 // string, function, name, operator; a reference's sheet
+    CellRange range;             // a reference's cells
     std::vector<std::unique_ptr<Node>> args;
-    QList<QList<Value>> array;
+    std::shared_ptr<Matrix> array;
 };
 using NodeP = std::unique_ptr<Node>;
 
@@ -252,7 +254,9 @@ private:
             break;
         case Token::Ref:
             n->kind = Node::Ref;
-            n->ref = *t;
+            n->str = t->sheet;
+            n->b = t->hasSheet;
+            n->range = t->range;
             break;
         case Token::Name:
             n->kind = Node::NameRef;
@@ -309,6 +313,7 @@ private:
             break;
         case Token::ArrayOpen: {
             n->kind = Node::Array;
+            n->array = std::make_shared<Matrix>();
             QList<Value> row;
             while (m_ok) {
                 const Token* a = peek();
@@ -347,7 +352,7 @@ private:
                 ++m_i;
                 if (sep->kind == Token::Comma)
                     continue;
-                n->array.append(row);
+                n->array->append(row);
                 row.clear();
                 if (sep->kind == Token::Semicolon)
                     continue;
@@ -369,7 +374,6 @@ struct RangeRef {
     int sheet;
     CellRange range;
 };
-using Matrix = QList<QList<Value>>;
 struct EV {
     Value v;
     std::optional<RangeRef> ref;
@@ -474,7 +478,6 @@ struct RecalcState {
     // Formula cells an evaluation read before they were calculated.
     QList<std::pair<int, CellAddress>> missing;
     int unsupported = 0;
-    QHash<QString, Parsed> parsed;
     QHash<int, SheetBounds> bounds;
 };
 
@@ -805,20 +808,20 @@ EV Evaluator::eval(const Node& n)
     case Node::Missing: return Value{};
     case Node::Array: {
         EV e;
-        e.array = std::make_shared<Matrix>(n.array);
+        e.array = n.array;
         return e;
     }
     case Node::Ref: {
         int sheet = m_sheet;
-        if (n.ref.hasSheet) {
-            if (n.ref.sheet.startsWith(u'['))
+        if (n.b) {
+            if (n.str.startsWith(u'['))
                 throw Unsupported{QStringLiteral("引用其他工作簿")};
-            sheet = m_book.sheetIndex(n.ref.sheet);
+            sheet = m_book.sheetIndex(n.str);
             if (sheet < 0)
                 return Value{ErrorValue::Ref};
         }
         EV e;
-        e.ref = RangeRef{sheet, n.ref.range};
+        e.ref = RangeRef{sheet, n.range};
         return e;
     }
     case Node::NameRef: {
@@ -2032,7 +2035,7 @@ Value Evaluator::dateFunction(const Node& n)
             return *e;
         double year = std::trunc(x[0]);
         if (year >= 0 && year < 1900)
-            year += date1904() && year < 4 ? 0 : 1900;
+            year += 1900;
         double months = year * 12 + std::trunc(x[1]) - 1;
         double y = std::floor(months / 12), m = months - y * 12 + 1;
         if (y < (date1904() ? 1904 : 1900) || y > 9999)
@@ -2114,19 +2117,6 @@ Value Evaluator::dateFunction(const Node& n)
     throw Unsupported{n.str};
 }
 
-Parsed parsedFormula(RecalcState* state, const QString& text)
-{
-    if (state) {
-        auto it = state->parsed.constFind(text);
-        if (it != state->parsed.constEnd())
-            return it.value();
-    }
-    Parsed p = Parser(text).parse();
-    if (state)
-        state->parsed.insert(text, p);
-    return p;
-}
-
 struct Outcome {
     Value value;
     bool unsupported = false;
@@ -2136,7 +2126,8 @@ struct Outcome {
 Outcome evaluateCell(const Workbook& book, int sheet, CellAddress at, const QString& text, RecalcState* state)
 {
     Outcome o;
-    Parsed p = parsedFormula(state, text);
+    // Parsed anew at each evaluation: keeping the trees of a long chain costs more than parsing twice.
+    Parsed p = Parser(text).parse();
     if (p.tooDeep) {
         o.value = ErrorValue::Value;
         return o;
