@@ -24,7 +24,9 @@ namespace {
 // Parentheses and function calls inside one another, and operators chained in one
 // formula: a formula beyond either is refused with #VALUE! instead of being walked.
 constexpr int kMaxNesting = 100;
-constexpr int kMaxHeight = 2000;
+constexpr int kMaxHeight = 4100;   // a formula of 8,192 characters holds no more
+// Operators inside SUMPRODUCT work on whole arrays, one level at a time.
+constexpr int kMaxArrayHeight = 200;
 // Elements of one array an expression may build (SUMPRODUCT over whole columns).
 constexpr qsizetype kMaxArray = 4'000'000;
 
@@ -845,9 +847,17 @@ EV Evaluator::eval(const Node& n)
     case Node::Pct:
     case Node::Bin:
         if (m_arrayContext)
-            return elementwise(n);
-        if (n.kind == Node::Bin)
-            return binary(n.str, scalar(eval(*n.args[0])), scalar(eval(*n.args[1])));
+            return n.height > kMaxArrayHeight ? EV{Value{ErrorValue::Value}} : elementwise(n);
+        if (n.kind == Node::Bin) {
+            // A chain of operators (A1+A2+...+A4000) leans to the left: walked in a loop.
+            std::vector<const Node*> chain{&n};
+            while (chain.back()->args[0]->kind == Node::Bin)
+                chain.push_back(chain.back()->args[0].get());
+            Value v = scalar(eval(*chain.back()->args[0]));
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                v = binary((*it)->str, v, scalar(eval(*(*it)->args[1])));
+            return v;
+        }
         {
             auto d = toNumber(scalar(eval(*n.args[0])));
             if (auto e = std::get_if<ErrorValue>(&d))

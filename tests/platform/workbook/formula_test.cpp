@@ -282,11 +282,15 @@ TEST(Formula, NestingBeyondTheBoundGivesAnErrorValue)
         EXPECT_FALSE(unsupported) << i;
         ws.cellAt(i, 0).formula = deepFormulas[i];
     }
-    // Fifty levels are well within the bound.
+    // Fifty levels are well within the bound, and so is a sum of 4,000 terms, as long as a formula can be.
     ws.cellAt(0, 1).formula = QString(50, u'(') + QStringLiteral("SUM(").repeated(50) + u'2' + QString(100, u')');
+    ws.cellAt(1, 1).formula = QStringLiteral("1") + QStringLiteral("+1").repeated(4000);
+    ws.cellAt(2, 1).formula = QStringLiteral("SUMPRODUCT(") + QStringLiteral("1+").repeated(300) + QStringLiteral("A1:A2)");
     EXPECT_EQ(formula::recalculate(book), 0);
     EXPECT_EQ(ws.cell(4, 0)->value, Value{ErrorValue::Value});
     EXPECT_EQ(ws.cell(0, 1)->value, Value{2.0});
+    EXPECT_EQ(ws.cell(1, 1)->value, Value{4001.0});
+    EXPECT_EQ(ws.cell(2, 1)->value, Value{ErrorValue::Value});
     QByteArray bytes;
     EXPECT_TRUE(workbookBytes(book, bytes).ok());
     int argc = 1;
