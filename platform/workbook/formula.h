@@ -1,6 +1,7 @@
 #pragma once
 // Formulas: the reference-aware tokenizer that rewrites formula texts (sheet
-// renames, shared formulas, copies) and the evaluator of the common subset.
+// renames, shared formulas, copies) and the evaluator of the common spreadsheet
+// functions (mathematics, rounding, logic, lookup, text, dates, statistics).
 // Formula texts are kept as the file has them, without the leading "=".
 #include "workbook/cellref.h"
 #include "workbook/value.h"
