@@ -226,6 +226,9 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
             return fail(QStringLiteral("无法识别的字符 %1").arg(c));
         }
     }
+    // "[DBNum2]" alone shows the number as General does, in numerals.
+    if (sec.dbnum && sec.toks.isEmpty())
+        sec.toks.append(Tok{Tok::General, {}});
 
     bool hasDate = false, hasDigit = false, hasText = false, hasGeneral = false;
     for (const Tok& t : sec.toks) {

@@ -58,6 +58,7 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"# ??/??", 0.3125, u"5/16"},
         {u"[DBNum1]General", 123, u"一百二十三"},
         {u"[DBNum2]General", 123, u"壹佰贰拾叁"},
+        {u"[DBNum2]", 123, u"壹佰贰拾叁"},
         {u"[DBNum1]G/通用格式", 15, u"十五"},
         {u"[DBNum2]General", 15, u"壹拾伍"},
         {u"[DBNum1]General", 105, u"一百〇五"},
