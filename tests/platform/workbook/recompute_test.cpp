@@ -45,7 +45,7 @@ const char16_t* const kFormulas[] = {
     u"INDIRECT(\"数据!A\"&3)*2",
     u"LEFT(\"油罐区\",2)", u"RIGHT(\"油罐区\")", u"MID(\"abcdef\",2,3)", u"LEN(数据!B1&\"罐\")",
     u"CONCATENATE(数据!B1,\"-\",数据!A1)", u"数据!B2&数据!A2", u"TEXT(1234.567,\"#,##0.0\")", u"TEXT(0.256,\"0.0%\")",
-    u"TEXT(数据!D1,\"yyyy-mm-dd\")", u"VALUE(\"12.5\")", u"TRIM(\"  a   b  \")", u"UPPER(\"tank\")", u"LOWER(\"TANK\")",
+    u"TEXT(数据!D1,\"yyyy-mm-dd\")", u"TEXT(1.25,\"# ?/4\")", u"TEXT(2.37,\"# ??/100\")", u"VALUE(\"12.5\")", u"TRIM(\"  a   b  \")", u"UPPER(\"tank\")", u"LOWER(\"TANK\")",
     u"FIND(\"罐\",\"油罐区\")", u"SEARCH(\"B\",\"abc\")", u"SUBSTITUTE(\"a-b-c\",\"-\",\"+\")",
     u"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", u"REPLACE(\"abcdef\",2,3,\"X\")", u"REPT(\"*\",3)", u"EXACT(\"a\",\"A\")",
     u"N(TRUE())", u"T(\"x\")",
