@@ -317,7 +317,9 @@ QString joinTokens(const QList<Token>& tokens)
 
 QString renameSheet(const QString& formula, const QString& oldName, const QString& newName)
 {
-    if (!formula.contains(oldName, Qt::CaseInsensitive))
+    // A quoted name doubles its apostrophes: 'O''Brien'!A1.
+    if (!formula.contains(oldName, Qt::CaseInsensitive)
+        && !formula.contains(QString(oldName).replace(u'\'', QLatin1String("''")), Qt::CaseInsensitive))
         return formula;
     QList<Token> tokens = tokenize(formula);
     bool changed = false;

@@ -356,4 +356,9 @@ TEST(Formula, TextsAreRewrittenReferenceByReference)
               QStringLiteral("'报 表'!A1+'报 表'!B2+Sheet10!A1"));
     EXPECT_EQ(formula::renameSheet(QStringLiteral("A1+B!A1"), QStringLiteral("B"), QStringLiteral("A1")),
               QStringLiteral("A1+'A1'!A1"));
+    EXPECT_EQ(formula::renameSheet(QStringLiteral("'O''Brien'!A1+SUM('o''brien'!B1:B2)"), QStringLiteral("O'Brien"),
+                                   QStringLiteral("Tanks")),
+              QStringLiteral("Tanks!A1+SUM(Tanks!B1:B2)"));
+    EXPECT_EQ(formula::renameSheet(QStringLiteral("Data!A1"), QStringLiteral("Data"), QStringLiteral("Bob's")),
+              QStringLiteral("'Bob''s'!A1"));
 }
