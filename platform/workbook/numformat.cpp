@@ -587,7 +587,8 @@ QString fractionSection(const Section& sec, double v, bool showMinus)
         else if (afterSlash && t.kind == Tok::Digit)
             ++denomDigits;
     }
-    int maxDen = int(std::pow(10, std::max(1, denomDigits))) - 1;
+    // At most five denominator digits count, as in the spreadsheet.
+    int maxDen = int(std::pow(10, std::clamp(denomDigits, 1, 5))) - 1;
     double x = std::fabs(v);
     double whole = std::floor(x);
     double f = x - whole;
@@ -622,15 +623,16 @@ QString fractionSection(const Section& sec, double v, bool showMinus)
     bool hasWhole = false;
     for (; k >= 0 && !hasWhole; --k)
         hasWhole = sec.toks[k].kind == Tok::Digit;
+    double numerator = bestN;
     if (!hasWhole && whole > 0) {
-        bestN += int(whole) * bestD;
+        numerator += whole * bestD;
         whole = 0;
     }
     QString out = (showMinus && v < 0 ? QStringLiteral("-") : QString());
-    if (whole > 0 || bestN == 0)
+    if (whole > 0 || numerator == 0)
         out += QString::number(whole, 'f', 0);
-    if (bestN > 0)
-        out += (whole > 0 ? QStringLiteral(" ") : QString()) + QStringLiteral("%1/%2").arg(bestN).arg(bestD);
+    if (numerator > 0)
+        out += (whole > 0 ? QStringLiteral(" ") : QString()) + QString::number(numerator, 'f', 0) + u'/' + QString::number(bestD);
     return out;
 }
 
