@@ -408,6 +408,14 @@ int compareNumbers(double p, double q)
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// A number given as a count or position, cut toward zero and held within an int.
+int wholeArg(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    return int(std::clamp(std::trunc(x), -2147483647.0, 2147483647.0));
+}
+
 double roundHalfAway(double x, int digits)
 {
     double scale = std::pow(10.0, digits);
@@ -1082,7 +1090,7 @@ EV Evaluator::lookup(const Node& n, bool vertical)
             return Value{*e};
         approximate = std::get<bool>(b);
     }
-    int k = int(std::trunc(std::get<double>(index)));
+    int k = wholeArg(std::get<double>(index));
     qsizetype width = vertical ? table->value(0).size() : table->size();
     if (k < 1)
         return Value{ErrorValue::Value};
@@ -1209,7 +1217,7 @@ EV Evaluator::indexOf(const Node& n)
         return Value{*e};
     if (auto e = std::get_if<ErrorValue>(&cv))
         return Value{*e};
-    int row = int(std::trunc(std::get<double>(rv))), col = int(std::trunc(std::get<double>(cv)));
+    int row = wholeArg(std::get<double>(rv)), col = wholeArg(std::get<double>(cv));
     if (row < 0 || col < 0)
         return Value{ErrorValue::Value};
     int rows, cols;
@@ -1439,7 +1447,7 @@ EV Evaluator::call(const Node& n)
         if (auto e = numbers(n, xs, 0, 1))
             return Value{*e};
         NUM(k, 1, 0);
-        auto idx = qint64(std::ceil(k));
+        auto idx = qint64(wholeArg(std::ceil(k)));
         if (idx < 1 || idx > qint64(xs.size()))
             return Value{ErrorValue::Num};
         std::sort(xs.begin(), xs.end());
@@ -1795,7 +1803,7 @@ EV Evaluator::call(const Node& n)
     case Fn::f_CHOOSE: {
         need(2, 255);
         NUM(k, 0, 0);
-        int i = int(std::trunc(k));
+        int i = wholeArg(k);
         if (i < 1 || size_t(i) >= argc)
             return Value{ErrorValue::Value};
         return a[size_t(i)]->kind == Node::Missing ? EV{Value{0.0}} : eval(*a[size_t(i)]);
@@ -1936,7 +1944,7 @@ EV Evaluator::call(const Node& n)
             if (k < 1)
                 return Value{ErrorValue::Value};
             qsizetype at = -1;
-            for (qint64 i = 0; i < qint64(k); ++i) {
+            for (int i = 0; i < wholeArg(k); ++i) {
                 at = s.indexOf(from, at + 1);
                 if (at < 0)
                     return Value{s};
@@ -1953,7 +1961,7 @@ EV Evaluator::call(const Node& n)
         TEXT(with, 3);
         if (start < 1 || k < 0)
             return Value{ErrorValue::Value};
-        qsizetype from = std::min<qsizetype>(qsizetype(start) - 1, s.size());
+        qsizetype from = std::min<qsizetype>(qsizetype(wholeArg(start)) - 1, s.size());
         return Value{s.left(from) + with + s.mid(from + qsizetype(std::min<double>(k, double(s.size()))))};
     }
     case Fn::f_REPT: {
@@ -2099,7 +2107,7 @@ Value Evaluator::dateFunction(const Node& n)
         // Serial 1 of the 1900 system is a Sunday there.
         double days = std::floor(x[0]) + (date1904() ? 1462 : 0);
         int sundayBased = int(std::fmod(days + 6, 7));   // 0 = Sunday
-        switch (int(x[1])) {
+        switch (wholeArg(x[1])) {
         case 1: return double(sundayBased + 1);
         case 2: return double((sundayBased + 6) % 7 + 1);
         case 3: return double((sundayBased + 6) % 7);
@@ -2114,7 +2122,7 @@ Value Evaluator::dateFunction(const Node& n)
         auto d = dateOf(x[0], date1904());
         if (!d)
             return ErrorValue::Num;
-        QDate t = d->addMonths(int(std::trunc(x[1])));
+        QDate t = d->addMonths(wholeArg(x[1]));
         if (f == Fn::f_EOMONTH)
             t = QDate(t.year(), t.month(), t.daysInMonth());
         if (!t.isValid() || t.year() < (date1904() ? 1904 : 1900) || t.year() > 9999)

@@ -505,6 +505,8 @@ QString formatNumberSection(const Section& sec, double v, bool showMinus)
     double x = std::fabs(v);
     x *= std::pow(100.0, sec.percent);
     x /= std::pow(1000.0, sec.scale);
+    if (!std::isfinite(x))          // scaled past what a number holds
+        return QString(11, u'#');
     // Split the tokens into whole part, fraction part and exponent part.
     QList<Tok> whole, frac, expo;
     QList<Tok>* cur = &whole;

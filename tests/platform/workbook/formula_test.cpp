@@ -194,6 +194,10 @@ TEST(Formula, ComputesTheCommonSpreadsheetFunctions)
         {u"0.1+0.2=0.3", true}, {u"0.1+0.2>0.3", false}, {u"0.1+0.2<>0.3", false}, {u"1E+308*10", ErrorValue::Num},
         {u"2^1024", ErrorValue::Num}, {u"(-8)^(1/3)", ErrorValue::Num}, {u"0^-1", ErrorValue::Div0},
         {u"MATCH(0.3,{0.1,0.30000000000000004},0)", 2.0},
+        // counts and positions far out of range
+        {u"INDEX(A1:B4,1E+300,1)", ErrorValue::Ref}, {u"CHOOSE(1E+300,1)", ErrorValue::Value},
+        {u"EDATE(1,1E+300)", ErrorValue::Num}, {u"REPLACE(\"ab\",1E+300,1,\"x\")", QStringLiteral("abx")},
+        {u"WEEKDAY(1,-1E+300)", ErrorValue::Num}, {u"LARGE(A1:A3,1E+300)", ErrorValue::Num},
     };
     expectValues(fx, cases);
     text::clock::clearFixed();

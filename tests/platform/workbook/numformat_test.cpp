@@ -67,6 +67,8 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"[DBNum1]General", 0, u"〇"},
         {u"[DBNum2]0.00", -12.5, u"-壹拾贰.伍零"},
         {u"[DBNum2]\"￥\"0\"元整\"", 3000, u"￥叁仟元整"},
+        {u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300, u"###########"},
+        {u"# ????????????/????????????", 0.5, u"1/2"},   // five denominator digits at most
         {u"@", 12, u"12"},
     };
     for (const auto& c : cases) {
