@@ -164,6 +164,45 @@ void BM_OpenAndRecalculate20Sheets(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndRecalculate20Sheets)->Unit(benchmark::kMillisecond);
 
+// A running balance of n rows, each row the one above plus its entry, its total
+// above them all: recalculated, against a loop reading the same cells.
+void fillRunningBalance(Workbook& book, int n)
+{
+    Worksheet& ws = book.sheet(0);
+    ws.cellAt(1, 1).value = 1000.0;
+    for (int r = 2; r < n; ++r) {
+        ws.cellAt(r, 0).value = (r % 7) * 1.25 - 3;
+        ws.cellAt(r, 1).formula = QStringLiteral("B%1+A%2").arg(r).arg(r + 1);
+    }
+    ws.cellAt(0, 1).formula = QStringLiteral("B%1").arg(n);
+}
+
+void BM_RecalculateRunningBalance(benchmark::State& state)
+{
+    Workbook book;
+    fillRunningBalance(book, int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formula::recalculate(book));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RecalculateRunningBalance)->Arg(30000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRunningBalanceCells(benchmark::State& state)
+{
+    Workbook book;
+    fillRunningBalance(book, int(state.range(0)));
+    const Worksheet& ws = book.sheet(0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int r = 0; r < state.range(0); ++r)
+            if (const Cell* c = ws.cell(r, 0); c && isNumber(c->value))
+                sum += std::get<double>(c->value);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadRunningBalanceCells)->Arg(30000)->Arg(90000)->Unit(benchmark::kMillisecond);
+
 void BM_PaintOnePage(benchmark::State& state)
 {
     Opened o = openWorkbook(twentySheetFile());

@@ -1,5 +1,8 @@
 #include "workbook/cellops.h"
 
+#include "workbook/formula.h"
+
+#include "text/clock.h"
 #include "text/vbconv.h"
 #include "text/vbdate.h"
 
@@ -89,6 +92,44 @@ Entry interpretEntry(QStringView textIn)
         e.value = *err;
         return e;
     }
+    // A yuan amount: "¥12", "￥1,234.5", "-¥12".
+    static const QRegularExpression yuan(QStringLiteral("^([-+]?)[¥￥]\\s*(.+)$"));
+    if (auto m = yuan.match(t); m.hasMatch()) {
+        auto n = parseTypedNumber(m.captured(2));
+        if (n && !n->percent && !n->exponent) {
+            e.value = m.captured(1) == QLatin1String("-") ? -n->value : n->value;
+            e.numberFormat = n->decimals ? QStringLiteral("\"¥\"#,##0.00;\"¥\"\\-#,##0.00")
+                                         : QStringLiteral("\"¥\"#,##0;\"¥\"\\-#,##0");
+            return e;
+        }
+    }
+    // A mixed fraction: "1 1/2", "-3 5/16", "0 3/4".
+    static const QRegularExpression mixed(QStringLiteral("^([-+]?)(\\d{1,9}) (\\d{1,5})/(\\d{1,5})$"));
+    if (auto m = mixed.match(t); m.hasMatch()) {
+        double num = m.captured(3).toDouble(), den = m.captured(4).toDouble();
+        if (den > 0 && num < den) {
+            double v = m.captured(2).toDouble() + num / den;
+            e.value = m.captured(1) == QLatin1String("-") ? -v : v;
+            e.numberFormat = m.captured(4).size() > 1 ? QStringLiteral("# ??/??") : QStringLiteral("# ?/?");
+            return e;
+        }
+    }
+    // Chinese dates: "2007年1月2日", "2007年1月", "1月2日" (this year).
+    static const QRegularExpression zhDate(QStringLiteral("^(?:(\\d{1,4})年)?(\\d{1,2})月(?:(\\d{1,2})日)?$"));
+    if (auto m = zhDate.match(t); m.hasMatch() && (m.capturedLength(1) || m.capturedLength(3))) {
+        int year = m.capturedLength(1) ? m.captured(1).toInt() : text::clock::now().date().year();
+        if (m.capturedLength(1) && m.captured(1).size() <= 2)
+            year += year < 30 ? 2000 : 1900;
+        QDate d(year, m.captured(2).toInt(), m.capturedLength(3) ? m.captured(3).toInt() : 1);
+        if (d.isValid() && year >= 1900) {
+            e.value = text::toOleDate(QDateTime(d, QTime(0, 0)));
+            e.date = true;
+            e.numberFormat = !m.capturedLength(1) ? QStringLiteral("m\"月\"d\"日\"")
+                             : m.capturedLength(3) ? QStringLiteral("yyyy\"年\"m\"月\"d\"日\"")
+                                                   : QStringLiteral("yyyy\"年\"m\"月\"");
+            return e;
+        }
+    }
     if (auto n = parseTypedNumber(t)) {
         e.value = n->value;
         if (n->percent)
@@ -112,6 +153,7 @@ Entry interpretEntry(QStringView textIn)
             if (!hasDate)
                 serial -= std::floor(serial);
             e.value = serial;
+            e.date = hasDate;
             bool monthDay = hasDate && dm.captured(0).trimmed().count(QRegularExpression(QStringLiteral("[-/]"))) == 1;
             bool ampm = hasTime && !tm.captured(3).isEmpty();
             QString timeFmt = ampm ? QStringLiteral("h:mm AM/PM") : tm.captured(1).isEmpty() ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
@@ -139,7 +181,7 @@ void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::fu
 void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
-    const CellStyle& style = book.styles().at(c.style);
+    const CellStyle style = book.styles().at(c.style);
     c.runs.clear();
     c.arrayRange.clear();
     c.formulaUnsupported = false;
@@ -149,8 +191,21 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
         return;
     }
     Entry e = interpretEntry(text);
+    if (e.date && isNumber(e.value)) {
+        // Typed dates come as OLE dates: the workbook's own day serials.
+        double ole = std::get<double>(e.value);
+        if (book.date1904)
+            e.value = ole - 1462;
+        else if (ole < 61)
+            e.value = ole - 1;
+    }
     c.value = e.value;
     c.formula = e.formula;
+    if (!e.formula.isEmpty()) {
+        for (int i = 0; i < book.sheetCount(); ++i)
+            if (&book.sheet(i) == &sheet)
+                formula::recalculateCell(book, i, at);
+    }
     QString current = style.numberFormat;
     const NumberFormat& cur = numberFormatFor(current);
     bool apply = false;
@@ -178,12 +233,15 @@ QString valueAsText(const Workbook& book, const Worksheet& sheet, CellAddress at
     const Cell* c = sheet.cell(at);
     if (!c)
         return {};
-    return valueText(c->value, isNumber(c->value) && isDateFormat(book, c));
+    bool asDate = isNumber(c->value) && isDateFormat(book, c);
+    if (asDate && book.date1904)
+        return valueText(std::get<double>(c->value) + 1462, true);
+    return valueText(c->value, asDate);
 }
 
 NumberFormat::Shown shownText(const Workbook& book, const Cell& cell)
 {
-    return numberFormatFor(book.cellStyle(cell).numberFormat).format(cell.value);
+    return numberFormatFor(book.cellStyle(cell).numberFormat).format(cell.value, book.date1904);
 }
 
 QString shownText(const Workbook& book, const Worksheet& sheet, CellAddress at)

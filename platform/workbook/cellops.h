@@ -10,14 +10,17 @@
 
 namespace workbook {
 
-// What typed text becomes: a number, date, time, percent or number with
-// thousands separators takes the spreadsheet's matching format; "=..." is a
+// What typed text becomes, as a Chinese-locale spreadsheet takes it: a number,
+// date ("2007-1-2", "2007年1月2日"), time, percent, yuan amount ("¥12"), mixed
+// fraction ("1 1/2") or number with thousands separators takes the matching
+// format; "=..." is a
 // formula; "'..." stays text; TRUE/FALSE and error texts are those values.
 struct Entry {
     Value value;
     QString formula;            // without "="
     QString numberFormat;       // the format the entry brings ("" = none)
     bool quotePrefix = false;
+    bool date = false;          // the value is a date (an OLE date: enterText makes it the workbook's serial)
 };
 Entry interpretEntry(QStringView text);
 

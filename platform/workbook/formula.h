@@ -1,6 +1,7 @@
 #pragma once
 // Formulas: the reference-aware tokenizer that rewrites formula texts (sheet
-// renames, shared formulas, copies) and the evaluator of the common subset.
+// renames, shared formulas, copies) and the evaluator of the common spreadsheet
+// functions (mathematics, rounding, logic, lookup, text, dates, statistics).
 // Formula texts are kept as the file has them, without the leading "=".
 #include "workbook/cellref.h"
 #include "workbook/value.h"
@@ -41,6 +42,7 @@ QString shift(const QString& formula, int rows, int columns);
 
 // Evaluates one formula as if it stood in (sheet, at). `unsupported` is set when
 // it uses a function the layer does not implement (the result is then #NAME?).
+// A formula nested deeper than the layer walks gives #VALUE!.
 Value evaluate(const Workbook& book, int sheet, CellAddress at, const QString& formula,
                bool* unsupported = nullptr);
 
@@ -48,6 +50,22 @@ Value evaluate(const Workbook& book, int sheet, CellAddress at, const QString& f
 // evaluate keeps its cached value and is marked formulaUnsupported.
 // Answers the number of such formulas.
 int recalculate(Workbook& book);
+
+// Calculates one formula cell at once, with the formulas it reads (a formula
+// typed into a cell has its value before anything else reads it).
+void recalculateCell(Workbook& book, int sheet, CellAddress at);
+
+// The formula cells the last recalculation could not compute (they show, print
+// and save the value they had): where, and the function or form that stopped it.
+struct UnsupportedFormula {
+    int sheet = 0;
+    CellAddress at;
+    QString what;                // "STDEV.S", "数组公式" ...
+};
+QList<UnsupportedFormula> unsupportedFormulas(const Workbook& book);
+// The note that names them, for the box shown when the workbook is printed,
+// previewed or saved; empty when every formula was computed.
+QString unsupportedFormulasNote(const Workbook& book, int maxCells = 10);
 
 // The function names the evaluator knows.
 const QStringList& supportedFunctions();

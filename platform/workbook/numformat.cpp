@@ -47,6 +47,8 @@ struct Section {
     int decimals = 0;
     bool exponent = false;
     bool fraction = false;
+    int denominator = 0;      // a fixed denominator ("?/4"); 0 = the nearest fraction
+    int dbnum = 0;            // [DBNum1] 一百二十三, [DBNum2] 壹佰贰拾叁
     // date sections
     bool ampm = false;
     int fracSeconds = 0;
@@ -120,7 +122,7 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
             static const QRegularExpression colorN(QStringLiteral("^(?:[Cc]olor|颜色) ?(\\d+)$"));
             static const QRegularExpression condRe(QStringLiteral("^(<=|>=|<>|<|>|=)\\s*([-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?)$"));
             static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"), QRegularExpression::CaseInsensitiveOption);
-            static const QRegularExpression ignored(QStringLiteral("^(DBNum|NatNum)\\d+$"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression ignored(QStringLiteral("^(DBNum|NatNum)(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
             if (done) {
             } else if (auto m = colorN.match(in); m.hasMatch()) {
                 int k = m.captured(1).toInt();
@@ -137,7 +139,10 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
                     sec.toks.append({Tok::Lit, sym});
             } else if (elapsed.match(in).hasMatch()) {
                 sec.toks.append({Tok::Date, u'[' + in.toLower() + u']'});
-            } else if (ignored.match(in).hasMatch()) {
+            } else if (auto m = ignored.match(in); m.hasMatch()) {
+                if (m.captured(1).compare(QLatin1String("DBNum"), Qt::CaseInsensitive) == 0
+                    && (m.captured(2) == QLatin1String("1") || m.captured(2) == QLatin1String("2")))
+                    sec.dbnum = m.captured(2).toInt();
             } else {
                 return fail(QStringLiteral("无法识别的 [%1]").arg(in));
             }
@@ -201,9 +206,15 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
             file += s.mid(i, j - i);
             i = j;
         } else if (u == u'/') {
-            sec.toks.append({Tok::Slash, QStringLiteral("/")});
-            file += c;
-            ++i;
+            // A fixed denominator ("# ?/4", "# ??/100") follows the slash as digits.
+            qsizetype j = i + 1;
+            while (j < n && s[j].unicode() >= u'0' && s[j].unicode() <= u'9')
+                ++j;
+            if (j > i + 1 && s[i + 1] == u'0')
+                return fail(QStringLiteral("分母不能以 0 开头"));
+            sec.toks.append({Tok::Slash, s.mid(i, j - i).toString()});
+            file += s.mid(i, j - i);
+            i = j;
         } else if (isLiteralChar(c)) {
             sec.toks.append({Tok::Lit, QString(c)});
             file += c;
@@ -215,6 +226,9 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
             return fail(QStringLiteral("无法识别的字符 %1").arg(c));
         }
     }
+    // "[DBNum2]" alone shows the number as General does, in numerals.
+    if (sec.dbnum && sec.toks.isEmpty())
+        sec.toks.append(Tok{Tok::General, {}});
 
     bool hasDate = false, hasDigit = false, hasText = false, hasGeneral = false;
     for (const Tok& t : sec.toks) {
@@ -295,7 +309,14 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
                     ++sec.decimals;
                 break;
             case Tok::Slash:
-                if (k > firstDigit && k < lastDigit && !afterPoint)
+                if (t.s.size() > 1 && k > firstDigit && firstDigit >= 0 && !afterPoint) {
+                    sec.fraction = true;
+                    sec.denominator = t.s.mid(1).toInt();
+                    if (sec.denominator <= 0)
+                        return fail(QStringLiteral("分母 %1 无效").arg(t.s.mid(1)));
+                } else if (t.s.size() > 1) {
+                    return fail(QStringLiteral("分母 %1 前没有分子").arg(t.s.mid(1)));
+                } else if (k > firstDigit && k < lastDigit && !afterPoint)
                     sec.fraction = true;
                 else
                     t.kind = Tok::Lit;
@@ -484,6 +505,8 @@ QString formatNumberSection(const Section& sec, double v, bool showMinus)
     double x = std::fabs(v);
     x *= std::pow(100.0, sec.percent);
     x /= std::pow(1000.0, sec.scale);
+    if (!std::isfinite(x))          // scaled past what a number holds
+        return QString(11, u'#');
     // Split the tokens into whole part, fraction part and exponent part.
     QList<Tok> whole, frac, expo;
     QList<Tok>* cur = &whole;
@@ -566,12 +589,18 @@ QString fractionSection(const Section& sec, double v, bool showMinus)
         else if (afterSlash && t.kind == Tok::Digit)
             ++denomDigits;
     }
-    int maxDen = int(std::pow(10, std::max(1, denomDigits))) - 1;
+    // At most five denominator digits count, as in the spreadsheet.
+    int maxDen = int(std::pow(10, std::clamp(denomDigits, 1, 5))) - 1;
     double x = std::fabs(v);
     double whole = std::floor(x);
     double f = x - whole;
     int bestN = 0, bestD = 1;
     double bestErr = f;
+    if (sec.denominator > 0) {
+        bestD = sec.denominator;
+        bestN = int(std::lround(f * bestD));
+        maxDen = 0;
+    }
     for (int d = 1; d <= maxDen; ++d) {
         int n = int(std::lround(f * d));
         double err = std::fabs(f - double(n) / d);
@@ -585,11 +614,105 @@ QString fractionSection(const Section& sec, double v, bool showMinus)
         whole += 1;
         bestN = 0;
     }
+    // Without a whole-number part ("?/4") the whole number goes into the numerator.
+    qsizetype slash = -1;
+    for (qsizetype k = 0; k < sec.toks.size() && slash < 0; ++k)
+        if (sec.toks[k].kind == Tok::Slash)
+            slash = k;
+    qsizetype k = slash - 1;
+    while (k >= 0 && sec.toks[k].kind == Tok::Digit)
+        --k;
+    bool hasWhole = false;
+    for (; k >= 0 && !hasWhole; --k)
+        hasWhole = sec.toks[k].kind == Tok::Digit;
+    double numerator = bestN;
+    if (!hasWhole && whole > 0) {
+        numerator += whole * bestD;
+        whole = 0;
+    }
     QString out = (showMinus && v < 0 ? QStringLiteral("-") : QString());
-    if (whole > 0 || bestN == 0)
+    if (whole > 0 || numerator == 0)
         out += QString::number(whole, 'f', 0);
-    if (bestN > 0)
-        out += (whole > 0 ? QStringLiteral(" ") : QString()) + QStringLiteral("%1/%2").arg(bestN).arg(bestD);
+    if (numerator > 0)
+        out += (whole > 0 ? QStringLiteral(" ") : QString()) + QString::number(numerator, 'f', 0) + u'/' + QString::number(bestD);
+    return out;
+}
+
+// A whole number in Chinese numerals: [DBNum1] 一百二十三, [DBNum2] 壹佰贰拾叁.
+QString chineseInteger(QStringView digits, bool capital)
+{
+    static const char16_t* lower = u"〇一二三四五六七八九";
+    static const char16_t* upper = u"零壹贰叁肆伍陆柒捌玖";
+    static const char16_t* lowerUnits = u"千百十";
+    static const char16_t* upperUnits = u"仟佰拾";
+    const char16_t* d = capital ? upper : lower;
+    const char16_t* units = capital ? upperUnits : lowerUnits;
+    qsizetype start = 0;
+    while (start + 1 < digits.size() && digits[start] == u'0')
+        ++start;
+    digits = digits.mid(start);
+    if (digits.size() > 16)   // beyond 万亿: digit by digit
+        return {};
+    if (digits == u"0")
+        return QString(QChar(d[0]));
+    static const char16_t* big[] = {u"", u"万", u"亿", u"万亿"};
+    QString out;
+    bool zero = false;
+    qsizetype n = digits.size();
+    int groups = int((n + 3) / 4);
+    for (int g = groups - 1; g >= 0; --g) {
+        bool any = false;
+        for (int p = 3; p >= 0; --p) {
+            qsizetype idx = n - 1 - (qsizetype(g) * 4 + p);
+            if (idx < 0)
+                continue;
+            int v = digits[idx].unicode() - u'0';
+            if (v == 0) {
+                zero = !out.isEmpty();
+                continue;
+            }
+            if (zero)
+                out += QChar(d[0]);
+            zero = false;
+            out += QChar(d[v]);
+            if (p > 0)
+                out += QChar(units[3 - p]);
+            any = true;
+        }
+        if (any)
+            out += QString::fromUtf16(big[g]);
+    }
+    // 十五 rather than 一十五 in the lower-case numerals.
+    if (!capital && out.startsWith(QStringLiteral("一十")))
+        out.remove(0, 1);
+    return out;
+}
+
+// Digits of a shown text in Chinese numerals: whole numbers with their units, the
+// decimals and four-digit years digit by digit.
+QString chineseNumerals(const QString& text, int dbnum, bool dateSection)
+{
+    bool capital = dbnum == 2;
+    const char16_t* d = capital ? u"零壹贰叁肆伍陆柒捌玖" : u"〇一二三四五六七八九";
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!(text[i].unicode() >= u'0' && text[i].unicode() <= u'9')) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text[j].unicode() >= u'0' && text[j].unicode() <= u'9')
+            ++j;
+        QStringView run = QStringView(text).mid(i, j - i);
+        bool decimals = i > 0 && text[i - 1] == u'.' && !dateSection;
+        QString whole = decimals || (dateSection && run.size() == 4) ? QString() : chineseInteger(run, capital);
+        if (whole.isEmpty())
+            for (QChar c : run)
+                whole += QChar(d[c.unicode() - u'0']);
+        out += whole;
+        i = j;
+    }
     return out;
 }
 
@@ -599,9 +722,9 @@ const char16_t* kDayZh[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"�
 const char16_t* kMonthLong[] = {u"January", u"February", u"March", u"April", u"May", u"June", u"July",
                                 u"August", u"September", u"October", u"November", u"December"};
 
-QString formatDateSection(const Section& sec, double serial)
+QString formatDateSection(const Section& sec, double serial, bool date1904)
 {
-    if (serial < 0 || serial > 2958465.99999)
+    if (serial < 0 || serial > (date1904 ? 2957003.99999 : 2958465.99999))
         return QString(11, u'#');
     double unit = std::pow(10.0, sec.fracSeconds) * 86400.0;
     double rounded = std::round(serial * unit) / unit;
@@ -612,7 +735,10 @@ QString formatDateSection(const Section& sec, double serial)
     int ms = int(totalMs % 1000);
     // Excel's day 60 is 1900-02-29, a day that did not exist; the days before it are one off from OLE dates.
     int year, month, day, dow;
-    if (days == 60) {
+    if (date1904) {
+        QDate d = text::fromOleDate(days + 1462).date();
+        year = d.year(), month = d.month(), day = d.day(), dow = d.dayOfWeek();
+    } else if (days == 60) {
         year = 1900, month = 2, day = 29, dow = 3;
     } else if (days == 0) {
         year = 1900, month = 1, day = 0, dow = 6;
@@ -747,7 +873,10 @@ QString generalNumberText(double v, int width)
         while (f.endsWith(u'0'))
             f.chop(1);
         QString out = f.isEmpty() ? w : w + u'.' + f;
-        if (a >= 1 || f.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        // Rounding may carry into a digit more than fits (99999999999.5): then the exponent form.
+        if (w.size() > room)
+            plain = false;
+        else if (a >= 1 || f.contains(QRegularExpression(QStringLiteral("[1-9]"))))
             return v < 0 ? u'-' + out : out;
     }
     // 1.23457E+11: the mantissa's decimals shrink with the room.
@@ -823,7 +952,7 @@ bool NumberFormat::isGeneral() const { return d->general; }
 bool NumberFormat::isDate() const { return d->date; }
 bool NumberFormat::isText() const { return d->text; }
 
-NumberFormat::Shown NumberFormat::formatNumber(double v) const
+NumberFormat::Shown NumberFormat::formatNumber(double v, bool date1904) const
 {
     const auto& secs = d->sections;
     // Sections that format numbers: all but a fourth (text) one.
@@ -872,7 +1001,7 @@ NumberFormat::Shown NumberFormat::formatNumber(double v) const
         out.text = chosen->fraction ? fractionSection(*chosen, v, minus) : formatNumberSection(*chosen, v, minus);
         break;
     case Section::DateTime:
-        out.text = formatDateSection(*chosen, v);
+        out.text = formatDateSection(*chosen, v, date1904);
         break;
     case Section::TextSec:
         out.text = generalNumberText(v);
@@ -881,13 +1010,15 @@ NumberFormat::Shown NumberFormat::formatNumber(double v) const
         out.text = (minus && v < 0 ? QStringLiteral("-") : QString()) + literalSection(*chosen, {});
         break;
     }
+    if (chosen->dbnum && !out.text.contains(u'E'))
+        out.text = chineseNumerals(out.text, chosen->dbnum, chosen->kind == Section::DateTime);
     return out;
 }
 
-NumberFormat::Shown NumberFormat::format(const Value& v) const
+NumberFormat::Shown NumberFormat::format(const Value& v, bool date1904) const
 {
     if (const double* x = std::get_if<double>(&v))
-        return formatNumber(*x);
+        return formatNumber(*x, date1904);
     if (const QString* s = std::get_if<QString>(&v)) {
         const Section* textSec = nullptr;
         if (d->sections.size() == 4)

@@ -31,8 +31,10 @@ public:
         QString text;
         std::optional<QColor> color;   // a colour the format sets
     };
-    Shown format(const Value& v) const;
-    Shown formatNumber(double v) const;
+    // Numbers under a date format are day serials of the 1900 date system, or
+    // of the 1904 system when the workbook uses it.
+    Shown format(const Value& v, bool date1904 = false) const;
+    Shown formatNumber(double v, bool date1904 = false) const;
 
     struct Data;
 private:

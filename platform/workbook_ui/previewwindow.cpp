@@ -2,6 +2,7 @@
 
 #include "workbook_ui/sheetview.h"
 
+#include "workbook/formula.h"
 #include "workbook/sheetpainter.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx.h"
@@ -38,6 +39,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent)
     m_tabs->setTabsClosable(true);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int i) {
         QWidget* w = m_tabs->widget(i);
+        if (auto* v = qobject_cast<SheetView*>(w))
+            m_notesGiven.remove(v->workbook());
         m_tabs->removeTab(i);
         delete w;
     });
@@ -122,6 +125,26 @@ void PreviewWindow::showError(const Result& r, const QString& title)
         QMessageBox::warning(this, title, r.error);
 }
 
+QString PreviewWindow::unsupportedFormulasNote()
+{
+    Workbook* b = currentWorkbook();
+    if (!b)
+        return {};
+    formula::recalculate(*b);
+    QString note = formula::unsupportedFormulasNote(*b);
+    if (note.isEmpty() || m_notesGiven.value(b) == note)
+        return {};
+    m_notesGiven.insert(b, note);
+    return note;
+}
+
+void PreviewWindow::showNote(const QString& title)
+{
+    QString note = unsupportedFormulasNote();
+    if (!note.isEmpty())
+        QMessageBox::information(this, title, note);
+}
+
 void PreviewWindow::onPrint()
 {
     if (!currentWorkbook())
@@ -131,6 +154,7 @@ void PreviewWindow::onPrint()
     if (dialog.exec() != QDialog::Accepted)
         return;
     showError(printCurrent(printer), QStringLiteral("打印"));
+    showNote(QStringLiteral("打印"));
 }
 
 void PreviewWindow::onPreview()
@@ -138,6 +162,7 @@ void PreviewWindow::onPreview()
     if (!currentWorkbook())
         return showError(Result::failure(QStringLiteral("没有可打印的工作簿")), QStringLiteral("打印预览"));
     QPrinter printer(QPrinter::HighResolution);
+    showNote(QStringLiteral("打印预览"));
     QPrintPreviewDialog dialog(&printer, this);
     Result failed;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* p) {
@@ -159,6 +184,7 @@ void PreviewWindow::onSaveAs()
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     showError(saveCurrentAs(path), QStringLiteral("另存为"));
+    showNote(QStringLiteral("另存为"));
 }
 
 void PreviewWindow::onPdf()
@@ -171,6 +197,7 @@ void PreviewWindow::onPdf()
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     showError(exportCurrentPdf(path), QStringLiteral("输出PDF"));
+    showNote(QStringLiteral("输出PDF"));
 }
 
 } // namespace workbook_ui

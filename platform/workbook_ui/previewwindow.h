@@ -3,6 +3,7 @@
 // on a tab, with print, print preview, save as and PDF.
 #include "workbook/result.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -43,15 +44,22 @@ public:
     workbook::Result saveCurrentAs(const QString& path);
     workbook::Result exportCurrentPdf(const QString& path);
 
+    // The note naming the cells whose formulas the layer could not recalculate
+    // (they print and save their old values): given once for the shown workbook,
+    // again only when those cells change; empty otherwise. The commands show it.
+    QString unsupportedFormulasNote();
+
 private:
     void onPrint();
     void onPreview();
     void onSaveAs();
     void onPdf();
     void showError(const workbook::Result& r, const QString& title);
+    void showNote(const QString& title);
     QList<int> visibleSheets() const;
 
     QTabWidget* m_tabs = nullptr;
+    QHash<const workbook::Workbook*, QString> m_notesGiven;
 };
 
 } // namespace workbook_ui

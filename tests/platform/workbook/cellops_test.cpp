@@ -37,6 +37,17 @@ TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
         {u"'0123", QStringLiteral("0123"), u""},
         {u"柴油", QStringLiteral("柴油"), u""},
         {u"1.2.3", QStringLiteral("1.2.3"), u""},
+        {u"¥12", 12.0, u"\"¥\"#,##0;\"¥\"\\-#,##0"},
+        {u"￥1,234.50", 1234.5, u"\"¥\"#,##0.00;\"¥\"\\-#,##0.00"},
+        {u"-¥12", -12.0, u"\"¥\"#,##0;\"¥\"\\-#,##0"},
+        {u"¥", QStringLiteral("¥"), u""},
+        {u"2007年1月2日", jan2, u"yyyy\"年\"m\"月\"d\"日\""},
+        {u"2007年1月", jan2 - 1, u"yyyy\"年\"m\"月\""},
+        {u"5月6日", text::toOleDate(QDateTime(QDate(2024, 5, 6), QTime(0, 0))), u"m\"月\"d\"日\""},
+        {u"2007年2月30日", QStringLiteral("2007年2月30日"), u""},
+        {u"1 1/2", 1.5, u"# ?/?"},
+        {u"-3 5/16", -3.3125, u"# ??/??"},
+        {u"1 3/2", QStringLiteral("1 3/2"), u""},
     };
     for (const auto& c : cases) {
         Entry e = interpretEntry(QStringView(c.typed));
@@ -54,6 +65,30 @@ TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
     EXPECT_TRUE(interpretEntry(u"").formula.isEmpty());
     EXPECT_TRUE(isEmpty(interpretEntry(u"").value));
     text::clock::clearFixed();
+}
+
+TEST(CellEntry, EntriesShowAsTypedAndFormulasHaveTheirValueAtOnce)
+{
+    for (bool date1904 : {false, true}) {
+        Workbook book;
+        book.date1904 = date1904;
+        Worksheet& ws = book.sheet(0);
+        const struct { const char16_t* typed; const char16_t* shown; } cases[] = {
+            {u"¥12", u"¥12"}, {u"2007年1月2日", u"2007年1月2日"}, {u"1 1/2", u"1 1/2"}, {u"2007-1-2", u"2007-1-2"},
+        };
+        for (int i = 0; i < 4; ++i) {
+            enterText(book, ws, {i, 0}, QString::fromUtf16(cases[i].typed));
+            EXPECT_EQ(shownText(book, ws, {i, 0}), QString::fromUtf16(cases[i].shown)) << date1904;
+        }
+        EXPECT_EQ(ws.cell(3, 0)->value, Value{date1904 ? 37622.0 : 39084.0});
+        EXPECT_EQ(valueAsText(book, ws, {3, 0}), QStringLiteral("2007-1-2"));
+        // The report reads a formula's value right after writing it.
+        enterText(book, ws, {0, 1}, QStringLiteral("=A1*2+YEAR(A4)"));
+        EXPECT_EQ(valueAsText(book, ws, {0, 1}), QStringLiteral("2031"));
+    }
+    Workbook book;
+    enterText(book, book.sheet(0), {0, 0}, QStringLiteral("1900-1-1"));
+    EXPECT_EQ(book.sheet(0).cell(0, 0)->value, Value{1.0});   // the spreadsheet's serial, not the OLE date
 }
 
 TEST(CellEntry, TheCellsFormatDecidesWhatIsKept)

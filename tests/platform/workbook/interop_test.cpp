@@ -3,6 +3,7 @@
 // a workbook LibreOffice made goes through open, save and a sheet copy into
 // another workbook with nothing lost.
 #include "dump.h"
+#include "libreoffice.h"
 #include "samplereport.h"
 
 #include "workbook/formula.h"
@@ -11,11 +12,7 @@
 
 #include "qtprint.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -23,34 +20,13 @@ using namespace workbook;
 
 namespace {
 
-struct Shared {
-    QTemporaryDir dir;
-    QString soffice;
-    QString failure;
+struct Shared : LibreOfficeRun {
     QString dir1() const { return dir.filePath(QStringLiteral("out1")); }
     QString dir2() const { return dir.filePath(QStringLiteral("out2")); }
 };
 Shared* shared = nullptr;
 
-bool convert(const QStringList& files, const QString& outDir, QString& failure)
-{
-    QProcess p;
-    QStringList args = {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                        QStringLiteral("-env:UserInstallation=file://") + shared->dir.filePath(QStringLiteral("profile")),
-                        QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), outDir};
-    p.start(shared->soffice, args + files);
-    if (!p.waitForFinished(180000)) {
-        failure = QStringLiteral("soffice did not finish");
-        p.kill();
-        return false;
-    }
-    for (const QString& f : files)
-        if (!QFile::exists(outDir + u'/' + QFileInfo(f).fileName())) {
-            failure = QStringLiteral("soffice did not convert %1: %2").arg(f, QString::fromLocal8Bit(p.readAllStandardError()));
-            return false;
-        }
-    return true;
-}
+bool convert(const QStringList& files, const QString& outDir) { return shared->convert(files, outDir); }
 
 std::unique_ptr<Workbook> open(const QString& path)
 {
@@ -129,18 +105,13 @@ QStringList topElements(const QByteArray& xml)
 
 } // namespace
 
-class LibreOffice : public ::testing::Test {
+class LibreOffice : public LibreOfficeSuite<Shared, shared> {
 protected:
     static void SetUpTestSuite()
     {
         shared = new Shared;
-        shared->soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (shared->soffice.isEmpty())
+        if (!shared->prepare({QStringLiteral("in"), QStringLiteral("out1"), QStringLiteral("out2")}))
             return;
-        QDir d(shared->dir.path());
-        d.mkdir(QStringLiteral("in"));
-        d.mkdir(QStringLiteral("out1"));
-        d.mkdir(QStringLiteral("out2"));
         Workbook report, cells;
         fillSampleReport(report, 12);
         fillCells(cells);
@@ -149,7 +120,7 @@ protected:
             shared->failure = QStringLiteral("could not write the inputs");
             return;
         }
-        if (!convert({in + QStringLiteral("report.xlsx"), in + QStringLiteral("cells.xlsx")}, shared->dir1(), shared->failure))
+        if (!convert({in + QStringLiteral("report.xlsx"), in + QStringLiteral("cells.xlsx")}, shared->dir1()))
             return;
         // LibreOffice's own workbook through this layer: saved again, and its sheet copied into a new workbook.
         Opened lo = openWorkbook(shared->dir1() + QStringLiteral("/cells.xlsx"));
@@ -164,18 +135,7 @@ protected:
             shared->failure = QStringLiteral("could not save LibreOffice's workbook again");
             return;
         }
-        convert({resaved, copied}, shared->dir2(), shared->failure);
-    }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-    void SetUp() override
-    {
-        if (shared->soffice.isEmpty())
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-        ASSERT_TRUE(shared->failure.isEmpty()) << shared->failure.toStdString();
+        convert({resaved, copied}, shared->dir2());
     }
 };
 

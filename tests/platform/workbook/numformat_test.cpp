@@ -48,6 +48,27 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"[>=100]\"大\";[<0]\"负\";0", 7, u"7"},
         {u"0_);(0)", 5, u"5 "},
         {u"# ?/?", 1.5, u"1 1/2"},
+        {u"General", 99999999999.5, u"1E+11"},     // rounding carries into a twelfth digit
+        {u"General", 9999999999.5, u"10000000000"},
+        {u"# ?/4", 1.25, u"1 1/4"},
+        {u"# ?/4", 0.5, u"2/4"},                     // a fixed denominator is not reduced
+        {u"# ?/4", 1.99, u"2"},
+        {u"?/4", 1.25, u"5/4"},
+        {u"# ??/100", 1.37, u"1 37/100"},
+        {u"# ??/??", 0.3125, u"5/16"},
+        {u"[DBNum1]General", 123, u"一百二十三"},
+        {u"[DBNum2]General", 123, u"壹佰贰拾叁"},
+        {u"[DBNum2]", 123, u"壹佰贰拾叁"},
+        {u"[DBNum1]G/通用格式", 15, u"十五"},
+        {u"[DBNum2]General", 15, u"壹拾伍"},
+        {u"[DBNum1]General", 105, u"一百〇五"},
+        {u"[DBNum2]General", 10010, u"壹万零壹拾"},
+        {u"[DBNum1]General", 120000000, u"一亿二千万"},
+        {u"[DBNum1]General", 0, u"〇"},
+        {u"[DBNum2]0.00", -12.5, u"-壹拾贰.伍零"},
+        {u"[DBNum2]\"￥\"0\"元整\"", 3000, u"￥叁仟元整"},
+        {u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300, u"###########"},
+        {u"# ????????????/????????????", 0.5, u"1/2"},   // five denominator digits at most
         {u"@", 12, u"12"},
     };
     for (const auto& c : cases) {
@@ -88,6 +109,7 @@ TEST(NumberFormat, ShowsDatesAndTimes)
         {u"h:mm:ss", 0.99999999, u"0:00:00"},          // rounds up into the next day
         {u"yyyy-m-d", 60, u"1900-2-29"},
         {u"yyyy-m-d", 61, u"1900-3-1"},
+        {u"[DBNum1]yyyy\"年\"m\"月\"d\"日\"", 39447, u"二〇〇七年十二月三十一日"},
     };
     for (const auto& c : cases) {
         auto f = NumberFormat::parse(QStringView(c.code));
@@ -95,6 +117,15 @@ TEST(NumberFormat, ShowsDatesAndTimes)
         EXPECT_TRUE(f->isDate());
         EXPECT_EQ(f->formatNumber(c.v).text, QString::fromUtf16(c.shown)) << QString::fromUtf16(c.code).toStdString();
     }
+}
+
+TEST(NumberFormat, DatesOfThe1904SystemCountFromItsOwnStart)
+{
+    const NumberFormat& f = numberFormatFor(QStringLiteral("yyyy-m-d h:mm"));
+    EXPECT_EQ(f.formatNumber(0, true).text, QStringLiteral("1904-1-1 0:00"));
+    EXPECT_EQ(f.formatNumber(37622.5, true).text, QStringLiteral("2007-1-2 12:00"));
+    EXPECT_EQ(f.format(Value{37622.5}, true).text, QStringLiteral("2007-1-2 12:00"));
+    EXPECT_EQ(f.formatNumber(37622.5, false).text, QStringLiteral("2003-1-1 12:00"));
 }
 
 TEST(NumberFormat, ColoursTextsAndOtherValues)
@@ -121,7 +152,7 @@ TEST(NumberFormat, ColoursTextsAndOtherValues)
 TEST(NumberFormat, InvalidCodesAreRefused)
 {
     for (const char16_t* code : {u"0.00\"", u"[Red0", u"0;0;0;@;0", u"abc", u"0.0x", u"[紫色]0", u"[Color57]0",
-                                 u"0\\", u"yyyy-m-d h:n:s", u"0 @"}) {
+                                 u"0\\", u"yyyy-m-d h:n:s", u"0 @", u"# ?/04"}) {
         QString why;
         EXPECT_FALSE(NumberFormat::parse(QStringView(code), &why)) << QString::fromUtf16(code).toStdString();
         EXPECT_FALSE(why.isEmpty());

@@ -272,3 +272,25 @@ TEST(PreviewWindow, BoxesGoThroughTheProgramsMessageBox)
         EXPECT_EQ(shown[i].style, 48);
     }
 }
+
+TEST(PreviewWindow, NamesOnceTheFormulasItCouldNotRecalculate)
+{
+    app();
+    PreviewWindow w;
+    auto book = std::make_unique<Workbook>();
+    Worksheet& ws = book->sheet(0);
+    ws.cellAt(0, 0).value = 4.0;
+    ws.cellAt(1, 0).formula = QStringLiteral("SQRT(A1)+COUNTIF(A1:A1,\">1\")");
+    ws.cellAt(2, 0).formula = QStringLiteral("_xlfn.STDEV.S(A1:A2)");
+    ws.cellAt(2, 0).value = 9.0;
+    Workbook* raw = book.get();
+    w.addWorkbook(std::move(book), QStringLiteral("预览"));
+    QString note = w.unsupportedFormulasNote();
+    EXPECT_TRUE(note.contains(QStringLiteral("Sheet1!A3（STDEV.S）"))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("A2"))) << note.toStdString();
+    EXPECT_TRUE(w.unsupportedFormulasNote().isEmpty());       // said once
+    EXPECT_EQ(raw->sheet(0).cell(1, 0)->value, Value{3.0});
+    EXPECT_EQ(raw->sheet(0).cell(2, 0)->value, Value{9.0});   // the kept value, which prints
+    raw->sheet(0).cellAt(2, 0).formula = QStringLiteral("STDEV(A1:A2)");
+    EXPECT_TRUE(w.unsupportedFormulasNote().isEmpty());       // nothing left to say
+}
