@@ -171,7 +171,7 @@ TEST_F(Opening, EarlyFormatDocumentsOpenAsTheyAreOrNotAtAll)
     answerBoxes({7});   // 不打开
     EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
     ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 2), (QStringList {QStringLiteral("直接打开"), QStringLiteral("不打开")}));
+    EXPECT_EQ(buttons(common::shownBoxes()[0]), (QStringList {QStringLiteral("直接打开"), QStringLiteral("不打开")}));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
 
     answerBoxes({6});   // 直接打开
@@ -212,6 +212,7 @@ TEST_F(Opening, OpenCommand)
     QDir().mkpath(unreadable);
     answerBoxes({});
     w.rd.openRecordFile(unreadable, 1);
-    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable});
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable
+                                       + QStringLiteral("\n\n它不是普通文件（是文件夹、管道或设备），不能作为记录文档打开。")});
     EXPECT_EQ(w.docs.slotCount(), 2);
 }
