@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <sys/statvfs.h>
 
@@ -56,6 +58,17 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
         }
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The sub-window's own Close answers Ctrl+W where the platform binds
+        // it, which would make the File menu's 保存 (Ctrl+W) ambiguous while
+        // a document window has the focus; Close keeps its other keys.
+        if (QMenu* menu = sub->systemMenu()) {
+            const QKeySequence save(Qt::CTRL | Qt::Key_W);
+            for (QAction* action : menu->actions()) {
+                QList<QKeySequence> keys = action->shortcuts();
+                if (keys.removeAll(save) > 0)
+                    action->setShortcuts(keys);
+            }
+        }
     }
     m_docs.slot(slot).window = w;
     return w;

@@ -103,11 +103,13 @@ void makePaddedDocument(const QString& path, int batches, int paddingBytes)
     {
         db::Connection conn;
         (void)conn.open(work);
+        db::Transaction t(conn);
         for (int i = 0; i < batches; ++i)
             (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间, 备注) values (?, ?, ?)"),
                                {QStringLiteral("0701011200%1").arg(i, 5, 10, QLatin1Char('0')),
                                 QDateTime(QDate(2007, 1, 1), QTime(12, 0)),
                                 i == 0 ? QString(paddingBytes, u'x') : QString()});
+        (void)t.commit();
     }
     (void)db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work);
 }
