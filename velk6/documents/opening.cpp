@@ -14,12 +14,13 @@
 #include "velk6/documents/workcopy.h"
 #include "winui/programfolder.h"
 
-#include "db/connection.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QScopeGuard>
 #include <algorithm>
+#include <future>
+#include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -71,15 +72,27 @@ QString programFolderFullText(const QString& path, qint64 needed)
 }
 
 // "" when the database at path passes SQLite's quick check; otherwise what
-// the check found.
+// the check found. Its own connection: it runs beside the rest of the opening.
 QString quickCheck(const QString& path)
 {
-    db::Connection conn;
-    if (auto st = conn.open(path, db::Connection::Mode::ReadOnly); !st)
-        return st.message();
-    if (auto st = conn.checkIntegrity(); !st)
-        return st.error().detail.isEmpty() ? st.message() : st.error().detail;
-    return {};
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (rc != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    QStringList found;
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (step != SQLITE_DONE)
+        found << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (found == QStringList {QStringLiteral("ok")})
+        return {};
+    return found.join(u'\n');
 }
 
 } // namespace
@@ -345,13 +358,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         o.claim.keep();
     }
 
-    // A database that fails SQLite's quick check opens, but never silently.
-    if (const QString damage = quickCheck(workPath); !damage.isEmpty())
-        common::myMsgBox(main,
-                         QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path + QStringLiteral("\n\n")
-                             + damage
-                             + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
-                         QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
+    // SQLite's quick check of the working copy runs while the opening goes on.
+    std::future<QString> check = std::async(std::launch::async, [workPath] { return quickCheck(workPath); });
 
     // 8: a document not listed yet goes into 列表 and the File menu, once it
     // has turned out to be a record document.
@@ -391,6 +399,14 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         (void)addHistory(path, dateTimeFromText(o.openTime), n);
     }
     (void)removeStaleSaveFiles(path);
+
+    // A database that fails the quick check opens, but never silently.
+    if (const QString damage = check.get(); !damage.isEmpty())
+        common::myMsgBox(main,
+                         QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path + QStringLiteral("\n\n")
+                             + damage
+                             + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
+                         QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
 
     // 23: the window takes the current slot and the option store as its own.
     m_docs.setCurrentSlot(o.slot);
