@@ -156,6 +156,7 @@ private:
                        bool* inUse) const;
     void removeUserLockLines(const QString& lockPath);
     void clearUnwrittenOpening(const QStringList& fields);
+    void removeUnwrittenCopy(const QString& workPath);
     QWidget* owner(int slot) const;
 
     DocTable& m_docs;

@@ -73,9 +73,18 @@ void RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
                          common::Critical, QStringLiteral("知道了"));
         return;
     }
-    if (state == WorkCopyState::NeverWritten)
-        QFile::remove(work);
+    removeUnwrittenCopy(work);
     (void)removeOpenDocLines(work);
+}
+
+// The claimed, empty working copy of an opening that ended before writing it,
+// and what it had taken out so far.
+void RecordDocuments::removeUnwrittenCopy(const QString& work)
+{
+    if (workCopyState(work) != WorkCopyState::NeverWritten)
+        return;
+    QFile::remove(work + QStringLiteral(".part"));
+    QFile::remove(work);
 }
 
 int RecordDocuments::recoverBrokenDocs(int mode)
@@ -98,6 +107,7 @@ int RecordDocuments::recoverBrokenDocs(int mode)
                 broken << doc;
             } else if (!inUse && fields.size() >= 3) {
                 removeUserLockLines(fields[0]);
+                removeUnwrittenCopy(work);
             }
         }
         if (list.isEmpty())

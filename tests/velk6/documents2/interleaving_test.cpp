@@ -183,6 +183,9 @@ TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLockTheUserCannotClear)
         else
             w.rd.File_断档恢复_Click();
         EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing"))) << viaCloseAll;
+        // The number the killed opening had claimed is free again.
+        for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
+            EXPECT_GT(f.size(), 0) << f.fileName().toStdString();
         if (!viaCloseAll) {
             EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
         }
