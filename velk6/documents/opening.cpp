@@ -19,7 +19,9 @@
 #include <QMdiArea>
 #include <QScopeGuard>
 #include <algorithm>
-#include <future>
+#include <QCoreApplication>
+#include <QPointer>
+#include <thread>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
@@ -72,27 +74,53 @@ QString programFolderFullText(const QString& path, qint64 needed)
 }
 
 // "" when the database at path passes SQLite's quick check; otherwise what
-// the check found. Its own connection: it runs beside the rest of the opening.
+// the check found. A file that cannot be read at all (gone meanwhile) is not
+// reported as damaged. Its own connection: it runs on a thread of its own.
 QString quickCheck(const QString& path)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-    if (rc != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK || sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK) {
+        const int e = sqlite3_errcode(db);
+        return e == SQLITE_CORRUPT || e == SQLITE_NOTADB ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    }
     QStringList found;
     int step;
-    while ((step = sqlite3_step(st)) == SQLITE_ROW)
-        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (step != SQLITE_DONE)
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString row = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (row != QLatin1String("ok"))
+            found << row;
+    }
+    if (step == SQLITE_CORRUPT || step == SQLITE_NOTADB)
         found << QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
-    if (found == QStringList {QStringLiteral("ok")})
-        return {};
     return found.join(u'\n');
+}
+
+// The quick check reads the whole database, which takes as long as copying
+// it; it runs on a thread of its own once the window is open, and a
+// warning naming the document follows when it finds damage.
+void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
+{
+    QPointer<QWidget> guardedOwner(owner);
+    std::thread([guardedOwner, path, workPath] {
+        const QString damage = quickCheck(workPath);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (damage.isEmpty() || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guardedOwner, path, damage] {
+                common::myMsgBox(guardedOwner.data(),
+                                 QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path
+                                     + QStringLiteral("\n\n") + damage
+                                     + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
+                                 QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace
@@ -358,8 +386,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         o.claim.keep();
     }
 
-    // SQLite's quick check of the working copy runs while the opening goes on.
-    std::future<QString> check = std::async(std::launch::async, [workPath] { return quickCheck(workPath); });
 
     // 8: a document not listed yet goes into 列表 and the File menu, once it
     // has turned out to be a record document.
@@ -400,19 +426,14 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     }
     (void)removeStaleSaveFiles(path);
 
-    // A database that fails the quick check opens, but never silently.
-    if (const QString damage = check.get(); !damage.isEmpty())
-        common::myMsgBox(main,
-                         QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path + QStringLiteral("\n\n")
-                             + damage
-                             + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
-                         QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
-
     // 23: the window takes the current slot and the option store as its own.
     m_docs.setCurrentSlot(o.slot);
     h.setDocumentSettings(settings);
     DocumentWindow* w = makeWindow(o.slot);
     w->setCaption(path + suffix);
+
+    // A database that fails SQLite's quick check opens, but never silently.
+    warnIfDamaged(main, path, workPath);
 
     // 24
     slot.modified = recovery;

@@ -304,6 +304,8 @@ TEST_F(Opening, PipesFullFoldersAndDamagedImages)
     }
     answerBoxes({});
     EXPECT_EQ(w.rd.loadDocument(damaged, QString(), false, false), Opened);
+    // The check follows the opening; its warning comes through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !boxTexts().isEmpty(); }, 20000));
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + damaged))
         << boxTexts()[0].toStdString();
