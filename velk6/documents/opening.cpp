@@ -370,16 +370,18 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             return stopOpening(o);
         }
-        const auto extracted = db::extractContainer(source, workPath, headerCopyPath(n));
-        if (!extracted) {
+        // Taken out beside the claimed file, then put in its place.
+        const auto extracted = db::extractContainer(source, o.claim.stagingPath(), headerCopyPath(n));
+        if (!extracted || !o.claim.putInPlace()) {
             h.setProgressVisible(false);
             const qint64 left = freeSpace(winui::programFolder());
-            if (extracted.error().number == db::err::UnrecognizedFormat)
+            if (!extracted && extracted.error().number == db::err::UnrecognizedFormat)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
             else if (left >= 0 && left < needed)
                 stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             else
-                stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n") + extracted.error().message(),
+                stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n")
+                                  + (extracted ? QString::fromLocal8Bit(strerror(errno)) : extracted.error().message()),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
         }

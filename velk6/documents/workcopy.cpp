@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,6 +64,31 @@ WorkClaim WorkClaim::claim(int* error)
 
 QString WorkClaim::path() const { return m_number ? RecordDocuments::workCopyPath(m_number) : QString(); }
 
+QString WorkClaim::stagingPath() const { return m_number ? path() + QStringLiteral(".new") : QString(); }
+
+bool WorkClaim::putInPlace()
+{
+    const QByteArray staged = native(stagingPath());
+    const QByteArray claimed = native(path());
+    if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, claimed.constData(), RENAME_EXCHANGE) == 0) {
+        ::unlink(staged.constData());   // the empty claimed file, now under the staging name
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        const int e = errno;
+        ::unlink(staged.constData());
+        errno = e;
+        return false;
+    }
+    // A file system without exchange: the copy is renamed over the claim.
+    if (::rename(staged.constData(), claimed.constData()) == 0)
+        return true;
+    const int e = errno;
+    ::unlink(staged.constData());
+    errno = e;
+    return false;
+}
+
 void WorkClaim::keep()
 {
     if (m_fd >= 0)
@@ -75,6 +101,7 @@ void WorkClaim::giveUp()
 {
     if (m_fd < 0)
         return;
+    ::unlink(native(stagingPath()).constData());
     // Only the empty file this claim made goes.
     struct stat mine, named;
     const QByteArray path = native(this->path());

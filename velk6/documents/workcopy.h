@@ -29,6 +29,12 @@ public:
 
     int number() const { return m_number; }
     QString path() const;
+    // Where the working copy is written before it takes the claimed name.
+    QString stagingPath() const;
+    // Exchanges the written staging file with the claimed empty one (an
+    // exchange, not a rename over it, so the file system is not made to
+    // flush the new file at once) and removes the empty one. false: errno.
+    bool putInPlace();
     // The working copy has been written over the claimed file: it stays.
     void keep();
     // The opening stopped: the claimed file goes, unless something else was
