@@ -21,8 +21,8 @@ const QString kTitle = QStringLiteral("关闭文档");
 
 QString askClose(QWidget* owner, const QString& text, int icon)
 {
-    return common::myMsgBox(owner, text, kTitle, common::YesNoCancel | icon, QStringLiteral("保存 &Y"),
-                            QStringLiteral("不保存 &N"), QStringLiteral("暂不关闭"));
+    return askYesNoCancel(owner, text, kTitle, common::YesNoCancel | icon, QStringLiteral("保存 &Y"),
+                          QStringLiteral("不保存 &N"), QStringLiteral("暂不关闭"));
 }
 
 } // namespace
@@ -73,7 +73,7 @@ bool RecordDocuments::closeDocument(int k)
     if (answer == QStringLiteral("2"))
         return false;
     if (answer == QStringLiteral("6")) {
-        saveRequest();
+        saveRequestFor(k, QString());
         if (m_docs.slot(k).modified)
             return false;
     }

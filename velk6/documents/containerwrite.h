@@ -38,6 +38,12 @@ FileWrite copyWorkingCopy(const QString& workPath, const QString& target);
 // The runtime's description for an errno value of a failed file operation.
 FileWrite failureFromErrno(int error);
 
+// The temporary files ".<name>.<pid>-<k>.saving" that saves of target left
+// beside it when their process ended before the file was put in place: each
+// one whose process is gone and that nobody wrote for a while is removed.
+// Returns how many went.
+int removeStaleSaveFiles(const QString& target);
+
 // ---- test seam --------------------------------------------------------------
 // Called before each write into a temporary file with the file's final path
 // and the offset of the write; a non-zero errno makes that write fail.

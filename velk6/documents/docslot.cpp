@@ -1,6 +1,7 @@
 #include "velk6/documents/docslot.h"
 
 #include <QtGlobal>
+#include <algorithm>
 
 namespace documents {
 namespace {
@@ -16,9 +17,10 @@ DocSlot& scratchSlot()
 
 } // namespace
 
-DocTable::DocTable()
-    : m_slots(2), m_filling(2, false), m_flags(kFirstSlotFlag + 2, false)
+DocTable::DocTable() : m_filling(2, false), m_flags(kFirstSlotFlag + 2, false)
 {
+    for (int k = 0; k < 2; ++k)
+        m_slots.push_back(std::make_unique<DocSlot>());
 }
 
 void DocTable::setCurrentSlot(int k)
@@ -32,7 +34,7 @@ DocSlot& DocTable::slot(int k)
     Q_ASSERT(k >= 0 && k <= m_slotCount);
     if (k < 0 || k > m_slotCount)
         return scratchSlot();
-    return m_slots[static_cast<size_t>(k)];
+    return *m_slots[static_cast<size_t>(k)];
 }
 
 const DocSlot& DocTable::slot(int k) const
@@ -67,10 +69,9 @@ void DocTable::grow(int k)
     // entries starts empty. Cutting back to one slot (after the last window
     // closed) keeps slot 1's entry as it was left.
     const auto entries = static_cast<size_t>(k + 1);
-    if (m_slots.size() < entries) {
-        m_slots.resize(entries);
-        m_filling.resize(entries, false);
-    }
+    while (m_slots.size() < entries)
+        m_slots.push_back(std::make_unique<DocSlot>());
+    m_filling.resize(std::max(m_filling.size(), entries), false);
     m_flags.resize(static_cast<size_t>(kFirstSlotFlag + k + 1), false);
     m_slotCount = k;
 }
@@ -90,7 +91,7 @@ void DocTable::releaseSlot(int k)
 {
     if (k >= 1 && k <= m_slotCount && !inUse(k)) {
         m_filling[static_cast<size_t>(k)] = false;
-        m_slots[static_cast<size_t>(k)].lockPath.clear();
+        m_slots[static_cast<size_t>(k)]->lockPath.clear();
     }
 }
 
@@ -109,7 +110,7 @@ void DocTable::freeSlot(int k)
     setStateFlag(kFirstSlotFlag + k, false);
     m_filling[static_cast<size_t>(k)] = false;
 
-    DocSlot& s = m_slots[static_cast<size_t>(k)];
+    DocSlot& s = *m_slots[static_cast<size_t>(k)];
     s.lockFile.close();
     for (QString* text : {&s.lockPath, &s.openTime, &s.workPath, &s.fullPath, &s.fileTimeAtOpen,
                           &s.printTask, &s.unsummarisedBatches, &s.focusKey, &s.tableName,

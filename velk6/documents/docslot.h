@@ -22,6 +22,10 @@
 // takes another slot; an opening that stops gives its slot back with
 // releaseSlot.
 //
+// Each slot lives at one address for the life of the table: growing the
+// table never moves a slot, so an opening or a save that holds its slot
+// across a box keeps it while another opening takes a new one.
+//
 // Everything here runs on the user-interface thread.
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/stateflags.h"
@@ -29,6 +33,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 namespace documents {
@@ -110,7 +115,7 @@ public:
 private:
     void grow(int k);
 
-    std::vector<DocSlot> m_slots;   // entries 0..slotCount (at least 0 and 1)
+    std::vector<std::unique_ptr<DocSlot>> m_slots;   // entries 0..slotCount (at least 0 and 1)
     std::vector<bool> m_filling;
     std::vector<bool> m_flags;      // entries 0..12 + slotCount (at least 0..13)
     int m_slotCount = 0;

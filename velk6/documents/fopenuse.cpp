@@ -18,6 +18,9 @@ bool editLines(const std::function<QStringList(const QStringList&)>& change, QSt
         const QStringList after = change(before);
         if (after == before)
             return sharedfile::Change::keep();
+        // The last line gone: the file goes too, as after 全部关闭.
+        if (after.isEmpty())
+            return sharedfile::Change::remove();
         return sharedfile::Change::write(sharedfile::encodeLines(after));
     });
     if (!r.ok && error)

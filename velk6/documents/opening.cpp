@@ -10,11 +10,23 @@
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/documents/containerwrite.h"
+#include "velk6/documents/workcopy.h"
 #include "winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QScopeGuard>
+#include <algorithm>
+#include <QCoreApplication>
+#include <QPointer>
+#include <thread>
+#include <sqlite3.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace documents {
 
@@ -36,7 +48,88 @@ bool sqliteImageAt(const QString& path, qint64 offset)
     return db::looksLikeSqlite(f.read(16));
 }
 
+// A file that can be read as a document: a regular file (or a link to one),
+// not a pipe or a device, whose reading would wait for a writer.
+bool regularFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString notRegularText(const QString& path)
+{
+    return QStringLiteral("无法读取下面的记录文档：\n") + path
+           + QStringLiteral("\n\n它不是普通文件（是文件夹、管道或设备），不能作为记录文档打开。");
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+QString programFolderFullText(const QString& path, qint64 needed)
+{
+    const qint64 free = RecordDocuments::freeSpace(winui::programFolder());
+    return QStringLiteral("程序文件夹的磁盘空间已满，无法为下面的文档建立工作文件：\n") + path
+           + QStringLiteral("\n\n程序文件夹：") + winui::programFolder() + QStringLiteral("\n工作文件约需 ") + megabytes(needed)
+           + QStringLiteral(" MB，剩余 ") + megabytes(std::max<qint64>(free, 0))
+           + QStringLiteral(" MB。\n文档本身完好，没有任何改动；请腾出程序文件夹所在磁盘的空间后再打开。");
+}
+
+// "" when the database at path passes SQLite's quick check; otherwise what
+// the check found. A file that cannot be read at all (gone meanwhile) is not
+// reported as damaged. Its own connection: it runs on a thread of its own.
+QString quickCheck(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    sqlite3_stmt* st = nullptr;
+    if (rc != SQLITE_OK || sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK) {
+        const int e = sqlite3_errcode(db);
+        return e == SQLITE_CORRUPT || e == SQLITE_NOTADB ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    }
+    QStringList found;
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString row = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (row != QLatin1String("ok"))
+            found << row;
+    }
+    if (step == SQLITE_CORRUPT || step == SQLITE_NOTADB)
+        found << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return found.join(u'\n');
+}
+
+// The quick check reads the whole database, which takes as long as copying
+// it; it runs on a thread of its own once the window is open, and a
+// warning naming the document follows when it finds damage.
+void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
+{
+    QPointer<QWidget> guardedOwner(owner);
+    std::thread([guardedOwner, path, workPath] {
+        const QString damage = quickCheck(workPath);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (damage.isEmpty() || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guardedOwner, path, damage] {
+                common::myMsgBox(guardedOwner.data(),
+                                 QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path
+                                     + QStringLiteral("\n\n") + damage
+                                     + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
+                                 QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 } // namespace
+
+QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
+                       const QString& no, const QString& cancel)
+{
+    return common::myMsgBox(owner, text, title, style, QString(), cancel, QString(), QString(), QString(), yes, no);
+}
 
 struct RecordDocuments::Opening {
     int previousSlot = 0;
@@ -44,6 +137,8 @@ struct RecordDocuments::Opening {
     QString lockPath;
     QString openTime;
     bool registered = false;   // this opening wrote a lock line
+    WorkClaim claim;           // its working-copy number until the copy is written
+    QString listedWorkPath;    // the working copy of the fopen.use line it wrote
 };
 
 int RecordDocuments::stopOpening(Opening& o)
@@ -53,10 +148,15 @@ int RecordDocuments::stopOpening(Opening& o)
         s.lockFile.close();
         rewriteLockFile(o.lockPath, false, false, o.openTime, m_host.userName(), m_host.userName());
     }
+    if (!o.listedWorkPath.isEmpty())
+        (void)removeOpenDocLines(o.listedWorkPath);
+    o.claim.giveUp();
     s.lockPath.clear();
     s.passwordField.clear();
     m_docs.releaseSlot(o.slot);
-    m_docs.setCurrentSlot(o.previousSlot);
+    // Another document opened meanwhile stays the current one.
+    if (m_docs.currentSlot() == o.slot)
+        m_docs.setCurrentSlot(m_docs.taken(o.previousSlot) ? o.previousSlot : 0);
     return NotOpened;
 }
 
@@ -98,7 +198,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             source = headerCopyPath(workNumber(recoveryCopy));
     }
 
-    // 4: a missing source.
+    // 4: a missing source; a pipe or a device would block the reading.
     if (!prepared || !QFileInfo::exists(source)) {
         h.setProgressVisible(false);
         if (isNew) {
@@ -111,11 +211,17 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
         return NotOpened;
     }
+    if (!regularFile(source)) {
+        h.setProgressVisible(false);
+        stopBox(main, notRegularText(source), isNew ? QStringLiteral("新建文档") : QStringLiteral("打开文档"));
+        return NotOpened;
+    }
 
     h.setProgress(25);
     h.setPanelText(4, QStringLiteral("检测是否被独占..."));
 
-    // 6: take a slot.
+    // 6: take a slot. A slot keeps its place while the table grows, so this
+    // opening works on it even when another opening takes a slot meanwhile.
     Opening o;
     o.previousSlot = m_docs.currentSlot();
     o.slot = m_docs.takeSlot();
@@ -130,6 +236,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // made by the Windows system), is refused here.
     const auto header = db::readContainerHeader(source);
     if (!header) {
+        h.setProgressVisible(false);
         if (header.error().number == db::err::ContainerNotRecord)
             stopBox(main, notRecord, QStringLiteral("打开文档"));
         else
@@ -140,11 +247,46 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     const bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
                                   : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
     if (!imageOk) {
+        h.setProgressVisible(false);
         stopBox(main, notRecord, QStringLiteral("打开文档"));
         return stopOpening(o);
     }
+    // 13: a template of an early format cannot be opened at all.
+    if (header->version < 5 && !path.endsWith(QStringLiteral(".rcdf"))) {
+        h.setProgressVisible(false);
+        stopBox(main, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。"), QStringLiteral("打开文档"));
+        return stopOpening(o);
+    }
 
-    // 7: the lock file: register, or go alongside other users, or stop.
+    // 9: the working copy's number, claimed so that no other copy of velk6
+    // in this program folder takes it meanwhile.
+    const qint64 workBytes = recovery ? 0 : header->imageSize;
+    int n = 0;
+    QString workPath;
+    if (recovery) {
+        n = workNumber(recoveryCopy);
+        workPath = recoveryCopy;
+    } else {
+        int error = 0;
+        o.claim = WorkClaim::claim(&error);
+        if (o.claim.number() == 0) {
+            h.setProgressVisible(false);
+            if (error == ENOSPC || error == EDQUOT)
+                stopBox(main, programFolderFullText(path, workBytes), QStringLiteral("打开文档"));
+            else
+                stopBox(main, QStringLiteral("无法在程序文件夹中建立工作文件：\n") + winui::programFolder()
+                                  + QStringLiteral("\n\n") + QString::fromLocal8Bit(strerror(error)),
+                        QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+        n = o.claim.number();
+        workPath = workCopyPath(n);
+    }
+
+    // 7, 21: the lock file: register, or go alongside other users, or stop.
+    // A registering opening writes its fopen.use line together with its lock
+    // line, so that after a crash at any later step 断档恢复 finds the
+    // opening and can clear the lock line.
     o.openTime = nowText();
     bool alongside = false;
     if (!recovery) {
@@ -158,6 +300,10 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         alongside = lock.result == 1;
         o.registered = lock.held.isOpen();
         slot.lockFile = std::move(lock.held);
+        if (!alongside) {
+            o.listedWorkPath = workPath;
+            (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
+        }
     }
 
     // 11-13: the format version; early formats.
@@ -165,26 +311,28 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     const int version = header->version;
     bool convert = false;
     if (version < 5) {
-        if (path.endsWith(QStringLiteral(".rcdf"))) {
+        {
             slot.formatVersion = version;
             const QString intro = QStringLiteral("该文档系早期格式，建议编辑前将其转换为新格式。\n");
             const QString direct = QStringLiteral("直接打开：使用原版文档，仅用于查看原文档内容。");
             QString answer;
             if (h.batchCopyPasteAvailable()) {
-                answer = common::myMsgBox(main,
-                                          intro + QStringLiteral("是否使用转换向导？\n\n自动转换：向导可带您将其另存为新文档；\n") + direct,
-                                          QStringLiteral("打开文档"), common::YesNoCancel | common::Exclamation,
-                                          QStringLiteral("自动转换"), QStringLiteral("直接打开"), QStringLiteral("不打开"));
+                answer = askYesNoCancel(main,
+                                        intro + QStringLiteral("是否使用转换向导？\n\n自动转换：向导可带您将其另存为新文档；\n") + direct,
+                                        QStringLiteral("打开文档"), common::YesNoCancel | common::Exclamation,
+                                        QStringLiteral("自动转换"), QStringLiteral("直接打开"), QStringLiteral("不打开"));
             } else {
                 // Converting needs batch paste; until it stands the document
                 // opens as it is or not at all.
-                answer = common::myMsgBox(main, intro + QStringLiteral("\n") + direct, QStringLiteral("打开文档"),
-                                          common::YesNo | common::Exclamation, QStringLiteral("直接打开"),
-                                          QStringLiteral("不打开"));
+                answer = askYesNoCancel(main, intro + QStringLiteral("\n") + direct, QStringLiteral("打开文档"),
+                                        common::YesNo | common::Exclamation, QStringLiteral("直接打开"),
+                                        QStringLiteral("不打开"));
                 answer = answer == QStringLiteral("6") ? QStringLiteral("7") : QStringLiteral("2");
             }
-            if (answer == QStringLiteral("2"))
+            if (answer != QStringLiteral("6") && answer != QStringLiteral("7")) {
+                h.setProgressVisible(false);
                 return stopOpening(o);
+            }
             if (answer == QStringLiteral("7")) {
                 common::myMsgBox(main,
                                  QStringLiteral("您稍后可手动转换格式，步骤为：\n"
@@ -196,47 +344,58 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             } else {
                 convert = true;
             }
-        } else {
-            stopBox(main, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。"), QStringLiteral("打开文档"));
-            return stopOpening(o);
         }
     } else {
         slot.formatVersion = version;
     }
-
-    // 8: a document not listed yet goes into 列表 and the File menu.
-    if (!listed) {
-        h.setPanelText(4, QStringLiteral("更新常用文档列表..."));
-        (void)addListedDocument(name.folder, name.name);
-        h.appendCommonDocument(path);
-    }
-
-    // 9-10: the working copy.
-    const int n = recovery ? workNumber(recoveryCopy) : freeWorkNumber();
-    const QString workPath = recovery ? recoveryCopy : workCopyPath(n);
     h.setProgress(35);
 
-    // 14-15: the password field; the password when one is set.
+    // 14-15: the password field; this document's password when one is set.
     slot.passwordField = header->password();
     if (slot.passwordField.size() < 8 || slot.passwordField[7] != u' ') {
-        (void)askDocumentPassword(main, passwordEnv());
+        (void)askDocumentPassword(main, passwordEnv(o.slot));
         if (slot.passwordField == QStringLiteral("☆★取消文档★☆")) {
             slot.passwordField.clear();
+            h.setProgressVisible(false);
             return stopOpening(o);
         }
     }
 
     // 19: the database into the working copy, the header into <n>.top.
     if (!recovery) {
-        const auto extracted = db::extractContainer(source, workPath, headerCopyPath(n));
-        if (!extracted) {
+        const qint64 free = freeSpace(winui::programFolder());
+        const qint64 needed = workBytes + header->headerCopyBytes().size();
+        if (free >= 0 && free < needed) {
             h.setProgressVisible(false);
-            if (extracted.error().number == db::err::UnrecognizedFormat)
+            stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+        // Taken out beside the claimed file, then put in its place.
+        const auto extracted = db::extractContainer(source, o.claim.stagingPath(), headerCopyPath(n));
+        if (!extracted || !o.claim.putInPlace()) {
+            h.setProgressVisible(false);
+            const qint64 left = freeSpace(winui::programFolder());
+            if (!extracted && extracted.error().number == db::err::UnrecognizedFormat)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
+            else if (left >= 0 && left < needed)
+                stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             else
-                stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n") + extracted.error().message(),
+                stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n")
+                                  + (extracted ? QString::fromLocal8Bit(strerror(errno)) : extracted.error().message()),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
+        }
+        o.claim.keep();
+    }
+
+
+    // 8: a document not listed yet goes into 列表 and the File menu, once it
+    // has turned out to be a record document.
+    if (!listed) {
+        h.setPanelText(4, QStringLiteral("更新常用文档列表..."));
+        if (const auto again = listedPrintTask(name.folder, name.name); !again || !again->has_value()) {
+            (void)addListedDocument(name.folder, name.name);
+            h.appendCommonDocument(path);
         }
     }
 
@@ -259,21 +418,24 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     slot.fileTimeAtOpen = fileTimeText(path);
     slot.openTime = o.openTime;
 
-    // 21: registration.
+    // 21: the caption and the history.
     if (!recovery) {
-        if (alongside) {
+        if (alongside)
             suffix = QString::fromUtf16(kMarkShared);
-        } else {
-            if (!shared && suffix.isEmpty())
-                suffix = QString::fromUtf16(kMarkExclusive);
-            (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
-        }
+        else if (!shared && suffix.isEmpty())
+            suffix = QString::fromUtf16(kMarkExclusive);
         (void)addHistory(path, dateTimeFromText(o.openTime), n);
     }
+    (void)removeStaleSaveFiles(path);
 
-    // 23: the window.
+    // 23: the window takes the current slot and the option store as its own.
+    m_docs.setCurrentSlot(o.slot);
+    h.setDocumentSettings(settings);
     DocumentWindow* w = makeWindow(o.slot);
     w->setCaption(path + suffix);
+
+    // A database that fails SQLite's quick check opens, but never silently.
+    warnIfDamaged(main, path, workPath);
 
     // 24
     slot.modified = recovery;
@@ -337,6 +499,10 @@ void RecordDocuments::openRecordFile(const QString& pathIn, int mode, const QStr
 
     h.setProgress(10);
     h.setPanelText(4, QStringLiteral("检查文档内容..."));
+    if (!regularFile(path)) {
+        stopBox(main, notRegularText(path), QStringLiteral("打开文档"));
+        return end();
+    }
     // Only a file that reads as empty is a new document; one that cannot be
     // read is refused (the template must never take its place).
     const auto empty = emptyDocumentFile(path);

@@ -8,9 +8,13 @@
 #include "velk6/documents/passworddialog.h"
 #include "winui/programfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
+#include <sys/statvfs.h>
 
 namespace documents {
 
@@ -54,6 +58,17 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
         }
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The sub-window's own Close answers Ctrl+W where the platform binds
+        // it, which would make the File menu's 保存 (Ctrl+W) ambiguous while
+        // a document window has the focus; Close keeps its other keys.
+        if (QMenu* menu = sub->systemMenu()) {
+            const QKeySequence save(Qt::CTRL | Qt::Key_W);
+            for (QAction* action : menu->actions()) {
+                QList<QKeySequence> keys = action->shortcuts();
+                if (keys.removeAll(save) > 0)
+                    action->setShortcuts(keys);
+            }
+        }
     }
     m_docs.slot(slot).window = w;
     return w;
@@ -107,9 +122,12 @@ void RecordDocuments::tileHorizontally()
     }
 }
 
-PasswordDialogEnv RecordDocuments::passwordEnv()
+PasswordDialogEnv RecordDocuments::passwordEnv() { return passwordEnv(m_docs.currentSlot()); }
+
+PasswordDialogEnv RecordDocuments::passwordEnv(int k)
 {
     PasswordDialogEnv env = documents::passwordEnv(m_docs, m_host.optionFlag(28));
+    env.slot = &m_docs.slot(k);
     env.administratorRoute = m_host.administratorRoute();
     env.startAdministratorChange = [this] { m_host.startAdministratorChange(); };
     return env;
@@ -138,12 +156,29 @@ QString RecordDocuments::workCopyPath(int n) { return winui::programFile(QString
 
 QString RecordDocuments::headerCopyPath(int n) { return winui::programFile(QString::number(n) + QStringLiteral(".top")); }
 
-int RecordDocuments::freeWorkNumber()
+namespace {
+
+std::function<qint64(const QString&)>& freeSpaceProbe()
 {
-    int n = 1;
-    while (QFileInfo::exists(workCopyPath(n)))
-        ++n;
-    return n;
+    static std::function<qint64(const QString&)> probe;
+    return probe;
+}
+
+} // namespace
+
+void RecordDocuments::setFreeSpaceProbe(std::function<qint64(const QString&)> probe)
+{
+    freeSpaceProbe() = std::move(probe);
+}
+
+qint64 RecordDocuments::freeSpace(const QString& folder)
+{
+    if (freeSpaceProbe())
+        return freeSpaceProbe()(folder);
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
 }
 
 QString RecordDocuments::nowText() { return text::isoDateTimeText(text::clock::now()); }

@@ -40,6 +40,12 @@ inline constexpr const char16_t* kMarkNew = u"  (新建)";
 inline constexpr const char16_t* kMarkExclusive = u"  (独占)";
 inline constexpr const char16_t* kMarkShared = u"  (共享)";
 
+// A box whose Yes, No and Cancel buttons carry these captions (an empty one
+// keeps the default); the result is the pressed button's identifier: "6"
+// Yes, "7" No, "2" Cancel.
+QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
+                       const QString& no, const QString& cancel = {});
+
 class RecordDocuments {
 public:
     RecordDocuments(DocTable& docs, DocumentsHost& host);
@@ -114,13 +120,19 @@ public:
     static QString fileTimeText(const QString& path);
     // The number n of a working copy ".../<n>.tmp"; 0 when it has none.
     static int workNumber(const QString& workPath);
-    // The lowest n from 1 whose <n>.tmp does not exist in the program folder.
-    static int freeWorkNumber();
     static QString workCopyPath(int n);
     static QString headerCopyPath(int n);
     // Now as "yyyy-mm-dd hh:nn:ss".
     static QString nowText();
+    // The bytes free for this user in the folder's file system; -1 unknown.
+    static qint64 freeSpace(const QString& folder);
+    // The password dialogs' environment for the current slot, or for slot k.
     PasswordDialogEnv passwordEnv();
+    PasswordDialogEnv passwordEnv(int k);
+
+    // ---- test seam -------------------------------------------------------------------
+    // Answers freeSpace in place of the file system while set.
+    static void setFreeSpaceProbe(std::function<qint64(const QString& folder)> probe);
 
 private:
     friend class DocumentWindow;
@@ -130,12 +142,21 @@ private:
     void bringToFront(DocumentWindow* w);
     void tileHorizontally();
     bool checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime);
-    void routeRecordDocument(const QString& path);
-    void routeTemplate(const QString& path);
-    void generalSaveAsError(const QString& description);
+    // The commands on one slot: every step works on that slot, whatever
+    // document becomes the current one while a box is up.
+    bool saveSlot(int k, bool saveAs, bool headerOnly);
+    void saveRequestFor(int k, const QString& targetPath);
+    void saveSlotAs(int k, const QString& path, int mode);
+    int guardPendingEditOf(int k, const QString& operationName);
+    DocumentSettings ownSettings(int k, bool layout);
+    void routeRecordDocument(int k, const QString& path);
+    void routeTemplate(int k, const QString& path);
+    void generalSaveAsError(int k, const QString& description);
     bool brokenOpening(const QStringList& fields, QString* docPath, QString* workPath, QDateTime* workTime,
                        bool* inUse) const;
     void removeUserLockLines(const QString& lockPath);
+    void clearUnwrittenOpening(const QStringList& fields);
+    void removeUnwrittenCopy(const QString& workPath);
     QWidget* owner(int slot) const;
 
     DocTable& m_docs;

@@ -8,15 +8,19 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/documents/workcopy.h"
 #include "winui/programfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace documents {
 
 // An fopen.use entry (lock path, working copy, open time) whose working copy
 // is not in use here, whose files both exist and whose working copy changed
-// after the document was last saved.
+// after the document was last saved. An opening still on its way (here or
+// in another copy of velk6 in this program folder) counts as in use; an
+// empty working copy is one its opening never wrote.
 bool RecordDocuments::brokenOpening(const QStringList& fields, QString* docPath, QString* workPath,
                                     QDateTime* workTime, bool* inUse) const
 {
@@ -30,9 +34,14 @@ bool RecordDocuments::brokenOpening(const QStringList& fields, QString* docPath,
             return false;
         }
     }
+    const WorkCopyState state = workCopyState(*workPath);
+    if (state == WorkCopyState::Claimed) {
+        *inUse = true;
+        return false;
+    }
     *docPath = fields[0].chopped(std::min<qsizetype>(4, fields[0].size()));
     const QFileInfo doc(*docPath), work(*workPath);
-    if (!doc.exists() || !work.exists())
+    if (!doc.exists() || state != WorkCopyState::Written)
         return false;
     *workTime = work.lastModified();
     return *workTime > doc.lastModified();
@@ -46,6 +55,36 @@ void RecordDocuments::removeUserLockLines(const QString& lockPath)
     if (!r.ok)
         common::myMsgBox(m_host.mainWindow(), lockPath + QStringLiteral("\n") + r.error, QStringLiteral("文档运行信息处理"),
                          common::Critical, QStringLiteral("知道了"));
+}
+
+// An opening that ended before it wrote its working copy (velk6 ended at
+// its password prompt, say) has nothing to recover; its lock line would
+// only keep its own user out of the document. The line of that opening
+// (this user, its open time) and its fopen.use entry go.
+void RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
+{
+    const QString work = winui::programFolder() + u'/' + fields[1];
+    const WorkCopyState state = workCopyState(work);
+    if (state != WorkCopyState::NeverWritten && state != WorkCopyState::Missing)
+        return;
+    const LockRewrite r = rewriteLockFile(fields[0], false, false, fields[2], m_host.userName(), m_host.previousUserName());
+    if (!r.ok) {
+        common::myMsgBox(m_host.mainWindow(), fields[0] + QStringLiteral("\n") + r.error, QStringLiteral("文档运行信息处理"),
+                         common::Critical, QStringLiteral("知道了"));
+        return;
+    }
+    removeUnwrittenCopy(work);
+    (void)removeOpenDocLines(work);
+}
+
+// The claimed, empty working copy of an opening that ended before writing it,
+// and what it had taken out so far.
+void RecordDocuments::removeUnwrittenCopy(const QString& work)
+{
+    if (workCopyState(work) != WorkCopyState::NeverWritten)
+        return;
+    QFile::remove(work + QStringLiteral(".part"));
+    QFile::remove(work);
 }
 
 int RecordDocuments::recoverBrokenDocs(int mode)
@@ -68,6 +107,7 @@ int RecordDocuments::recoverBrokenDocs(int mode)
                 broken << doc;
             } else if (!inUse && fields.size() >= 3) {
                 removeUserLockLines(fields[0]);
+                removeUnwrittenCopy(work);
             }
         }
         if (list.isEmpty())
@@ -88,13 +128,16 @@ int RecordDocuments::recoverBrokenDocs(int mode)
         QString doc, work;
         QDateTime time;
         bool inUse = false;
-        if (!brokenOpening(fields, &doc, &work, &time, &inUse))
+        if (!brokenOpening(fields, &doc, &work, &time, &inUse)) {
+            if (!inUse && fields.size() >= 3)
+                clearUnwrittenOpening(fields);
             continue;
+        }
         ++offered;
         const QString text = QStringLiteral("发现文档《") + doc + QStringLiteral("》是您于") + text::plainDateTimeText(time)
                              + QStringLiteral("未经正常关闭的断档(由停电、死机等原因造成)\n\n是否恢复该断档？");
-        const QString answer = common::myMsgBox(main, text, QStringLiteral("断档恢复"), common::YesNoCancel | common::Information,
-                                                QStringLiteral("立即恢复 &Y"), QStringLiteral("以后再说 &N"));
+        const QString answer = askYesNoCancel(main, text, QStringLiteral("断档恢复"), common::YesNoCancel | common::Information,
+                                              QStringLiteral("立即恢复 &Y"), QStringLiteral("以后再说 &N"));
         if (answer == QStringLiteral("2"))
             return -1;
         if (answer != QStringLiteral("6"))

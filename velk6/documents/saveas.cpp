@@ -11,6 +11,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/documents/workcopy.h"
 #include "winui/programfolder.h"
 
 #include <QFileInfo>
@@ -31,16 +32,17 @@ QString filterList(const QStringList& parts)
 
 } // namespace
 
-void RecordDocuments::generalSaveAsError(const QString& description)
+void RecordDocuments::generalSaveAsError(int k, const QString& description)
 {
-    common::myMsgBox(owner(m_docs.currentSlot()), QStringLiteral("错误!\n") + description, kTitle, common::Critical,
+    common::myMsgBox(owner(k), QStringLiteral("错误!\n") + description, kTitle, common::Critical,
                      QStringLiteral("知道了"));
 }
 
-void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode)
+void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode) { saveSlotAs(m_docs.currentSlot(), pathIn, mode); }
+
+void RecordDocuments::saveSlotAs(int k, const QString& pathIn, int mode)
 {
-    const int k = m_docs.currentSlot();
-    if (k == 0)
+    if (k == 0 || !m_docs.taken(k))
         return;
     QString path = pathIn;
     if (path.isEmpty()) {
@@ -66,28 +68,27 @@ void RecordDocuments::saveDocumentAs(const QString& pathIn, int mode)
     }
     const int dot = path.lastIndexOf(u'.');
     if (dot < 0)
-        return generalSaveAsError(text::errorDescription(5));
+        return generalSaveAsError(k, text::errorDescription(5));
     const QString extension = path.mid(dot);
     if (extension == QStringLiteral(".rcdf"))
-        routeRecordDocument(path);
+        routeRecordDocument(k, path);
     else if (extension == QStringLiteral(".xlsx"))
         m_host.exportWorkbook(path, mode);
     else if (extension == QStringLiteral(".modl"))
-        routeTemplate(path);
+        routeTemplate(k, path);
     else
         common::myMsgBox(owner(k), QStringLiteral("文件类型无效。"), kTitle, common::Critical, QStringLiteral("知道了"));
 }
 
-void RecordDocuments::routeRecordDocument(const QString& path)
+void RecordDocuments::routeRecordDocument(int k, const QString& path)
 {
-    const int k = m_docs.currentSlot();
     DocSlot& s = m_docs.slot(k);
     DocumentWindow* w = window(k);
 
     // 1-2: the document under the new name.
     const QString oldPath = s.fullPath;
     s.fullPath = path;
-    if (!saveDocument(true, false)) {
+    if (!saveSlot(k, true, false)) {
         m_host.setProgressVisible(false);
         s.fullPath = oldPath;
         return;
@@ -100,18 +101,23 @@ void RecordDocuments::routeRecordDocument(const QString& path)
     const QDateTime fileTime = dateTimeFromText(s.fileTimeAtOpen);
     const auto added = listSavedDocument(name.folder, name.name, s.printTask, fileTime, double(QFileInfo(path).size()));
     if (!added)
-        return generalSaveAsError(added.error().message());
+        return generalSaveAsError(k, added.error().message());
     if (added.value())
         m_host.appendCommonDocument(path);
 
     // 9-12: a working copy of its own for the new name; m's files stay as
     // the history cache of the old name.
     const int m = workNumber(s.workPath);
-    const int n = freeWorkNumber();
+    int claimError = 0;
+    WorkClaim claim = WorkClaim::claim(&claimError);
+    if (claim.number() == 0)
+        return generalSaveAsError(k, failureFromErrno(claimError).description);
+    const int n = claim.number();
     if (FileWrite c = copyWorkingCopy(s.workPath, workCopyPath(n)); !c.ok())
-        return generalSaveAsError(c.description);
+        return generalSaveAsError(k, c.description);
     if (FileWrite c = copyFileReplacing(headerCopyPath(m), headerCopyPath(n)); !c.ok())
-        return generalSaveAsError(c.description);
+        return generalSaveAsError(k, c.description);
+    claim.keep();
     s.workPath = workCopyPath(n);
     if (w)
         w->rebind();
@@ -120,13 +126,13 @@ void RecordDocuments::routeRecordDocument(const QString& path)
     {
         auto conn = openListDatabase();
         if (!conn)
-            return generalSaveAsError(conn.error().message());
+            return generalSaveAsError(k, conn.error().message());
         if (auto r = setHistoryCloseTime(m, oldPath, fileTime); !r)
-            return generalSaveAsError(r.message());
+            return generalSaveAsError(k, r.message());
         if (auto r = conn.value().execute(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
                                    {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
             !r)
-            return generalSaveAsError(r.error().message());
+            return generalSaveAsError(k, r.error().message());
     }
 
     // 16-18: the registration moves from the old lock file to the new one.
@@ -137,7 +143,7 @@ void RecordDocuments::routeRecordDocument(const QString& path)
     s.lockPath = lockFilePath(path);
     Registration reg = appendToLockFile(s.lockPath, inUseLine(user, s.openTime, false));
     if (reg.outcome != Registration::Outcome::Registered)
-        return generalSaveAsError(reg.error);
+        return generalSaveAsError(k, reg.error);
     s.lockFile = std::move(reg.held);
     if (w)
         w->setCaption(path);
@@ -146,12 +152,11 @@ void RecordDocuments::routeRecordDocument(const QString& path)
     // own time, which its lock line carries too.
     QString error;
     if (!moveOpenDocLine(m, n, lockFilePath(path), s.openTime, &error))
-        return generalSaveAsError(error);
+        return generalSaveAsError(k, error);
 }
 
-void RecordDocuments::routeTemplate(const QString& path)
+void RecordDocuments::routeTemplate(int k, const QString& path)
 {
-    const int k = m_docs.currentSlot();
     DocSlot& s = m_docs.slot(k);
     QWidget* own = owner(k);
     const bool mainTemplate = path == db::templatePath(winui::programFolder());
@@ -164,7 +169,7 @@ void RecordDocuments::routeTemplate(const QString& path)
         return;
     const QString oldPath = s.fullPath;
     s.fullPath = path;
-    const bool saved = saveDocument(true, false);
+    const bool saved = saveSlot(k, true, false);
     s.fullPath = oldPath;
     // Only a template that was written is reported as saved.
     if (saved)

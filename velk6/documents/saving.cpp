@@ -61,9 +61,10 @@ bool sameTime(const QString& a, const QString& b)
 
 } // namespace
 
-int RecordDocuments::guardPendingEdit(const QString& name)
+int RecordDocuments::guardPendingEdit(const QString& name) { return guardPendingEditOf(m_docs.currentSlot(), name); }
+
+int RecordDocuments::guardPendingEditOf(int k, const QString& name)
 {
-    const int k = m_docs.currentSlot();
     DocSlot& s = m_docs.slot(k);
     if (s.statusText != QStringLiteral("..."))
         return 0;
@@ -84,10 +85,11 @@ int RecordDocuments::guardPendingEdit(const QString& name)
     return 0;
 }
 
-void RecordDocuments::saveRequest(const QString& targetPath)
+void RecordDocuments::saveRequest(const QString& targetPath) { saveRequestFor(m_docs.currentSlot(), targetPath); }
+
+void RecordDocuments::saveRequestFor(int k, const QString& targetPath)
 {
-    const int k = m_docs.currentSlot();
-    if (k == 0)
+    if (k == 0 || !m_docs.taken(k))
         return;
     DocSlot& s = m_docs.slot(k);
     if (!s.unsummarisedBatches.isEmpty() && s.unsummarisedBatches.contains(s.mainBatch)) {
@@ -99,9 +101,9 @@ void RecordDocuments::saveRequest(const QString& targetPath)
     }
     const QString caption = window(k) ? window(k)->caption() : QString();
     if (!caption.contains(QStringLiteral("(共享)")) && !caption.contains(QStringLiteral("(新建)")))
-        saveDocument(false, false);
+        saveSlot(k, false, false);
     else
-        saveDocumentAs(targetPath, targetPath.isEmpty() ? 0 : -1);
+        saveSlotAs(k, targetPath, targetPath.isEmpty() ? 0 : -1);
 }
 
 // The question when somebody else saved the document since this opening or
@@ -120,14 +122,40 @@ bool RecordDocuments::checkOtherSaver(const QString& name, QWidget* owner, const
            != QStringLiteral("2");
 }
 
+// The per-document options of slot k. The option store holds the options
+// of the current document; when another document became the current one
+// while a box of this command was up, the store holds its options, so k's
+// window lends its own copy for the moment. With layout, the window's
+// present grid layout goes into them first.
+DocumentSettings RecordDocuments::ownSettings(int k, bool layout)
+{
+    const int current = m_docs.currentSlot();
+    DocumentWindow* w = window(k);
+    if (current != k && w)
+        w->view_m2g();
+    if (layout && w) {
+        w->command(QStringLiteral("行高列宽记忆"));
+        w->view_g2m();
+    }
+    const DocumentSettings settings = m_host.documentSettings();
+    if (current != k && w) {
+        if (DocumentWindow* active = window(current))
+            active->view_m2g();
+    }
+    return settings;
+}
+
 bool RecordDocuments::saveDocument(bool saveAs, bool headerOnly)
 {
-    const int k = m_docs.currentSlot();
-    if (k == 0)
+    return saveSlot(m_docs.currentSlot(), saveAs, headerOnly);
+}
+
+bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
+{
+    if (k == 0 || !m_docs.taken(k))
         return false;
     DocSlot& s = m_docs.slot(k);
     DocumentsHost& h = m_host;
-    DocumentWindow* w = window(k);
     QWidget* own = owner(k);
     QString name = saveAs ? QStringLiteral("另存为...") : QStringLiteral("保存");
     auto done = [&](bool result) {
@@ -148,9 +176,10 @@ bool RecordDocuments::saveDocument(bool saveAs, bool headerOnly)
     QString backupPath, backupFailure;
     bool backupMade = false;
     FileStamp seen;
+    DocumentSettings settings;
     if (!headerOnly) {
         // 3-4: a pending edit; somebody else's file or save.
-        if (guardPendingEdit(name) != 0)
+        if (guardPendingEditOf(k, name) != 0)
             return false;
         if (!isTemplate) {
             const bool exists = QFileInfo::exists(s.fullPath);
@@ -170,10 +199,7 @@ bool RecordDocuments::saveDocument(bool saveAs, bool headerOnly)
         }
 
         // 5: the window's present layout into the options.
-        if (w) {
-            w->command(QStringLiteral("行高列宽记忆"));
-            w->view_g2m();
-        }
+        settings = ownSettings(k, true);
 
         // 6: the backup of the file as it is on disk.
         if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath)) {
@@ -210,9 +236,10 @@ bool RecordDocuments::saveDocument(bool saveAs, bool headerOnly)
         h.setProgress(20);
     }
 
-    // 10: the header from the present options.
-    const db::ContainerHeader header =
-        db::makeHeader(s.formatVersion, headerText(h.documentSettings(), s.formatVersion), password);
+    // 10: the header from this document's options.
+    if (headerOnly)
+        settings = ownSettings(k, false);
+    const db::ContainerHeader header = db::makeHeader(s.formatVersion, headerText(settings, s.formatVersion), password);
 
     // 11: header-only: the header copy beside the working copy.
     if (headerOnly) {

@@ -65,7 +65,7 @@ TEST_F(Closing, TheSaveQuestionDecides)
         EXPECT_EQ(w.rd.closeWindow(k), c.closed) << c.answer;
         ASSERT_GE(boxTexts().size(), 1);
         EXPECT_EQ(boxTexts()[0], QStringLiteral("文档《") + doc + QStringLiteral("》关闭之前是否需保存？"));
-        EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 3),
+        EXPECT_EQ(buttons(common::shownBoxes()[0]),
                   (QStringList {QStringLiteral("保存 &Y"), QStringLiteral("不保存 &N"), QStringLiteral("暂不关闭")}));
         EXPECT_EQ(documentBatches(doc), c.batchesSaved);
         EXPECT_EQ(w.docs.inUse(k), !c.closed);

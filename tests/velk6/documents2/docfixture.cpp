@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace docstest {
 
@@ -89,6 +91,27 @@ QByteArray makeDocument(const QString& path, int batches, int version, const QBy
     const QString header = headerText.isNull() ? db::templateHeaderText() : headerText;
     (void)db::writeContainer(path, db::makeHeader(version, header, password), work);
     return readAll(path);
+}
+
+void makePaddedDocument(const QString& path, int batches, int paddingBytes)
+{
+    QTemporaryDir scratch;
+    const QString modl = scratch.filePath(QStringLiteral("t.modl"));
+    const QString work = scratch.filePath(QStringLiteral("t.tmp"));
+    (void)db::writeTemplate(modl);
+    (void)db::extractContainer(modl, work);
+    {
+        db::Connection conn;
+        (void)conn.open(work);
+        db::Transaction t(conn);
+        for (int i = 0; i < batches; ++i)
+            (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间, 备注) values (?, ?, ?)"),
+                               {QStringLiteral("0701011200%1").arg(i, 5, 10, QLatin1Char('0')),
+                                QDateTime(QDate(2007, 1, 1), QTime(12, 0)),
+                                i == 0 ? QString(paddingBytes, u'x') : QString()});
+        (void)t.commit();
+    }
+    (void)db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work);
 }
 
 void addBatch(const QString& workPath, const QString& key)
@@ -197,6 +220,41 @@ void Peer::kill()
     m_process.waitForFinished(10000);
 }
 
+Racer::~Racer()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+}
+
+bool Racer::start(const QString& programFolder, const QString& doc, int batches)
+{
+    m_process.start(QStringLiteral(DOCS2_PEER), {programFolder, doc, QStringLiteral("race"), QString::number(batches)});
+    return m_process.waitForStarted(10000);
+}
+
+void Racer::go() { m_process.write("go\n"); }
+
+void Racer::say(const QString& line) { m_process.write(line.toUtf8() + '\n'); }
+
+QString Racer::answer()
+{
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(20000))
+            return {};
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
+qint64 goneProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
 void crashedOpening(const QString& doc, int n, const QString& openTime, const QString& user)
 {
     const QString work = documents::RecordDocuments::workCopyPath(n);
@@ -224,6 +282,16 @@ QStringList boxTitles()
     for (const common::ShownBox& b : common::shownBoxes())
         t << b.title;
     return t;
+}
+
+QStringList buttons(const common::ShownBox& box)
+{
+    static const QList<QList<int>> sets = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
+    const int set = (box.style % 256) % 16;
+    QStringList shown;
+    for (int id : set < sets.size() ? sets[set] : QList<int>())
+        shown << box.captions.value(id - 1);
+    return shown;
 }
 
 void answerBoxes(const QList<int>& buttons)

@@ -42,6 +42,7 @@ public:
     int progress() const override { return progressValue; }
     void appendCommonDocument(const QString& path) override { commonDocuments << path; }
     bool customFunctionEditing() const override { return functionEditing; }
+    bool batchCopyPasteAvailable() const override { return batchAvailable; }
     void documentClosed(bool left) override { closedEvents << left; }
     void closeCompanions() override { ++companionCloses; }
     QString openFileDialog(QWidget*, const QString& filter, const QString& title) override;
@@ -55,6 +56,7 @@ public:
     int progressValue = 0;
     QStringList commonDocuments;
     bool functionEditing = false;
+    bool batchAvailable = false;
     QList<bool> closedEvents;
     int companionCloses = 0;
     // Answers of the file dialogs in order ("" = cancelled), and what they were asked.
@@ -91,6 +93,9 @@ struct World {
 // as given. Returns the bytes written.
 QByteArray makeDocument(const QString& path, int batches = 1, int version = 5,
                         const QByteArray& password = QByteArray(8, ' '), const QString& headerText = {});
+// A record document of `batches` summary rows whose first row carries a
+// remark of about paddingBytes: a document that takes a while to open.
+void makePaddedDocument(const QString& path, int batches, int paddingBytes);
 // A summary row added to the database of a working copy (as editing does).
 void addBatch(const QString& workPath, const QString& key);
 int batchCount(const QString& workPath);
@@ -122,6 +127,22 @@ private:
     QProcess m_process;
 };
 
+// A copy of velk6 (docs2_peer) that opens one document each time it is told
+// to, checks that its working copy holds that document, and closes it again.
+class Racer {
+public:
+    ~Racer();
+    bool start(const QString& programFolder, const QString& doc, int batches);
+    void go();                          // one opening, now
+    void say(const QString& line);      // the password when it says "prompt"
+    QString answer();   // "prompt"; then "ok <n>" or "bad <n>" (the working copy holds another document)
+private:
+    QProcess m_process;
+};
+
+// The id of a process that has ended.
+qint64 goneProcessId();
+
 // Makes the working copy <n>.tmp and header copy <n>.top of an opening of doc
 // that ended in a crash: the working copy holds a change the document has
 // not, fopen.use lists the opening and the lock file holds its line.
@@ -130,6 +151,10 @@ void crashedOpening(const QString& doc, int n, const QString& openTime, const QS
 // Texts and titles of the boxes shown since the last scriptAnswers.
 QStringList boxTexts();
 QStringList boxTitles();
+// The captions of the buttons a box shows, in the order the system box
+// shows them (Yes, No, Cancel for style 3 ...): each caption goes with its
+// button's identifier.
+QStringList buttons(const common::ShownBox& box);
 // Scripts the answers of the next boxes (button numbers 1..7).
 void answerBoxes(const QList<int>& buttons);
 

@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QApplication>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace docstest;
 using namespace documents;
@@ -171,7 +175,7 @@ TEST_F(Opening, EarlyFormatDocumentsOpenAsTheyAreOrNotAtAll)
     answerBoxes({7});   // 不打开
     EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
     ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 2), (QStringList {QStringLiteral("直接打开"), QStringLiteral("不打开")}));
+    EXPECT_EQ(buttons(common::shownBoxes()[0]), (QStringList {QStringLiteral("直接打开"), QStringLiteral("不打开")}));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
 
     answerBoxes({6});   // 直接打开
@@ -212,6 +216,103 @@ TEST_F(Opening, OpenCommand)
     QDir().mkpath(unreadable);
     answerBoxes({});
     w.rd.openRecordFile(unreadable, 1);
-    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable});
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable
+                                       + QStringLiteral("\n\n它不是普通文件（是文件夹、管道或设备），不能作为记录文档打开。")});
     EXPECT_EQ(w.docs.slotCount(), 2);
+}
+
+// 保存 (Ctrl+W) of the main window's File menu works while a document
+// window has the focus: the document window claims no Ctrl+W of its own.
+TEST_F(Opening, TheSaveShortcutReachesTheMainWindowFromADocumentWindow)
+{
+    makeDocument(doc);
+    int saves = 0;
+    auto* save = new QAction(QStringLiteral("保存(&W)"), w.host.mainWindow());
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    w.host.mainWindow()->addAction(save);
+    QObject::connect(save, &QAction::triggered, [&] { ++saves; });
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    DocumentWindow* dw = w.rd.window(1);
+    w.host.mainWindow()->activateWindow();
+    dw->tableList()->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(dw->tableList(), Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    EXPECT_EQ(saves, 1);
+    EXPECT_NE(w.rd.window(1), nullptr);
+}
+
+// Inputs an opening refuses or warns about, each with a clear message: a
+// pipe (whose reading would wait for a writer), a full program folder, an
+// image that only looks like a database; and a damaged database, which
+// opens with a warning naming it.
+TEST_F(Opening, PipesFullFoldersAndDamagedImages)
+{
+    const QString fifo = w.folders.doc(QStringLiteral("管道.rcdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fake = w.folders.doc(QStringLiteral("假.rcdf"));
+    {
+        const QByteArray head = db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes();
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head + QByteArray("SQLite format 3\0", 16) + QByteArray(8192, '\x5a'));
+    }
+    makeDocument(doc, 1);
+    const QString notRegular = QStringLiteral("\n\n它不是普通文件（是文件夹、管道或设备），不能作为记录文档打开。");
+
+    answerBoxes({});
+    w.rd.openRecordFile(fifo, 1);
+    EXPECT_EQ(w.rd.loadDocument(fifo, QString(), false, false), NotOpened);
+    EXPECT_EQ(boxTexts(), (QStringList {QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular,
+                                         QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular}));
+
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(fake, QString(), false, false), NotOpened);
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("这不是VELK记录文件,无法打开：\n") + fake});
+
+    RecordDocuments::setFreeSpaceProbe([](const QString&) { return qint64(4096); });
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
+    RecordDocuments::setFreeSpaceProbe({});
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("程序文件夹的磁盘空间已满，无法为下面的文档建立工作文件：\n") + doc))
+        << boxTexts()[0].toStdString();
+    EXPECT_TRUE(boxTexts()[0].contains(w.folders.prog));
+
+    // None of them left a trace.
+    for (const QString& path : {fifo, fake, doc}) {
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
+        EXPECT_FALSE(listedDocuments().contains(path));
+    }
+    EXPECT_TRUE(w.host.commonDocuments.isEmpty());
+    EXPECT_FALSE(QFile::exists(fopenUsePath()));
+    EXPECT_TRUE(QDir(w.folders.prog).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(w.docs.currentSlot(), 0);
+
+    // A database page overwritten: the document opens, with a warning naming it.
+    const QString damaged = w.folders.doc(QStringLiteral("损坏.rcdf"));
+    makePaddedDocument(damaged, 400, 0);
+    {
+        const auto header = db::readContainerHeader(damaged);
+        ASSERT_TRUE(header.ok());
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size() - 2000));
+        f.write(QByteArray(1500, '\xff'));
+    }
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(damaged, QString(), false, false), Opened);
+    // The check follows the opening; its warning comes through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !boxTexts().isEmpty(); }, 20000));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + damaged))
+        << boxTexts()[0].toStdString();
+    EXPECT_EQ(boxTitles(), QStringList {QStringLiteral("打开文档")});
+
+    // An intact document opens without a word.
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    EXPECT_TRUE(boxTexts().isEmpty());
 }

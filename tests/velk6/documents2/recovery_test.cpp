@@ -51,7 +51,7 @@ TEST_F(Recovery, AnOpeningKilledAfterAChangeIsRecoveredAndClosed)
     EXPECT_EQ(box.text, QStringLiteral("发现文档《") + doc + QStringLiteral("》是您于")
                             + text::plainDateTimeText(QFileInfo(work).lastModified())
                             + QStringLiteral("未经正常关闭的断档(由停电、死机等原因造成)\n\n是否恢复该断档？"));
-    EXPECT_EQ(box.captions.mid(0, 2), (QStringList {QStringLiteral("立即恢复 &Y"), QStringLiteral("以后再说 &N")}));
+    EXPECT_EQ(buttons(box), (QStringList {QStringLiteral("立即恢复 &Y"), QStringLiteral("以后再说 &N"), QStringLiteral("取消")}));
 
     const DocSlot& s = w.current();
     EXPECT_EQ(s.workPath, work);

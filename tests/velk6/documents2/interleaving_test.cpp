@@ -1,0 +1,291 @@
+// Openings and saves that meet other openings, other processes and crashes:
+// an open request while a box of an opening or a save is up, a kill while the
+// password prompt is up, two copies of velk6 opening in one program folder at
+// the same moment, and the temporary files of saves that were cut off.
+#include "docfixture.h"
+
+#include "common/passwordkeys.h"
+#include "db/container.h"
+#include "text/gbk.h"
+#include "velk6/documents/containerwrite.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/fopenuse.h"
+#include "velk6/documents/headertext.h"
+#include "velk6/documents/passworddialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace docstest;
+using namespace documents;
+namespace pw = common::passwords;
+
+namespace {
+
+QByteArray passwordField(const QString& clear) { return pw::scrambleDocumentPassword(clear, 3)->toLatin1(); }
+
+QString headerWith(const QString& fieldNote)
+{
+    DocumentSettings s;
+    s.texts[9] = fieldNote;
+    return headerText(s, 5);
+}
+
+QString fieldNoteOf(const QString& doc)
+{
+    const auto header = db::readContainerHeader(doc);
+    DocumentSettings read;
+    if (header)
+        readHeaderText(header->headerText(), 5, read);
+    return read.texts[9];
+}
+
+// Answers the document password prompt while it is up: each entry of
+// `typed` is entered in turn and confirmed; afterwards the prompt is
+// cancelled. What the prompt said after each entry is kept.
+class PromptAnswers {
+public:
+    explicit PromptAnswers(QStringList typed) : m_typed(std::move(typed))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    QStringList prompts;
+
+private:
+    void poll()
+    {
+        auto* dlg = qobject_cast<Form_openPWD*>(PasswordFrame::loaded(PasswordPrompt));
+        if (!dlg || !dlg->isVisible())
+            return;
+        if (m_typed.isEmpty()) {
+            dlg->Command1_Click(0);
+            return;
+        }
+        dlg->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(m_typed.takeFirst());
+        dlg->Command1_Click(1);
+        prompts << dlg->prompt();
+    }
+    QStringList m_typed;
+    QTimer m_timer;
+};
+
+class Interleaving : public ::testing::Test {
+protected:
+    World w;
+    QString a = w.folders.doc(QStringLiteral("甲 罐区.rcdf"));
+    QString b = w.folders.doc(QStringLiteral("乙 罐区.rcdf"));
+};
+
+} // namespace
+
+// A document handed over while the early-format box of a protected document
+// is up: it takes a slot of its own (the table grows under the first
+// opening), and the first opening still asks and checks its own password.
+TEST_F(Interleaving, AnOpenRequestDuringAnOpeningsBoxLeavesThatOpeningItsOwnSlot)
+{
+    makeDocument(a, 1, 4, passwordField(QStringLiteral("abc")), headerWith(QStringLiteral("甲")));
+    makeDocument(b, 2, 5, QByteArray(8, ' '), headerWith(QStringLiteral("乙")));
+    int handedOver = -1;
+    common::setBoxHook([&](const common::ShownBox& box) {
+        if (box.title == QStringLiteral("打开文档") && handedOver < 0)
+            handedOver = w.rd.loadDocument(b, QString(), false, false);
+        return common::ScriptedAnswer {6, std::nullopt};   // 直接打开, then OK
+    });
+    PromptAnswers answers({QString(), QStringLiteral("abc")});
+
+    const int result = w.rd.loadDocument(a, QString(), false, false);
+    common::setBoxHook({});
+
+    EXPECT_EQ(handedOver, Opened);
+    ASSERT_EQ(result, Opened);
+    // The empty password was refused: the prompt checked the first document's password.
+    ASSERT_EQ(answers.prompts.size(), 2);
+    EXPECT_EQ(answers.prompts[0], QStringLiteral("错误！请重输口令："));
+    EXPECT_EQ(w.docs.slotCount(), 2);
+    const DocSlot& sa = w.docs.slot(1);
+    const DocSlot& sb = w.docs.slot(2);
+    EXPECT_EQ(sb.fullPath, b);
+    EXPECT_EQ(sa.fullPath, a);
+    EXPECT_EQ(sa.formatVersion, 4);
+    EXPECT_EQ(sa.passwordField.toLatin1(), passwordField(QStringLiteral("abc")));
+    EXPECT_NE(sa.workPath, sb.workPath);
+    EXPECT_EQ(batchCount(sa.workPath), 1);
+    EXPECT_EQ(batchCount(sb.workPath), 2);
+    EXPECT_EQ(w.caption(1), a + QStringLiteral("  (独占)"));
+    EXPECT_EQ(w.caption(2), b + QStringLiteral("  (独占)"));
+    EXPECT_EQ(w.rd.window(1)->viewSettings().texts[9], QStringLiteral("甲"));
+    EXPECT_EQ(w.rd.window(2)->viewSettings().texts[9], QStringLiteral("乙"));
+}
+
+// A document handed over while a save asks its question: the save goes on
+// with its own slot, working copy and options.
+TEST_F(Interleaving, AnOpenRequestDuringASavesBoxLeavesTheSaveItsOwnSlot)
+{
+    makeDocument(a, 1, 5, QByteArray(8, ' '), headerWith(QStringLiteral("甲")));
+    makeDocument(b, 2, 5, QByteArray(8, ' '), headerWith(QStringLiteral("乙")));
+    ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
+    addBatch(w.current().workPath, QStringLiteral("070102120000001"));
+    w.current().modified = true;
+    // Somebody else saved meanwhile: the save asks before it overwrites.
+    setFileTime(a, QDateTime::currentDateTime().addSecs(-7200));
+    const QByteArray bBefore = readAll(b);
+    int handedOver = -1;
+    common::setBoxHook([&](const common::ShownBox& box) {
+        if (box.text.startsWith(QStringLiteral("这个文件被")) && handedOver < 0)
+            handedOver = w.rd.loadDocument(b, QString(), false, false);
+        return common::ScriptedAnswer {1, std::nullopt};
+    });
+
+    const bool saved = w.rd.saveDocument(false, false);
+    common::setBoxHook({});
+
+    EXPECT_EQ(handedOver, Opened);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(documentBatches(a), 2);
+    EXPECT_EQ(fieldNoteOf(a), QStringLiteral("甲"));
+    EXPECT_EQ(readAll(b), bBefore);
+    EXPECT_FALSE(w.docs.slot(1).modified);
+    EXPECT_EQ(w.docs.slot(1).fileTimeAtOpen, RecordDocuments::fileTimeText(a));
+    EXPECT_EQ(w.rd.window(1)->viewSettings().texts[9], QStringLiteral("甲"));
+    EXPECT_EQ(w.rd.window(2)->viewSettings().texts[9], QStringLiteral("乙"));
+    // The document handed over is the active one, with its own options in the store.
+    EXPECT_EQ(w.docs.currentSlot(), 2);
+    EXPECT_EQ(w.host.settings.texts[9], QStringLiteral("乙"));
+}
+
+// velk6 killed while the password prompt of an exclusive opening is up: the
+// opening is listed in fopen.use with its lock line, so 断档恢复 clears the
+// line and the same user opens the document again.
+TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLockTheUserCannotClear)
+{
+    makeDocument(a, 1, 5, passwordField(QStringLiteral("abc")));
+    for (const bool viaCloseAll : {false, true}) {
+        Peer peer;
+        ASSERT_EQ(peer.start(w.folders.prog, a, false, QStringLiteral("张三")), QStringLiteral("prompt"));
+        peer.kill();
+        ASSERT_TRUE(QFile::exists(a + QStringLiteral(".ing")));
+        const QList<QStringList> listed = readOpenDocLines();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].value(0), a + QStringLiteral(".ing"));
+
+        answerBoxes({});
+        if (viaCloseAll)
+            w.rd.File_全部关闭_Click();
+        else
+            w.rd.File_断档恢复_Click();
+        EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing"))) << viaCloseAll;
+        // The number the killed opening had claimed is free again.
+        for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
+            EXPECT_GT(f.size(), 0) << f.fileName().toStdString();
+        if (!viaCloseAll) {
+            EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+        }
+
+        answerBoxes({});
+        PromptAnswers answers({QStringLiteral("abc")});
+        ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened) << viaCloseAll;
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+        w.rd.closeWindow(w.docs.currentSlot());
+        EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing")));
+    }
+}
+
+// A cancelled password or a refused document takes back what the opening
+// wrote: no lock line, no fopen.use line, no working copy.
+TEST_F(Interleaving, ACancelledOpeningTakesBackItsRegistration)
+{
+    makeDocument(a, 1, 5, passwordField(QStringLiteral("abc")));
+    PromptAnswers answers({});
+    EXPECT_EQ(w.rd.loadDocument(a, QString(), false, false), NotOpened);
+    EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing")));
+    EXPECT_TRUE(readOpenDocLines().isEmpty());
+    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));
+    EXPECT_EQ(w.docs.currentSlot(), 0);
+}
+
+// Two copies of velk6 in one program folder open protected documents at the
+// same moment, round after round: both are at their password prompts at
+// once, and each binds a working copy of its own document.
+TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
+{
+    // A folder in memory where there is one: 600 openings and closings need
+    // not wait for the disk.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/velk6-race-XXXXXX"));
+    const QString base = shm.isValid() ? shm.path() : w.folders.dir.path();
+    const QString prog = base + QStringLiteral("/race");
+    a = base + QStringLiteral("/甲.rcdf");
+    b = base + QStringLiteral("/乙.rcdf");
+    makeDocument(a, 1, 5, passwordField(QStringLiteral("abc")));
+    makeDocument(b, 2, 5, passwordField(QStringLiteral("abc")));
+    Racer first, second;
+    ASSERT_TRUE(first.start(prog, a, 1));
+    ASSERT_TRUE(second.start(prog, b, 2));
+    QSet<int> numbers;
+    QStringList misbound;
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        first.go();
+        second.go();
+        ASSERT_EQ(first.answer(), QStringLiteral("prompt"));
+        ASSERT_EQ(second.answer(), QStringLiteral("prompt"));
+        first.say(QStringLiteral("abc"));
+        second.say(QStringLiteral("abc"));
+        for (Racer* r : {&first, &second}) {
+            const QString answer = r->answer();
+            const QStringList parts = answer.split(u' ');
+            ASSERT_EQ(parts.size(), 2) << answer.toStdString();
+            if (parts[0] != QStringLiteral("ok"))
+                misbound << answer;
+            numbers.insert(parts[1].toInt());
+        }
+    }
+    EXPECT_TRUE(misbound.isEmpty()) << misbound.size() << " of " << 2 * kRounds << ": " << misbound.mid(0, 5).join(u',').toStdString();
+    EXPECT_EQ(numbers.size(), 2 * kRounds);
+}
+
+// The temporary file of a save cut off by a crash stays beside the document
+// until a later opening or save of that document finds its process gone.
+TEST_F(Interleaving, TemporaryFilesOfSavesWhoseProcessIsGoneAreRemoved)
+{
+    makeDocument(a, 1);
+    makeDocument(b, 1);
+    const qint64 gone = goneProcessId();
+    ASSERT_GT(gone, 0);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto temp = [&](const QString& doc, qint64 pid, int k) {
+        const QString path = QFileInfo(doc).absolutePath() + QStringLiteral("/.") + QFileInfo(doc).fileName()
+                             + QStringLiteral(".%1-%2.saving").arg(pid).arg(k);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        setFileTime(path, old);
+        return path;
+    };
+    const QString stale = temp(a, gone, 7);
+    const QString alive = temp(a, ::getpid(), 8);
+    const QString otherDocument = temp(b, gone, 9);
+    const QString recent = temp(a, gone, 10);
+    setFileTime(recent, QDateTime::currentDateTime());
+
+    answerBoxes({});
+    ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_TRUE(QFile::exists(otherDocument));
+    EXPECT_TRUE(QFile::exists(recent));
+
+    const QString stale2 = temp(a, gone, 11);
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_FALSE(QFile::exists(stale2));
+    EXPECT_TRUE(QFile::exists(alive));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Working-copy numbers in the program folder, shared by every copy of velk6
+// that uses the folder.
+//
+// An opening (and a save as) claims the lowest n from 1 whose <n>.tmp does
+// not exist by making <n>.tmp itself with an exclusive create: of two copies
+// of velk6 that look at the same moment, only one makes the file, and the
+// other goes on to the next number. The claimed file stays empty, and locked,
+// until the working copy is written over it; a claim given up removes it
+// again. An empty working copy that nobody holds locked is therefore the
+// trace of an opening that ended in a crash before its working copy was
+// written; one that is locked belongs to an opening still on its way.
+#include <QString>
+
+namespace documents {
+
+class WorkClaim {
+public:
+    WorkClaim() = default;
+    ~WorkClaim();
+    WorkClaim(WorkClaim&& o) noexcept;
+    WorkClaim& operator=(WorkClaim&& o) noexcept;
+    WorkClaim(const WorkClaim&) = delete;
+    WorkClaim& operator=(const WorkClaim&) = delete;
+
+    // The lowest free number, claimed. A failure leaves number() 0 and gives
+    // the errno of the failed create (ENOSPC for a full program folder).
+    static WorkClaim claim(int* error = nullptr);
+
+    int number() const { return m_number; }
+    QString path() const;
+    // Where the working copy is written before it takes the claimed name.
+    QString stagingPath() const;
+    // Exchanges the written staging file with the claimed empty one (an
+    // exchange, not a rename over it, so the file system is not made to
+    // flush the new file at once) and removes the empty one. false: errno.
+    bool putInPlace();
+    // The working copy has been written over the claimed file: it stays.
+    void keep();
+    // The opening stopped: the claimed file goes, unless something else was
+    // written over it meanwhile.
+    void giveUp();
+
+private:
+    int m_number = 0;
+    int m_fd = -1;
+};
+
+// What a working copy named in fopen.use is.
+enum class WorkCopyState {
+    Missing,      // no file
+    Claimed,      // empty and locked: an opening still on its way
+    NeverWritten, // empty and unlocked: its opening ended before writing it
+    Written,      // a working copy with content
+};
+WorkCopyState workCopyState(const QString& path);
+
+} // namespace documents
