@@ -347,7 +347,7 @@ ScriptLines::Modify ScriptLines::insertReportType()
 bool ScriptLines::editDirective(const QString& kind, const QString& body)
 {
     QString prompt = QStringLiteral("请输入") + kind + QStringLiteral("内容...") + LF;
-    if (kind == QLatin1String("说明"))
+    if (kind == QStringLiteral("说明"))
         prompt += QStringLiteral("\r\n“<BR>” 或 “，” 或 “。” 可另起一行");
     QString def = body.mid(4);
     def.remove(QChar(0x3011));
@@ -426,7 +426,7 @@ bool ScriptLines::validateMark(const QString& kind, const QString& newMark)
             break;
         }
     }
-    if (rs::isPageTitleMark(c) == (kind == QLatin1String("宏"))) {
+    if (rs::isPageTitleMark(c) == (kind == QStringLiteral("宏"))) {
         box(kind + QStringLiteral("“") + c + QStringLiteral("”不合法！") + LF
                 + QStringLiteral("宏名只允许输入一个字母或汉字；1到9的数字用于设定标题。"),
             kind, 16);

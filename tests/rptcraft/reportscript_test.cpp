@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qtprint.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
