@@ -72,7 +72,7 @@ QStringList corpus()
     };
 }
 
-class ScriptFiles : public ::testing::Test {
+class RptcraftScriptFiles : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
@@ -81,7 +81,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScriptFiles, CorpusSavesAndLoadsByteForByte)
+TEST_F(RptcraftScriptFiles, CorpusSavesAndLoadsByteForByte)
 {
     const QString file = path(QStringLiteral("日报.rdsl"));
     int bad = -1;
@@ -100,7 +100,7 @@ TEST_F(ScriptFiles, CorpusSavesAndLoadsByteForByte)
     EXPECT_EQ(readBytes(file), bytes);
 }
 
-TEST_F(ScriptFiles, OnlyCrOrCrLfEndsALine)
+TEST_F(RptcraftScriptFiles, OnlyCrOrCrLfEndsALine)
 {
     EXPECT_EQ(splitScriptText(QStringLiteral("a\r\nb\rc\nd\r\n\r\ne")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c\nd"), QString(),
@@ -108,7 +108,7 @@ TEST_F(ScriptFiles, OnlyCrOrCrLfEndsALine)
     EXPECT_EQ(splitScriptText(QString()), QStringList());
 }
 
-TEST(ScriptReading, NormalisationTable)
+TEST(RptcraftScriptReading, NormalisationTable)
 {
     const QString note = QStringLiteral("【注释：x】");
     const QString field = instr(QStringLiteral(" "), {QStringLiteral("S"), QStringLiteral("A1")});
@@ -136,7 +136,7 @@ TEST(ScriptReading, NormalisationTable)
         EXPECT_EQ(normaliseReadLine(c.in), c.out) << qPrintable(c.in);
 }
 
-TEST_F(ScriptFiles, MissingFileIsCreatedEmpty)
+TEST_F(RptcraftScriptFiles, MissingFileIsCreatedEmpty)
 {
     const QString file = path(QStringLiteral("新.rdsl"));
     const ReadResult none = readScript(file, false);
@@ -148,7 +148,7 @@ TEST_F(ScriptFiles, MissingFileIsCreatedEmpty)
     EXPECT_EQ(readBytes(file), QByteArray());
 }
 
-TEST_F(ScriptFiles, FailedWriteLeavesTheOldScriptByteIdentical)
+TEST_F(RptcraftScriptFiles, FailedWriteLeavesTheOldScriptByteIdentical)
 {
     // A file size limit stands in for a full disk: the write fails part way.
     const QString file = path(QStringLiteral("r.rdsl"));
@@ -172,13 +172,13 @@ TEST_F(ScriptFiles, FailedWriteLeavesTheOldScriptByteIdentical)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.rdsl")});
 }
 
-TEST(ScriptPaths, ScriptBesideTheWorkbook)
+TEST(RptcraftScriptPaths, ScriptBesideTheWorkbook)
 {
     EXPECT_EQ(scriptPathFor(QStringLiteral("/p/日报.xlsx")), QStringLiteral("/p/日报.rdsl"));
     EXPECT_EQ(scriptPathFor(QStringLiteral("/p/a.b/日报.xls")), QStringLiteral("/p/a.b/日报.rdsl"));
 }
 
-TEST(ScriptLines, DesignerAndReportOutputKinds)
+TEST(RptcraftScriptLines, DesignerAndReportOutputKinds)
 {
     struct Case {
         QString line;
@@ -213,7 +213,7 @@ TEST(ScriptLines, DesignerAndReportOutputKinds)
     EXPECT_EQ(reportTypeLine(true, 0), QStringLiteral(" 【设置：类型=流水账;行距=0;】"));
 }
 
-TEST(ScriptFields, SplitJoinAndHandOver)
+TEST(RptcraftScriptFields, SplitJoinAndHandOver)
 {
     const QStringList f = {QStringLiteral("日报"), QStringLiteral("A1"), QStringLiteral("(插入字)"),
                            QStringLiteral("(页码)"), {}, QStringLiteral("_"), {}, {}, QStringLiteral("无运算"),
@@ -242,7 +242,7 @@ TEST(ScriptFields, SplitJoinAndHandOver)
     EXPECT_EQ(outputInstruction(instr(QStringLiteral(" "), f)).mark, QString());
 }
 
-TEST(ScriptFields, ColumnLetters)
+TEST(RptcraftScriptFields, ColumnLetters)
 {
     const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
                                                  {702, "ZZ"}, {0, ""}, {703, ""}};
@@ -251,7 +251,7 @@ TEST(ScriptFields, ColumnLetters)
     EXPECT_EQ(cellAddress(28, 50), QStringLiteral("AB50"));
 }
 
-TEST(ScriptChecks, PageTitles)
+TEST(RptcraftScriptChecks, PageTitles)
 {
     auto on = [](const char* mark, const char* sheet) {
         return instr(QString::fromUtf8(mark), {QString::fromUtf8(sheet), QStringLiteral("A1")});
@@ -275,7 +275,7 @@ TEST(ScriptChecks, PageTitles)
         EXPECT_EQ(checkPageTitles(c.lines), c.warnings) << qPrintable(c.lines.join(QLatin1Char('|')));
 }
 
-TEST(ScriptChecks, MacroProtectionAndReferences)
+TEST(RptcraftScriptChecks, MacroProtectionAndReferences)
 {
     const QStringList lines = {
         instr(QStringLiteral("A"), {QStringLiteral("S")}),
@@ -297,7 +297,7 @@ TEST(ScriptChecks, MacroProtectionAndReferences)
     EXPECT_EQ(expandedNames(QStringLiteral("a@b @@c@")), (QStringList{QStringLiteral("c")}));
 }
 
-TEST(ReportPassword, SettingWithTheFormerValueAsDefault)
+TEST(RptcraftReportPassword, SettingWithTheFormerValueAsDefault)
 {
     QTemporaryDir store;
     winui::settings::setStoreFolder(store.path());

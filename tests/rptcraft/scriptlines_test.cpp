@@ -26,7 +26,7 @@ QString ins(const QString& mark, const QString& sheet, const QString& cell, cons
                                             QStringLiteral("*"), {}, {}, filter});
 }
 
-class Lines : public ::testing::Test {
+class RptcraftLines : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,7 +78,7 @@ QStringList five()
 
 } // namespace
 
-TEST_F(Lines, InsertRowMovesTheLineDownAndSelectsTheNewOne)
+TEST_F(RptcraftLines, InsertRowMovesTheLineDownAndSelectsTheNewOne)
 {
     load(five(), {2}, 2);
     m.insertEmpty();
@@ -93,7 +93,7 @@ TEST_F(Lines, InsertRowMovesTheLineDownAndSelectsTheNewOne)
     EXPECT_EQ(m.selectionLabel(), QStringLiteral("选定1/6"));
 }
 
-TEST_F(Lines, DirectivesInsertedAtTheCurrentLine)
+TEST_F(RptcraftLines, DirectivesInsertedAtTheCurrentLine)
 {
     struct Case {
         void (ScriptLines::*command)();
@@ -123,7 +123,7 @@ TEST_F(Lines, DirectivesInsertedAtTheCurrentLine)
     EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("插入条件"));
 }
 
-TEST_F(Lines, DescriptionAndReportTypeGoToTheTopOnce)
+TEST_F(RptcraftLines, DescriptionAndReportTypeGoToTheTopOnce)
 {
     load(five(), {3}, 3);
     EXPECT_EQ(m.insertReportType(), ScriptLines::Modify::ReportTypeDialog);
@@ -151,7 +151,7 @@ TEST_F(Lines, DescriptionAndReportTypeGoToTheTopOnce)
     EXPECT_EQ(m.presetRows, QStringLiteral("5"));
 }
 
-TEST_F(Lines, ModifyCurrentLine)
+TEST_F(RptcraftLines, ModifyCurrentLine)
 {
     const QString noted = QStringLiteral("'【注释：旧】文】");
     load({noted, rs::groupEndLine(), ins(QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("B2")), QString()},
@@ -183,7 +183,7 @@ TEST_F(Lines, ModifyCurrentLine)
     EXPECT_EQ(m.lineFields, QStringList(13, QString()));
 }
 
-TEST_F(Lines, CopyCutAndDeleteKeepExpandedMacros)
+TEST_F(RptcraftLines, CopyCutAndDeleteKeepExpandedMacros)
 {
     const QStringList lines = {QStringLiteral("A{x}"), QStringLiteral(" {y}"), QStringLiteral(" {@A@}"),
                                QStringLiteral("B{z}")};
@@ -213,7 +213,7 @@ TEST_F(Lines, CopyCutAndDeleteKeepExpandedMacros)
     EXPECT_EQ(m.current(), 0);
 }
 
-TEST_F(Lines, PasteTable)
+TEST_F(RptcraftLines, PasteTable)
 {
     struct Case {
         QStringList lines;
@@ -247,7 +247,7 @@ TEST_F(Lines, PasteTable)
     }
 }
 
-TEST_F(Lines, MoveOnlyTheCurrentLineWithoutClickHandling)
+TEST_F(RptcraftLines, MoveOnlyTheCurrentLineWithoutClickHandling)
 {
     int clicks = 0;
     m.onListClick = [&] {
@@ -273,7 +273,7 @@ TEST_F(Lines, MoveOnlyTheCurrentLineWithoutClickHandling)
     EXPECT_TRUE(m.scriptSaved);
 }
 
-TEST_F(Lines, MarkTable)
+TEST_F(RptcraftLines, MarkTable)
 {
     const QString s1 = ins(QStringLiteral(" "), QStringLiteral("日报"), QStringLiteral("A1"));
     const QString s2 = ins(QStringLiteral(" "), QStringLiteral("月报"), QStringLiteral("A1"));
@@ -323,7 +323,7 @@ TEST_F(Lines, MarkTable)
     }
 }
 
-TEST_F(Lines, UnmarkAndVoidAskForExpandedMacros)
+TEST_F(RptcraftLines, UnmarkAndVoidAskForExpandedMacros)
 {
     const QStringList lines = {QStringLiteral("A{x}"), QStringLiteral("1{y}"), QStringLiteral(" {@A@}"),
                                QString(), QStringLiteral(" 【注释：n】")};
@@ -337,7 +337,7 @@ TEST_F(Lines, UnmarkAndVoidAskForExpandedMacros)
     EXPECT_EQ(common::shownBoxes().at(1).text, QStringLiteral("是否取消页标题？"));
 }
 
-TEST_F(Lines, ReferenceReports)
+TEST_F(RptcraftLines, ReferenceReports)
 {
     const QStringList lines = {QStringLiteral(" {@B@}"), QStringLiteral("A{x}"), QStringLiteral("B{y}"),
                                QStringLiteral(" {@A@@B@}"), QStringLiteral("'{@B@}")};
@@ -357,7 +357,7 @@ TEST_F(Lines, ReferenceReports)
     EXPECT_EQ(common::shownBoxes().at(1).text, QStringLiteral("从第4行起，共有2行有效展开了宏B"));
 }
 
-TEST_F(Lines, SamePartSearches)
+TEST_F(RptcraftLines, SamePartSearches)
 {
     const QStringList lines = {
         ins(QStringLiteral(" "), QStringLiteral("S"), QStringLiteral("A1"), QStringLiteral("x")),
@@ -388,7 +388,7 @@ TEST_F(Lines, SamePartSearches)
     EXPECT_EQ(m.current(), 3);
 }
 
-TEST_F(Lines, ScriptBuiltByCommandsReadsBackThroughTheOutputRule)
+TEST_F(RptcraftLines, ScriptBuiltByCommandsReadsBackThroughTheOutputRule)
 {
     load({QString()}, {0}, 0);
     m.insertReportType();
