@@ -3,6 +3,8 @@
 // the user would, and the placement reaches the settings store.
 #include "winui/settings.h"
 
+#include "terminate.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -37,17 +39,6 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rptcraft"), {line});
         ASSERT_TRUE(p.waitForStarted());
-    }
-    // True once the process catches SIGTERM (its window's close handler is in place).
-    static bool catchesTerminate(const QProcess& p)
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-        return false;
     }
     static bool waitFor(const std::function<bool()>& done, int ms = 20000)
     {
@@ -84,7 +75,7 @@ TEST_F(RptcraftProgram, TwoDesignersRunSideBySideAndCloseOnTerminate)
     QProcess first, second;
     start(first, QString(QChar(1)) + a + QChar(1));
     start(second, QString(QChar(1)) + b);
-    ASSERT_TRUE(waitFor([&] { return catchesTerminate(first) && catchesTerminate(second); }));
+    ASSERT_TRUE(waitFor([&] { return catchesTerminate(first.processId()) && catchesTerminate(second.processId()); }));
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
