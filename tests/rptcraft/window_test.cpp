@@ -151,7 +151,9 @@ TEST_F(RptcraftWindow, OpensTheScriptOfTheCommandLineAndSavesItWithItsQuestions)
     EXPECT_EQ(winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")).size(), 1);
 
     QImage shot = w.grab().toImage();
-    shot.save(QStringLiteral("/tmp/rptcraft_main.png"));
+    EXPECT_FALSE(shot.isNull());
+    if (const QByteArray to = qgetenv("RPTCRAFT_GRAB_FOLDER"); !to.isEmpty())
+        shot.save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_main.png"));
     EXPECT_TRUE(w.close());
 }
 
