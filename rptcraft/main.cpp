@@ -1,5 +1,22 @@
-// rptcraft is not built yet: the program ends at once without a reply.
-int main()
+// rptcraft (报表设计): started by velk6 (Tools, or the print-task editor) and
+// by another designer with DesignerArgs; a line without Chr(1) in front ends
+// the program at once, with no window.
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "scripteditor/designerwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    const auto args = rptcraft::parseDesignerArgs(common::companionCommandLine(QApplication::arguments()));
+    if (!args)
+        return 0;
+    common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
+    rptcraft::DesignerWindow window;
+    common::closeOnTerminate(&window);
+    window.show();
+    window.start(*args);
+    return app.exec();
 }

@@ -1,0 +1,96 @@
+// The program rptcraft as velk6 starts it: a line without Chr(1) ends it at
+// once; a report's base path opens its script; SIGTERM closes the window as
+// the user would, and the placement reaches the settings store.
+#include "winui/settings.h"
+
+#include "terminate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class RptcraftProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "rptcraft_process_test";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        ASSERT_TRUE(program.isValid() && store.isValid() && channel.isValid());
+    }
+    void start(QProcess& p, const QString& line)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), program.path());
+        env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), store.path());
+        env.insert(QStringLiteral("VELK_CHANNEL_DIR"), channel.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rptcraft"), {line});
+        ASSERT_TRUE(p.waitForStarted());
+    }
+    static bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    QTemporaryDir program, store, channel;
+};
+
+} // namespace
+
+TEST_F(RptcraftProgram, ALineWithoutChr1EndsAtOnce)
+{
+    for (const QString& line : {QString(), QStringLiteral("日报")}) {
+        QProcess p;
+        start(p, line);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(store.path() + QStringLiteral("/kvor.ini")));
+}
+
+TEST_F(RptcraftProgram, TwoDesignersRunSideBySideAndCloseOnTerminate)
+{
+    const QString a = program.path() + QStringLiteral("/日报");
+    const QString b = program.path() + QStringLiteral("/月报");
+    for (const QString& base : {a, b}) {
+        QFile f(base + QStringLiteral(".rdsl"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(" {x}\r\n");
+    }
+    QProcess first, second;
+    start(first, QString(QChar(1)) + a + QChar(1));
+    start(second, QString(QChar(1)) + b);
+    ASSERT_TRUE(waitFor([&] { return catchesTerminate(first.processId()) && catchesTerminate(second.processId()); }));
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.state(), QProcess::Running);
+    ::kill(pid_t(second.processId()), SIGTERM);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    winui::settings::setStoreFolder(store.path());
+    bool placed = false;
+    for (const auto& [key, value] : winui::settings::getAllSettings(
+             QStringLiteral("kvor"), QStringLiteral("报表脚本编辑器 V%1.%2.%3")
+                                         .arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH)))
+        placed = placed || key.compare(QStringLiteral("WindowState"), Qt::CaseInsensitive) == 0;
+    winui::settings::setStoreFolder(QString());
+    QFile ini(store.path() + QStringLiteral("/kvor.ini"));
+    ini.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(placed) << ini.readAll().toStdString();
+}
