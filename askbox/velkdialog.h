@@ -1,0 +1,122 @@
+#pragma once
+// The common-dialog class of the library askbox, as its callers see it.
+//
+// Callers create objects through the object factory by "askbox.velkDialog"
+// and bind late: properties are read and set by name, without regard to
+// letter case ("hwnd" is Hwnd), methods are called directly:
+//
+//   auto created = winui::createObject<askbox::_velkDialog>(askbox::kProgId);
+//   created.object->set(QStringLiteral("hwnd"), qint32(window->winId()));
+//   if (created.object->ShowColor(QString()))
+//       back = created.object->get(QStringLiteral("Color")).toInt();
+//
+// The object keeps 31 properties. Nothing is set when it is made: texts are
+// unset (a null QString, which is not the empty text), numbers 0, Booleans
+// false. Every method returns true only when the user confirmed its dialog,
+// and a method that returns false writes no property. Texts go to the
+// dialogs as the system's code page (GBK) has them, so the sizes in bytes
+// that the dialogs know are counted in GBK bytes.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace askbox {
+
+inline constexpr char kProgId[] = "askbox.velkDialog";
+
+// What a dialog is asked with and answers. The runner shows the dialog (Qt's
+// own, or askbox's) and is the seam that tests script.
+struct FileRequest {
+    bool save = false;
+    int32_t owner = 0;
+    QByteArray filter;          // NUL-separated pairs, as stored; null: no list
+    bool hasFilter = false;
+    QString title;              // null: the dialog's own title
+    QString initDir;
+    int32_t flags = 0;
+};
+struct PrintRequest {
+    int32_t owner = 0, flags = 0;
+    int16_t copies = 0, fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
+};
+struct PrintAnswer {
+    int16_t copies = 0, fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
+};
+struct FontRequest {
+    int32_t owner = 0;
+    int height = 0, width = 0;  // cell height: FontSize x 1.3, halves to even
+    int weight = 0;             // 700 bold, else 0
+    bool italic = false, underline = false, strikeOut = false;
+    QByteArray faceName;        // GBK, at most 31 bytes
+    uint32_t colour = 0;        // 0x00BBGGRR
+    int sizeMin = 1, sizeMax = 72;
+};
+struct FontAnswer {
+    QByteArray faceName;        // GBK
+    uint32_t colour = 0;
+    int pointSizeTenths = 120;
+    int charSet = 1;
+    int weight = 400;
+    int italic = 0, underline = 0, strikeOut = 0;   // 1 = set
+};
+struct PageSetupAnswer {
+    int32_t paperWidth = 0, paperHeight = 0;
+    int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+};
+
+class DialogRunner {
+public:
+    virtual ~DialogRunner() = default;
+    // The buffer the dialog wrote (path + NUL + the rest), and the title buffer.
+    virtual std::optional<std::pair<QByteArray, QByteArray>> file(const FileRequest& request) = 0;
+    virtual std::optional<PrintAnswer> print(const PrintRequest& request) = 0;
+    // custColours: 16 colours; the dialog may change them.
+    virtual std::optional<uint32_t> colour(int32_t owner, QList<uint32_t>& custColours) = 0;
+    virtual std::optional<FontAnswer> font(const FontRequest& request) = 0;
+    // The modeless find (replace = false) or replace dialog; true when it stands.
+    virtual bool findReplace(int32_t owner, bool replace, const QString& find, const QString& replaceWith) = 0;
+    virtual std::optional<PageSetupAnswer> pageSetup(int32_t owner) = 0;
+    // The chosen folder's path (empty when the item has no file-system path).
+    virtual std::optional<QString> folder(int32_t owner, const QString& prompt) = 0;
+};
+
+// The automation error of ShowPrint: a number outside signed 16 bits.
+struct OverflowError {
+    int number = 6;
+    QString description = QStringLiteral("溢出");
+};
+
+class _velkDialog {
+public:
+    static constexpr const char* interfaceId = "askbox._velkDialog/1";
+    virtual ~_velkDialog() = default;
+
+    // Properties by name (letter case ignored). get of an unknown name gives
+    // an invalid QVariant; set of an unknown name returns false.
+    virtual QVariant get(const QString& name) const = 0;
+    virtual bool set(const QString& name, const QVariant& value) = 0;
+    // The 31 names in slot order.
+    virtual QStringList propertyNames() const = 0;
+
+    virtual bool ShowOpen() = 0;
+    virtual bool ShowSave() = 0;
+    virtual bool ShowPrint() = 0;                 // throws OverflowError
+    virtual bool ShowColor(const QString& strCustColor) = 0;
+    // obj: any object with the properties FontSize, FontBold, FontUnderline,
+    // FontStrikethru, FontItalic, FontName and ForeColor; nothing is written to it.
+    virtual bool ShowFont(QObject* obj) = 0;
+    virtual bool ShowFind() = 0;
+    virtual bool ShowReplace(const QString& strFind, const QString& strReplace) = 0;
+    virtual bool ShowPageSetup() = 0;
+    virtual bool BrowseForFolder(int32_t& hwndOwner, QString& sPrompt) = 0;
+
+    // The dialogs go through this runner (the Qt dialogs when none is set).
+    virtual void setRunner(std::shared_ptr<DialogRunner> runner) = 0;
+};
+
+} // namespace askbox
