@@ -72,8 +72,9 @@ struct PageSetupAnswer {
 class DialogRunner {
 public:
     virtual ~DialogRunner() = default;
-    // The buffer the dialog wrote (path + NUL + the rest), and the title buffer.
-    virtual std::optional<std::pair<QByteArray, QByteArray>> file(const FileRequest& request) = 0;
+    // The chosen path and its title (file name); the object puts them into
+    // the dialog's 256-byte buffers.
+    virtual std::optional<std::pair<QString, QString>> file(const FileRequest& request) = 0;
     virtual std::optional<PrintAnswer> print(const PrintRequest& request) = 0;
     // custColours: 16 colours; the dialog may change them.
     virtual std::optional<uint32_t> colour(int32_t owner, QList<uint32_t>& custColours) = 0;
