@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,38 @@ TEST(AskboxLibrary, PlanbayChoosesTheFontOfTheTableOnShow)
     EXPECT_TRUE(common::shownBoxes().isEmpty());
     common::clearScript();
     winui::setProgramFolder(QString());
+}
+
+TEST(AskboxLibrary, PicturesOfTheOwnDialogs)
+{
+    ensureApp();
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    auto runner = qtDialogRunner();
+    QStringList shown;
+    // Each modal dialog is pictured and cancelled as soon as it stands.
+    const auto grabNext = [&](const QString& name) {
+        QTimer::singleShot(0, [&, name] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_TRUE(w);
+            shown << w->windowTitle();
+            if (!out.isEmpty())
+                w->grab().save(out + QStringLiteral("/askbox_%1.png").arg(name));
+            static_cast<QDialog*>(w)->reject();
+        });
+    };
+    FontRequest r;
+    r.height = r.width = 12;
+    r.faceName = text::toGbk(QStringLiteral("宋体"));
+    grabNext(QStringLiteral("font"));
+    EXPECT_FALSE(runner->font(r));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("字体")});
+    EXPECT_TRUE(runner->findReplace(0, true, QStringLiteral("ASD"), QStringLiteral("X")));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("替换")) {
+            if (!out.isEmpty())
+                w->grab().save(out + QStringLiteral("/askbox_replace.png"));
+            w->close();
+        }
 }
 
 #include "velkdialog_test.moc"
