@@ -1,5 +1,6 @@
 #include "planbay/form1.h"
 
+#include "planbay/form5.h"
 #include "planbay/passworddialogs.h"
 #include "planbay/permission.h"
 
@@ -349,8 +350,6 @@ void Form1::build()
         Command1[size_t(b.index)]->setGeometry(tw(4500, 2760 + (b.index - 3) * 480, 1000, 375));
         Command1[size_t(b.index)]->setToolTip(QString::fromUtf8(b.tip));
     }
-    // The field-description window is not part of this program yet.
-    Command1[5]->setEnabled(false);
 
     for (int i = 1; i <= 5; ++i)
         connect(Command1[size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
@@ -629,6 +628,20 @@ void Form1::Command1_Click(int index)
             TableAppearance a = Label1[size_t(t)]->appearance();
             a.back = m_commonDialog->get(QStringLiteral("Color")).toInt();
             Label1[size_t(t)]->setAppearance(a);
+        }
+        return;
+    }
+    case 5: {
+        if (!documentOpen) {
+            common::myMsgBox(this, QStringLiteral("请先打开文档，再使用字段说明。"), QStringLiteral("字段说明"), common::OkOnly);
+            return;
+        }
+        Form5 form5(m_state.options.optionTexts[textFieldNotes], t, this);
+        if (form5.listColumns(m_state.programFolder, m_state.options.documentPath)) {
+            if (runModal)
+                runModal(form5);
+            else
+                form5.exec();
         }
         return;
     }

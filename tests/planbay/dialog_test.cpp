@@ -2,10 +2,13 @@
 // 取消, the checks of the boxes, the password buttons, and pictures of the
 // pages for people to look at.
 #include "planbay/form1.h"
+#include "planbay/form5.h"
 #include "planbay/passworddialogs.h"
 #include "planbay/program.h"
 
+#include "common/fopenuse.h"
 #include "common/msgbox.h"
+#include "db/connection.h"
 #include "common/optionsfile.h"
 #include "winui/programfolder.h"
 
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -23,6 +27,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace planbay;
 
@@ -324,4 +329,65 @@ TEST_F(PlanbayDialog, PicturesOfEveryPage)
     if (!out.isEmpty())
         d.grab().save(out + QStringLiteral("/planbay_form2.png"));
     f->sendReply = [](const QString&) {};
+}
+
+TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
+{
+    // A working copy velk6 holds open, named by the document's own line.
+    db::Connection held;
+    ASSERT_TRUE(held.open(path("7.tmp"), db::Connection::Mode::Create));
+    ASSERT_EQ(sqlite3_exec(held.handle(),
+                           "CREATE TABLE 管线明细 (ID INTEGER, 管线名 TEXT, f值 TEXT, 油温 TEXT, 备用1 TEXT, 备用2 TEXT);"
+                           "CREATE TABLE 汇总 (ID INTEGER, 批次 TEXT);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QFile use(path("fopen.use"));
+    ASSERT_TRUE(use.open(QIODevice::WriteOnly));
+    use.write(common::encodeSharedLines({QStringLiteral("/d/other.rcdf.ing\x01" "9.tmp\x01t"),
+                                         QStringLiteral("/d/a.rcdf.ing\x01" "7.tmp\x01t")}));
+    use.close();
+
+    QString notes;
+    notes.fill(QChar(4), 250);
+    notes.replace(103, 1, QStringLiteral("旧\x07说明") + QChar(4));
+    auto f = open(block({{9, notes}}, true, QStringLiteral("/d/a.rcdf,A")));
+    f->SSTab2->setCurrentIndex(2);
+    QStringList columns;
+    f->runModal = [&](QDialog& d) {
+        auto& form5 = dynamic_cast<Form5&>(d);
+        for (int i = 0; i < form5.Combo1->count(); ++i)
+            columns << form5.Combo1->itemText(i);
+        form5.Combo1->setCurrentIndex(3);
+        EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("旧\n说明")) << "slot 103";
+        form5.Combo1->setCurrentIndex(1);
+        form5.Text1->setPlainText(QStringLiteral("名称,含逗号\n第二行"));
+        form5.Combo1->setCurrentIndex(2);
+        form5.Combo1->setCurrentIndex(1);
+        EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("名称，含逗号\n第二行"));
+        if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+            form5.grab().save(out + QStringLiteral("/planbay_form5.png"));
+        form5.accept();
+    };
+    f->Command1_Click(5);
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("ID"), QStringLiteral("管线名"), QStringLiteral("f值"), QStringLiteral("油温")}));
+    f->Command1_Click(1);
+    ASSERT_EQ(replies.size(), 1);
+    const OptionState back = parseSettingsBlock(replies[0].mid(1));
+    const QStringList pieces = back.optionTexts[9].split(QChar(4));
+    ASSERT_EQ(pieces.size(), 251);
+    EXPECT_EQ(pieces[101], QStringLiteral("名称，含逗号\x07第二行"));
+    EXPECT_EQ(pieces[103], QStringLiteral("旧\x07说明"));
+}
+
+TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
+{
+    auto f = open(block({}, true, QStringLiteral("/d/a.rcdf,A")));
+    f->runModal = [](QDialog&) { FAIL() << "the window must not open"; };
+    common::scriptAnswers({});
+    f->Command1_Click(5);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("找不到能修改的文档，重新打开可写文档。"));
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
+    QString empty;
+    EXPECT_EQ(descriptionSetting(descriptionEntries(empty)), QString(250, QChar(4)));
 }
