@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <cmath>
@@ -151,7 +152,7 @@ void Form1::build()
     SSTab1->setGeometry(tw(2880, 120, 5685, 4935));
     // Every page's tab in sight, as the design has them.
     const QString narrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
-    SSTab1->setStyleSheet(narrowTabs);
+    SSTab1->tabBar()->setStyleSheet(narrowTabs);
     const char* pages[6] = {"系统(&S)", "文档(&F)", "编辑(&E)", "计算(&J)", "查看(&V)", "外观(&G)"};
     for (int i = 0; i < 6; ++i) {
         Frame1[size_t(i)] = new QWidget;
@@ -330,7 +331,7 @@ void Form1::build()
     connect(Check1[5], &QCheckBox::clicked, this, [this] { labelAutoSize(); });
     SSTab2 = new QTabWidget(p);
     SSTab2->setGeometry(tw(120, 2700, 4300, 1680));
-    SSTab2->setStyleSheet(narrowTabs);
+    SSTab2->tabBar()->setStyleSheet(narrowTabs);
     const char* tables[5] = {"汇总(&1)", "罐(&2)", "管线(&3)", "流量计(&4)", "车船(&5)"};
     const char* labels[5] = {"汇总表外观效果", "罐明细表外观效果", "管线明细表外观效果", "流量计明细表外观效果", "车船明细表外观效果"};
     for (int k = 0; k < 5; ++k) {
