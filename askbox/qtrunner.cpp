@@ -131,10 +131,9 @@ public:
         QFileDialog d(ownerWidget(r.owner), r.title.isNull() ? (r.save ? QStringLiteral("另存为") : QStringLiteral("打开")) : r.title,
                       r.initDir);
         d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        d.setFileMode(r.save ? QFileDialog::AnyFile : (r.flags & 0x1000 ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+        d.setFileMode(r.save ? QFileDialog::AnyFile : (r.flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
         d.setNameFilters(filters);
-        if (r.flags & 2)
-            d.setOption(QFileDialog::DontConfirmOverwrite, false);
+        d.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & OFN_OVERWRITEPROMPT));
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return std::nullopt;
         const QString path = d.selectedFiles().first();

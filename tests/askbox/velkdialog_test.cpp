@@ -121,7 +121,7 @@ TEST_F(AskboxDialog, PropertiesStartUnsetAndFilterIsStoredWithNuls)
 
 TEST_F(AskboxDialog, FileNameIsTheWholeBufferAndCancelWritesNothing)
 {
-    object.set(QStringLiteral("Flags"), 0x1004);
+    object.set(QStringLiteral("Flags"), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
     script->fileAnswer = std::make_pair(QStringLiteral("/d/报表.xls"), QStringLiteral("报表.xls"));
     ASSERT_TRUE(object.ShowOpen());
     EXPECT_EQ(script->files.last().flags, 0x1004);
