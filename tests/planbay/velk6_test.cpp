@@ -8,9 +8,11 @@
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
+#include "common/passwordkeys.h"
 #include "ipc/commandserver.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/startup.h"
 #include "velk6/shell/velk6app.h"
 #include "winui/programfolder.h"
 
@@ -67,6 +69,10 @@ TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
     options->sendReply = [&](const QString& r) { reply = r; };
     options->Text1->setText(QStringLiteral("新标题"));
     options->Check3[6]->setChecked(!app->options.optionFlags[24]);
+    // A password with ticks 1 and 6.
+    state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("pw"));
+    options->Check5[0]->setChecked(true);
+    options->Check5[5]->setChecked(true);
     options->Command1_Click(1);
     ASSERT_TRUE(options->okPressed());
     ASSERT_EQ(reply.at(0), QChar(1));
@@ -88,5 +94,11 @@ TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
     EXPECT_EQ(app->options.optionTexts[4], QStringLiteral("新标题"));
     EXPECT_TRUE(app->options.optionFlags[5]) << "switches planbay does not edit come back as they went";
     EXPECT_EQ(form.windowTitle(), QStringLiteral("新标题"));
-    EXPECT_EQ(QFile(programFile(QStringLiteral("d0.dll"))).size() >= 1000, true);
+    // velk6's next start finds the record sound, asks 用户口令 for "pw", and
+    // 权限口令 before 数据维护.
+    const auto record = velk6::readPermissionRecord(programFile(QStringLiteral("d0.dll")));
+    ASSERT_TRUE(record) << "at least 1,000 bytes";
+    EXPECT_EQ(record->askAtStart, 1);
+    EXPECT_EQ(common::passwords::unscrambleUserPassword(record->userPasswordText()), QStringLiteral("pw"));
+    EXPECT_EQ(app->options.optionTexts[27].left(1), QStringLiteral("1"));
 }
