@@ -13,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -369,11 +372,36 @@ void Form1::build()
             m_userNameChanged = true;
     });
     connect(Text3, &QLineEdit::editingFinished, this, &Form1::Text3_LostFocus);
+
+    // The pointer nudge: on over the option boxes, 修改口令 and the user
+    // name, off over a page or the dialog's own surface.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [] { QCursor::setPos(QCursor::pos() + QPoint(1, 0)); });
+    Timer1->start();
+    setMouseTracking(true);
+    for (QCheckBox* c : Check3)
+        c->installEventFilter(this);
+    Command4->installEventFilter(this);
     connect(Text5, &QLineEdit::editingFinished, this, &Form1::Text5_LostFocus);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    Timer1->stop();
+    QDialog::mouseMoveEvent(event);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        const bool nudging = watched == Command4 || watched == Text3
+                             || std::find(Check3.begin(), Check3.end(), watched) != Check3.end();
+        if (nudging)
+            Timer1->start();
+        else if (std::find(Frame1.begin(), Frame1.end(), watched) != Frame1.end())
+            Timer1->stop();
+    }
     if (event->type() == QEvent::FocusOut && watched == Text3)
         Text3_LostFocus();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {

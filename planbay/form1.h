@@ -89,6 +89,8 @@ public:
     QPushButton* Command4 = nullptr;
     QPushButton* Command5 = nullptr;
     std::array<AppearanceLabel*, 5> Label1 {};
+    // Nudges the pointer one pixel to the right every second while it runs.
+    QTimer* Timer1 = nullptr;
 
     askbox::_velkDialog* commonDialog() const { return m_commonDialog.get(); }
 
@@ -96,6 +98,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void build();

@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -390,4 +392,21 @@ TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
     QString empty;
     EXPECT_EQ(descriptionSetting(descriptionEntries(empty)), QString(250, QChar(4)));
+}
+
+TEST_F(PlanbayDialog, ThePointerNudgeRunsOverBoxesAndStopsOverPages)
+{
+    auto f = open(block({}));
+    EXPECT_TRUE(f->Timer1->isActive()) << "running when the dialog opens";
+    EXPECT_EQ(f->Timer1->interval(), 1000);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(f->Frame1[0], &enter);
+    EXPECT_FALSE(f->Timer1->isActive());
+    QApplication::sendEvent(f->Check3[4], &enter);
+    EXPECT_TRUE(f->Timer1->isActive());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &move);
+    EXPECT_FALSE(f->Timer1->isActive());
+    QApplication::sendEvent(f->Command4, &enter);
+    EXPECT_TRUE(f->Timer1->isActive());
 }
