@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -409,4 +411,23 @@ TEST_F(PlanbayDialog, ThePointerNudgeRunsOverBoxesAndStopsOverPages)
     EXPECT_FALSE(f->Timer1->isActive());
     QApplication::sendEvent(f->Command4, &enter);
     EXPECT_TRUE(f->Timer1->isActive());
+}
+
+TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
+{
+    ASSERT_TRUE(QDir().mkdir(path("d0.dll")));
+    auto f = open(block({{27, QStringLiteral("111111")}}));
+    f->runModal = [](QDialog&) { FAIL() << "no password dialog on an unreadable record"; };
+    common::scriptAnswers({});
+    f->Command5_Click();
+    f->Command4_Click();
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("设置权限错误"));
+    for (QCheckBox* c : f->Check5)
+        EXPECT_FALSE(c->isEnabled());
+    f->Command1_Click(1);
+    EXPECT_TRUE(f->okPressed()) << "the options are still written";
+    EXPECT_TRUE(QFileInfo(path("d0.dll")).isDir()) << "the record is left as it was";
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[27], QStringLiteral("111111"));
 }

@@ -8,7 +8,9 @@
 #include "common/optionsfile.h"
 #include "common/syscolours.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -159,20 +161,17 @@ TEST(PlanbayPermissionRecord, CreatedPaddedPatchedAndKeptAsTheCasesSay)
 
 TEST(PlanbayPermissionRecord, AnUnreadableFileIsReportedAndLeftAlone)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    // A d0.dll nobody can read as a file, root included.
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/d0.dll");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(1000, 'q'));
-    f.close();
-    f.setPermissions(QFileDevice::Permissions());
+    ASSERT_TRUE(QDir().mkdir(path));
     const RecordRead r = readPermissionRecord(path);
     EXPECT_FALSE(r.readable);
+    EXPECT_FALSE(r.error.isEmpty());
     QString error;
     EXPECT_FALSE(writePermissionRecord(path, QString(), false, &error));
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(PlanbayPasswordChange, StepsKeyedByThePrompt)
