@@ -23,16 +23,24 @@ bool sendDdeCommand(const QString& command, int timeoutMs)
     return ipc::sendCommand(ddeService(), command, timeoutMs) == ipc::SendResult::Accepted;
 }
 
-QString companionCommandLine(const QStringList& arguments)
+std::optional<QString> readCompanionCommandLine(const QStringList& arguments)
 {
     if (qgetenv(commandLineVariable) == commandLineOnStdin) {
         qunsetenv(commandLineVariable);   // not for programs this one starts
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(in.readAll());
+            return std::nullopt;
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return QString::fromUtf8(bytes);
     }
     return arguments.size() > 1 ? arguments.at(1) : QString();
+}
+
+QString companionCommandLine(const QStringList& arguments)
+{
+    return readCompanionCommandLine(arguments).value_or(QString());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // refused or unanswered command is the same to the sender as an accepted one.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ bool sendDdeCommand(const QString& command, int timeoutMs = ddeLinkTimeoutMs);
 // the first argument after the program name (empty when there is none).
 // Pass QCoreApplication::arguments().
 QString companionCommandLine(const QStringList& arguments);
+// The same, but nullopt when standard input was to carry the line and could
+// not be read (a program whose line holds secrets must not go on then).
+std::optional<QString> readCompanionCommandLine(const QStringList& arguments);
 
 // Name of the environment variable and its value (velk6's launcher sets them).
 inline constexpr char commandLineVariable[] = "VELK_COMMAND_LINE";

@@ -1,5 +1,14 @@
-// planbay is not built yet: the program ends at once without a reply.
-int main()
+// planbay (选项卡): started by velk6 (Tools > 选项) with the settings block on
+// standard input; an empty line ends the program at once, with no window, no
+// file and no reply.
+#include "planbay/program.h"
+
+#include "common/ddeclient.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    return planbay::run(common::readCompanionCommandLine(QApplication::arguments()));
 }

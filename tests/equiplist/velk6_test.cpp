@@ -18,17 +18,6 @@
 
 namespace {
 
-bool catchesTerminate(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
 class Velk6StartsEquiplist : public shelltest::ShellTest {};
 
 } // namespace
@@ -51,7 +40,7 @@ TEST_F(Velk6StartsEquiplist, ToolsMaintenanceStartsItAndTakesItsReply)
     ASSERT_NE(task, 0);
     EXPECT_TRUE(form.isEnabled()) << "velk6 keeps working while equiplist runs";
     // It loaded its lists (every name-list file exists) and its close handler stands.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("by.dat"))) && catchesTerminate(task); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("by.dat"))) && shelltest::catchesTerminate(task); },
                                 20000));
     ::kill(static_cast<pid_t>(task), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolEquiplist] == 0; }, 20000));

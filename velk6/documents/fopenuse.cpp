@@ -30,8 +30,6 @@ bool editLines(const std::function<QStringList(const QStringList&)>& change, QSt
 
 } // namespace
 
-QString fopenUsePath() { return winui::programFile(QStringLiteral("fopen.use")); }
-
 QString openDocLine(const QString& lockPath, const QString& workFileName, const QString& openTime)
 {
     return lockPath + kSep + workFileName + kSep + openTime;
@@ -84,15 +82,6 @@ bool moveOpenDocLine(int m, int n, const QString& newLockPath, const QString& op
             return kept;
         },
         error);
-}
-
-QList<QStringList> readOpenDocLines()
-{
-    QList<QStringList> out;
-    const sharedfile::Content c = sharedfile::read(fopenUsePath());
-    for (const QString& line : sharedfile::decodeLines(c.bytes))
-        out << line.split(kSep);
-    return out;
 }
 
 void deleteOpenDocFile() { QFile::remove(fopenUsePath()); }

@@ -5,13 +5,17 @@
 // Copies of velk6 that share a program folder change it at the same time;
 // every change is made under the file's lock and replaces it atomically
 // (sharedtextfile.h), so no change loses another's line.
+#include "common/fopenuse.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace documents {
 
-QString fopenUsePath();   // programFolder + "/fopen.use"
+// The reading of the file is shared with the companions (common/fopenuse.h).
+using common::fopenUsePath;
+using common::readOpenDocLines;
 QString openDocLine(const QString& lockPath, const QString& workFileName, const QString& openTime);
 
 // Appends one line (making the file when missing).
@@ -25,8 +29,6 @@ bool removeOpenDocLines(const QString& workPath, QString* error = nullptr);
 // missing.
 bool moveOpenDocLine(int m, int n, const QString& newLockPath, const QString& openTime,
                      QString* error = nullptr);
-// Every line split at Chr(1); empty when the file is missing.
-QList<QStringList> readOpenDocLines();
 // 全部关闭: the whole file goes.
 void deleteOpenDocFile();
 

@@ -253,4 +253,8 @@ public:
     FakeTables* tables = nullptr;
 };
 
+// Whether the process has its SIGTERM handler in place (a companion's close
+// handling stands).
+bool catchesTerminate(qint64 pid);
+
 } // namespace shelltest

@@ -1,0 +1,433 @@
+// The options dialog: loading from the block, 确定 with its files and reply,
+// 取消, the checks of the boxes, the password buttons, and pictures of the
+// pages for people to look at.
+#include "planbay/form1.h"
+#include "planbay/form5.h"
+#include "planbay/passworddialogs.h"
+#include "planbay/program.h"
+
+#include "common/fopenuse.h"
+#include "common/msgbox.h"
+#include "db/connection.h"
+#include "common/optionsfile.h"
+#include "winui/programfolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace planbay;
+
+namespace {
+
+void ensureApp()
+{
+    if (!qApp) {
+        static int argc = 1;
+        static char name[] = "planbay_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+class PlanbayDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        ASSERT_TRUE(dir.isValid());
+        winui::setProgramFolder(dir.path());
+        common::scriptAnswers({});
+    }
+    void TearDown() override
+    {
+        common::clearScript();
+        winui::setProgramFolder(QString());
+    }
+    // A block with the given texts set (index -> text) and row 0 of scheme 0
+    // as documentOpen.
+    static QString block(const QMap<int, QString>& texts, bool documentOpen = true, const QString& tail = {})
+    {
+        QString digits(189, u'0');
+        digits[41] = documentOpen ? u'1' : u'0';
+        QString b = digits + u',';
+        for (int i = 0; i < 45; ++i)
+            b += texts.value(i) + u',';
+        return b + tail;
+    }
+    std::unique_ptr<Form1> open(const QString& blockText)
+    {
+        auto form = startOptions(state, blockText);
+        form->sendReply = [this](const QString& r) { replies << r; };
+        return form;
+    }
+    QString path(const char* name) const { return dir.path() + u'/' + QLatin1String(name); }
+
+    QTemporaryDir dir;
+    PlanbayState state;
+    QStringList replies;
+};
+
+// Typing as the user does, one character at a time (any character).
+// The box's page is brought up first (the other pages are disabled).
+void type(QWidget* box, const QString& text)
+{
+    for (QWidget* w = box; w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+            tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    EXPECT_TRUE(box->isEnabled());
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+} // namespace
+
+TEST_F(PlanbayDialog, LoadsThePagesFromTheBlock)
+{
+    auto f = open(block({{0, QStringLiteral("张三")}, {1, QStringLiteral("夏季")}, {4, QStringLiteral("重复打开")},
+                         {15, QStringLiteral("abcd0003")}, {16, QStringLiteral("25")}, {17, QStringLiteral("12_5899")},
+                         {18, QStringLiteral("0")}, {27, QStringLiteral("100001")}},
+                        true, QStringLiteral("/d/a.rcdf, ")));
+    EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("选项卡 V")));
+    EXPECT_EQ(f->Text3->text(), QStringLiteral("张三"));
+    EXPECT_EQ(f->Text1->text(), QStringLiteral("重复打开"));
+    EXPECT_EQ(f->Text5->text(), QStringLiteral("15")) << "letters keep the designer text";
+    EXPECT_EQ(f->Text6->text(), QStringLiteral("3"));
+    EXPECT_EQ(f->Combo1[0]->currentText(), QStringLiteral("罐"));
+    EXPECT_EQ(f->Combo1[1]->currentText(), QStringLiteral("罐+管线"));
+    EXPECT_TRUE(f->Check4[0]->isChecked());
+    EXPECT_TRUE(f->Option1[1]->isChecked());
+    EXPECT_EQ(f->Text2[0]->text(), QStringLiteral("5899"));
+    EXPECT_FALSE(f->Check4[1]->isChecked());
+    EXPECT_FALSE(f->Option1[2]->isChecked() || f->Option1[3]->isChecked());
+    EXPECT_TRUE(f->Text2[1]->text().isEmpty());
+    EXPECT_TRUE(f->Check5[0]->isChecked() && f->Check5[5]->isChecked() && !f->Check5[1]->isChecked());
+    for (QCheckBox* c : f->Check5)
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_FALSE(f->Check3[13]->isEnabled()) << "no administrator letter";
+    EXPECT_EQ(f->Command2[1]->text(), QStringLiteral("夏季(&1)"));
+    EXPECT_EQ(f->Command2[2]->text(), QStringLiteral("备用(&2)"));
+    EXPECT_FALSE(f->Command2[0]->isEnabled()) << "the scheme editor is not there yet";
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << "filling the boxes shows no message";
+}
+
+TEST_F(PlanbayDialog, OkWritesBothFilesAndRepliesOnce)
+{
+    auto f = open(block({{4, QStringLiteral("重复打开")}, {17, QStringLiteral("11_5899")}}));
+    f->Text5->setText(QStringLiteral("7"));
+    f->Text6->setText(QStringLiteral("3"));
+    f->Combo1[1]->setCurrentIndex(-1);
+    f->Combo1[0]->setCurrentIndex(2);
+    f->Check3[6]->setChecked(true);
+    f->Command1_Click(1);
+    ASSERT_EQ(replies.size(), 1);
+    const OptionState back = parseSettingsBlock(replies[0].mid(1));
+    EXPECT_EQ(back.optionTexts[4], QStringLiteral("重复打开_"));
+    EXPECT_EQ(back.optionTexts[15], QStringLiteral("00070003"));
+    EXPECT_EQ(back.optionTexts[16], QStringLiteral("2-1"));
+    EXPECT_EQ(back.optionTexts[17], QStringLiteral("11_5899"));
+    EXPECT_TRUE(back.optionFlags[24]);
+    EXPECT_FALSE(back.method(0, 0)) << "no scheme edit: row 0 clear although a document was open";
+    const auto items = common::readOptionsFile(path("Options.dat"));
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->size(), 234);
+    EXPECT_EQ(items->mid(189), back.optionTexts);
+    EXPECT_EQ(QFile(path("d0.dll")).size(), 1000);
+}
+
+TEST_F(PlanbayDialog, CancelAndCloseBoxSendToolClosedAndWriteNothing)
+{
+    for (int how = 0; how < 2; ++how) {
+        replies.clear();
+        QFile::remove(path("d0.dll"));
+        auto f = open(block({}));
+        QFile::remove(path("d0.dll"));
+        if (how == 0)
+            f->Command1_Click(2);
+        else
+            f->close();
+        EXPECT_EQ(replies, QStringList{QString(QChar(2)) + u'0'}) << how;
+        EXPECT_FALSE(QFile::exists(path("Options.dat")));
+        EXPECT_FALSE(QFile::exists(path("d0.dll")));
+    }
+}
+
+TEST_F(PlanbayDialog, RandomTypingNeverPutsACommaIntoTheReply)
+{
+    auto f = open(block({}));
+    QRandomGenerator rng(24);
+    const QString alphabet = QStringLiteral("a1,() ，9,x,中,0");
+    const auto randomText = [&] {
+        QString s;
+        for (int i = 0; i < 8; ++i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        return s;
+    };
+    QList<QLineEdit*> boxes = {f->Text1, f->Text3, f->Text5, f->Text6};
+    for (QLineEdit* b : f->Text2)
+        boxes << b;
+    for (QLineEdit* b : boxes) {
+        b->setFocus();
+        b->selectAll();
+        type(b, randomText());
+    }
+    f->Command1_Click(1);
+    ASSERT_EQ(replies.size(), 1);
+    const QString texts = replies[0].mid(replies[0].indexOf(u',') + 1);
+    EXPECT_EQ(texts.count(u','), 45) << texts.toStdString();
+}
+
+TEST_F(PlanbayDialog, ChecksOfNamesDaysAndUserName)
+{
+    auto f = open(block({}));
+    type(f->Text1, QStringLiteral("a,b (c)"));
+    EXPECT_EQ(f->Text1->text(), QStringLiteral("a，b （c）"));
+    common::scriptAnswers({});
+    const QStringList inputs = {QStringLiteral("12.9"), QStringLiteral("-3.5"), QStringLiteral("abc"), QString()};
+    const QStringList outputs = {QStringLiteral("12"), QStringLiteral("4"), QStringLiteral("15"), QStringLiteral("15")};
+    for (int i = 0; i < inputs.size(); ++i) {
+        f->Text5->setText(inputs[i]);
+        f->Text5_LostFocus();
+        EXPECT_EQ(f->Text5->text(), outputs[i]) << inputs[i].toStdString();
+    }
+    type(f->Text3, QStringLiteral("a b"));
+    EXPECT_EQ(f->Text3->text(), QStringLiteral("ab"));
+    common::scriptAnswers({});
+    f->Text3_LostFocus();
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("警告"));
+    f->Text3_LostFocus();
+    EXPECT_EQ(common::shownBoxes().size(), 1) << "one warning per edit";
+}
+
+TEST_F(PlanbayDialog, CheckNameTextReplacesOrRejects)
+{
+    ensureApp();
+    common::scriptAnswers({});
+    EXPECT_EQ(checkNameText(QStringLiteral("a,(b)"), nullptr, false, false), QStringLiteral("a，（b）"));
+    ASSERT_EQ(common::shownBoxes().size(), 3);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("不能输入英文逗号，已替换为中文。"));
+    EXPECT_EQ(common::shownBoxes()[2].text, QStringLiteral("不能输入英文括号，已替换为中文。"));
+    common::scriptAnswers({});
+    EXPECT_EQ(checkNameText(QStringLiteral("a,(b)"), nullptr, true, false), QString());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("不能输入英文逗号。"));
+    common::scriptAnswers({});
+    EXPECT_EQ(checkNameText(QStringLiteral("a b"), nullptr, false, false), QStringLiteral("a b"));
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+}
+
+TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
+{
+    // No password: 设置权限 unlocks at once.
+    auto f = open(block({}));
+    f->runModal = [](QDialog&) { FAIL() << "no dialog without a password"; };
+    f->Command5_Click();
+    EXPECT_TRUE(f->Check5[3]->isEnabled());
+
+    // 修改口令 sets one; OK writes it; 设置权限 then asks for it.
+    f->runModal = [](QDialog& d) {
+        auto& form2 = dynamic_cast<Form2&>(d);
+        for (const char* entry : {"pw1", "pw1"}) {
+            form2.Text2->setText(QString::fromLatin1(entry));
+            form2.confirm();
+        }
+    };
+    f->Command4_Click();
+    EXPECT_FALSE(state.userPasswordText.isEmpty());
+    f->Check5[5]->setChecked(true);
+    f->Command1_Click(1);
+    const RecordRead r = readPermissionRecord(path("d0.dll"));
+    EXPECT_EQ(common::passwords::unscrambleUserPassword(r.userPasswordText), QStringLiteral("pw1"));
+    QFile d0(path("d0.dll"));
+    ASSERT_TRUE(d0.open(QIODevice::ReadOnly));
+    EXPECT_EQ(d0.readAll()[26], 1) << "tick 6 asks at velk6's start";
+
+    PlanbayState again;
+    auto g = startOptions(again, block({}));
+    g->sendReply = [](const QString&) {};
+    bool asked = false;
+    g->runModal = [&](QDialog& d) {
+        auto& prompt = dynamic_cast<Form_openPWD&>(d);
+        prompt.Text2->setText(QStringLiteral("wrong"));
+        prompt.confirm();
+        EXPECT_EQ(prompt.prompt, QStringLiteral("错误！请重输权限口令："));
+        prompt.Text2->setText(QStringLiteral("pw1"));
+        prompt.confirm();
+        asked = true;
+    };
+    g->Command5_Click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(g->Check5[0]->isEnabled());
+}
+
+TEST_F(PlanbayDialog, TheChangeDialogRefusesCommasAndWideCharacters)
+{
+    Form2 d(QString(), nullptr);
+    common::scriptAnswers({});
+    type(d.Text2, QStringLiteral("ab,"));
+    EXPECT_TRUE(d.Text2->text().isEmpty());
+    d.Text2->setText(QStringLiteral("口令"));
+    EXPECT_TRUE(d.Text2->text().isEmpty());
+    EXPECT_EQ(common::shownBoxes().size(), 2);
+    d.Text2->setText(QStringLiteral("0123456789X"));
+    EXPECT_EQ(d.Text2->text(), QStringLiteral("0123456789"));
+}
+
+TEST_F(PlanbayDialog, FontAndColourWithoutDocumentOrLibrary)
+{
+    auto f = open(block({}, false));
+    common::scriptAnswers({});
+    f->Command1_Click(3);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("请先打开文档，再使用字体对话框。"));
+    auto g = open(block({}, true));
+    if (g->commonDialog())
+        GTEST_SKIP() << "askbox.so lies in the program folder";
+    common::scriptAnswers({});
+    g->Command1_Click(3);
+    g->Command1_Click(4);
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字体(&Z)错误"));
+    EXPECT_EQ(common::shownBoxes()[1].title, QStringLiteral("底色(&B)错误"));
+}
+
+TEST_F(PlanbayDialog, PicturesOfEveryPage)
+{
+    auto f = open(block({{0, QStringLiteral("计量室")}, {10, QStringLiteral("255//-2147483643//10.5//黑体//True//False//False//False")},
+                         {17, QStringLiteral("11_5899")}, {34, QStringLiteral("常用方案说明\x07第二行")}}));
+    f->show();
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    for (int i = 0; i < 6; ++i) {
+        f->SSTab1->setCurrentIndex(i);
+        if (i == 3)
+            f->Command2_Focus(0);
+        const QImage image = f->grab().toImage();
+        EXPECT_EQ(image.size(), f->size());
+        if (!out.isEmpty())
+            image.save(out + QStringLiteral("/planbay_page%1.png").arg(i));
+    }
+    Form2 d(QString(), f.get());
+    d.show();
+    QTest::qWait(0);
+    if (!out.isEmpty())
+        d.grab().save(out + QStringLiteral("/planbay_form2.png"));
+    f->sendReply = [](const QString&) {};
+}
+
+TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
+{
+    // A working copy velk6 holds open, named by the document's own line.
+    db::Connection held;
+    ASSERT_TRUE(held.open(path("7.tmp"), db::Connection::Mode::Create));
+    ASSERT_EQ(sqlite3_exec(held.handle(),
+                           "CREATE TABLE 管线明细 (ID INTEGER, 管线名 TEXT, f值 TEXT, 油温 TEXT, 备用1 TEXT, 备用2 TEXT);"
+                           "CREATE TABLE 汇总 (ID INTEGER, 批次 TEXT);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QFile use(path("fopen.use"));
+    ASSERT_TRUE(use.open(QIODevice::WriteOnly));
+    use.write(common::encodeSharedLines({QStringLiteral("/d/other.rcdf.ing\x01" "9.tmp\x01t"),
+                                         QStringLiteral("/d/a.rcdf.ing\x01" "7.tmp\x01t")}));
+    use.close();
+
+    QString notes;
+    notes.fill(QChar(4), 250);
+    notes.replace(103, 1, QStringLiteral("旧\x07说明") + QChar(4));
+    auto f = open(block({{9, notes}}, true, QStringLiteral("/d/a.rcdf,A")));
+    f->SSTab2->setCurrentIndex(2);
+    QStringList columns;
+    f->runModal = [&](QDialog& d) {
+        auto& form5 = dynamic_cast<Form5&>(d);
+        for (int i = 0; i < form5.Combo1->count(); ++i)
+            columns << form5.Combo1->itemText(i);
+        form5.Combo1->setCurrentIndex(3);
+        EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("旧\n说明")) << "slot 103";
+        form5.Combo1->setCurrentIndex(1);
+        form5.Text1->setPlainText(QStringLiteral("名称,含逗号\n第二行"));
+        form5.Combo1->setCurrentIndex(2);
+        form5.Combo1->setCurrentIndex(1);
+        EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("名称，含逗号\n第二行"));
+        if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+            form5.grab().save(out + QStringLiteral("/planbay_form5.png"));
+        form5.accept();
+    };
+    f->Command1_Click(5);
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("ID"), QStringLiteral("管线名"), QStringLiteral("f值"), QStringLiteral("油温")}));
+    f->Command1_Click(1);
+    ASSERT_EQ(replies.size(), 1);
+    const OptionState back = parseSettingsBlock(replies[0].mid(1));
+    const QStringList pieces = back.optionTexts[9].split(QChar(4));
+    ASSERT_EQ(pieces.size(), 251);
+    EXPECT_EQ(pieces[101], QStringLiteral("名称，含逗号\x07第二行"));
+    EXPECT_EQ(pieces[103], QStringLiteral("旧\x07说明"));
+}
+
+TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
+{
+    auto f = open(block({}, true, QStringLiteral("/d/a.rcdf,A")));
+    f->runModal = [](QDialog&) { FAIL() << "the window must not open"; };
+    common::scriptAnswers({});
+    f->Command1_Click(5);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("找不到能修改的文档，重新打开可写文档。"));
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
+    QString empty;
+    EXPECT_EQ(descriptionSetting(descriptionEntries(empty)), QString(250, QChar(4)));
+}
+
+TEST_F(PlanbayDialog, ThePointerNudgeRunsOverBoxesAndStopsOverPages)
+{
+    auto f = open(block({}));
+    EXPECT_TRUE(f->Timer1->isActive()) << "running when the dialog opens";
+    EXPECT_EQ(f->Timer1->interval(), 1000);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(f->Frame1[0], &enter);
+    EXPECT_FALSE(f->Timer1->isActive());
+    QApplication::sendEvent(f->Check3[4], &enter);
+    EXPECT_TRUE(f->Timer1->isActive());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &move);
+    EXPECT_FALSE(f->Timer1->isActive());
+    QApplication::sendEvent(f->Command4, &enter);
+    EXPECT_TRUE(f->Timer1->isActive());
+}
+
+TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
+{
+    ASSERT_TRUE(QDir().mkdir(path("d0.dll")));
+    auto f = open(block({{27, QStringLiteral("111111")}}));
+    f->runModal = [](QDialog&) { FAIL() << "no password dialog on an unreadable record"; };
+    common::scriptAnswers({});
+    f->Command5_Click();
+    f->Command4_Click();
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("设置权限错误"));
+    for (QCheckBox* c : f->Check5)
+        EXPECT_FALSE(c->isEnabled());
+    f->Command1_Click(1);
+    EXPECT_TRUE(f->okPressed()) << "the options are still written";
+    EXPECT_TRUE(QFileInfo(path("d0.dll")).isDir()) << "the record is left as it was";
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[27], QStringLiteral("111111"));
+}

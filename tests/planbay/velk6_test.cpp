@@ -1,0 +1,104 @@
+// velk6 (the shell on its fakes) and planbay: Tools > 选项 starts the real
+// program with the settings block on standard input, never in its argument
+// list; SIGTERM gives ToolClosed; and 确定 in planbay gives an Options.dat
+// velk6 reads back into the same arrays and a reply velk6 applies.
+#include "shellfixture.h"
+
+#include "planbay/program.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "common/passwordkeys.h"
+#include "ipc/commandserver.h"
+#include "velk6/shell/companions.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/startup.h"
+#include "velk6/shell/velk6app.h"
+#include "winui/programfolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+class PlanbayWithVelk6 : public shelltest::ShellTest {};
+
+} // namespace
+
+TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
+{
+    writeProgramFiles();
+    QFile::remove(programFile(QStringLiteral("planbay")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/planbay"), programFile(QStringLiteral("planbay"))));
+    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    velk6::MDIForm1& form = loadedWindow();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QAction* tool = form.action(QStringLiteral("Tool_选项"));
+    ASSERT_TRUE(tool && tool->isEnabled());
+    tool->trigger();
+    const qint64 task = app->state.toolTasks[velk6::toolPlanbay];
+    ASSERT_NE(task, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(task));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cmdline.readAll().contains(',')) << "no settings block among the arguments";
+    ::kill(static_cast<pid_t>(task), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolPlanbay] == 0; }, 20000));
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
+}
+
+TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
+{
+    writeProgramFiles();
+    velk6::MDIForm1& form = loadedWindow();
+    app->options.optionTexts[4] = QStringLiteral("旧标题");
+    app->options.optionTexts[38] = QStringLiteral("解锁口令");
+    app->options.optionFlags[5] = true;
+    const QString block = form.settingsBlock();
+
+    // planbay, in this process, on velk6's block and program folder.
+    planbay::PlanbayState state;
+    auto options = planbay::startOptions(state, block);
+    QString reply;
+    options->sendReply = [&](const QString& r) { reply = r; };
+    options->Text1->setText(QStringLiteral("新标题"));
+    options->Check3[6]->setChecked(!app->options.optionFlags[24]);
+    // A password with ticks 1 and 6.
+    state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("pw"));
+    options->Check5[0]->setChecked(true);
+    options->Check5[5]->setChecked(true);
+    options->Command1_Click(1);
+    ASSERT_TRUE(options->okPressed());
+    ASSERT_EQ(reply.at(0), QChar(1));
+
+    velk6::OptionStore readBack;
+    readBack.readFile(programFile(QStringLiteral("Options.dat")));
+    const planbay::OptionState& o = state.options;
+    for (int i = 0; i < 41; ++i)
+        EXPECT_EQ(readBack.optionFlags[size_t(i)], o.optionFlags[size_t(i)]) << i;
+    for (int i = 0; i < 45; ++i)
+        EXPECT_EQ(readBack.optionTexts[size_t(i)].isEmpty() ? QString() : readBack.optionTexts[size_t(i)],
+                  o.optionTexts[i].isEmpty() ? QString() : o.optionTexts[i])
+            << i;
+    EXPECT_EQ(readBack.optionTexts[38], QStringLiteral("解锁口令"));
+
+    app->state.toolTasks[velk6::toolPlanbay] = 4242;
+    EXPECT_TRUE(form.MDIForm_LinkExecute(reply, 4242));
+    EXPECT_EQ(app->state.toolTasks[velk6::toolPlanbay], 0);
+    EXPECT_EQ(app->options.optionTexts[4], QStringLiteral("新标题"));
+    EXPECT_TRUE(app->options.optionFlags[5]) << "switches planbay does not edit come back as they went";
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("新标题"));
+    // velk6's next start finds the record sound, asks 用户口令 for "pw", and
+    // 权限口令 before 数据维护.
+    const auto record = velk6::readPermissionRecord(programFile(QStringLiteral("d0.dll")));
+    ASSERT_TRUE(record) << "at least 1,000 bytes";
+    EXPECT_EQ(record->askAtStart, 1);
+    EXPECT_EQ(common::passwords::unscrambleUserPassword(record->userPasswordText()), QStringLiteral("pw"));
+    EXPECT_EQ(app->options.optionTexts[27].left(1), QStringLiteral("1"));
+}
