@@ -1,7 +1,7 @@
 // The entry point of the shared library askbox: objects of its one class,
 // askbox.velkDialog, for the object factory.
 #include "askbox/velkdialogimpl.h"
-#include "winui/objectfactory.h"
+#include "platform/winui/objectfactory.h"
 
 #include <cstring>
 

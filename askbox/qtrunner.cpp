@@ -3,7 +3,7 @@
 // not) and find and replace dialogs.
 #include "askbox/velkdialogimpl.h"
 
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #include "askbox/velkdialogimpl.h"
 
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
 #include <QObject>
 #include <cmath>

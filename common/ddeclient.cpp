@@ -1,6 +1,6 @@
 #include "common/ddeclient.h"
 
-#include "ipc/commandclient.h"
+#include "platform/ipc/commandclient.h"
 
 #include <QFile>
 #include <QPointer>

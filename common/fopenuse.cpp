@@ -1,8 +1,8 @@
 #include "common/fopenuse.h"
 
-#include "text/gbk.h"
-#include "text/lockedfile.h"
-#include "winui/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/text/lockedfile.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "common/msgbox.h"
 
-#include "text/clock.h"
-#include "text/gbk.h"
-#include "text/seqfile.h"
-#include "text/vbdate.h"
-#include "winui/programfolder.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbdate.h"
+#include "platform/winui/programfolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "common/optionsfile.h"
 
-#include "text/gbk.h"
-#include "text/seqfile.h"
-#include "text/vbconv.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbconv.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "common/passwordkeys.h"
 
-#include "text/clock.h"
-#include "text/gbk.h"
-#include "winui/settings.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/settings.h"
 
 namespace common::passwords {
 namespace {

@@ -1,7 +1,7 @@
 #include "common/reportpassword.h"
 
 #include "common/passwordkeys.h"
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 namespace common {
 

@@ -3,8 +3,8 @@
 #include "common/ddeclient.h"
 #include "common/listhovertip.h"
 #include "equiplist/tanktab.h"
-#include "text/gbk.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,16 +1,16 @@
 #include "equiplist/formgb.h"
 
 #include "common/msgbox.h"
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 #include "equiplist/desktop.h"
 #include "gaugetab/tankpack.h"
 #include "gaugetab/tankpackbox.h"
-#include "text/clock.h"
-#include "text/seqfile.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vbformat.h"
-#include "winui/programfolder.h"
+#include "platform/text/clock.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vbformat.h"
+#include "platform/winui/programfolder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

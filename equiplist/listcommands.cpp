@@ -1,7 +1,7 @@
 #include "equiplist/listcommands.h"
 
 #include "common/msgbox.h"
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
 #include <QClipboard>
 #include <QFile>

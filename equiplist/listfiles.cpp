@@ -1,9 +1,9 @@
 #include "equiplist/listfiles.h"
 
-#include "text/gbk.h"
-#include "text/seqfile.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QDir>
 #include <QFile>

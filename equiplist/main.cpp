@@ -3,7 +3,7 @@
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "equiplist/form1.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 

@@ -5,10 +5,10 @@
 #include "equiplist/formgb.h"
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankselect.h"
-#include "text/clock.h"
-#include "text/vbformat.h"
-#include "workbook/recordsheet.h"
-#include "workbook/xlsx.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbformat.h"
+#include "platform/workbook/recordsheet.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QComboBox>
 #include <QFileInfo>

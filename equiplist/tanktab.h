@@ -6,8 +6,8 @@
 //
 // tankConnection and tankRecordset live as long as the window. Names and
 // dates reach SQL only as bound values (gaugetab/tankdb.h).
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <QDateTime>
 #include <QWidget>

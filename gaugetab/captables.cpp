@@ -1,8 +1,8 @@
 #include "gaugetab/captables.h"
 
 #include "gaugetab/tankpack.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <algorithm>
 #include <QList>

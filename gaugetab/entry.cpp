@@ -3,7 +3,7 @@
 // tkdt6.tkb in the folder the library file lies in.
 #include "gaugetab/tankdb.h"
 #include "gaugetab/velktank.h"
-#include "winui/objectfactory.h"
+#include "platform/winui/objectfactory.h"
 
 #include <QFileInfo>
 #include <cstring>

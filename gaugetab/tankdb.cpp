@@ -1,6 +1,6 @@
 #include "gaugetab/tankdb.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QSet>
 

@@ -19,7 +19,7 @@
 //   -    id            autonumber
 //
 // SQLite has no database password; the file is opened without one.
-#include "db/connection.h"
+#include "platform/db/connection.h"
 #include "gaugetab/tankselect.h"
 
 #include <QDateTime>

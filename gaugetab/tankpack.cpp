@@ -1,7 +1,7 @@
 #include "gaugetab/tankpack.h"
 
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QList>
 #include <cmath>

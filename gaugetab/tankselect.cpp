@@ -1,7 +1,7 @@
 #include "gaugetab/tankselect.h"
 
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <limits>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "gaugetab/velktank.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 #include "gaugetab/tankdb.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QFileInfo>
 

@@ -8,8 +8,8 @@
 #include "common/msgbox.h"
 #include "common/optionsfile.h"
 #include "common/syscolours.h"
-#include "winui/objectfactory.h"
-#include "winui/twips.h"
+#include "platform/winui/objectfactory.h"
+#include "platform/winui/twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

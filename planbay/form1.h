@@ -7,7 +7,7 @@
 #include "planbay/optionstate.h"
 
 #include "askbox/velkdialog.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QDialog>
 #include <array>

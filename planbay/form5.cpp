@@ -2,9 +2,9 @@
 
 #include "common/fopenuse.h"
 #include "common/msgbox.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "winui/twips.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/winui/twips.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "planbay/form1.h"
 
 #include "common/msgbox.h"
-#include "winui/twips.h"
+#include "platform/winui/twips.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "planbay/permission.h"
 
-#include "text/seqfile.h"
+#include "platform/text/seqfile.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -4,7 +4,7 @@
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 

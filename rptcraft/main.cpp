@@ -3,7 +3,7 @@
 // the program at once, with no window.
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "scripteditor/designerwindow.h"
+#include "rptcraft/scripteditor/designerwindow.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // Look-ups per second in the standard tables, beside a bare array read of the
 // same cells, and the time to load d1.dll .. d6.dll.
-#include "computation/gbtables.h"
+#include "velk6/computation/gbtables.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

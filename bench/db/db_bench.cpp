@@ -1,10 +1,10 @@
 // Benchmarks of the record-set layer. The data is made once per run in a
 // temporary folder: a record database with 100,000 rows of 罐明细 and a
 // database of about 100 MB for the container.
-#include "db/connection.h"
-#include "db/container.h"
-#include "db/recordset.h"
-#include "db/recordtables.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+#include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
 #include <QFile>

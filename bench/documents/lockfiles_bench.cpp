@@ -6,7 +6,7 @@
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/lockfiles.h"
 
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

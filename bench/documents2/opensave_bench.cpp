@@ -11,14 +11,14 @@
 // Save reports peak_rss_MB (the resident high-water mark during the save,
 // reset before it) next to image_MB.
 #include "common/msgbox.h"
-#include "db/connection.h"
-#include "db/container.h"
-#include "db/recordtables.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

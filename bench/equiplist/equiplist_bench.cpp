@@ -14,17 +14,17 @@
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
 #include "common/msgbox.h"
-#include "ipc/commandclient.h"
-#include "ipc/commandserver.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/ipc/commandclient.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "equiplist/form1.h"
 #include "equiplist/formgb.h"
 #include "equiplist/listfiles.h"
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"
-#include "text/seqfile.h"
-#include "winui/programfolder.h"
+#include "platform/text/seqfile.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

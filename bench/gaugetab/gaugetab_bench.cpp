@@ -1,6 +1,6 @@
 // Selecting a tank with the largest table, against decoding and searching the
 // same table in a bare loop; and the worst-case height-from-volume look-up.
-#include "db/connection.h"
+#include "platform/db/connection.h"
 #include "gaugetab/captables.h"
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"

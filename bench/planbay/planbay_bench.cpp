@@ -15,8 +15,8 @@
 
 #include "common/msgbox.h"
 #include "common/optionsfile.h"
-#include "db/connection.h"
-#include "winui/programfolder.h"
+#include "platform/db/connection.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QFileInfo>

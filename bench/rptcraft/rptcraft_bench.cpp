@@ -1,11 +1,11 @@
 // Benchmarks of the designer: reading a 5,000-line script (against reading
 // the same file as plain GBK text), one arrow-key step in a list of 5,000
 // lines, and 所有重复的目标 over 3,000 lines.
-#include "scripteditor/designerwindow.h"
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/designerwindow.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
 #include "common/msgbox.h"
-#include "text/seqfile.h"
+#include "platform/text/seqfile.h"
 
 #include <QApplication>
 #include <QKeyEvent>

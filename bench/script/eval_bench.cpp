@@ -4,8 +4,8 @@
 // items_per_second figures), and with the evaluator's cache keyed by the text.
 //
 // Formula (21 tokens, 5 values): Round(('A' - 'B') * 'C' / 1000 + 'D' * 0.0011, 3) - 'E'
-#include "script/evaluator.h"
-#include "text/vbconv.h"
+#include "platform/script/evaluator.h"
+#include "platform/text/vbconv.h"
 
 #include <benchmark/benchmark.h>
 

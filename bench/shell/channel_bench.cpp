@@ -1,7 +1,7 @@
 // One round trip on the command channel: connect, send a command, get the
 // acknowledgement. The server runs its own event loop on another thread.
-#include "ipc/commandclient.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandclient.h"
+#include "platform/ipc/commandserver.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

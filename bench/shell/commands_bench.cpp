@@ -3,8 +3,8 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
 
 #include <array>
 #include <QApplication>

@@ -6,8 +6,8 @@
 //   same rows exported by a filter (mode 1) (goal: at most 1.5 times).
 #include "velk6/shell/workbookexport.h"
 
-#include "db/connection.h"
-#include "db/recordtables.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
 #include <QDir>

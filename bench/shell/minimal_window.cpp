@@ -3,7 +3,7 @@
 // until its window is shown, and acknowledges them from its event loop.
 // With --menu it carries one menu with a Chinese caption, the least text a
 // window of this system shows (the first text makes Qt load its fonts).
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 
 #include <QApplication>
 #include <QMainWindow>

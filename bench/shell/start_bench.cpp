@@ -3,7 +3,7 @@
 // started as a process and counted from the start until its event loop
 // acknowledges an empty command on the channel (velk6 takes commands only
 // once its main window has loaded).
-#include "ipc/commandclient.h"
+#include "platform/ipc/commandclient.h"
 
 #include <QCoreApplication>
 #include <QDir>

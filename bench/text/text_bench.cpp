@@ -1,8 +1,8 @@
 // GBK decode/encode throughput (bytes per second) and Val/Format/date calls per second.
-#include "text/gbk.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vbformat.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vbformat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Workbook layer speed, side by side with libxlsxwriter writing the same cells.
-#include "workbook/cellops.h"
-#include "workbook/formula.h"
-#include "workbook/package.h"
-#include "workbook/sheetpainter.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/xlsx.h"
 
-#include "workbook_ui/sheetview.h"
+#include "platform/workbook_ui/sheetview.h"
 
 #include <QApplication>
 #include <QDir>

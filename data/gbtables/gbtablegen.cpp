@@ -11,8 +11,8 @@
 //   CTL15(t) = exp(-alpha15·dt·(1 + 0.8·alpha15·dt)), dt = t - 15 °C.
 // The printed tables follow the intermediate roundings given below (half up),
 // and so does this generator.
-#include "computation/gbtablefile.h"
-#include "computation/gbtables.h"
+#include "velk6/computation/gbtablefile.h"
+#include "velk6/computation/gbtables.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Writes the record-document template: rcdf_gen <path of rcdf.modl>.
-#include "db/recordtables.h"
+#include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
-#include "db/connectionimpl.h"
-#include "db/jetfunctions.h"
-#include "db/jetvalue.h"
+#include "platform/db/connectionimpl.h"
+#include "platform/db/jetfunctions.h"
+#include "platform/db/jetvalue.h"
 
 #include <QFileInfo>
 

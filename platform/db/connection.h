@@ -18,8 +18,8 @@
 // ATTACH, extension loading and PRAGMA are refused for every statement that
 // comes through execute() or a record set, so SQL (also SQL a user typed) can
 // only reach this one file. A connection opened ReadOnly cannot write at all.
-#include "db/dberror.h"
-#include "db/schema.h"
+#include "platform/db/dberror.h"
+#include "platform/db/schema.h"
 
 #include <QString>
 #include <QVariant>

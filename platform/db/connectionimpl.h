@@ -1,7 +1,7 @@
 #pragma once
 // Inside of a Connection, shared with the record sets of this layer.
-#include "db/connection.h"
-#include "db/jetsql.h"
+#include "platform/db/connection.h"
+#include "platform/db/jetsql.h"
 
 #include <QHash>
 #include <QVariant>

@@ -1,11 +1,11 @@
-#include "db/container.h"
+#include "platform/db/container.h"
 
-#include "db/connection.h"
-#include "db/connectionimpl.h"
-#include "text/gbk.h"
-#include "text/seqfile.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/db/connection.h"
+#include "platform/db/connectionimpl.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QDir>
 #include <QFile>

@@ -21,7 +21,7 @@
 // the working copy is written. An image is always taken from a consistent
 // database: under a read lock, with no transaction open and the file in
 // rollback-journal mode.
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 
 #include <QByteArray>
 #include <QString>

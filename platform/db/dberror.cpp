@@ -1,6 +1,6 @@
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 namespace db {
 

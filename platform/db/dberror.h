@@ -2,7 +2,7 @@
 // Errors of the record-set layer. Every operation returns a Status or a
 // Result<T> carrying the number and the description the ADO/Jet runtime gives
 // (the windows show "Err" + number + ":" + description), never an exception.
-#include "text/result.h"
+#include "platform/text/result.h"
 
 #include <QString>
 #include <optional>

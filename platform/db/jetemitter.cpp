@@ -1,6 +1,6 @@
-#include "db/jetemitter.h"
+#include "platform/db/jetemitter.h"
 
-#include "db/jetvalue.h"
+#include "platform/db/jetvalue.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The SQLite statement that means what a parsed Jet SQL statement means.
-#include "db/jetparser.h"
+#include "platform/db/jetparser.h"
 
 namespace db::jet::syntax {
 

@@ -1,13 +1,13 @@
-#include "db/jetfunctions.h"
+#include "platform/db/jetfunctions.h"
 
-#include "db/dberror.h"
-#include "db/jetvalue.h"
-#include "text/clock.h"
-#include "text/gbk.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vberror.h"
-#include "text/vbformat.h"
+#include "platform/db/dberror.h"
+#include "platform/db/jetvalue.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vberror.h"
+#include "platform/text/vbformat.h"
 
 #include <QLocale>
 #include <QVariant>

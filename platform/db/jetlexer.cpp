@@ -1,6 +1,6 @@
-#include "db/jetlexer.h"
+#include "platform/db/jetlexer.h"
 
-#include "db/jetsql.h"
+#include "platform/db/jetsql.h"
 
 #include <QSet>
 

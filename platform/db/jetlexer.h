@@ -2,7 +2,7 @@
 // Tokens of Jet SQL: the lexer of the translator and of the Find criteria,
 // and the failure the translator's stages throw, turned into a Result where
 // translation starts.
-#include "db/dberror.h"
+#include "platform/db/dberror.h"
 
 #include <QString>
 #include <vector>

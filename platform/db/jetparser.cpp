@@ -1,4 +1,4 @@
-#include "db/jetparser.h"
+#include "platform/db/jetparser.h"
 
 namespace db::jet::syntax {
 

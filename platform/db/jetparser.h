@@ -1,7 +1,7 @@
 #pragma once
 // The syntax tree of one Jet SQL statement and the parser that builds it.
-#include "db/jetlexer.h"
-#include "db/jetsql.h"
+#include "platform/db/jetlexer.h"
+#include "platform/db/jetsql.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "db/jetsql.h"
+#include "platform/db/jetsql.h"
 
-#include "db/jetemitter.h"
-#include "db/jetvalue.h"
+#include "platform/db/jetemitter.h"
+#include "platform/db/jetvalue.h"
 
 namespace db::jet {
 

@@ -15,8 +15,8 @@
 // as stored (ISO) and read as their text inside functions, & and LIKE, and
 // values written into date-time columns are checked and stored as ISO text.
 // Unaliased expressions are named Expr1000, Expr1001 ... as Jet names them.
-#include "db/dberror.h"
-#include "db/schema.h"
+#include "platform/db/dberror.h"
+#include "platform/db/schema.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "db/jetvalue.h"
+#include "platform/db/jetvalue.h"
 
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <cmath>
 

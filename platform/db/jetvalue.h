@@ -6,8 +6,8 @@
 //   be a recognised date ("" and Null store Null);
 // - number columns take numbers and number texts ("" stores Null);
 // - the VB text of a value is what CStr gives ("5", not "5.0").
-#include "db/dberror.h"
-#include "db/schema.h"
+#include "platform/db/dberror.h"
+#include "platform/db/schema.h"
 
 #include <QDateTime>
 #include <QString>

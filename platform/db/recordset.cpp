@@ -1,7 +1,7 @@
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
-#include "db/connectionimpl.h"
-#include "db/jetvalue.h"
+#include "platform/db/connectionimpl.h"
+#include "platform/db/jetvalue.h"
 
 #include <QHash>
 #include <QSet>

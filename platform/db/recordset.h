@@ -22,7 +22,7 @@
 // rows) pending per row until updateBatch() or a switch back to Optimistic
 // writes them in one transaction; a failed batch keeps them pending.
 // ReadOnly refuses every change (3251).
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "db/recordtables.h"
+#include "platform/db/recordtables.h"
 
-#include "db/container.h"
+#include "platform/db/container.h"
 
 #include <QFile>
 

@@ -3,8 +3,8 @@
 // rcdf.modl. Column order is part of the document format (entry-bar item
 // codes, field descriptions, grid layouts, batch paste and restore address
 // columns by position); it never changes once documents exist.
-#include "db/connection.h"
-#include "db/schema.h"
+#include "platform/db/connection.h"
+#include "platform/db/schema.h"
 
 #include <QList>
 #include <QString>

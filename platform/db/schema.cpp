@@ -1,4 +1,4 @@
-#include "db/schema.h"
+#include "platform/db/schema.h"
 
 #include <QRegularExpression>
 

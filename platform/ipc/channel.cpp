@@ -1,4 +1,4 @@
-#include "ipc/channel.h"
+#include "platform/ipc/channel.h"
 
 #include <QIODevice>
 #include <QtEndian>

@@ -1,6 +1,6 @@
-#include "ipc/commandclient.h"
+#include "platform/ipc/commandclient.h"
 
-#include "ipc/channel.h"
+#include "platform/ipc/channel.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 
-#include "ipc/channel.h"
+#include "platform/ipc/channel.h"
 
 #include <QFile>
 #include <QLocalServer>

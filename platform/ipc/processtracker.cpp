@@ -1,4 +1,4 @@
-#include "ipc/processtracker.h"
+#include "platform/ipc/processtracker.h"
 
 #include <QFile>
 #include <QSocketNotifier>

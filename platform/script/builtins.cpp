@@ -1,12 +1,12 @@
-#include "script/builtins.h"
+#include "platform/script/builtins.h"
 
-#include "script/convert.h"
-#include "script/dateparts.h"
-#include "text/clock.h"
-#include "text/gbk.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vbformat.h"
+#include "platform/script/convert.h"
+#include "platform/script/dateparts.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vbformat.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The names the evaluator knows: the pure VBScript functions formulas and
 // report operations use, VBScript's named constants, and the names that would
 // reach objects, files or processes (an error, never run).
-#include "script/value.h"
+#include "platform/script/value.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // Conversions between Variant types as VBScript makes them, for the
 // evaluator's own use. They throw Raise; the evaluator turns it into an Error
 // at its edge. The number and date conversions themselves are platform/text's.
-#include "script/value.h"
+#include "platform/script/value.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "script/dateparts.h"
+#include "platform/script/dateparts.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "script/evaluator.h"
+#include "platform/script/evaluator.h"
 
-#include "script/builtins.h"
-#include "script/convert.h"
-#include "script/operators.h"
-#include "script/program.h"
-#include "text/vbdate.h"
-#include "text/vberror.h"
+#include "platform/script/builtins.h"
+#include "platform/script/convert.h"
+#include "platform/script/operators.h"
+#include "platform/script/program.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vberror.h"
 
 #include <new>
 #include <optional>

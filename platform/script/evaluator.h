@@ -13,8 +13,8 @@
 // bounded (14 beyond a million characters), and so is nesting (28).
 //
 // An Evaluator belongs to one thread.
-#include "script/scripterror.h"
-#include "script/value.h"
+#include "platform/script/scripterror.h"
+#include "platform/script/value.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "script/operators.h"
+#include "platform/script/operators.h"
 
-#include "script/convert.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/script/convert.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -2,7 +2,7 @@
 // VBScript's operators on Variants: the result types, the promotion of a
 // result that overflows its type (Byte -> Integer -> Long -> Double), Null
 // propagation and the comparison of texts with numbers.
-#include "script/value.h"
+#include "platform/script/value.h"
 
 #include <cstdint>
 

@@ -6,11 +6,11 @@
 //
 // Precedence, loosest first: Imp, Eqv, Xor, Or, And, Not, comparisons (= <> < > <= >= Is),
 // &, + -, Mod, \, * /, unary minus, ^. All binary operators group to the left.
-#include "script/builtins.h"
-#include "script/convert.h"
-#include "script/operators.h"
-#include "script/program.h"
-#include "text/vbdate.h"
+#include "platform/script/builtins.h"
+#include "platform/script/convert.h"
+#include "platform/script/operators.h"
+#include "platform/script/program.h"
+#include "platform/text/vbdate.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // A compiled expression: a tree of nodes in one array, the root last-built.
-#include "script/value.h"
+#include "platform/script/value.h"
 
 #include <QString>
 #include <cstdint>

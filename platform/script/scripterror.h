@@ -2,7 +2,7 @@
 // Errors of the evaluator: the VBScript error number and the description the
 // Chinese runtime gives, with the ": 'name'" suffix where VBScript adds one
 // ("类型不匹配: 'foo'"). Callers show "Err" + number + ":" + description.
-#include "text/result.h"
+#include "platform/text/result.h"
 
 #include <QString>
 #include <ostream>

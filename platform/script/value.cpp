@@ -1,9 +1,9 @@
-#include "script/value.h"
+#include "platform/script/value.h"
 
-#include "script/convert.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vberror.h"
+#include "platform/script/convert.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vberror.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // A VBScript Variant: Empty, Null, Boolean, Byte, Integer, Long, Single,
 // Double, Currency, Date (an OLE date serial) or String.
-#include "script/scripterror.h"
+#include "platform/script/scripterror.h"
 
 #include <QString>
 #include <cstdint>

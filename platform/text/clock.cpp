@@ -1,4 +1,4 @@
-#include "text/clock.h"
+#include "platform/text/clock.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "text/lockedfile.h"
+#include "platform/text/lockedfile.h"
 
-#include "text/seqfile.h"
+#include "platform/text/seqfile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "text/seqfile.h"
+#include "platform/text/seqfile.h"
 
-#include "text/gbk.h"
-#include "text/vberror.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vberror.h"
 
 #include <QFile>
 #include <QFileInfo>

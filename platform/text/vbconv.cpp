@@ -1,6 +1,6 @@
-#include "text/vbconv.h"
+#include "platform/text/vbconv.h"
 
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "text/vbdate.h"
+#include "platform/text/vbdate.h"
 
-#include "text/clock.h"
-#include "text/vbconv.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbconv.h"
 
 #include <cmath>
 #include <vector>

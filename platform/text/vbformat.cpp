@@ -1,7 +1,7 @@
-#include "text/vbformat.h"
+#include "platform/text/vbformat.h"
 
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "winui/keystate.h"
+#include "platform/winui/keystate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

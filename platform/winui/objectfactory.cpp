@@ -1,6 +1,6 @@
-#include "winui/objectfactory.h"
+#include "platform/winui/objectfactory.h"
 
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFileInfo>
 #include <QLibrary>

@@ -1,4 +1,4 @@
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
-#include "text/lockedfile.h"
+#include "platform/text/lockedfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "workbook/cellops.h"
+#include "platform/workbook/cellops.h"
 
-#include "workbook/formula.h"
+#include "platform/workbook/formula.h"
 
-#include "text/clock.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -2,9 +2,9 @@
 // What the report, export and designer code does with cells, as it did through
 // Excel's Range: write typed text, read the value as text, read the shown
 // text, set number formats and font colours, copy a cell's format.
-#include "workbook/numformat.h"
-#include "workbook/result.h"
-#include "workbook/workbook.h"
+#include "platform/workbook/numformat.h"
+#include "platform/workbook/result.h"
+#include "platform/workbook/workbook.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "workbook/cellref.h"
+#include "platform/workbook/cellref.h"
 
 #include <QRegularExpression>
 

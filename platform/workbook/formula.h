@@ -3,8 +3,8 @@
 // renames, shared formulas, copies) and the evaluator of the common spreadsheet
 // functions (mathematics, rounding, logic, lookup, text, dates, statistics).
 // Formula texts are kept as the file has them, without the leading "=".
-#include "workbook/cellref.h"
-#include "workbook/value.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook/value.h"
 
 #include <QList>
 #include <QString>

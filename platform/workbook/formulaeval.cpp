@@ -1,11 +1,11 @@
 // The evaluator of the common spreadsheet functions and the recalculation of a workbook.
-#include "workbook/formula.h"
-#include "workbook/numformat.h"
-#include "workbook/workbook.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/numformat.h"
+#include "platform/workbook/workbook.h"
 
-#include "text/clock.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 #include <QHash>
 #include <QRegularExpression>

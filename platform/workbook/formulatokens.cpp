@@ -1,4 +1,4 @@
-#include "workbook/formula.h"
+#include "platform/workbook/formula.h"
 
 namespace workbook::formula {
 

@@ -1,4 +1,4 @@
-#include "workbook/metrics.h"
+#include "platform/workbook/metrics.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Column widths, row heights and fonts measured as the Windows spreadsheet
 // measures them, with a fixed substitution of the Windows fonts, so that a
 // workbook lays out the same on every machine.
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 #include <QFont>
 

@@ -1,8 +1,8 @@
-#include "workbook/numformat.h"
+#include "platform/workbook/numformat.h"
 
-#include "workbook/style.h"
+#include "platform/workbook/style.h"
 
-#include "text/vbdate.h"
+#include "platform/text/vbdate.h"
 
 #include <QHash>
 #include <QMutex>

@@ -5,7 +5,7 @@
 // scaling commas, decimals, percent, scientific E+/E-, text @, literals ("..."
 // \x _x *x), dates and times (y m d h s, AM/PM, 上午/下午, aaa/aaaa, elapsed [h]).
 // This is the spreadsheet's grammar, not VB's Format.
-#include "workbook/value.h"
+#include "platform/workbook/value.h"
 
 #include <QColor>
 #include <QString>

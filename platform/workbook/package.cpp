@@ -1,6 +1,6 @@
-#include "workbook/package.h"
+#include "platform/workbook/package.h"
 
-#include "workbook/xmlwriter.h"
+#include "platform/workbook/xmlwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 // The .xlsx package: a zip archive of parts with relationship parts (.rels)
 // and a content-type list. Internal to the workbook layer.
-#include "workbook/result.h"
-#include "workbook/workbook.h"
+#include "platform/workbook/result.h"
+#include "platform/workbook/workbook.h"
 
 #include <QByteArray>
 #include <QList>

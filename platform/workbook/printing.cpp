@@ -1,6 +1,6 @@
-#include "workbook/printing.h"
+#include "platform/workbook/printing.h"
 
-#include "workbook/sheetpainter.h"
+#include "platform/workbook/sheetpainter.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>

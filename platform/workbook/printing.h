@@ -1,6 +1,6 @@
 #pragma once
 // Printing sheets on a printer (Worksheet.PrintOut).
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 namespace workbook {
 

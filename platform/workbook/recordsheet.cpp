@@ -1,8 +1,8 @@
-#include "workbook/recordsheet.h"
+#include "platform/workbook/recordsheet.h"
 
-#include "workbook/cellops.h"
+#include "platform/workbook/cellops.h"
 
-#include "text/vbdate.h"
+#include "platform/text/vbdate.h"
 
 namespace workbook {
 

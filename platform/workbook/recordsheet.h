@@ -2,7 +2,7 @@
 // A record set written as a sheet, in place of the database engine's Excel
 // export: a header row of the field names (or their aliases), then one row per
 // record with typed cells. The callers add their own formats afterwards.
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 #include <QList>
 #include <QStringList>

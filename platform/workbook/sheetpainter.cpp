@@ -1,11 +1,11 @@
-#include "workbook/sheetpainter.h"
+#include "platform/workbook/sheetpainter.h"
 
-#include "workbook/cellops.h"
-#include "workbook/formula.h"
-#include "workbook/metrics.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/metrics.h"
 
-#include "text/clock.h"
-#include "text/seqfile.h"
+#include "platform/text/clock.h"
+#include "platform/text/seqfile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

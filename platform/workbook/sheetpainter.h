@@ -3,7 +3,7 @@
 // margins, centring, scaling or fit to pages, manual breaks, print titles,
 // print area), and cells drawn through their formats with fonts, fills,
 // borders, merges, wrapping, shrinking and pictures, with header and footer.
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "workbook/style.h"
+#include "platform/workbook/style.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "workbook/value.h"
+#include "platform/workbook/value.h"
 
-#include "text/vbconv.h"
-#include "text/vbdate.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
 
 namespace workbook {
 

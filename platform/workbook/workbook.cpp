@@ -1,7 +1,7 @@
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
-#include "workbook/formula.h"
-#include "workbook/package.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
 
 #include <QRegularExpression>
 

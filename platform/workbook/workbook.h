@@ -2,9 +2,9 @@
 // A workbook as the system's report, export and preview code uses it: sheets,
 // cell formats, defined names, and the parts of the .xlsx package the layer
 // carries without understanding them. Opening and saving: xlsx.h.
-#include "workbook/result.h"
-#include "workbook/style.h"
-#include "workbook/worksheet.h"
+#include "platform/workbook/result.h"
+#include "platform/workbook/style.h"
+#include "platform/workbook/worksheet.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "workbook/worksheet.h"
+#include "platform/workbook/worksheet.h"
 
 namespace workbook {
 

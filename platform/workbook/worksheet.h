@@ -2,9 +2,9 @@
 // One worksheet: cells, their formats, column widths and row heights, merged
 // ranges, comments, page setup and pictures. Whatever the layer does not
 // understand of the sheet's file part is kept in `kept` and written back.
-#include "workbook/cellref.h"
-#include "workbook/style.h"
-#include "workbook/value.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook/style.h"
+#include "platform/workbook/value.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // Opening and saving .xlsx workbooks.
-#include "workbook/result.h"
-#include "workbook/workbook.h"
+#include "platform/workbook/result.h"
+#include "platform/workbook/workbook.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 // Reading .xlsx packages into the workbook model.
-#include "workbook/formula.h"
-#include "workbook/package.h"
-#include "workbook/xlsx.h"
-#include "workbook/xlsxcommon.h"
-#include "workbook/xmlwriter.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/xlsx.h"
+#include "platform/workbook/xlsxcommon.h"
+#include "platform/workbook/xmlwriter.h"
 
-#include "text/vbdate.h"
+#include "platform/text/vbdate.h"
 
 #include <QFile>
 #include <QFileInfo>

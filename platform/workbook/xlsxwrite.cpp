@@ -1,12 +1,12 @@
 // Writing the workbook model as an .xlsx package.
-#include "workbook/formula.h"
-#include "workbook/metrics.h"
-#include "workbook/package.h"
-#include "workbook/xlsx.h"
-#include "workbook/xlsxcommon.h"
-#include "workbook/xmlwriter.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/metrics.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/xlsx.h"
+#include "platform/workbook/xlsxcommon.h"
+#include "platform/workbook/xmlwriter.h"
 
-#include "text/seqfile.h"
+#include "platform/text/seqfile.h"
 
 #include <QDir>
 #include <QFile>

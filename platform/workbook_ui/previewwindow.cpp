@@ -1,11 +1,11 @@
-#include "workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/previewwindow.h"
 
-#include "workbook_ui/sheetview.h"
+#include "platform/workbook_ui/sheetview.h"
 
-#include "workbook/formula.h"
-#include "workbook/sheetpainter.h"
-#include "workbook/workbook.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QAction>
 #include <QFileDialog>

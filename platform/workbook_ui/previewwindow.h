@@ -1,7 +1,7 @@
 #pragma once
 // The window in which preview and test workbooks stay open for the user, each
 // on a tab, with print, print preview, save as and PDF.
-#include "workbook/result.h"
+#include "platform/workbook/result.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
-#include "workbook_ui/sheetmodel.h"
+#include "platform/workbook_ui/sheetmodel.h"
 
-#include "workbook/cellops.h"
-#include "workbook/sheetpainter.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/sheetpainter.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The item model of one sheet for the sheet view: shown texts, tool tips with
 // comments, and typed text written back as the spreadsheet takes it.
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>

@@ -1,10 +1,10 @@
-#include "workbook_ui/sheetview.h"
+#include "platform/workbook_ui/sheetview.h"
 
-#include "workbook_ui/sheetmodel.h"
+#include "platform/workbook_ui/sheetmodel.h"
 
-#include "workbook/formula.h"
-#include "workbook/metrics.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/metrics.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -4,8 +4,8 @@
 // and the selection reported as they change, a cell selected on request and
 // comments shown. A view on a file reloads when the file changes on disk and
 // never saves an older copy over newer content.
-#include "workbook/cellref.h"
-#include "workbook/result.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook/result.h"
 
 #include <QDateTime>
 #include <QWidget>

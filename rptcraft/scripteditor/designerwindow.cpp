@@ -1,10 +1,10 @@
-#include "scripteditor/designerwindow.h"
+#include "rptcraft/scripteditor/designerwindow.h"
 
 #include "common/msgbox.h"
-#include "scripteditor/reportscript.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
-#include "winui/twips.h"
+#include "rptcraft/scripteditor/reportscript.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
+#include "platform/winui/twips.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The designer's main window 报表脚本编辑器: the report and record labels,
 // the line list, the status strip and the menus. The line list's data and
 // commands are ScriptLines; this window shows them and runs the commands.
-#include "scripteditor/scriptlines.h"
+#include "rptcraft/scripteditor/scriptlines.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
-#include "text/gbk.h"
-#include "text/seqfile.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "scripteditor/scriptlines.h"
+#include "rptcraft/scripteditor/scriptlines.h"
 
 #include "common/msgbox.h"
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

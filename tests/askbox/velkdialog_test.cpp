@@ -5,9 +5,9 @@
 #include "planbay/program.h"
 
 #include "common/msgbox.h"
-#include "text/gbk.h"
-#include "winui/objectfactory.h"
-#include "winui/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/objectfactory.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QFile>

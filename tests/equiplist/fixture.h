@@ -2,8 +2,8 @@
 // A private program folder, the equiplist message box with scripted answers,
 // and one QApplication for the clipboard and the windows.
 #include "common/msgbox.h"
-#include "text/gbk.h"
-#include "winui/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QFile>

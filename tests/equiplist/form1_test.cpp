@@ -4,7 +4,7 @@
 // the exit question with its single reply.
 #include "equiplist/form1.h"
 #include "equiplist/tanktab.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include "fixture.h"
 

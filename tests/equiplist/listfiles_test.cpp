@@ -3,7 +3,7 @@
 #include "equiplist/listfiles.h"
 
 #include "fixture.h"
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
 #include <QDir>
 #include <QFile>

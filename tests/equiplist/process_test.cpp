@@ -2,7 +2,7 @@
 // with no reply; SIGTERM closes its window as the user would and the one
 // reply reaches the command service.
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 
 #include "fixture.h"
 

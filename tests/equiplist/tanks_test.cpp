@@ -8,8 +8,8 @@
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"
 #include "gaugetab/velktank.h"
-#include "text/clock.h"
-#include "workbook/xlsx.h"
+#include "platform/text/clock.h"
+#include "platform/workbook/xlsx.h"
 
 #include "fixture.h"
 

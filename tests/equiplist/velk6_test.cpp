@@ -2,10 +2,10 @@
 // 数据维护: the program comes up with velk6's MaintenanceArgs, and when velk6
 // closes it (SIGTERM) it replies once; velk6 takes MaintenanceClosed from
 // that process and forgets the task.
-#include "shellfixture.h"
+#include "tests/velk6/shell/shellfixture.h"
 
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

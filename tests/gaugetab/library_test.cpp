@@ -2,9 +2,9 @@
 // object factory from a program folder that holds gaugetab.so and the demo
 // tkdt6.tkb of the build.
 #include "gaugetab/velktankrdqn.h"
-#include "text/vberror.h"
-#include "winui/objectfactory.h"
-#include "winui/programfolder.h"
+#include "platform/text/vberror.h"
+#include "platform/winui/objectfactory.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

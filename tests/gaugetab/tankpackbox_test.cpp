@@ -1,7 +1,7 @@
 #include "common/msgbox.h"
 #include "gaugetab/tankpack.h"
 #include "gaugetab/tankpackbox.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "db/connection.h"
+#include "platform/db/connection.h"
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"
 #include "gaugetab/velktank.h"
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <QRegularExpression>
 #include <QStringList>

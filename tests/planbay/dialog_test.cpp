@@ -8,9 +8,9 @@
 
 #include "common/fopenuse.h"
 #include "common/msgbox.h"
-#include "db/connection.h"
+#include "platform/db/connection.h"
 #include "common/optionsfile.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>

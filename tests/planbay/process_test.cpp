@@ -1,7 +1,7 @@
 // planbay as velk6 starts it: the block on standard input, an empty line
 // ending it at once, SIGTERM closing the dialog with ToolClosed.
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,19 +2,19 @@
 // program with the settings block on standard input, never in its argument
 // list; SIGTERM gives ToolClosed; and 确定 in planbay gives an Options.dat
 // velk6 reads back into the same arrays and a reply velk6 applies.
-#include "shellfixture.h"
+#include "tests/velk6/shell/shellfixture.h"
 
 #include "planbay/program.h"
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/startup.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The program rptcraft as velk6 starts it: a line without Chr(1) ends it at
 // once; a report's base path opens its script; SIGTERM closes the window as
 // the user would, and the placement reaches the settings store.
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include "terminate.h"
 

@@ -1,11 +1,11 @@
 // The .rdsl library: byte-for-byte round trips, the reading normalisation,
 // a failed write, line kinds under both rules, fields, column letters and
 // the checks over whole scripts.
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
 #include "common/reportpassword.h"
-#include "text/gbk.h"
-#include "winui/settings.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The line list's commands without windows: insert, delete, cut, copy,
 // paste and move; directives; marks and macro protection; the same-part
 // searches. Boxes are answered by script and checked by their texts.
-#include "scripteditor/scriptlines.h"
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/scriptlines.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
 #include "common/msgbox.h"
 

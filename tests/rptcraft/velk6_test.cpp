@@ -1,11 +1,11 @@
 // velk6 (the shell on its fakes) starting the real rptcraft from Tools >
 // 报表设计: the designer comes up with Chr(1) alone, keeps running beside
 // velk6, and closes when velk6 ends it (SIGTERM).
-#include "shellfixture.h"
+#include "tests/velk6/shell/shellfixture.h"
 #include "terminate.h"
 
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

@@ -1,13 +1,13 @@
 // The main window under the offscreen platform, driven by object names: the
 // command line, a report's script loaded at start, commands from the menus,
 // saving with the page-title question and the recent reports, and closing.
-#include "scripteditor/designerwindow.h"
-#include "scripteditor/reportscript.h"
+#include "rptcraft/scripteditor/designerwindow.h"
+#include "rptcraft/scripteditor/reportscript.h"
 
 #include "common/msgbox.h"
-#include "text/gbk.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
 
 #include <QAction>
 #include <QApplication>

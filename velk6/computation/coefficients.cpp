@@ -1,6 +1,6 @@
-#include "computation/coefficients.h"
+#include "velk6/computation/coefficients.h"
 
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <array>
 

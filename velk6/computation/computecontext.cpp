@@ -1,8 +1,8 @@
-#include "computation/computecontext.h"
+#include "velk6/computation/computecontext.h"
 
-#include "computation/roundtext.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "velk6/computation/roundtext.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 namespace computation {
 

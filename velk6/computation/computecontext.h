@@ -12,8 +12,8 @@
 //    to unitWarnings, which the driver shows after the passes;
 //  - a run-time fault (division by zero, an unreadable table) is raised as a
 //    text::VbError and ends the passes in the driver's failure report.
-#include "computation/gbtables.h"
-#include "computation/workvalues.h"
+#include "velk6/computation/gbtables.h"
+#include "velk6/computation/workvalues.h"
 
 #include <QString>
 #include <array>

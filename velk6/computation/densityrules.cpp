@@ -1,8 +1,8 @@
-#include "computation/densityrules.h"
+#include "velk6/computation/densityrules.h"
 
-#include "computation/coefficients.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "velk6/computation/coefficients.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <cfloat>
 #include <cmath>

@@ -10,7 +10,7 @@
 // vcfRules: with scheme method row 5 the VCF (K value) from rho20 and the oil
 // temperature and the oil temperature back from the K value ("★K值反推油温");
 // with method row 6 the volume temperature coefficient f ("★f值").
-#include "computation/computecontext.h"
+#include "velk6/computation/computecontext.h"
 
 namespace computation {
 

@@ -1,4 +1,4 @@
-#include "computation/gbtablefile.h"
+#include "velk6/computation/gbtablefile.h"
 
 #include <QFile>
 #include <algorithm>

@@ -22,7 +22,7 @@
 // The header must describe exactly the grid gbgrid.h gives for that number, so
 // a file of another table, a short file or a damaged one is refused with a
 // message that names the file; nothing is read past the payload.
-#include "computation/gbgrid.h"
+#include "velk6/computation/gbgrid.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "computation/gbtables.h"
+#include "velk6/computation/gbtables.h"
 
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QDir>
 #include <cmath>

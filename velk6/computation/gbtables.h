@@ -4,7 +4,7 @@
 // 60A/60B), read exactly as the system always read them: temperatures in single
 // precision, the bracketing rows chosen from the thousandths of the
 // temperature, straight lines from the nearer column and the nearer row.
-#include "computation/gbtablefile.h"
+#include "velk6/computation/gbtablefile.h"
 
 #include <QString>
 #include <array>

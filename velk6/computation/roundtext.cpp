@@ -1,6 +1,6 @@
-#include "computation/roundtext.h"
+#include "velk6/computation/roundtext.h"
 
-#include "text/vbconv.h"
+#include "platform/text/vbconv.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "computation/workvalues.h"
+#include "velk6/computation/workvalues.h"
 
-#include "text/vbconv.h"
+#include "platform/text/vbconv.h"
 
 namespace computation {
 namespace {

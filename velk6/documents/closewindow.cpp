@@ -1,8 +1,8 @@
 // Closing a document window: the other user's save, the save question, the
 // history, the lock line, fopen.use and the slot.
 #include "common/msgbox.h"
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"

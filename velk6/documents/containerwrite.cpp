@@ -1,7 +1,7 @@
 #include "velk6/documents/containerwrite.h"
 
-#include "db/dberror.h"
-#include "text/seqfile.h"
+#include "platform/db/dberror.h"
+#include "platform/text/seqfile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "common/msgbox.h"
 #include "velk6/documents/sharedtextfile.h"
 
-#include "db/recordset.h"
-#include "text/vbdate.h"
-#include "winui/programfolder.h"
+#include "platform/db/recordset.h"
+#include "platform/text/vbdate.h"
+#include "platform/winui/programfolder.h"
 
 #include <QAction>
 #include <QDir>

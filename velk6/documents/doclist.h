@@ -14,8 +14,8 @@
 // busy database waits up to kListBusyMs and then fails with a message; none
 // is dropped silently. A flist.dat that is not a sound document list is never
 // replaced while it may hold rows.
-#include "db/connection.h"
-#include "db/dberror.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "velk6/documents/documentwindow.h"
 
-#include "db/connection.h"
-#include "db/recordtables.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordtables.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"

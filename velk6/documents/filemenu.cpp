@@ -6,7 +6,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "velk6/documents/sharedtextfile.h"
 
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 

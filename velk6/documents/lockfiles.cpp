@@ -4,7 +4,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/sharedtextfile.h"
 
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 
 #include <QFile>
 #include <QFileInfo>

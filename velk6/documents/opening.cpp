@@ -1,7 +1,7 @@
 // Opening a record document: loadDocument, and the open command openRecordFile.
 #include "common/msgbox.h"
-#include "db/container.h"
-#include "db/recordtables.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -12,7 +12,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/workcopy.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 #include "common/passwordkeys.h"
 #include "velk6/documents/docslot.h"
 
-#include "winui/programfolder.h"
-#include "winui/twips.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/twips.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "velk6/documents/recorddocuments.h"
 
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/passworddialog.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Crash recovery (断档恢复): openings that fopen.use still lists after velk6
 // ended without closing them.
 #include "common/msgbox.h"
-#include "text/vbdate.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -9,7 +9,7 @@
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/documents/workcopy.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

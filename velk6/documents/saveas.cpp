@@ -1,8 +1,8 @@
 // Save as: a new record-document name (the opening goes over to it), or the
 // template; the .xlsx route is the workbook export's.
 #include "common/msgbox.h"
-#include "db/recordtables.h"
-#include "text/vberror.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/vberror.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
@@ -12,7 +12,7 @@
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/documents/workcopy.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Saving a document: saveRequest, saveDocument and the pending-edit guard.
 #include "common/msgbox.h"
-#include "db/container.h"
-#include "text/vbdate.h"
+#include "platform/db/container.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
@@ -9,7 +9,7 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // and fopen.use in the program folder. They are read and changed through the
 // locked read-modify-write of text::lockedfile (see there); this adds their
 // lines of GBK text.
-#include "text/lockedfile.h"
+#include "platform/text/lockedfile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QAction>
 #include <QCheckBox>

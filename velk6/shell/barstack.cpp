@@ -1,7 +1,7 @@
 #include "velk6/shell/barstack.h"
 
 #include "velk6/shell/optionstore.h"
-#include "winui/twips.h"
+#include "platform/winui/twips.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "velk6/shell/capacitytables.h"
 
 #include "gaugetab/velktankrdqn.h"
-#include "winui/objectfactory.h"
+#include "platform/winui/objectfactory.h"
 
 namespace velk6 {
 

@@ -8,14 +8,14 @@
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "ipc/processtracker.h"
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/ipc/processtracker.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/keystate.h"
+#include "platform/winui/keystate.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "velk6/shell/desktopprograms.h"
 
-#include "ipc/processtracker.h"
+#include "platform/ipc/processtracker.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include <QProcess>
 #include <QStandardPaths>

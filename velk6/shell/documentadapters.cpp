@@ -1,6 +1,6 @@
 #include "velk6/shell/documentadapters.h"
 
-#include "ipc/processtracker.h"
+#include "platform/ipc/processtracker.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentwindow.h"

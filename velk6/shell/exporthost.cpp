@@ -11,8 +11,8 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/workbookexport.h"
-#include "workbook/xlsx.h"
-#include "workbook_ui/previewwindow.h"
+#include "platform/workbook/xlsx.h"
+#include "platform/workbook_ui/previewwindow.h"
 
 #include <QApplication>
 #include <QFile>

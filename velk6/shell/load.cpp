@@ -8,11 +8,11 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
-#include "winui/objectfactory.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
-#include "winui/twips.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/objectfactory.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
+#include "platform/winui/twips.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QApplication>

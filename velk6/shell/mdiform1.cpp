@@ -6,7 +6,7 @@
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "velk6/shell/messagelist.h"
 
-#include "text/clock.h"
+#include "platform/text/clock.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 

@@ -1,8 +1,8 @@
 #include "velk6/shell/optionstore.h"
 
 #include "common/optionsfile.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QFile>
 #include <cmath>

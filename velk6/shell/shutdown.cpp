@@ -3,14 +3,14 @@
 #include "velk6/shell/shutdown.h"
 
 #include "common/msgbox.h"
-#include "ipc/processtracker.h"
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/ipc/processtracker.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
-#include "winui/twips.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
+#include "platform/winui/twips.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -4,10 +4,10 @@
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
-#include "ipc/commandserver.h"
+#include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QFile>

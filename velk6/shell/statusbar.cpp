@@ -10,7 +10,7 @@
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "velk6/shell/services.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
-#include "winui/keystate.h"
+#include "platform/winui/keystate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,12 +5,12 @@
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
-#include "ipc/processtracker.h"
+#include "platform/ipc/processtracker.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/desktopprograms.h"
 #include "velk6/shell/velk6app.h"
-#include "winui/objectfactory.h"
+#include "platform/winui/objectfactory.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "velk6/shell/velk6app.h"
 
-#include "ipc/commandserver.h"
-#include "ipc/processtracker.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/ipc/processtracker.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
 #include "common/msgbox.h"
-#include "workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/previewwindow.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "velk6/shell/windowservices.h"
 
 #include "velk6/shell/velk6app.h"
-#include "winui/programfolder.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QApplication>
 #include <QDir>

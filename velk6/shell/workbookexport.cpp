@@ -1,11 +1,11 @@
 #include "velk6/shell/workbookexport.h"
 
-#include "db/connection.h"
-#include "db/jetvalue.h"
-#include "db/recordset.h"
-#include "workbook/cellops.h"
-#include "workbook/recordsheet.h"
-#include "workbook/xlsx.h"
+#include "platform/db/connection.h"
+#include "platform/db/jetvalue.h"
+#include "platform/db/recordset.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/recordsheet.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "winui/widgets/balloontip.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "winui/widgets/sound.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "common/msgbox.h"
 
-#include "text/clock.h"
-#include "text/gbk.h"
-#include "winui/programfolder.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "common/passwordkeys.h"
 
-#include "text/clock.h"
-#include "winui/settings.h"
+#include "platform/text/clock.h"
+#include "platform/winui/settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

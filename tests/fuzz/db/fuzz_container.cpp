@@ -1,5 +1,5 @@
 // Fuzzes the container reader: any bytes give a header or a refusal.
-#include "db/container.h"
+#include "platform/db/container.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Fuzzes the Jet SQL translator: any text must give a translation or an
 // error, never a crash; a translation must prepare in SQLite or fail cleanly.
-#include "db/connection.h"
-#include "db/jetsql.h"
-#include "db/recordtables.h"
+#include "platform/db/connection.h"
+#include "platform/db/jetsql.h"
+#include "platform/db/recordtables.h"
 
 #include <QString>
 #include <cstddef>

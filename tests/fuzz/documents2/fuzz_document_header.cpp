@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reading of a document's header text (the
 // settings a record document carries), in every format version, and checks
 // that what is written back reads back the same.
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/headertext.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Fuzz target: any text as an expression. Evaluating must end in a value or
 // in an error with a description, never in a crash, a hang or unbounded
 // memory; and the cached, uncached and compiled paths must agree.
-#include "script/evaluator.h"
-#include "text/clock.h"
+#include "platform/script/evaluator.h"
+#include "platform/text/clock.h"
 
 #include <QDateTime>
 #include <QString>

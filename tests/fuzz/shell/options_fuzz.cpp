@@ -1,6 +1,6 @@
 // Fuzz target: Options.dat as the option store reads it, and a command as it
 // comes in on the channel (frame and options reply digits).
-#include "ipc/channel.h"
+#include "platform/ipc/channel.h"
 #include "velk6/shell/optionstore.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to every reader of outside text: the GBK decoder,
 // sequential files (Input #, Line Input #), number and date recognition, and
 // Format patterns typed by users.
-#include "text/gbk.h"
-#include "text/seqfile.h"
-#include "text/vbconv.h"
-#include "text/vbdate.h"
-#include "text/vberror.h"
-#include "text/vbformat.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vberror.h"
+#include "platform/text/vbformat.h"
 
 #include <cstddef>
 #include <cstdint>

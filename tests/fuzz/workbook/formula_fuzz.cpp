@@ -1,9 +1,9 @@
 // Any text as a formula in a small filled sheet, and any text as a number
 // format: an evaluation gives a value (never a crash or a value that is not a
 // number), and a recalculation ends.
-#include "workbook/formula.h"
-#include "workbook/numformat.h"
-#include "workbook/workbook.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/numformat.h"
+#include "platform/workbook/workbook.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Any bytes as a workbook file: only a workbook or a clear error may come out,
 // and a workbook that opened recalculates, paints its layout and saves again.
-#include "workbook/formula.h"
-#include "workbook/sheetpainter.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/xlsx.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The record-document container, its header copy and the template.
 #include "dbfixture.h"
 
-#include "db/container.h"
-#include "db/recordtables.h"
-#include "text/gbk.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/gbk.h"
 
 #include <QFile>
 #include <sqlite3.h>

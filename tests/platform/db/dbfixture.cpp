@@ -1,7 +1,7 @@
 #include "dbfixture.h"
 
-#include "db/jetvalue.h"
-#include "db/recordtables.h"
+#include "platform/db/jetvalue.h"
+#include "platform/db/recordtables.h"
 
 #include <gtest/gtest.h>
 

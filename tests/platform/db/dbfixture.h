@@ -1,8 +1,8 @@
 #pragma once
 // A temporary folder with a record database (the five record tables) and a
 // few helpers that turn query results into text for comparing.
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <QTemporaryDir>
 #include <QString>

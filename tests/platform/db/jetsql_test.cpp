@@ -1,8 +1,8 @@
 // Jet SQL as the system builds it and users type it, run on a real SQLite file.
 #include "dbfixture.h"
 
-#include "db/jetsql.h"
-#include "text/clock.h"
+#include "platform/db/jetsql.h"
+#include "platform/text/clock.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // lock types, and other connections writing meanwhile.
 #include "dbfixture.h"
 
-#include "db/container.h"
-#include "db/schema.h"
+#include "platform/db/container.h"
+#include "platform/db/schema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ipc/channel.h"
-#include "ipc/commandclient.h"
-#include "ipc/commandserver.h"
-#include "ipc/processtracker.h"
+#include "platform/ipc/channel.h"
+#include "platform/ipc/commandclient.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/ipc/processtracker.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

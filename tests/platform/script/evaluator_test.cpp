@@ -1,8 +1,8 @@
 // The evaluator against VBScript's results: each row is an expression and what
 // Eval gives for it, written as TypeName + ":" + CStr text, "Null", or the
 // error text "Err" + number + ":" + description.
-#include "script/evaluator.h"
-#include "text/clock.h"
+#include "platform/script/evaluator.h"
+#include "platform/text/clock.h"
 
 #include <gtest/gtest.h>
 

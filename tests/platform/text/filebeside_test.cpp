@@ -1,7 +1,7 @@
 // The one writer of "a new file beside, then renamed over": FileBeside, and
 // the locked read-modify-write of small shared files built on it.
-#include "text/lockedfile.h"
-#include "text/seqfile.h"
+#include "platform/text/lockedfile.h"
+#include "platform/text/seqfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "text/gbk.h"
-#include "text/vberror.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vberror.h"
 
 #include <gtest/gtest.h>
 

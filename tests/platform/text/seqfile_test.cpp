@@ -1,5 +1,5 @@
-#include "text/seqfile.h"
-#include "text/vberror.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vberror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the text layer's tests.
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "text/vbconv.h"
-#include "text/vberror.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 
 #include <gtest/gtest.h>
 

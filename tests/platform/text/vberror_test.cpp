@@ -1,4 +1,4 @@
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <gtest/gtest.h>
 

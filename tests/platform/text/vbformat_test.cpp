@@ -1,5 +1,5 @@
-#include "text/clock.h"
-#include "text/vbformat.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbformat.h"
 
 #include <gtest/gtest.h>
 

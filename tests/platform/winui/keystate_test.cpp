@@ -1,5 +1,5 @@
-#include "winui/keystate.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/keystate.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

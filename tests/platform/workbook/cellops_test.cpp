@@ -1,8 +1,8 @@
 // Typed text into cells, values read back as text, formats set and copied.
-#include "workbook/cellops.h"
+#include "platform/workbook/cellops.h"
 
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 
 #include "qtprint.h"
 

@@ -1,9 +1,9 @@
 // A filled report, saved and read back, compared with its reviewed dump.
-#include "dump.h"
+#include "tests/tools/workbook_dump/dump.h"
 #include "samplereport.h"
 
-#include "workbook/formula.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/xlsx.h"
 
 #include "qtprint.h"
 

@@ -1,10 +1,10 @@
 // The formula evaluator and the rewriting of formula texts.
-#include "workbook/cellops.h"
-#include "workbook/formula.h"
-#include "workbook/sheetpainter.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/xlsx.h"
 
-#include "text/clock.h"
+#include "platform/text/clock.h"
 
 #include "qtprint.h"
 

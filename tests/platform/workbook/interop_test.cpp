@@ -2,13 +2,13 @@
 // workbooks the layer writes open in LibreOffice and read back the same, and
 // a workbook LibreOffice made goes through open, save and a sheet copy into
 // another workbook with nothing lost.
-#include "dump.h"
+#include "tests/tools/workbook_dump/dump.h"
 #include "libreoffice.h"
 #include "samplereport.h"
 
-#include "workbook/formula.h"
-#include "workbook/package.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/xlsx.h"
 
 #include "qtprint.h"
 

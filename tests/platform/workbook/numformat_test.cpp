@@ -1,5 +1,5 @@
 // Excel number formats: shown texts, colours, sections and refusals.
-#include "workbook/numformat.h"
+#include "platform/workbook/numformat.h"
 
 #include "qtprint.h"
 

@@ -1,10 +1,10 @@
 // Page layout, painting against a reviewed reference image, PDF and printing.
-#include "workbook/metrics.h"
-#include "workbook/printing.h"
-#include "workbook/sheetpainter.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/metrics.h"
+#include "platform/workbook/printing.h"
+#include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/xlsx.h"
 
-#include "text/clock.h"
+#include "platform/text/clock.h"
 
 #include "qtprint.h"
 #include "samplereport.h"

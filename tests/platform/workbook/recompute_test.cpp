@@ -3,10 +3,10 @@
 // wrote. One cached value is falsified on purpose to show that it did recompute.
 #include "libreoffice.h"
 
-#include "workbook/cellops.h"
-#include "workbook/formula.h"
-#include "workbook/package.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/xlsx.h"
 
 #include "qtprint.h"
 

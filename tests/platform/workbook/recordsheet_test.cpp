@@ -1,6 +1,6 @@
 // Record sets written as sheets.
-#include "workbook/cellops.h"
-#include "workbook/recordsheet.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/recordsheet.h"
 
 #include "qtprint.h"
 

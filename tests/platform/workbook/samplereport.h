@@ -2,7 +2,7 @@
 // A filled report as the report output leaves it: a merged title, a header
 // row with borders, measured values with number formats and colours, a total
 // formula, print titles, fit to one page wide, header and footer.
-#include "workbook/cellops.h"
+#include "platform/workbook/cellops.h"
 
 inline void fillSampleReport(workbook::Workbook& book, int rows = 30)
 {

@@ -1,7 +1,7 @@
 // Reading and writing .xlsx: what goes in comes back, what the layer does not
 // understand survives, and bad files give clear errors.
-#include "workbook/package.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/package.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QDir>
 #include <cmath>

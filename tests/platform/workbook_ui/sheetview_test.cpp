@@ -1,9 +1,9 @@
 // The sheet view and the preview window, driven as a user and the designer drive them.
-#include "workbook_ui/previewwindow.h"
-#include "workbook_ui/sheetview.h"
+#include "platform/workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/sheetview.h"
 
-#include "workbook/cellops.h"
-#include "workbook/xlsx.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QAction>
 #include <QApplication>

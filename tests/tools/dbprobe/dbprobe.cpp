@@ -3,8 +3,8 @@
 //   -w  open read-write (default: read-only) and run statements that change data
 // Rows are printed as tab-separated VB texts under a header of field names;
 // Null prints as <Null>. Errors print "Err<number>:<description>" and exit 1.
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <QCoreApplication>
 #include <QStringList>

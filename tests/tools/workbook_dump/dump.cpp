@@ -1,9 +1,9 @@
 #include "dump.h"
 
-#include "workbook/cellops.h"
-#include "workbook/numformat.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/numformat.h"
 
-#include "text/vbconv.h"
+#include "platform/text/vbconv.h"
 
 namespace workbook_dump {
 

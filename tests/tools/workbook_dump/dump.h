@@ -2,7 +2,7 @@
 // A workbook as reviewable text: every sheet's layout, page setup and cells
 // (value, formula, shown text, format), so tests compare a workbook with a
 // reviewed reference file line by line.
-#include "workbook/workbook.h"
+#include "platform/workbook/workbook.h"
 
 namespace workbook_dump {
 

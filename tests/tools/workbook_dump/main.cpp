@@ -1,7 +1,7 @@
 // workbook_dump FILE.xlsx [--values]: prints the workbook as reviewable text.
 #include "dump.h"
 
-#include "workbook/xlsx.h"
+#include "platform/workbook/xlsx.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

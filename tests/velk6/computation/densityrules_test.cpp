@@ -1,10 +1,10 @@
 // The density and VCF rules on working values, against the generated tables.
-#include "computation/densityrules.h"
+#include "velk6/computation/densityrules.h"
 
-#include "computation/roundtext.h"
-#include "text/vbconv.h"
-#include "text/vberror.h"
-#include "winui/programfolder.h"
+#include "velk6/computation/roundtext.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

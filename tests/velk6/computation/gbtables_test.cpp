@@ -1,5 +1,5 @@
 // The standard tables: generated files, their format checks and the look-ups.
-#include "computation/gbtables.h"
+#include "velk6/computation/gbtables.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Working values, value-text rounding and the density-band coefficients.
-#include "computation/coefficients.h"
-#include "computation/roundtext.h"
-#include "computation/workvalues.h"
+#include "velk6/computation/coefficients.h"
+#include "velk6/computation/roundtext.h"
+#include "velk6/computation/workvalues.h"
 
-#include "text/vberror.h"
+#include "platform/text/vberror.h"
 
 #include <gtest/gtest.h>
 

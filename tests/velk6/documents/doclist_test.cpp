@@ -3,8 +3,8 @@
 #include "velk6/documents/fopenuse.h"
 
 #include "common/msgbox.h"
-#include "db/recordset.h"
-#include "winui/programfolder.h"
+#include "platform/db/recordset.h"
+#include "platform/winui/programfolder.h"
 
 #include <QAction>
 #include <QApplication>

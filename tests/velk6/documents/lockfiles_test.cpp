@@ -3,8 +3,8 @@
 #include "velk6/documents/sharedtextfile.h"
 
 #include "common/msgbox.h"
-#include "text/gbk.h"
-#include "winui/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/programfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QApplication>
 #include <QFile>

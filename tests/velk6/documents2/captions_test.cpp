@@ -2,7 +2,7 @@
 // style and the caption of each button as the box shows it.
 #include "docfixture.h"
 
-#include "db/recordtables.h"
+#include "platform/db/recordtables.h"
 #include "velk6/documents/documentwindow.h"
 
 #include <QFile>

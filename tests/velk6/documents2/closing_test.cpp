@@ -1,6 +1,6 @@
 #include "docfixture.h"
 
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

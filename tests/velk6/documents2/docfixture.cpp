@@ -1,17 +1,17 @@
 #include "docfixture.h"
 
-#include "db/connection.h"
-#include "db/container.h"
-#include "db/recordset.h"
-#include "db/recordtables.h"
-#include "text/clock.h"
-#include "text/vbdate.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"
-#include "text/gbk.h"
-#include "winui/programfolder.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

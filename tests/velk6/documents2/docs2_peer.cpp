@@ -16,10 +16,10 @@
 //     that many batches, else "bad <n>", and closes the document again.
 #include "docfixture.h"
 
-#include "db/recordtables.h"
+#include "platform/db/recordtables.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/passworddialog.h"
-#include "winui/programfolder.h"
+#include "platform/winui/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

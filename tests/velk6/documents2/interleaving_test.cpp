@@ -5,8 +5,8 @@
 #include "docfixture.h"
 
 #include "common/passwordkeys.h"
-#include "db/container.h"
-#include "text/gbk.h"
+#include "platform/db/container.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

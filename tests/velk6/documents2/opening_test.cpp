@@ -1,8 +1,8 @@
 #include "docfixture.h"
 
-#include "db/container.h"
-#include "db/recordtables.h"
-#include "text/gbk.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"

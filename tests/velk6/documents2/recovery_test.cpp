@@ -1,7 +1,7 @@
 #include "docfixture.h"
 
-#include "text/gbk.h"
-#include "text/vbdate.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

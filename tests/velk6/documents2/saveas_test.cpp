@@ -1,9 +1,9 @@
 #include "docfixture.h"
 
-#include "db/container.h"
-#include "db/recordtables.h"
-#include "text/gbk.h"
-#include "text/vberror.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vberror.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

@@ -1,8 +1,8 @@
 #include "docfixture.h"
 
-#include "db/connection.h"
-#include "db/container.h"
-#include "text/gbk.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/headertext.h"

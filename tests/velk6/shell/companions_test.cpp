@@ -1,11 +1,11 @@
 #include "shellfixture.h"
 
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
-#include "text/clock.h"
-#include "text/gbk.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
 #include "velk6/shell/companions.h"
-#include "winui/keystate.h"
+#include "platform/winui/keystate.h"
 
 #include <QAction>
 #include <QFile>

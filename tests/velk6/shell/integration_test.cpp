@@ -5,9 +5,9 @@
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "text/gbk.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/text/gbk.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentwindow.h"
@@ -18,9 +18,9 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
-#include "winui/objectfactory.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
+#include "platform/winui/objectfactory.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,13 +40,13 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include "workbook/cellops.h"
-#include "workbook/cellref.h"
-#include "workbook/xlsx.h"
-#include "workbook_ui/previewwindow.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook/xlsx.h"
+#include "platform/workbook_ui/previewwindow.h"
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
-#include "winui/keystate.h"
+#include "platform/winui/keystate.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/optionstore.h"
 

@@ -1,6 +1,6 @@
 #include "shellfixture.h"
 
-#include "text/clock.h"
+#include "platform/text/clock.h"
 #include "velk6/shell/messagelist.h"
 #include "velk6/shell/windowservices.h"
 

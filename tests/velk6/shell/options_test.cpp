@@ -1,5 +1,5 @@
 #include "common/optionsfile.h"
-#include "text/gbk.h"
+#include "platform/text/gbk.h"
 #include "velk6/shell/optionstore.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "shellfixture.h"
 
-#include "ipc/processtracker.h"
-#include "text/clock.h"
-#include "winui/programfolder.h"
-#include "winui/settings.h"
+#include "platform/ipc/processtracker.h"
+#include "platform/text/clock.h"
+#include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
 
 #include <QApplication>
 #include <QDir>

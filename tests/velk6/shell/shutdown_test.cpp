@@ -1,12 +1,12 @@
 #include "shellfixture.h"
 
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
-#include "text/clock.h"
-#include "text/gbk.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/text/clock.h"
+#include "platform/text/gbk.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/shutdown.h"
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "shellfixture.h"
 
 #include "common/ddeclient.h"
-#include "ipc/commandserver.h"
-#include "text/gbk.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/text/gbk.h"
 #include "velk6/shell/startup.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
-#include "winui/keystate.h"
-#include "winui/widgets/balloontip.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/keystate.h"
+#include "platform/winui/widgets/balloontip.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QAction>
 #include <QApplication>

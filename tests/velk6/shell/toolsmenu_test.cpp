@@ -4,7 +4,7 @@
 #include "shellfixture.h"
 
 #include "velk6/shell/desktopprograms.h"
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include <QAction>
 #include <QApplication>

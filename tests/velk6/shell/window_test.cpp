@@ -2,7 +2,7 @@
 
 #include "common/optionsfile.h"
 #include "velk6/shell/barstack.h"
-#include "winui/settings.h"
+#include "platform/winui/settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shellfixture.h"
 
 #include "velk6/shell/windowservices.h"
-#include "winui/widgets/sound.h"
+#include "platform/winui/widgets/sound.h"
 
 #include <QApplication>
 #include <QListWidget>
