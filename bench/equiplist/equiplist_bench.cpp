@@ -13,6 +13,7 @@
 //   BM_LineInformation    the caret moved to the last line of that table
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
+#include "tests/common/terminate.h"
 #include "common/msgbox.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
@@ -121,17 +122,7 @@ void useChannel()
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(root().filePath(QStringLiteral("channel"))));
 }
 
-// True once the process catches SIGTERM (its close handler is in place).
-bool catchesTerminate(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
+using testsupport::catchesTerminate;
 
 void BM_StartEquiplist(benchmark::State& state)
 {

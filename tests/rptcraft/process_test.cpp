@@ -3,7 +3,7 @@
 // the user would, and the placement reaches the settings store.
 #include "platform/winui/settings.h"
 
-#include "terminate.h"
+#include "tests/common/terminate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+using testsupport::catchesTerminate;
 
 namespace {
 

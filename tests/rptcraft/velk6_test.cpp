@@ -2,7 +2,7 @@
 // 报表设计: the designer comes up with Chr(1) alone, keeps running beside
 // velk6, and closes when velk6 ends it (SIGTERM).
 #include "tests/velk6/shell/shellfixture.h"
-#include "terminate.h"
+#include "tests/common/terminate.h"
 
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using testsupport::catchesTerminate;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // A program folder, settings store and command channel of their own for each
 // test, a fresh application object, and stand-ins for the subsystems the
 // shell calls.
+#include "tests/common/terminate.h"
 #include "common/msgbox.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/mdiform1.h"
@@ -255,6 +256,6 @@ public:
 
 // Whether the process has its SIGTERM handler in place (a companion's close
 // handling stands).
-bool catchesTerminate(qint64 pid);
+using testsupport::catchesTerminate;
 
 } // namespace shelltest

@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+namespace testsupport {
+
 inline bool catchesTerminate(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -17,3 +19,5 @@ inline bool catchesTerminate(qint64 pid)
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
     return false;
 }
+
+} // namespace testsupport
