@@ -18,9 +18,14 @@ namespace {
 
 class OpenDocument : public velk6::DocumentServices {
 public:
-    bool stateFlag(int i) const override { return i >= 0 && i < 14 && flags[static_cast<size_t>(i)]; }
-    void setStateFlag(int i, bool on) override
+    bool stateFlag(documents::StateFlag f) const override
     {
+        const int i = static_cast<int>(f);
+        return i >= 0 && i < 14 && flags[static_cast<size_t>(i)];
+    }
+    void setStateFlag(documents::StateFlag f, bool on) override
+    {
+        const int i = static_cast<int>(f);
         if (i >= 0 && i < 14)
             flags[static_cast<size_t>(i)] = on;
     }
@@ -48,7 +53,7 @@ void BM_RefreshCommands(benchmark::State& state)
     app.services.documents = std::make_unique<OpenDocument>();
     app.services.grid = std::make_unique<Grid>();
     app.services.documents->setStateFlag(velk6::flagDocumentOpen, true);
-    app.services.documents->setStateFlag(velk6::flagDocumentOpen + 1, true);
+    app.services.documents->setStateFlag(velk6::documentFlag(1), true);
     app.focus.editOrigin = 1;
     app.focus.currentColumn = 4;
     app.focus.currentItem = 3;

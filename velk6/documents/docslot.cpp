@@ -42,20 +42,22 @@ const DocSlot& DocTable::slot(int k) const
     return const_cast<DocTable*>(this)->slot(k);
 }
 
-bool DocTable::stateFlag(int index) const
+bool DocTable::stateFlag(StateFlag flag) const
 {
+    const int index = static_cast<int>(flag);
     return index >= 0 && index < stateFlagCount() && m_flags[static_cast<size_t>(index)];
 }
 
-void DocTable::setStateFlag(int index, bool on)
+void DocTable::setStateFlag(StateFlag flag, bool on)
 {
+    const int index = static_cast<int>(flag);
     if (index >= 0 && index < stateFlagCount())
         m_flags[static_cast<size_t>(index)] = on;
 }
 
 bool DocTable::inUse(int k) const
 {
-    return k >= 1 && k <= m_slotCount && stateFlag(kFirstSlotFlag + k);
+    return k >= 1 && k <= m_slotCount && stateFlag(documentFlag(k));
 }
 
 bool DocTable::filling(int k) const
@@ -100,14 +102,14 @@ void DocTable::markInUse(int k)
     if (k < 1 || k > m_slotCount)
         return;
     m_filling[static_cast<size_t>(k)] = false;
-    setStateFlag(kFirstSlotFlag + k, true);
+    setStateFlag(documentFlag(k), true);
 }
 
 void DocTable::freeSlot(int k)
 {
     if (k < 1 || k > m_slotCount)
         return;
-    setStateFlag(kFirstSlotFlag + k, false);
+    setStateFlag(documentFlag(k), false);
     m_filling[static_cast<size_t>(k)] = false;
 
     DocSlot& s = *m_slots[static_cast<size_t>(k)];

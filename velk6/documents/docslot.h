@@ -91,8 +91,8 @@ public:
     DocSlot& current() { return slot(m_current); }
     const DocSlot& current() const { return slot(m_current); }
 
-    bool stateFlag(int index) const;
-    void setStateFlag(int index, bool on);
+    bool stateFlag(StateFlag flag) const;
+    void setStateFlag(StateFlag flag, bool on);
     int stateFlagCount() const { return static_cast<int>(m_flags.size()); }
 
     // Takes the lowest slot that is neither in use nor filling, growing the

@@ -81,12 +81,12 @@ PasswordDialogEnv passwordEnv(DocTable& docs, bool soundOn)
 {
     PasswordDialogEnv env;
     env.slot = &docs.current();
-    env.setStateFlag = [&docs](int flag, bool on) { docs.setStateFlag(flag, on); };
+    env.setStateFlag = [&docs](StateFlag flag, bool on) { docs.setStateFlag(flag, on); };
     env.soundOn = soundOn;
     return env;
 }
 
-PasswordFrame* PasswordFrame::loaded(int busyFlag)
+PasswordFrame* PasswordFrame::loaded(StateFlag busyFlag)
 {
     for (PasswordFrame* f : loadedFrames())
         if (f->m_busyFlag == busyFlag)
@@ -104,7 +104,7 @@ void playPasswordSound(int kind, bool soundOn)
 
 // ---- PasswordFrame ---------------------------------------------------------
 
-PasswordFrame::PasswordFrame(int widthTwips, int heightTwips, int busyFlag, const PasswordDialogEnv& env,
+PasswordFrame::PasswordFrame(int widthTwips, int heightTwips, StateFlag busyFlag, const PasswordDialogEnv& env,
                              QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_env(env),
       m_busyFlag(busyFlag)

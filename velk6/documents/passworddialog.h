@@ -30,6 +30,8 @@ class QTimer;
 
 namespace documents {
 
+enum class StateFlag : int;   // velk6/documents/stateflags.h
+
 class DocTable;
 struct DocSlot;
 
@@ -37,7 +39,7 @@ struct PasswordDialogEnv {
     DocSlot* slot = nullptr;           // the current slot (document modes)
     // Sets an entry of stateFlags (4 while Form_openPWD is loaded, 6 while
     // Form_editPWD is); unset: no flags are kept.
-    std::function<void(int flag, bool on)> setStateFlag;
+    std::function<void(StateFlag flag, bool on)> setStateFlag;
     bool soundOn = false;              // optionFlags 28 (音效); kind 4 sounds regardless
     bool administratorRoute = false;   // show the 管理员 buttons
     // Form_editPWD's 管理员: start docwarden for the change, as
@@ -56,13 +58,13 @@ void playPasswordSound(int kind, bool soundOn);
 class PasswordFrame : public QDialog {
     Q_OBJECT
 public:
-    PasswordFrame(int widthTwips, int heightTwips, int busyFlag, const PasswordDialogEnv& env,
+    PasswordFrame(int widthTwips, int heightTwips, StateFlag busyFlag, const PasswordDialogEnv& env,
                   QWidget* owner);
     ~PasswordFrame() override;
 
     const QString& prompt() const { return m_prompt; }
     // The loaded password window with this busy flag (4 or 6), if any.
-    static PasswordFrame* loaded(int busyFlag);
+    static PasswordFrame* loaded(StateFlag busyFlag);
 
 protected:
     void setPrompt(const QString& prompt);
@@ -83,7 +85,7 @@ private:
 
     QString m_prompt;
     QTimer* m_timer = nullptr;
-    int m_busyFlag;
+    StateFlag m_busyFlag;
     bool m_loaded = false;
     QPoint m_dragOrigin;
     bool m_dragging = false;

@@ -4,7 +4,7 @@
 
 namespace documents {
 
-enum StateFlag : int {
+enum class StateFlag : int {
     ClosingAll = 0,
     FilterDialog = 1,
     SortDialog = 2,
@@ -13,5 +13,9 @@ enum StateFlag : int {
     PasswordChange = 6,
     WindowOpen = 12,
 };
+using enum StateFlag;
+
+// The entry of document slot k (12 + k).
+constexpr StateFlag documentFlag(int k) { return static_cast<StateFlag>(static_cast<int>(WindowOpen) + k); }
 
 } // namespace documents

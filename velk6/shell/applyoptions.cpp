@@ -39,34 +39,34 @@ void MDIForm1::loadOptions(int mode)
     if (mode == 0)
         o.readFile(winui::programFile(QStringLiteral("Options.dat")));
 
-    Check1->setChecked(o.optionFlags[flagAutoGroup]);
-    setWindowTitle(o.optionTexts[textTitle]);
+    Check1->setChecked(o.flag(flagAutoGroup));
+    setWindowTitle(o.text(textTitle));
     auto check = [this](const char* name, bool on) {
         if (QAction* a = action(QString::fromUtf8(name)))
             a->setChecked(on);
     };
-    check("View_列表排序", o.optionFlags[flagSortedMemoryLists]);
-    check("View_焦点填空", o.optionFlags[flagEnterFills]);
-    check("RK_Listing_焦点填空", o.optionFlags[flagEnterFills]);
-    check("qUery_隐藏作废", o.optionFlags[flagHideVoid]);
-    check("RK_Format_隐藏废记录", o.optionFlags[flagHideVoid]);
+    check("View_列表排序", o.flag(flagSortedMemoryLists));
+    check("View_焦点填空", o.flag(flagEnterFills));
+    check("RK_Listing_焦点填空", o.flag(flagEnterFills));
+    check("qUery_隐藏作废", o.flag(flagHideVoid));
+    check("RK_Format_隐藏废记录", o.flag(flagHideVoid));
     if (QAction* a = action(QStringLiteral("Run_明细计算(2)")))
-        a->setText(o.optionTexts[textSpare1SchemeName] + QStringLiteral("(&1)"));
+        a->setText(o.text(textSpare1SchemeName) + QStringLiteral("(&1)"));
     if (QAction* a = action(QStringLiteral("Run_明细计算(3)")))
-        a->setText(o.optionTexts[textSpare2SchemeName] + QStringLiteral("(&2)"));
-    o.voidFilter = o.optionFlags[flagHideVoid] ? QStringLiteral(" and not ★ like '%作废%'") : QString();
+        a->setText(o.text(textSpare2SchemeName) + QStringLiteral("(&2)"));
+    o.voidFilter = o.flag(flagHideVoid) ? QStringLiteral(" and not ★ like '%作废%'") : QString();
 
     DocumentServices& docs = *m_app.services.documents;
     const int cur = docs.currentSlot();
     if (docs.stateFlag(flagDocumentOpen))
         m_app.services.grid->applyGridLayout(cur);
-    if (docs.stateFlag(flagDocumentOpen + cur) && cur > 0)
+    if (docs.stateFlag(documentFlag(cur)) && cur > 0)
         m_app.services.entryBar->refreshListing(docs.tableName(cur), docs.currentTable(cur));
 
-    check("View_记录表行首显示", o.optionFlags[flagScrollTracking]);
-    check("RK_Format_首列跟踪", o.optionFlags[flagScrollTracking]);
+    check("View_记录表行首显示", o.flag(flagScrollTracking));
+    check("RK_Format_首列跟踪", o.flag(flagScrollTracking));
 
-    const QString& summary = o.optionTexts[textSummaryAutoCalc];
+    const QString& summary = o.text(textSummaryAutoCalc);
     markAutomatic(*this, "Run_分类汇总_选择", 5, summary.size() > 0 ? summary[0] : QChar());
     markAutomatic(*this, "Run_汇总合计_选择", 7, summary.size() > 1 ? summary[1] : QChar());
 
@@ -78,10 +78,10 @@ void MDIForm1::applyBarPlacements()
     OptionStore& o = m_app.options;
     std::array<BarPlacement, 4> placements;
     for (int b = 0; b < 4; ++b)
-        placements[b] = BarPlacement::parse(o.optionTexts[textToolbarPlacement + b]);
+        placements[b] = BarPlacement::parse(o.text(placementText(b)));
 
     if (QAction* open = toolbarButton(2))
-        open->setToolTip(o.optionFlags[flagOpenShared]
+        open->setToolTip(o.flag(flagOpenShared)
                              ? QStringLiteral("单击共享打开,Shift+单击独占打开,") + QStringLiteral("右击文档管理器")
                              : QStringLiteral("单击独占打开,Shift+单击共享打开,") + QStringLiteral("右击文档管理器"));
     static const char* const kSwitches[4] = {"View_工具栏", "View_编辑栏", "View_记录清单", "View_状态栏"};
@@ -104,7 +104,7 @@ QString MDIForm1::barPlacementText(int bar) const
 void MDIForm1::refreshBarPlacements()
 {
     for (int b = 1; b <= 4; ++b)
-        m_app.options.optionTexts[textToolbarPlacement + b - 1] = barPlacementText(b);
+        m_app.options.text(placementText(b - 1)) = barPlacementText(b);
 }
 
 } // namespace velk6

@@ -22,7 +22,7 @@ CommandInputs gatherCommandInputs(Velk6App& app, const MDIForm1& form)
     const GridServices& grid = *app.services.grid;
     const int cur = docs.currentSlot();
     in.documentOpen = docs.stateFlag(flagDocumentOpen);
-    in.slotActive = cur > 0 && docs.stateFlag(flagDocumentOpen + cur);
+    in.slotActive = cur > 0 && docs.stateFlag(documentFlag(cur));
     in.currentTable = docs.currentTable(cur);
     if (in.slotActive) {
         in.statusText = docs.statusText(cur);
@@ -32,10 +32,10 @@ CommandInputs gatherCommandInputs(Velk6App& app, const MDIForm1& form)
         in.wholeColumnsSelected = grid.wholeColumnsSelected(cur);
         in.currentKey = grid.currentKey(cur);
     }
-    in.adminRequired = app.options.optionFlags[flagAdminRequired];
+    in.adminRequired = app.options.flag(flagAdminRequired);
     const int kind = std::abs(in.currentTable);
     if (kind <= 4)
-        in.customFunctions = app.options.optionTexts[textCustomFunctions + kind];
+        in.customFunctions = app.options.text(customFunctionsText(kind));
     const EditFocus& f = app.focus;
     in.funcEditItem = f.funcEditItem;
     in.editOrigin = f.editOrigin;

@@ -105,7 +105,7 @@ bool permissionGiven(int toolNo)
     ShellState& s = a.state;
     if (toolNo < toolEquiplist || toolNo > toolRptcraft || s.userPasswordText.isEmpty())
         return true;
-    const QString& ticks = a.options.optionTexts[textPermissionTicks];
+    const QString& ticks = a.options.text(textPermissionTicks);
     const bool ask = ticks.size() < toolNo - 2 || ticks.at(toolNo - 3) == QLatin1Char('1');
     if (!ask)
         return true;
@@ -176,31 +176,31 @@ QString MDIForm1::settingsBlock()
     const bool documentOpen = docs.stateFlag(flagDocumentOpen);
 
     refreshBarPlacements();
-    QString& digits = o.optionTexts[textSchemeDigits];
+    QString& digits = o.text(textSchemeDigits);
     if (digits.size() < 20)
         digits = digits.leftJustified(20, QLatin1Char('0'));
-    QString& decimals = o.optionTexts[textSchemeDecimals];
+    QString& decimals = o.text(textSchemeDecimals);
     if (decimals.size() < 53)
         decimals = decimals.leftJustified(53, QLatin1Char('3'));
 
     const QString head = QStringLiteral("【方案说明：");
     s.schemeNoteBefore.clear();
-    o.optionTexts[textSchemeNote].clear();
+    o.text(textSchemeNote).clear();
     if (documentOpen) {
         const QString note = m_app.services.grid->recordField(cur, QStringLiteral("备注")).value_or(QString());
         const qsizetype at = note.indexOf(head);
         if (at >= 0) {
             const QString rest = note.mid(at + head.size());
             const qsizetype end = rest.indexOf(QStringLiteral("】"));
-            o.optionTexts[textSchemeNote] = end >= 0 ? rest.left(end) : rest;
-            s.schemeNoteBefore = head + o.optionTexts[textSchemeNote];
+            o.text(textSchemeNote) = end >= 0 ? rest.left(end) : rest;
+            s.schemeNoteBefore = head + o.text(textSchemeNote);
         }
     }
     o.schemeMethods[OptionStore::element(0, 0)] = documentOpen;
     o.schemeMethods[OptionStore::element(20, 0)] = docs.currentTable(cur) != 0;
 
     QString block = o.switchDigits() + QLatin1Char(',');
-    o.optionTexts[textTableFilterState].replace(QLatin1Char(','), QStringLiteral("，"));
+    o.text(textTableFilterState).replace(QLatin1Char(','), QStringLiteral("，"));
     // The line has no escape for a comma: one inside a text would shift every
     // later text on planbay's side, so it goes over as "，".
     for (int i = 0; i <= 44; ++i) {
@@ -215,7 +215,7 @@ QString MDIForm1::settingsBlock()
 void MDIForm1::Tool_选项_Click()
 {
     const QString block = (winui::keys::modifiers() & Qt::ControlModifier) ? QString() : settingsBlock();
-    m_app.state.previousUserName = m_app.options.optionTexts[textUserName];
+    m_app.state.previousUserName = m_app.options.text(textUserName);
     runTool(QStringLiteral("选项"), toolPlanbay, block);
 }
 
@@ -258,14 +258,14 @@ void MDIForm1::File_管理员_Click()
                              QStringLiteral("【对话窗口】：") + QStringLiteral("《管理员登录》......")});
     const OptionStore& o = m_app.options;
     runTool(QStringLiteral("文档管理员身份验证"), toolDocwarden,
-            adminArgs(o.optionFlags[flagAdminRequired] ? QStringLiteral("1") : QStringLiteral("0"), docs.adminLetter(cur),
-                      o.optionTexts[textAdministrators]));
+            adminArgs(o.flag(flagAdminRequired) ? QStringLiteral("1") : QStringLiteral("0"), docs.adminLetter(cur),
+                      o.text(textAdministrators)));
 }
 
 void MDIForm1::File_常用记录文件_Click(int index)
 {
     if (index == 0) {
-        runTool(QStringLiteral("常用文档管理器"), toolDocshelf, docListArgs(m_app.options.optionTexts[textDocListSortKey]));
+        runTool(QStringLiteral("常用文档管理器"), toolDocshelf, docListArgs(m_app.options.text(textDocListSortKey)));
         return;
     }
     const QAction* item = action(QStringLiteral("File_常用记录文件(%1)").arg(index));
@@ -284,7 +284,7 @@ void MDIForm1::File_常用记录文件_Click(int index)
     DocumentServices& docs = *m_app.services.documents;
     const QString printTask = docs.listedPrintTask(parts.folder, parts.name);
     const bool newDocument = *empty;
-    if (docs.loadDocument(path, printTask, m_app.options.optionFlags[flagOpenShared], newDocument) == 6)
+    if (docs.loadDocument(path, printTask, m_app.options.flag(flagOpenShared), newDocument) == 6)
         docs.convertEarlyFormat(docs.currentSlot());
     ProgressBar1->hide();
 }

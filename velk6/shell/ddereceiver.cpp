@@ -76,7 +76,7 @@ void MDIForm1::setWindowsEnabled(bool windows, bool grids)
             a->setEnabled(windows);
     DocumentServices& docs = *m_app.services.documents;
     for (int k = 1; k <= docs.slotCount(); ++k) {
-        if (!docs.stateFlag(flagDocumentOpen + k))
+        if (!docs.stateFlag(documentFlag(k)))
             continue;
         m_app.services.grid->setGridEnabled(k, grids);
         if (QWidget* w = docs.window(k))
@@ -109,7 +109,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
     const ushort kind = commandText.isEmpty() ? 0 : commandText.at(0).unicode();
     if (commandText.isEmpty() || kind >= 9) {
         struct Busy {
-            int flag;
+            documents::StateFlag flag;
             const char* name;
         };
         for (const Busy& b : {Busy {flagFilterDialog, "筛选"}, Busy {flagSortDialog, "排序"},
@@ -157,7 +157,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
 
         bool allowed = false;
         if (docs.stateFlag(flagDocumentOpen)) {
-            allowed = !docs.adminLetter(cur).trimmed().isEmpty() || !o.optionFlags[flagAdminRequired];
+            allowed = !docs.adminLetter(cur).trimmed().isEmpty() || !o.flag(flagAdminRequired);
             if (allowed) {
                 const std::optional<QString> note = grid.recordField(cur, QStringLiteral("备注"));
                 if (!note)
@@ -165,10 +165,10 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
                 bool noteChanged = false;
                 QString before = s.schemeNoteBefore;
                 before.remove(kNoteEnd);
-                if (kNoteHead + o.optionTexts[textSchemeNote] != before) {
+                if (kNoteHead + o.text(textSchemeNote) != before) {
                     grid.setRecordField(cur, QStringLiteral("备注"),
                                         removeNote(*note, s.schemeNoteBefore) + kNoteHead
-                                            + o.optionTexts[textSchemeNote] + kNoteEnd);
+                                            + o.text(textSchemeNote) + kNoteEnd);
                     s.schemeNoteBefore.clear();
                     noteChanged = true;
                 }
@@ -197,7 +197,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             docs.loadCommonFileList(false, true);
         }
         loadOptions(2);
-        if (cur > 0 && docs.stateFlag(flagDocumentOpen + cur)) {
+        if (cur > 0 && docs.stateFlag(documentFlag(cur))) {
             EntryBarServices& entry = *m_app.services.entryBar;
             const int cell = entry.focusedCell();
             if (!o.optionFlags[21])
@@ -210,7 +210,7 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             entry.focusCell(cell > 1 ? cell - 1 : cell + 1);
             entry.focusCell(cell);
         }
-        if (o.optionTexts[textUserName] != s.previousUserName) {
+        if (o.text(textUserName) != s.previousUserName) {
             const int before = docs.currentSlot();
             for (int k = 1; k <= docs.slotCount(); ++k) {
                 docs.setCurrentSlot(k);
@@ -259,8 +259,8 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             key.remove(QStringLiteral(" DESC"));
             static const QStringList kColumns = {QStringLiteral("常用"), QStringLiteral("路径"), QStringLiteral("文件名"),
                                                  QStringLiteral("打印任务"), QStringLiteral("修改时间"), QStringLiteral("文件字节")};
-            if (kColumns.contains(key) && pieces[0] != o.optionTexts[textDocListSortKey]) {
-                o.optionTexts[textDocListSortKey] = pieces[0];
+            if (kColumns.contains(key) && pieces[0] != o.text(textDocListSortKey)) {
+                o.text(textDocListSortKey) = pieces[0];
                 o.optionsChanged = true;
             }
             docs.loadCommonFileList(true, false);
@@ -296,16 +296,16 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             m_app.services.dialogs->showPasswordChange(letter);
         grid.setGridVisible(cur, true);
         const QString table = payload.mid(2);
-        if (table != o.optionTexts[textAdministrators])
+        if (table != o.text(textAdministrators))
             docs.setModified(cur, true);
-        o.optionTexts[textAdministrators] = table;
+        o.text(textAdministrators) = table;
         setPanelText(7, letter);
         const std::optional<bool> mode = common::optionSwitchValue(payload.left(1));
         if (!mode)
             break;
-        if (*mode != o.optionFlags[flagAdminRequired])
+        if (*mode != o.flag(flagAdminRequired))
             docs.setModified(cur, true);
-        o.optionFlags[flagAdminRequired] = *mode;
+        o.flag(flagAdminRequired) = *mode;
         break;
     }
     default:   // OpenRequest

@@ -82,7 +82,7 @@ bool ShellDocumentsHost::optionFlag(int index) const
 
 QString ShellDocumentsHost::userName() const
 {
-    return m_app.options.optionTexts[textUserName];
+    return m_app.options.text(textUserName);
 }
 
 QString ShellDocumentsHost::previousUserName() const
@@ -148,8 +148,8 @@ void ShellDocumentsHost::startAdministratorChange()
     const OptionStore& o = m_app.options;
     const DocumentServices& docs = *m_app.services.documents;
     runTool(QStringLiteral("修改文档口令.管理员"), toolDocwarden,
-            adminArgs(o.optionFlags[flagAdminRequired] ? QStringLiteral("1") : QStringLiteral("0"),
-                      docs.adminLetter(docs.currentSlot()), o.optionTexts[textAdministrators]));
+            adminArgs(o.flag(flagAdminRequired) ? QStringLiteral("1") : QStringLiteral("0"),
+                      docs.adminLetter(docs.currentSlot()), o.text(textAdministrators)));
 }
 
 void ShellDocumentsHost::closeCompanions()
@@ -222,8 +222,8 @@ bool RecordDocumentServices::valid(int k) const
     return k >= 1 && k <= m_app.docTable.slotCount();
 }
 
-bool RecordDocumentServices::stateFlag(int index) const { return m_app.docTable.stateFlag(index); }
-void RecordDocumentServices::setStateFlag(int index, bool on) { m_app.docTable.setStateFlag(index, on); }
+bool RecordDocumentServices::stateFlag(documents::StateFlag flag) const { return m_app.docTable.stateFlag(flag); }
+void RecordDocumentServices::setStateFlag(documents::StateFlag flag, bool on) { m_app.docTable.setStateFlag(flag, on); }
 int RecordDocumentServices::currentSlot() const { return m_app.docTable.currentSlot(); }
 void RecordDocumentServices::setCurrentSlot(int k) { m_app.docTable.setCurrentSlot(k); }
 int RecordDocumentServices::slotCount() const { return m_app.docTable.slotCount(); }
@@ -280,7 +280,7 @@ void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes)
     menus.setPanel = [&form](int panel, const QString& text) { form.setPanelText(panel, text); };
     menus.setProgress = [&form](int value) { form.ProgressBar1->setValue(value); };
     const documents::RefilledItems items = documents::loadCommonFileList(
-        documents, schemes, m_app.options.optionTexts[textDocListSortKey], menus);
+        documents, schemes, m_app.options.text(textDocListSortKey), menus);
     connectCommonDocumentItems(m_app, items.documents);
     connectSchemeItems(m_app, items.schemes);
 }
@@ -390,17 +390,17 @@ void RecordDocumentServices::deleteHistoryRows(const QString& numbers)
 
 documents::PasswordDialogEnv PasswordDialogServices::env() const
 {
-    return documents::passwordEnv(m_app.docTable, m_app.options.optionFlags[flagSounds]);
+    return documents::passwordEnv(m_app.docTable, m_app.options.flag(flagSounds));
 }
 
-QWidget* PasswordDialogServices::dialog(int flag) const
+QWidget* PasswordDialogServices::dialog(documents::StateFlag flag) const
 {
     if (flag == flagPasswordDialog || flag == flagPasswordChangeDialog)
         return documents::PasswordFrame::loaded(flag);
     return nullptr;
 }
 
-void PasswordDialogServices::closeDialog(int flag)
+void PasswordDialogServices::closeDialog(documents::StateFlag flag)
 {
     if (QWidget* w = dialog(flag))
         w->close();   // closing counts as 取消

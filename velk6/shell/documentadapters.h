@@ -71,8 +71,8 @@ class RecordDocumentServices : public DocumentServices {
 public:
     explicit RecordDocumentServices(Velk6App& app);
 
-    bool stateFlag(int index) const override;
-    void setStateFlag(int index, bool on) override;
+    bool stateFlag(documents::StateFlag flag) const override;
+    void setStateFlag(documents::StateFlag flag, bool on) override;
     int currentSlot() const override;
     void setCurrentSlot(int k) override;
     int slotCount() const override;
@@ -115,8 +115,8 @@ private:
 class PasswordDialogServices : public DialogServices {
 public:
     explicit PasswordDialogServices(Velk6App& app) : m_app(app) {}
-    QWidget* dialog(int flag) const override;
-    void closeDialog(int flag) override;
+    QWidget* dialog(documents::StateFlag flag) const override;
+    void closeDialog(documents::StateFlag flag) override;
     std::optional<bool> askPassword(const QString& caption) override;
     void showPasswordChange(const QString& adminLetter) override;
 

@@ -151,7 +151,7 @@ void MDIForm1::MDIForm_Load()
     m_app.options.optionsChanged = false;
 
     loadOptions(0);
-    setWindowTitle(m_app.options.optionTexts[textTitle]);
+    setWindowTitle(m_app.options.text(textTitle));
 
     ProgressBar1->setValue(1);
     ProgressBar1->show();
@@ -212,7 +212,7 @@ void MDIForm1::MDIForm_Load()
     if (!s.commandLine.isEmpty())
         docs.openRecordFile(s.commandLine, 0);
 
-    const bool enterFills = m_app.options.optionFlags[flagEnterFills];
+    const bool enterFills = m_app.options.flag(flagEnterFills);
     for (const char* name : {"View_焦点填空", "RK_Listing_焦点填空"})
         if (QAction* a = action(QString::fromUtf8(name)))
             a->setChecked(enterFills);
@@ -268,12 +268,12 @@ void MDIForm1::MDIForm_Resize()
     if (!m_loaded)
         return;
     const OptionStore& o = m_app.options;
-    if (o.optionTexts[textToolbarPlacement + 2].startsWith(QLatin1Char('1')) && m_app.services.documents->stateFlag(flagDocumentOpen)) {
+    if (o.text(placementText(2)).startsWith(QLatin1Char('1')) && m_app.services.documents->stateFlag(flagDocumentOpen)) {
         m_app.focus.listingRebuilding = true;
         m_app.services.entryBar->layoutListing(5, false, true);
         m_app.focus.listingRebuilding = false;
     }
-    if (o.optionTexts[textToolbarPlacement + 1].startsWith(QLatin1Char('1')))
+    if (o.text(placementText(1)).startsWith(QLatin1Char('1')))
         edittingFormat();
     const int code = windowStateCode();
     if (code != 1)
@@ -295,7 +295,7 @@ void MDIForm1::defaultEdittingFormat()
     Picture3[1]->setFixedHeight(height);
     QFont f = Picture3[1]->font();
     f.setPointSize(10);
-    const QStringList names = m_app.options.optionTexts[textMemoryGroupNames].split(QChar(1));
+    const QStringList names = m_app.options.text(textMemoryGroupNames).split(QChar(1));
     const int w = qMax(width(), 400);
     const int row = qMax(18, height / 2 - 2);
     int x = 4;
@@ -310,7 +310,7 @@ void MDIForm1::defaultEdittingFormat()
     }
     Check1->setFont(f);
     Check1->setGeometry(x, 2, 110, row);
-    Check1->setChecked(m_app.options.optionFlags[flagAutoGroup]);
+    Check1->setChecked(m_app.options.flag(flagAutoGroup));
     Combo1->setGeometry(x + 114, 2, qMax(80, w - x - 120), row);
     const int boxTop = row + 4;
     const int boxHeight = qMax(12, height - boxTop - 2);
@@ -346,7 +346,7 @@ void MDIForm1::switchBar(int bar)
 {
     static const char* const kSwitches[5] = {"", "View_工具栏", "View_编辑栏", "View_记录清单", "View_状态栏"};
     OptionStore& o = m_app.options;
-    QString& text = o.optionTexts[textToolbarPlacement + bar - 1];
+    QString& text = o.text(placementText(bar - 1));
     const QString digit = text.startsWith(QLatin1Char('0')) ? QStringLiteral("1") : QStringLiteral("0");
     text = digit + text.mid(1);
     const bool shown = digit == QLatin1String("1");
@@ -359,7 +359,7 @@ void MDIForm1::switchBar(int bar)
     DocumentServices& docs = *m_app.services.documents;
     const int cur = docs.currentSlot();
     auto focusGrid = [&] {
-        if (m_app.services.documents->stateFlag(flagDocumentOpen + cur))
+        if (m_app.services.documents->stateFlag(documentFlag(cur)))
             if (QWidget* w = docs.window(cur))
                 w->setFocus();
     };

@@ -29,7 +29,7 @@ inline constexpr int optionTextCount = 66;
 inline constexpr int optionsFileItems = optionFlagCount + schemeMethodCount + schemeInputCount + optionTextCount;   // 255
 
 // Indexes of the texts and switches the shell itself reads.
-enum OptionText : int {
+enum class OptionText : int {
     textUserName = 0,
     textSpare1SchemeName = 1,
     textSpare2SchemeName = 2,
@@ -47,7 +47,12 @@ enum OptionText : int {
     textTableFilterState = 45,
     textCustomFunctions = 61,     // 61 + table kind
 };
-enum OptionFlag : int {
+using enum OptionText;
+// The placement text of bar b (0 toolbar, 1 edit bar, 2 entry bar, 3 status bar).
+constexpr OptionText placementText(int bar) { return static_cast<OptionText>(static_cast<int>(textToolbarPlacement) + bar); }
+// The custom functions text of a table kind.
+constexpr OptionText customFunctionsText(int kind) { return static_cast<OptionText>(static_cast<int>(textCustomFunctions) + kind); }
+enum class OptionFlag : int {
     flagSortedMemoryLists = 0,
     flagAdminRequired = 23,
     flagScrollTracking = 26,
@@ -58,6 +63,7 @@ enum OptionFlag : int {
     flagEnterFills = 33,
     flagAutoGroup = 37,
 };
+using enum OptionFlag;
 
 // A bar's placement text (texts 17 to 20): visibility digit, alignment digit
 // (1 top, 2 bottom), "_", the bar's top in twips. "11_600": shown, at the top,
@@ -90,6 +96,11 @@ public:
     // " and not ★ like '%作废%'" while switch 31 is set, else empty (set when the
     // options are applied).
     QString voidFilter;
+
+    bool& flag(OptionFlag f) { return optionFlags[static_cast<size_t>(f)]; }
+    bool flag(OptionFlag f) const { return optionFlags[static_cast<size_t>(f)]; }
+    QString& text(OptionText t) { return optionTexts[static_cast<size_t>(t)]; }
+    const QString& text(OptionText t) const { return optionTexts[static_cast<size_t>(t)]; }
 
     static int element(int row, int scheme) { return row * schemeCount + scheme; }
 

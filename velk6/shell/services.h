@@ -22,6 +22,10 @@
 class QListWidget;
 class QWidget;
 
+namespace documents {
+enum class StateFlag : int;   // velk6/documents/stateflags.h
+}
+
 namespace velk6 {
 
 class MDIForm1;
@@ -65,8 +69,8 @@ public:
     // stateFlags: 1 filter, 2 sort, 4 password, 5 print, 6 password-change
     // dialog open; 12 a document window is open; 12 + k slot k in use. They
     // belong to the document slots; the shell only reads and sets them here.
-    virtual bool stateFlag(int index) const = 0;
-    virtual void setStateFlag(int index, bool on) = 0;
+    virtual bool stateFlag(documents::StateFlag flag) const = 0;
+    virtual void setStateFlag(documents::StateFlag flag, bool on) = 0;
     virtual int currentSlot() const { return 0; }
     virtual void setCurrentSlot(int) {}
     virtual int slotCount() const { return 0; }
@@ -229,8 +233,8 @@ public:
 class DialogServices {
 public:
     virtual ~DialogServices() = default;
-    virtual QWidget* dialog(int) const { return nullptr; }
-    virtual void closeDialog(int) {}
+    virtual QWidget* dialog(documents::StateFlag) const { return nullptr; }
+    virtual void closeDialog(documents::StateFlag) {}
     // The password prompt Form_openPWD with its caption ("用户口令" or
     // "权限口令" + the stored password text): true accepted, false refused or
     // cancelled, nullopt while the prompt does not exist.

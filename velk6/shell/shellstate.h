@@ -27,13 +27,14 @@ enum ToolId : int {
 inline constexpr int toolCount = 9;
 
 // stateFlags entries under the shell's names; the slots keep the flags.
-inline constexpr int flagClosingAll = documents::ClosingAll;
-inline constexpr int flagFilterDialog = documents::FilterDialog;
-inline constexpr int flagSortDialog = documents::SortDialog;
-inline constexpr int flagPasswordDialog = documents::PasswordPrompt;
-inline constexpr int flagPrintDialog = documents::PrintDialog;
-inline constexpr int flagPasswordChangeDialog = documents::PasswordChange;
-inline constexpr int flagDocumentOpen = documents::WindowOpen;
+inline constexpr documents::StateFlag flagClosingAll = documents::ClosingAll;
+inline constexpr documents::StateFlag flagFilterDialog = documents::FilterDialog;
+inline constexpr documents::StateFlag flagSortDialog = documents::SortDialog;
+inline constexpr documents::StateFlag flagPasswordDialog = documents::PasswordPrompt;
+inline constexpr documents::StateFlag flagPrintDialog = documents::PrintDialog;
+inline constexpr documents::StateFlag flagPasswordChangeDialog = documents::PasswordChange;
+inline constexpr documents::StateFlag flagDocumentOpen = documents::WindowOpen;
+using documents::documentFlag;
 
 struct ShellState {
     // Folder of the programs and data files, without a trailing separator.

@@ -150,7 +150,7 @@ int MDIForm1::gameOver(bool unattended)
             tracker.terminate(s.toolTasks[n]);
 
     // 2. Open dialogs (not the filter dialog).
-    for (int flag : {flagSortDialog, flagPasswordDialog, flagPrintDialog, flagPasswordChangeDialog})
+    for (documents::StateFlag flag : {flagSortDialog, flagPasswordDialog, flagPrintDialog, flagPasswordChangeDialog})
         if (docs.stateFlag(flag))
             m_app.services.dialogs->closeDialog(flag);
 
@@ -159,7 +159,7 @@ int MDIForm1::gameOver(bool unattended)
     // fopen.use line remain for 断档恢复, as after a crash.
     const int slotTotal = docs.slotCount();
     for (int k = 1; k <= slotTotal; ++k) {
-        if (!docs.stateFlag(flagDocumentOpen + k))
+        if (!docs.stateFlag(documentFlag(k)))
             continue;
         if (unattended && docs.closeAsks(k))
             continue;
@@ -168,7 +168,7 @@ int MDIForm1::gameOver(bool unattended)
             w->setFocus();
         }
         docs.closeWindow(k);
-        if (docs.stateFlag(flagDocumentOpen + k) && !unattended)
+        if (docs.stateFlag(documentFlag(k)) && !unattended)
             return 1;
     }
 
@@ -176,7 +176,7 @@ int MDIForm1::gameOver(bool unattended)
     QStringList tips;
     for (const QRadioButton* option : Option1)
         tips << option->toolTip();
-    o.optionTexts[textMemoryGroupNames] = tips.join(QChar(1));
+    o.text(textMemoryGroupNames) = tips.join(QChar(1));
 
     // 5. Options.dat.
     if (o.optionsChanged) {
@@ -186,7 +186,7 @@ int MDIForm1::gameOver(bool unattended)
 
     // 6. History caches.
     if (QFile::exists(winui::programFile(QStringLiteral("flist.dat"))))
-        if (const std::optional<CacheLimits> limits = cacheLimits(o.optionTexts[textHistoryCacheLimits]))
+        if (const std::optional<CacheLimits> limits = cacheLimits(o.text(textHistoryCacheLimits)))
             pruneHistoryCaches(docs, s.programFolder, *limits, text::clock::now());
 
     // 7. The first-run program.

@@ -142,8 +142,8 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // 2. Module data.
     s.fieldSlots = QVector<qint16>(31, 0);
     s.programFolder = winui::programFolder();
-    for (int i = 0; i <= flagDocumentOpen + 1; ++i)
-        services.documents->setStateFlag(i, false);
+    for (int i = 0; i <= static_cast<int>(documentFlag(1)); ++i)
+        services.documents->setStateFlag(static_cast<documents::StateFlag>(i), false);
     // From here on the dialog log names the current document.
     common::setProfile(common::velk6Profile([]() -> std::optional<QString> {
         Velk6App* app = Velk6App::instance();

@@ -97,7 +97,7 @@ void MDIForm1::StatusBar1_MouseMove(Qt::MouseButtons buttons, QPoint pos)
         const bool down = pos.y() > statusDragY;
         bars->stack().dock(barStatusBar, down ? Edge::Bottom : Edge::Top);
         bars->relayout();
-        QString& placement = m_app.options.optionTexts[textToolbarPlacement + 3];
+        QString& placement = m_app.options.text(placementText(3));
         placement = (down ? QStringLiteral("12") : QStringLiteral("11")) + placement.mid(2);
         statusDragY = 0;
         m_app.options.optionsChanged = true;
@@ -156,7 +156,7 @@ void MDIForm1::Timer2_Timer()
         return;
     if (message->icon().isNull()) {
         message->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        if (m_app.options.optionFlags[flagSchemeAlarm])
+        if (m_app.options.flag(flagSchemeAlarm))
             playSound(4, 0);   // the alarm sounds even with the sounds off
     } else {
         message->setIcon(QIcon());

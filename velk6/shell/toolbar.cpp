@@ -98,7 +98,7 @@ void MDIForm1::Toolbar1_ButtonClick(QAction* button)
         if (right) {
             File_常用记录文件_Click(0);
         } else {
-            const bool shared = m_app.options.optionFlags[flagOpenShared];
+            const bool shared = m_app.options.flag(flagOpenShared);
             docs.openRecordFile(QString(), 1 + ((d == 1) == shared ? 1 : 0));
         }
     } else if (key == QStringLiteral("保存文件")) {
@@ -117,7 +117,7 @@ void MDIForm1::Toolbar1_ButtonClick(QAction* button)
         if (docs.currentTable(cur) != 0) {
             s.computation->detailCalc(right ? 0 : -1);
         } else if (!right) {
-            const QString& choice = m_app.options.optionTexts[textSummaryAutoCalc];
+            const QString& choice = m_app.options.text(textSummaryAutoCalc);
             s.computation->summaryCalc(digitAt(choice, 0) - 1, digitAt(choice, 1) - 1);
         }
     } else if (key == QStringLiteral("填空")) {
@@ -199,7 +199,7 @@ void MDIForm1::Toolbar1_MouseMove(Qt::MouseButtons buttons, QPoint pos)
         if (buttons != Qt::NoButton)
             return;
         toolbarHoverIndex = k;
-        playSound(6, m_app.options.optionFlags[flagSounds] ? 1 : 0);
+        playSound(6, m_app.options.flag(flagSounds) ? 1 : 0);
         return;
     }
     toolbarHoverIndex = -1;

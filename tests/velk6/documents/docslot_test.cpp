@@ -65,7 +65,7 @@ TEST(DocTable, SlotIsTakenTheMomentItIsChosen)
     EXPECT_EQ(second, 2);
     EXPECT_TRUE(t.filling(1));
     EXPECT_FALSE(t.inUse(1));
-    EXPECT_FALSE(t.stateFlag(12 + 1));
+    EXPECT_FALSE(t.stateFlag(documentFlag(1)));
 }
 
 TEST(DocTable, RefusedOpeningKeepsCurrentSlotAndLeavesGrownSlotFree)

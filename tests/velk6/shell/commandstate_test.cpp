@@ -13,6 +13,21 @@
 namespace shelltest {
 namespace {
 
+// Each kind of index is its own type: a switch or text index cannot stand
+// for a stateFlags entry, nor the other way round.
+template <class Index>
+concept StateFlagIndex = requires(const velk6::DocumentServices& d, const documents::DocTable& t, Index i) {
+    d.stateFlag(i);
+    t.stateFlag(i);
+};
+template <class Index>
+concept OptionFlagIndex = requires(const velk6::OptionStore& o, Index i) { o.flag(i); };
+template <class Index>
+concept OptionTextIndex = requires(const velk6::OptionStore& o, Index i) { o.text(i); };
+static_assert(StateFlagIndex<documents::StateFlag> && !StateFlagIndex<velk6::OptionFlag> && !StateFlagIndex<int>);
+static_assert(OptionFlagIndex<velk6::OptionFlag> && !OptionFlagIndex<documents::StateFlag> && !OptionFlagIndex<velk6::OptionText>);
+static_assert(OptionTextIndex<velk6::OptionText> && !OptionTextIndex<velk6::OptionFlag> && !OptionTextIndex<int>);
+
 class CommandState : public ShellTest {
 public:
     bool enabled(const QString& name)
@@ -67,7 +82,7 @@ TEST_F(CommandState, TableOfStates)
         {"a window not yet activated",
          [](CommandState& t) {
              t.world.open(1);
-             t.app->services.documents->setStateFlag(velk6::flagDocumentOpen + 1, false);
+             t.app->services.documents->setStateFlag(velk6::documentFlag(1), false);
          },
          {"File_加密码", "View_自动分组"},
          {"Edit_编辑", "Run_计算运行", "File_保存", "File_另存为", "#3"}},

@@ -167,7 +167,7 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     trigger("File_新建new");
     ASSERT_EQ(app->docTable.slotCount(), 1);
     EXPECT_EQ(caption(1), file(QStringLiteral("new1.rcdf")) + QStringLiteral("  (新建)"));
-    EXPECT_TRUE(app->services.documents->stateFlag(velk6::flagDocumentOpen + 1));
+    EXPECT_TRUE(app->services.documents->stateFlag(velk6::documentFlag(1)));
 
     // 另存为 to a document of its own, then the window closes.
     const QString doc = docs + QStringLiteral("/一号 罐.rcdf");
@@ -741,7 +741,7 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
         bool exclusive;
     } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, true}};
     for (const Case& c : cases) {
-        app->options.optionFlags[velk6::flagOpenShared] = c.sharedSwitch;
+        app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
         velk6::refreshCommands();
         winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
         form.toolbarButton(2)->trigger();
@@ -778,12 +778,12 @@ TEST_F(Velk6Running, TheDraggedStatusBarIsInTheOptionsAfterShutdown)
     const bool atBottom = form.bars->stack().edgeOf(velk6::barStatusBar) == velk6::Edge::Bottom;
     form.StatusBar1_MouseMove(Qt::LeftButton, grip);
     form.StatusBar1_MouseMove(Qt::LeftButton, grip + QPoint(0, atBottom ? -1 : 1));
-    const QString dragged = app->options.optionTexts[velk6::textToolbarPlacement + 3];
+    const QString dragged = app->options.text(velk6::placementText(3));
     EXPECT_TRUE(dragged.startsWith(atBottom ? QStringLiteral("11") : QStringLiteral("12")));
     ASSERT_TRUE(form.MDIForm_QueryUnload());
     velk6::OptionStore stored;
     stored.readFile(file(QStringLiteral("Options.dat")));
-    EXPECT_EQ(stored.optionTexts[velk6::textToolbarPlacement + 3].left(2), dragged.left(2));
+    EXPECT_EQ(stored.text(velk6::placementText(3)).left(2), dragged.left(2));
 }
 
 } // namespace

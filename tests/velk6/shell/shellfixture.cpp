@@ -32,7 +32,7 @@ FakeSlot& World::open(int k)
         s.fullPath = QStringLiteral("/数据/文档%1.rcdf").arg(k);
     s.lockPath = s.fullPath + QStringLiteral(".ing");
     velk6::Velk6App::instance()->services.documents->setStateFlag(velk6::flagDocumentOpen, true);
-    velk6::Velk6App::instance()->services.documents->setStateFlag(velk6::flagDocumentOpen + k, true);
+    velk6::Velk6App::instance()->services.documents->setStateFlag(velk6::documentFlag(k), true);
     return s;
 }
 
@@ -41,7 +41,7 @@ void FakeDocuments::closeWindow(int k)
     w.log << QStringLiteral("closeWindow(%1)").arg(k);
     if (!w.slotTable.count(k) || w.slotTable[k].refusesToClose)
         return;
-    setStateFlag(velk6::flagDocumentOpen + k, false);
+    setStateFlag(velk6::documentFlag(k), false);
 }
 
 void FakeReports::printReport()
@@ -50,9 +50,9 @@ void FakeReports::printReport()
     w.log << QStringLiteral("printReport(%1,%2)").arg(s.printMode).arg(s.printTaskChoice);
 }
 
-void FakeDialogs::closeDialog(int flag)
+void FakeDialogs::closeDialog(documents::StateFlag flag)
 {
-    w.log << QStringLiteral("closeDialog(%1)").arg(flag);
+    w.log << QStringLiteral("closeDialog(%1)").arg(static_cast<int>(flag));
 }
 
 void ShellTest::SetUp()

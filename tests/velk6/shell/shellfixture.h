@@ -51,11 +51,11 @@ struct World {
     std::map<int, FakeSlot> slotTable;
     int current = 0;
     std::optional<QList<velk6::HistoryOpening>> history;
-    std::map<int, QWidget*> dialogs;
+    std::map<documents::StateFlag, QWidget*> dialogs;
     std::optional<bool> passwordAnswer;   // nullopt: the prompt does not exist
     int focusedCell = 0;
     int loadResult = 0;
-    std::map<int, bool> stateFlags;
+    std::map<documents::StateFlag, bool> stateFlags;
     velk6::DocumentServices::ListStart listStart = velk6::DocumentServices::ListStart::Ready;
     // Whether the commands of the later subsystems stand (their stand-ins answer has()).
     bool built = true;
@@ -69,8 +69,8 @@ struct World {
 class FakeDocuments : public velk6::DocumentServices {
 public:
     explicit FakeDocuments(World& w) : w(w) {}
-    bool stateFlag(int i) const override { return w.stateFlags.count(i) && w.stateFlags.at(i); }
-    void setStateFlag(int i, bool on) override { w.stateFlags[i] = on; }
+    bool stateFlag(documents::StateFlag i) const override { return w.stateFlags.count(i) && w.stateFlags.at(i); }
+    void setStateFlag(documents::StateFlag i, bool on) override { w.stateFlags[i] = on; }
     int currentSlot() const override { return w.current; }
     void setCurrentSlot(int k) override { w.current = k; w.log << QStringLiteral("setCurrentSlot(%1)").arg(k); }
     int slotCount() const override { return w.slotTable.empty() ? 0 : w.slotTable.rbegin()->first; }
@@ -208,8 +208,8 @@ private:
 class FakeDialogs : public velk6::DialogServices {
 public:
     explicit FakeDialogs(World& w) : w(w) {}
-    QWidget* dialog(int flag) const override { return w.dialogs.count(flag) ? w.dialogs.at(flag) : nullptr; }
-    void closeDialog(int flag) override;
+    QWidget* dialog(documents::StateFlag flag) const override { return w.dialogs.count(flag) ? w.dialogs.at(flag) : nullptr; }
+    void closeDialog(documents::StateFlag flag) override;
     std::optional<bool> askPassword(const QString& caption) override
     {
         w.log << QStringLiteral("askPassword(%1)").arg(caption);

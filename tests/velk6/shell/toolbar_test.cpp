@@ -97,7 +97,7 @@ TEST_F(Toolbar, EachKeyWithEachKindOfClick)
         {15, 1, "showTable(4)", "showTable(-4)", "showTable(-4)"},
     };
     shownWindow();
-    app->options.optionTexts[velk6::textSummaryAutoCalc] = QStringLiteral("23");
+    app->options.text(velk6::textSummaryAutoCalc) = QStringLiteral("23");
     for (const Case& c : cases) {
         world.slotTable[1].currentTable = c.currentTable;
         for (char kind : {'L', 'S', 'C', 'R'}) {
@@ -110,7 +110,7 @@ TEST_F(Toolbar, EachKeyWithEachKindOfClick)
         }
     }
     // "00" in 汇总表自动计算 passes -1 and -1.
-    app->options.optionTexts[velk6::textSummaryAutoCalc] = QStringLiteral("00");
+    app->options.text(velk6::textSummaryAutoCalc) = QStringLiteral("00");
     world.slotTable[1].currentTable = 0;
     world.log.clear();
     click(6, 'L');
@@ -126,7 +126,7 @@ TEST_F(Toolbar, SharedOpeningSwitchTurnsThePlainAndTheShiftedClick)
 {
     shownWindow();
     for (bool shared : {false, true}) {
-        app->options.optionFlags[velk6::flagOpenShared] = shared;
+        app->options.flag(velk6::flagOpenShared) = shared;
         world.log.clear();
         click(2, 'L');
         click(2, 'S');
@@ -208,7 +208,7 @@ TEST_F(Toolbar, HoverSoundOncePerEnabledButton)
     writeFile(QStringLiteral("toolbar.wav"), "RIFF");
     winui::sound::setRecording(true);
     velk6::MDIForm1& form = shownWindow();
-    app->options.optionFlags[velk6::flagSounds] = true;
+    app->options.flag(velk6::flagSounds) = true;
     QWidget* tank = buttonWidget(12);
     QWidget* pipe = buttonWidget(13);
     auto sounds = [] { return int(winui::sound::played().size()); };
@@ -231,7 +231,7 @@ TEST_F(Toolbar, HoverSoundOncePerEnabledButton)
     EXPECT_EQ(form.toolbarHoverIndex, -1);
     EXPECT_EQ(sounds(), 2);
     // With the sounds off nothing sounds, though the index follows.
-    app->options.optionFlags[velk6::flagSounds] = false;
+    app->options.flag(velk6::flagSounds) = false;
     move(tank, {4, 4});
     EXPECT_EQ(form.toolbarHoverIndex, 10);
     EXPECT_EQ(sounds(), 2);
@@ -242,9 +242,9 @@ TEST_F(Toolbar, BlinkBeepsWithTheAlarmEvenWhenSoundsAreOff)
     writeFile(QStringLiteral("di.wav"), "RIFF");
     winui::sound::setRecording(true);
     velk6::MDIForm1& form = shownWindow();
-    app->options.optionFlags[velk6::flagSounds] = false;
+    app->options.flag(velk6::flagSounds) = false;
     for (bool alarm : {true, false}) {
-        app->options.optionFlags[velk6::flagSchemeAlarm] = alarm;
+        app->options.flag(velk6::flagSchemeAlarm) = alarm;
         winui::sound::clearPlayed();
         QStringList phases;
         for (int tick = 0; tick < 4; ++tick) {
@@ -358,7 +358,7 @@ TEST_F(StatusBar, RightClickOnTheGripShowsOnlyTheBarSwitches)
 TEST_F(StatusBar, DraggingTheGripMovesTheBarToTheOtherEdge)
 {
     velk6::MDIForm1& form = shownWindow();
-    QString& placement = app->options.optionTexts[velk6::textToolbarPlacement + 3];
+    QString& placement = app->options.text(velk6::placementText(3));
     placement = QStringLiteral("12_9000");
     app->options.optionsChanged = false;
     moveOver(2, Qt::LeftButton);

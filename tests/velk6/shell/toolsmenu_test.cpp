@@ -161,7 +161,7 @@ TEST_F(ToolsMenu, ReferenceAsksAndLoadsTheLibraryAgain)
 
     // The permission password of 数据维护 comes first; refused, nothing more.
     app->state.userPasswordText = QStringLiteral("abc");
-    app->options.optionTexts[velk6::textPermissionTicks] = QStringLiteral("100000");
+    app->options.text(velk6::textPermissionTicks) = QStringLiteral("100000");
     world.passwordAnswer = false;
     const qsizetype shown = boxes().size();
     trigger("Tool_数据注册");
