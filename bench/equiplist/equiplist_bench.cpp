@@ -14,6 +14,7 @@
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
 #include "tests/common/terminate.h"
+#include "bench/shell/benchapp.h"
 #include "common/msgbox.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
@@ -49,12 +50,9 @@ namespace {
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "equiplist_bench";
-    static char* argv[] = {name, nullptr};
     if (!qApp) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+        shellbench::ensureApplication<QApplication>();
         common::setProfile(common::equiplistProfile());
         common::scriptAnswers({});
     }

@@ -9,6 +9,7 @@
 //                       another connection holds open
 //   BM_SqliteReadOnly   sqlite3 opening the same file read-only and
 //                       preparing the same query
+#include "bench/shell/benchapp.h"
 #include "planbay/form5.h"
 #include "planbay/program.h"
 #include "planbay/permission.h"
@@ -31,12 +32,9 @@ namespace {
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "planbay_bench";
-    static char* argv[] = {name, nullptr};
     if (!qApp) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+        shellbench::ensureApplication<QApplication>();
         common::scriptAnswers({});
     }
 }

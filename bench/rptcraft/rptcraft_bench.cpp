@@ -4,6 +4,7 @@
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "rptcraft/scripteditor/reportscript.h"
 
+#include "bench/shell/benchapp.h"
 #include "common/msgbox.h"
 #include "platform/text/seqfile.h"
 
@@ -38,11 +39,8 @@ QStringList makeScript(int n, int distinctTargets)
 void ensureApp()
 {
     if (!qApp) {
-        static int argc = 1;
-        static char name[] = "rptcraft_bench";
-        static char* argv[] = {name, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+        shellbench::ensureApplication<QApplication>();
         common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
     }
 }

@@ -650,9 +650,9 @@ QList<HeaderRun> headerRuns(const QString& s, const Worksheet& ws, const PageCon
                 break;
             }
             flush();
-            QString spec = s.mid(i + 1, e - i - 1);
-            QString name = spec.section(u',', 0, 0).trimmed();
-            QString style = spec.section(u',', 1).trimmed();
+            QString fontText = s.mid(i + 1, e - i - 1);
+            QString name = fontText.section(u',', 0, 0).trimmed();
+            QString style = fontText.section(u',', 1).trimmed();
             if (!name.isEmpty() && name != QLatin1String("-"))
                 font.name = name;
             if (!style.isEmpty()) {
