@@ -22,6 +22,10 @@
 class QListWidget;
 class QWidget;
 
+namespace db {
+class Recordset;
+}
+
 namespace documents {
 enum class StateFlag : int;   // velk6/documents/stateflags.h
 }
@@ -145,6 +149,9 @@ public:
     virtual std::optional<QString> recordField(int, const QString&) const { return std::nullopt; }
     virtual bool setRecordField(int, const QString&, const QString&) { return false; }
     virtual bool commitRecord(int) { return false; }
+    // The record set bound to the slot's grid (the current record is its
+    // current row) and its lock type; nullptr while no table is shown.
+    virtual db::Recordset* recordSet(int) const { return nullptr; }
     virtual void viewG2m(int) {}
     virtual void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges,
                           int column, int row, bool activeListing, bool noSelectCols)
