@@ -1,0 +1,35 @@
+#pragma once
+// A hold that says "this file is in use here" to other processes: velk6 keeps
+// one on each working copy it has open, and gaugetab on the tank database, so
+// that docshelf, safekeep and the like can refuse to delete or replace it.
+//
+// The hold is a shared open-file-description lock on one byte far beyond the
+// bytes SQLite locks, so it never disturbs the database's own locking; it is
+// released when the hold is destroyed or the process ends, a crash included.
+#include <QString>
+
+namespace common {
+
+class FileHold {
+public:
+    FileHold() = default;
+    // Takes the hold on an existing file; held() is false when it cannot.
+    explicit FileHold(const QString& path);
+    ~FileHold();
+    FileHold(FileHold&& other) noexcept;
+    FileHold& operator=(FileHold&& other) noexcept;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    void release();
+
+private:
+    int m_fd = -1;
+};
+
+// Whether some process (this one included) holds the file. A missing or
+// unreadable file is not held.
+bool fileHeld(const QString& path);
+
+} // namespace common
