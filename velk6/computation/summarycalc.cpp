@@ -138,29 +138,9 @@ private:
 
     void sumKind(int k)
     {
-        const QString t = detailTable(k);
-        QString sql;
-        if (k == 3) {
-            sql = QStringLiteral("select  count(明细号) ,sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
-                                 "sum(val(收付净桶)) from 流量计明细 where 明细号 like ? and not 收付毛量_t is null "
-                                 "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
-                + kNotVoid;
-        } else if (r.stockBatch) {
+        if (k != 3 && r.stockBatch)
             m_stockHint = kStockHint;
-            sql = QStringLiteral("select count(明细号) , sum(val(毛油量_t)) ,sum(val(净油量_t)) , sum(val(毛桶)) ,"
-                                 "sum(val(净桶)) from ")
-                + t
-                + QStringLiteral(" where 明细号 like ? and 首／末 ='盘点' and not 毛油量_t is null "
-                                 "and not 净油量_t is null and not 毛桶 is null and not 净桶 is null ")
-                + kNotVoid;
-        } else {
-            sql = QStringLiteral("select count(明细号), sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
-                                 "sum(val(收付净桶)) from ")
-                + t
-                + QStringLiteral(" where 明细号 like ? and 首／末 ='末次' and not 收付毛量_t is null "
-                                 "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
-                + kNotVoid;
-        }
+        const QString sql = summarySumQuery(k, r.stockBatch);
         QString values[5] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                              QStringLiteral("0")};
         db::Recordset rs = query(sql);
@@ -187,8 +167,7 @@ private:
     // already is left out (so T1 after T11 is).
     void listVessels(int k)
     {
-        db::Recordset rs = query(QStringLiteral("select ") + vesselColumn(k) + QStringLiteral(" from ") + detailTable(k)
-                                 + QStringLiteral(" where 明细号 like ?  and not ★ like '%作废%'"));
+        db::Recordset rs = query(summaryVesselQuery(k));
         QString list;
         for (; !rs.eof(); (void)rs.moveNext()) {
             const QString v = required(rs.value(0));
@@ -231,21 +210,8 @@ private:
         for (int k : kinds()) {
             if (k == 3)
                 continue;
-            QString label;
-            QString sql;
-            if (r.stockBatch) {
-                label = QStringLiteral("存量：");
-                sql = QStringLiteral("select 首／末 , sum(val(净油量_t)) , sum(val(净桶)) from ") + detailTable(k)
-                    + QStringLiteral(" where 明细号 like ? and 首／末 like '%盘点%' and 首／末 <>'盘点' "
-                                     "and not 净油量_t is null and not 净桶 is null ")
-                    + kNotVoid + QStringLiteral(" group by 首／末");
-            } else {
-                label = QStringLiteral("收付量：");
-                sql = QStringLiteral("select 首／末 , sum(val(收付净量_t)) , sum(val(收付净桶)) from ") + detailTable(k)
-                    + QStringLiteral(" where 明细号 like ? and 首／末 like '%末次%' and 首／末 <>'末次' "
-                                     "and not 收付净量_t is null and not 收付净桶 is null ")
-                    + kNotVoid + QStringLiteral(" group by 首／末");
-            }
+            const QString label = r.stockBatch ? QStringLiteral("存量：") : QStringLiteral("收付量：");
+            const QString sql = summaryNoteQuery(k, r.stockBatch);
             for (db::Recordset rs = query(sql); !rs.eof(); (void)rs.moveNext())
                 text += kindName(k) + QStringLiteral("“") + rs.text(0) + QStringLiteral("”") + label
                       + QStringLiteral("净重") + sumText(rs.value(1)).toString() + QStringLiteral("吨，")
@@ -283,6 +249,47 @@ private:
 };
 
 } // namespace
+
+QString summarySumQuery(int k, bool stockBatch)
+{
+    if (k == 3)
+        return QStringLiteral("select  count(明细号) ,sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
+                              "sum(val(收付净桶)) from 流量计明细 where 明细号 like ? and not 收付毛量_t is null "
+                              "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
+             + kNotVoid;
+    if (stockBatch)
+        return QStringLiteral("select count(明细号) , sum(val(毛油量_t)) ,sum(val(净油量_t)) , sum(val(毛桶)) ,"
+                              "sum(val(净桶)) from ")
+             + detailTable(k)
+             + QStringLiteral(" where 明细号 like ? and 首／末 ='盘点' and not 毛油量_t is null "
+                              "and not 净油量_t is null and not 毛桶 is null and not 净桶 is null ")
+             + kNotVoid;
+    return QStringLiteral("select count(明细号), sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
+                          "sum(val(收付净桶)) from ")
+         + detailTable(k)
+         + QStringLiteral(" where 明细号 like ? and 首／末 ='末次' and not 收付毛量_t is null "
+                          "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
+         + kNotVoid;
+}
+
+QString summaryVesselQuery(int k)
+{
+    return QStringLiteral("select ") + vesselColumn(k) + QStringLiteral(" from ") + detailTable(k)
+         + QStringLiteral(" where 明细号 like ?  and not ★ like '%作废%'");
+}
+
+QString summaryNoteQuery(int k, bool stockBatch)
+{
+    if (stockBatch)
+        return QStringLiteral("select 首／末 , sum(val(净油量_t)) , sum(val(净桶)) from ") + detailTable(k)
+             + QStringLiteral(" where 明细号 like ? and 首／末 like '%盘点%' and 首／末 <>'盘点' "
+                              "and not 净油量_t is null and not 净桶 is null ")
+             + kNotVoid + QStringLiteral(" group by 首／末");
+    return QStringLiteral("select 首／末 , sum(val(收付净量_t)) , sum(val(收付净桶)) from ") + detailTable(k)
+         + QStringLiteral(" where 明细号 like ? and 首／末 like '%末次%' and 首／末 <>'末次' "
+                          "and not 收付净量_t is null and not 收付净桶 is null ")
+         + kNotVoid + QStringLiteral(" group by 首／末");
+}
 
 QString SummaryOutcome::faultReport(const QString& mainBatch) const
 {

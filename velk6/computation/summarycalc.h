@@ -34,6 +34,13 @@ struct SummaryOutcome {
     QString faultReport(const QString& mainBatch) const;
 };
 
+// The Jet SQL of the queries, with the batch prefix ("<batch>%") as their
+// one parameter: the count and four sums of kind k (1 罐 … 4 车船), its
+// vessels, and the sub-groups of its note.
+QString summarySumQuery(int kind, bool stockBatch);
+QString summaryVesselQuery(int kind);
+QString summaryNoteQuery(int kind, bool stockBatch);
+
 // Steps of the calculation on the working copy: the queries by kind, the
 // vessel list, the totals, the note and the one write of the summary row.
 SummaryOutcome sumBatch(const SummaryRequest& request);
