@@ -254,8 +254,8 @@ QString AppCalculation::schemeInfoText()
     QString column = m_host.tableName();
     column.replace(QStringLiteral("明细"), QStringLiteral("号"));
     const std::optional<QVariant> v = m_host.currentField(column);
-    const std::optional<QString> vessel = v ? std::optional<QString>(v->isNull() ? QString() : v->toString()) : std::nullopt;
-    return computation::schemeInfoText(m_app.options, m_host.currentTable(), m_host.tableName(), vessel);
+    const QString vessel = v && !v->isNull() ? v->toString() : QString();
+    return computation::schemeInfoText(m_app.options, m_host.currentTable(), vessel);
 }
 
 } // namespace computation

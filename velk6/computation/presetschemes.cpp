@@ -164,13 +164,9 @@ void checkPresetScheme(int mode, const velk6::OptionStore& options, int currentT
     alarm.setSchemeAlarm(!equal);
 }
 
-QString schemeInfoText(velk6::OptionStore& options, int currentTable, const QString& tableName,
-                       const std::optional<QString>& vessel)
+QString schemeInfoText(velk6::OptionStore& options, int currentTable, const QString& name)
 {
     const int kind = std::abs(currentTable);
-    QString column = tableName;
-    column.replace(QStringLiteral("明细"), QStringLiteral("号"));
-    const QString name = vessel.value_or(column);
     const int g = name.isEmpty() ? 0 : containerSchemeGroup(options.text(velk6::OptionText(5)), kind, name);
     QString text = name + QStringLiteral("预设方案为：") + QStringLiteral("常用方案备用 1备用 2默认常用").mid(4 * g, 4);
     if (g == 1 || g == 2)

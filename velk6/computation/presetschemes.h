@@ -7,7 +7,6 @@
 // 2 备用2), each of four lists separated by Chr(4) (list k - 1 for record kind
 // k), each vessel framed as Chr(5) + name + Chr(5).
 #include <QString>
-#include <optional>
 
 namespace velk6 {
 class OptionStore;
@@ -44,9 +43,8 @@ void checkPresetScheme(int mode, const velk6::OptionStore& options, int currentT
                        SchemeAlarm& alarm);
 
 // schemeInfoText for the current record. vessel: the value of the record's
-// column named like the table with 明细 replaced by 号; nullopt when that
-// column cannot be read (the column name then stands in its place).
-QString schemeInfoText(velk6::OptionStore& options, int currentTable, const QString& tableName,
-                       const std::optional<QString>& vessel);
+// column named like the table with 明细 replaced by 号; a value that cannot
+// be read (no current record, the summary table) counts as empty.
+QString schemeInfoText(velk6::OptionStore& options, int currentTable, const QString& vessel);
 
 } // namespace computation

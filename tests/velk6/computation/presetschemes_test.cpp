@@ -128,7 +128,7 @@ TEST_P(SchemeDifference, MatchAlarmAndText)
     const QString preset = c.table >= 3 ? QStringLiteral("默认常用") : QStringLiteral("常用方案");
     const QString expected = vessel + QStringLiteral("预设方案为：") + preset + QStringLiteral("\n实际使用方案为：")
                            + (c.matches ? allThree : QStringLiteral("当前计算方案 ")) + tail + QString::fromUtf16(c.stars);
-    EXPECT_EQ(s(schemeInfoText(o, c.table, QString(), vessel)), s(expected));
+    EXPECT_EQ(s(schemeInfoText(o, c.table, vessel)), s(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchemeDifference, ::testing::ValuesIn(diffCases),
@@ -172,13 +172,13 @@ TEST(SchemeInfoHeader, PresetOfTheVesselsGroup)
     for (int scheme : {0, 2})
         o.schemeMethods[std::size_t(OptionStore::element(9, scheme))] = true;
     const QString notPreset = QStringLiteral("实际使用方案为：备用1计算方案(夏季) 。其中下列算法同预设方案不符：\n");
-    EXPECT_EQ(s(schemeInfoText(o, 1, QString(), QStringLiteral("T2"))),
+    EXPECT_EQ(s(schemeInfoText(o, 1, QStringLiteral("T2"))),
               s(QStringLiteral("T2预设方案为：备用 1(夏季)\n") + notPreset));
-    EXPECT_EQ(s(schemeInfoText(o, 1, QString(), QStringLiteral("T9"))),
+    EXPECT_EQ(s(schemeInfoText(o, 1, QStringLiteral("T9"))),
               s(QStringLiteral("T9预设方案为：默认常用\n") + notPreset + QStringLiteral("\n★选择了公式法计算空气浮力系数F")));
-    EXPECT_EQ(s(schemeInfoText(o, 1, QString(), QString())),
+    EXPECT_EQ(s(schemeInfoText(o, 1, QString())),
               s(QStringLiteral("预设方案为：常用方案\n") + notPreset + QStringLiteral("\n★选择了公式法计算空气浮力系数F")));
-    EXPECT_EQ(s(schemeInfoText(o, 1, QString(), QStringLiteral("T3"))),
+    EXPECT_EQ(s(schemeInfoText(o, 1, QStringLiteral("T3"))),
               s(QStringLiteral("T3预设方案为：备用 2(冬季)\n") + notPreset + QStringLiteral("\n★选择了公式法计算空气浮力系数F")));
 
     struct Alarm : SchemeAlarm {
@@ -195,9 +195,8 @@ TEST(SchemeInfoHeader, SummaryTable)
 {
     OptionStore o = baseline();
     EXPECT_EQ(s(matchPresetScheme(o, 0)), "当前计算方案 ");
-    // The vessel column cannot be read there: the column name stands in.
-    EXPECT_EQ(s(schemeInfoText(o, 0, QStringLiteral("汇总"), std::nullopt)),
-              s(QStringLiteral("汇总预设方案为：默认常用\n实际使用方案为：当前计算方案 ") + tail));
+    // The vessel column cannot be read there: it counts as empty.
+    EXPECT_EQ(s(schemeInfoText(o, 0, QString())), s(QStringLiteral("预设方案为：常用方案\n实际使用方案为：当前计算方案 ") + tail));
     struct Alarm : SchemeAlarm {
         bool on = true;
         void setSchemeAlarm(bool a) override { on = a; }
