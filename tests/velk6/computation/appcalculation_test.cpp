@@ -11,11 +11,14 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
+#include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -185,6 +188,39 @@ TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
     EXPECT_EQ(s(grid->log.join(u',')), "requeryTable(0,0)");
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(s(common::shownBoxes()[0].text), s(batch + QStringLiteral(" 汇总完毕。\n")));
+}
+
+// A scheme-file item of the 计算 menu runs Run_明细计算 with its index, which
+// reads the file named by its caption and computes with scheme 0.
+TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
+{
+    QStringList read;
+    CalcSeams seams;
+    seams.computeRecord = [this](const QString& n, int i) {
+        computed << QStringLiteral("%1,%2").arg(n).arg(i);
+        return 0;
+    };
+    seams.readSchemeFile = [&read](const QString& path) {
+        read << QFileInfo(path).fileName();
+        return SchemeFileRead{QStringList(41, QStringLiteral("0")), {}};
+    };
+    AppCalculation calc(*app, seams);
+    struct Forward : velk6::ComputationServices {
+        CalcCommands* commands = nullptr;
+        void detailCalc(int index) override { commands->detailCalc(index); }
+    };
+    auto forward = std::make_unique<Forward>();
+    forward->commands = &calc.commands();
+    app->services.computation = std::move(forward);
+
+    QMenu* run = app->mainWindow().menu(QStringLiteral("Run_计算运行"));
+    ASSERT_NE(run, nullptr);
+    QAction* item = run->addAction(QStringLiteral("&1：轻油"));
+    item->setObjectName(QStringLiteral("Run_明细计算(5)"));
+    velk6::connectSchemeItems(*app, {item});
+    item->trigger();
+    EXPECT_EQ(s(read.join(u';')), "轻油.cp");
+    EXPECT_EQ(s(computed.join(u';')), "轻油,0");
 }
 
 } // namespace
