@@ -207,9 +207,7 @@ void connectSchemeItems(Velk6App& app, const QList<QAction*>& items)
         const int k = itemIndex(item);
         if (k < 0)
             continue;
-        QObject::connect(item, &QAction::triggered, item, [&app, item, k] {
-            app.services.computation->computeRecord(documents::menuItemText(item->text()), k);
-        });
+        QObject::connect(item, &QAction::triggered, item, [&app, k] { app.services.computation->detailCalc(k); });
     }
 }
 

@@ -1,0 +1,261 @@
+#include "velk6/computation/appcalculation.h"
+
+#include "platform/db/recordset.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+
+namespace computation {
+
+namespace {
+
+// How long the summary waits for the table window to refill the batch status.
+constexpr int batchStatusWaitMs = 10000;
+
+std::optional<QVariant> readField(db::Recordset* rs, const QString& name)
+{
+    if (!rs)
+        return std::nullopt;
+    const db::Field f = rs->field(name);
+    if (!f.isValid())
+        return std::nullopt;
+    const db::Result<QVariant> v = f.read();
+    if (!v)
+        return std::nullopt;
+    return *v;
+}
+
+// Field 3 of the current record (the vessel), empty when it cannot be read.
+QString vesselOf(velk6::Velk6App& app, int slot)
+{
+    db::Recordset* rs = app.services.grid->recordSet(slot);
+    if (!rs)
+        return {};
+    const db::Result<QVariant> v = rs->field(3).read();
+    return v && !v->isNull() ? v->toString() : QString();
+}
+
+} // namespace
+
+QList<RecordField> recordFields(db::Recordset* rs)
+{
+    QList<RecordField> out;
+    if (!rs)
+        return out;
+    for (int i = 0; i < rs->fieldCount(); ++i) {
+        const db::Field f = rs->field(i);
+        const db::Result<QVariant> v = f.read();
+        out.push_back({f.name(), v ? *v : QVariant()});
+    }
+    return out;
+}
+
+// ---- the commands' host ----------------------------------------------------------
+
+int AppCalcHost::slot() const { return m_app.services.documents->currentSlot(); }
+QWidget* AppCalcHost::mainWindow() const { return &m_app.mainWindow(); }
+QWidget* AppCalcHost::documentWindow() const { return m_app.services.documents->window(slot()); }
+velk6::OptionStore& AppCalcHost::options() { return m_app.options; }
+bool AppCalcHost::entryBarLocked() const { return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty(); }
+int AppCalcHost::editOrigin() const { return m_app.focus.editOrigin; }
+int AppCalcHost::selectedUpper() const { return m_app.focus.selectedUpper; }
+int AppCalcHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
+QString AppCalcHost::tableName() const { return m_app.services.documents->tableName(slot()); }
+QString AppCalcHost::workPath() const { return m_app.docTable.slot(slot()).workPath; }
+QString AppCalcHost::mainBatch() const { return m_app.docTable.slot(slot()).mainBatch; }
+QString AppCalcHost::batchSummaryText() const { return m_app.docTable.slot(slot()).batchSummaryText; }
+
+void AppCalcHost::clearBatchSummary()
+{
+    m_app.mainWindow().setPanelText(5, QString());
+    m_app.docTable.slot(slot()).batchSummaryText.clear();
+}
+
+int AppCalcHost::rangeFirstRow() const { return m_app.docTable.slot(slot()).rangeFirstRow; }
+int AppCalcHost::rangeLastRow() const { return m_app.docTable.slot(slot()).rangeLastRow; }
+QString AppCalcHost::unsummarisedBatches() const { return m_app.docTable.slot(slot()).unsummarisedBatches; }
+void AppCalcHost::setUnsummarisedBatches(const QString& b) { m_app.docTable.slot(slot()).unsummarisedBatches = b; }
+
+std::optional<QVariant> AppCalcHost::currentField(const QString& name) const
+{
+    if (db::Recordset* rs = m_app.services.grid->recordSet(slot()))
+        return readField(rs, name);
+    const std::optional<QString> v = m_app.services.grid->recordField(slot(), name);
+    return v ? std::optional<QVariant>(*v) : std::nullopt;
+}
+
+void AppCalcHost::showSummaryTableAndWait()
+{
+    m_app.services.grid->showTable(0);
+    const QDeadlineTimer deadline(batchStatusWaitMs);
+    while (batchSummaryText().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void AppCalcHost::setPanelText(int panel, const QString& text) { m_app.mainWindow().setPanelText(panel, text); }
+
+// The pending-edit mark of the document: panel 1 cleared, "..." in panel 4
+// and the slot's status, modified, no range frame, the command states.
+void AppCalcHost::markEdited()
+{
+    documents::DocSlot& s = m_app.docTable.slot(slot());
+    m_app.mainWindow().setPanelText(1, QString());
+    m_app.mainWindow().setPanelText(4, QStringLiteral("..."));
+    s.statusText = QStringLiteral("...");
+    m_app.services.documents->setModified(slot(), true);
+    s.rangeFrameState = 0;
+    velk6::refreshCommands();
+}
+
+void AppCalcHost::requeryTable() { m_app.services.grid->requeryTable(0, 0); }
+
+void AppCalcHost::refreshListing() { m_app.services.entryBar->refreshListing(tableName(), currentTable()); }
+
+// The summary row is written when sumBatch returns; what stays of the wait
+// is its closing status.
+void AppCalcHost::waitingForRsUpdate(const QString&)
+{
+    m_app.mainWindow().setPanelText(4, QStringLiteral("记录集更新完毕。"));
+}
+
+void AppCalcHost::setAutoCalcEnabled(bool enabled)
+{
+    if (QAction* a = m_app.mainWindow().action(QStringLiteral("Run_自动计算")))
+        a->setEnabled(enabled);
+}
+
+QString AppCalcHost::schemeItemCaption(int index) const
+{
+    const QAction* a = m_app.mainWindow().action(QStringLiteral("Run_明细计算(%1)").arg(index));
+    return a ? a->text() : QString();
+}
+
+// ---- the alarm -------------------------------------------------------------------
+
+void AppSchemeAlarm::setSchemeAlarm(bool on)
+{
+    velk6::MDIForm1& form = m_app.mainWindow();
+    if (on)
+        form.Timer2->start();
+    else
+        form.Timer2->stop();
+    if (QAction* button = form.toolbarButton(17)) {
+        button->setEnabled(on);
+        button->setVisible(on);
+    }
+    if (QWidget* window = m_app.services.documents->window(m_app.services.documents->currentSlot()))
+        if (QWidget* hint = window->findChild<QWidget*>(QStringLiteral("Command1(3)")))
+            hint->setVisible(on);
+}
+
+// ---- the custom functions' host ------------------------------------------------
+
+int AppFunctionHost::slot() const { return m_app.services.documents->currentSlot(); }
+QWidget* AppFunctionHost::mainWindow() const { return &m_app.mainWindow(); }
+int AppFunctionHost::formatVersion() const { return m_app.services.documents->formatVersion(slot()); }
+int AppFunctionHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
+bool AppFunctionHost::entryBarLocked() const { return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty(); }
+QList<RecordField> AppFunctionHost::currentRecord() const { return recordFields(m_app.services.grid->recordSet(slot())); }
+void AppFunctionHost::messageListAdd(const QString& tag, const QString& text) { velk6::messageListAdd(tag, text); }
+QString AppFunctionHost::optionText(int index) const { return m_app.options.optionTexts.at(std::size_t(index)); }
+void AppFunctionHost::setOptionText(int index, const QString& text) { m_app.options.optionTexts.at(std::size_t(index)) = text; }
+
+int AppFunctionHost::itemSpan(int position) const
+{
+    if (itemSpans)
+        return itemSpans(position);
+    const int kind = std::abs(currentTable());
+    const QString codes = optionText(47 + 3 * kind);
+    return codes.mid(3 * position - 1, 1).toInt();
+}
+
+void AppFunctionHost::saveHeader() { m_app.services.documents->saveDocument(false, true); }
+
+void AppFunctionHost::documentChanged()
+{
+    m_app.services.grid->viewG2m(slot());
+    m_app.services.documents->setModified(slot(), true);
+}
+
+int AppFunctionHost::funcEditItem() const { return m_app.focus.funcEditItem; }
+void AppFunctionHost::setFuncEditItem(int item) { m_app.focus.funcEditItem = item; }
+
+FuncEditState AppFunctionHost::currentState() const
+{
+    const int k = slot();
+    return {k, QString::number(currentTable()), m_app.services.documents->tableName(k), m_app.docTable.slot(k).mainBatch};
+}
+
+void AppFunctionHost::restoreState(const FuncEditState& state)
+{
+    m_app.services.documents->setCurrentSlot(state.slot);
+    documents::DocSlot& s = m_app.docTable.slot(state.slot);
+    s.currentTable = state.table.toInt();
+    s.tableName = state.tableName;
+    s.mainBatch = state.batch;
+}
+
+void AppFunctionHost::takeBatchOfCurrentRecord()
+{
+    if (const std::optional<QString> key = m_app.services.grid->currentKey(slot()))
+        m_app.docTable.slot(slot()).mainBatch = key->left(15);
+}
+
+// The status-bar summary and the grids' in-place editing belong to the table
+// window, which follows the edit mode through funcEditItem.
+void AppFunctionHost::showBatchSummary() {}
+void AppFunctionHost::setGridsEditable(bool) {}
+
+void AppFunctionHost::processEvents() { QCoreApplication::processEvents(); }
+
+// ---- the whole -------------------------------------------------------------------
+
+AppCalculation::AppCalculation(velk6::Velk6App& app, CalcSeams seams)
+    : m_app(app), m_host(app), m_commands(m_host, std::move(seams)), m_alarm(app)
+{
+}
+
+void AppCalculation::connectMenu()
+{
+    velk6::MDIForm1& form = m_app.mainWindow();
+    auto on = [&form](const QString& name, std::function<void()> run) {
+        if (QAction* a = form.action(name))
+            QObject::connect(a, &QAction::triggered, a, std::move(run));
+    };
+    on(QStringLiteral("Run_自动计算"), [this] { m_commands.autoCalc(); });
+    for (int i = 0; i <= 4; ++i)
+        on(QStringLiteral("Run_分类汇总_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(i, -1); });
+    for (int i = 0; i <= 6; ++i)
+        on(QStringLiteral("Run_汇总合计_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(-1, i); });
+    for (int i = 0; i <= 3; ++i)
+        on(QStringLiteral("Run_明细计算(%1)").arg(i), [this, i] { m_commands.detailCalc(i); });
+}
+
+QString AppCalculation::matchPresetScheme()
+{
+    return computation::matchPresetScheme(m_app.options, m_host.currentTable());
+}
+
+void AppCalculation::checkPresetScheme(int mode)
+{
+    const int slot = m_app.services.documents->currentSlot();
+    computation::checkPresetScheme(mode, m_app.options, m_host.currentTable(), vesselOf(m_app, slot), m_alarm);
+}
+
+QString AppCalculation::schemeInfoText()
+{
+    QString column = m_host.tableName();
+    column.replace(QStringLiteral("明细"), QStringLiteral("号"));
+    const std::optional<QVariant> v = m_host.currentField(column);
+    const QString vessel = v && !v->isNull() ? v->toString() : QString();
+    return computation::schemeInfoText(m_app.options, m_host.currentTable(), vessel);
+}
+
+} // namespace computation

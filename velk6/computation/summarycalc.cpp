@@ -1,0 +1,308 @@
+#include "velk6/computation/summarycalc.h"
+
+#include "velk6/computation/roundtext.h"
+#include "velk6/computation/workvalues.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/text/vbconv.h"
+
+#include <map>
+#include <vector>
+
+namespace computation {
+
+namespace {
+
+const QChar LF(10);
+const QString kStockHint = QStringLiteral("算法提示：因为动向=存，所以汇总时将对各设备的“盘点”量求和。");
+const QString kNotVoid = QStringLiteral("and ( ★ is null  or not ★ like '%作废%' )");
+constexpr int kVesselListField = 11;   // 备注 in the summary table
+
+struct Fault {
+    int number;
+    QString description;
+};
+
+[[noreturn]] void raise(const db::Error& e) { throw Fault{e.number, e.description}; }
+[[noreturn]] void raiseNull() { throw Fault{db::err::InvalidUseOfNull, db::errorDescription(db::err::InvalidUseOfNull)}; }
+
+QString kindName(int k)
+{
+    static const char16_t* names[] = {u"", u"罐", u"管线", u"流量计", u"车船"};
+    return QString::fromUtf16(names[k]);
+}
+
+QString detailTable(int k) { return kindName(k) + QStringLiteral("明细"); }
+QString countColumn(int k) { return k == 4 ? QStringLiteral("舱个数") : kindName(k) + QStringLiteral("个数"); }
+QString vesselColumn(int k) { return k == 4 ? QStringLiteral("表号／舱号") : kindName(k) + QStringLiteral("号"); }
+
+// A sum or count as text; Null stays Null.
+QVariant sumText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    bool isNumber = false;
+    const double d = v.toDouble(&isNumber);
+    return isNumber ? QVariant(text::numberText(d)) : v;
+}
+
+// Null raises 94, as a text parameter does.
+QString required(const QVariant& v)
+{
+    if (v.isNull())
+        raiseNull();
+    return v.toString();
+}
+
+class BatchSummary {
+public:
+    explicit BatchSummary(const SummaryRequest& r) : r(r) {}
+
+    SummaryOutcome run()
+    {
+        SummaryOutcome out;
+        try {
+            open();
+            for (int k : kinds())
+                sumKind(k);
+            if (r.totalMode >= 0)
+                totals();
+            note();
+            write();
+            out.written = true;
+        } catch (const Fault& f) {
+            out.faultNumber = f.number;
+            out.faultDescription = f.description;
+        }
+        out.stockHint = m_stockHint;
+        return out;
+    }
+
+private:
+    int d(int position) const { return decimalsDigit(r.decimals, position); }
+    db::Params batch() const { return {r.mainBatch + QLatin1Char('%')}; }
+
+    std::vector<int> kinds() const
+    {
+        if (r.currentTable != 0)
+            return {std::abs(r.currentTable)};
+        if (r.classIndex == 0)
+            return {1, 2, 3, 4};
+        if (r.classIndex >= 1 && r.classIndex <= 4)
+            return {r.classIndex};
+        return {};
+    }
+
+    void open()
+    {
+        if (db::Status st = m_conn.open(r.workPath); !st)
+            raise(st.error());
+        db::Recordset& rs = m_summary;
+        rs.setConnection(m_conn);
+        if (db::Status st = rs.open(QStringLiteral("select * from 汇总 where 汇总号 = ?"), {r.mainBatch},
+                                    db::CursorType::Keyset, db::LockType::Optimistic);
+            !st)
+            raise(st.error());
+        if (rs.eof())
+            throw Fault{db::err::NoCurrentRecord, db::errorDescription(db::err::NoCurrentRecord)};
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            m_names << rs.field(i).name();
+            m_stored.push_back(rs.value(i));
+        }
+    }
+
+    int fieldIndex(const QString& name) const
+    {
+        const qsizetype i = m_names.indexOf(name);
+        if (i < 0)
+            throw Fault{db::err::ItemNotFound, db::errorDescription(db::err::ItemNotFound)};
+        return int(i);
+    }
+    // The field as it now stands: written in this run, else stored.
+    QVariant value(int i) const
+    {
+        const auto it = m_pending.find(i);
+        return it != m_pending.end() ? QVariant(it->second) : m_stored[std::size_t(i)];
+    }
+    QVariant value(const QString& name) const { return value(fieldIndex(name)); }
+    void set(const QString& name, const QString& text) { m_pending[fieldIndex(name)] = text; }
+
+    db::Recordset query(const QString& sql)
+    {
+        db::Recordset rs(m_conn);
+        if (db::Status st = rs.open(sql, batch(), db::CursorType::Static, db::LockType::ReadOnly); !st)
+            raise(st.error());
+        return rs;
+    }
+
+    void sumKind(int k)
+    {
+        if (k != 3 && r.stockBatch)
+            m_stockHint = kStockHint;
+        const QString sql = summarySumQuery(k, r.stockBatch);
+        QString values[5] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                             QStringLiteral("0")};
+        db::Recordset rs = query(sql);
+        if (!rs.eof()) {
+            const int decimals[5] = {0, d(4 * k + 32), d(4 * k + 33), d(4 * k + 34), d(4 * k + 35)};
+            for (int c = 0; c < 5; ++c) {
+                // A sum over no records is Null: the read fails and "0" stays.
+                const QVariant v = sumText(rs.value(c));
+                if (!v.isNull())
+                    values[c] = roundText(v.toString(), decimals[c]);
+            }
+        }
+        const QString kind = kindName(k);
+        set(kind + QStringLiteral("毛量_t"), values[1]);
+        set(kind + QStringLiteral("净量_t"), values[2]);
+        set(kind + QStringLiteral("毛桶"), values[3]);
+        set(kind + QStringLiteral("净桶"), values[4]);
+        set(countColumn(k), values[0]);
+        if (r.listVessels)
+            listVessels(k);
+    }
+
+    // Each vessel once, in record order; a value contained in the list text
+    // already is left out (so T1 after T11 is).
+    void listVessels(int k)
+    {
+        db::Recordset rs = query(summaryVesselQuery(k));
+        QString list;
+        for (; !rs.eof(); (void)rs.moveNext()) {
+            const QString v = required(rs.value(0));
+            if (!list.contains(v))
+                list += v + QLatin1Char(' ');
+        }
+        if (list.trimmed().isEmpty())
+            return;
+        const QString segment = QStringLiteral("【") + kindName(k) + QStringLiteral("：") + list + QStringLiteral("】");
+        QString old = value(kVesselListField).toString();
+        old.remove(segment);
+        m_pending[kVesselListField] = segment + old;
+    }
+
+    void totals()
+    {
+        static const char16_t* suffixes[] = {u"毛量_t", u"净量_t", u"毛桶", u"净桶"};
+        static const char16_t* totalColumns[] = {u"合计毛量_t", u"合计净量_t", u"合计毛桶", u"合计净桶"};
+        for (int c = 0; c < 4; ++c) {
+            const QString suffix = QString::fromUtf16(suffixes[c]);
+            auto column = [&](int k) { return value(kindName(k) + suffix); };
+            auto number = [&](int k) { return text::val(required(column(k))); };
+            QString total;
+            switch (r.totalMode) {
+            case 0: case 1: case 2: case 3: total = required(column(r.totalMode + 1)); break;
+            case 4: total = text::numberText(number(2) + number(1)); break;
+            case 5: total = text::numberText(number(2) - number(4)); break;
+            case 6: total = text::numberText(number(2) + number(3)); break;
+            default: return;
+            }
+            set(QString::fromUtf16(totalColumns[c]), roundText(total, d(32 + c)));
+        }
+        QString mark = required(value(QStringLiteral("★")));
+        set(QStringLiteral("★"), mark.remove(QStringLiteral("新")).trimmed());
+    }
+
+    void note()
+    {
+        QString text;
+        for (int k : kinds()) {
+            if (k == 3)
+                continue;
+            const QString label = r.stockBatch ? QStringLiteral("存量：") : QStringLiteral("收付量：");
+            const QString sql = summaryNoteQuery(k, r.stockBatch);
+            for (db::Recordset rs = query(sql); !rs.eof(); (void)rs.moveNext())
+                text += kindName(k) + QStringLiteral("“") + rs.text(0) + QStringLiteral("”") + label
+                      + QStringLiteral("净重") + sumText(rs.value(1)).toString() + QStringLiteral("吨，")
+                      + QStringLiteral("净桶") + sumText(rs.value(2)).toString() + QStringLiteral("桶；");
+        }
+        if (text.isEmpty())
+            return;
+        text.chop(1);
+        const QString remark = value(QStringLiteral("备注")).toString();
+        set(QStringLiteral("备注"), remark + QStringLiteral("【") + text + QStringLiteral("】"));
+    }
+
+    // The one write of the row: the fields change only now, and the record
+    // set writes them in one statement; a failed assignment drops the edit.
+    void write()
+    {
+        for (const auto& [i, text] : m_pending)
+            if (db::Status st = m_summary.setValue(i, text); !st) {
+                (void)m_summary.cancelUpdate();
+                raise(st.error());
+            }
+        if (db::Status st = m_summary.update(); !st) {
+            (void)m_summary.cancelUpdate();
+            raise(st.error());
+        }
+    }
+
+    const SummaryRequest& r;
+    db::Connection m_conn;
+    db::Recordset m_summary;   // the batch's summary row
+    QStringList m_names;
+    std::vector<QVariant> m_stored;
+    std::map<int, QString> m_pending;
+    QString m_stockHint;
+};
+
+} // namespace
+
+QString summarySumQuery(int k, bool stockBatch)
+{
+    if (k == 3)
+        return QStringLiteral("select  count(明细号) ,sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
+                              "sum(val(收付净桶)) from 流量计明细 where 明细号 like ? and not 收付毛量_t is null "
+                              "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
+             + kNotVoid;
+    if (stockBatch)
+        return QStringLiteral("select count(明细号) , sum(val(毛油量_t)) ,sum(val(净油量_t)) , sum(val(毛桶)) ,"
+                              "sum(val(净桶)) from ")
+             + detailTable(k)
+             + QStringLiteral(" where 明细号 like ? and 首／末 ='盘点' and not 毛油量_t is null "
+                              "and not 净油量_t is null and not 毛桶 is null and not 净桶 is null ")
+             + kNotVoid;
+    return QStringLiteral("select count(明细号), sum(val(收付毛量_t)) ,sum(val(收付净量_t)) , sum(val(收付毛桶)) ,"
+                          "sum(val(收付净桶)) from ")
+         + detailTable(k)
+         + QStringLiteral(" where 明细号 like ? and 首／末 ='末次' and not 收付毛量_t is null "
+                          "and not 收付净量_t is null and not 收付毛桶 is null and not 收付净桶 is null ")
+         + kNotVoid;
+}
+
+QString summaryVesselQuery(int k)
+{
+    return QStringLiteral("select ") + vesselColumn(k) + QStringLiteral(" from ") + detailTable(k)
+         + QStringLiteral(" where 明细号 like ?  and not ★ like '%作废%'");
+}
+
+QString summaryNoteQuery(int k, bool stockBatch)
+{
+    if (stockBatch)
+        return QStringLiteral("select 首／末 , sum(val(净油量_t)) , sum(val(净桶)) from ") + detailTable(k)
+             + QStringLiteral(" where 明细号 like ? and 首／末 like '%盘点%' and 首／末 <>'盘点' "
+                              "and not 净油量_t is null and not 净桶 is null ")
+             + kNotVoid + QStringLiteral(" group by 首／末");
+    return QStringLiteral("select 首／末 , sum(val(收付净量_t)) , sum(val(收付净桶)) from ") + detailTable(k)
+         + QStringLiteral(" where 明细号 like ? and 首／末 like '%末次%' and 首／末 <>'末次' "
+                          "and not 收付净量_t is null and not 收付净桶 is null ")
+         + kNotVoid + QStringLiteral(" group by 首／末");
+}
+
+QString SummaryOutcome::faultReport(const QString& mainBatch) const
+{
+    if (faultNumber == db::err::InvalidUseOfNull || faultNumber == db::err::NoCurrentRecord
+        || faultNumber == db::err::NotAllowedInContext)
+        return mainBatch + QStringLiteral("明细记录不全，请将各明细表查看一遍。") + LF + QStringLiteral("错误内容：“")
+             + faultDescription + QStringLiteral("”");
+    return faultDescription;
+}
+
+SummaryOutcome sumBatch(const SummaryRequest& request)
+{
+    return BatchSummary(request).run();
+}
+
+} // namespace computation
