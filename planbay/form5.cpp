@@ -4,7 +4,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-#include "platform/winui/twips.h"
+#include "planbay/geometry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,13 +14,6 @@
 namespace planbay {
 
 using winui::twipsToPixels;
-
-namespace {
-QRect tw(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-} // namespace
 
 QStringList descriptionEntries(const QString& setting)
 {
@@ -91,7 +84,9 @@ Form5::Form5(QString& fieldNotes, int table, QWidget* parent) : QDialog(parent),
 
 bool Form5::listColumns(const QString& programFolder, const QString& documentPath)
 {
+    // The window closes unshown, and closing rewrites the setting as always.
     const auto fail = [this] {
+        m_fieldNotes = descriptionSetting(m_entries);
         common::myMsgBox(parentWidget(), QStringLiteral("找不到能修改的文档，重新打开可写文档。"), QStringLiteral("字段说明错误"),
                          common::Critical);
         return false;
