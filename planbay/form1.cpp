@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,10 +132,31 @@ int widestItemWidth(const QListWidget* list)
 {
     if (list->count() == 0)
         return 0;
+    // Shaping thousands of names is slow: each is estimated from the
+    // advances of its characters, and only the widest estimates (a few) are
+    // measured whole; kerning moves a width by a pixel or two at most.
     const QFontMetrics fm(list->font());
-    int widest = 0;
-    for (int i = 0; i < list->count(); ++i)
-        widest = qMax(widest, fm.horizontalAdvance(list->item(i)->text()));
+    QHash<QChar, int> advance;
+    QList<int> estimates;
+    estimates.reserve(list->count());
+    int widestEstimate = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        int w = 0;
+        for (QChar c : list->item(i)->text()) {
+            auto it = advance.find(c);
+            if (it == advance.end())
+                it = advance.insert(c, fm.horizontalAdvance(c));
+            w += *it;
+        }
+        estimates << w;
+        widestEstimate = qMax(widestEstimate, w);
+    }
+    int widest = widestEstimate;
+    for (int i = 0, measured = 0; i < list->count() && measured < 16; ++i)
+        if (estimates[i] == widestEstimate) {
+            widest = qMax(widest, fm.horizontalAdvance(list->item(i)->text()));
+            ++measured;
+        }
     return widest + 30;
 }
 

@@ -136,12 +136,21 @@ void Form22::build()
         List2[size_t(k)]->setObjectName(named("List2", k));
         List2[size_t(k)]->setGeometry(tw(120 + k * 1770, 900, 1700, 3300));
         List2[size_t(k)]->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        List2[size_t(k)]->setUniformItemSizes(true);
         common::installListHoverTip(List2[size_t(k)]);
         Check3[size_t(k)] = new GroupTick(QString::fromUtf8(groups[k]), p);
         Check3[size_t(k)]->setObjectName(named("Check3", k));
         Check3[size_t(k)]->setGeometry(tw(120 + k * 1770, 4260, 1700, 300));
         Check3[size_t(k)]->setTristate(true);
-        connect(List2[size_t(k)], &QListWidget::itemChanged, this, [this, k] { List2_Click(k); });
+        connect(List2[size_t(k)], &QListWidget::itemChanged, this, [this, k](QListWidgetItem* item) {
+            // Each item remembers the tick it had, so the count follows every change.
+            const bool ticked = item->checkState() == Qt::Checked;
+            if (ticked != item->data(Qt::UserRole).toBool()) {
+                item->setData(Qt::UserRole, ticked);
+                m_tickedCount[size_t(k)] += ticked ? 1 : -1;
+            }
+            List2_Click(k);
+        });
         connect(Check3[size_t(k)], &QCheckBox::stateChanged, this, [this, k] { Check3_Click(k); });
     }
     Label4[3]->setBuddy(List2[0]);
@@ -473,12 +482,20 @@ void Form22::applyView(const SchemeView& v, bool containers)
     if (containers)
         for (int k = 0; k < 4; ++k) {
             QListWidget* list = List2[size_t(k)];
-            for (const QString& name : v.containers[size_t(k)]) {
-                auto* item = new QListWidgetItem(name);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
+            {
                 const QSignalBlocker block(list);
-                list->addItem(item);
+                for (const QString& name : v.containers[size_t(k)]) {
+                    auto* item = new QListWidgetItem(name);
+                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                    item->setCheckState(Qt::Unchecked);
+                    item->setData(Qt::UserRole, false);
+                    list->addItem(item);
+                }
+                // The entries are fixed from here on, and so is the width the
+                // list scrolls over: every row is as wide as the first.
+                m_listExtent[size_t(k)] = widestItemWidth(list);
+                if (list->count() > 0)
+                    list->item(0)->setSizeHint(QSize(m_listExtent[size_t(k)], list->fontMetrics().height() + 4));
             }
             for (int e = 0; e < list->count(); ++e)
                 if (v.ticks[size_t(k)].value(e))
@@ -709,16 +726,12 @@ void Form22::Check3_Click(int index)
 
 void Form22::List2_Click(int index)
 {
+    // The width over which the list scrolls sideways is set with its entries
+    // (widestItemWidth); the group tick follows the ticked count.
     QListWidget* list = List2[size_t(index)];
-    // The width over which the list scrolls sideways.
-    const int extent = widestItemWidth(list);
-    for (int e = 0; e < list->count(); ++e)
-        list->item(e)->setSizeHint(QSize(extent, list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : 16));
     if (groupTickFocused)
         return;
-    int ticked = 0;
-    for (int e = 0; e < list->count(); ++e)
-        ticked += list->item(e)->checkState() == Qt::Checked ? 1 : 0;
+    const int ticked = m_tickedCount[size_t(index)];
     Check3[size_t(index)]->setCheckState(ticked == list->count() && ticked > 0 ? Qt::Checked
                                          : ticked != 0                        ? Qt::PartiallyChecked
                                                                               : Qt::Unchecked);

@@ -123,6 +123,9 @@ private:
     bool m_allSelectGuard = false;
     bool m_check5Guard = false;
     bool m_form3Open = false;
+    // Per container list: the width it scrolls over and how many are ticked.
+    std::array<int, 4> m_listExtent {};
+    std::array<int, 4> m_tickedCount {};
 };
 
 } // namespace planbay

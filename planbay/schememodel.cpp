@@ -9,6 +9,7 @@
 #include "platform/winui/objectfactory.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace planbay {
 
@@ -290,9 +291,20 @@ std::array<QList<bool>, 4> containerTicks(const QString& store, int scheme, cons
     const bool hasGroup = scheme >= 1 && scheme - 1 < groups.size();
     const QStringList parts = hasGroup ? groups[scheme - 1].split(QChar(4)) : QStringList();
     for (int k = 0; k < 4; ++k) {
-        const QString list = parts.value(k);
+        // The names the list holds wrapped in Chr(5); what stands between two
+        // wrapped names is no name of it.
+        QSet<QStringView> names;
+        const QString& list = k < parts.size() ? parts[k] : QString();
+        for (qsizetype at = list.indexOf(QChar(5)); at >= 0;) {
+            const qsizetype end = list.indexOf(QChar(5), at + 1);
+            if (end < 0)
+                break;
+            names.insert(QStringView(list).mid(at + 1, end - at - 1));
+            at = list.indexOf(QChar(5), end + 1);
+        }
+        ticks[size_t(k)].reserve(lists[size_t(k)].size());
         for (const QString& name : lists[size_t(k)])
-            ticks[size_t(k)] << (hasGroup && list.contains(token(name)));
+            ticks[size_t(k)] << (hasGroup && !name.isEmpty() && names.contains(QStringView(name)));
     }
     return ticks;
 }
@@ -391,6 +403,45 @@ common::SchemeContent fileContentOf(const OptionState& o, int s)
     return c;
 }
 
+namespace {
+
+// The entries of a container group, list by list, as tokens.
+struct GroupTokens {
+    std::array<QStringList, 4> lists;
+    QSet<QString> all;
+    QSet<QString> removed;
+
+    explicit GroupTokens(const QString& group)
+    {
+        const QStringList parts = group.split(QChar(4));
+        for (int k = 0; k < 4 && k < parts.size(); ++k) {
+            const QStringList pieces = parts[k].split(QChar(5));
+            for (int i = 1; i + 1 < pieces.size(); i += 2) {
+                lists[size_t(k)] << token(pieces[i]);
+                all.insert(lists[size_t(k)].last());
+            }
+        }
+    }
+    bool holds(const QString& t) const { return all.contains(t) && !removed.contains(t); }
+    // The group without the removed entries (the text itself when none was).
+    QString text(const QString& original) const
+    {
+        if (removed.isEmpty())
+            return original;
+        QString out;
+        for (int k = 0; k < 4; ++k) {
+            for (const QString& t : lists[size_t(k)])
+                if (!removed.contains(t))
+                    out += t;
+            if (k < 3)
+                out += QChar(4);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
 QString commitContainers(const QString& store, int target, const SchemeView& v, const std::array<bool, 4>& isProtected,
                          QString* lockedReport)
 {
@@ -402,6 +453,10 @@ QString commitContainers(const QString& store, int target, const SchemeView& v, 
     if (target < 1 || target > 3)
         return store;
     static const char* shortNames[4] = {"", "常用 ", "备用1", "备用2"};
+    std::array<std::optional<GroupTokens>, 4> others;
+    for (int k = 1; k <= 3; ++k)
+        if (k != target)
+            others[size_t(k)].emplace(groups[k - 1]);
     QString group;
     for (int g = 0; g < 4; ++g) {
         for (int e = 0; e < v.containers[size_t(g)].size(); ++e) {
@@ -410,7 +465,7 @@ QString commitContainers(const QString& store, int target, const SchemeView& v, 
             const QString t = token(v.containers[size_t(g)][e]);
             bool locked = false;
             for (int k = 1; k <= 3 && !locked; ++k) {
-                if (k == target || !isProtected[size_t(k)] || !groups[k - 1].contains(t))
+                if (k == target || !isProtected[size_t(k)] || !others[size_t(k)]->holds(t))
                     continue;
                 locked = true;
                 if (lockedReport)
@@ -420,14 +475,15 @@ QString commitContainers(const QString& store, int target, const SchemeView& v, 
             if (locked)
                 continue;
             for (int k = 1; k <= 3; ++k)
-                if (k != target)
-                    groups[k - 1].remove(t);
+                if (k != target && others[size_t(k)]->all.contains(t))
+                    others[size_t(k)]->removed.insert(t);
             group += t;
         }
         group += QChar(4);
     }
     group.chop(1);
-    groups[target - 1] = group;
+    for (int k = 1; k <= 3; ++k)
+        groups[k - 1] = k == target ? group : others[size_t(k)]->text(groups[k - 1]);
     return groups.join(QChar(3));
 }
 
