@@ -482,24 +482,28 @@ void Form22::applyView(const SchemeView& v, bool containers)
     if (containers)
         for (int k = 0; k < 4; ++k) {
             QListWidget* list = List2[size_t(k)];
+            // The entries come in with their ticks; the group tick then follows
+            // them as it follows each tick the user sets.
             {
                 const QSignalBlocker block(list);
-                for (const QString& name : v.containers[size_t(k)]) {
-                    auto* item = new QListWidgetItem(name);
+                int ticked = 0;
+                for (int e = 0; e < v.containers[size_t(k)].size(); ++e) {
+                    const bool on = v.ticks[size_t(k)].value(e);
+                    auto* item = new QListWidgetItem(v.containers[size_t(k)][e]);
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                    item->setCheckState(Qt::Unchecked);
-                    item->setData(Qt::UserRole, false);
+                    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                    item->setData(Qt::UserRole, on);
+                    ticked += on ? 1 : 0;
                     list->addItem(item);
                 }
+                m_tickedCount[size_t(k)] = ticked;
                 // The entries are fixed from here on, and so is the width the
                 // list scrolls over: every row is as wide as the first.
                 m_listExtent[size_t(k)] = widestItemWidth(list);
                 if (list->count() > 0)
                     list->item(0)->setSizeHint(QSize(m_listExtent[size_t(k)], list->fontMetrics().height() + 4));
             }
-            for (int e = 0; e < list->count(); ++e)
-                if (v.ticks[size_t(k)].value(e))
-                    list->item(e)->setCheckState(Qt::Checked);
+            List2_Click(k);
         }
 }
 
