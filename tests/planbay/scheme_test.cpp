@@ -203,6 +203,27 @@ TEST(SchemeTables, TheDecimalsMapIsOneToOneAndMatchesTheListOrder)
     EXPECT_EQ(scheme3[6].text(), QStringLiteral("标准密度ρ20(吨/立方米)---- ")) << "beyond the end: the label alone";
 }
 
+TEST(SchemeTables, TicksAreWholeNamesAndNameListsReadAsInputReadsThem)
+{
+    const QString store = QString(3, C4) + C3 + tok(QStringLiteral("T01")) + tok(QStringLiteral("T03")) + QString(3, C4) + C3
+                          + QString(3, C4);
+    std::array<QStringList, 4> lists;
+    lists[0] = QStringList {QStringLiteral("T0"), QStringLiteral("T01"), QStringLiteral("T03"), QStringLiteral("T1")};
+    EXPECT_EQ(containerTicks(store, 2, lists)[0], (QList<bool> {false, true, true, false}));
+    EXPECT_EQ(containerTicks(store, 1, lists)[0], (QList<bool> {false, false, false, false}));
+    EXPECT_EQ(containerTicks(QStringLiteral("damaged"), 3, lists)[0], (QList<bool> {false, false, false, false}));
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("pipeline2.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text::toGbk(QStringLiteral("\"引,号\",甲\r\n\r\n  乙  \r\n甲\r\n")));
+    f.close();
+    const auto read = containerLists(dir.path(), QStringLiteral(",A,B,"));
+    EXPECT_EQ(read[0], (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(read[1], (QStringList {QStringLiteral("引,号"), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("甲")}));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ship4.dat"))));
+}
+
 TEST_F(SchemeEditor, LoadingThenAnUnchangedOkLeavesEveryStoreAsItWas)
 {
     QRandomGenerator g(20261214);
