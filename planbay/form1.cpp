@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,21 +127,21 @@ QString checkNameText(const QString& input, QWidget* owner, bool reject, bool ch
     return text;
 }
 
-int widestItemWidth(const QListWidget* list)
+int widestItemWidth(const QStringList& items, const QFont& font)
 {
-    if (list->count() == 0)
+    if (items.isEmpty())
         return 0;
     // Shaping thousands of names is slow: each is estimated from the
     // advances of its characters, and only the widest estimates (a few) are
     // measured whole; kerning moves a width by a pixel or two at most.
-    const QFontMetrics fm(list->font());
+    const QFontMetrics fm(font);
     QHash<QChar, int> advance;
     QList<int> estimates;
-    estimates.reserve(list->count());
+    estimates.reserve(items.size());
     int widestEstimate = 0;
-    for (int i = 0; i < list->count(); ++i) {
+    for (const QString& item : items) {
         int w = 0;
-        for (QChar c : list->item(i)->text()) {
+        for (QChar c : item) {
             auto it = advance.find(c);
             if (it == advance.end())
                 it = advance.insert(c, fm.horizontalAdvance(c));
@@ -152,9 +151,9 @@ int widestItemWidth(const QListWidget* list)
         widestEstimate = qMax(widestEstimate, w);
     }
     int widest = widestEstimate;
-    for (int i = 0, measured = 0; i < list->count() && measured < 16; ++i)
+    for (int i = 0, measured = 0; i < items.size() && measured < 16; ++i)
         if (estimates[i] == widestEstimate) {
-            widest = qMax(widest, fm.horizontalAdvance(list->item(i)->text()));
+            widest = qMax(widest, fm.horizontalAdvance(items[i]));
             ++measured;
         }
     return widest + 30;

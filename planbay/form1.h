@@ -18,7 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QFont;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -34,7 +34,7 @@ namespace planbay {
 QString checkNameText(const QString& text, QWidget* owner, bool reject, bool checkSpaces);
 // widestItemWidth: the pixels the widest item of a list needs, plus 30; 0
 // for an empty list.
-int widestItemWidth(const QListWidget* list);
+int widestItemWidth(const QStringList& items, const QFont& font);
 
 struct PlanbayState {
     QString programFolder;

@@ -132,25 +132,19 @@ void Form22::build()
     Label4[3] = makeLabel(p, QStringLiteral("适用容器(&R):"), tw(120, 600, 1600, 255), named("Label4", 3));
     const char* groups[4] = {"所有罐", "所有管线", "所有流量计", "所有车船"};
     for (int k = 0; k < 4; ++k) {
-        List2[size_t(k)] = new QListWidget(p);
+        List2[size_t(k)] = new ContainerList(p);
         List2[size_t(k)]->setObjectName(named("List2", k));
         List2[size_t(k)]->setGeometry(tw(120 + k * 1770, 900, 1700, 3300));
-        List2[size_t(k)]->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        List2[size_t(k)]->setUniformItemSizes(true);
         common::installListHoverTip(List2[size_t(k)]);
         Check3[size_t(k)] = new GroupTick(QString::fromUtf8(groups[k]), p);
         Check3[size_t(k)]->setObjectName(named("Check3", k));
         Check3[size_t(k)]->setGeometry(tw(120 + k * 1770, 4260, 1700, 300));
         Check3[size_t(k)]->setTristate(true);
-        connect(List2[size_t(k)], &QListWidget::itemChanged, this, [this, k](QListWidgetItem* item) {
-            // Each item remembers the tick it had, so the count follows every change.
-            const bool ticked = item->checkState() == Qt::Checked;
-            if (ticked != item->data(Qt::UserRole).toBool()) {
-                item->setData(Qt::UserRole, ticked);
-                m_tickedCount[size_t(k)] += ticked ? 1 : -1;
-            }
-            List2_Click(k);
-        });
+        connect(List2[size_t(k)]->entries(), &QAbstractItemModel::dataChanged, this,
+                [this, k](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.contains(Qt::CheckStateRole))
+                        List2_Click(k);
+                });
         connect(Check3[size_t(k)], &QCheckBox::stateChanged, this, [this, k] { Check3_Click(k); });
     }
     Label4[3]->setBuddy(List2[0]);
@@ -481,28 +475,12 @@ void Form22::applyView(const SchemeView& v, bool containers)
             Combo4[size_t(k)]->setCurrentIndex(v.combo4[size_t(k)]);
     if (containers)
         for (int k = 0; k < 4; ++k) {
-            QListWidget* list = List2[size_t(k)];
             // The entries come in with their ticks; the group tick then follows
-            // them as it follows each tick the user sets.
-            {
-                const QSignalBlocker block(list);
-                int ticked = 0;
-                for (int e = 0; e < v.containers[size_t(k)].size(); ++e) {
-                    const bool on = v.ticks[size_t(k)].value(e);
-                    auto* item = new QListWidgetItem(v.containers[size_t(k)][e]);
-                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-                    item->setData(Qt::UserRole, on);
-                    ticked += on ? 1 : 0;
-                    list->addItem(item);
-                }
-                m_tickedCount[size_t(k)] = ticked;
-                // The entries are fixed from here on, and so is the width the
-                // list scrolls over: every row is as wide as the first.
-                m_listExtent[size_t(k)] = widestItemWidth(list);
-                if (list->count() > 0)
-                    list->item(0)->setSizeHint(QSize(m_listExtent[size_t(k)], list->fontMetrics().height() + 4));
-            }
+            // them as it follows each tick the user sets. The entries are fixed
+            // from here on, and so is the width the list scrolls over.
+            ContainerList* list = List2[size_t(k)];
+            list->entries()->setEntries(v.containers[size_t(k)], v.ticks[size_t(k)]);
+            list->entries()->setRowWidth(widestItemWidth(v.containers[size_t(k)], list->font()), list->fontMetrics().height() + 4);
             List2_Click(k);
         }
 }
@@ -525,11 +503,13 @@ SchemeView Form22::view() const
         v.combo4[size_t(k)] = Combo4[size_t(k)]->currentIndex();
     v.remark = boxText(Text2);
     v.name = Text3->text();
-    for (int k = 0; k < 4; ++k)
-        for (int e = 0; e < List2[size_t(k)]->count(); ++e) {
-            v.containers[size_t(k)] << List2[size_t(k)]->item(e)->text();
-            v.ticks[size_t(k)] << (List2[size_t(k)]->item(e)->checkState() == Qt::Checked);
+    for (int k = 0; k < 4; ++k) {
+        const ContainerListModel* m = List2[size_t(k)]->entries();
+        for (int e = 0; e < m->count(); ++e) {
+            v.containers[size_t(k)] << m->text(e);
+            v.ticks[size_t(k)] << m->ticked(e);
         }
+    }
     v.decimals = m_decimals;
     v.functionTexts = schemeFunctionSlots;
     return v;
@@ -722,23 +702,23 @@ void Form22::Check3_Click(int index)
 {
     if (!groupTickFocused)
         return;
-    QListWidget* list = List2[size_t(index)];
+    ContainerListModel* m = List2[size_t(index)]->entries();
     const bool on = Check3[size_t(index)]->checkState() != Qt::Unchecked;
-    for (int e = 0; e < list->count(); ++e)
-        list->item(e)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    for (int e = 0; e < m->count(); ++e)
+        m->setTicked(e, on);
 }
 
 void Form22::List2_Click(int index)
 {
     // The width over which the list scrolls sideways is set with its entries
     // (widestItemWidth); the group tick follows the ticked count.
-    QListWidget* list = List2[size_t(index)];
     if (groupTickFocused)
         return;
-    const int ticked = m_tickedCount[size_t(index)];
-    Check3[size_t(index)]->setCheckState(ticked == list->count() && ticked > 0 ? Qt::Checked
-                                         : ticked != 0                        ? Qt::PartiallyChecked
-                                                                              : Qt::Unchecked);
+    const ContainerListModel* m = List2[size_t(index)]->entries();
+    const int ticked = m->tickedCount();
+    Check3[size_t(index)]->setCheckState(ticked == m->count() && ticked > 0 ? Qt::Checked
+                                         : ticked != 0                      ? Qt::PartiallyChecked
+                                                                            : Qt::Unchecked);
 }
 
 void Form22::选项提示(const QString& strOption, int index, bool blnClick)

@@ -4,6 +4,7 @@
 // writes is the widget-free SchemeView (planbay/schememodel.h); this window
 // holds the controls and their handlers, which run also when code sets a
 // control (the loading relies on it and clears schemeEdited at its end).
+#include "planbay/containerlist.h"
 #include "planbay/form1.h"
 #include "planbay/schememodel.h"
 
@@ -90,7 +91,7 @@ public:
     std::array<QLabel*, 4> Label4 {};
     std::array<QLabel*, 3> Label5 {};
     QListWidget* List1 = nullptr;
-    std::array<QListWidget*, 4> List2 {};
+    std::array<ContainerList*, 4> List2 {};
     QPlainTextEdit* Text1 = nullptr;
     QPlainTextEdit* Text2 = nullptr;
     QLineEdit* Text3 = nullptr;
@@ -123,9 +124,6 @@ private:
     bool m_allSelectGuard = false;
     bool m_check5Guard = false;
     bool m_form3Open = false;
-    // Per container list: the width it scrolls over and how many are ticked.
-    std::array<int, 4> m_listExtent {};
-    std::array<int, 4> m_tickedCount {};
 };
 
 } // namespace planbay

@@ -293,13 +293,13 @@ TEST_F(SchemeEditor, LoadingShowsTheSchemeAsItsTablesSay)
         EXPECT_EQ(f->Text3->text(), QStringLiteral("常用"));
         EXPECT_EQ(f->Label4[0]->text(), QStringLiteral("保存到(&S):"));
         EXPECT_FALSE(f->schemeEdited);
-        EXPECT_EQ(f->List2[0]->item(0)->text(), QStringLiteral("无罐号")) << "no capacity tables";
+        EXPECT_EQ(f->List2[0]->entries()->text(0), QStringLiteral("无罐号")) << "no capacity tables";
     }
     {
         auto f = editor(2);
         ASSERT_EQ(f->List2[1]->count(), 2);
-        EXPECT_EQ(f->List2[1]->item(0)->checkState(), Qt::Checked);
-        EXPECT_EQ(f->List2[1]->item(1)->checkState(), Qt::Unchecked);
+        EXPECT_TRUE(f->List2[1]->entries()->ticked(0));
+        EXPECT_FALSE(f->List2[1]->entries()->ticked(1));
         EXPECT_EQ(f->Check3[1]->checkState(), Qt::PartiallyChecked) << "some pipelines: grey";
         EXPECT_EQ(f->Check3[2]->checkState(), Qt::Checked);
         EXPECT_EQ(f->Check3[3]->checkState(), Qt::Unchecked);
@@ -389,8 +389,8 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
                                              + tok(QStringLiteral("管2")) + C4 + C4;
          },
          [](Form22& f) {
-             f.List2[1]->item(0)->setCheckState(Qt::Checked);
-             f.List2[1]->item(1)->setCheckState(Qt::Checked);
+             f.List2[1]->entries()->setTicked(0, true);
+             f.List2[1]->entries()->setTicked(1, true);
          },
          {}, true,
          [](const OptionState&, const OptionState& a, const QStringList& boxes) {
@@ -646,10 +646,10 @@ TEST_F(SchemeEditor, GroupBoxesFollowTheirMembers)
     QApplication::processEvents();
     f->groupTickFocused = true;   // the focus event may not come offscreen
     f->Check3[1]->click();
-    EXPECT_EQ(f->List2[1]->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(f->List2[1]->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(f->List2[1]->entries()->ticked(0));
+    EXPECT_TRUE(f->List2[1]->entries()->ticked(1));
     f->groupTickFocused = false;
-    f->List2[1]->item(0)->setCheckState(Qt::Unchecked);
+    f->List2[1]->entries()->setTicked(0, false);
     EXPECT_EQ(f->Check3[1]->checkState(), Qt::PartiallyChecked);
     // Tabs: only the frame shown is enabled.
     f->SSTab1->setCurrentIndex(2);
