@@ -887,3 +887,50 @@ TEST_F(SchemeEditor, PicturesOfTheWindows)
     }
     f->hide();
 }
+
+TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
+{
+    state.options.optionTexts[textRemark0 + 1] = QStringLiteral("第一行\x07第二行");
+    ASSERT_TRUE(common::writeSchemeFile(common::schemeFilePath(dir.path(), QStringLiteral("甲")), fileContentOf(state.options, 1)));
+    ASSERT_TRUE(common::writeSchemeFile(common::schemeFilePath(dir.path(), QStringLiteral("乙")), {}));
+    // A file that cannot be written: the editor says so and stays open; no completion message.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("目录.cp")));
+    auto f = editor(kFileScheme, QStringLiteral("甲"));
+    f->Text3->setText(QStringLiteral("目录"));
+    common::scriptAnswers({});
+    f->Command1_Click(0);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("非自动方案“目录”无法写入："))) << boxTexts()[0].toStdString();
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(common::schemeFilePath(dir.path(), QStringLiteral("甲")))) << "the old name stays";
+
+    Form4 manager(state);
+    ASSERT_EQ(manager.List1->count(), 2);
+    const int row = manager.List1->row(manager.List1->findItems(QStringLiteral("甲"), Qt::MatchExactly).value(0));
+    ASSERT_GE(row, 0);
+    // The remark of the entry under the pointer, rebuilt only for another entry.
+    manager.List1_MouseMove(manager.List1->visualItemRect(manager.List1->item(row)).center());
+    EXPECT_EQ(manager.hoverItem, row);
+    EXPECT_EQ(manager.tip->Title, QStringLiteral("非自动计算方案说明"));
+    EXPECT_EQ(manager.tip->TipText, QStringLiteral("第一行\r\n第二行"));
+    manager.tip->TipText.clear();
+    manager.List1_MouseMove(manager.List1->visualItemRect(manager.List1->item(row)).center() + QPoint(1, 0));
+    EXPECT_TRUE(manager.tip->TipText.isEmpty()) << "the same entry: the tip stays";
+    manager.List1_MouseMove(QPoint(5, manager.List1->viewport()->height() - 2));
+    EXPECT_EQ(manager.hoverItem, -1);
+    // A file that cannot be deleted keeps its entry, and the box says why.
+    const QString second = common::schemeFilePath(dir.path(), QStringLiteral("甲"));
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("甲.cp")));
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("甲.cp/x"))).open(QIODevice::WriteOnly));
+    manager.List1->setCurrentRow(row);
+    common::scriptAnswers({{1, {}}});
+    manager.Command1_Click(2);
+    ASSERT_EQ(boxTexts().size(), 2) << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(boxTexts()[1].startsWith(QStringLiteral("非自动方案《 甲 》无法删除："))) << boxTexts()[1].toStdString();
+    EXPECT_EQ(manager.List1->count(), 2);
+    // Cancel in the name box changes nothing.
+    common::scriptAnswers({{1, std::nullopt}});
+    manager.Command1_Click(0);
+    EXPECT_EQ(manager.List1->count(), 2);
+}
