@@ -156,30 +156,30 @@ void Form22::build()
 
     // Tab 1
     p = Frame3[1];
-    struct FrameSpec {
+    struct FramePlace {
         int index;
         const char* caption;
         int column, top, height;
     };
-    const FrameSpec frames[8] = {
+    const FramePlace frames[8] = {
         {0, "&1.K值(VCF)表、标密(ρ20)表的用法", 0, 60, 1080}, {2, "&2.空气浮力修正", 1, 60, 1080},
         {1, "&3.静压力体积修正、动态体积压力系数", 0, 1170, 1560}, {4, "&4.钢膨修正", 1, 1170, 1560},
         {6, "&5.标准体积(V20)计算", 0, 2760, 1080}, {3, "&6.浮顶扣除", 1, 2760, 1080},
         {5, "&7.美制桶换算(BBLS at 60 °F)", 0, 3870, 1080}, {7, "&8.汇总更新", 1, 3870, 1080},
     };
     std::array<QGroupBox*, 8> frame1 {};
-    for (const FrameSpec& f : frames) {
+    for (const FramePlace& f : frames) {
         auto* g = new QGroupBox(QString::fromUtf8(f.caption), p);
         g->setObjectName(named("Frame1", f.index));
         g->setGeometry(tw(60 + f.column * 3600, f.top, 3540, f.height));
         frame1[size_t(f.index)] = g;
     }
-    struct OptionSpec {
+    struct OptionPlace {
         int index;
         const char* caption;
         int frame, line;
     };
-    const OptionSpec options[20] = {
+    const OptionPlace options[20] = {
         {0, "密度温度双插", 0, 0},       {1, "密度插温度靠", 0, 1},        {2, "依照国标说明", 0, 2},
         {19, "[函数]", 0, 2},            {6, "查表求空气浮力系数(F)", 2, 0}, {7, "用公式计算空气浮力系数(F)", 2, 1},
         {8, "采用空气浮力修正值(0.0011)", 2, 2}, {3, "精确静压体积修正", 1, 0},  {4, "分类静压体积修正", 1, 1},
@@ -188,7 +188,7 @@ void Form22::build()
         {10, "计算毛油量时扣除浮顶重量", 3, 1}, {11, "从标准体积中扣除浮顶体积", 3, 2}, {12, "查表法(GB/T1885-1998)", 5, 0},
         {13, "公式法(供超出计算范围时参考)", 5, 1}, {18, "桶吨系数函数", 5, 2},
     };
-    for (const OptionSpec& o : options) {
+    for (const OptionPlace& o : options) {
         auto* b = new QRadioButton(QString::fromUtf8(o.caption), frame1[size_t(o.frame)]);
         b->setObjectName(named("Option1", o.index));
         b->setGeometry(tw(120, 250 + o.line * 250, 3360, 260));
@@ -261,12 +261,12 @@ void Form22::build()
     Frame2->setGeometry(tw(60, 60, 3840, 5400));
     makeLabel(Frame2, QStringLiteral("需要用户输入的数据打勾，由计算机输出的数据去掉勾："), tw(60, 60, 3720, 480), named("Label2", 0))
         ->setWordWrap(true);
-    struct TickSpec {
+    struct TickPlace {
         int index;
         const char* caption;
         const char* tip;
     };
-    const TickSpec ticks[16] = {
+    const TickPlace ticks[16] = {
         {0, "以下全选(&I)", ""}, {2, "&1 总液高", "也包括“管线长度”和“流量计末次读数”"}, {3, "&2 明水高", "也包括“流量计首次读数”"},
         {4, "&3 计量温度", "油温"}, {5, "&4 试验温度", "视温度"}, {6, "&5 视密度", ""}, {7, "&6 含水率", ""},
         {1, "以下全选(&O)", ""}, {8, "&A 总体积", "表载体积 或 管线体积"}, {9, "&B 明水体积", ""}, {10, "&C 标密ρ20", ""},
@@ -274,7 +274,7 @@ void Form22::build()
         {15, "&H 净油量", ""},
     };
     for (int n = 0; n < 16; ++n) {
-        const TickSpec& t = ticks[n];
+        const TickPlace& t = ticks[n];
         const int column = n < 7 ? 0 : 1;
         const int line = n < 7 ? n : n - 7;
         QCheckBox* c = t.index <= 1 ? new GroupTick(QString::fromUtf8(t.caption), Frame2)
