@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -426,6 +427,26 @@ int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int s
     for (int i = 1; i <= 7; ++i)
         s.buttonCaptions[i] = saved[i];
     return pressed;
+}
+
+std::optional<QString> secretInputBox(QWidget* owner, const QString& prompt, const QString& title)
+{
+    BoxState& s = state();
+    if (s.scripted || s.hook) {
+        ShownBox shown = describeBox(title, prompt, prompt, kDefaultCaptions);
+        shown.isInput = true;
+        const std::optional<QString> typed = nextScripted(shown, {}, -1).input;
+        s.shown.append(shown);
+        return typed;
+    }
+    QInputDialog box(owner);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 QRect lastBoxRect()

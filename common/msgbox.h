@@ -116,6 +116,11 @@ void setBoxHook(std::function<ScriptedAnswer(const ShownBox&)> hook);
 // no tool.tmp). Goes through the same scripted answers in tests.
 int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int style);
 
+// An input box that hides what is typed and leaves no trace in the dialog
+// log, for passwords. nullopt when cancelled. Goes through the same scripted
+// answers in tests (recorded without the typed text).
+std::optional<QString> secretInputBox(QWidget* owner, const QString& prompt, const QString& title);
+
 // The last screen rectangle of a shown message box (keepPosition uses it).
 QRect lastBoxRect();
 

@@ -1,5 +1,7 @@
 #include "planbay/form1.h"
 
+#include "planbay/form22.h"
+#include "planbay/form4.h"
 #include "planbay/form5.h"
 #include "planbay/passworddialogs.h"
 #include "planbay/permission.h"
@@ -9,8 +11,9 @@
 #include "common/optionsfile.h"
 #include "common/syscolours.h"
 #include "platform/winui/objectfactory.h"
-#include "platform/winui/twips.h"
+#include "planbay/geometry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,11 +40,6 @@ using winui::twipsToPixels;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QRect tw(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
 
 QCheckBox* check(QWidget* parent, const QString& caption, int left, int top, int width = 4800)
 {
@@ -126,6 +125,38 @@ QString checkNameText(const QString& input, QWidget* owner, bool reject, bool ch
             text.remove(u' ');
     }
     return text;
+}
+
+int widestItemWidth(const QStringList& items, const QFont& font)
+{
+    if (items.isEmpty())
+        return 0;
+    // Shaping thousands of names is slow: each is estimated from the
+    // advances of its characters, and only the widest estimates (a few) are
+    // measured whole; kerning moves a width by a pixel or two at most.
+    const QFontMetrics fm(font);
+    QHash<QChar, int> advance;
+    QList<int> estimates;
+    estimates.reserve(items.size());
+    int widestEstimate = 0;
+    for (const QString& item : items) {
+        int w = 0;
+        for (QChar c : item) {
+            auto it = advance.find(c);
+            if (it == advance.end())
+                it = advance.insert(c, fm.horizontalAdvance(c));
+            w += *it;
+        }
+        estimates << w;
+        widestEstimate = qMax(widestEstimate, w);
+    }
+    int widest = widestEstimate;
+    for (int i = 0, measured = 0; i < items.size() && measured < 16; ++i)
+        if (estimates[i] == widestEstimate) {
+            widest = qMax(widest, fm.horizontalAdvance(items[i]));
+            ++measured;
+        }
+    return widest + 30;
 }
 
 Form1::Form1(PlanbayState& state, QWidget* parent) : QDialog(parent), m_state(state)
@@ -268,14 +299,13 @@ void Form1::build()
         Command2[size_t(i)] = new QPushButton(QString::fromUtf8(schemeCaptions[i]), frame3);
         Command2[size_t(i)]->setGeometry(tw(240 + i * 1000, 680, 960, 375));
         Command2[size_t(i)]->setToolTip(i == 3 ? QStringLiteral("修改当前记录的计算方案") : QStringLiteral("修改自动计算方案"));
-        // The scheme editor is not part of this program yet.
-        Command2[size_t(i)]->setEnabled(false);
+        connect(Command2[size_t(i)], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
         Command2[size_t(i)]->installEventFilter(this);
     }
     Command3 = new QPushButton(QStringLiteral("更多(&M)..."), frame3);
     Command3->setGeometry(tw(4240, 680, 960, 375));
     Command3->setToolTip(QStringLiteral("修改非自动方案"));
-    Command3->setEnabled(false);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     Command3->installEventFilter(this);
     Text4 = new QPlainTextEdit(frame3);
     Text4->setGeometry(tw(240, 1160, 4960, 1680));
@@ -430,6 +460,7 @@ void Form1::Form_Load()
     Combo1[1]->setCurrentIndex(-1);
     refreshWindow();
     m_documentOpen = m_state.options.method(0, 0);
+    m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
     setSpareCaptions();
     SSTab1->setCurrentIndex(0);
 
@@ -549,6 +580,57 @@ void Form1::Command2_Focus(int index)
     remark.replace(QChar(7), kCrLf);
     Text4->setPlainText(QStringLiteral("【") + caption.left(caption.size() - 4) + QStringLiteral("】计算方案说明：") + kCrLf + kCrLf
                         + remark);
+}
+
+void Form1::Command2_Click(int index)
+{
+    OptionState& o = m_state.options;
+    for (int s = 0; s < kSchemes; ++s)
+        o.method(0, s) = false;
+    int column = 0;
+    QString caption;
+    switch (index) {
+    case 0:
+        column = 1;
+        caption = QStringLiteral("常用计算方案内容");
+        break;
+    case 1:
+    case 2: {
+        column = index + 1;
+        const QString& name = o.optionTexts[index == 1 ? textSpare1Name : textSpare2Name];
+        caption = name.isEmpty() ? QStringLiteral("备用%1计算方案内容").arg(index) : name + QStringLiteral("计算方案内容");
+        break;
+    }
+    case 3:
+        if (!m_state.currentSchemeAvailable) {
+            common::myMsgBox(this, QStringLiteral("因为没有打开文档或没有打开明细表，所以没有当前计算方案。"), QStringLiteral("当前计算方案"),
+                             common::Critical);
+            return;
+        }
+        column = 0;
+        caption = QStringLiteral("当前记录计算方案内容");
+        break;
+    default: return;
+    }
+    o.method(0, column) = true;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Form22 editor(m_state, column, QString(), caption, this);
+        editor.Form_Load();
+        if (column == 0) {
+            editor.Check5->hide();
+            editor.Check4->setEnabled(true);
+        }
+        QApplication::restoreOverrideCursor();
+        exec(editor);
+    }
+    setSpareCaptions();
+}
+
+void Form1::Command3_Click()
+{
+    Form4 manager(m_state, this);
+    exec(manager);
 }
 
 void Form1::Text5_LostFocus()

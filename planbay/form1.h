@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QFont;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -31,6 +32,9 @@ namespace planbay {
 // character; otherwise they become "，", "（", "）" and blanks are removed.
 // Each kind found shows its message (title "错误", error icon).
 QString checkNameText(const QString& text, QWidget* owner, bool reject, bool checkSpaces);
+// widestItemWidth: the pixels the widest item of a list needs, plus 30; 0
+// for an empty list.
+int widestItemWidth(const QStringList& items, const QFont& font);
 
 struct PlanbayState {
     QString programFolder;
@@ -39,6 +43,8 @@ struct PlanbayState {
     bool recordReadable = true;      // d0.dll could be read at the start
     QString recordError;
     bool currentSchemeEdited = false;
+    // velk6 had a document open with a detail table shown (set as the dialog loads).
+    bool currentSchemeAvailable = false;
 };
 
 class Form1 : public QDialog {
@@ -51,7 +57,9 @@ public:
     void refreshWindow();
     void labelAutoSize();
     void Command1_Click(int index);   // 1 确定 2 取消 3 字体 4 底色 5 字段说明
+    void Command2_Click(int index);   // the scheme editor on 常用, 备用1, 备用2, 当前
     void Command2_Focus(int index);   // the scheme explanation in Text4
+    void Command3_Click();            // 更多: the scheme manager
     void Command4_Click();            // 修改口令
     void Command5_Click();            // 设置权限
     void Text5_LostFocus();
@@ -62,7 +70,7 @@ public:
     std::function<void(const QString&)> sendReply;
     // Called once the reply has gone out (the program ends).
     std::function<void()> finished;
-    // The password dialogs run through this in tests (null: shown modally).
+    // The modal windows it opens run through this in tests (null: exec).
     std::function<void(QDialog&)> runModal;
 
     // Controls by their names in the design.

@@ -3,8 +3,10 @@
 #include "common/fopenuse.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
-#include "platform/db/recordset.h"
-#include "platform/winui/twips.h"
+#include "platform/db/schema.h"
+
+#include <sqlite3.h>
+#include "planbay/geometry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,13 +16,6 @@
 namespace planbay {
 
 using winui::twipsToPixels;
-
-namespace {
-QRect tw(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-} // namespace
 
 QStringList descriptionEntries(const QString& setting)
 {
@@ -53,12 +48,18 @@ std::optional<QStringList> listedColumns(const QString& workPath, int table)
     db::Connection conn;
     if (name.isEmpty() || !conn.open(workPath, db::Connection::Mode::ReadOnly))
         return std::nullopt;
-    db::Recordset rs;
-    if (!rs.open(conn, QStringLiteral("select * from ") + name + QStringLiteral(" where 1=2"), {},
-                 db::CursorType::Static, db::LockType::ReadOnly))
+    // The columns of one table come straight from the statement: translating
+    // even this query would first read the columns of every table.
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" WHERE 1=2").arg(name).toUtf8();
+    if (sqlite3_prepare_v2(conn.handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
         return std::nullopt;
-    QStringList columns = rs.fieldNames();
-    rs.close();
+    }
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+        columns << db::shownColumnName(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    sqlite3_finalize(stmt);
     conn.close();
     if (name.size() > 2)
         columns = columns.mid(0, qMax<qsizetype>(0, columns.size() - 2));
@@ -91,7 +92,9 @@ Form5::Form5(QString& fieldNotes, int table, QWidget* parent) : QDialog(parent),
 
 bool Form5::listColumns(const QString& programFolder, const QString& documentPath)
 {
+    // The window closes unshown, and closing rewrites the setting as always.
     const auto fail = [this] {
+        m_fieldNotes = descriptionSetting(m_entries);
         common::myMsgBox(parentWidget(), QStringLiteral("找不到能修改的文档，重新打开可写文档。"), QStringLiteral("字段说明错误"),
                          common::Critical);
         return false;

@@ -385,13 +385,18 @@ TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
 
 TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
 {
-    auto f = open(block({}, true, QStringLiteral("/d/a.rcdf,A")));
+    // A short setting: the window that closes unshown still writes 250 slots.
+    auto f = open(block({{9, QStringLiteral("甲\x04乙")}}, true, QStringLiteral("/d/a.rcdf,A")));
     f->runModal = [](QDialog&) { FAIL() << "the window must not open"; };
     common::scriptAnswers({});
     f->Command1_Click(5);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("找不到能修改的文档，重新打开可写文档。"));
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
+    f->Command1_Click(1);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[9],
+              QStringLiteral("甲\x04乙\x04") + QString(248, QChar(4)));
     QString empty;
     EXPECT_EQ(descriptionSetting(descriptionEntries(empty)), QString(250, QChar(4)));
 }

@@ -226,15 +226,6 @@ db::Result<QStringList> shownDocuments(const QString& sortKey)
     });
 }
 
-QStringList schemeNames(const QString& folder)
-{
-    QStringList names;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.cp")}, QDir::Files, QDir::Name);
-    for (const QString& f : files)
-        names << f.left(f.size() - 3);
-    return names;
-}
-
 QString menuItemCaption(int k, const QString& text) { return u'&' + QString::number(k) + u'：' + text; }
 
 QString menuItemText(const QString& caption)

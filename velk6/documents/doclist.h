@@ -14,6 +14,7 @@
 // busy database waits up to kListBusyMs and then fails with a message; none
 // is dropped silently. A flist.dat that is not a sound document list is never
 // replaced while it may hold rows.
+#include "common/schemefile.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
@@ -71,8 +72,8 @@ QString listOrderClause(const QString& sortKey);
 // The paths of the rows of 列表 whose 常用 is "显示", in the order asked for.
 db::Result<QStringList> shownDocuments(const QString& sortKey);
 // The non-automatic schemes: the *.cp files of the folder, sorted by name,
-// without ".cp".
-QStringList schemeNames(const QString& folder);
+// without ".cp" (the one listing beside the scheme file's reader).
+using common::schemeNames;
 
 // Caption of menu item k: "&" + k + "：" + text; and the text back (after the first "：").
 QString menuItemCaption(int k, const QString& text);
