@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 using namespace rptcraft;
 using designertest::DesignerTest;
@@ -404,4 +405,41 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
     EXPECT_EQ(w.recentItems().size(), 3);
     common::scriptAnswers({{7, std::nullopt}});
     w.close();
+}
+
+TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReadsItBack)
+{
+    const QString base = program.path() + QStringLiteral("/版式");
+    writePair(base, {QString()});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    WorkbookWindow* book = w.workbookWindow();
+    QStringList opened;
+    WorkbookWindow::setDesktopOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    book->findChild<QAction*>(QStringLiteral("编辑版式"))->trigger();
+    WorkbookWindow::setDesktopOpener({});
+    EXPECT_EQ(opened, QStringList{base + QStringLiteral(".xlsx")});
+
+    // the spreadsheet program saves a new layout while this window still has the old one
+    workbook::Workbook newer;
+    ASSERT_TRUE(newer.addSheet(QStringLiteral("第二页")).ok());
+    ASSERT_TRUE(workbook::saveWorkbook(newer, base + QStringLiteral(".xlsx")).ok());
+    const QByteArray written = bytes(base + QStringLiteral(".xlsx"));
+    // saving from here now would put the older copy over it: refused
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    w.action(QStringLiteral("保存表格"))->trigger();
+    EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("保存Excel表格吗？"));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n"))) << qPrintable(lastText());
+    EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
+    // the window reads the saved file
+    EXPECT_TRUE(QTest::qWaitFor([&] { return book->book()->sheetCount() == 2; }, 10000));
+    EXPECT_EQ(book->book()->sheet(1).name(), QStringLiteral("第二页"));
+    // and saves it again in place once it holds the newer content
+    common::scriptAnswers({{1, std::nullopt}});
+    w.action(QStringLiteral("保存表格"))->trigger();
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_TRUE(w.close());
 }
