@@ -25,12 +25,17 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace rptcraft {
 
@@ -72,6 +77,76 @@ bool cancelled(const QString& answer)
 
 } // namespace
 
+// The line list's rows: the lines of the script as shown. Every row has the
+// size of the widest line, so the list scrolls sideways to the end of it.
+class LineListModel : public QAbstractListModel {
+public:
+    LineListModel(const ScriptLines& lines, QListView* view) : QAbstractListModel(view), m_lines(lines), m_view(view) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return shownText(m_lines.line(index.row()));
+        if (role == Qt::SizeHintRole)
+            return QSize(m_widest, m_view->fontMetrics().height() + 2);
+        return {};
+    }
+    // Takes up the lines: a reset when their number changed, else a change of every row.
+    void sync()
+    {
+        m_widest = widestItemWidth();
+        if (m_rows != m_lines.count()) {
+            beginResetModel();
+            m_rows = m_lines.count();
+            endResetModel();
+        } else if (m_rows > 0) {
+            emit dataChanged(index(0), index(m_rows - 1));
+        }
+    }
+
+private:
+    // The widest line in pixels plus 8. Lines are first ranked by a cheap
+    // estimate (a wide character counts two); only the leading few are
+    // measured, each text once.
+    int widestItemWidth()
+    {
+        if (m_view->font() != m_font) {
+            m_font = m_view->font();
+            m_widths.clear();
+        }
+        const QFontMetrics fm(m_font);
+        constexpr int kMeasured = 8;
+        std::vector<std::pair<int, int>> ranked;   // estimate, row
+        ranked.reserve(size_t(m_lines.count()));
+        for (int i = 0; i < m_lines.count(); ++i) {
+            const QString& line = m_lines.line(i);
+            int units = 0;
+            for (QChar c : line)
+                units += c.unicode() < 0x80 ? 1 : 2;
+            ranked.emplace_back(units, i);
+        }
+        const size_t top = std::min(ranked.size(), size_t(kMeasured));
+        std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(top), ranked.end(), std::greater<>());
+        int widest = 0;
+        for (size_t k = 0; k < top; ++k) {
+            const QString text = shownText(m_lines.line(ranked[k].second));
+            auto found = m_widths.constFind(text);
+            if (found == m_widths.cend())
+                found = m_widths.insert(text, fm.horizontalAdvance(text));
+            widest = std::max(widest, *found);
+        }
+        return widest + 8;
+    }
+
+    const ScriptLines& m_lines;
+    QListView* m_view;
+    int m_rows = 0;
+    int m_widest = 0;
+    QFont m_font;
+    QHash<QString, int> m_widths;
+};
+
 std::optional<DesignerArgs> parseDesignerArgs(const QString& commandLine)
 {
     if (!commandLine.startsWith(QChar(1)))
@@ -108,8 +183,10 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
     m_documentLabel->setObjectName(QStringLiteral("Label1_1"));
     m_documentLabel->setToolTip(QStringLiteral("双击打开文档"));
     m_documentLabel->installEventFilter(this);
-    m_list = new QListWidget(central);
+    m_list = new QListView(central);
     m_list->setObjectName(QStringLiteral("List1"));
+    m_model = new LineListModel(m_lines, m_list);
+    m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -157,18 +234,18 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
         else
             m_polling = false;
     });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { listSelectionChanged(); });
     // the selection changes before the current row moves: a new current row is taken up apart
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_syncing && row >= 0 && row != m_lines.current() && m_list->item(row)->isSelected())
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
+        if (!m_syncing && at.isValid() && at.row() != m_lines.current() && m_list->selectionModel()->isSelected(at))
             listSelectionChanged();
     });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { modifyCurrent(); });
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QListWidgetItem* hit = m_list->itemAt(pos);
-        if (!hit)
+    connect(m_list, &QListView::doubleClicked, this, [this] { modifyCurrent(); });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex hit = m_list->indexAt(pos);
+        if (!hit.isValid())
             return;
-        const int row = m_list->row(hit);
+        const int row = hit.row();
         m_lines.setSelected(row, true);
         m_lines.setCurrent(row);
         refreshList();
@@ -206,7 +283,8 @@ DesignerWindow::~DesignerWindow()
 {
     if (m_find)
         delete m_find.data();
-    releaseWorkbook();
+    if (m_book)
+        delete m_book.data();
 }
 
 QAction* DesignerWindow::item(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
@@ -344,21 +422,22 @@ void DesignerWindow::run(const std::function<void()>& command)
 void DesignerWindow::refreshList()
 {
     m_syncing = true;
-    const int n = m_lines.count();
-    while (m_list->count() > n)
-        delete m_list->takeItem(m_list->count() - 1);
-    while (m_list->count() < n)
-        m_list->addItem(QString());
-    for (int i = 0; i < n; ++i) {
-        QListWidgetItem* it = m_list->item(i);
-        const QString text = shownText(m_lines.line(i));
-        if (it->text() != text)
-            it->setText(text);
-        if (it->isSelected() != m_lines.isSelected(i))
-            it->setSelected(m_lines.isSelected(i));
+    m_model->sync();
+    // the list's selection made like the model's, in one step when it differs
+    QItemSelection wanted;
+    const QList<int> rows = m_lines.selectedRows();
+    for (qsizetype k = 0; k < rows.size();) {
+        qsizetype end = k;
+        while (end + 1 < rows.size() && rows.at(end + 1) == rows.at(end) + 1)
+            ++end;
+        wanted.select(m_model->index(rows.at(k)), m_model->index(rows.at(end)));
+        k = end + 1;
     }
-    if (m_lines.current() >= 0)
-        m_list->setCurrentRow(m_lines.current(), QItemSelectionModel::NoUpdate);
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (selection->selection() != wanted)
+        selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+    if (m_lines.current() >= 0 && selection->currentIndex().row() != m_lines.current())
+        selection->setCurrentIndex(m_model->index(m_lines.current()), QItemSelectionModel::NoUpdate);
     m_syncing = false;
     if (!m_lines.suppressListClick)
         updateLabels();
@@ -369,9 +448,12 @@ void DesignerWindow::listSelectionChanged()
 {
     if (m_syncing)
         return;
-    for (int i = 0; i < m_list->count(); ++i)
-        m_lines.setSelected(i, m_list->item(i)->isSelected());
-    const int row = m_list->currentRow();
+    m_lines.clearSelection();
+    for (const QItemSelectionRange& range : m_list->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            m_lines.setSelected(r, true);
+    const QModelIndex at = m_list->currentIndex();
+    const int row = at.isValid() ? at.row() : -1;
     if (row >= 0 && row != m_lines.current() && m_lines.isSelected(row)) {
         m_lines.setCurrent(row);
     } else {
@@ -488,24 +570,20 @@ bool DesignerWindow::openReportAtStart(const DesignerArgs& args, QString* error)
     if (!args.basePath.isEmpty()) {
         setReportLabel(QStringLiteral("正在打开，请稍候......"), true);
         m_reportPath = args.basePath + kWorkbookExt;
-        m_book = new WorkbookWindow;
-        if (workbook::Result r = m_book->openFile(m_reportPath); !r) {
+        if (workbook::Result r = reportWorkbookWindow()->openFile(m_reportPath); !r) {
             *error = r.error;
             return false;
         }
         setReportLabel(QStringLiteral("报表名：") + args.basePath, true);
     } else if (args.newReport) {
         setReportLabel(QStringLiteral("正在新建，请稍候......"), true);
-        m_book = new WorkbookWindow;
-        m_book->newWorkbook(kNewWorkbookName);
+        reportWorkbookWindow()->newWorkbook(kNewWorkbookName);
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;
         m_newReport = true;
         setReportLabel(QStringLiteral("报表名："), true);
     } else {
         return true;
     }
-    connect(m_book->view(), &workbook_ui::SheetView::activeCellChanged, this, [this] { scheduleCaptureTick(); });
-    connect(m_book->view(), &workbook_ui::SheetView::currentSheetChanged, this, [this] { scheduleCaptureTick(); });
     m_book->show();
     loadScript(m_reportPath);
     return true;
@@ -517,11 +595,24 @@ void DesignerWindow::setReportLabel(const QString& text, bool open)
     m_reportLabel->setToolTip(open ? QString() : QStringLiteral("双击打开报表"));
 }
 
+WorkbookWindow* DesignerWindow::reportWorkbookWindow()
+{
+    if (!m_book) {
+        m_book = new WorkbookWindow;
+        connect(m_book->view(), &workbook_ui::SheetView::activeCellChanged, this, [this] { scheduleCaptureTick(); });
+        connect(m_book->view(), &workbook_ui::SheetView::currentSheetChanged, this, [this] { scheduleCaptureTick(); });
+    }
+    m_book->clear();
+    return m_book;
+}
+
 void DesignerWindow::releaseWorkbook()
 {
     m_polling = false;
-    if (m_book)
-        delete m_book.data();
+    if (m_book) {
+        m_book->clear();
+        m_book->hide();
+    }
 }
 
 // ---- the script -----------------------------------------------------------------
@@ -593,9 +684,7 @@ void DesignerWindow::openReport(const QString& basePath)
         return;
     }
     setReportLabel(QStringLiteral("正在打开，请稍候......"), true);
-    m_book = new WorkbookWindow;
-    connect(m_book->view(), &workbook_ui::SheetView::activeCellChanged, this, [this] { scheduleCaptureTick(); });
-    connect(m_book->view(), &workbook_ui::SheetView::currentSheetChanged, this, [this] { scheduleCaptureTick(); });
+    reportWorkbookWindow();
     if (basePath.isEmpty()) {
         m_book->newWorkbook(kNewWorkbookName);
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;

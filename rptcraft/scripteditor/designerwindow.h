@@ -18,12 +18,13 @@
 class QAction;
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 
 namespace rptcraft {
 
 class FindWindow;
+class LineListModel;
 class WorkbookWindow;
 
 // DesignerArgs: Chr(1), then a report's base path, then optionally Chr(2)
@@ -112,6 +113,8 @@ private:
     void captureTick();
     void scheduleCaptureTick();
     void stopCapture();
+    // The workbook window, made once and emptied for each report.
+    WorkbookWindow* reportWorkbookWindow();
     void releaseWorkbook();
     // Saves the report's workbook in place, or where the save dialog says
     // when it was never saved; nullopt when that dialog was cancelled.
@@ -122,7 +125,8 @@ private:
     ScriptLines m_lines;
     QLabel* m_reportLabel = nullptr;
     QLabel* m_documentLabel = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
+    LineListModel* m_model = nullptr;
     QCheckBox* m_keepVisible = nullptr;
     QCheckBox* m_capture = nullptr;
     QLabel* m_status[3] = {};

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace rptcraft {
 
 namespace rs = reportscript;
@@ -28,20 +30,58 @@ std::pair<int, int> readCell(const QString& text)
     return {a->row + 1, a->col + 1};
 }
 
-// Field n of a line (mark removed, split at the separator), without splitting
-// the whole line.
-QString fieldOf(const QString& line, int n)
+// Fields 1 and 11 of a line (mark removed, split at "}" Chr(7) "{") as views
+// into it, found in one pass; empty when the line has fewer fields.
+struct DesignFields {
+    QStringView cell;
+    QStringView comment;
+};
+DesignFields designFields(QStringView line)
 {
-    static const QString sep = rs::fieldSeparator();
+    DesignFields out;
+    const char16_t* c = line.utf16();
+    const qsizetype n = line.size();
     qsizetype from = 1;
-    for (int i = 0; i < n; ++i) {
-        from = line.indexOf(sep, from);
-        if (from < 0)
-            return QString();
-        from += sep.size();
+    int field = 0;
+    for (qsizetype k = 2; k + 1 < n && field < 11; ++k) {
+        if (c[k] != 7 || c[k - 1] != u'}' || c[k + 1] != u'{')
+            continue;
+        if (field == 1)
+            out.cell = line.mid(from, k - 1 - from);
+        from = k + 2;
+        ++field;
     }
-    const qsizetype to = line.indexOf(sep, from);
-    return to < 0 ? line.mid(from) : line.mid(from, to - from);
+    if (field < 11)
+        return out;
+    qsizetype to = from;
+    while (to + 2 < n && !(c[to] == u'}' && c[to + 1] == 7 && c[to + 2] == u'{'))
+        ++to;
+    out.comment = line.mid(from, (to + 2 < n ? to : n) - from);
+    return out;
+}
+
+// Appends the decimal digits of a positive number.
+void appendNumber(QString& out, int n)
+{
+    char16_t digits[12];
+    int k = 12;
+    do
+        digits[--k] = char16_t(u'0' + n % 10);
+    while ((n /= 10) > 0);
+    out.append(QStringView(digits + k, 12 - k));
+}
+
+// The A1 address of a 0-based cell, appended.
+void appendAddress(QString& out, workbook::CellAddress a)
+{
+    const int c = a.col + 1;
+    if (c <= 26) {
+        out += QChar(u'A' + c - 1);
+    } else {
+        out += QChar(u'A' + (c - 1) / 26 - 1);
+        out += QChar(u'A' + (c - 1) % 26);
+    }
+    appendNumber(out, a.row + 1);
 }
 
 } // namespace
@@ -77,13 +117,43 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
     r1 = std::max(r1, 1);
     c1 = std::max(c1, 1);
 
-    // One pass over the comments in the range, in the order of the search
-    // (rows, then columns within a row): the first two cells of each text.
-    struct Cells {
-        quint64 first = 0, second = 0;
-        bool hasSecond = false;
+    // The lines to relocate and the comments they look for; then one pass
+    // over the comments in the range, in the order of the search (rows, then
+    // columns within a row), keeps the first two cells of each text wanted.
+    struct Pending {
+        int line;
+        QStringView cell;
+        QStringView comment;
+        quint64 designKey;
+        std::optional<quint64> hit;
     };
-    QHash<QString, Cells> byText;
+    struct Cells {
+        int found = 0;
+        quint64 first = 0, second = 0;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(size_t(selected.size()));
+    QHash<QStringView, Cells> wanted;
+    wanted.reserve(selected.size());
+    const QStringView label = u"批注：";
+    for (int i : selected) {
+        if (i < 0 || i >= lines.size())
+            continue;
+        const DesignFields fields = designFields(lines.at(i));
+        QStringView comment = fields.comment;
+        if (comment.startsWith(label))
+            comment = comment.mid(label.size());
+        if (comment.isEmpty())
+            continue;
+        const auto at = workbook::parseCellName(fields.cell);
+        const workbook::Comment* there = at ? sheet.comment(at->row, at->col) : nullptr;
+        if (there && there->text == comment)
+            continue;
+        pending.push_back({i, fields.cell, comment, at ? workbook::cellKey(at->row, at->col) : ~quint64(0), {}});
+        wanted.insert(comment, Cells{});
+    }
+    if (pending.empty())
+        return {};
     if (r2 >= r1 && c2 >= c1) {
         const auto& comments = sheet.comments();
         for (auto it = comments.lower_bound(workbook::cellKey(r1 - 1, 0));
@@ -91,48 +161,60 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
             const int col = workbook::keyAddress(it->first).col;
             if (col < c1 - 1 || col > c2 - 1)
                 continue;
-            auto found = byText.find(it->second.text);
-            if (found == byText.end())
-                byText.insert(it->second.text, Cells{it->first, 0, false});
-            else if (!found->hasSecond)
-                *found = Cells{found->first, it->first, true};
+            auto found = wanted.find(QStringView(it->second.text));
+            if (found == wanted.end() || found->found == 2)
+                continue;
+            (found->found++ == 0 ? found->first : found->second) = it->first;
         }
     }
+    for (Pending& p : pending) {
+        const Cells& cells = wanted.value(p.comment);
+        if (cells.found >= 1 && cells.first != p.designKey)
+            p.hit = cells.first;
+        else if (cells.found == 2)
+            p.hit = cells.second;
+    }
 
+    // the lines rewritten and the report, each line once its views are no longer needed
     Relocation out;
-    const QString label = QStringLiteral("批注：");
-    for (int i : selected) {
-        if (i < 0 || i >= lines.size())
-            continue;
-        QString& line = lines[i];
-        QString comment = fieldOf(line, 11);
-        if (comment.startsWith(label))
-            comment = comment.mid(label.size());
-        if (comment.isEmpty())
-            continue;
-        const QString design = fieldOf(line, 1);
-        const auto at = workbook::parseCellName(design);
-        const workbook::Comment* there = at ? sheet.comment(at->row, at->col) : nullptr;
-        if (there && there->text == comment)
-            continue;
-        std::optional<quint64> hit;
-        if (auto found = byText.constFind(comment); found != byText.cend()) {
-            const quint64 designKey = at ? workbook::cellKey(at->row, at->col) : ~quint64(0);
-            if (found->first != designKey)
-                hit = found->first;
-            else if (found->hasSecond)
-                hit = found->second;
-        }
-        if (!hit) {
-            out.failed += QLatin1Char(' ') + design + QLatin1Char(' ');
+    out.relocated.reserve(qsizetype(pending.size()) * 32);
+    QString moved;
+    for (const Pending& p : pending) {
+        if (!p.hit) {
+            out.failed += QLatin1Char(' ');
+            out.failed += p.cell;
+            out.failed += QLatin1Char(' ');
             continue;
         }
-        const workbook::CellAddress a = workbook::keyAddress(*hit);
-        const QString moved = rs::cellAddress(a.col + 1, a.row + 1);
-        line.replace(QLatin1Char('{') + design + QLatin1Char('}'), QLatin1Char('{') + moved + QLatin1Char('}'));
-        out.changedLines.append(i);
-        out.relocated += QStringLiteral("\n  第%1行").arg(i + 1) + comment + QStringLiteral("原目标") + design
-                         + QStringLiteral("新目标") + moved;
+        moved.clear();
+        appendAddress(moved, workbook::keyAddress(*p.hit));
+        out.changedLines.append(p.line);
+        out.relocated += u"\n  第";
+        appendNumber(out.relocated, p.line + 1);
+        out.relocated += u'行';
+        out.relocated += p.comment;
+        out.relocated += u"原目标";
+        out.relocated += p.cell;
+        out.relocated += u"新目标";
+        out.relocated += moved;
+        // every field that reads the design cell whole: "{" old "}" becomes "{" new "}"
+        QString& line = lines[p.line];
+        const QStringView view(line);
+        const QStringView design = p.cell;
+        const qsizetype d = design.size();
+        QString replaced;
+        replaced.reserve(line.size() + 8);
+        qsizetype from = 0;
+        for (qsizetype k = 1; k + d < view.size(); ++k) {
+            if (view[k - 1] != u'{' || view[k + d] != u'}' || view.mid(k, d) != design)
+                continue;
+            replaced += view.mid(from, k - from);
+            replaced += moved;
+            from = k + d;
+            k += d;
+        }
+        replaced += view.mid(from);
+        line = std::move(replaced);
     }
     return out;
 }

@@ -74,6 +74,14 @@ void WorkbookWindow::newWorkbook(const QString& name)
     updateCaption();
 }
 
+void WorkbookWindow::clear()
+{
+    m_newName.clear();
+    m_note->clear();
+    m_view->setWorkbook(nullptr);
+    updateCaption();
+}
+
 QString WorkbookWindow::filePath() const
 {
     return m_view->filePath();

@@ -33,6 +33,8 @@ public:
     // A new workbook named `name` (as the spreadsheet program names one),
     // with no file until it is saved.
     void newWorkbook(const QString& name);
+    // Shows no workbook (the report closed).
+    void clear();
 
     QString name() const;            // file name, or the new workbook's name
     QString filePath() const;        // "" while never saved

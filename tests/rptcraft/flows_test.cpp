@@ -14,7 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,13 +37,15 @@ protected:
     {
         return w.findChild<QLabel*>(QStringLiteral("Label2_%1").arg(i))->text();
     }
-    QListWidget* list(DesignerWindow& w) { return w.findChild<QListWidget*>(QStringLiteral("List1")); }
+    QListView* list(DesignerWindow& w) { return w.findChild<QListView*>(QStringLiteral("List1")); }
+    QRect rowRect(DesignerWindow& w, int row) { return list(w)->visualRect(list(w)->model()->index(row, 0)); }
     void selectRows(DesignerWindow& w, const QList<int>& rows, int current)
     {
-        list(w)->clearSelection();
+        QItemSelectionModel* s = list(w)->selectionModel();
+        s->clearSelection();
         for (int r : rows)
-            list(w)->item(r)->setSelected(true);
-        list(w)->setCurrentRow(current, QItemSelectionModel::Select);
+            s->select(list(w)->model()->index(r, 0), QItemSelectionModel::Select);
+        s->setCurrentIndex(list(w)->model()->index(current, 0), QItemSelectionModel::Select);
     }
     QList<int> selected(DesignerWindow& w) { return w.lines().selectedRows(); }
 };
@@ -256,8 +258,8 @@ TEST_F(RptcraftFlows, CaptureFollowsTheCurrentLineBothWays)
     EXPECT_EQ(selected(w), (QList<int>{4}));
 
     // a mouse press in the list stops following the view
-    QTest::mousePress(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualItemRect(list(w)->item(1)).center());
-    QTest::mouseRelease(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualItemRect(list(w)->item(1)).center());
+    QTest::mousePress(list(w)->viewport(), Qt::LeftButton, {}, rowRect(w, 1).center());
+    QTest::mouseRelease(list(w)->viewport(), Qt::LeftButton, {}, rowRect(w, 1).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(view->currentSheet(), 0);
     EXPECT_EQ(view->activeCell(), (workbook::CellAddress{1, 1}));   // the new current line's target, captured again

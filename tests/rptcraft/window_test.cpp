@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 using namespace rptcraft;
@@ -78,8 +78,8 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
     ASSERT_TRUE(w.workbookWindow());
     EXPECT_TRUE(w.workbookWindow()->isVisible());
     EXPECT_EQ(w.workbookWindow()->book()->sheet(0).name(), QStringLiteral("日报"));
-    auto* list = w.findChild<QListWidget*>(QStringLiteral("List1"));
-    ASSERT_EQ(list->count(), 3);
+    auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
+    ASSERT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(w.lines().lines(), script);
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2_0"))->text(), QStringLiteral("第1行"));
     EXPECT_TRUE(w.lines().scriptSaved);
@@ -92,9 +92,9 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
                              "findText", "目标定位"})
         EXPECT_TRUE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
 
-    list->setCurrentRow(2);
+    list->setCurrentIndex(list->model()->index(2, 0));
     w.action(QStringLiteral("插入暂停符"))->trigger();
-    EXPECT_EQ(list->item(2)->text(), rs::pauseLine());
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), rs::pauseLine());
     EXPECT_FALSE(w.lines().scriptSaved);
 
     // save: the sheet without a page title is warned about; cancel keeps the file
@@ -127,7 +127,8 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
         w.workbookWindow()->grab().save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_workbook.png"));
     }
     EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.workbookWindow());
+    EXPECT_FALSE(w.workbookWindow()->isVisible());
+    EXPECT_FALSE(w.workbookWindow()->book());
 }
 
 TEST_F(RptcraftWindow, EachDesignerUnwrapsTheTemplateUnderANameOfItsOwnAndDeletesOnlyThat)
