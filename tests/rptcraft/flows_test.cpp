@@ -137,8 +137,18 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
     button(1)->click();
     EXPECT_EQ(status(w, 0), QStringLiteral("第10行"));
     EXPECT_TRUE(common::shownBoxes().isEmpty());
-    common::scriptAnswers({{1, std::nullopt}});
+    // the report of the run: while it is up no other command can start
+    bool blocked = false;
+    common::setBoxHook([&](const common::ShownBox&) {
+        blocked = f->running() && !button(1)->isEnabled() && !button(4)->isEnabled();
+        button(4)->click();
+        return common::ScriptedAnswer{1, std::nullopt};
+    });
+    common::scriptAnswers({});
     button(1)->click();
+    common::setBoxHook({});
+    EXPECT_TRUE(blocked);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(lastText(), QStringLiteral("向下(不区分大小写)查找完毕，共2行..."));
     EXPECT_EQ(common::shownBoxes().back().style, 64);
     EXPECT_EQ(selected(w), (QList<int>{5, 9}));
@@ -241,6 +251,11 @@ TEST_F(RptcraftFlows, CaptureFollowsTheCurrentLineBothWays)
     EXPECT_EQ(view->activeCell(), (workbook::CellAddress{2, 2}));
     QCoreApplication::processEvents();
     EXPECT_EQ(selected(w), (QList<int>{2, 3}));   // both lines with that target
+
+    if (const QByteArray to = qgetenv("RPTCRAFT_GRAB_FOLDER"); !to.isEmpty()) {
+        w.grab().save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_capture_list.png"));
+        w.workbookWindow()->grab().save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_capture_book.png"));
+    }
 
     // another current line takes the cell along
     selectRows(w, {4}, 4);
