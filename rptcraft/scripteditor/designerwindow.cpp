@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -524,6 +525,10 @@ bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
         m_polling = false;
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseMove) {
+        const QModelIndex at = m_list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        m_list->setToolTip(at.isValid() ? QStringLiteral("第%1行").arg(at.row() + 1) : QString());
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_reportLabel) {
             run([this] { openReportCommand(); });

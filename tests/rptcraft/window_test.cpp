@@ -5,12 +5,15 @@
 
 #include "rptcraft/scripteditor/workbookwindow.h"
 #include "platform/workbook_ui/sheetview.h"
+#include "tests/common/terminate.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
+
+#include <csignal>
 
 using namespace rptcraft;
 using designertest::DesignerTest;
@@ -443,4 +446,42 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     w.action(QStringLiteral("保存表格"))->trigger();
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(w.close());
+}
+
+TEST_F(RptcraftWindow, ASecondDesignerStartsByItsPathWithTheReportOfItsArgument)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rptcraft"), program.path() + QStringLiteral("/rptcraft")));
+    qputenv("VELK_PROGRAM_FOLDER", program.path().toLocal8Bit());
+    qputenv("VELK_SETTINGS_FOLDER", store.path().toLocal8Bit());
+    const QString first = program.path() + QStringLiteral("/日报");
+    const QString second = program.path() + QStringLiteral("/月报");
+    writePair(first, {QString()});
+    writePair(second, {QString()});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(first))));
+    const QString own = QFileInfo(w.templateCopy().path()).fileName();
+    common::scriptAnswers({{1, std::nullopt}});
+    w.openReport(second);
+    EXPECT_EQ(w.reportPath(), first + QStringLiteral(".xlsx"));
+
+    // the other designer shows itself by its own template copy
+    auto others = [&] {
+        QStringList copies = QDir(program.path()).entryList({QStringLiteral("rcdf.modl.*.tmp")}, QDir::Files);
+        copies.removeAll(own);
+        return copies;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return others().size() == 1; }, 20000));
+    const qint64 pid = others().front().section(QLatin1Char('.'), 2, 2).toLongLong();
+    ASSERT_GT(pid, 0);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(args.value(0))).absoluteFilePath(), program.path() + QStringLiteral("/rptcraft"));
+    EXPECT_EQ(QString::fromLocal8Bit(args.value(1)), QString(QChar(1)) + second + QChar(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesTerminate(pid); }, 20000));
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return others().isEmpty(); }, 20000));
+    qunsetenv("VELK_PROGRAM_FOLDER");
+    qunsetenv("VELK_SETTINGS_FOLDER");
+    w.close();
 }
