@@ -120,16 +120,17 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
     // The lines to relocate and the comments they look for; then one pass
     // over the comments in the range, in the order of the search (rows, then
     // columns within a row), keeps the first two cells of each text wanted.
+    struct Cells {
+        int found = 0;
+        quint64 first = 0, second = 0;
+    };
     struct Pending {
         int line;
         QStringView cell;
         QStringView comment;
         quint64 designKey;
+        const Cells* cells;   // into `wanted`: reserved for every line, it never grows and moves nothing
         std::optional<quint64> hit;
-    };
-    struct Cells {
-        int found = 0;
-        quint64 first = 0, second = 0;
     };
     std::vector<Pending> pending;
     pending.reserve(size_t(selected.size()));
@@ -149,8 +150,8 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
         const workbook::Comment* there = at ? sheet.comment(at->row, at->col) : nullptr;
         if (there && there->text == comment)
             continue;
-        pending.push_back({i, fields.cell, comment, at ? workbook::cellKey(at->row, at->col) : ~quint64(0), {}});
-        wanted.insert(comment, Cells{});
+        const Cells* cells = &wanted[comment];
+        pending.push_back({i, fields.cell, comment, at ? workbook::cellKey(at->row, at->col) : ~quint64(0), cells, {}});
     }
     if (pending.empty())
         return {};
@@ -168,7 +169,7 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
         }
     }
     for (Pending& p : pending) {
-        const Cells& cells = wanted.value(p.comment);
+        const Cells& cells = *p.cells;
         if (cells.found >= 1 && cells.first != p.designKey)
             p.hit = cells.first;
         else if (cells.found == 2)
