@@ -71,17 +71,21 @@ void appendNumber(QString& out, int n)
     out.append(QStringView(digits + k, 12 - k));
 }
 
-// The A1 address of a 0-based cell, appended.
-void appendAddress(QString& out, workbook::CellAddress a)
+// The A1 address of a 0-based cell, written into buffer; returns a view of it.
+QStringView addressOf(workbook::CellAddress a, char16_t (&buffer)[16])
 {
+    int n = 0;
     const int c = a.col + 1;
-    if (c <= 26) {
-        out += QChar(u'A' + c - 1);
-    } else {
-        out += QChar(u'A' + (c - 1) / 26 - 1);
-        out += QChar(u'A' + (c - 1) % 26);
-    }
-    appendNumber(out, a.row + 1);
+    if (c > 26)
+        buffer[n++] = char16_t(u'A' + (c - 1) / 26 - 1);
+    buffer[n++] = char16_t(u'A' + (c - 1) % 26);
+    char16_t digits[12];
+    int k = 12;
+    for (int row = a.row + 1; row > 0; row /= 10)
+        digits[--k] = char16_t(u'0' + row % 10);
+    while (k < 12)
+        buffer[n++] = digits[k++];
+    return QStringView(buffer, n);
 }
 
 } // namespace
@@ -179,7 +183,7 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
     // the lines rewritten and the report, each line once its views are no longer needed
     Relocation out;
     out.relocated.reserve(qsizetype(pending.size()) * 32);
-    QString moved;
+    char16_t buffer[16];
     for (const Pending& p : pending) {
         if (!p.hit) {
             out.failed += QLatin1Char(' ');
@@ -187,8 +191,7 @@ Relocation relocateTargets(QStringList& lines, const QList<int>& selected, const
             out.failed += QLatin1Char(' ');
             continue;
         }
-        moved.clear();
-        appendAddress(moved, workbook::keyAddress(*p.hit));
+        const QStringView moved = addressOf(workbook::keyAddress(*p.hit), buffer);
         out.changedLines.append(p.line);
         out.relocated += u"\n  第";
         appendNumber(out.relocated, p.line + 1);
