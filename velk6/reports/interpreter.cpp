@@ -291,7 +291,8 @@ void Interpreter::openWorkbook(bool fromPristine)
     m_state.reportWorkbook = std::move(opened.book);
     if (!m_state.reportWorkbook && !m_notedWorkbooks.contains(path)) {
         m_notedWorkbooks.insert(path);
-        note(QLatin1Char('\n') + path + QStringLiteral("：") + opened.error + QLatin1Char('\n'));
+        const QString why = opened.error.contains(path) ? opened.error : path + QStringLiteral("：") + opened.error;
+        note(QLatin1Char('\n') + why + QLatin1Char('\n'));
     }
 }
 

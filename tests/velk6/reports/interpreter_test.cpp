@@ -463,3 +463,133 @@ TEST_F(Interpreter, OutputRunSavesTheReviewedWorkbooks)
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     EXPECT_EQ(dump, QString::fromUtf8(reference.readAll()));
 }
+
+TEST_F(Interpreter, SinglePageTestShowsItsNotesAfterTheFirstGroup)
+{
+    w.writeScript(QStringLiteral("测"), {insertIns("1", "S", "A1", "(文本)", "页").line(),
+                                         dbIns(" ", "S", "A2", "管线明细", "管线号", "#", "清空_取消工作表").line(),
+                                         insertIns(" ", "S", "A3", "(文本)", "跳过").line(),
+                                         reportscript::groupEndLine(),
+                                         insertIns(" ", "S", "A4", "(文本)", "第二组").line()});
+    w.writeWorkbook(QStringLiteral("测"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("测")};
+    ASSERT_EQ(w.run(0, 0), 0);
+    ASSERT_EQ(w.lines(), QStringList {"页【测.S.(文本)】？:【因无管线号该工作表从此被取消】"});
+    EXPECT_EQ(w.run(-1, 1), 0);
+    EXPECT_EQ(w.testEnds, 1);
+    EXPECT_EQ(w.testNotes, QStringLiteral("\n<S>已被取消！\n原因是： 工作簿<测>.工作表<S>中字段管线号  数据不足，\n"
+                                          "或许根本没有符合筛选条件的记录；或许记录中的指定字段为空；或许该记录被作废......"));
+    EXPECT_EQ(cellText("S", "A1"), QStringLiteral("页"));
+    EXPECT_EQ(cellText("S", "A3"), QString());
+    EXPECT_EQ(cellText("S", "A4"), QString());
+    ASSERT_EQ(w.pages.size(), 1);
+    EXPECT_EQ(w.pages.first().sheet, QStringLiteral("S"));
+
+    // An output run of the same 报告单 prints its page once after each group.
+    w.pages.clear();
+    EXPECT_EQ(w.run(2, 1), 0);
+    ASSERT_EQ(w.pages.size(), 2);
+    EXPECT_EQ(w.pages.at(1).mode, 2);
+    EXPECT_EQ(cellText("S", "A4"), QStringLiteral("第二组"));
+}
+
+TEST_F(Interpreter, MissingOrLegacyWorkbookStopsNothing)
+{
+    const QByteArray legacy = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0');
+    for (const QByteArray& bytes : {QByteArray(), legacy}) {
+        w.writeScript(QStringLiteral("缺"), {reportscript::reportTypeLine(true, 1),
+                                             dbIns("1", "S", "A1", "罐明细", "罐号", "*").line()});
+        QFile::remove(w.workbookPath(QStringLiteral("缺")));
+        if (!bytes.isEmpty()) {
+            QFile f(w.workbookPath(QStringLiteral("缺")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        w.task.reports = {QStringLiteral("缺")};
+        w.task.reopenExcel = true;
+        w.state.parsedReport.clear();
+        w.state.printRange.label2Notes.clear();
+        ASSERT_EQ(w.run(0, 0), 0);
+        EXPECT_EQ(w.run(1, 1), 0);
+        const QString notes = w.state.printRange.label2Notes;
+        EXPECT_EQ(notes.count(w.workbookPath(QStringLiteral("缺"))), 1) << notes.toStdString();
+        const workbook::Opened why = workbook::openWorkbook(w.workbookPath(QStringLiteral("缺")));
+        EXPECT_TRUE(notes.contains(why.error)) << notes.toStdString();
+        EXPECT_EQ(w.passes.size(), 6);   // three passes of the dry run, three of the page
+        w.passes.clear();
+    }
+}
+
+TEST_F(Interpreter, ReopeningEveryPassStartsFromTheStoredWorkbook)
+{
+    w.writeScript(QStringLiteral("重"), {insertIns("1", "S", "A1", "(文本)", "一").line(), reportscript::groupEndLine(),
+                                         insertIns(" ", "S", "A2", "(文本)", "二").line()});
+    w.writeWorkbook(QStringLiteral("重"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("重")};
+    QStringList seen;
+    w.host.pageOutput = [&](const PageOutput& p) {
+        workbook::Worksheet* s = p.book->sheetByName(QStringLiteral("S"));
+        seen << workbook::valueAsText(*p.book, *s, {0, 0}) + QLatin1Char('/') + workbook::valueAsText(*p.book, *s, {1, 0});
+    };
+    ASSERT_EQ(w.run(0, 0), 0);
+    for (bool reopen : {false, true}) {
+        w.task.reopenExcel = reopen;
+        w.state.closeReportWorkbook(false);
+        seen.clear();
+        EXPECT_EQ(w.run(1, 1), 0);
+        EXPECT_EQ(seen, (reopen ? QStringList {"一/", "/二"} : QStringList {"一/", "一/二"}));
+    }
+    // Nothing was saved: the stored workbook is still empty.
+    const workbook::Opened stored = workbook::openWorkbook(w.workbookPath(QStringLiteral("重")));
+    EXPECT_EQ(workbook::valueAsText(*stored.book, stored.book->sheet(0), {0, 0}), QString());
+}
+
+TEST_F(Interpreter, PausesInputsAndPageNumbers)
+{
+    Ins input = insertIns("1", "S", "A1", "(用户输入)", QStringLiteral("船名") + QChar(3) + QChar(4) + QStringLiteral("请输入||长江"));
+    w.writeScript(QStringLiteral("停"), {input.line(), reportscript::pauseLine(),
+                                         insertIns(" ", "S", "A2", "(页码)", "").line(),
+                                         insertIns(" ", "S", "A3", "(总页数)", "").line(),
+                                         insertIns(" ", "S", "A4", "(序号)", "").line(),
+                                         insertIns(" ", "S", "A5", "(序号)", "").line()});
+    w.writeWorkbook(QStringLiteral("停"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("停")};
+    // The dry run asks too, and passes over the pause; Cancel gives the default.
+    common::scriptAnswers({{2, std::nullopt}});
+    ASSERT_EQ(w.run(0, 0), 0);
+    EXPECT_EQ(w.lines(), QStringList {"长江【停.S.(用户输入)】"});
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_TRUE(common::shownBoxes().first().isInput);
+    EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("用户输入"));
+    EXPECT_EQ(common::shownBoxes().first().text, QStringLiteral("船名\n请输入"));
+    EXPECT_EQ(common::shownBoxes().first().defaultInput, QStringLiteral("长江"));
+
+    w.state.printRange.pageNumbers = {7};
+    w.state.printRange.pageTotal = 9;
+    for (int printMode : {1, 4}) {
+        w.doc.printMode = printMode;
+        common::scriptAnswers({{1, QStringLiteral("黄河")}, {1, {}}});
+        ASSERT_EQ(w.run(1, 1), 0);
+        EXPECT_EQ(common::shownBoxes().size(), printMode == 4 ? 2 : 1);
+        EXPECT_EQ(cellText("S", "A1"), QStringLiteral("黄河"));
+    }
+    const common::ShownBox& pause = common::shownBoxes().at(1);
+    EXPECT_EQ(pause.title, QStringLiteral("暂停"));
+    EXPECT_EQ(pause.style, 64);
+    EXPECT_EQ(pause.captions.value(0), QStringLiteral("继续"));
+    EXPECT_TRUE(pause.text.startsWith(QStringLiteral("预览到第1句暂停。该句为：\n{S}") + QChar(7) + QStringLiteral("{A1}")));
+    EXPECT_EQ((QStringList {cellText("S", "A2"), cellText("S", "A3"), cellText("S", "A4"), cellText("S", "A5")}),
+              (QStringList {"7", "9", "1", "2"}));
+}
+
+TEST_F(Interpreter, PassesOfAGroupAreBounded)
+{
+    // A step of 0 finds a record for every next 复页.
+    w.writeScript(QStringLiteral("环"), {reportscript::reportTypeLine(true, 1),
+                                         dbIns("1", "S", "A1", "罐明细", "罐号", "#1++0").line()});
+    w.task.reports = {QStringLiteral("环")};
+    w.state.maxPassesPerGroup = 5;
+    EXPECT_EQ(w.run(0, 0), 0);
+    EXPECT_EQ(w.lines(), QStringList {"流水账(5行)T1【环.S.罐号】"});
+    EXPECT_EQ(w.state.printRange.label2Notes, QStringLiteral("\n工作簿《环》第1组已连续输出5个复页，不再继续。\n"));
+}
