@@ -235,13 +235,15 @@ Flow Interpreter::runReport()
             if (flow != Flow::Next)
                 return flow;
 
-            if (m_mode >= 1 && (!m_script.isLedger || (g == groups - 1 && !m_moreRecords)))
+            const bool another = m_moreRecords && (m_page == 0 || m_script.isLedger);
+            const bool bounded = another && passes >= m_state.maxPassesPerGroup;
+            if (m_mode >= 1 && (!m_script.isLedger || (g == groups - 1 && (!m_moreRecords || bounded))))
                 m_host.outputPage(pageOutput());
             if (m_mode == -1 && !m_script.isLedger)
                 return Flow::EndRun;
-            if (!(m_moreRecords && (m_page == 0 || m_script.isLedger)))
+            if (!another)
                 break;
-            if (passes >= m_state.maxPassesPerGroup) {
+            if (bounded) {
                 note(QStringLiteral("\n工作簿《%1》第%2组已连续输出%3个复页，不再继续。\n")
                          .arg(reportName()).arg(g + 1).arg(passes));
                 break;

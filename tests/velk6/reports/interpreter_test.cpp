@@ -592,4 +592,9 @@ TEST_F(Interpreter, PassesOfAGroupAreBounded)
     EXPECT_EQ(w.run(0, 0), 0);
     EXPECT_EQ(w.lines(), QStringList {"流水账(5行)T1【环.S.罐号】"});
     EXPECT_EQ(w.state.printRange.label2Notes, QStringLiteral("\n工作簿《环》第1组已连续输出5个复页，不再继续。\n"));
+    // The page of a bounded 流水账 is still output, once.
+    w.writeWorkbook(QStringLiteral("环"), {QStringLiteral("S")});
+    EXPECT_EQ(w.run(1, 1), 0);
+    EXPECT_EQ(w.pages.size(), 1);
+    EXPECT_EQ(cellText("S", "A5"), QStringLiteral("T1"));
 }
