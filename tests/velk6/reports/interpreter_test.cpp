@@ -598,3 +598,22 @@ TEST_F(Interpreter, PassesOfAGroupAreBounded)
     EXPECT_EQ(w.pages.size(), 1);
     EXPECT_EQ(cellText("S", "A5"), QStringLiteral("T1"));
 }
+
+TEST_F(Interpreter, FunctionsReadTheCurrentSourceRecord)
+{
+    Ins doubled = insertIns(" ", "S", "B1", "(函数)", "'液位_m'*2");
+    Ins formatted = doubled;
+    formatted.cell = QStringLiteral("B2");
+    formatted.format = QStringLiteral("0.0");
+    Ins failing = insertIns(" ", "S", "B3", "(函数)", "1/0");
+    Ins operation = dbIns(" ", "S", "B4", "罐明细", "液位_m", "2");
+    operation.operation = QStringLiteral("源+");   // does not evaluate: the value stays
+    w.writeScript(QStringLiteral("函"), {dbIns("1", "S", "A1", "罐明细", "液位_m", "2").line(), doubled.line(),
+                                         formatted.line(), failing.line(), operation.line()});
+    w.writeWorkbook(QStringLiteral("函"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("函")};
+    ASSERT_EQ(w.run(0, 0), 0);
+    ASSERT_EQ(w.run(1, 1), 0);
+    EXPECT_EQ((QStringList {cellText("S", "B1"), cellText("S", "B2"), cellText("S", "B3"), cellText("S", "B4")}),
+              (QStringList {"4.469", "4.5", "", "2.2345"}));
+}
