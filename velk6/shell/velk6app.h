@@ -4,6 +4,9 @@
 // the companion processes and the main window. Everything of velk6 reaches the
 // program-wide state through it (app()).
 #include "velk6/documents/docslot.h"
+#include "velk6/reports/parsedscript.h"
+#include "velk6/reports/printtask.h"
+#include "velk6/reports/runstate.h"
 #include "velk6/shell/optionstore.h"
 #include "velk6/shell/services.h"
 #include "velk6/shell/shellstate.h"
@@ -43,6 +46,11 @@ public:
     // The document slots, with the stateFlags of the dialogs and documents.
     documents::DocTable docTable;
     Services services;
+    // Report output: the one working print task, the report script held
+    // parsed and the print run state the print dialog and the interpreter share.
+    reports::PrintTask printTask;
+    reports::ParsedScript reportScript;
+    reports::PrintRunState printRun;
 
     // The commands on record documents, over docTable.
     documents::RecordDocuments& records() { return *m_records; }
