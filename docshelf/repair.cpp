@@ -21,6 +21,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -31,7 +34,6 @@ namespace {
 
 const QChar LF(10);
 const QString kTitle = QStringLiteral("文件修复");
-constexpr qint64 kChunk = 1 << 20;
 
 std::function<void()>& beforeRewrite()
 {
@@ -52,28 +54,36 @@ struct Failure {
 };
 
 // Copies bytes [from, end of file) of source into target, truncating target
-// in place (the file keeps its inode, and so any hold on it).
+// in place (the file keeps its inode, and so any hold on it). The kernel
+// copies; nothing of the image passes through this process.
 std::optional<Failure> copyTail(const QString& source, qint64 from, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
-        return Failure {53, in.errorString()};
-    QFile out(target);
-    if (!out.open(QIODevice::ReadWrite) || !out.resize(0))
-        return Failure {75, out.errorString()};
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), kChunk);
-        if (n < 0)
-            return Failure {57, in.errorString()};
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n)
-            return Failure {61, out.errorString()};
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Failure {53, QString::fromLocal8Bit(strerror(errno))};
+    const int out = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return Failure {75, QString::fromLocal8Bit(strerror(e))};
     }
-    if (!out.flush())
-        return Failure {61, out.errorString()};
-    return std::nullopt;
+    std::optional<Failure> failure;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || ::ftruncate(out, 0) != 0) {
+        failure = Failure {75, QString::fromLocal8Bit(strerror(errno))};
+    } else {
+        loff_t inOffset = from, outOffset = 0;
+        while (inOffset < st.st_size) {
+            const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(st.st_size - inOffset), 0);
+            if (n <= 0) {
+                failure = Failure {61, QString::fromLocal8Bit(strerror(n == 0 ? EIO : errno))};
+                break;
+            }
+        }
+    }
+    ::close(in);
+    ::close(out);
+    return failure;
 }
 
 QString firstFree(const QString& folder, const QString& stem)
@@ -400,7 +410,7 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     // 6-8. Compaction into the first free 被压缩文件j.tmp.
     const QString compacted = firstFree(folder, QStringLiteral("被压缩文件"));
     (void)password;   // SQLite databases carry no password
-    if (auto st = db::compactDatabase(work, compacted); !st) {
+    if (auto st = db::compactDatabase(work, compacted, false); !st) {
         fail(st.number(), st.error().description);
         return;
     }
