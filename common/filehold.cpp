@@ -43,6 +43,22 @@ FileHold::FileHold(const QString& path)
     m_fd = fd;
 }
 
+FileHold FileHold::exclusive(const QString& path)
+{
+    FileHold hold;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return hold;
+    struct flock range = holdRange(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        ::close(fd);
+        return hold;
+    }
+    hold.m_fd = fd;
+    return hold;
+}
+
 FileHold::~FileHold()
 {
     release();

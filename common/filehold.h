@@ -21,6 +21,11 @@ public:
     FileHold(const FileHold&) = delete;
     FileHold& operator=(const FileHold&) = delete;
 
+    // An exclusive hold, for work one process at a time does in a file (a
+    // repair in rcdf.tmp): the file is made when missing; held() is false
+    // when any other hold, shared or exclusive, stands on it.
+    static FileHold exclusive(const QString& path);
+
     bool held() const { return m_fd >= 0; }
     void release();
 

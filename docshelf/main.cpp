@@ -1,5 +1,14 @@
-// docshelf is not built yet: the program ends at once without a reply.
-int main()
+// docshelf (记录文档管理器): started by velk6 (File > 文档管理器) with
+// DocListArgs; an empty line ends the program at once, with no window and
+// no reply.
+#include "docshelf/program.h"
+
+#include "common/ddeclient.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    return docshelf::run(common::companionCommandLine(QApplication::arguments()));
 }

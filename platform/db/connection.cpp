@@ -533,7 +533,7 @@ Result<QString> Connection::translate(const QString& jetSql) const
 
 // ---------------------------------------------------------------- files
 
-Status compactDatabase(const QString& source, const QString& target)
+Status compactDatabase(const QString& source, const QString& target, bool flushTarget)
 {
     if (QFileInfo::exists(target))
         return Error::make(err::UnspecifiedError, QStringLiteral("数据库 '%1' 已存在。").arg(target), {});
@@ -542,7 +542,11 @@ Status compactDatabase(const QString& source, const QString& target)
         return st;
     QString t = QFileInfo(target).absoluteFilePath();
     t.replace(u'\'', QStringLiteral("''"));
-    return asInternal(*c.impl(), [&] { return c.impl()->execInternal(QStringLiteral("VACUUM INTO '%1'").arg(t)); });
+    return asInternal(*c.impl(), [&] {
+        if (!flushTarget)
+            (void)c.impl()->execInternal(QStringLiteral("PRAGMA synchronous = OFF"));
+        return c.impl()->execInternal(QStringLiteral("VACUUM INTO '%1'").arg(t));
+    });
 }
 
 Status repairDatabase(const QString& path)

@@ -92,8 +92,10 @@ private:
 };
 
 // Compacts the database at source into a new file target (VACUUM INTO);
-// 3343 when source is not a database. target must not exist.
-Status compactDatabase(const QString& source, const QString& target);
+// 3343 when source is not a database. target must not exist. Without
+// flushTarget the new file is not flushed to the disk: for a target that is
+// only a step on the way and gets written out, flushed, elsewhere.
+Status compactDatabase(const QString& source, const QString& target, bool flushTarget = true);
 // Checks the database at path and rebuilds it in place (VACUUM); 3343 when
 // the file is not a database.
 Status repairDatabase(const QString& path);

@@ -114,6 +114,7 @@ void DocTable::freeSlot(int k)
 
     DocSlot& s = *m_slots[static_cast<size_t>(k)];
     s.lockFile.close();
+    s.workHold.release();
     for (QString* text : {&s.lockPath, &s.openTime, &s.workPath, &s.fullPath, &s.fileTimeAtOpen,
                           &s.printTask, &s.unsummarisedBatches, &s.focusKey, &s.tableName,
                           &s.batchFilter, &s.userFilter, &s.sortClause, &s.statusText,

@@ -27,6 +27,7 @@
 // across a box keeps it while another opening takes a new one.
 //
 // Everything here runs on the user-interface thread.
+#include "common/filehold.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/stateflags.h"
 
@@ -45,6 +46,7 @@ struct DocSlot {
     QString lockPath;                  // document path + ".ing"; "" after a refused opening
     QString openTime;                  // "yyyy-mm-dd hh:nn:ss"
     QString workPath;                  // <program folder>/<n>.tmp
+    common::FileHold workHold;         // held on workPath while the slot has it: others may not delete it
     bool modified = false;
     QString unsummarisedBatches;       // batch keys, each followed by one blank
     QString fullPath;

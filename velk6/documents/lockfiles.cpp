@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace documents {
 namespace {
@@ -35,77 +33,9 @@ bool fileExists(const QString& path) { return QFileInfo::exists(path); }
 
 } // namespace
 
-QString lockFilePath(const QString& docPath) { return docPath + QStringLiteral(".ing"); }
 QString saverFilePath(const QString& docPath) { return docPath + QStringLiteral(".svd"); }
 
-QString inUseLine(const QString& userName, const QString& openTime, bool exclusive)
-{
-    QString line = u' ' + userName + u' ' + openTime;
-    if (exclusive)
-        line += kExclusiveMark;
-    return line;
-}
-
-// ---- HeldLockFile ---------------------------------------------------------
-
-HeldLockFile::~HeldLockFile() { close(); }
-
-HeldLockFile::HeldLockFile(HeldLockFile&& o) noexcept : m_fd(o.m_fd), m_path(std::move(o.m_path))
-{
-    o.m_fd = -1;
-}
-
-HeldLockFile& HeldLockFile::operator=(HeldLockFile&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        m_fd = o.m_fd;
-        m_path = std::move(o.m_path);
-        o.m_fd = -1;
-    }
-    return *this;
-}
-
-bool HeldLockFile::open(const QString& path)
-{
-    close();
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd >= 0)
-        m_path = path;
-    return m_fd >= 0;
-}
-
-void HeldLockFile::close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_path.clear();
-}
-
 // ---- reading and the in-use test ---------------------------------------
-
-LockFileRead readLockFile(const QString& lockPath, int waitMs)
-{
-    const sharedfile::Content c = sharedfile::read(lockPath, waitMs);
-    LockFileRead r;
-    switch (c.state) {
-    case sharedfile::Content::State::Missing:
-        return r;
-    case sharedfile::Content::State::Unreadable:
-        r.state = LockFileRead::State::Unknown;
-        r.error = c.error;
-        return r;
-    case sharedfile::Content::State::Read:
-        break;
-    }
-    bool garbled = false;
-    r.lines = sharedfile::decodeLines(c.bytes, &garbled);
-    r.state = garbled ? LockFileRead::State::Unknown : LockFileRead::State::Lines;
-    if (garbled)
-        r.lines.clear();
-    return r;
-}
 
 QString inUseUserList(const QStringList& lines)
 {
@@ -196,24 +126,6 @@ int inUseTest(QWidget* owner, const QString& docPath, bool sharedRequest, bool s
 
 // ---- registration -------------------------------------------------------
 
-Registration registerOpening(const QString& lockPath, const QString& line)
-{
-    Registration r;
-    switch (sharedfile::create(lockPath, sharedfile::encodeLines({line}), &r.error)) {
-    case sharedfile::Made::Created:
-        r.outcome = Registration::Outcome::Registered;
-        r.held.open(lockPath);
-        break;
-    case sharedfile::Made::Exists:
-        r.outcome = Registration::Outcome::InUse;
-        break;
-    case sharedfile::Made::Failed:
-        r.outcome = fileExists(lockPath) ? Registration::Outcome::InUse : Registration::Outcome::Failed;
-        break;
-    }
-    return r;
-}
-
 OpeningLock lockForOpening(QWidget* owner, const QString& docPath, bool shared, const QString& userName,
                            const QString& openTime)
 {
@@ -265,43 +177,6 @@ Registration appendToLockFile(const QString& lockPath, const QString& line)
 }
 
 // ---- rewriting ------------------------------------------------------------
-
-LockRewrite rewriteLockFile(const QString& lockPath, bool allEntries, bool rename, const QString& openTime,
-                            const QString& userName, const QString& previousUserName)
-{
-    const QString mine = me(userName);
-    const QString old = me(previousUserName);
-    LockRewrite r;
-    const sharedfile::EditResult e = sharedfile::edit(lockPath, [&](const sharedfile::Content& c) {
-        r.linesLeft = false;
-        if (!c.exists())
-            return sharedfile::Change::keep();
-        const QStringList lines = sharedfile::decodeLines(c.bytes);
-        QStringList kept;
-        bool changed = false;
-        for (const QString& line : lines) {
-            if (rename) {
-                QString renamed = line;
-                renamed.replace(old, mine);
-                changed = changed || renamed != line;
-                kept << renamed;
-            } else if (line.startsWith(mine) && (allEntries || line.contains(openTime))) {
-                changed = true;
-            } else {
-                kept << line;
-            }
-        }
-        if (kept.isEmpty())
-            return sharedfile::Change::remove();
-        r.linesLeft = true;
-        return changed ? sharedfile::Change::write(sharedfile::encodeLines(kept)) : sharedfile::Change::keep();
-    });
-    r.ok = e.ok;
-    r.error = e.error;
-    if (!e.ok)
-        r.linesLeft = fileExists(lockPath);
-    return r;
-}
 
 void updateLockFile(QWidget* owner, const QString& lockPath, bool allEntries, bool rename, DocSlot& slot,
                     const QString& userName, const QString& previousUserName)

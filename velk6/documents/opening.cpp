@@ -413,6 +413,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 20: the slot.
     h.setProgress(60);
     slot.workPath = workPath;
+    slot.workHold = common::FileHold(workPath);
     slot.printTask = printTask;
     slot.fullPath = path;
     slot.fileTimeAtOpen = fileTimeText(path);

@@ -119,6 +119,7 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
         return generalSaveAsError(k, c.description);
     claim.keep();
     s.workPath = workCopyPath(n);
+    s.workHold = common::FileHold(s.workPath);
     if (w)
         w->rebind();
 

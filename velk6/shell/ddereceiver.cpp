@@ -11,7 +11,9 @@
 //   Chr(8) AdminReturn        adminMode + adminLetter + administrator table    docwarden
 //   anything else             OpenRequest: a document path, or empty           a second start
 // A reply is taken only from the process velk6 started for that tool; an open
-// request from any process of the user.
+// request from any process of the user. Each reply clears its tool's task id,
+// except DocListReturn: docshelf may reply several times, and its id goes
+// when the process ends.
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
@@ -274,7 +276,8 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
                 docs.openRecordFile(pieces[1], mode);
             }
         }
-        s.toolTasks[toolDocshelf] = 0;
+        // docshelf replies at every close of its list window, a rebuild's
+        // included: its task id stays until the process has ended.
         break;
     }
     case 6:   // QueryClosed

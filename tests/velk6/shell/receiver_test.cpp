@@ -77,7 +77,8 @@ TEST_F(Receiver, EachReplyClearsItsTaskAndGivesTheWindowsBack)
         app->state.toolTasks[c.tool] = kPid;
         disableLikeACompanionStart();
         EXPECT_TRUE(execute(c.text)) << c.tool;
-        EXPECT_EQ(app->state.toolTasks[c.tool], 0) << c.tool;
+        // docshelf's id stays until its process ends (it replies at every close).
+        EXPECT_EQ(app->state.toolTasks[c.tool], c.tool == 5 ? kPid : 0) << c.tool;
         EXPECT_TRUE(windowsBack()) << c.tool;
     }
 }
@@ -180,7 +181,11 @@ TEST_F(Receiver, DocumentListReturn)
     app->state.toolTasks[5] = kPid;
     EXPECT_TRUE(execute(cmd(5, QStringLiteral("常用\x05/数据/甲.rcdf\x05") + QStringLiteral("1"))));
     EXPECT_EQ(world.log, (QStringList {"loadCommonFileList(1,0)", "openRecordFile(/数据/甲.rcdf,1)"}));
-    EXPECT_EQ(app->state.toolTasks[5], 0);
+    // docshelf replies at each close of its window (刷新 too): its id stays
+    // until the process ends, and the next reply is taken as well.
+    EXPECT_EQ(app->state.toolTasks[5], kPid);
+    EXPECT_TRUE(execute(cmd(5, QStringLiteral("常用"))));
+    EXPECT_FALSE(execute(cmd(5, QStringLiteral("常用")), kPid + 1));
 
     // Two pieces only, or a mode that is no number: the handling ends there.
     for (const QString& payload : {QStringLiteral("常用\x05/a"), QStringLiteral("常用\x05/a\x05x")}) {

@@ -1,0 +1,314 @@
+#include "docshelf/formhistory.h"
+
+#include "docshelf/form4.h"
+#include "docshelf/listdb.h"
+
+#include "common/filehold.h"
+#include "common/msgbox.h"
+#include "platform/db/container.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vberror.h"
+#include "platform/winui/programfolder.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace docshelf {
+
+namespace {
+
+const QChar LF(10);
+
+QString cacheFile(qint64 n, const char* extension)
+{
+    return winui::programFolder() + u'/' + QString::number(n) + QString::fromLatin1(extension);
+}
+
+// Writes the header copy's bytes and then the working copy's into target;
+// the working copy is read under SQLite's shared lock when it is a
+// database, so a save of velk6 in progress is never caught half-way.
+bool writeRestored(const QString& target, const QString& top, const QString& tmp)
+{
+    if (QFileInfo::exists(top) && QFileInfo::exists(tmp)) {
+        const auto header = db::readContainerHeader(top);
+        if (header && db::writeContainer(target, *header, tmp))
+            return true;
+    }
+    text::FileBeside out(target);
+    for (const QString& part : {top, tmp}) {
+        QFile in(part);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;   // a missing file gives no bytes
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 20)).isEmpty())
+            if (!out.write(chunk))
+                return false;
+    }
+    return out.finish() && out.replace();
+}
+
+} // namespace
+
+ViewCondition ViewCondition::sameDocument(const QString& fullPath)
+{
+    return {QStringLiteral(" 文件全名 = ?"), {fullPath}};
+}
+
+ViewCondition ViewCondition::all() { return {QStringLiteral(" 1=1"), {}}; }
+
+ViewCondition ViewCondition::missingDocuments()
+{
+    return {QStringLiteral("文件全名 not in (select 路径 + '/' + 文件名 as 全名 from 列表 where 路径 + '/' + 文件名 = 文件全名)"),
+            {}};
+}
+
+FormHistory::FormHistory(Form4* list) : m_list(list)
+{
+    setObjectName(QStringLiteral("Form历史"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    DataGrid1 = new QTableView;
+    DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
+    setCentralWidget(DataGrid1);
+    Label1 = new QLabel(DataGrid1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->hide();
+    m_model = new RecordsetModel(this);
+    setUpGrid(DataGrid1, m_model, [this] { return m_menu; });
+    connect(DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &FormHistory::DataGrid1_HeadClick);
+    connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { rowColChange(); });
+
+    m_menu = menuBar()->addMenu(QStringLiteral("操作(&G)"));
+    m_menu->setObjectName(QStringLiteral("操作"));
+    m_actions = addMenuItems(m_menu, {
+        {"还原历史", "还原(&R)", "", [this] { 还原历史_Click(); }},
+        {"删除历史", "删除(&D)", "F4", [this] { 删除历史_Click(); }},
+        {nullptr, nullptr, nullptr, {}},
+        {"显示该文档历史", "同一文档的历史(&H)", "", [this] { 显示该文档历史_Click(); }},
+        {"查看所有历史", "所有文档的历史(&O)", "", [this] { 查看所有历史_Click(); }},
+        {"查看被删除文档的历史", "失踪文档的历史(&N)", "", [this] { 查看被删除文档的历史_Click(); }},
+        {nullptr, nullptr, nullptr, {}},
+        {"显示所有列", "显示所有列(&A)", "", [this] { 显示所有列_Click(); }},
+        {"关闭", "关闭(&Q)", "", [this] { 关闭_Click(); }},
+    });
+
+    // Form_Load.
+    (void)openList(m_conn);
+    m_historyOrder = QStringLiteral(" order by 文件打开时间");
+    resize(760, 300);
+}
+
+FormHistory::~FormHistory() = default;
+
+int FormHistory::currentRow() const
+{
+    const QModelIndex i = DataGrid1->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void FormHistory::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    DataGrid1->setCurrentIndex(m_model->index(row, std::max(0, DataGrid1->currentIndex().column())));
+}
+
+QList<int> FormHistory::widths() const
+{
+    QList<int> w;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        w << DataGrid1->columnWidth(c);
+    return w;
+}
+
+void FormHistory::setWidths(const QList<int>& w)
+{
+    for (int c = 0; c < w.size(); ++c)
+        DataGrid1->setColumnWidth(c, w[c]);
+}
+
+void FormHistory::setViewCondition(const ViewCondition& condition)
+{
+    m_condition = condition;
+    Label1->setText(condition.where);
+    refreshView();
+}
+
+void FormHistory::refreshView()
+{
+    const QList<int> kept = widths();
+    const QString sql = QStringLiteral("select * from 历史 where ") + m_condition.where + m_historyOrder;
+    if (!m_model->open(m_conn, sql, m_condition.params))
+        return;
+    QList<CacheRow> rows;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        rows.append({rowText(i, QStringLiteral("文件全名")), rowText(i, QStringLiteral("缓存号")).trimmed().toLongLong()});
+    (void)refreshCacheFacts(m_conn, rows, winui::programFolder());
+    (void)m_model->requery();
+    if (!kept.isEmpty())
+        setWidths(kept);
+    setCurrentRow(0);
+    rowColChange();
+}
+
+void FormHistory::rowColChange()
+{
+    const int row = currentRow();
+    DataGrid1->setToolTip(row < 0 ? QString()
+                                  : QStringLiteral("当前位置： %1/%2").arg(row + 1).arg(m_model->rowCount()));
+}
+
+void FormHistory::DataGrid1_HeadClick(int column)
+{
+    const QList<int> kept = widths();
+    const int row = currentRow();
+    const QString cache = row >= 0 ? rowText(row, QStringLiteral("缓存号")) : QString();
+    const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+    if (caption.isEmpty())
+        return;
+    m_historyOrder = QStringLiteral(" order by ") + caption;
+    refreshView();
+    if (!cache.isEmpty())
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            if (rowText(i, QStringLiteral("缓存号")).trimmed().toDouble() == cache.trimmed().toDouble()) {
+                setCurrentRow(i);
+                break;
+            }
+    setWidths(kept);
+}
+
+void FormHistory::还原历史_Click()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const qint64 n = rowText(row, QStringLiteral("缓存号")).trimmed().toLongLong();
+    const QString title = QStringLiteral("还原历史");
+    const QString top = cacheFile(n, ".top"), tmp = cacheFile(n, ".tmp");
+    if (!QFileInfo::exists(top) || !QFileInfo::exists(tmp)) {
+        const QString answer = common::myMsgBox(
+            this,
+            QStringLiteral("第%1号缓存文件丢失，可能已被移除。").arg(n) + LF + QStringLiteral("如果继续还原，那么还原结果一定是错误的。"),
+            title, 49, QStringLiteral("继续"));
+        if (answer == QStringLiteral("2"))
+            return;
+    }
+    const QString fullName = rowText(row, QStringLiteral("文件全名"));
+    const QString stem = fullName.left(std::max<qsizetype>(0, fullName.size() - 5));
+    QString target;
+    for (int i = 1;; ++i) {
+        target = stem + QStringLiteral("(还原%1).rcdf").arg(i);
+        if (!QFileInfo::exists(target))
+            break;
+    }
+    if (common::myMsgBox(this, QStringLiteral("即将恢复这个文档的历史原貌到以下文件中:") + LF + target, title, 65,
+                         QStringLiteral("开始"))
+        == QStringLiteral("2"))
+        return;
+    if (!writeRestored(target, top, tmp))
+        return;
+    if (common::myMsgBox(this, QStringLiteral("历史还原成功，是否立即返回主窗口打开还原的文档？"), title, 65,
+                         QStringLiteral("打开"))
+        == QStringLiteral("2"))
+        return;
+    m_list->state().pendingOpen = QChar(5) + target + QChar(5) + QStringLiteral("2");
+    hide();
+    m_list->hide();
+    close();
+    m_list->close();
+}
+
+void FormHistory::删除历史_Click()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const QString number = rowText(row, QStringLiteral("缓存号")).trimmed();
+    const qint64 n = number.toLongLong();
+    const QString title = QStringLiteral("删除历史缓存");
+    if (common::myMsgBox(this, QStringLiteral("确定删除历史缓存 ") + number + QStringLiteral(" 吗？"), title, 65,
+                         QStringLiteral("删除"))
+        == QStringLiteral("2"))
+        return;
+    // A working copy that velk6 holds stays, and so does everything else of it.
+    const QString tmp = cacheFile(n, ".tmp");
+    int error = 0;
+    if (common::fileHeld(tmp))
+        error = 70;
+    else if (::unlink(QFile::encodeName(tmp).constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY))
+        error = 70;
+    if (error) {
+        common::myMsgBox(this, QStringLiteral("无法删除正在使用的历史缓存 ") + number + LF + text::errorDescription(70), title,
+                         16, QStringLiteral("确定"));
+        return;
+    }
+    QFile::remove(cacheFile(n, ".top"));
+    const QList<int> kept = widths();
+    if (!deleteHistoryCache(m_conn, n))
+        return;
+    (void)m_model->requery();
+    setWidths(kept);
+    if (row < m_model->rowCount())
+        setCurrentRow(row);
+    else
+        setCurrentRow(0);
+    rowColChange();
+}
+
+void FormHistory::显示该文档历史_Click()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    setViewCondition(ViewCondition::sameDocument(rowText(row, QStringLiteral("文件全名"))));
+}
+
+void FormHistory::查看所有历史_Click() { setViewCondition(ViewCondition::all()); }
+
+void FormHistory::查看被删除文档的历史_Click() { setViewCondition(ViewCondition::missingDocuments()); }
+
+void FormHistory::显示所有列_Click()
+{
+    if (m_model->columnCount() < 7)
+        return;
+    const double a = (width() - 3.0 * DataGrid1->verticalHeader()->width()) / 7.0;
+    const double ratio[7] = {2.5, 1, 1, 1, 0.25, 1, 0.25};
+    for (int c = 0; c < 7; ++c)
+        DataGrid1->setColumnWidth(c, int(a * ratio[c]));
+}
+
+void FormHistory::关闭_Click() { close(); }
+
+void FormHistory::closeEvent(QCloseEvent* e)
+{
+    m_model->close();
+    m_conn.close();
+    e->accept();
+}
+
+void FormHistory::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (isMaximized())
+        显示所有列_Click();
+}
+
+void FormHistory::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        raise();
+}
+
+} // namespace docshelf

@@ -1,0 +1,59 @@
+#pragma once
+// flist.dat as the document manager uses it: table 列表 (常用, 路径, 文件名,
+// 打印任务, 修改时间, 文件字节) and 历史 (文件全名, 文件打开时间, 文件保存时间,
+// 文件关闭时间, 缓存号, 缓存更新时间, 缓存字节), in the program folder. velk6
+// makes the file; docshelf never creates or replaces it.
+//
+// Every path, name and mark reaches SQL as a bound value, so a document named
+// with an apostrophe is one row like any other.
+#include "platform/db/connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace docshelf {
+
+QString listDatabasePath();            // programFolder + "/flist.dat"
+const QStringList& listColumns();      // the six columns of 列表 in table order
+// Whether key (without " DESC") names a column: it occurs, with a blank on
+// each side, in " 常用 路径 文件名 打印任务 修改时间 文件字节 ".
+bool namesListColumn(const QString& key);
+// The document's full path: folder + "/" + name.
+QString joinPath(const QString& folder, const QString& name);
+
+// Opens flist.dat read-write; a missing file is an error, never created.
+db::Status openList(db::Connection& conn);
+
+// The start's refresh of file facts for every row, in one transaction: a
+// file found gets its size, modification time and 常用 without "(文件无)"; a
+// missing one gets "(文件无)" and minus the absolute stored size.
+db::Status refreshFileFacts(db::Connection& conn);
+
+// The commands' statements on the row (路径, 文件名).
+db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark);
+db::Status deleteListRow(db::Connection& conn, const QString& folder, const QString& name);
+db::Status clearPrintTask(db::Connection& conn, const QString& folder, const QString& name);
+db::Result<bool> listRowExists(db::Connection& conn, const QString& folder, const QString& name);
+db::Status insertListRow(db::Connection& conn, const QString& folder, const QString& name, const QDateTime& time,
+                         double size);
+
+// 历史: the cache facts of the rows of a view, in one transaction.
+struct CacheRow {
+    QString fullName;
+    qint64 cacheNo = 0;
+};
+db::Status refreshCacheFacts(db::Connection& conn, const QList<CacheRow>& rows, const QString& folder);
+db::Status deleteHistoryCache(db::Connection& conn, qint64 cacheNo);
+
+// The "no time" of every date column: 1900-1-1 0:00:00.
+QDateTime noTime();
+// The facts of cache n in folder: size of n.tmp plus n.top, the later time;
+// 1900-1-1 and 0 when n.tmp is missing.
+struct CacheFacts {
+    QDateTime time;
+    qint64 bytes = 0;
+};
+CacheFacts cacheFacts(const QString& folder, qint64 cacheNo);
+
+} // namespace docshelf

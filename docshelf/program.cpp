@@ -1,0 +1,33 @@
+#include "docshelf/program.h"
+
+#include "docshelf/form4.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+
+#include <QCoreApplication>
+
+namespace docshelf {
+
+int run(const QString& commandLine)
+{
+    const std::optional<QString> key = initialSortKey(commandLine);
+    if (!key)
+        return 0;
+    ShelfState state;
+    state.docListSortKey = *key;
+    common::MsgBoxProfile profile = common::companionProfile(QString());
+    profile.documentText = [&state]() -> std::optional<QString> {
+        return QStringLiteral("《文档管理器》——") + state.logDocPath;
+    };
+    common::setProfile(profile);
+
+    Form4 form(state);
+    form.setEndHandler([] { QCoreApplication::quit(); });
+    common::closeOnTerminate(&form);
+    form.show();
+    form.Form_Load();
+    return QCoreApplication::exec();
+}
+
+} // namespace docshelf

@@ -1,0 +1,116 @@
+#include "docshelf/recordsetmodel.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+
+namespace docshelf {
+
+RecordsetModel::RecordsetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+db::Status RecordsetModel::open(const db::Connection& conn, const QString& sql, const db::Params& params)
+{
+    beginResetModel();
+    m_rs.close();
+    db::Status st = m_rs.open(conn, sql, params, db::CursorType::Static, db::LockType::ReadOnly);
+    m_names = st ? m_rs.fieldNames() : QStringList();
+    m_rows = st ? int(std::max<qint64>(0, m_rs.recordCount())) : 0;
+    endResetModel();
+    return st;
+}
+
+db::Status RecordsetModel::requery()
+{
+    if (!m_rs.isOpen())
+        return db::Status::failure(db::err::ObjectClosed);
+    beginResetModel();
+    db::Status st = m_rs.requery();
+    m_rows = int(std::max<qint64>(0, m_rs.recordCount()));
+    endResetModel();
+    return st;
+}
+
+void RecordsetModel::close()
+{
+    beginResetModel();
+    m_rs.close();
+    m_rows = 0;
+    endResetModel();
+}
+
+int RecordsetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int RecordsetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QString RecordsetModel::text(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_names.size())
+        return {};
+    if (m_rs.bookmark() != row + 1 && !m_rs.setBookmark(row + 1))
+        return {};
+    return m_rs.text(column);
+}
+
+QString RecordsetModel::text(int row, const QString& field) const
+{
+    return text(row, int(m_names.indexOf(field)));
+}
+
+QVariant RecordsetModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    return text(index.row(), index.column());
+}
+
+QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_names.size() ? QVariant(m_names[section]) : QVariant();
+    return QVariant();
+}
+
+void setUpGrid(QTableView* grid, RecordsetModel* model, const std::function<QMenu*()>& popup)
+{
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->verticalHeader()->setDefaultSectionSize(17);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, grid, [grid, popup](const QPoint& pos) {
+        const QModelIndex at = grid->indexAt(pos);
+        if (at.isValid() && at != grid->currentIndex())
+            grid->setCurrentIndex(at);
+        popup()->popup(grid->viewport()->mapToGlobal(pos));
+    });
+}
+
+QMap<QString, QAction*> addMenuItems(QMenu* menu, const QList<MenuItem>& items)
+{
+    QMap<QString, QAction*> actions;
+    for (const MenuItem& item : items) {
+        if (!item.name) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromUtf8(item.caption));
+        a->setObjectName(QString::fromUtf8(item.name));
+        if (*item.shortcut)
+            a->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+        QObject::connect(a, &QAction::triggered, menu, item.handler);
+        actions.insert(a->objectName(), a);
+    }
+    return actions;
+}
+
+} // namespace docshelf

@@ -1,0 +1,43 @@
+#pragma once
+// 文档修复与压缩: a record document's database image is taken into rcdf.tmp
+// in the program folder, cleared of detail rows that belong to no batch or
+// carry no equipment number (as the user answers), checked and, when
+// damaged, rebuilt from every row that still reads into the template's
+// tables, compacted, and written back behind the document's own N + 28
+// header bytes. Nothing but the last step touches the document, and that
+// step replaces it whole.
+//
+// A repair registers itself in the document's lock file as an exclusive
+// opening (so velk6 cannot open the document meanwhile) and holds rcdf.tmp
+// exclusively (so a second repair in the same folder is told to wait).
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace docshelf {
+
+class Form4;
+
+// The record-document database password, passed to the compaction; a
+// setting (docshelf, 修复, 数据库口令) whose default is the system's.
+QString databasePassword();
+
+// 修复文件's refusal while the document's lock file exists: the box naming
+// every user and open time of the lock file. True when it refused.
+bool refuseWhileOpen(QWidget* owner, const QString& documentPath);
+
+// repairRecordFile: every outcome reaches the user as a box owned by list
+// (title "文件修复"); a success rebuilds the list window.
+void repairRecordFile(Form4& list, const QString& documentPath, const QString& databasePassword);
+
+// Rebuilds the database at damaged into target, a copy of the template's
+// empty tables: every row that still reads, table by table and column by
+// name. Returns the number of rows carried over, or -1 when target cannot
+// be written.
+qint64 rebuildFromRows(const QString& damaged, const QString& target);
+
+// Tests: runs just before the document is rewritten.
+void setBeforeRewriteHook(std::function<void()> hook);
+
+} // namespace docshelf

@@ -1,0 +1,168 @@
+// Form历史: the views and their refreshed cache facts, the restore of a cache
+// as a document, and the deletion of caches nobody holds.
+#include "shelffixture.h"
+
+#include "docshelf/formhistory.h"
+#include "docshelf/listdb.h"
+
+#include "common/filehold.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <unistd.h>
+
+namespace shelftest {
+namespace {
+
+const QDateTime kOld(QDate(2024, 2, 1), QTime(10, 0, 0));
+const QDateTime kNew(QDate(2024, 2, 3), QTime(11, 0, 0));
+
+class History : public Shelf {
+protected:
+    void SetUp() override
+    {
+        Shelf::SetUp();
+        a = doc(QStringLiteral("O'Neil.rcdf"));
+        b = doc(QStringLiteral("乙.rcdf"));
+        writeFile(a, 10);
+        writeFile(b, 10);
+        setList({{QStringLiteral("显示"), m_docs, QStringLiteral("O'Neil.rcdf"), QString(), QString(), 0},
+                 {QStringLiteral("显示"), m_docs, QStringLiteral("乙.rcdf"), QString(), QString(), 0}});
+        // a: caches 1 (both files) and 2 (.tmp alone); b: 3 (pruned) and 4,
+        // which shares its number with an opening of a document no longer listed.
+        setHistory({{a, 1}, {a, 2}, {b, 3}, {b, 4}, {doc(QStringLiteral("旧.rcdf")), 4}});
+        writeFile(prog(QStringLiteral("1.tmp")), 1000, kOld);
+        writeFile(prog(QStringLiteral("1.top")), 30, kNew);
+        writeFile(prog(QStringLiteral("2.tmp")), 500, kOld);
+        writeFile(prog(QStringLiteral("4.tmp")), 70, kOld);
+        writeFile(prog(QStringLiteral("4.top")), 5, kOld);
+        open();
+    }
+    docshelf::FormHistory* historyOf(const QString& path)
+    {
+        form->setCurrentRow(path == a ? 0 : 1);
+        form->历史缓存_Click();
+        return state.historyWindows.last().data();
+    }
+    QStringList rows(docshelf::FormHistory* w, const QString& field)
+    {
+        QStringList out;
+        for (int i = 0; i < w->model().rowCount(); ++i)
+            out << w->rowText(i, field);
+        return out;
+    }
+
+    QString a, b;
+};
+
+TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
+{
+    docshelf::FormHistory* w = historyOf(a);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("历史（1）"));
+    EXPECT_EQ(rows(w, QStringLiteral("缓存号")), (QStringList {QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(rows(w, QStringLiteral("缓存字节")), (QStringList {QStringLiteral("1030"), QStringLiteral("500")}));
+    EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间")),
+              (QStringList {QStringLiteral("2024-2-3 11:00:00"), QStringLiteral("2024-2-1 10:00:00")}));
+
+    w->action(QStringLiteral("查看所有历史"))->trigger();
+    EXPECT_EQ(rows(w, QStringLiteral("缓存字节")),
+              (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("75"),
+                            QStringLiteral("75")}));
+    EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间"))[2], QStringLiteral("1900-1-1")) << "a pruned cache";
+    w->setCurrentRow(3);
+    EXPECT_EQ(w->DataGrid1->toolTip(), QStringLiteral("当前位置： 4/5"));
+
+    w->action(QStringLiteral("查看被删除文档的历史"))->trigger();
+    EXPECT_EQ(rows(w, QStringLiteral("文件全名")),
+              QStringList {doc(QStringLiteral("旧.rcdf"))});
+
+    // A header sort keeps the current cache; the same column again sorts the same way.
+    w->action(QStringLiteral("查看所有历史"))->trigger();
+    w->setCurrentRow(2);
+    const QString current = w->rowText(2, QStringLiteral("缓存号"));
+    for (int i = 0; i < 2; ++i) {
+        w->DataGrid1->horizontalHeader()->sectionClicked(6);
+        EXPECT_EQ(w->historyOrder(), QStringLiteral(" order by 缓存字节"));
+        EXPECT_EQ(w->rowText(w->currentRow(), QStringLiteral("缓存号")), current);
+    }
+
+    // A second window numbers on; an empty view never fails.
+    docshelf::FormHistory* w2 = historyOf(b);
+    EXPECT_EQ(w2->windowTitle(), QStringLiteral("历史（2）"));
+    w2->setViewCondition(docshelf::ViewCondition::sameDocument(QStringLiteral("没有'这个")));
+    EXPECT_EQ(w2->model().rowCount(), 0);
+    w2->DataGrid1_HeadClick(0);
+    w2->删除历史_Click();
+    w2->还原历史_Click();
+    EXPECT_TRUE(boxes().isEmpty());
+    // Closing the list window closes both.
+    QPointer<docshelf::FormHistory> g1(w), g2(w2);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(g1.isNull());
+    EXPECT_TRUE(g2.isNull());
+}
+
+TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
+{
+    docshelf::FormHistory* w = historyOf(a);
+    const QByteArray top = readAll(prog(QStringLiteral("1.top")));
+    const QByteArray tmp = readAll(prog(QStringLiteral("1.tmp")));
+    const QString first = doc(QStringLiteral("O'Neil(还原1).rcdf"));
+    const QString second = doc(QStringLiteral("O'Neil(还原2).rcdf"));
+    // Twice, cancelled at the last question: the files stay and so do the windows.
+    for (const QString& target : {first, second}) {
+        press({1, 2});
+        w->还原历史_Click();
+        EXPECT_EQ(boxes(), (QStringList {QStringLiteral("还原历史|即将恢复这个文档的历史原貌到以下文件中:\n") + target,
+                                         QStringLiteral("还原历史|历史还原成功，是否立即返回主窗口打开还原的文档？")}));
+        EXPECT_EQ(readAll(target), top + tmp);
+        EXPECT_TRUE(form->isVisible());
+    }
+    // A missing .top is told first; going on writes what exists; OK opens it shared.
+    w->setCurrentRow(1);
+    press({1, 1, 1});
+    w->还原历史_Click();
+    EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第2号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
+    const QString third = doc(QStringLiteral("O'Neil(还原3).rcdf"));
+    EXPECT_EQ(readAll(third), readAll(prog(QStringLiteral("2.tmp"))));
+    EXPECT_EQ(replies, QStringList {QStringLiteral("\x05\x05") + third + QStringLiteral("\x05") + u'2'});
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
+{
+    docshelf::FormHistory* w = historyOf(b);
+    w->action(QStringLiteral("查看所有历史"))->trigger();
+    const int row4 = int(rows(w, QStringLiteral("缓存号")).indexOf(QStringLiteral("4")));
+    {
+        // velk6 holds the working copy: nothing goes.
+        common::FileHold velk6Hold(prog(QStringLiteral("4.tmp")));
+        ASSERT_TRUE(velk6Hold.held());
+        w->setCurrentRow(row4);
+        press({1});
+        w->删除历史_Click();
+        ASSERT_EQ(boxes().size(), 2);
+        EXPECT_EQ(boxes()[0], QStringLiteral("删除历史缓存|确定删除历史缓存 4 吗？"));
+        EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("删除历史缓存|无法删除正在使用的历史缓存 4\n")));
+        EXPECT_TRUE(QFile::exists(prog(QStringLiteral("4.tmp"))));
+        EXPECT_TRUE(QFile::exists(prog(QStringLiteral("4.top"))));
+        EXPECT_EQ(w->model().rowCount(), 5);
+    }
+    // Nobody holds it (the opening ended, or crashed): both files and both rows go.
+    w->setCurrentRow(row4);
+    press({1});
+    w->删除历史_Click();
+    EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.tmp"))));
+    EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.top"))));
+    EXPECT_EQ(rows(w, QStringLiteral("缓存号")).count(QStringLiteral("4")), 0);
+    EXPECT_EQ(w->model().rowCount(), 3);
+}
+
+} // namespace
+} // namespace shelftest

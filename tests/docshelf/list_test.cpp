@@ -1,0 +1,334 @@
+// The list window: the start's refresh of file facts, the sort rules, the
+// commands and their guards, and the replies, on flist.dat as velk6 makes it.
+#include "shelffixture.h"
+
+#include "docshelf/filedialog.h"
+#include "docshelf/listdb.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace shelftest {
+namespace {
+
+const QDateTime kTime(QDate(2024, 3, 5), QTime(9, 30, 15));
+
+class ListWindow : public Shelf {
+protected:
+    // Three documents on disk and a fourth missing; one named with an apostrophe.
+    void fourDocuments()
+    {
+        writeFile(doc(QStringLiteral("乙.rcdf")), 300, kTime);
+        writeFile(doc(QStringLiteral("O'Neil's.rcdf")), 200, kTime.addDays(1));
+        writeFile(doc(QStringLiteral("甲.rcdf")), 100, kTime.addDays(2));
+        setList({{QStringLiteral("显示"), m_docs, QStringLiteral("乙.rcdf"), QStringLiteral("日报"), QString(), 1},
+                 {QStringLiteral("显示"), m_docs, QStringLiteral("O'Neil's.rcdf"), QString(), QString(), 2},
+                 {QStringLiteral("(文件无)显示"), m_docs, QStringLiteral("甲.rcdf"), QString(), QString(), -3},
+                 {QStringLiteral("显示"), m_docs, QStringLiteral("丢失.rcdf"), QString(), QStringLiteral("2020-1-2 3:04:05"), 77}});
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < form->rowCount(); ++i)
+            out << form->rowText(i, QStringLiteral("文件名"));
+        return out;
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = form->action(QString::fromUtf8(name));
+        ASSERT_TRUE(a) << name;
+        a->trigger();
+    }
+    int rowOf(const QString& name) const { return int(names().indexOf(name)); }
+};
+
+TEST_F(ListWindow, StartRefreshesTheFactsOfEveryRowAndMarksMissingFiles)
+{
+    fourDocuments();
+    open(QStringLiteral(":"));
+    const QList<ListRow> rows = listRows();
+    ASSERT_EQ(rows.size(), 4);
+    // Found: size, time and 常用 without "(文件无)"; the apostrophe is a name like any other.
+    EXPECT_EQ(rows[0].mark, QStringLiteral("显示"));
+    EXPECT_EQ(rows[0].size, 300);
+    EXPECT_EQ(rows[0].time, QStringLiteral("2024-3-5 9:30:15"));
+    EXPECT_EQ(rows[1].size, 200);
+    EXPECT_EQ(rows[1].time, QStringLiteral("2024-3-6 9:30:15"));
+    // Found again: "(文件无)" goes from 常用, the rest of it stays.
+    EXPECT_EQ(rows[2].mark, QStringLiteral("显示"));
+    EXPECT_EQ(rows[2].size, 100);
+    // Missing: "(文件无)", minus its last size, its time kept.
+    EXPECT_EQ(rows[3].mark, QStringLiteral("(文件无)"));
+    EXPECT_EQ(rows[3].size, -77);
+    EXPECT_EQ(rows[3].time, QStringLiteral("2020-1-2 3:04:05"));
+    EXPECT_EQ(form->windowTitle().left(9), QStringLiteral("记录文档管理器 V"));
+    EXPECT_EQ(form->Text1->text(), doc(QStringLiteral("乙.rcdf")));
+    EXPECT_EQ(form->Text2->text(), QStringLiteral("第1，共4"));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+
+    // A file that comes back after being marked missing: facts and an empty 常用.
+    form->close();
+    writeFile(doc(QStringLiteral("丢失.rcdf")), 5, kTime);
+    open();
+    EXPECT_EQ(listRows()[3].mark, QString());
+    EXPECT_EQ(listRows()[3].size, 5);
+}
+
+TEST_F(ListWindow, StartKeysAndHeaderClicks)
+{
+    fourDocuments();
+    struct Case {
+        const char* line;
+        QStringList order;
+        const char* reply;
+    };
+    const QStringList natural = {QStringLiteral("乙.rcdf"), QStringLiteral("O'Neil's.rcdf"), QStringLiteral("甲.rcdf"),
+                                 QStringLiteral("丢失.rcdf")};
+    // Names sort as the list database sorts text (Chinese by its reading).
+    const QStringList byName = {QStringLiteral("O'Neil's.rcdf"), QStringLiteral("丢失.rcdf"), QStringLiteral("甲.rcdf"),
+                                QStringLiteral("乙.rcdf")};
+    const Case cases[] = {
+        {":", natural, "\x05"},
+        {"文件名", byName, "\x05文件名"},
+        {":文件名", byName, "\x05文件名"},
+        {"路径 DESC", natural, "\x05路径 DESC"},   // no such text in the column list: natural order, key kept
+        {"大小", natural, "\x05大小"},
+    };
+    for (const Case& c : cases) {
+        replies.clear();
+        const auto key = docshelf::initialSortKey(QString::fromUtf8(c.line));
+        ASSERT_TRUE(key);
+        open(*key);
+        EXPECT_EQ(names(), c.order) << c.line;
+        form->close();
+        EXPECT_EQ(replies, QStringList {QString::fromUtf8(c.reply)}) << c.line;
+    }
+    EXPECT_FALSE(docshelf::initialSortKey(QString()));
+
+    // One header three times: ascending, descending, ascending; the same document stays current.
+    open(QStringLiteral(":"));
+    form->setCurrentRow(rowOf(QStringLiteral("甲.rcdf")));
+    const QStringList keys = {QStringLiteral("文件字节"), QStringLiteral("文件字节 DESC"), QStringLiteral("文件字节")};
+    for (const QString& expected : keys) {
+        form->DataGrid1->horizontalHeader()->sectionClicked(5);
+        EXPECT_EQ(state.docListSortKey, expected);
+        EXPECT_EQ(form->currentPath(), doc(QStringLiteral("甲.rcdf")));
+    }
+    EXPECT_EQ(names().first(), QStringLiteral("丢失.rcdf")) << "-77 first";
+    // The current row alone is selected.
+    EXPECT_EQ(form->DataGrid1->selectionModel()->selectedRows().size(), 1);
+    form->DataGrid1_HeadClick(9);
+    EXPECT_EQ(state.docListSortKey, QString());
+    EXPECT_EQ(names(), natural);
+}
+
+TEST_F(ListWindow, SortCommandAnswers)
+{
+    fourDocuments();
+    open(QStringLiteral("文件名"));
+    struct Case {
+        std::optional<QString> answer;
+        QString key;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2"), QStringLiteral("文件名 DESC")},   // the current column again: descending
+        {std::nullopt, QStringLiteral("文件名 DESC")},          // cancelled: no change
+        {QStringLiteral("4"), QStringLiteral("修改时间")},
+        {QStringLiteral("6"), QString()},
+        {QStringLiteral("abc"), QString()},                     // not a number: natural order
+    };
+    for (const Case& c : cases) {
+        answers({{1, c.answer}});
+        trigger("排序");
+        EXPECT_EQ(state.docListSortKey, c.key) << (c.answer ? c.answer->toStdString() : "cancel");
+    }
+    ASSERT_FALSE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(common::shownBoxes().first().defaultInput, QStringLiteral("6"));
+    EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("设置主窗口“文件”菜单中常用文档的排列顺序\n")));
+}
+
+TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
+{
+    fourDocuments();
+    open();
+    const QString oneil = QStringLiteral("O'Neil's.rcdf");
+
+    // 隐藏 and 显示.
+    form->setCurrentRow(rowOf(oneil));
+    trigger("隐藏");
+    EXPECT_EQ(listRows()[1].mark, QString());
+    EXPECT_EQ(listRows()[0].mark, QStringLiteral("显示"));
+    EXPECT_EQ(form->currentPath(), doc(oneil));
+    trigger("显示");
+    EXPECT_EQ(listRows()[1].mark, QStringLiteral("显示"));
+
+    // 清除默认打印任务: no task, no box; a task, cleared after the box.
+    press({});
+    trigger("清除默认打印任务");
+    EXPECT_TRUE(boxes().isEmpty());
+    form->setCurrentRow(rowOf(QStringLiteral("乙.rcdf")));
+    press({1});
+    trigger("清除默认打印任务");
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("清除默认打印任务|该文档默认打印任务“日报”将被清除。")});
+    EXPECT_EQ(listRows()[0].task, QString());
+    EXPECT_EQ(state.logDocPath, doc(QStringLiteral("乙.rcdf")));
+
+    // 清除 the apostrophe row: that row goes, the file stays; nobody else is touched.
+    const QList<ListRow> before = listRows();
+    form->setCurrentRow(rowOf(oneil));
+    press({1});
+    trigger("清除");
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("清除|即将清除以下文档信息(这不会真正删除磁盘文件):\n( ") + doc(oneil)
+                                    + QStringLiteral(" )")});
+    QList<ListRow> after = listRows();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0].name, before[0].name);
+    EXPECT_EQ(after[1].name, before[2].name);
+    EXPECT_TRUE(QFile::exists(doc(oneil)));
+
+    // ... and can be added again, apostrophe and all.
+    docshelf::setFileDialogHook([&](const QString&, const docshelf::FileFilters&, const QString&) { return doc(oneil); });
+    press({});
+    trigger("添加");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    after = listRows();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[3].mark, QStringLiteral("显示"));
+    EXPECT_EQ(after[3].name, oneil);
+    EXPECT_EQ(after[3].size, 200);
+    EXPECT_EQ(form->currentPath(), doc(oneil)) << "the new row is current";
+
+    // 删除: the row and the disk file go.
+    press({1});
+    trigger("删除");
+    EXPECT_EQ(listRows().size(), 3);
+    EXPECT_FALSE(QFile::exists(doc(oneil)));
+    EXPECT_TRUE(QFile::exists(doc(QStringLiteral("乙.rcdf"))));
+    docshelf::setFileDialogHook({});
+}
+
+TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
+{
+    fourDocuments();
+    open();
+    docshelf::FileFilters seenFilters;
+    QStringList seenTitles;
+    QString dialogAnswer;
+    docshelf::setFileDialogHook([&](const QString& title, const docshelf::FileFilters& f, const QString&) {
+        seenTitles << title;
+        seenFilters = f;
+        return dialogAnswer;
+    });
+    writeFile(doc(QStringLiteral("大写.RCDF")), 10);
+    writeFile(doc(QStringLiteral("a.rcdf.bak")), 10);
+    struct Case {
+        QString chosen;
+        QString box;
+    };
+    const Case cases[] = {
+        {doc(QStringLiteral("没有.rcdf")), QStringLiteral("添加|下面的记录文件没找到：\n") + doc(QStringLiteral("没有.rcdf"))},
+        {doc(QStringLiteral("大写.RCDF")), QStringLiteral("添加|这不是记录文件：\n") + doc(QStringLiteral("大写.RCDF"))},
+        {doc(QStringLiteral("甲.rcdf")), QStringLiteral("添加|这个文档已在管理器中：\n") + doc(QStringLiteral("甲.rcdf"))},
+    };
+    for (const Case& c : cases) {
+        dialogAnswer = c.chosen;
+        form->setCurrentRow(2);
+        press({});
+        trigger("添加");
+        EXPECT_EQ(boxes(), QStringList {c.box});
+        EXPECT_EQ(listRows().size(), 4);
+    }
+    EXPECT_EQ(form->currentRow(), 0) << "after a duplicate the first row is current";
+    // A name with ".rcdf" in the middle: cut there; no such file gives size 0.
+    dialogAnswer = doc(QStringLiteral("a.rcdf.bak"));
+    trigger("添加");
+    ASSERT_EQ(listRows().size(), 5);
+    EXPECT_EQ(listRows()[4].name, QStringLiteral("a.rcdf"));
+    EXPECT_EQ(listRows()[4].size, 0);
+    EXPECT_EQ(seenTitles.last(), QStringLiteral("添加新文档到管理器"));
+
+    // 存档备份: the first box closed leads to the dialog over all backups.
+    press({2});
+    dialogAnswer.clear();
+    trigger("存档备份");
+    EXPECT_EQ(seenTitles.last(), QStringLiteral("打开或查看存档备份"));
+    EXPECT_EQ(seenFilters.first(), qMakePair(QStringLiteral("存档备份"), QStringLiteral("(备份)*.rcdf")));
+    form->setCurrentRow(0);
+    press({1});
+    trigger("存档备份");
+    EXPECT_EQ(seenTitles.last(), doc(QStringLiteral("乙.rcdf")) + QStringLiteral("的存档备份"));
+    EXPECT_EQ(seenFilters.first().second, QStringLiteral("(备份)乙.rcdf"));
+    EXPECT_TRUE(docshelf::matchesPattern(QStringLiteral("(备份)乙.rcdf"), seenFilters.first().second));
+    EXPECT_FALSE(docshelf::matchesPattern(QStringLiteral("(备份)甲.rcdf"), seenFilters.first().second));
+    EXPECT_TRUE(replies.isEmpty());
+
+    // 退出 answered 取消: the window stays.
+    press({2});
+    trigger("退出");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("退出|退出常用记录文档管理？\n")});
+    docshelf::setFileDialogHook({});
+
+    // One row left: 清除 and 删除 keep it.
+    setList({{QStringLiteral("显示"), m_docs, QStringLiteral("乙.rcdf"), QString(), QString(), 1}});
+    form->listReDraw();
+    press({});
+    trigger("清除");
+    trigger("删除");
+    EXPECT_EQ(boxes(), (QStringList {QStringLiteral("清除|至少保留一个记录！"), QStringLiteral("删除文件|至少保留一个记录！")}));
+    EXPECT_EQ(listRows().size(), 1);
+    EXPECT_TRUE(QFile::exists(doc(QStringLiteral("乙.rcdf"))));
+}
+
+TEST_F(ListWindow, OpenCommandsAndRefreshReply)
+{
+    fourDocuments();
+    open(QStringLiteral("文件名"));
+    form->setCurrentRow(rowOf(QStringLiteral("甲.rcdf")));
+    form->DataGrid1->setColumnWidth(1, 222);
+    trigger("刷新");
+    EXPECT_EQ(replies, QStringList {QStringLiteral("\x05文件名")});
+    EXPECT_EQ(ends, 0) << "a rebuild does not end the program";
+    EXPECT_EQ(form->currentPath(), doc(QStringLiteral("甲.rcdf")));
+    EXPECT_EQ(form->DataGrid1->columnWidth(1), 222);
+
+    trigger("独占打开");
+    EXPECT_EQ(replies.last(), QStringLiteral("\x05文件名\x05") + doc(QStringLiteral("甲.rcdf")) + QStringLiteral("\x05") + u'1');
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ListWindow, AMissingOrDamagedListIsReportedAndNeverReplaced)
+{
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> bytes;
+    };
+    const Case cases[] = {{"missing", std::nullopt}, {"garbage", QByteArray(4096, 'g')}};
+    for (const Case& c : cases) {
+        QFile::remove(prog(QStringLiteral("flist.dat")));
+        if (c.bytes) {
+            QFile f(prog(QStringLiteral("flist.dat")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.bytes);
+        }
+        press({});
+        open(QStringLiteral("文件名"));
+        ASSERT_EQ(boxes().size(), 1) << c.what;
+        EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("常用文档管理|发生错误：\n"))) << c.what;
+        EXPECT_EQ(common::shownBoxes().first().style, 16);
+        EXPECT_EQ(state.docListSortKey, QStringLiteral("修改时间"));
+        EXPECT_EQ(QFile::exists(prog(QStringLiteral("flist.dat"))), c.bytes.has_value()) << c.what;
+        if (c.bytes) {
+            EXPECT_EQ(readAll(prog(QStringLiteral("flist.dat"))), *c.bytes);
+        }
+        EXPECT_EQ(form->rowCount(), 0);
+        form->close();
+    }
+}
+
+} // namespace
+} // namespace shelftest

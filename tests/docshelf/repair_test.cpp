@@ -1,0 +1,286 @@
+// 文档修复与压缩 on record documents made from the template: the answer paths
+// of the row checks, the damaged image, and every refusal that must leave
+// the document as it was.
+#include "shelffixture.h"
+
+#include "docshelf/repair.h"
+
+#include "common/filehold.h"
+#include "common/lockfile.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace shelftest {
+namespace {
+
+
+// Batch 1 with two tank rows; orphans and equipment-less rows in 罐明细 and 车船明细.
+QStringList fixtureRows()
+{
+    return {
+        QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')"),
+        QStringLiteral("insert into 罐明细 (明细号, ★, 罐号) values ('240101120000001-0001', 'A', 'T1')"),
+        QStringLiteral("insert into 罐明细 (明细号, ★, 罐号) values ('240101120000001-0002', '', '')"),   // no tank
+        QStringLiteral("insert into 罐明细 (明细号, ★, 罐号) values ('999999999999999-0001', 'B', 'T2')"),   // orphan
+        QStringLiteral("insert into 罐明细 (明细号, ★, 罐号) values ('999999999999999-0002', '作废 旧', 'T3')"),   // orphan, void
+        QStringLiteral("insert into 罐明细 (明细号, ★, 罐号) values ('99999', null, 'T4')"),   // orphan, no mark
+        QStringLiteral("insert into 车船明细 (明细号, ★, 车船号) values ('240101120000001-0003', 'C', '')"),
+        QStringLiteral("insert into 车船明细 (明细号, ★, 车船号) values ('240101120000001-0004', 'D', null)"),   // Null: not selected
+    };
+}
+
+class Repair : public Shelf {
+protected:
+    void SetUp() override
+    {
+        Shelf::SetUp();
+        path = doc(QStringLiteral("O'Neil 的文档.rcdf"));
+        original = makeDocument(path, fixtureRows());
+        setList({{QStringLiteral("显示"), m_docs, QStringLiteral("O'Neil 的文档.rcdf"), QString(), QString(), 0}});
+        open();
+    }
+    void TearDown() override
+    {
+        docshelf::setBeforeRewriteHook({});
+        Shelf::TearDown();
+    }
+    void repair(const QList<int>& buttons)
+    {
+        press(buttons);
+        docshelf::repairRecordFile(*form, path, QStringLiteral("qarmof"));
+    }
+    // column values of table, ordered by `order`, from the repaired document.
+    QStringList column(const QString& table, const QString& column, const QString& order = QStringLiteral("明细号"))
+    {
+        QTemporaryDir scratch;
+        const QString work = scratch.filePath(QStringLiteral("w.tmp"));
+        QStringList out;
+        if (!db::extractContainer(path, work))
+            return {QStringLiteral("<not a document>")};
+        db::Connection conn;
+        if (!conn.open(work))
+            return out;
+        db::Recordset rs(conn);
+        if (!rs.open(QStringLiteral("select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" order by ") + order,
+                     db::CursorType::Static, db::LockType::ReadOnly))
+            return out;
+        for (; !rs.eof(); (void)rs.moveNext())
+            out << (rs.value(0).isNull() ? QStringLiteral("<null>") : rs.text(0));
+        return out;
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const common::ShownBox& b : common::shownBoxes())
+            out << b.title;
+        return out;
+    }
+
+    QString path;
+    QByteArray original;
+};
+
+TEST_F(Repair, EachAnswerPathHasItsEffectAndMessages)
+{
+    const int yes = 6, no = 7, ok = 1;
+    struct Case {
+        const char* what;
+        QList<int> answers;
+        QStringList tankMarks;   // 罐明细 ★ after
+        QStringList shipMarks;   // 车船明细 ★ after
+        QString note;
+    };
+    const Case cases[] = {
+        {"delete all", {yes, yes, yes, ok, ok, ok}, {QStringLiteral("A")}, {QStringLiteral("D")},
+         QStringLiteral("无设备号记录已经被删除。")},
+        {"mark all void", {no, yes, no, yes, no, yes, ok, ok, ok},
+         {QStringLiteral("A"), QStringLiteral("作废 "), QStringLiteral("<null>"), QStringLiteral("作废 B"),
+          QStringLiteral("作废 旧")},
+         {QStringLiteral("作废 C"), QStringLiteral("D")}, QStringLiteral("已将无设备号记录标记为“作废”。")},
+        {"void refused, then delete", {no, no, no, no, yes, ok, ok, ok},
+         {QStringLiteral("A"), QStringLiteral(""), QStringLiteral("<null>"), QStringLiteral("B"), QStringLiteral("作废 旧")},
+         {QStringLiteral("D")}, QStringLiteral("无设备号记录已经被删除。")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        original = makeDocument(path, fixtureRows());
+        repair(c.answers);
+        const QList<common::ShownBox>& shown = common::shownBoxes();
+        ASSERT_GE(shown.size(), 3) << c.what;
+        EXPECT_EQ(shown[0].text, QStringLiteral("罐明细中发现无汇总记录\n是彻底删除，还是标记作废？")) << c.what;
+        EXPECT_EQ(shown[0].style, 67);
+        EXPECT_EQ(shown[shown.size() - 3].text, QStringLiteral("文件修复完毕。\n\n") + c.note) << c.what;
+        EXPECT_EQ(shown[shown.size() - 2].text, QStringLiteral("文件压缩前大小为%1").arg(original.size())) << c.what;
+        const QByteArray now = readAll(path);
+        const qsizetype head = db::readContainerHeader(path)->imageOffset;
+        EXPECT_EQ(now.left(head), original.left(head)) << "header, options and password kept";
+        EXPECT_TRUE(shown.last().text.startsWith(QStringLiteral("文件压缩后大小为%1\n压缩率 = ").arg(now.size())))
+            << shown.last().text.toStdString();
+        EXPECT_EQ(column(QStringLiteral("罐明细"), QStringLiteral("★")), c.tankMarks) << c.what;
+        EXPECT_EQ(column(QStringLiteral("车船明细"), QStringLiteral("★")), c.shipMarks) << c.what;
+        EXPECT_EQ(titles(), QStringList(shown.size(), QStringLiteral("文件修复")));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << "the repair's lock line is gone";
+        EXPECT_FALSE(QFile::exists(prog(QStringLiteral("被修复文件1.tmp"))));
+        EXPECT_FALSE(QFile::exists(prog(QStringLiteral("被压缩文件1.tmp"))));
+        db::Connection check;
+        ASSERT_TRUE(check.open(prog(QStringLiteral("rcdf.tmp"))));
+        EXPECT_TRUE(check.checkIntegrity());
+    }
+    EXPECT_EQ(replies.size(), 3) << "each success rebuilds the list window, which replies";
+}
+
+TEST_F(Repair, CancelLeavesTheDocumentAsItWas)
+{
+    // Deleted in 罐明细, then Cancel at 车船明细: nothing reaches the document.
+    repair({6, 6, 2});
+    EXPECT_EQ(common::shownBoxes().size(), 3);
+    EXPECT_EQ(readAll(path), original);
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
+}
+
+TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
+{
+    const QByteArray header = QByteArrayLiteral("velk5     8         文档头12pw12345 ");
+    QByteArray jet(4096, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    struct Case {
+        const char* what;
+        QByteArray bytes;      // empty: the fixture document
+        QString box;           // the first box ("title|text"), startsWith
+    };
+    const Case cases[] = {
+        {"tag", QByteArrayLiteral("VELK5     8         "), QStringLiteral("文件修复|这不是记录文件,无法修复。")},
+        {"jet image", header + jet, QStringLiteral("文件修复|文件格式错误，无法修复。")},
+        {"garbage image", header + QByteArray(5000, 'z'), QStringLiteral("文件修复|文件格式错误，无法修复。")},
+        {"length no number", QByteArrayLiteral("velk5     abc       xxxxxxxxxxxxxxxx"), QStringLiteral("文件修复|")},
+        {"shorter than its header", QByteArrayLiteral("velk5     900       abc"), QStringLiteral("文件修复|")},
+    };
+    for (const Case& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        repair({});
+        ASSERT_FALSE(boxes().isEmpty()) << c.what;
+        EXPECT_TRUE(boxes().first().startsWith(c.box)) << c.what << ": " << boxes().first().toStdString();
+        EXPECT_EQ(readAll(path), c.bytes) << c.what;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << c.what;
+    }
+    EXPECT_TRUE(replies.isEmpty());
+}
+
+TEST_F(Repair, GuardsAgainstOpeningsAndOtherRepairs)
+{
+    // The document open somewhere: the lock file's users are listed.
+    {
+        common::Registration held = common::registerOpening(
+            path + QStringLiteral(".ing"), common::inUseLine(QStringLiteral("张三"), QStringLiteral("2024-01-02 03:04:05"), false));
+        ASSERT_EQ(held.outcome, common::Registration::Outcome::Registered);
+        press({});
+        form->修复文件_Click();
+        EXPECT_EQ(boxes(), QStringList {QStringLiteral("修复|( ") + path
+                                        + QStringLiteral(" )\n该文档已被下列用户打开，此时不能修复！\n张三 2024-01-02 03:04:05")});
+        QFile::remove(path + QStringLiteral(".ing"));
+    }
+    // Another repair in rcdf.tmp: this one is told to wait.
+    {
+        common::FileHold other = common::FileHold::exclusive(prog(QStringLiteral("rcdf.tmp")));
+        ASSERT_TRUE(other.held());
+        repair({});
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes().first().contains(QStringLiteral("正在修复另一个文档")));
+        EXPECT_EQ(readAll(path), original);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
+    }
+    // While the repair runs, velk6 finds the document opened exclusively.
+    QStringList lockLines;
+    bool workHeld = false;
+    docshelf::setBeforeRewriteHook([&] {
+        lockLines = common::readLockFile(path + QStringLiteral(".ing")).lines;
+        workHeld = common::fileHeld(prog(QStringLiteral("rcdf.tmp")));
+    });
+    repair({6, 6, 6});
+    ASSERT_EQ(lockLines.size(), 1);
+    EXPECT_TRUE(lockLines.first().endsWith(QChar(1)));
+    EXPECT_TRUE(workHeld);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
+}
+
+TEST_F(Repair, AWriteFailureAtTheRewriteLeavesTheDocumentWhole)
+{
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    docshelf::setBeforeRewriteHook([&] {
+        struct rlimit small = old;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    repair({6, 6, 6, 1, 1});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(readAll(path), original);
+    EXPECT_TRUE(common::shownBoxes().last().text.contains(QStringLiteral(": "))) << common::shownBoxes().last().text.toStdString();
+    EXPECT_EQ(form->Text1->text().isEmpty(), false);
+    EXPECT_TRUE(replies.isEmpty());
+}
+
+TEST_F(Repair, ADamagedImageKeepsEveryRowThatStillReads)
+{
+    QStringList rows = {QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')")};
+    for (int i = 0; i < 3000; ++i)
+        rows << QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values ('240101120000001-%1', '', 'T', '%2')")
+                    .arg(i, 4, 10, QLatin1Char('0'))
+                    .arg(QString(200, u'x'));
+    QFile::remove(path);
+    original = makeDocument(path, rows);
+    // One leaf page of 罐明细 in the middle overwritten.
+    const auto header = db::readContainerHeader(path);
+    ASSERT_TRUE(header);
+    QByteArray bytes = original;
+    // A table page (its rows carry the remarks) holding row 1500.
+    const int page = 4096;
+    qsizetype victim = -1;
+    for (qsizetype at = header->imageOffset; at + page <= bytes.size() && victim < 0; at += page) {
+        const QByteArray p = bytes.mid(at, page);
+        if (p.contains(QByteArray(200, 'x')) && p.contains("240101120000001-1500"))
+            victim = at;
+    }
+    ASSERT_GE(victim, 0);
+    for (int i = 0; i < page; ++i)
+        bytes[victim + i] = char(0x5a);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    repair({1, 1, 1, 1});
+    EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|文件修复完毕。"))) << boxes().join(u'\n').toStdString();
+    const QStringList keys = column(QStringLiteral("罐明细"), QStringLiteral("明细号"));
+    EXPECT_GT(keys.size(), 2900);
+    EXPECT_LT(keys.size(), 3000);
+    EXPECT_EQ(column(QStringLiteral("汇总"), QStringLiteral("汇总号"), QStringLiteral("汇总号")).size(), 1);
+    QTemporaryDir scratch;
+    const QString work = scratch.filePath(QStringLiteral("w.tmp"));
+    ASSERT_TRUE(db::extractContainer(path, work));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(work).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+} // namespace
+} // namespace shelftest

@@ -1,0 +1,161 @@
+// velk6 as it runs (its real document commands) with docshelf: File >
+// 文档管理器 starts the real program and velk6 takes each of its replies until
+// the process ends; a reply opens the chosen document; velk6 holds the
+// working copy of every open document so that docshelf cannot delete it,
+// and a restored cache opens shared.
+#include "tests/velk6/shell/shellfixture.h"
+
+#include "docshelf/formhistory.h"
+#include "docshelf/form4.h"
+
+#include "common/ddeclient.h"
+#include "common/filehold.h"
+#include "common/lockfile.h"
+#include "platform/ipc/commandserver.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentwindow.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/companions.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QString built(const char* name) { return QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QString::fromLatin1(name); }
+
+class Velk6WithDocshelf : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        app.reset();
+        docs = m_dir.filePath(QStringLiteral("docs"));
+        QDir().mkpath(docs);
+        writeProgramFiles();
+        QFile::remove(programFile(QStringLiteral("docshelf")));
+        ASSERT_TRUE(QFile::link(built("docshelf"), programFile(QStringLiteral("docshelf"))));
+        ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
+        ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
+        app = std::make_unique<velk6::Velk6App>();
+        ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override
+    {
+        velk6::setSaveFileDialogHook({});
+        ShellTest::TearDown();
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
+        ASSERT_TRUE(a) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // A new document saved as docs/<name>, left open in the current slot.
+    QString savedDocument(const QString& name)
+    {
+        trigger("File_新建new");
+        const QString doc = docs + u'/' + name;
+        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+        trigger("File_另存为");
+        velk6::setSaveFileDialogHook({});
+        EXPECT_TRUE(QFile::exists(doc));
+        return doc;
+    }
+    documents::DocSlot& slot() { return app->docTable.current(); }
+
+    QString docs;
+};
+
+TEST_F(Velk6WithDocshelf, TheManagerStartsAndEveryReplyOfItsProcessIsTaken)
+{
+    const QString doc = savedDocument(QStringLiteral("O'Neil 一号.rcdf"));
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    velk6::MDIForm1& form = app->mainWindow();
+    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+
+    trigger("File_常用记录文件(0)");
+    const qint64 task = app->state.toolTasks[velk6::toolDocshelf];
+    ASSERT_NE(task, 0);
+    EXPECT_FALSE(form.isEnabled()) << "velk6 waits for the manager";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));
+
+    // A reply of 刷新, and then one that opens a document exclusively: both
+    // come from the process velk6 started, and its id stays.
+    EXPECT_TRUE(form.MDIForm_LinkExecute(QStringLiteral("\x05文件名"), task));
+    EXPECT_EQ(app->state.toolTasks[velk6::toolDocshelf], task);
+    EXPECT_EQ(app->options.text(velk6::textDocListSortKey), QStringLiteral("文件名"));
+    EXPECT_TRUE(form.MDIForm_LinkExecute(QStringLiteral("\x05文件名\x05") + doc + QStringLiteral("\x05") + u'1', task));
+    ASSERT_EQ(slot().fullPath, doc);
+    const QStringList lines = common::readLockFile(common::lockFilePath(doc)).lines;
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().endsWith(QChar(1))) << "opened exclusively";
+    EXPECT_FALSE(form.MDIForm_LinkExecute(QStringLiteral("\x05"), task + 1)) << "nobody else answers for it";
+
+    // The working copy is held while the slot has it.
+    EXPECT_TRUE(common::fileHeld(slot().workPath));
+
+    // velk6's end of the manager: SIGTERM, its last reply, its exit.
+    ::kill(static_cast<pid_t>(task), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolDocshelf] == 0; }, 20000));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
+}
+
+TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
+{
+    const QString doc = savedDocument(QStringLiteral("乙.rcdf"));
+    const QString work = slot().workPath;
+    const int cache = QFileInfo(work).completeBaseName().toInt();
+    ASSERT_TRUE(common::fileHeld(work));
+
+    // docshelf's history window on the open document: its delete is refused.
+    docshelf::ShelfState state;
+    QStringList replies;
+    auto list = std::make_unique<docshelf::Form4>(state);
+    list->setReplySender([&](const QString& r) { replies << r; });
+    list->Form_Load();
+    int row = -1;
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("乙.rcdf"))
+            row = i;
+    list->setCurrentRow(row);
+    ASSERT_EQ(list->currentPath(), doc);
+    list->历史缓存_Click();
+    docshelf::FormHistory* history = state.historyWindows.last();
+    history->setViewCondition(docshelf::ViewCondition::all());
+    for (int i = 0; i < history->model().rowCount(); ++i)
+        if (history->rowText(i, QStringLiteral("缓存号")).toInt() == cache)
+            history->setCurrentRow(i);
+    common::scriptAnswers({{1, std::nullopt}});
+    history->删除历史_Click();
+    EXPECT_TRUE(QFile::exists(work));
+    EXPECT_TRUE(common::shownBoxes().last().text.startsWith(QStringLiteral("无法删除正在使用的历史缓存 %1").arg(cache)));
+
+    // Closed, the cache remains and can be restored; velk6 opens the copy shared.
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    EXPECT_FALSE(common::fileHeld(work));
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    history->还原历史_Click();
+    const QString restored = docs + QStringLiteral("/乙(还原1).rcdf");
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first(), QStringLiteral("\x05\x05") + restored + QStringLiteral("\x05") + u'2');
+    app->state.toolTasks[velk6::toolDocshelf] = 4242;
+    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies.first(), 4242));
+    ASSERT_EQ(slot().fullPath, restored);
+    const QStringList lines = common::readLockFile(common::lockFilePath(restored)).lines;
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines.first().endsWith(QChar(1))) << "opened shared";
+}
+
+} // namespace
