@@ -428,6 +428,25 @@ int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int s
     return pressed;
 }
 
+QString plainInputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& defaultText)
+{
+    BoxState& s = state();
+    const QString shownTitle = title.isEmpty() ? winui::executableName() : title;
+    if (s.scripted || s.hook) {
+        ShownBox shown = describeBox(shownTitle, prompt, prompt, kDefaultCaptions);
+        shown.isInput = true;
+        shown.style = -1;
+        shown.defaultInput = defaultText;
+        const std::optional<QString> typed = nextScripted(shown, {}, -1).input;
+        shown.result = typed.value_or(QString());
+        s.shown.append(shown);
+        return shown.result;
+    }
+    bool ok = false;
+    const QString typed = QInputDialog::getText(owner, shownTitle, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? typed : QString();
+}
+
 QRect lastBoxRect()
 {
     return state().boxRect;

@@ -116,6 +116,12 @@ void setBoxHook(std::function<ScriptedAnswer(const ShownBox&)> hook);
 // no tool.tmp). Goes through the same scripted answers in tests.
 int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int style);
 
+// The plain system input box, unlogged (no note, no log, no tool.tmp): the
+// typed text, or an empty text when cancelled. Scripted like the others
+// (a scripted Cancel gives the empty text).
+QString plainInputBox(QWidget* owner, const QString& prompt, const QString& title,
+                      const QString& defaultText = {});
+
 // The last screen rectangle of a shown message box (keepPosition uses it).
 QRect lastBoxRect();
 

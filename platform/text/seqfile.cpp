@@ -41,6 +41,15 @@ QString errorText(int number, const QString& path, int err)
         .arg(errorDescription(number), path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
+} // namespace
+
+QString fileErrorText(int err, const QString& path, bool reading)
+{
+    return errorText(errorNumberOf(err, reading), path, err);
+}
+
+namespace {
+
 bool fail(QString* error, const QString& path, int err, bool reading = false)
 {
     if (error)

@@ -72,6 +72,11 @@ private:
     int m_unmappable = 0;
 };
 
+// The description of a failed file operation as the system words it:
+// "<runtime text>：<path>（<system reason>）", for an errno of reading or
+// writing.
+QString fileErrorText(int err, const QString& path, bool reading = false);
+
 // Writes bytes to path through FileBeside. The old file is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
