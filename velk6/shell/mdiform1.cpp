@@ -105,8 +105,9 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     setCommand(QStringLiteral("Tool_导出"), [this] { Tool_导出_Click(); });
     setCommand(QStringLiteral("Tool_报表设计"), [this] { Tool_报表设计_Click(); });
     setCommand(QStringLiteral("File_退出"), [this] { close(); });
-    // The document commands of the File menu. 打印, 管理员 and the document
-    // manager wait for the print dialog, docwarden and docshelf.
+    setCommand(QStringLiteral("File_管理员"), [this] { File_管理员_Click(); });
+    // The document commands of the File menu. 打印 and the document manager
+    // wait for the print dialog and docshelf.
     documents::RecordDocuments& records = m_app.records();
     for (const QString& name : documents::RecordDocuments::builtFileCommands())
         setCommand(name, records.fileCommand(name));
