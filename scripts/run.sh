@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
 build="${VELK_BUILD_DIR:-$root/build}"
 folder="${VELK_PROGRAM_FOLDER:-$build/bin}"
-if [ ! -e "$folder/Options.dat" ] && [ -x "$folder/welcome" ]; then
-  "$folder/welcome" || true
+if [ ! -e "$folder/Options.dat" ] && [ -x "$build/bin/welcome" ]; then
+  VELK_PROGRAM_FOLDER="$folder" "$build/bin/welcome" || true
 fi
 exec "$build/bin/velk6" "$@"

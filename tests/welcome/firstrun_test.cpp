@@ -98,18 +98,29 @@ TEST(FirstRun, MissingDefaultsGiveAnEmptyFileAndBadBytesAreReplaced)
 
 TEST(FirstRun, ReadOnlyFolderGivesTheInstallProblemLine)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    // A folder without write permission; for root, who writes anywhere on
+    // a disk, a folder of a file system that takes no new files.
     QTemporaryDir dir;
-    writeBytes(dir.filePath("Options0.dat"), "user\r\n");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString failure = welcome::buildOptionsFile(dir.path(), kRun);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString folder = dir.path();
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        folder = QStringLiteral("/proc/self");
+    } else {
+        writeBytes(dir.filePath("Options0.dat"), "user\r\n");
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString failure = welcome::buildOptionsFile(folder, kRun);
+    ensureApp();
+    welcome::Form1 form(QSize(1024, 768));
+    form.Form_Load(folder, kRun);
+    if (!root)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(failure.isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.filePath("Options.dat")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Options.dat")));
     const QString line = welcome::installProblemText(failure);
     EXPECT_TRUE(line.startsWith(QStringLiteral("安装有问题：") + failure.left(19) + QChar(10)));
-    EXPECT_EQ(welcome::welcomeLines(line)[31], QStringLiteral("　") + line);
+    EXPECT_EQ(form.lines()[31], QStringLiteral("　") + line);
+    EXPECT_TRUE(form.Command2->isEnabled());
 }
 
 TEST(FirstRun, InstallProblemBreaksAfterTheTwentyFifthCharacter)
