@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace safekeep {
 
@@ -152,36 +155,32 @@ bool clearedWithType(int type, const QString& entry, const QStringList& matches)
 
 std::optional<QString> copyFile(const QString& from, const QString& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return text::fileErrorText(errno != 0 ? errno : ENOENT, from, true);
+    const QByteArray source = QFile::encodeName(from);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return text::fileErrorText(errno, from, true);
+    char head[16] = {};
+    const ssize_t headSize = ::pread(in, head, sizeof head, 0);
     text::FileBeside out(to);
-    if (out.error() != 0)
-        return text::fileErrorText(out.error(), to);
-
-    const QByteArray head = in.peek(16);
-    if (databaseKind(fileName(from)) && db::looksLikeSqlite(head)) {
+    out.deferSync();   // thousands of files: the file system writes them back in its time
+    bool written = out.error() == 0;
+    if (written && databaseKind(fileName(from)) && db::looksLikeSqlite(QByteArray(head, int(std::max<ssize_t>(headSize, 0))))) {
         // A consistent image: read under SQLite's shared lock, so no writer
         // commits halfway through the copy.
-        in.close();
+        ::close(in);
         const db::Result<QByteArray> image = db::databaseImage(from);
         if (!image)
             return image.error().message();
-        if (!out.write(*image))
-            return text::fileErrorText(out.error(), to);
+        written = out.write(*image);
     } else {
-        QByteArray buffer;
-        for (;;) {
-            buffer = in.read(1 << 20);
-            if (buffer.isEmpty()) {
-                if (in.error() != QFileDevice::NoError)
-                    return text::fileErrorText(EIO, from, true);
-                break;
-            }
-            if (!out.write(buffer))
-                return text::fileErrorText(out.error(), to);
-        }
+        if (written)
+            written = out.copyFrom(in);
+        const int err = errno;
+        ::close(in);
+        errno = err;
     }
+    if (!written)
+        return text::fileErrorText(out.error(), to);
     if (copyFault())
         if (const int err = copyFault()(to); err != 0)
             return text::fileErrorText(err, to);

@@ -57,8 +57,10 @@ QString twinOf(const QString& entry);
 inline constexpr char kOwnDataPatterns[] =
     "RcdFileList.qzdt;*.rcdf;*.xlsx;*.plan;Options.;*.sqr;*.sqd;*.by;ship*.;?y.;name.;tkdt6.tkb";
 
-// One copy: from -> to, written beside `to` and renamed over it. Returns the
-// description of the failure, or nullopt when it worked.
+// One copy: from -> to, written beside `to` and renamed over it (not
+// flushed file by file: the file system writes the copies back as cp's
+// would be). Returns the description of the failure, or nullopt when it
+// worked.
 std::optional<QString> copyFile(const QString& from, const QString& to);
 
 struct CopyResult {
