@@ -23,13 +23,12 @@ QString companyName()
 }
 
 FormMsg::FormMsg(const QString& commandLine, const QString& programFolder, const QSize& screen, QWidget* parent)
-    : QWidget(parent), m_versionText(commandLine), m_program(programFolder)
+    : BackedWindow(parent), m_versionText(commandLine), m_program(programFolder)
 {
     setObjectName(QStringLiteral("FormMsg"));
     setWindowTitle(QStringLiteral("关于软件"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint
                    | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     m_scale = welcome::DesignScale::forScreen(screen);
     resize(screen);
 
@@ -62,7 +61,7 @@ FormMsg::FormMsg(const QString& commandLine, const QString& programFolder, const
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     m_image = QImage(size(), QImage::Format_RGB32);
-    m_image.fill(palette().color(QPalette::Window));
+    clearImage();
 }
 
 FormMsg::~FormMsg() = default;
@@ -110,40 +109,12 @@ void FormMsg::Timer1_Timer()
         return;
     }
     welcome::paintGradient(m_image, m_gradient);
-    QPainter p(&m_image);
-    p.setFont(m_font);
-    p.setPen(Qt::black);
-    int y = 0;
-    for (const QString& line : textLines()) {
-        p.drawText(QRect(0, y, m_image.width(), welcome::songLineHeight(m_font)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, line);
-        y += welcome::songLineHeight(m_font);
-    }
-    p.end();
-    update();
+    printLines(m_font, 0, textLines());
 }
 
 void FormMsg::Command2_Click()
 {
     close();
-}
-
-void FormMsg::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.drawImage(0, 0, m_image);
-}
-
-void FormMsg::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_image.size() != size()) {
-        QImage bigger(size(), QImage::Format_RGB32);
-        bigger.fill(palette().color(QPalette::Window));
-        QPainter p(&bigger);
-        p.drawImage(0, 0, m_image);
-        p.end();
-        m_image = bigger;
-    }
 }
 
 void FormMsg::keyPressEvent(QKeyEvent* e)

@@ -27,7 +27,7 @@ namespace infopane {
 // (application "velkX", section "about", key "company").
 QString companyName();
 
-class FormMsg : public QWidget {
+class FormMsg : public welcome::BackedWindow {
     Q_OBJECT
 public:
     FormMsg(const QString& commandLine, const QString& programFolder, const QSize& screen, QWidget* parent = nullptr);
@@ -41,7 +41,6 @@ public:
     bool hiddenMode() const { return m_versionText.isEmpty(); }
     QStringList textLines() const;
     const ValiditySummary& summary() const { return m_summary; }
-    const QImage& backing() const { return m_image; }
     bool hasTables() const { return m_tables != nullptr; }
 
     std::array<QLabel*, 2> Label1 {};
@@ -52,8 +51,6 @@ signals:
     void finished();   // the hidden mode found nothing more to delete
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -61,7 +58,6 @@ private:
     QString m_program;
     welcome::DesignScale m_scale;
     QFont m_font;
-    QImage m_image;
     welcome::GradientState m_gradient;
     std::unique_ptr<gaugetab::_velktankRdqn> m_tables;
     ValiditySummary m_summary;

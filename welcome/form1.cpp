@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/winui/twips.h"
+
 namespace welcome {
 
 namespace {
@@ -27,12 +29,11 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-Form1::Form1(const QSize& screen, QWidget* parent) : QWidget(parent)
+Form1::Form1(const QSize& screen, QWidget* parent) : BackedWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("澈岚报表 V2.0"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     m_scale = DesignScale::forScreen(screen);
     resize(screen);
 
@@ -119,44 +120,9 @@ void Form1::Timer1_Timer()
 
 void Form1::toPrint(int16_t intFrome, int16_t intTo)
 {
-    QPainter p(&m_image);
-    p.setFont(m_font);
-    p.setPen(Qt::black);
-    int y = 1000 / 15;
-    for (int i = intFrome; i <= intTo && i < m_welcomeLines.size(); ++i) {
-        // A line may hold a line feed (the install problem): it breaks there.
-        for (const QString& part : m_welcomeLines[i].split(QChar(10))) {
-            p.drawText(QRect(0, y, m_image.width(), songLineHeight(m_font)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, part);
-            y += songLineHeight(m_font);
-        }
-    }
-    p.end();
-    update();
-}
-
-void Form1::clearImage()
-{
-    m_image.fill(palette().color(QPalette::Window));
-    update();
-}
-
-void Form1::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.drawImage(0, 0, m_image);
-}
-
-void Form1::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_image.size() != size()) {
-        QImage bigger(size(), QImage::Format_RGB32);
-        bigger.fill(palette().color(QPalette::Window));
-        QPainter p(&bigger);
-        p.drawImage(0, 0, m_image);
-        p.end();
-        m_image = bigger;
-    }
+    if (intTo < intFrome)
+        return;
+    printLines(m_font, 1000 / winui::twipsPerPixel, m_welcomeLines.mid(intFrome, intTo - intFrome + 1));
 }
 
 void Form1::keyPressEvent(QKeyEvent* e)

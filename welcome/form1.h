@@ -18,7 +18,7 @@ class QTimer;
 
 namespace welcome {
 
-class Form1 : public QWidget {
+class Form1 : public BackedWindow {
     Q_OBJECT
 public:
     // screen: the size of the screen in pixels the window is scaled to.
@@ -36,7 +36,6 @@ public:
     int16_t pageLast() const { return m_pageLast; }
     const QStringList& lines() const { return m_welcomeLines; }
     const QString& installProblem() const { return m_installProblem; }
-    const QImage& backing() const { return m_image; }
     const DesignScale& scale() const { return m_scale; }
 
     std::array<QLabel*, 2> Label1 {};
@@ -45,16 +44,12 @@ public:
     QTimer* Timer1 = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void clearImage();
 
     DesignScale m_scale;
     QFont m_font;
-    QImage m_image;
     GradientState m_gradient;
     QStringList m_welcomeLines;
     QString m_installProblem;

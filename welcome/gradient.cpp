@@ -4,6 +4,8 @@
 #include "platform/winui/twips.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,51 @@ QFont songFont(double points, bool bold, bool italic)
 int songLineHeight(const QFont& font)
 {
     return font.pixelSize() > 0 ? font.pixelSize() + 1 : QFontMetrics(font).height();
+}
+
+BackedWindow::BackedWindow(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BackedWindow::clearImage()
+{
+    m_image.fill(palette().color(QPalette::Window));
+    update();
+}
+
+void BackedWindow::printLines(const QFont& font, int y, const QStringList& lines)
+{
+    QPainter p(&m_image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const int height = songLineHeight(font);
+    for (const QString& line : lines)
+        for (const QString& part : line.split(QChar(10))) {
+            p.drawText(QRect(0, y, m_image.width(), height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, part);
+            y += height;
+        }
+    p.end();
+    update();
+}
+
+void BackedWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, m_image);
+}
+
+void BackedWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (m_image.size() != size()) {
+        QImage bigger(size(), QImage::Format_RGB32);
+        bigger.fill(palette().color(QPalette::Window));
+        QPainter p(&bigger);
+        p.drawImage(0, 0, m_image);
+        p.end();
+        m_image = bigger;
+    }
 }
 
 } // namespace welcome

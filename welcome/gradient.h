@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
+#include <QWidget>
 #include <cstdint>
 
 namespace welcome {
@@ -46,5 +48,24 @@ QFont songFont(double points, bool bold = false, bool italic = false);
 // The distance from one printed line to the next: 宋体's cell is as high as
 // its em, so the pages keep their designed places whatever font stands in.
 int songLineHeight(const QFont& font);
+
+// A window that draws into a persistent image shown whole, so what is
+// painted survives covering and uncovering.
+class BackedWindow : public QWidget {
+public:
+    explicit BackedWindow(QWidget* parent = nullptr);
+    const QImage& backing() const { return m_image; }
+
+protected:
+    // The image emptied to the window's colour.
+    void clearImage();
+    // Prints lines in black at the left edge from y (pixels) down, one
+    // 宋体 cell each; a line feed inside a line breaks it there.
+    void printLines(const QFont& font, int y, const QStringList& lines);
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+    QImage m_image;
+};
 
 } // namespace welcome
