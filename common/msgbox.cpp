@@ -429,24 +429,52 @@ int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int s
     return pressed;
 }
 
-std::optional<QString> secretInputBox(QWidget* owner, const QString& prompt, const QString& title)
+namespace {
+
+// An input box that writes nothing to the dialog log; scripted like the others
+// (recorded without what was typed).
+std::optional<QString> unloggedInputBox(QWidget* owner, const QString& prompt, const QString& title,
+                                        const QString& defaultText, bool hidden)
 {
     BoxState& s = state();
     if (s.scripted || s.hook) {
         ShownBox shown = describeBox(title, prompt, prompt, kDefaultCaptions);
         shown.isInput = true;
+        if (!hidden) {
+            shown.style = -1;
+            shown.defaultInput = defaultText;
+        }
         const std::optional<QString> typed = nextScripted(shown, {}, -1).input;
+        if (!hidden)
+            shown.result = typed.value_or(QString());
         s.shown.append(shown);
         return typed;
     }
     QInputDialog box(owner);
     box.setWindowTitle(title);
     box.setLabelText(prompt);
-    box.setTextEchoMode(QLineEdit::Password);
-    box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    box.setTextValue(defaultText);
+    if (hidden) {
+        box.setTextEchoMode(QLineEdit::Password);
+        box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+} // namespace
+
+std::optional<QString> secretInputBox(QWidget* owner, const QString& prompt, const QString& title)
+{
+    return unloggedInputBox(owner, prompt, title, {}, true);
+}
+
+QString plainInputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& defaultText)
+{
+    const QString shownTitle = title.isEmpty() ? winui::executableName() : title;
+    return unloggedInputBox(owner, prompt, shownTitle, defaultText, false).value_or(QString());
+}
 }
 
 QRect lastBoxRect()

@@ -121,6 +121,12 @@ int plainMsgBox(QWidget* owner, const QString& text, const QString& title, int s
 // answers in tests (recorded without the typed text).
 std::optional<QString> secretInputBox(QWidget* owner, const QString& prompt, const QString& title);
 
+// The plain system input box, unlogged (no note, no log, no tool.tmp): the
+// typed text, or an empty text when cancelled. Scripted like the others
+// (a scripted Cancel gives the empty text).
+QString plainInputBox(QWidget* owner, const QString& prompt, const QString& title,
+                      const QString& defaultText = {});
+
 // The last screen rectangle of a shown message box (keepPosition uses it).
 QRect lastBoxRect();
 

@@ -115,9 +115,9 @@ std::optional<QStringList> readOptionsFile(const QString& path, int maxItems)
     return items;
 }
 
-bool writeOptionsFile(const QString& path, const QStringList& items)
+bool writeOptionsFile(const QString& path, const QStringList& items, QString* error)
 {
-    return text::replaceFileAtomically(path, optionsFileBytes(items));
+    return text::replaceFileAtomically(path, optionsFileBytes(items), error);
 }
 
 std::optional<bool> optionSwitchValue(const QString& item)

@@ -46,8 +46,9 @@ private:
 // cannot be read.
 std::optional<QStringList> readOptionsFile(const QString& path, int maxItems = -1);
 // Replaces the file (a temporary file beside it, renamed over). False when it
-// cannot be written; the old file is then unchanged.
-bool writeOptionsFile(const QString& path, const QStringList& items);
+// cannot be written (*error, when given, then says why); the old file is
+// then unchanged.
+bool writeOptionsFile(const QString& path, const QStringList& items, QString* error = nullptr);
 
 // A switch item: "True"/"False" in any letter case, or a number (true unless
 // it is 0); nullopt for anything else, an empty item included.

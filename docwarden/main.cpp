@@ -1,5 +1,28 @@
-// docwarden is not built yet: the program ends at once without a reply.
-int main()
+// docwarden (文档管理员身份验证): started by velk6 with AdminArgs on standard
+// input (the table holds the administrators' codes); an empty line ends the
+// program at once, with no window and no reply.
+#include "docwarden/form1.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
+    if (!line)
+        return 0;
+    const std::optional<docwarden::AdminStart> start = docwarden::parseAdminArgs(*line);
+    if (!start)
+        return 0;
+    common::setProfile(common::docwardenProfile());
+    docwarden::Form1 form;
+    QObject::connect(&form, &docwarden::Form1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    common::closeOnTerminate(&form);
+    if (!form.Form_Load(*start))
+        return 0;
+    form.show();
+    return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "gaugetab/velktank.h"
 
+#include "common/filehold.h"
 #include "platform/db/connection.h"
 #include "gaugetab/tankdb.h"
 #include "platform/text/vbconv.h"
@@ -16,6 +17,9 @@ namespace {
 // The connection every object of this thread works through; each new object
 // replaces it.
 thread_local std::unique_ptr<db::Connection> t_connection;
+// The hold that tells other programs the tank database is in use here, taken
+// with the connection and given up with it.
+thread_local common::FileHold t_hold;
 // Why the thread's connection did not open (the database named), for the
 // selections that cannot read it.
 thread_local QString t_openFailure;
@@ -57,7 +61,11 @@ velktankRdqn::velktankRdqn(const QString& databasePath)
         t_openFailure = QStringLiteral("缺以下文件：") + databasePath;
     else
         t_openFailure = opened.error().description + QStringLiteral("（") + databasePath + QStringLiteral("）");
+    common::FileHold hold;
+    if (conn->isOpen())
+        hold = common::FileHold(databasePath);
     t_connection = std::move(conn);
+    t_hold = std::move(hold);
 }
 
 void velktankRdqn::setTankName(const QString& name)

@@ -17,7 +17,9 @@ db::Connection* threadConnection();
 class velktankRdqn final : public _velktankRdqn {
 public:
     // Opens databasePath as the thread's new shared connection (replacing the
-    // thread's earlier one). A failure to open is not reported: the queries
+    // thread's earlier one), with a hold on the file (common/filehold.h) for
+    // as long as that connection stands, so no other program replaces the
+    // database under it. A failure to open is not reported: the queries
     // fail later.
     explicit velktankRdqn(const QString& databasePath);
 

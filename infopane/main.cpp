@@ -1,5 +1,24 @@
-// infopane is not built yet: the program ends at once without a reply.
-int main()
+// infopane (关于软件): velk6's Help menu starts it with its version text as
+// the command line. Without a command line it shows nothing: it removes a
+// leftover first-run program and ends.
+#include "infopane/formmsg.h"
+
+#include "platform/text/clock.h"
+#include "platform/winui/programfolder.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const QString line = args.size() > 1 ? args.at(1) : QString();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    infopane::FormMsg form(line, winui::programFolder(), screen ? screen->size() : QSize(1024, 768));
+    QObject::connect(&form, &infopane::FormMsg::finished, &app, &QApplication::quit);
+    form.Form_Load(text::clock::now());
+    if (!form.hiddenMode())
+        form.showMaximized();
+    return app.exec();
 }

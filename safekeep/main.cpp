@@ -1,5 +1,25 @@
-// safekeep is not built yet: the program ends at once without a reply.
-int main()
+// safekeep (数据备份): started by velk6 (Tools > 数据备份) with TransferArgs,
+// "数据导出" or "数据导入"; any other line ends the program at once, with no
+// window and no notice.
+#include "safekeep/form10.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "platform/winui/programfolder.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    const std::optional<safekeep::Mode> mode =
+        safekeep::parseTransferArgs(common::companionCommandLine(QApplication::arguments()));
+    if (!mode)
+        return 0;
+    common::setProfile(common::companionProfile(QStringLiteral("《数据备份》")));
+    safekeep::Form10 form(*mode, winui::programFolder());
+    QObject::connect(&form, &safekeep::Form10::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    common::closeOnTerminate(&form);
+    form.show();
+    return app.exec();
 }

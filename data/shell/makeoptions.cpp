@@ -1,13 +1,10 @@
 // Puts the shell's files into a program folder as an installation has them:
-// Options0.dat as shipped; d0.dll and Options.dat only when missing, since
-// velk6, planbay and welcome keep them up to date there. Options.dat is made
-// from Options0.dat as the first run does: every item that is exactly "user"
-// gets the current time as yymmddhhnnss appended.
+// Options0.dat as shipped, and d0.dll only when missing, since velk6 and
+// planbay keep it up to date there. Options.dat is not made here: the
+// first-run program welcome builds it from Options0.dat (scripts/run.sh runs
+// it on a program folder that has none).
 //
 //   velk_shell_files <source folder> <program folder>
-#include "common/optionsfile.h"
-
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -35,18 +32,5 @@ int main(int argc, char** argv)
     const QString d0 = program + QStringLiteral("/d0.dll");
     if (!QFile::exists(d0) && !QFile::copy(source + QStringLiteral("/d0.dll"), d0))
         return 1;
-    const QString options = program + QStringLiteral("/Options.dat");
-    if (!QFile::exists(options)) {
-        const std::optional<QStringList> items = common::readOptionsFile(installed.fileName());
-        if (!items)
-            return 1;
-        QStringList out = *items;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
-        for (QString& item : out)
-            if (item == QLatin1String("user"))
-                item += stamp;
-        if (!common::writeOptionsFile(options, out))
-            return 1;
-    }
     return 0;
 }

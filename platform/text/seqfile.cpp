@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,15 @@ QString errorText(int number, const QString& path, int err)
     return QStringLiteral("%1：%2（%3）")
         .arg(errorDescription(number), path, QString::fromLocal8Bit(std::strerror(err)));
 }
+
+} // namespace
+
+QString fileErrorText(int err, const QString& path, bool reading)
+{
+    return errorText(errorNumberOf(err, reading), path, err);
+}
+
+namespace {
 
 bool fail(QString* error, const QString& path, int err, bool reading = false)
 {
@@ -318,13 +328,49 @@ bool FileBeside::write(const char* data, qint64 size)
     return m_error == 0;
 }
 
+bool FileBeside::copyFrom(int fd)
+{
+    if (m_error != 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(fd, nullptr, m_fd, nullptr, size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            break;
+        // No copy in the kernel between these files: through a buffer.
+        static thread_local std::vector<char> buffer(size_t(1) << 18);
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got == 0)
+                return true;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (!writeAll(m_fd, buffer.data(), got)) {
+                m_error = errno;
+                return false;
+            }
+        }
+        break;
+    }
+    m_error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 bool FileBeside::finish()
 {
     if (m_fd < 0)
         return false;
     if (m_error == 0 && m_existed && ::fchmod(m_fd, mode_t(m_mode)) != 0)
         m_error = errno;
-    if (m_error == 0 && ::fsync(m_fd) != 0)
+    if (m_error == 0 && !m_deferSync && ::fsync(m_fd) != 0)
         m_error = errno;
     const int fd = m_fd;
     m_fd = -1;
@@ -366,7 +412,8 @@ bool FileBeside::put(bool onlyNew)
     if (onlyNew)
         ::unlink(m_temp.constData());
     m_done = true;
-    syncFolder();
+    if (!m_deferSync)
+        syncFolder();
     return true;
 }
 

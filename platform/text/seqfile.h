@@ -72,6 +72,11 @@ private:
     int m_unmappable = 0;
 };
 
+// The description of a failed file operation as the system words it:
+// "<runtime text>：<path>（<system reason>）", for an errno of reading or
+// writing.
+QString fileErrorText(int err, const QString& path, bool reading = false);
+
 // Writes bytes to path through FileBeside. The old file is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
@@ -91,8 +96,15 @@ public:
 
     int error() const { return m_error; }
     void setError(int err) { if (m_error == 0) m_error = err; }
+    // For a batch of many files (a backup copy): finish() and replace()
+    // leave the writing back to the file system, as a plain copy does. The
+    // rename stays atomic: the target is the old file or the whole new one.
+    void deferSync() { m_deferSync = true; }
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Writes what is left of an open file descriptor, from its offset to its
+    // end (in the kernel where the file systems allow it).
+    bool copyFrom(int fd);
     // Gives the file the old file's mode, flushes and closes it.
     bool finish();
     // Renames the finished file over the target and flushes the folder.
@@ -117,6 +129,7 @@ private:
     int m_error = 0;
     bool m_created = false;
     bool m_done = false;
+    bool m_deferSync = false;
 };
 // Appends bytes with one write(2) on an O_APPEND descriptor (creates the file).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -17,7 +17,6 @@
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
-#include "common/optionsfile.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/velk6app.h"
 
@@ -303,12 +302,15 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             docs.setModified(cur, true);
         o.text(textAdministrators) = table;
         setPanelText(7, letter);
-        const std::optional<bool> mode = common::optionSwitchValue(payload.left(1));
-        if (!mode)
+        // Only "0" and "1" set the switch: a verification's reply carries
+        // "2" (the grayed box), which leaves it as it was.
+        const QString mode = payload.left(1);
+        if (mode != QLatin1String("0") && mode != QLatin1String("1"))
             break;
-        if (*mode != o.flag(flagAdminRequired))
+        const bool on = mode == QLatin1String("1");
+        if (on != o.flag(flagAdminRequired))
             docs.setModified(cur, true);
-        o.flag(flagAdminRequired) = *mode;
+        o.flag(flagAdminRequired) = on;
         break;
     }
     default:   // OpenRequest

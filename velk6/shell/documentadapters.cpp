@@ -14,6 +14,7 @@
 #include "velk6/shell/windowservices.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -136,6 +137,11 @@ bool ShellDocumentsHost::queryToolRunning() const
 bool ShellDocumentsHost::customFunctionEditing() const
 {
     return m_app.focus.funcEditItem > 0;
+}
+
+bool ShellDocumentsHost::administratorRoute() const
+{
+    return QFileInfo::exists(m_app.state.programFolder + QStringLiteral("/docwarden"));
 }
 
 void ShellDocumentsHost::startAdministratorVerification(const QString& administrators)

@@ -44,6 +44,8 @@ public:
     void refreshCommands() override;
     bool queryToolRunning() const override;
     bool customFunctionEditing() const override;
+    // The 管理员 route stands while docwarden is in the program folder.
+    bool administratorRoute() const override;
     void startAdministratorVerification(const QString& administrators) override;
     void startAdministratorChange() override;
     void closeCompanions() override;

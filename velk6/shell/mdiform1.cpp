@@ -106,8 +106,8 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     setCommand(QStringLiteral("Tool_报表设计"), [this] { Tool_报表设计_Click(); });
     setCommand(QStringLiteral("File_退出"), [this] { close(); });
     setCommand(QStringLiteral("File_常用记录文件(0)"), [this] { File_常用记录文件_Click(0); });
-    // The document commands of the File menu. 打印 and 管理员 wait for the
-    // print dialog and docwarden.
+    setCommand(QStringLiteral("File_管理员"), [this] { File_管理员_Click(); });
+    // The document commands of the File menu. 打印 waits for the print dialog.
     documents::RecordDocuments& records = m_app.records();
     for (const QString& name : documents::RecordDocuments::builtFileCommands())
         setCommand(name, records.fileCommand(name));

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -145,4 +146,32 @@ TEST(LockedFileTest, ConcurrentEditsKeepEveryChange)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(readBytes(path).count('\n'), kThreads * kRounds);
     EXPECT_EQ(entries(dir.path()), QStringList {"counter"});
+}
+
+TEST(FileBesideTest, CopiesWhatIsLeftOfAnOpenFile)
+{
+    QTemporaryDir dir;
+    // Empty, smaller than the buffer, and larger than it; from an offset.
+    for (const qsizetype size : {qsizetype(0), qsizetype(5000), qsizetype(700000)}) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + 1);
+        const QString from = dir.filePath(QStringLiteral("from"));
+        const QString to = dir.filePath(QStringLiteral("to"));
+        ASSERT_TRUE(replaceFileAtomically(from, bytes));
+        ASSERT_TRUE(replaceFileAtomically(to, "old"));
+        const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const off_t skip = size > 10 ? 10 : 0;
+        ASSERT_EQ(::lseek(fd, skip, SEEK_SET), skip);
+        FileBeside out(to);
+        out.deferSync();
+        EXPECT_TRUE(out.copyFrom(fd));
+        ::close(fd);
+        ASSERT_TRUE(out.finish() && out.replace());
+        QFile copied(to);
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), bytes.mid(skip)) << size;
+    }
+    EXPECT_EQ(entries(dir.path()), (QStringList {"from", "to"}));
 }

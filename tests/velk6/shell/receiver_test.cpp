@@ -232,6 +232,26 @@ TEST_F(Receiver, AdministratorReturnSignsInAndTakesTheTable)
     EXPECT_FALSE(s.modified);
 }
 
+TEST_F(Receiver, AdministratorReturnChangesTheSwitchOnZeroAndOneOnly)
+{
+    FakeSlot& s = world.open(1);
+    app->options.optionTexts[8] = QStringLiteral("表");
+    struct Case {
+        const char* digit;
+        bool before, after, modified;
+    };
+    for (const Case& c : {Case {"2", false, false, false}, Case {"2", true, true, false}, Case {"x", true, true, false},
+                          Case {"1", false, true, true}, Case {"0", true, false, true}, Case {"1", true, true, false}}) {
+        app->options.optionFlags[23] = c.before;
+        s.modified = false;
+        app->state.toolTasks[8] = kPid;
+        EXPECT_TRUE(execute(cmd(8, QString::fromLatin1(c.digit) + QStringLiteral("A表"))));
+        EXPECT_EQ(app->options.optionFlags[23], c.after) << c.digit << c.before;
+        EXPECT_EQ(s.modified, c.modified) << c.digit << c.before;
+        EXPECT_EQ(s.adminLetter, QStringLiteral("A"));
+    }
+}
+
 TEST_F(Receiver, OptionsReturnWithoutADocument)
 {
     app->state.toolTasks[0] = kPid;

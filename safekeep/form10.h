@@ -1,0 +1,116 @@
+#pragma once
+// Form10, safekeep's window (数据备份): the other folder, the 20 data types,
+// the list of files to copy, the other folder's plain file list, and the
+// copy itself. Closing it sends velk6 one notice, TransferClosed.
+#include "safekeep/transfer.h"
+
+#include <QCheckBox>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTabWidget;
+
+namespace safekeep {
+
+// A check box the user turns between ticked and clear only; the program
+// may still gray it.
+class TypeCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override;
+};
+
+class Form10 : public QWidget {
+    Q_OBJECT
+public:
+    Form10(Mode mode, const QString& programFolder, QWidget* parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    // The first activation: the warning box, all types and files ticked.
+    void Form_Activate();
+
+    void Check1_Click(int index);
+    void Check2_Click();
+    void Check3_Click();
+    void Check4_Click();
+    void Command1_Click();   // 确定
+    void Command3_Click();   // 浏览
+    void Command5_Click();   // 刷新
+    void List1_Click();
+    void Text1_LostFocus();
+    void listDataFiles(int index, const QString& folder);
+
+    // The folder browser (tests replace it): the chosen folder, or empty.
+    void setFolderBrowser(std::function<QString(const QString& prompt)> browse) { m_browse = std::move(browse); }
+    // Where the notice goes (tests replace it).
+    void setNoticeSender(std::function<void(const QString&)> sender) { m_send = std::move(sender); }
+
+    QStringList listedEntries() const;
+    QStringList tickedEntries() const;
+    int reloadFlags() const { return m_reloadFlags; }
+    QString countText() const;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    std::array<TypeCheckBox*, kTypeCount> Check1 {};
+    TypeCheckBox* Check2 = nullptr;
+    TypeCheckBox* Check3 = nullptr;
+    QCheckBox* Check4 = nullptr;
+    QListWidget* List1 = nullptr;
+    QLabel* LabelCount = nullptr;
+    QListWidget* File1 = nullptr;
+    QLabel* FrameInfo = nullptr;
+    QPushButton* Command5 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Picture1 = nullptr;
+    QLabel* LabelFile = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+
+signals:
+    // The window closed and its reply went out: the program ends, also
+    // from inside a box that was up when velk6 closed it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    QString listingFolder() const;
+    QString otherFolder() const;
+    void setEntryTicked(QListWidgetItem* item, bool ticked);
+    void refreshCounts();
+    void showFolder(const QString& folder);
+    void hideFolder(const QString& message);
+    bool pointAt(const QString& path);
+    void refreshFileList();
+    void hoverList(const QPoint& pos);
+    void hoverFiles(const QPoint& pos);
+    void File1_Click();
+
+    Mode m_mode;
+    QString m_program;
+    QString m_other;          // the folder tab 1 shows
+    int m_reloadFlags = 0;
+    bool m_activated = false;
+    bool m_closed = false;
+    bool m_updating = false;
+    std::function<QString(const QString&)> m_browse;
+    std::function<void(const QString&)> m_send;
+};
+
+} // namespace safekeep

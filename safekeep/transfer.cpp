@@ -1,0 +1,254 @@
+#include "safekeep/transfer.h"
+
+#include "common/filehold.h"
+#include "platform/db/container.h"
+#include "platform/text/seqfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace safekeep {
+
+namespace {
+
+std::function<int(const QString&)>& copyFault()
+{
+    static std::function<int(const QString&)> fault;
+    return fault;
+}
+
+// A wildcard as the folder listing reads it: * and ?, and a pattern ending
+// in "." matches names without an extension.
+struct Wildcard {
+    QRegularExpression re;
+    bool noExtension = false;
+    bool all = false;
+
+    Wildcard(QString p, Qt::CaseSensitivity cs)
+    {
+        all = p == QLatin1String("*.*") || p == QLatin1String("*");
+        if (p.endsWith(QLatin1Char('.'))) {
+            noExtension = true;
+            p.chop(1);
+        }
+        re = QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                cs == Qt::CaseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                                                          : QRegularExpression::NoPatternOption);
+    }
+    bool matches(const QString& name) const
+    {
+        if (all)
+            return true;
+        if (noExtension && name.contains(QLatin1Char('.')))
+            return false;
+        return re.match(name).hasMatch();
+    }
+};
+
+// The kinds of file that are SQLite databases the programs keep open.
+bool databaseKind(const QString& name)
+{
+    return name == QLatin1String("flist.dat") || name == QLatin1String("tkdt6.tkb") || name.endsWith(QLatin1String(".tmp"));
+}
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+std::optional<Mode> parseTransferArgs(const QString& line)
+{
+    const QString word = line.left(4);
+    if (word == QStringLiteral("数据导出"))
+        return Mode::Export;
+    if (word == QStringLiteral("数据导入"))
+        return Mode::Import;
+    return std::nullopt;
+}
+
+QString modeWord(Mode mode)
+{
+    return mode == Mode::Export ? QStringLiteral("数据导出") : QStringLiteral("数据导入");
+}
+
+const std::array<DataType, kTypeCount> kDataTypes = {{
+    {"常用文档列表", "flist.dat", "flist.dat"},
+    {"记录文档", "*.rcdf", "*.rcdf"},
+    {"报表", "*.xlsx", "*.xlsx , *.rdsl"},
+    {"打印任务", "*.plan", "*.plan"},
+    {"选项.方案", "Options.dat", "选项Options.dat , 非自动计算方案*.cp"},
+    {"货主列表", "sqr.dat", "sqr.dat"},
+    {"地点列表", "sqd.dat", "sqd.dat"},
+    {"备用列表", "by.dat", "by.dat"},
+    {"船名列表", "ship*.dat", "ship*.dat"},
+    {"品名列表", "oil*.dat", "oil*.dat"},
+    {"姓名列表", "name.dat", "name.dat"},
+    {"流量计名列表", "flowmeter*.dat", "flowmeter*.dat"},
+    {"管线名列表", "pipeline*.dat", "pipeline*.dat"},
+    {"文档历史缓存", "*.tmp", "*.tmp , *.top"},
+    {"工作手册", "工作手册.txt", "工作手册.txt"},
+    {"自定义查询", "sqlbench.dat", "sqlbench.dat"},
+    {"对话记录", "对话记录.txt", "对话记录.txt"},
+    {"管线容积表", "gxdat.dat", "gxdat.dat"},
+    {"车船容积表", "*.cc.dat", "*.cc.dat"},
+    {"罐容积表", "tkdt6.tkb", "tkdt6.tkb"},
+}};
+
+QStringList matchingFiles(const QString& folder, const QString& pattern, Qt::CaseSensitivity cs)
+{
+    QStringList out;
+    QList<Wildcard> patterns;
+    for (const QString& p : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns.append(Wildcard(p, cs));
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& f : files) {
+        if (f.isHidden() || !f.isFile())
+            continue;
+        const QString name = f.fileName();
+        for (const Wildcard& p : patterns)
+            if (p.matches(name)) {
+                out << name;
+                break;
+            }
+    }
+    return out;
+}
+
+QString twinOf(const QString& entry)
+{
+    if (entry.endsWith(QLatin1String(".xlsx")))
+        return entry.chopped(4) + QStringLiteral("rdsl");
+    if (entry.endsWith(QLatin1String(".tmp")))
+        return entry.chopped(3) + QStringLiteral("top");
+    return {};
+}
+
+QStringList typeEntries(int type, const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : matchingFiles(folder, QString::fromUtf8(kDataTypes[size_t(type)].pattern))) {
+        if (type == kReportType || type == kHistoryType) {
+            const QFileInfo twin(folder + QLatin1Char('/') + twinOf(name));
+            if (!twin.isFile())
+                continue;
+        }
+        out << name;
+    }
+    if (type == kOptionsType)
+        out << matchingFiles(folder, QStringLiteral("*.cp"));
+    return out;
+}
+
+bool clearedWithType(int type, const QString& entry, const QStringList& matches)
+{
+    return matches.contains(entry) || (type == kOptionsType && entry.endsWith(QLatin1String(".cp")));
+}
+
+std::optional<QString> copyFile(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return text::fileErrorText(errno, from, true);
+    char head[16] = {};
+    const ssize_t headSize = ::pread(in, head, sizeof head, 0);
+    text::FileBeside out(to);
+    out.deferSync();   // thousands of files: the file system writes them back in its time
+    bool written = out.error() == 0;
+    if (written && databaseKind(fileName(from)) && db::looksLikeSqlite(QByteArray(head, int(std::max<ssize_t>(headSize, 0))))) {
+        // A consistent image: read under SQLite's shared lock, so no writer
+        // commits halfway through the copy.
+        ::close(in);
+        const db::Result<QByteArray> image = db::databaseImage(from);
+        if (!image)
+            return image.error().message();
+        written = out.write(*image);
+    } else {
+        if (written)
+            written = out.copyFrom(in);
+        const int err = errno;
+        ::close(in);
+        errno = err;
+    }
+    if (!written)
+        return text::fileErrorText(out.error(), to);
+    if (copyFault())
+        if (const int err = copyFault()(to); err != 0)
+            return text::fileErrorText(err, to);
+    if (!out.finish() || !out.replace())
+        return text::fileErrorText(out.error(), to);
+    return std::nullopt;
+}
+
+CopyResult copyEntries(Mode mode, const QString& programFolder, const QString& otherFolder, const QStringList& entries)
+{
+    CopyResult r;
+    r.copied = int(entries.size());
+    const QString& source = mode == Mode::Export ? programFolder : otherFolder;
+    const QString& target = mode == Mode::Export ? otherFolder : programFolder;
+    const QString verb = mode == Mode::Export ? QStringLiteral("导出失败，") : QStringLiteral("导入失败，");
+    for (const QString& entry : entries) {
+        QStringList files {entry};
+        if (const QString twin = twinOf(entry); !twin.isEmpty())
+            files << twin;
+        std::optional<QString> failed;
+        QString failedName;
+        // A file another program holds (an open document's working copy, the
+        // tank database in use) is never replaced, nor is its twin.
+        if (mode == Mode::Import && common::fileHeld(target + QLatin1Char('/') + entry)) {
+            failed = text::fileErrorText(EBUSY, target + QLatin1Char('/') + entry);
+            failedName = entry;
+        } else {
+            for (const QString& f : files) {
+                const std::optional<QString> e = copyFile(source + QLatin1Char('/') + f, target + QLatin1Char('/') + f);
+                if (e && !failed) {
+                    failed = e;
+                    failedName = f;
+                }
+            }
+        }
+        if (mode == Mode::Import) {
+            if (entry == QLatin1String("flist.dat"))
+                r.reloadFlags += 1;
+            else if (entry == QLatin1String("Options.dat"))
+                r.reloadFlags += 2;
+        }
+        if (failed) {
+            r.failures += QStringLiteral("“") + failedName + QStringLiteral("”") + verb + *failed + QChar(10);
+            --r.copied;
+        }
+    }
+    return r;
+}
+
+QString reloadQuestion(int flags)
+{
+    switch (flags) {
+    case 1: return QStringLiteral("导入了常用文档列表，是否立即更新？");
+    case 2: return QStringLiteral("导入了选项设置，是否立即更新？");
+    case 3: return QStringLiteral("导入了常用文档列表、选项设置，是否立即更新？");
+    default: return {};
+    }
+}
+
+QString transferClosed(int answer, int flags)
+{
+    const QString code = answer > 0 && flags > 0 ? QString::number(answer * flags) : QString();
+    return QString(QChar(4)) + code;
+}
+
+void setCopyFault(std::function<int(const QString& target)> fault)
+{
+    copyFault() = std::move(fault);
+}
+
+} // namespace safekeep

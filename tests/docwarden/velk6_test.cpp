@@ -1,0 +1,156 @@
+// velk6 (the shell on its fakes) and docwarden: 文件 > 文档管理员 starts the
+// real program with the table on standard input, never among its arguments;
+// its reply sets velk6's letter, panel 7, table and switch; a failed
+// verification closes the document and a good one leaves the switch alone.
+#include "tests/velk6/shell/shellfixture.h"
+
+#include "docwarden/form1.h"
+
+#include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "platform/ipc/commandserver.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/companions.h"
+#include "velk6/shell/documentadapters.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+class DocwardenWithVelk6 : public shelltest::ShellTest {
+protected:
+    // A table with A "甲" (code 11111111), key 0.
+    static QString table()
+    {
+        QStringList f(53);
+        f[0] = QStringLiteral("0");
+        f[1] = QStringLiteral("11111111");
+        f[27] = QStringLiteral("甲");
+        return f.join(QChar(4));
+    }
+    // docwarden in this process on the line velk6 built; its reply goes to
+    // velk6's receiver as if from the started process.
+    std::unique_ptr<docwarden::Form1> startInProcess(const QString& line)
+    {
+        auto form = std::make_unique<docwarden::Form1>();
+        form->setReplySender([this](const QString& r) {
+            app->state.toolTasks[velk6::toolDocwarden] = ::getpid();
+            accepted = app->mainWindow().MDIForm_LinkExecute(r, ::getpid());
+        });
+        const auto start = docwarden::parseAdminArgs(line);
+        EXPECT_TRUE(start);
+        if (start)
+            form->Form_Load(*start);
+        return form;
+    }
+    void login(docwarden::Form1& form, const QString& code)
+    {
+        form.Combo1[0]->setCurrentIndex(form.Combo1[0]->findText(QStringLiteral("A")));
+        form.Combo1_Click(0);
+        form.Text1->setText(code);
+        common::scriptAnswers({common::ScriptedAnswer {1}});
+        form.Command1_Click(2);
+    }
+
+    bool accepted = false;
+};
+
+} // namespace
+
+TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesItsReply)
+{
+    writeProgramFiles();
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/docwarden"), programFile(QStringLiteral("docwarden"))));
+    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    velk6::MDIForm1& form = loadedWindow();
+    world.open(1);
+    app->options.optionTexts[8] = table();
+    app->options.optionFlags[23] = true;
+    app->focus.editOrigin = 1;   // the document window holds the typing focus
+    velk6::refreshCommands();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QAction* item = form.action(QStringLiteral("File_管理员"));
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    const qint64 task = app->state.toolTasks[velk6::toolDocwarden];
+    ASSERT_NE(task, 0);
+    EXPECT_FALSE(form.isEnabled()) << "velk6 waits for the reply";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(task));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cmdline.readAll().contains("11111111")) << "no table among the arguments";
+    ::kill(static_cast<pid_t>(task), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolDocwarden] == 0; }, 20000));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(app->options.optionTexts[8], table()) << "the table came back whole";
+    EXPECT_TRUE(app->options.optionFlags[23]);
+    EXPECT_EQ(form.panelText(7), QStringLiteral(" "));
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
+}
+
+TEST_F(DocwardenWithVelk6, LoginSetsLetterPanelTableAndSwitch)
+{
+    velk6::MDIForm1& form = loadedWindow();
+    shelltest::FakeSlot& slot = world.open(1);
+    app->options.optionTexts[8] = table();
+    app->options.optionFlags[23] = false;
+    auto warden = startInProcess(velk6::adminArgs(QStringLiteral("0"), QStringLiteral(" "), table()));
+    warden->Check1->setCheckState(Qt::Checked);
+    login(*warden, QStringLiteral("11111111"));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(slot.adminLetter, QStringLiteral("A"));
+    EXPECT_EQ(form.panelText(7), QStringLiteral("A"));
+    EXPECT_TRUE(app->options.optionFlags[23]);
+    EXPECT_EQ(app->options.optionTexts[8], table());
+    EXPECT_TRUE(slot.modified);
+}
+
+TEST_F(DocwardenWithVelk6, VerificationClosesOnFailureAndLeavesTheSwitchOnSuccess)
+{
+    loadedWindow();
+    for (const bool switchOn : {false, true}) {
+        // A good login: the document stays, the switch is not touched by the "2".
+        shelltest::FakeSlot& slot = world.open(1);
+        slot.passwordField = QString(QChar(2)) + QStringLiteral("P123456");
+        slot.modified = false;
+        app->options.optionTexts[8] = table();
+        app->options.optionFlags[23] = switchOn;
+        auto good = startInProcess(QStringLiteral("2 ") + table());
+        login(*good, QStringLiteral("11111111"));
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(app->options.optionFlags[23], switchOn);
+        EXPECT_FALSE(slot.modified);
+        EXPECT_FALSE(world.log.contains(QStringLiteral("closeWindow(1)")));
+    }
+    // A wrong code, then closing: the document closes.
+    auto bad = startInProcess(QStringLiteral("2 ") + table());
+    login(*bad, QStringLiteral("22222222"));
+    bad->close();
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(world.log.contains(QStringLiteral("closeWindow(1)")));
+
+    // No administrators at all: docwarden refuses and velk6 closes.
+    world.log.clear();
+    world.open(1).passwordField = QString(QChar(2)) + QStringLiteral("P123456");
+    auto none = startInProcess(velk6::adminArgs(QStringLiteral("2"), QStringLiteral(" "), QString()).trimmed());
+    EXPECT_TRUE(world.log.contains(QStringLiteral("closeWindow(1)")));
+}
+
+TEST_F(DocwardenWithVelk6, AdministratorRouteStandsWhileDocwardenIsThere)
+{
+    velk6::ShellDocumentsHost host(*app);
+    EXPECT_FALSE(host.administratorRoute());
+    writeFile(QStringLiteral("docwarden"), "x");
+    EXPECT_TRUE(host.administratorRoute());
+}

@@ -1,0 +1,245 @@
+// safekeep's window on scripted boxes: the start of either mode, the type
+// and file ticks, the path box, the copy with its boxes, and the notice
+// sent at closing.
+#include "safekeep/form10.h"
+
+#include "common/msgbox.h"
+#include "platform/winui/programfolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using common::ScriptedAnswer;
+using safekeep::Mode;
+
+class Safekeep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "safekeep_window_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        ASSERT_TRUE(root.isValid());
+        program = root.filePath(QStringLiteral("program"));
+        other = root.filePath(QStringLiteral("other"));
+        QDir().mkpath(program);
+        QDir().mkpath(other);
+        // The dialog log goes beside the program folder, out of the lists.
+        winui::setProgramFolder(root.path());
+        common::setProfile(common::companionProfile(QStringLiteral("《数据备份》")));
+        common::scriptAnswers({});
+    }
+    void TearDown() override
+    {
+        form.reset();
+        common::clearScript();
+        winui::setProgramFolder(QString());
+    }
+    static void put(const QString& folder, const QString& name, const QByteArray& bytes = "x")
+    {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void open(Mode mode)
+    {
+        form = std::make_unique<safekeep::Form10>(mode, program);
+        form->setNoticeSender([this](const QString& n) { notices << n; });
+        form->Form_Activate();
+    }
+    void typePath(const QString& path)
+    {
+        form->Text1->setText(path);
+        form->Text1_LostFocus();
+    }
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const common::ShownBox& b : common::shownBoxes())
+            out << b.title + QLatin1Char('|') + b.text;
+        return out;
+    }
+
+    QTemporaryDir root;
+    QString program, other;
+    std::unique_ptr<safekeep::Form10> form;
+    QStringList notices;
+};
+
+TEST_F(Safekeep, ExportStartListsEveryCoveredFileTicked)
+{
+    for (const char* name : {"flist.dat", "doc.rcdf", "r.xlsx", "r.rdsl", "lone.xlsx", "3.tmp", "3.top", "usercdf.tmp",
+                             "Options.dat", "s.cp", "tkdt6.tkb", "velk6", "d0.dll"})
+        put(program, QString::fromUtf8(name));
+    open(Mode::Export);
+    EXPECT_EQ(form->windowTitle().left(6), QStringLiteral("数据导出 V"));
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("数据导出|请关闭正在使用中的数据文件，否则数据导出可能会失败。")});
+    EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "doc.rcdf", "r.xlsx", "Options.dat", "s.cp", "3.tmp", "tkdt6.tkb"}));
+    EXPECT_EQ(form->tickedEntries(), form->listedEntries());
+    EXPECT_EQ(form->Check2->checkState(), Qt::Checked);
+    EXPECT_EQ(form->Check3->checkState(), Qt::Checked);
+    EXPECT_EQ(form->countText(), QStringLiteral("已选 7 个，  总共 7 个"));
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_TRUE(form->SSTab1->isHidden());
+    EXPECT_TRUE(form->Label7->text().startsWith(QStringLiteral("请指定目标路径......")));
+}
+
+TEST_F(Safekeep, TypeAndFileTicksKeepTheAllBoxesInStep)
+{
+    for (const char* name : {"flist.dat", "Options.dat", "a.cp", "b.cp", "name.dat"})
+        put(program, QString::fromUtf8(name));
+    open(Mode::Export);
+    form->Check1[4]->click();   // 选项.方案 cleared
+    EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "name.dat"}));
+    EXPECT_EQ(form->Check2->checkState(), Qt::PartiallyChecked);
+    form->Check1[4]->click();
+    EXPECT_EQ(form->Check2->checkState(), Qt::Checked);
+    EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "name.dat", "Options.dat", "a.cp", "b.cp"}));
+
+    form->List1->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(form->Check3->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->countText(), QStringLiteral("已选 4 个，  总共 5 个"));
+    form->Check3->click();
+    EXPECT_EQ(form->tickedEntries().size(), 5);
+    form->Check3->click();
+    EXPECT_TRUE(form->tickedEntries().isEmpty());
+    // A type ticked while the files are cleared adds its entries clear.
+    form->Check1[0]->click();
+    form->Check1[0]->click();
+    EXPECT_TRUE(form->tickedEntries().isEmpty());
+
+    form->Check2->click();   // all types off
+    EXPECT_TRUE(form->listedEntries().isEmpty());
+    for (const auto* b : form->Check1)
+        EXPECT_EQ(b->checkState(), Qt::Unchecked);
+}
+
+TEST_F(Safekeep, PathBoxChecksWhatIsTyped)
+{
+    open(Mode::Import);
+    typePath(QStringLiteral("  "));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("\n\n请指定路径！"));
+    const QString missing = root.filePath(QStringLiteral("无此处"));
+    typePath(missing);
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("\n\n没找到这个路径：   ") + missing);
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "an import never makes the folder";
+    typePath(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    EXPECT_TRUE(form->Label7->text().startsWith(QStringLiteral("\n\n没找到这个路径：")));
+    EXPECT_FALSE(form->Command1->isEnabled());
+
+    // Blanks and line breaks around a real folder are cleaned off.
+    put(other, QStringLiteral("flist.dat"));
+    put(other, QStringLiteral("sqd.dat"));
+    typePath(QStringLiteral(" \r\n") + other + QStringLiteral("\r\n "));
+    EXPECT_EQ(form->Text1->text(), other);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    EXPECT_FALSE(form->SSTab1->isHidden());
+    EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "sqd.dat"}));
+    EXPECT_EQ(form->File1->count(), 2);
+    EXPECT_EQ(form->File1->toolTip(), QStringLiteral("包含2个文件"));
+}
+
+TEST_F(Safekeep, ExportOffersToMakeAMissingFolder)
+{
+    open(Mode::Export);
+    const QString target = root.filePath(QStringLiteral("备份"));
+    common::scriptAnswers({ScriptedAnswer {2}});
+    typePath(target);
+    EXPECT_EQ(boxes().last(), QStringLiteral("数据备份|建立目标文件夹 “ ") + target + QStringLiteral(" ” ？"));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("\n\n没找到这个路径：   ") + target);
+    common::scriptAnswers({ScriptedAnswer {1}});
+    typePath(target);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_TRUE(form->Command1->isEnabled());
+}
+
+TEST_F(Safekeep, ImportCopiesAndTheNoticeAsksToReload)
+{
+    put(other, QStringLiteral("flist.dat"), "list");
+    put(other, QStringLiteral("Options.dat"), "options");
+    put(other, QStringLiteral("name.dat"), "names");
+    open(Mode::Import);
+    typePath(other);
+    ASSERT_EQ(form->tickedEntries().size(), 3);
+
+    // Cancel at any of the boxes copies nothing.
+    for (int at = 0; at < 2; ++at) {
+        QList<ScriptedAnswer> answers;
+        for (int i = 0; i < at; ++i)
+            answers << ScriptedAnswer {1};
+        answers << ScriptedAnswer {2};
+        common::scriptAnswers(answers);
+        form->Command1_Click();
+        EXPECT_FALSE(QFile::exists(program + QStringLiteral("/name.dat"))) << at;
+    }
+    common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
+    form->Command1_Click();
+    const QStringList shown = boxes().mid(boxes().size() - 4);
+    EXPECT_EQ(shown[1], QStringLiteral("数据导入|导入3个数据文件后，同名数据将被替换。\n继续吗？"));
+    EXPECT_EQ(shown[2], QStringLiteral("数据导入|强烈建议导入前做好现有数据备份。\n现在立即导入吗？"));
+    EXPECT_EQ(shown[3], QStringLiteral("数据导入|数据导入完成3个"));
+    EXPECT_EQ(form->reloadFlags(), 3);
+
+    common::scriptAnswers({ScriptedAnswer {6}});
+    form->close();
+    EXPECT_EQ(boxes().last(), QStringLiteral("数据导入|导入了常用文档列表、选项设置，是否立即更新？"));
+    EXPECT_EQ(notices, QStringList {QString(QChar(4)) + QStringLiteral("18")});
+}
+
+TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
+{
+    put(other, QStringLiteral("flist.dat"), "list");
+    put(other, QStringLiteral("sqr.dat"), "owners");
+    open(Mode::Import);
+    typePath(other);
+    common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
+    form->Command1_Click();
+    EXPECT_EQ(form->reloadFlags(), 1);
+    form->List1->item(0)->setCheckState(Qt::Unchecked);
+    common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
+    form->Command1_Click();
+    EXPECT_EQ(form->reloadFlags(), 0);
+    const qsizetype before = common::shownBoxes().size();
+    form->close();
+    EXPECT_EQ(common::shownBoxes().size(), before) << "nothing asked";
+    EXPECT_EQ(notices, QStringList {QString(QChar(4))});
+}
+
+TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
+{
+    for (const char* name : {"sqr.dat", "sqd.dat", "by.dat", "name.dat", "gxdat.dat"})
+        put(program, QString::fromLatin1(name), "new");
+    put(other, QStringLiteral("by.dat"), "old");
+    open(Mode::Export);
+    typePath(other);
+    safekeep::setCopyFault([](const QString& t) { return t.endsWith(QLatin1String("/by.dat")) ? 28 : 0; });
+    common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
+    form->Command1_Click();
+    safekeep::setCopyFault({});
+    const common::ShownBox& last = common::shownBoxes().last();
+    EXPECT_EQ(last.title, QStringLiteral("数据导出"));
+    EXPECT_EQ(last.style, 64);
+    EXPECT_TRUE(last.text.startsWith(QStringLiteral("“by.dat”导出失败，"))) << last.text.toStdString();
+    EXPECT_FALSE(last.text.contains(QStringLiteral("完成")));
+    QFile kept(other + QStringLiteral("/by.dat"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    form->close();
+    EXPECT_EQ(notices, QStringList {QString(QChar(4))}) << "an export asks nothing";
+}
+
+} // namespace

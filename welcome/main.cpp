@@ -1,0 +1,19 @@
+// welcome: the first run. Builds Options.dat from Options0.dat and shows the
+// welcome text full screen; it reads no command line and sends nothing.
+#include "welcome/form1.h"
+
+#include "platform/text/clock.h"
+#include "platform/winui/programfolder.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    welcome::Form1 form(screen ? screen->size() : QSize(1024, 768));
+    form.Form_Load(winui::programFolder(), text::clock::now());
+    form.showMaximized();
+    return app.exec();
+}
