@@ -1,6 +1,8 @@
 #include "rptcraft/scripteditor/designerwindow.h"
 
 #include "common/msgbox.h"
+#include "rptcraft/instructioneditor.h"
+#include "rptcraft/reporttype.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -202,7 +204,10 @@ void DesignerWindow::buildMenus()
     edit->addSeparator();
     QMenu* insert = edit->addMenu(QStringLiteral("插入(&R)"));
     insert->setObjectName(QStringLiteral("插入菜单"));
-    item(insert, QStringLiteral("类型"), QStringLiteral("插入报表类型(&S)"));
+    item(insert, QStringLiteral("类型"), QStringLiteral("插入报表类型(&S)"), {}, [this] {
+        if (m_lines.insertReportType() == ScriptLines::Modify::ReportTypeDialog)
+            editReportType(m_lines, this);
+    });
     item(insert, QStringLiteral("插入报表说明"), QStringLiteral("插入报表说明(&E)"), {},
          [L] { L->insertDescription(); });
     item(insert, QStringLiteral("插入注释"), QStringLiteral("插入注释(&R)"), {}, [L] { L->insertNote(); });
@@ -325,7 +330,14 @@ void DesignerWindow::modifyCurrent()
 {
     if (!action(QStringLiteral("修改"))->isEnabled())
         return;
-    m_lines.modifyCurrent();
+    const ScriptLines::Modify what = m_lines.modifyCurrent();
+    if (what == ScriptLines::Modify::ReportTypeDialog)
+        editReportType(m_lines, this);
+    else if (what == ScriptLines::Modify::InstructionEditor)
+        openInstructionEditor(m_lines, this, {m_list, m_capture},
+                              {findChild<QMenu*>(QStringLiteral("文件"))->menuAction(), m_editMenu->menuAction(),
+                               findChild<QMenu*>(QStringLiteral("查看"))->menuAction()},
+                              [this] { refreshList(); });
     refreshList();
 }
 
