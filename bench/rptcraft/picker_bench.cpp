@@ -54,7 +54,7 @@ struct Fixture {
         (void)db::createRecordTables(conn);
         (void)conn.beginTransaction();
         for (int i = 0; i < kRows; ++i)
-            (void)conn.execute(QStringLiteral("insert into 罐明细 (明细号, 罐号, 液位_m, 品种) values (?, ?, ?, ?)"),
+            (void)conn.execute(QStringLiteral("insert into 罐明细 (明细号, 罐号, 液位_m, 品名) values (?, ?, ?, ?)"),
                                {QStringLiteral("B%1").arg(i), QStringLiteral("T%1").arg(i % kDistinct, 5, 10, QLatin1Char('0')),
                                 QString::number(i % 2000 / 100.0), QStringLiteral("92#汽油")});
         (void)conn.commit();
@@ -156,3 +156,4 @@ BENCHMARK(BM_RcdfFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectDistinctAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteStepPreviewQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -220,8 +220,14 @@ void sortContent(QStringList& entries)
 {
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(entries.size());
+    for (QString& e : entries)
+        keyed.emplace_back(collator.sortKey(e), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i] = std::move(keyed[size_t(i)].second);
 }
 
 Tip contentTip(QString s, const QString& sourceTable)
@@ -391,16 +397,21 @@ void ContentPicker::fillContentList()
         entries = functionWords();
         break;
     case PickerMode::Rcdf: {
-        if (item.isEmpty() || !m_rows.isOpen() || !m_rows.moveFirst())
+        if (item.isEmpty() || !m_rows.isOpen() || !m_rows.field(item).isValid())
             break;
-        const db::Field field = m_rows.field(item);
-        if (!field.isValid())
+        // The rows of the chosen table in their order, read for the one
+        // column only and in one pass (a union is read whole, never row by
+        // row through its keys).
+        db::Recordset column;
+        if (!column.open(m_rows.connection(),
+                         QStringLiteral("select [") + item + QStringLiteral("] from [") + m_rowsTable +
+                             QStringLiteral("] union all select null from [") + m_rowsTable + QStringLiteral("] where 1=2"), {},
+                         db::CursorType::Static, db::LockType::ReadOnly))
             break;
-        const int column = field.index();
         SeenText seen;
         QSet<QString> exact;
-        for (; !m_rows.eof(); (void)m_rows.moveNext()) {
-            const QString entry = q + m_rows.text(column) + q;
+        for (; !column.eof(); (void)column.moveNext()) {
+            const QString entry = q + column.text(0) + q;
             if (exact.contains(entry) || seen.contains(entry))
                 continue;
             entries << entry;
