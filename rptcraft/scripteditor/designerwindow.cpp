@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/reporttype.h"
+#include "rptcraft/viewhelp.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -243,7 +244,7 @@ void DesignerWindow::buildMenus()
     item(view, QStringLiteral("所有重复的目标"), QStringLiteral("所有重复的目标(&O)"), {},
          [L] { L->allDuplicateTargets(); });
     view->addSeparator();
-    item(view, QStringLiteral("字体"), QStringLiteral("大字/小字(&F)"));
+    item(view, QStringLiteral("字体"), QStringLiteral("大字/小字(&F)"), {}, [this] { toggleListFont(m_list); });
 
     QMenu* windows = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     windows->setObjectName(QStringLiteral("窗口"));
@@ -253,8 +254,8 @@ void DesignerWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("帮助"));
-    item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"));
-    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"));
+    item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"), {}, [] { openHelp(); });
+    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {}, [this] { showAbout(this); });
 }
 
 QAction* DesignerWindow::action(const QString& objectName) const

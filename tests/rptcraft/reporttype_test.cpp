@@ -1,6 +1,7 @@
 // The report type dialog: the 行距 box's reading, the line 确定 writes, the
 // preset of an existing settings line, and 取消.
 #include "rptcraft/reporttype.h"
+#include "rptcraft/viewhelp.h"
 #include "rptcraft/scripteditor/scriptlines.h"
 
 #include <QApplication>
@@ -90,4 +91,21 @@ TEST(ReportTypeDialog, CancelAfterInsertLeavesTheEmptyLine)
     ASSERT_EQ(lines.insertReportType(), ScriptLines::Modify::ReportTypeDialog);
     editReportType(lines, nullptr, [](ReportTypeDialog&) { return int(QDialog::Rejected); });
     EXPECT_EQ(lines.lines(), (QStringList{"", "x"}));
+}
+
+TEST(ViewCommands, FontToggleAndAboutText)
+{
+    testApp();
+    QWidget list;
+    QFont f = list.font();
+    for (const auto& [from, to] : {std::pair{9.0, 12.0}, {12.0, 9.0}, {10.5, 9.0}}) {
+        f.setPointSizeF(from);
+        list.setFont(f);
+        toggleListFont(&list);
+        EXPECT_EQ(list.font().pointSizeF(), to) << from;
+    }
+    const QStringList about = aboutText(5, 0, 12).split(QChar(10));
+    EXPECT_EQ(about.value(1), "　　版本：5.0.12");
+    EXPECT_EQ(about.value(7), "　　报表指令格式为：");
+    EXPECT_FALSE(openHelp());   // no help file in the program folder: nothing happens
 }
