@@ -409,13 +409,16 @@ void ContentPicker::fillContentList()
                          db::CursorType::Static, db::LockType::ReadOnly))
             break;
         SeenText seen;
-        QSet<QString> exact;
+        QSet<QString> values;   // a value met before is always found in seen again
         for (; !column.eof(); (void)column.moveNext()) {
-            const QString entry = q + column.text(0) + q;
-            if (exact.contains(entry) || seen.contains(entry))
+            const QString value = column.text(0);
+            if (values.contains(value))
+                continue;
+            values.insert(value);
+            const QString entry = q + value + q;
+            if (seen.contains(entry))
                 continue;
             entries << entry;
-            exact.insert(entry);
             seen.append(entry);
         }
         break;
