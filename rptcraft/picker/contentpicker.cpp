@@ -140,56 +140,66 @@ void readNameList(const QString& fileName, const QString& q, QStringList& entrie
 // A suffix automaton of the text run together so far: whether an entry
 // occurs in it, at any place and across entries, costs the entry's length.
 struct SeenText::Automaton {
+    // The transitions of all states in one list: each state names its first
+    // edge, each edge the next edge of the same state.
+    struct Edge {
+        char16_t ch;
+        int to;
+        int next;
+    };
     struct State {
         int len = 0;
         int link = -1;
-        std::vector<std::pair<char16_t, int>> next;
-        int go(char16_t c) const
-        {
-            for (const auto& [ch, to] : next)
-                if (ch == c)
-                    return to;
-            return -1;
-        }
-        void set(char16_t c, int to)
-        {
-            for (auto& [ch, t] : next)
-                if (ch == c) {
-                    t = to;
-                    return;
-                }
-            next.emplace_back(c, to);
-        }
+        int firstEdge = -1;
     };
     std::vector<State> st{State{}};
+    std::vector<Edge> edges;
     int last = 0;
+
+    int go(int s, char16_t c) const
+    {
+        for (int e = st[size_t(s)].firstEdge; e >= 0; e = edges[size_t(e)].next)
+            if (edges[size_t(e)].ch == c)
+                return edges[size_t(e)].to;
+        return -1;
+    }
+    void set(int s, char16_t c, int to)
+    {
+        for (int e = st[size_t(s)].firstEdge; e >= 0; e = edges[size_t(e)].next)
+            if (edges[size_t(e)].ch == c) {
+                edges[size_t(e)].to = to;
+                return;
+            }
+        edges.push_back({c, to, st[size_t(s)].firstEdge});
+        st[size_t(s)].firstEdge = int(edges.size()) - 1;
+    }
 
     void extend(char16_t c)
     {
         const int cur = int(st.size());
-        st.push_back(State{st[last].len + 1, -1, {}});
+        st.push_back(State{st[size_t(last)].len + 1, -1, -1});
         int p = last;
-        while (p != -1 && st[p].go(c) < 0) {
-            st[p].set(c, cur);
-            p = st[p].link;
+        while (p != -1 && go(p, c) < 0) {
+            set(p, c, cur);
+            p = st[size_t(p)].link;
         }
         if (p == -1) {
-            st[cur].link = 0;
+            st[size_t(cur)].link = 0;
         } else {
-            const int q = st[p].go(c);
-            if (st[p].len + 1 == st[q].len) {
-                st[cur].link = q;
+            const int q = go(p, c);
+            if (st[size_t(p)].len + 1 == st[size_t(q)].len) {
+                st[size_t(cur)].link = q;
             } else {
                 const int clone = int(st.size());
-                State copy = st[q];
-                copy.len = st[p].len + 1;
-                st.push_back(std::move(copy));
-                while (p != -1 && st[p].go(c) == q) {
-                    st[p].set(c, clone);
-                    p = st[p].link;
+                st.push_back(State{st[size_t(p)].len + 1, st[size_t(q)].link, -1});
+                for (int e = st[size_t(q)].firstEdge; e >= 0; e = edges[size_t(e)].next)
+                    set(clone, edges[size_t(e)].ch, edges[size_t(e)].to);
+                while (p != -1 && go(p, c) == q) {
+                    set(p, c, clone);
+                    p = st[size_t(p)].link;
                 }
-                st[q].link = clone;
-                st[cur].link = clone;
+                st[size_t(q)].link = clone;
+                st[size_t(cur)].link = clone;
             }
         }
         last = cur;
@@ -203,7 +213,7 @@ bool SeenText::contains(const QString& entry) const
 {
     int s = 0;
     for (QChar ch : entry) {
-        s = d->st[s].go(ch.unicode());
+        s = d->go(s, ch.unicode());
         if (s < 0)
             return false;
     }
