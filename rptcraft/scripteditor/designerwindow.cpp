@@ -2,6 +2,9 @@
 
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/findwindow.h"
+#include "rptcraft/instructioneditor.h"
+#include "rptcraft/reporttype.h"
+#include "rptcraft/viewhelp.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/targets.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
@@ -359,7 +362,10 @@ void DesignerWindow::buildMenus()
     edit->addSeparator();
     QMenu* insert = edit->addMenu(QStringLiteral("插入(&R)"));
     insert->setObjectName(QStringLiteral("插入菜单"));
-    item(insert, QStringLiteral("类型"), QStringLiteral("插入报表类型(&S)"));
+    item(insert, QStringLiteral("类型"), QStringLiteral("插入报表类型(&S)"), {}, [this] {
+        if (m_lines.insertReportType() == ScriptLines::Modify::ReportTypeDialog)
+            editReportType(m_lines, this);
+    });
     item(insert, QStringLiteral("插入报表说明"), QStringLiteral("插入报表说明(&E)"), {},
          [L] { L->insertDescription(); });
     item(insert, QStringLiteral("插入注释"), QStringLiteral("插入注释(&R)"), {}, [L] { L->insertNote(); });
@@ -395,7 +401,7 @@ void DesignerWindow::buildMenus()
     item(view, QStringLiteral("所有重复的目标"), QStringLiteral("所有重复的目标(&O)"), {},
          [L] { L->allDuplicateTargets(); });
     view->addSeparator();
-    item(view, QStringLiteral("字体"), QStringLiteral("大字/小字(&F)"));
+    item(view, QStringLiteral("字体"), QStringLiteral("大字/小字(&F)"), {}, [this] { toggleListFont(m_list); });
 
     QMenu* windows = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     windows->setObjectName(QStringLiteral("窗口"));
@@ -405,8 +411,8 @@ void DesignerWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("帮助"));
-    item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"));
-    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"));
+    item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"), {}, [] { openHelp(); });
+    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {}, [this] { showAbout(this); });
 }
 
 QAction* DesignerWindow::action(const QString& objectName) const
@@ -494,7 +500,14 @@ void DesignerWindow::modifyCurrent()
 {
     if (!action(QStringLiteral("修改"))->isEnabled())
         return;
-    m_lines.modifyCurrent();
+    const ScriptLines::Modify what = m_lines.modifyCurrent();
+    if (what == ScriptLines::Modify::ReportTypeDialog)
+        editReportType(m_lines, this);
+    else if (what == ScriptLines::Modify::InstructionEditor)
+        openInstructionEditor(m_lines, this, {m_list, m_capture},
+                              {findChild<QMenu*>(QStringLiteral("文件"))->menuAction(), m_editMenu->menuAction(),
+                               findChild<QMenu*>(QStringLiteral("查看"))->menuAction()},
+                              [this] { refreshList(); });
     refreshList();
 }
 

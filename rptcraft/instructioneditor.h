@@ -1,0 +1,122 @@
+#pragma once
+// The instruction editor 内容编辑: one 报表指令 of the script edited field by
+// field on three tabs (目标, 源, 传送), assembled back into its line by 确定.
+// Not modal: the main window's list and menus stay disabled while it is open.
+#include "platform/db/connection.h"
+#include "rptcraft/instruction.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QGroupBox;
+class QWidget;
+
+namespace rptcraft {
+
+class ScriptLines;
+
+class InstructionEditor : public QDialog {
+    Q_OBJECT
+public:
+    struct Context {
+        std::function<db::Connection()> templateConnection;   // the field lists
+        std::function<void()> openFilterBuilder;              // 编辑(&E)
+        std::function<void()> closed;                         // re-enable the main window
+    };
+    InstructionEditor(ScriptLines& lines, Context context, QWidget* owner = nullptr);
+
+    static QString caption();   // "内容编辑"
+
+    // Fills the controls from the line list's hand-over.
+    void load();
+    // The controls' values as a form.
+    InstructionForm form() const;
+    // 确定: checks, assembles and stores; false when a check ended it.
+    bool confirm();
+
+    QString currentFilter() const;
+    void setCurrentFilter(const QString& text);
+    bool editorReady() const { return m_ready; }
+
+    // Controls the filter builder and the tests reach.
+    QComboBox* tableBox() const { return m_table; }
+    QComboBox* fieldBox() const { return m_field; }
+    QComboBox* formatBox() const { return m_format; }
+    QLineEdit* filterBox() const { return m_filter; }
+    QLineEdit* cellBox() const { return m_cell; }
+    QLineEdit* rowNumbersBox() const { return m_rowNumbers; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QRadioButton* taskOption(int i) const { return m_task[i]; }
+    QRadioButton* targetOption(int i) const { return m_target[i]; }
+    QRadioButton* outputOption(int i) const { return m_output[i]; }
+    QComboBox* outputBox(int i) const { return m_outBox[i]; }
+    QLineEdit* formatCellBox() const { return m_formatCell; }
+    QGroupBox* filterFrame() const { return m_filterFrame; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QWidget* targetPage() const;
+    QWidget* sourcePage() const;
+
+    void setFilterBuilderOpener(std::function<void()> open) { m_ctx.openFilterBuilder = std::move(open); }
+
+    void chooseTable();   // Combo1_Click(1)
+    void chooseField();   // Combo1_Click(2)
+    void refreshFieldList(int mode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildTarget();
+    QWidget* buildSource();
+    QWidget* buildTransfer();
+    void taskChanged();
+    void outputChanged();
+    void proposeFormats();
+    void showRowHelp();
+
+    ScriptLines& m_lines;
+    Context m_ctx;
+    bool m_ready = false;
+
+    QTabWidget* m_tabs = nullptr;
+    QLineEdit *m_sheet = nullptr, *m_cell = nullptr, *m_note = nullptr, *m_colOff = nullptr, *m_rowOff = nullptr;
+    QCheckBox* m_capture = nullptr;
+    QComboBox *m_table = nullptr, *m_field = nullptr, *m_format = nullptr;
+    QLabel *m_fieldLabel = nullptr, *m_rowLabel = nullptr;
+    QGroupBox* m_filterFrame = nullptr;
+    QGroupBox* m_rowsFrame = nullptr;
+    QLineEdit* m_filter = nullptr;
+    QPushButton* m_editFilter = nullptr;
+    QRadioButton *m_rowsNumbers = nullptr, *m_rowsAll = nullptr, *m_rowsFirst = nullptr;
+    QLineEdit* m_rowNumbers = nullptr;
+    QRadioButton* m_task[6] = {};
+    QRadioButton* m_target[3] = {};
+    QLabel *m_taskLabel = nullptr, *m_targetLabel = nullptr;
+    QComboBox* m_operation = nullptr;
+    QRadioButton* m_output[4] = {};
+    QComboBox* m_outBox[5] = {};
+    QLabel* m_outLabel[4] = {};
+    QLineEdit* m_formatCell = nullptr;
+    QLineEdit* m_comment = nullptr;
+    QCheckBox* m_keepVisible = nullptr;
+    QPushButton *m_ok = nullptr, *m_cancel = nullptr;
+};
+
+} // namespace rptcraft
+
+class QAction;
+namespace rptcraft {
+// Opens the editor beside the main window on the line list's hand-over;
+// the given widgets and menu items stay disabled until it closes, then
+// afterClose runs.
+InstructionEditor* openInstructionEditor(ScriptLines& lines, QWidget* owner, const QList<QWidget*>& disabled,
+                                         const QList<QAction*>& disabledMenus, std::function<void()> afterClose);
+} // namespace rptcraft

@@ -1,0 +1,128 @@
+#include "rptcraft/picker/previewgrid.h"
+
+#include "common/msgbox.h"
+#include "platform/db/recordset.h"
+#include "platform/winui/settings.h"
+#include "platform/winui/twips.h"
+#include "rptcraft/picker/recordsetmodel.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace reportpick {
+
+namespace {
+
+const QString kApp = QStringLiteral("kvor");
+
+double storedNumber(const QString& key, double fallback)
+{
+    bool ok = false;
+    const double v = winui::settings::getSetting(kApp, PreviewGrid::settingsSection(), key, QString()).toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
+QString PreviewGrid::settingsSection() { return QStringLiteral("查看"); }
+
+PreviewGrid::PreviewGrid(PreviewHost* host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host)
+{
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setFont(QFont(QStringLiteral("宋体"), 10));
+    m_model = new RecordsetModel(this);
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFont(QFont(QStringLiteral("宋体"), 9));
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_view);
+    resize(winui::twipsToPixels(7575), winui::twipsToPixels(2865));
+}
+
+PreviewGrid::~PreviewGrid() = default;
+
+QString PreviewGrid::gridCaption() const { return m_caption->text(); }
+
+void PreviewGrid::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (m_host)
+        m_host->previewLoaded(this);
+    const double left = storedNumber(QStringLiteral("Left"), 1);
+    const double top = storedNumber(QStringLiteral("Top"), 1);
+    move(winui::twipsToPixels(int(left)), winui::twipsToPixels(int(top)));
+    switch (int(storedNumber(QStringLiteral("State"), 2))) {
+    case 0: setWindowState(Qt::WindowNoState); break;
+    case 1: setWindowState(Qt::WindowMinimized); break;
+    default: setWindowState(Qt::WindowMaximized); break;
+    }
+}
+
+void PreviewGrid::unbind()
+{
+    m_model->unbind();
+}
+
+db::Status PreviewGrid::fill(const db::Connection& conn, const QString& query,
+                             const QString& gridCaption, const QString& documentPath)
+{
+    ensureLoaded();
+    unbind();
+    // The query is the user's text: it runs on a read-only connection, so
+    // it can read the document copy and nothing else.
+    db::Connection readOnly;
+    db::Status st;
+    if (!conn.isOpen())
+        st = db::Status::failure(3704);
+    else if (conn.readOnly())
+        readOnly = conn;
+    else
+        st = readOnly.open(conn.path(), db::Connection::Mode::ReadOnly);
+    db::Recordset rs;
+    if (st)
+        st = rs.open(readOnly, query, {}, db::CursorType::Static, db::LockType::ReadOnly);
+    if (st && !rs.isOpen())
+        st = db::Status::failure(3704, query);
+    show();
+    if (st)
+        m_model->bind(std::move(rs));
+    m_caption->setText(gridCaption);
+    setWindowTitle(QStringLiteral("筛选自< ") + documentPath + QStringLiteral(" >"));
+    if (!st)
+        common::myMsgBox(this, QStringLiteral("数据库拒绝了这条查询：\n") + st.message() +
+                                   QStringLiteral("\n\n查询语句：\n") + query,
+                         QStringLiteral("预览"), 16);
+    return st;
+}
+
+void PreviewGrid::closeEvent(QCloseEvent* event)
+{
+    unbind();
+    m_loaded = false;
+    if (m_host)
+        m_host->previewClosed(this);
+    const Qt::WindowStates state = windowState();
+    const int stateNo = (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0;
+    winui::settings::saveSetting(kApp, settingsSection(), QStringLiteral("State"), QString::number(stateNo));
+    if (stateNo != 1) {
+        winui::settings::saveSetting(kApp, settingsSection(), QStringLiteral("Left"),
+                           QString::number(float(winui::pixelsToTwips(x()))));
+        winui::settings::saveSetting(kApp, settingsSection(), QStringLiteral("Top"),
+                           QString::number(float(winui::pixelsToTwips(y()))));
+    }
+    event->accept();
+}
+
+} // namespace reportpick

@@ -1,0 +1,63 @@
+#pragma once
+// The preview grid: the records a query selects in an open record document,
+// shown read-only in a window that remembers where it was closed (settings
+// kvor, section 查看, shared by every program that shows such a grid).
+#include "platform/db/connection.h"
+
+#include <QWidget>
+
+class QLabel;
+class QTableView;
+
+namespace reportpick {
+
+class RecordsetModel;
+class PreviewGrid;
+
+// What the window tells the program that shows it.
+class PreviewHost {
+public:
+    virtual ~PreviewHost() = default;
+    // The window was loaded (from its stored placement).
+    virtual void previewLoaded(PreviewGrid*) {}
+    // The window was closed: rows released, placement stored.
+    virtual void previewClosed(PreviewGrid*) {}
+};
+
+class PreviewGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewGrid(PreviewHost* host = nullptr, QWidget* parent = nullptr);
+    ~PreviewGrid() override;
+
+    static QString settingsSection();   // "查看"
+
+    // Releases the rows of the last view (loads the window first when it is
+    // not loaded), runs the query as one read-only statement on the database
+    // of conn, shows the window and its captions. A query the database refuses
+    // leaves the grid empty and shows the database's error with the statement;
+    // the result is the query's status.
+    db::Status fill(const db::Connection& conn, const QString& query, const QString& gridCaption,
+                    const QString& documentPath);
+    // Loads the window from its stored placement when it is not loaded.
+    void ensureLoaded();
+    bool isLoaded() const { return m_loaded; }
+    // Unbinds the grid (the set closes).
+    void unbind();
+
+    QTableView* view() const { return m_view; }
+    RecordsetModel* model() const { return m_model; }
+    QString gridCaption() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    PreviewHost* m_host;
+    QLabel* m_caption;
+    QTableView* m_view;
+    RecordsetModel* m_model;
+    bool m_loaded = false;
+};
+
+} // namespace reportpick
