@@ -86,7 +86,8 @@ void barrelStep(EngineContext& c)
                 + QStringLiteral("℃密度，请人工输入。\n若输入空值或取消则放弃美制桶计算\n\n请输入") + temperature
                 + QStringLiteral("℃密度g/cm^3： "),
             c.messageTitle, QStringLiteral("1"));
-        c.barrelDensity = answer ? double(single(text::val(*answer))) : 0;
+        // Single precision, taken as the decimal it shows (0.778, not 0.77799999713…).
+        c.barrelDensity = answer ? text::val(text::singleText(single(text::val(*answer)))) : 0;
     }
     if (!(c.barrelDensity > 0)) {
         barrels();
