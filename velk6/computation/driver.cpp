@@ -255,7 +255,7 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
                 const db::Status st = waitingForRsUpdate(host, *rs, QStringLiteral("记录集更新..."));
                 if (!st)
                     throw text::VbError(st.number(), st.message());
-                host.summaryCalc(std::abs(slot.currentTable), int(text::val(digits.left(1))) - 1);
+                host.runSummary(std::abs(slot.currentTable), int(text::val(digits.left(1))) - 1);
                 host.setStatus(4, QStringLiteral("汇总更新完毕"));
                 suffix = QStringLiteral("，汇总更新完毕");
                 host.showBatchSummary();

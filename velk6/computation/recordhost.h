@@ -67,7 +67,8 @@ public:
     // After a pipeline was added to gxdat.dat: the vessel item's cell is
     // checked again against the list.
     virtual void vesselCellChanged() = 0;
-    virtual void summaryCalc(int kind, int totalMode) = 0;
+    // summaryCalc of the batch (the calc commands own it).
+    virtual void runSummary(int kind, int totalMode) = 0;
     virtual void showBatchSummary() = 0;
     // The standard tables; null: those of the program folder.
     virtual std::shared_ptr<const GbTables> gbTables() { return nullptr; }

@@ -104,7 +104,7 @@ void ProbeHost::refreshListing(const QString& tableName, int kind)
     events << QStringLiteral("refreshListing(%1,%2)").arg(tableName).arg(kind);
 }
 
-void ProbeHost::summaryCalc(int kind, int totalMode)
+void ProbeHost::runSummary(int kind, int totalMode)
 {
     events << QStringLiteral("summaryCalc(%1,%2)").arg(kind).arg(totalMode);
 }
