@@ -67,8 +67,16 @@ void backwardAndSecondPass(EngineContext& c)
     netMassRules(c);
 }
 
+bool closesMeasurement(const QString& mark, const QString& batchSummary)
+{
+    const bool stock = batchSummary.contains(QStringLiteral("动向:存"));
+    return (mark.contains(QStringLiteral("末次")) && !stock) || (mark.contains(QStringLiteral("盘点")) && stock);
+}
+
+} // namespace
+
 // Steps 8 to 13: the passes and the floating roof's state at a computed level.
-void passes(RecordHost& host, EngineContext& c)
+void computePasses(RecordHost& host, EngineContext& c)
 {
     WorkValues& v = c.values;
     const CurrentScheme& s = c.scheme;
@@ -112,14 +120,6 @@ void passes(RecordHost& host, EngineContext& c)
         return;
     }
 }
-
-bool closesMeasurement(const QString& mark, const QString& batchSummary)
-{
-    const bool stock = batchSummary.contains(QStringLiteral("动向:存"));
-    return (mark.contains(QStringLiteral("末次")) && !stock) || (mark.contains(QStringLiteral("盘点")) && stock);
-}
-
-} // namespace
 
 void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
 {
@@ -189,7 +189,7 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         ctx->insulated = slot.insulated;
         ctx->schemeDigits = options.digits;
         ctx->vesselFactor = v.number(W::correctionFactor);
-        passes(host, *ctx);
+        computePasses(host, *ctx);
         barrelStep(*ctx);
     } catch (const ComputationAbort&) {
         host.hideProgress();
