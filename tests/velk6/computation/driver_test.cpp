@@ -349,3 +349,49 @@ TEST_F(Driver, PipelinesAreFiledOnceAndOnlyWithASafeName)
     EXPECT_EQ(host.events.count(s("vesselCellChanged")), 1);
     EXPECT_TRUE(host.lines.contains(s("★管线号含逗号、引号、Chr(1)或换行，未加入管线表：P,3")));
 }
+
+TEST_F(Driver, LoadingByRecordKind)
+{
+    f.writeFile(s("gxdat.dat"), s("P1\u0001" "1200\u0001" "0.3\u0001柴油\u0001保温\r\n"));
+    const Row common{{s("时间"), s("2024-6-1 8:00:00")}, {s("品名"), s("柴油")}, {s("明水体积_m3"), s("3")},
+                     {s("静压力修正值_m3"), s("4")}};
+    auto with = [&](Row r, const Row& more) {
+        r.insert(more.begin(), more.end());
+        return r;
+    };
+    f.insert(s("管线明细"), with(common, {{s("明细号"), key1}, {s("管线号"), s("P1")}, {s("管线内径_m"), s("0.25")}}));
+    f.insert(s("管线明细"), with(common, {{s("明细号"), key2}, {s("管线号"), s("P1")}}));
+    f.insert(s("流量计明细"), with(common, {{s("明细号"), key1}, {s("流量计号"), s("FM1")}}));
+
+    const struct {
+        int table;
+        QString key;
+        QList<int> inputs;
+        const char* level;
+        const char* factor;
+        const char* inputRows;   // schemeInputs rows 0..13 after loading
+    } cases[] = {
+        // length computed and a diameter given: the list is not read
+        {-2, key1, {2, 7, 9}, "", "0.250", "01100000000000"},
+        // an empty length that is an input and no diameter: both from the list, as stored
+        {-2, key2, {0, 6, 7}, "1200", "0.3", "11000010000000"},
+        {-3, key1, {0, 1, 6, 7, 9}, "0.000", "1", "11000000000000"},
+    };
+    for (const auto& c : cases) {
+        options = recordprobe::optionItems({4, 5}, c.inputs);
+        host.setOptions(options, 0);
+        host.slotState.insulated = true;
+        ASSERT_TRUE(host.showRecord(c.table, c.key).ok());
+        loadRecordValues(host, 0);
+        EXPECT_EQ(host.values[WorkIndex::level], s(c.level)) << c.table;
+        EXPECT_EQ(host.values[WorkIndex::correctionFactor], s(c.factor)) << c.table;
+        EXPECT_TRUE(host.values[WorkIndex::waterVolume].isEmpty()) << c.table;
+        EXPECT_TRUE(host.values[WorkIndex::pressureVolume].isEmpty()) << c.table;
+        QString rows;
+        for (bool b : host.schemeOptions.scheme.inputs)
+            rows += b ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(rows, s(c.inputRows)) << c.table;
+    }
+    // A flow-meter record leaves the insulation as it was.
+    EXPECT_TRUE(host.slotState.insulated);
+}

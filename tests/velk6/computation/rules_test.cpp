@@ -452,3 +452,36 @@ TEST_F(Rules, BarrelRoutes)
     barrelStep(fn);
     EXPECT_EQ(v(W::grossBarrels), s("75.00"));
 }
+
+TEST_F(Rules, TankLookupFillsTheVesselState)
+{
+    tank("2#罐");
+    const VesselState& v = host.vesselState;
+    EXPECT_EQ(v.kind, VesselState::Kind::tank);
+    EXPECT_EQ(v.vesselName, s("2#罐"));
+    EXPECT_EQ(v.tankUncertainBottom, 1650);
+    EXPECT_EQ(v.tankUncertainTop, 2100);
+    EXPECT_EQ(v.tankRoofWeight, 42600);
+    EXPECT_EQ(v.tankReferenceHeight, 18240);
+    EXPECT_EQ(v.vesselMaxLevel, 17500);
+    EXPECT_TRUE(v.tankFilingText.contains(s("☆浮顶罐\n\n总容量　　：　")));
+    EXPECT_TRUE(v.tankFilingText.contains(s("\n\n禁用区间　：　1650-2100 mm\n\n浮顶重量　：　42,600 kg\n\n检定有效期：　")));
+
+    tank("1#罐");
+    EXPECT_TRUE(v.tankFilingText.contains(s("☆固顶罐\n\n")));
+    EXPECT_TRUE(v.tankFilingText.contains(s("浮顶重量　：　0,000 kg")));
+    EXPECT_EQ(v.tankUncertainTop, 0);
+
+    tank("5#罐");   // its calibration ran out
+    EXPECT_TRUE(v.tankFilingText.startsWith(s("☆注意☆")));
+    EXPECT_FALSE(v.noUsableTable());
+
+    tank("9#罐");   // not filed
+    EXPECT_TRUE(v.noUsableTable());
+
+    // Without a capacity-table object the tank's values stay and the summary says why.
+    tank("2#罐");
+    lookupTank(host.vesselState, nullptr, s("1#罐"), QDate(2024, 6, 1));
+    EXPECT_TRUE(v.noUsableTable());
+    EXPECT_EQ(v.tankUncertainTop, 2100);
+}
