@@ -79,6 +79,11 @@ int ComputationHost::writeBackRecord(int waitForUpdate, int schemeOnly)
     return st ? -1 : 0;
 }
 
+db::Status ComputationHost::waitingForRsUpdate(db::Recordset& rs, const QString& statusText)
+{
+    return computation::waitingForRsUpdate(*this, rs, statusText);
+}
+
 db::Recordset* ComputationHost::recordSet()
 {
     return m_app.services.grid->recordSet(m_slotIndex);

@@ -12,6 +12,7 @@
 // until those parts fill them: no custom function (0), no entry-bar item
 // (position 0, an empty cell), and summaryCalc of the computation services.
 #include "velk6/computation/recordhost.h"
+#include "platform/db/dberror.h"
 #include "velk6/shell/services.h"
 
 #include <functional>
@@ -29,6 +30,10 @@ public:
     int computeRecord(const QString& schemeName, int schemeIndex) override;
     // writeBackRecord(waitForUpdate, schemeOnly): 0 when nothing was committed.
     int writeBackRecord(int waitForUpdate, int schemeOnly) override;
+
+    // waitingForRsUpdate for the other writers of records (the summary
+    // calculation, adding records): commits rs at once with the status text.
+    db::Status waitingForRsUpdate(db::Recordset& rs, const QString& statusText);
 
     VesselState& vesselState() { return m_vessel; }
     WorkValues& values() { return m_values; }
