@@ -125,7 +125,13 @@ void loadRecordValues(RecordHost& host, int schemeIndex)
 
     switch (kind) {
     case RecordKind::tank:
-        lookupTank(host.vessel(), host.capacityTables(), in.column(QStringLiteral("罐号"), 15), recordDate(*rs));
+    {
+        // An empty 罐号 takes the tank named in the vessel item's entry cell.
+        QString tankName = in.column(QStringLiteral("罐号"), 15);
+        if (tankName.trimmed().isEmpty() && host.fieldSlot(15) > 0)
+            tankName = host.entryCellText(host.fieldSlot(15));
+        lookupTank(host.vessel(), host.capacityTables(), tankName, recordDate(*rs));
+    }
         in.load(W::level);
         in.loadWaterLevel();
         in.load(W::tableVolume);

@@ -298,6 +298,15 @@ TEST_F(Driver, LoadingDefaultsAndEntryCells)
     EXPECT_EQ(host.values[WorkIndex::ambientTemp], s("25.3"));
     EXPECT_EQ(host.values[WorkIndex::correctionFactor], s("1"));
     EXPECT_EQ(host.values[WorkIndex::pressure], s("0"));
+
+    // An empty 罐号: the tank named in the vessel item's entry cell.
+    ASSERT_TRUE(f.conn.execute(s("update 罐明细 set 罐号 = '' where 明细号 = ?"), {key1}).ok());
+    host.fieldSlots[15] = 2;
+    host.cells[2] = s("2#罐");
+    ASSERT_TRUE(host.showRecord(-1, key1).ok());
+    loadRecordValues(host, 0);
+    EXPECT_EQ(host.vesselState.vesselName, s("2#罐"));
+    EXPECT_EQ(host.vesselState.tankRoofWeight, 42600);
 }
 
 TEST_F(Driver, FlowMeterFirstReadingFromTheLatestEarlierRecord)
