@@ -124,6 +124,11 @@ void ComputationHost::clearSchemeChanged()
     m_app.state.schemeChanged = false;
 }
 
+void ComputationHost::commitGridEdits()
+{
+    m_app.services.grid->commitRecord(m_slotIndex);
+}
+
 bool ComputationHost::entryBarLocked()
 {
     return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty();

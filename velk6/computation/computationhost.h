@@ -62,6 +62,7 @@ private:
     void clearSchemeChanged() override;
     int fieldSlot(int category) override { return seams.fieldSlot ? seams.fieldSlot(category) : 0; }
     void leaveEntryCell() override { if (seams.leaveEntryCell) seams.leaveEntryCell(); }
+    void commitGridEdits() override;
     bool entryBarLocked() override;
     void refreshListing(const QString& tableName, int kind) override;
     void setEntryWriteSuspended(bool on) override { if (seams.setEntryWriteSuspended) seams.setEntryWriteSuspended(on); }

@@ -106,6 +106,7 @@ void loadRecordValues(RecordHost& host, int schemeIndex)
     Loader in{host, *rs, kind, options.decimals[std::size_t(std::clamp(schemeIndex, 0, 3))], v, options.scheme.inputs};
 
     host.leaveEntryCell();
+    host.commitGridEdits();
     host.setStatus(1, QString());
     host.setStatus(4, QStringLiteral("获取原始数据..."));
 

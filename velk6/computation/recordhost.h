@@ -59,6 +59,9 @@ public:
     virtual int fieldSlot(int category) = 0;
     // The leave step of entry cell 0, as if the user had just left it.
     virtual void leaveEntryCell() = 0;
+    // Commits the edits pending in the grid's binding (what the user typed
+    // into the record before asking for the computation).
+    virtual void commitGridEdits() = 0;
     virtual bool entryBarLocked() = 0;        // lockSqlHead not blank
     virtual void refreshListing(const QString& tableName, int kind) = 0;
     virtual void setEntryWriteSuspended(bool on) = 0;

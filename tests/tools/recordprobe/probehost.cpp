@@ -87,6 +87,13 @@ void ProbeHost::setStatus(int panel, const QString& text)
         status4 = text;
 }
 
+void ProbeHost::commitGridEdits()
+{
+    events << QStringLiteral("commitGridEdits");
+    if (recordset.isOpen() && (recordset.editMode() != db::EditMode::None || recordset.pendingCount() > 0))
+        (void)(recordset.lockType() == db::LockType::BatchOptimistic ? recordset.updateBatch() : recordset.update());
+}
+
 int ProbeHost::fieldSlot(int category)
 {
     const auto it = fieldSlots.find(category);

@@ -77,6 +77,7 @@ public:
     void clearSchemeChanged() override {}
     int fieldSlot(int category) override;
     void leaveEntryCell() override {}
+    void commitGridEdits() override;
     bool entryBarLocked() override { return locked; }
     void refreshListing(const QString& tableName, int kind) override;
     void setEntryWriteSuspended(bool) override {}

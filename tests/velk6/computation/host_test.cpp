@@ -29,10 +29,16 @@ public:
     std::unique_ptr<db::Recordset> rs = std::make_unique<db::Recordset>();
     QStringList selected;
     QListWidget list;
+    int commits = 0;
 
     db::Recordset* recordSet(int) const override { return rs->isOpen() ? rs.get() : nullptr; }
     QStringList selectedKeys(int) const override { return selected; }
     QListWidget* messageList(int) const override { return const_cast<QListWidget*>(&list); }
+    bool commitRecord(int) override
+    {
+        ++commits;
+        return rs->update().ok();
+    }
 };
 
 class DemoTables : public velk6::CapacityTableLibrary {
@@ -145,7 +151,10 @@ protected:
 
 TEST_F(ComputationInVelk6, AnotherConnectionSeesTheComputedRecordAtOnce)
 {
+    // A level typed into the grid and not yet written is committed before loading.
+    ASSERT_TRUE(grid->rs->setValue(s("液位_m"), s("8.5")).ok());
     app->services.computation->computeRecord(s("当前方案"), 0);
+    EXPECT_EQ(grid->commits, 1);
     EXPECT_EQ(column("毛油量_t"), s("2451.945"));
     EXPECT_EQ(column("收付毛量_t"), s("2451.945"));   // against a first measurement without masses
     EXPECT_EQ(app->docTable.current().mainBatch, s("B20240601000001"));
