@@ -1,5 +1,8 @@
 #include "velk6/computation/computationhost.h"
 
+#include "velk6/computation/appcalculation.h"
+#include "velk6/computation/customfunctions.h"
+#include "velk6/computation/entrybaritems.h"
 #include "velk6/computation/recordcompute.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/mdiform1.h"
@@ -15,8 +18,36 @@
 namespace computation {
 
 ComputationHost::ComputationHost(velk6::Velk6App& app)
-    : m_app(app)
+    : m_app(app), m_functionHost(std::make_unique<AppFunctionHost>(app))
 {
+    CalcSeams calcSeams;
+    calcSeams.computeRecord = [this](const QString& name, int index) { return computeRecord(name, index); };
+    calcSeams.readSchemeFile = readSchemeFileLines;
+    m_calculation = std::make_unique<AppCalculation>(app, std::move(calcSeams));
+}
+
+ComputationHost::~ComputationHost() = default;
+
+bool ComputationHost::has(velk6::SeamCommand command) const
+{
+    return command == velk6::SeamCommand::DetailCalc || command == velk6::SeamCommand::SummaryCalc
+           || command == velk6::SeamCommand::SchemeInfo;
+}
+
+void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
+void ComputationHost::summaryCalc(int classIndex, int totalMode) { m_calculation->commands().summaryCalc(classIndex, totalMode); }
+QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }
+void ComputationHost::connectMenu() { m_calculation->connectMenu(); }
+
+// A function route asks for its function by caption or as a "{...}"
+// expression: the functions are evaluated on the working values of this
+// computation and the value is read back from the item that shows it.
+void ComputationHost::useEntryBarItems(EntryBarItems& items)
+{
+    m_functions = std::make_unique<CustomFunctions>(*m_functionHost, items);
+    m_functions->setWorkValues(&m_values);
+    seams.myFunRefresh = [this](const QString& text) { return m_functions->myFunRefresh(text, true); };
+    seams.cellText = [&items](int position) { return position >= 0 && position < items.itemCount() ? items.text(position) : QString(); };
 }
 
 void ComputationHost::pull()

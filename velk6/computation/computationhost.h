@@ -6,16 +6,20 @@
 // program's run: the working values, the unit doubts and the filed data of
 // the vessel looked up last.
 //
-// The entry bar's cells and custom functions (myFunRefresh), the summary
-// calculation and the batch status refresh belong to other parts of velk6;
-// they are reached through the seams below, which answer "nothing there"
-// until those parts fill them: no custom function (0), no entry-bar item
-// (position 0, an empty cell), and summaryCalc of the computation services.
+// The commands of the 计算 menu, the summary calculation and the scheme
+// information text are the calculation's (AppCalculation), which computes
+// through computeRecord here. The entry bar's cells, the custom functions
+// (myFunRefresh) and the batch status refresh are reached through the seams
+// below, which answer "nothing there" until they are filled: no custom
+// function (0), no entry-bar item (position 0, an empty cell). Once the entry
+// bar hands its items (useEntryBarItems), the function routes take their
+// values from the custom functions shown there.
 #include "velk6/computation/recordhost.h"
 #include "platform/db/dberror.h"
 #include "velk6/shell/services.h"
 
 #include <functional>
+#include <memory>
 
 namespace velk6 {
 class Velk6App;
@@ -23,13 +27,32 @@ class Velk6App;
 
 namespace computation {
 
+class AppCalculation;
+class AppFunctionHost;
+class CustomFunctions;
+class EntryBarItems;
+
 class ComputationHost : public velk6::ComputationServices, private RecordHost {
 public:
     explicit ComputationHost(velk6::Velk6App& app);
+    ~ComputationHost() override;
 
     int computeRecord(const QString& schemeName, int schemeIndex) override;
     // writeBackRecord(waitForUpdate, schemeOnly): 0 when nothing was committed.
     int writeBackRecord(int waitForUpdate, int schemeOnly) override;
+
+    bool has(velk6::SeamCommand command) const override;
+    void detailCalc(int index) override;
+    void summaryCalc(int classIndex, int totalMode) override;
+    QString schemeInfoText() override;
+    // The 计算 menu's own items, once the main window exists.
+    void connectMenu() override;
+
+    AppCalculation& calculation() { return *m_calculation; }
+    // The custom functions on the entry bar's items: myFunRefresh and the
+    // cells' texts of the computation come from there from now on.
+    void useEntryBarItems(EntryBarItems& items);
+    CustomFunctions* functions() { return m_functions.get(); }
 
     // waitingForRsUpdate for the other writers of records (the summary
     // calculation, adding records): commits rs at once with the status text.
@@ -95,6 +118,9 @@ private:
     WorkValues m_values;
     QString m_unitWarnings;
     VesselState m_vessel;
+    std::unique_ptr<AppCalculation> m_calculation;
+    std::unique_ptr<AppFunctionHost> m_functionHost;
+    std::unique_ptr<CustomFunctions> m_functions;
 };
 
 } // namespace computation
