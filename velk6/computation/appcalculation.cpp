@@ -1,5 +1,6 @@
 #include "velk6/computation/appcalculation.h"
 
+#include "common/schemefile.h"
 #include "platform/db/recordset.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
@@ -43,6 +44,15 @@ QString vesselOf(velk6::Velk6App& app, int slot)
 }
 
 } // namespace
+
+SchemeFileRead readSchemeFileLines(const QString& path)
+{
+    QString error;
+    const std::optional<common::SchemeFile> file = common::readSchemeFile(path, &error);
+    if (!file)
+        return {{}, QStringLiteral("无法读取计算方案文件：") + QChar(10) + path + (error.isEmpty() ? QString() : QChar(10) + error)};
+    return {file->lines, {}};
+}
 
 QList<RecordField> recordFields(db::Recordset* rs)
 {

@@ -26,6 +26,10 @@ class Velk6App;
 
 namespace computation {
 
+// The reader of scheme files as the commands take it: the file's lines, or
+// the reason it cannot be read.
+SchemeFileRead readSchemeFileLines(const QString& path);
+
 // The fields of the current record of a record set, in field order.
 QList<RecordField> recordFields(db::Recordset* rs);
 

@@ -1,9 +1,11 @@
 #include "velk6/computation/calccommands.h"
 
 #include "velk6/computation/presetschemes.h"
+#include "velk6/computation/recordscheme.h"
 #include "velk6/computation/summarycalc.h"
 
 #include "common/msgbox.h"
+#include "common/schemefile.h"
 #include "platform/text/vbconv.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/shell/optionstore.h"
@@ -27,20 +29,6 @@ bool& input(velk6::OptionStore& o, int row, int scheme)
     return o.schemeInputs[std::size_t(velk6::OptionStore::element(row, scheme))];
 }
 
-// A line of a scheme file as a truth value: True / False (also as Write #
-// writes them) or a number, 0 being false; nullopt for anything else.
-std::optional<bool> truthValue(const QString& line)
-{
-    const QString t = line.trimmed();
-    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || t.compare(QStringLiteral("#TRUE#"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0 || t.compare(QStringLiteral("#FALSE#"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (const std::optional<double> n = text::parseNumber(t))
-        return *n != 0;
-    return std::nullopt;
-}
-
 // schemeFunctions with its part 0 replaced; parts 1 to 3 stay, the four
 // joined with Chr(3) between them.
 QString withFirstPart(const QString& functions, const QString& part)
@@ -55,14 +43,6 @@ QString withFirstPart(const QString& functions, const QString& part)
 
 QString part(const QString& functions, int index) { return functions.split(QChar(3)).value(index); }
 
-// The scheme-0 digit of each of the five blocks (positions 1, 5, 9, 13, 17).
-void setSchemeZeroDigits(QString& digits, const QString& five)
-{
-    for (int b = 0; b < 5 && b < five.size(); ++b)
-        if (4 * b < digits.size())
-            digits[4 * b] = five[b];
-}
-
 void knowIt(QWidget* owner, const QString& text, const QString& title, int style = 16)
 {
     common::myMsgBox(owner, text, title, style, QStringLiteral("知道了"));
@@ -72,17 +52,8 @@ void knowIt(QWidget* owner, const QString& text, const QString& title, int style
 
 void applySchemeFile(velk6::OptionStore& o, const QStringList& lines)
 {
-    for (int row = 1; row <= 22; ++row)
-        if (const std::optional<bool> v = truthValue(lines.value(row + 1)))
-            method(o, row, 0) = *v;
-    for (int row = 0; row <= 13; ++row)
-        if (const std::optional<bool> v = truthValue(lines.value(row + 24)))
-            input(o, row, 0) = *v;
-    QString& functions = o.optionTexts[21];
-    functions = withFirstPart(functions, lines.value(38));
-    QString& digits = o.optionTexts[32];
-    setSchemeZeroDigits(digits, lines.value(39));
-    o.optionTexts[41] = lines.value(40);
+    common::takeIntoCurrentScheme(common::SchemeFile{lines}, o.schemeMethods, o.schemeInputs, o.optionTexts[21],
+                                  o.optionTexts[32], o.optionTexts[41]);
 }
 
 CalcCommands::CalcCommands(CalcHost& host, CalcSeams seams) : m_host(host), m_seams(std::move(seams)) {}
@@ -212,10 +183,7 @@ void CalcCommands::copyPreset(int scheme)
         input(o, row, 0) = input(o, row, scheme);
     o.optionTexts[21] = withFirstPart(o.optionTexts[21], part(o.optionTexts[21], scheme));
     QString& digits = o.optionTexts[32];
-    QString five;
-    for (int b = 0; b < 5; ++b)
-        five += digits.mid(4 * b + scheme, 1);
-    setSchemeZeroDigits(digits, five);
+    setSchemeZeroDigits(digits, schemeZeroDigits(QStringView(digits).mid(scheme)));
     o.optionTexts[41] = o.optionTexts[std::size_t(41 + scheme)];
     method(o, 0, scheme) = true;
 }

@@ -202,6 +202,8 @@ public:
         Q_UNUSED(classIndex); Q_UNUSED(totalMode); seamMissing(SeamCommand::SummaryCalc);
     }
     virtual QString schemeInfoText() { seamMissing(SeamCommand::SchemeInfo); return {}; }
+    // Connects the 计算 menu's items once the main window exists.
+    virtual void connectMenu() {}
 };
 
 // Record editing.

@@ -1,0 +1,432 @@
+// The computation inside velk6: the computation host on the application
+// object, a grid whose record set is bound to a working copy made from the
+// template, the demo tank database behind the real capacity-table object.
+#include "tests/velk6/computation/plainhosts.h"
+#include "tests/velk6/shell/shellfixture.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/computation/recordscheme.h"
+#include "velk6/documents/doclist.h"
+#include "velk6/shell/documentadapters.h"
+#include "velk6/shell/mdiform1.h"
+#include "common/schemefile.h"
+#include "platform/text/vbconv.h"
+#include "gaugetab/velktank.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+#include "platform/db/recordtables.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString key = s("B20240601000001-0002");
+
+// The grid window's binding: a record set over the working copy.
+class RecordGrid : public velk6::GridServices {
+public:
+    db::Connection conn;
+    std::unique_ptr<db::Recordset> rs = std::make_unique<db::Recordset>();
+    QStringList selected;
+    QListWidget list;
+    int commits = 0;
+
+    db::Recordset* recordSet(int) const override { return rs->isOpen() ? rs.get() : nullptr; }
+    QStringList selectedKeys(int) const override { return selected; }
+    QListWidget* messageList(int) const override { return const_cast<QListWidget*>(&list); }
+    bool commitRecord(int) override
+    {
+        ++commits;
+        return rs->update().ok();
+    }
+};
+
+class DemoTables : public velk6::CapacityTableLibrary {
+public:
+    explicit DemoTables(const QString& path) { m_object = std::make_unique<gaugetab::velktankRdqn>(path); }
+    bool create() override { return true; }
+};
+
+// Records the summary calculation that the calc commands will run.
+class CountingHost : public computation::ComputationHost {
+public:
+    using ComputationHost::ComputationHost;
+    QStringList summaries;
+    void summaryCalc(int kind, int mode) override { summaries << QStringLiteral("%1,%2").arg(kind).arg(mode); }
+};
+
+class ComputationInVelk6 : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        for (const char* name : {"d0.dll", "d1.dll", "d2.dll", "d3.dll", "d4.dll", "d5.dll", "d6.dll", "tkdt6.tkb"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(name), programFile(QLatin1String(name))));
+        ASSERT_TRUE(db::writeTemplate(programFile(QStringLiteral("rcdf.modl"))).ok());
+        workPath = programFile(QStringLiteral("1.tmp"));
+        ASSERT_TRUE(db::extractContainer(programFile(QStringLiteral("rcdf.modl")), workPath).ok());
+
+        app->setCapacityTableLibrary(std::make_unique<DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
+        auto host = std::make_unique<CountingHost>(*app);
+        computation = host.get();
+        app->services.computation = std::move(host);
+        auto g = std::make_unique<RecordGrid>();
+        grid = g.get();
+        app->services.grid = std::move(g);
+        ASSERT_TRUE(grid->conn.open(workPath).ok());
+        grid->conn.setBusyTimeout(300);
+
+        insert(s("B20240601000001-0001"), s("首次"), s("2024-6-1 6:00:00"), s("25.3"));
+        insert(key, s("末次"), s("2024-6-1 8:00:00"), s("25.3"));
+        ASSERT_TRUE(grid->rs->open(grid->conn, s("select * from 罐明细 order by 明细号")).ok());
+        ASSERT_TRUE(grid->rs->find(s("明细号 = '") + key + s("'")).ok());
+
+        const int k = app->docTable.takeSlot();
+        app->docTable.markInUse(k);
+        app->docTable.setCurrentSlot(k);
+        documents::DocSlot& slot = app->docTable.slot(k);
+        slot.tableName = s("罐明细");
+        slot.currentTable = -1;
+        slot.rangeLastRow = -1;
+        slot.workPath = workPath;
+        world.open(k);
+
+        auto& o = app->options;
+        for (int row : {4, 5, 14, 18})
+            o.schemeMethods[std::size_t(velk6::OptionStore::element(row, 0))] = true;
+        for (int row : {0, 1, 2, 3, 4, 5})
+            o.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = true;
+        o.optionTexts[41] = s("33111444233345333332233223154553322332233223322332233");
+        o.optionTexts[32] = s("00000000000000000000");
+    }
+
+    void TearDown() override
+    {
+        grid->rs->close();
+        ShellTest::TearDown();
+    }
+
+    void insert(const QString& k, const QString& mark, const QString& time, const QString& oilTemp)
+    {
+        QStringList names;
+        db::Params values;
+        for (const db::TableDef& def : db::recordTableDefs())
+            if (def.name == s("罐明细"))
+                for (const db::ColumnDef& c : def.columns)
+                    if (c.kind != db::ColumnKind::DateText) {
+                        names << c.name;
+                        values << QStringLiteral("");
+                    }
+        auto set = [&](const char* name, const QString& v) { values[names.indexOf(s(name))] = v; };
+        set("明细号", k);
+        set("罐号", s("1#罐"));
+        set("首／末", mark);
+        set("品名", s("柴油"));
+        set("液位_m", s("8.5"));
+        set("明水高_m", s("0.05"));
+        set("油温_℃", oilTemp);
+        set("视温度_℃", s("22.5"));
+        set("视密度_g／cm3", s("0.8412"));
+        set("含水率％", s("0.05"));
+        names << s("时间");
+        values << time;
+        QStringList marks(names.size(), QStringLiteral("?"));
+        ASSERT_TRUE(grid->conn.execute(QStringLiteral("insert into 罐明细 (%1) values (%2)").arg(names.join(u','), marks.join(u',')), values).ok());
+    }
+
+    // The record as another connection reads it.
+    QString column(const char* name)
+    {
+        db::Connection other;
+        EXPECT_TRUE(other.open(workPath, db::Connection::Mode::ReadOnly).ok());
+        return other.scalar(QStringLiteral("select %1 from 罐明细 where 明细号 = ?").arg(s(name)), {key}).value().toString();
+    }
+
+    QString workPath;
+    RecordGrid* grid = nullptr;
+    CountingHost* computation = nullptr;
+};
+
+} // namespace
+
+TEST_F(ComputationInVelk6, AnotherConnectionSeesTheComputedRecordAtOnce)
+{
+    // A level typed into the grid and not yet written is committed before loading.
+    ASSERT_TRUE(grid->rs->setValue(s("液位_m"), s("8.5")).ok());
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    EXPECT_EQ(grid->commits, 1);
+    EXPECT_EQ(column("毛油量_t"), s("2451.945"));
+    EXPECT_EQ(column("收付毛量_t"), s("2451.945"));   // against a first measurement without masses
+    EXPECT_EQ(app->docTable.current().mainBatch, s("B20240601000001"));
+    EXPECT_EQ(app->docTable.current().unsummarisedBatches, s("B20240601000001 "));
+    EXPECT_TRUE(world.slotTable[world.current].modified);
+    EXPECT_TRUE(grid->list.item(grid->list.count() - 2)->text().startsWith(
+        s("执行了当前方案，罐明细") + key + s("记录计算完毕，汇总未更新。(")));
+    EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + key + s("记录计算完毕，汇总未更新。"));
+}
+
+TEST_F(ComputationInVelk6, RefusalsAndTheFailureReportLeaveTheRecordUnchanged)
+{
+    grid->selected = QStringList{key, s("B20240601000001-0001")};
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    EXPECT_EQ(boxes(), QStringList{s("罐明细计算——当前方案|每次只能计算一条记录！")});
+    EXPECT_EQ(column("毛油量_t"), s(""));
+
+    grid->selected.clear();
+    ASSERT_TRUE(grid->conn.execute(s("update 罐明细 set 油温_℃ = '1E999' where 明细号 = ?"), {key}).ok());
+    ASSERT_TRUE(grid->rs->requery().ok());
+    ASSERT_TRUE(grid->rs->find(s("明细号 = '") + key + s("'")).ok());
+    common::scriptAnswers({{2, std::nullopt}});
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].style, 17);
+    EXPECT_TRUE(common::shownBoxes()[0].text.contains(s("错误类型：溢出")));
+    EXPECT_EQ(common::shownBoxes()[0].captions.value(0), s("打开"));
+    EXPECT_EQ(column("毛油量_t"), s(""));
+    EXPECT_EQ(column("io"), s(""));
+}
+
+TEST_F(ComputationInVelk6, AWorkingCopyLockedByAnotherProcessGivesTheFailureBox)
+{
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const QByteArray path = workPath.toUtf8();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        char c = 0;
+        if (sqlite3_open(path.constData(), &db) == SQLITE_OK && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            c = 1;
+        (void)!write(locked[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+
+    common::scriptAnswers({{2, std::nullopt}});
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        close(fd);
+
+    ASSERT_FALSE(common::shownBoxes().isEmpty());
+    const common::ShownBox& box = common::shownBoxes().last();
+    EXPECT_EQ(box.style, 17);
+    EXPECT_TRUE(box.text.contains(s("记录集更新失败"))) << box.text.toStdString();
+    EXPECT_EQ(column("毛油量_t"), s(""));
+    EXPECT_FALSE(app->mainWindow().panelText(4).contains(s("计算完毕")));
+}
+
+TEST_F(ComputationInVelk6, ImmediateSummaryAsksOnAClosingRecord)
+{
+    app->options.optionTexts[32] = s("30001000000000000000");
+    common::scriptAnswers({{1, std::nullopt}});
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    const common::ShownBox& box = common::shownBoxes()[0];
+    EXPECT_EQ(box.style, 65);
+    EXPECT_EQ(box.text, s("执行了当前方案，\n罐明细") + key + s("记录计算完毕。\n\n汇总吗？"));
+    EXPECT_EQ(box.captions.value(0), s("汇总"));
+    EXPECT_EQ(box.captions.value(1), s("不汇总"));
+    EXPECT_EQ(computation->summaries, QStringList{s("1,2")});
+    EXPECT_TRUE(app->docTable.current().unsummarisedBatches.isEmpty());
+}
+
+// ---- the 计算 menu on the engine ---------------------------------------------------
+
+namespace {
+
+using computation::RecordScheme;
+using velk6::OptionStore;
+
+// The document answers its format version (custom functions need 3 or more).
+class VersionedDocuments : public FakeDocuments {
+public:
+    using FakeDocuments::FakeDocuments;
+    int formatVersion(int) const override { return 5; }
+};
+
+class CalculationInVelk6 : public ComputationInVelk6 {
+protected:
+    void SetUp() override
+    {
+        ComputationInVelk6::SetUp();
+        if (HasFatalFailure())
+            return;
+        app->services.documents = std::make_unique<VersionedDocuments>(world);
+        FakeSlot& fake = world.slotTable[world.current];
+        fake.tableName = s("罐明细");
+        fake.currentTable = -1;
+        app->docTable.current().formatVersion = 5;
+        app->mainWindow();
+        app->services.computation->connectMenu();
+    }
+
+    OptionStore& o() { return app->options; }
+    bool& method(int row, int scheme) { return o().schemeMethods[std::size_t(OptionStore::element(row, scheme))]; }
+    bool& input(int row, int scheme) { return o().schemeInputs[std::size_t(OptionStore::element(row, scheme))]; }
+
+    // The preset `scheme` takes the fixture's scheme 0; scheme 0 is cleared.
+    void moveSchemeZeroTo(int scheme)
+    {
+        for (int row = 1; row <= 22; ++row) {
+            method(row, scheme) = method(row, 0);
+            method(row, 0) = false;
+        }
+        for (int row = 0; row <= 13; ++row) {
+            input(row, scheme) = input(row, 0);
+            input(row, 0) = false;
+        }
+        o().optionTexts[std::size_t(41 + scheme)] = o().optionTexts[41];
+        o().optionTexts[41] = QString(53, u'2');
+    }
+
+    RecordScheme presetScheme(int scheme)
+    {
+        RecordScheme r;
+        for (int row = 1; row <= 22; ++row)
+            r.methods[std::size_t(row)] = method(row, scheme);
+        for (int row = 0; row <= 13; ++row)
+            r.inputs[std::size_t(row)] = input(row, scheme);
+        r.digits = computation::schemeZeroDigits(QStringView(o().optionTexts[32]).mid(scheme));
+        r.decimals = o().optionTexts[std::size_t(41 + scheme)];
+        return r;
+    }
+
+    // The 计算 menu's scheme-file items, refilled as the shell refills them.
+    QList<QAction*> schemeFileItems()
+    {
+        velk6::MDIForm1& form = app->mainWindow();
+        documents::CommonFileMenus menus;
+        menus.runMenu = form.menu(s("Run_计算运行"));
+        menus.owner = &form;
+        menus.setPanel = [](int, const QString&) {};
+        menus.setProgress = [](int) {};
+        const documents::RefilledItems items = documents::loadCommonFileList(false, true, QString(), menus);
+        velk6::connectSchemeItems(*app, items.schemes);
+        return items.schemes;
+    }
+
+    void trigger(QAction* item)
+    {
+        ASSERT_NE(item, nullptr);
+        item->setEnabled(true);
+        item->trigger();
+    }
+
+    // Every column of the record as another connection reads it.
+    QStringList record()
+    {
+        db::Connection other;
+        EXPECT_TRUE(other.open(workPath, db::Connection::Mode::ReadOnly).ok());
+        db::Recordset rs;
+        EXPECT_TRUE(rs.open(other, s("select * from 罐明细 where 明细号 = '") + key + s("'")).ok());
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.field(i).name() + u'=' + rs.text(rs.field(i).name());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(CalculationInVelk6, F5ComputesWithThePresetOfTheVesselsGroupAndTheRecordKeepsIt)
+{
+    const QChar G(3), L(4), V(5);
+    o().optionTexts[5] = QString(L) + L + L + G + V + s("1#罐") + V + L + L + L;   // 1#罐 in 备用1's tank list
+    moveSchemeZeroTo(2);
+    trigger(app->mainWindow().action(s("Run_自动计算")));
+
+    EXPECT_EQ(column("毛油量_t"), s("2451.945"));
+    const RecordScheme preset = presetScheme(2);
+    EXPECT_EQ(column("opt"), computation::encodeOpt(preset, 5));
+    EXPECT_EQ(column("IO"), computation::encodeIo(preset));
+    EXPECT_TRUE(method(0, 2));   // the preset's marker
+}
+
+TEST_F(CalculationInVelk6, SchemeFileItemComputesAsThePresetItWasWrittenFrom)
+{
+    moveSchemeZeroTo(1);
+    common::SchemeContent content;
+    content.remark = s("夏季收油");
+    for (int row = 1; row <= 21; ++row)
+        content.methods[std::size_t(row)] = method(row, 1);
+    for (int row = 0; row <= 13; ++row)
+        content.inputs[std::size_t(row)] = input(row, 1);
+    content.digits = computation::schemeZeroDigits(QStringView(o().optionTexts[32]).mid(1));
+    content.decimals = o().optionTexts[42];
+    ASSERT_TRUE(common::writeSchemeFile(programFile(s("夏季.cp")), content));
+
+    const QList<QAction*> items = schemeFileItems();
+    ASSERT_EQ(items.size(), 1);
+    trigger(items[0]);
+    const QStringList fromFile = record();
+    EXPECT_EQ(column("毛油量_t"), s("2451.945"));
+    EXPECT_EQ(column("IO"), computation::encodeIo(presetScheme(1)));
+
+    trigger(app->mainWindow().action(s("Run_明细计算(1)")));
+    EXPECT_EQ(record(), fromFile);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+}
+
+TEST_F(CalculationInVelk6, ShortSchemeFileIsRefusedAndSchemeZeroStays)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += "True\r\n";
+    writeFile(s("短.cp"), bytes);
+    const auto methods = o().schemeMethods;
+    const auto inputs = o().schemeInputs;
+    const auto texts = o().optionTexts;
+    const QStringList before = record();
+
+    const QList<QAction*> items = schemeFileItems();
+    ASSERT_EQ(items.size(), 1);
+    trigger(items[0]);
+    EXPECT_EQ(boxes(), QStringList{s("计算|计算方案文件不完整：\n") + programFile(s("短.cp"))});
+    EXPECT_EQ(o().schemeMethods, methods);
+    EXPECT_EQ(o().schemeInputs, inputs);
+    EXPECT_EQ(o().optionTexts, texts);
+    EXPECT_EQ(record(), before);
+}
+
+// The function route of the barrels: 桶吨系数 from a function of the entry bar
+// named in the scheme, and from an expression in braces.
+TEST_F(CalculationInVelk6, BarrelFactorFromACustomFunctionReachesTheRecord)
+{
+    calctest::PlainItems items(8);
+    computation->useEntryBarItems(items);
+    o().optionTexts[62] = s("{04[桶吨]=1/('标准密度_g／cm3'*0.159)}");
+    method(14, 0) = false;
+    method(15, 0) = false;
+    const QChar F(4);
+    struct Case {
+        const char* function;
+        int item;
+    };
+    for (const Case& c : {Case{"[桶吨]", 4}, Case{"{1/('标准密度_g／cm3'*0.159)}", 0}}) {
+        SCOPED_TRACE(c.function);
+        o().optionTexts[21] = QString(F) + F + s(c.function) + F + F + F + F;
+        app->services.computation->computeRecord(s("当前方案"), 0);
+        const double factor = text::val(column("桶／吨系数"));
+        EXPECT_NEAR(factor, 1 / (text::val(column("标准密度_g／cm3")) * 0.159), 1e-4);
+        EXPECT_EQ(column("桶／吨系数"), items.at(c.item).text.left(10));   // cut to the column's width
+        EXPECT_NEAR(text::val(column("净桶")), factor * text::val(column("净油量_t")), 0.01);
+        EXPECT_GT(text::val(column("净桶")), 0);
+    }
+}

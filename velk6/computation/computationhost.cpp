@@ -1,0 +1,221 @@
+#include "velk6/computation/computationhost.h"
+
+#include "velk6/computation/appcalculation.h"
+#include "velk6/computation/customfunctions.h"
+#include "velk6/computation/entrybaritems.h"
+#include "velk6/computation/recordcompute.h"
+#include "velk6/shell/capacitytables.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+#include "common/msgbox.h"
+#include "platform/winui/programfolder.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace computation {
+
+ComputationHost::ComputationHost(velk6::Velk6App& app)
+    : m_app(app), m_functionHost(std::make_unique<AppFunctionHost>(app))
+{
+    CalcSeams calcSeams;
+    calcSeams.computeRecord = [this](const QString& name, int index) { return computeRecord(name, index); };
+    calcSeams.readSchemeFile = readSchemeFileLines;
+    m_calculation = std::make_unique<AppCalculation>(app, std::move(calcSeams));
+}
+
+ComputationHost::~ComputationHost() = default;
+
+bool ComputationHost::has(velk6::SeamCommand command) const
+{
+    return command == velk6::SeamCommand::DetailCalc || command == velk6::SeamCommand::SummaryCalc
+           || command == velk6::SeamCommand::SchemeInfo;
+}
+
+void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
+void ComputationHost::summaryCalc(int classIndex, int totalMode) { m_calculation->commands().summaryCalc(classIndex, totalMode); }
+QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }
+void ComputationHost::connectMenu() { m_calculation->connectMenu(); }
+
+// A function route asks for its function by caption or as a "{...}"
+// expression: the functions are evaluated on the working values of this
+// computation and the value is read back from the item that shows it.
+void ComputationHost::useEntryBarItems(EntryBarItems& items)
+{
+    m_functions = std::make_unique<CustomFunctions>(*m_functionHost, items);
+    m_functions->setWorkValues(&m_values);
+    seams.myFunRefresh = [this](const QString& text) { return m_functions->myFunRefresh(text, true); };
+    seams.cellText = [&items](int position) { return position >= 0 && position < items.itemCount() ? items.text(position) : QString(); };
+}
+
+void ComputationHost::pull()
+{
+    m_slotIndex = m_app.docTable.currentSlot();
+    const documents::DocSlot& d = m_app.docTable.slot(m_slotIndex);
+    m_slot.tableName = d.tableName;
+    m_slot.currentTable = d.currentTable;
+    m_slot.mainBatch = d.mainBatch;
+    m_slot.unsummarisedBatches = d.unsummarisedBatches;
+    m_slot.batchSummaryText = d.batchSummaryText;
+    m_slot.rangeFirstRow = d.rangeFirstRow;
+    m_slot.rangeLastRow = d.rangeLastRow;
+    m_slot.recordProduct = d.recordProduct;
+    m_slot.insulated = d.insulated;
+    m_slot.workPath = d.workPath;
+    m_slot.formatVersion = d.formatVersion;
+    m_slot.modified = false;
+
+    const velk6::OptionStore& o = m_app.options;
+    CurrentScheme& s = m_options.scheme;
+    for (int row = 0; row < velk6::methodRows; ++row)
+        s.methods[std::size_t(row)] = o.schemeMethods[std::size_t(velk6::OptionStore::element(row, 0))];
+    for (int row = 0; row < velk6::inputRows; ++row)
+        s.inputs[std::size_t(row)] = o.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))];
+    for (int k = 0; k < 4; ++k)
+        m_options.decimals[std::size_t(k)] = o.optionTexts[std::size_t(int(velk6::textSchemeDecimals) + k)];
+    s.decimals = m_options.decimals[0];
+    m_options.functions = o.optionTexts[21];
+    m_options.digits = o.text(velk6::textSchemeDigits);
+}
+
+void ComputationHost::push()
+{
+    documents::DocSlot& d = m_app.docTable.slot(m_slotIndex);
+    d.mainBatch = m_slot.mainBatch;
+    d.unsummarisedBatches = m_slot.unsummarisedBatches;
+    d.recordProduct = m_slot.recordProduct;
+    d.insulated = m_slot.insulated;
+    if (m_slot.modified)
+        m_app.services.documents->setModified(m_slotIndex, true);
+    // Loading changes the input rows a record kind cannot have.
+    for (int row = 0; row < velk6::inputRows; ++row)
+        m_app.options.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = m_options.scheme.inputs[std::size_t(row)];
+}
+
+int ComputationHost::computeRecord(const QString& schemeName, int schemeIndex)
+{
+    pull();
+    computation::computeRecord(*this, schemeName, schemeIndex);
+    push();
+    return 0;
+}
+
+int ComputationHost::writeBackRecord(int waitForUpdate, int schemeOnly)
+{
+    pull();
+    const db::Status st = computation::writeBackRecord(*this, waitForUpdate != 0, schemeOnly != 0);
+    push();
+    return st ? -1 : 0;
+}
+
+db::Status ComputationHost::waitingForRsUpdate(db::Recordset& rs, const QString& statusText)
+{
+    return computation::waitingForRsUpdate(*this, rs, statusText);
+}
+
+db::Recordset* ComputationHost::recordSet()
+{
+    return m_app.services.grid->recordSet(m_slotIndex);
+}
+
+int ComputationHost::selectedUpper()
+{
+    return int(m_app.services.grid->selectedKeys(m_slotIndex).size()) - 1;
+}
+
+QString ComputationHost::programFolder()
+{
+    return winui::programFolder();
+}
+
+void ComputationHost::setStatus(int panel, const QString& text)
+{
+    m_app.mainWindow().setPanelText(panel, text);
+}
+
+void ComputationHost::setProgress(int value)
+{
+    QProgressBar* bar = m_app.mainWindow().ProgressBar1;
+    if (!bar)
+        return;
+    bar->setValue(value);
+    bar->show();
+}
+
+void ComputationHost::hideProgress()
+{
+    if (QProgressBar* bar = m_app.mainWindow().ProgressBar1)
+        bar->hide();
+}
+
+void ComputationHost::clearSchemeChanged()
+{
+    m_app.state.schemeChanged = false;
+}
+
+void ComputationHost::commitGridEdits()
+{
+    m_app.services.grid->commitRecord(m_slotIndex);
+}
+
+bool ComputationHost::entryBarLocked()
+{
+    return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty();
+}
+
+void ComputationHost::refreshListing(const QString& tableName, int kind)
+{
+    m_app.services.entryBar->refreshListing(tableName, kind);
+}
+
+int ComputationHost::currentItem()
+{
+    return m_app.services.entryBar->focusedCell();
+}
+
+void ComputationHost::setEditBoxText(const QString& text)
+{
+    if (QPlainTextEdit* box = m_app.mainWindow().Text2)
+        box->setPlainText(text);
+}
+
+void ComputationHost::messageListAdd(const QString& tag, const QString& text)
+{
+    velk6::messageListAdd(tag, text);
+}
+
+QString ComputationHost::msgBox(BoxOwner owner, const QString& text, const QString& title, int style,
+                                const QString& caption1, const QString& caption2)
+{
+    QWidget* parent = owner == BoxOwner::slotWindow ? m_app.docTable.slot(m_slotIndex).window.data() : nullptr;
+    if (!parent)
+        parent = &m_app.mainWindow();
+    return common::myMsgBox(parent, text, title, style, caption1, caption2);
+}
+
+std::optional<QString> ComputationHost::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    const QString answer = common::msgDialogLog(&m_app.mainWindow(), prompt, title, defaultText, true);
+    if (answer == QString(QChar(0)))
+        return std::nullopt;
+    return answer;
+}
+
+void ComputationHost::showRecordInfoPanel()
+{
+    QListWidget* list = m_app.services.grid->messageList(m_slotIndex);
+    if (!list)
+        return;
+    QWidget* panel = list->parentWidget() ? list->parentWidget() : list;
+    panel->show();
+    panel->raise();
+}
+
+gaugetab::_velktankRdqn* ComputationHost::capacityTables()
+{
+    return m_app.capacityTables().object();
+}
+
+} // namespace computation

@@ -1,0 +1,126 @@
+#pragma once
+// The record computation in velk6: computeRecord and writeBackRecord of the
+// computation services, over the application object (the option store, the
+// active document's slot, the record set of its grid window, the status bar,
+// the capacity-table object) and the state the computation keeps for the
+// program's run: the working values, the unit doubts and the filed data of
+// the vessel looked up last.
+//
+// The commands of the 计算 menu, the summary calculation and the scheme
+// information text are the calculation's (AppCalculation), which computes
+// through computeRecord here. The entry bar's cells, the custom functions
+// (myFunRefresh) and the batch status refresh are reached through the seams
+// below, which answer "nothing there" until they are filled: no custom
+// function (0), no entry-bar item (position 0, an empty cell). Once the entry
+// bar hands its items (useEntryBarItems), the function routes take their
+// values from the custom functions shown there.
+#include "velk6/computation/recordhost.h"
+#include "platform/db/dberror.h"
+#include "velk6/shell/services.h"
+
+#include <functional>
+#include <memory>
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace computation {
+
+class AppCalculation;
+class AppFunctionHost;
+class CustomFunctions;
+class EntryBarItems;
+
+class ComputationHost : public velk6::ComputationServices, private RecordHost {
+public:
+    explicit ComputationHost(velk6::Velk6App& app);
+    ~ComputationHost() override;
+
+    int computeRecord(const QString& schemeName, int schemeIndex) override;
+    // writeBackRecord(waitForUpdate, schemeOnly): 0 when nothing was committed.
+    int writeBackRecord(int waitForUpdate, int schemeOnly) override;
+
+    bool has(velk6::SeamCommand command) const override;
+    void detailCalc(int index) override;
+    void summaryCalc(int classIndex, int totalMode) override;
+    QString schemeInfoText() override;
+    // The 计算 menu's own items, once the main window exists.
+    void connectMenu() override;
+
+    AppCalculation& calculation() { return *m_calculation; }
+    // The custom functions on the entry bar's items: myFunRefresh and the
+    // cells' texts of the computation come from there from now on.
+    void useEntryBarItems(EntryBarItems& items);
+    CustomFunctions* functions() { return m_functions.get(); }
+
+    // waitingForRsUpdate for the other writers of records (the summary
+    // calculation, adding records): commits rs at once with the status text.
+    db::Status waitingForRsUpdate(db::Recordset& rs, const QString& statusText);
+
+    VesselState& vesselState() { return m_vessel; }
+    WorkValues& values() { return m_values; }
+
+    struct Seams {
+        std::function<int(const QString&)> myFunRefresh;   // entry position of the value; 0 none
+        std::function<QString(int)> cellText;               // Text1(i)
+        std::function<int(int)> fieldSlot;                  // fieldSlots(category)
+        std::function<void()> leaveEntryCell;               // Text1(0) LostFocus
+        std::function<void(bool)> setEntryWriteSuspended;
+        std::function<void()> vesselCellChanged;            // Text1 Change of the vessel item
+        std::function<void()> showBatchSummary;
+    } seams;
+
+private:
+    // RecordHost
+    SlotState& slot() override { return m_slot; }
+    SchemeOptions& options() override { return m_options; }
+    db::Recordset* recordSet() override;
+    int selectedUpper() override;
+    QString programFolder() override;
+    WorkValues& workValues() override { return m_values; }
+    QString& unitWarnings() override { return m_unitWarnings; }
+    void setStatus(int panel, const QString& text) override;
+    void setProgress(int value) override;
+    void clearSchemeChanged() override;
+    int fieldSlot(int category) override { return seams.fieldSlot ? seams.fieldSlot(category) : 0; }
+    void leaveEntryCell() override { if (seams.leaveEntryCell) seams.leaveEntryCell(); }
+    void commitGridEdits() override;
+    bool entryBarLocked() override;
+    void refreshListing(const QString& tableName, int kind) override;
+    void setEntryWriteSuspended(bool on) override { if (seams.setEntryWriteSuspended) seams.setEntryWriteSuspended(on); }
+    int currentItem() override;
+    void setEditBoxText(const QString& text) override;
+    void vesselCellChanged() override { if (seams.vesselCellChanged) seams.vesselCellChanged(); }
+    void runSummary(int kind, int totalMode) override { summaryCalc(kind, totalMode); }
+    void showBatchSummary() override { if (seams.showBatchSummary) seams.showBatchSummary(); }
+    // RuleHost
+    void messageListAdd(const QString& tag, const QString& text) override;
+    QString msgBox(BoxOwner owner, const QString& text, const QString& title, int style, const QString& caption1,
+                   const QString& caption2) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    void showRecordInfoPanel() override;
+    void hideProgress() override;
+    gaugetab::_velktankRdqn* capacityTables() override;
+    VesselState& vessel() override { return m_vessel; }
+    int myFunRefresh(const QString& functionText) override { return seams.myFunRefresh ? seams.myFunRefresh(functionText) : 0; }
+    QString entryCellText(int position) override { return seams.cellText ? seams.cellText(position) : QString(); }
+
+    // The slot and the scheme are taken from the program before a call and
+    // given back after it.
+    void pull();
+    void push();
+
+    velk6::Velk6App& m_app;
+    int m_slotIndex = 0;
+    SlotState m_slot;
+    SchemeOptions m_options;
+    WorkValues m_values;
+    QString m_unitWarnings;
+    VesselState m_vessel;
+    std::unique_ptr<AppCalculation> m_calculation;
+    std::unique_ptr<AppFunctionHost> m_functionHost;
+    std::unique_ptr<CustomFunctions> m_functions;
+};
+
+} // namespace computation
