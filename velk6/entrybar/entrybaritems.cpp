@@ -1,0 +1,133 @@
+#include "velk6/entrybar/entrybaritems.h"
+
+#include "velk6/entrybar/entrybarstate.h"
+
+#include "platform/text/vbconv.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace velk6::entrybar {
+
+namespace {
+
+QFont templateFont()
+{
+    QFont f;
+    // 宋体 where it is installed, else the serif CJK face that stands in for it.
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    f.setPointSizeF(10.5);
+    return f;
+}
+
+} // namespace
+
+EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject(bar), m_bar(bar), m_state(state)
+{
+    auto* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("Label1(0)"));
+    label->setFrameShape(QFrame::Box);
+    label->setCursor(Qt::SizeAllCursor);
+    label->setTextFormat(Qt::PlainText);   // an ampersand shows as itself
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMargin(0);
+    label->setIndent(1);
+    label->setFont(templateFont());
+    label->setAutoFillBackground(true);
+    label->hide();
+    auto* text = new QLineEdit(bar);
+    text->setObjectName(QStringLiteral("Text1(0)"));
+    text->setFrame(false);
+    QPalette p = text->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    p.setColor(QPalette::Text, QColor(0, 0, 192));
+    text->setPalette(p);
+    text->setMaxLength(65535);
+    text->setFont(templateFont());
+    text->hide();
+    // Item 0 is the template: its changes do nothing.
+    m_labels << label;
+    m_texts << text;
+}
+
+QLabel* EntryBarItems::label(int i) const { return i >= 0 && i < m_labels.size() ? m_labels[i] : nullptr; }
+QLineEdit* EntryBarItems::text(int i) const { return i >= 0 && i < m_texts.size() ? m_texts[i] : nullptr; }
+
+int EntryBarItems::toPixels(double twips) { return int(text::roundEven(twips / 15.0)); }
+
+void EntryBarItems::load(int i)
+{
+    while (m_labels.size() <= i) {
+        const int n = int(m_labels.size());
+        const QLabel* lt = m_labels[0];
+        auto* label = new QLabel(m_bar);
+        label->setObjectName(QStringLiteral("Label1(%1)").arg(n));
+        label->setFrameShape(lt->frameShape());
+        label->setCursor(lt->cursor());
+        label->setTextFormat(lt->textFormat());
+        label->setAlignment(lt->alignment());
+        label->setMargin(lt->margin());
+        label->setIndent(lt->indent());
+        label->setFont(lt->font());
+        label->setPalette(lt->palette());
+        label->setAutoFillBackground(lt->autoFillBackground());
+        const QLineEdit* tt = m_texts[0];
+        auto* text = new QLineEdit(m_bar);
+        text->setObjectName(QStringLiteral("Text1(%1)").arg(n));
+        text->setFrame(tt->hasFrame());
+        text->setPalette(tt->palette());
+        text->setMaxLength(tt->maxLength());
+        text->setFont(tt->font());
+        connect(text, &QLineEdit::textChanged, this, [this, n] {
+            if (!m_state.listingRebuilding && m_onChange)
+                m_onChange(n);
+        });
+        m_labels << label;
+        m_texts << text;
+    }
+}
+
+void EntryBarItems::unloadBeyond(int n)
+{
+    while (m_labels.size() > n + 1) {
+        delete m_labels.takeLast();
+        delete m_texts.takeLast();
+    }
+}
+
+void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearContents)
+{
+    const int n = m_state.itemCount();
+    unloadBeyond(n);
+    load(n);
+    m_bar->setFixedHeight(toPixels(g.barHeight));
+    for (int i = n; i >= 1; --i) {
+        const int span = i < m_state.itemSpans.size() ? m_state.itemSpans[i] : 0;
+        QLabel* label = m_labels[i];
+        QFont f = label->font();
+        f.setPointSizeF(fontSize);
+        f.setItalic(false);
+        label->setFont(f);
+        const QRectF cap = g.captionRect(i, span);
+        label->setGeometry(toPixels(cap.left()), toPixels(cap.top()), toPixels(cap.width()), toPixels(cap.height()));
+        label->raise();
+        if (clearContents)
+            label->clear();
+        label->show();
+        QLineEdit* text = m_texts[i];
+        if (clearContents) {
+            text->clear();
+            text->setToolTip(QString());
+        }
+        text->setFont(f);
+        const QRectF box = g.boxRect(i, span);
+        text->setGeometry(toPixels(box.left()), toPixels(box.top()), toPixels(box.width()), toPixels(box.height()));
+        text->raise();
+        text->show();
+        const QString field = i < m_state.itemFields.size() ? m_state.itemFields[i] : QString();
+        text->setMaxLength(itemMaxLength(field, m_sizes.value(field, 0)));
+    }
+}
+
+} // namespace velk6::entrybar

@@ -1,0 +1,55 @@
+#pragma once
+// The item controls of the entry bar: captions Label1(i) and value boxes
+// Text1(i), copied from the hidden templates Label1(0) and Text1(0), placed
+// from the last item to the first so that a wide item lies above the cells
+// it covers.
+#include "velk6/entrybar/listinggeometry.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace velk6::entrybar {
+
+struct EntryBarState;
+
+class EntryBarItems : public QObject {
+public:
+    // The templates are made inside `bar` (the entry bar's container).
+    EntryBarItems(QWidget* bar, const EntryBarState& state);
+
+    QLabel* label(int i) const;       // nullptr when not loaded
+    QLineEdit* text(int i) const;
+    int loadedCount() const { return int(m_labels.size()) - 1; }
+
+    // Runs for every change of a value box's text, programmatic ones
+    // included, unless the model's listingRebuilding is set.
+    void setChangeHandler(std::function<void(int)> handler) { m_onChange = std::move(handler); }
+
+    // Loads and places items 1 .. itemCount (unloading those beyond);
+    // clearContents empties captions, texts and tips as layout modes 0 and 4 do.
+    void place(const ListingGeometry& g, float fontSize, bool clearContents);
+
+    // The defined sizes of the shown table's fields, for the boxes' maximum length.
+    void setDefinedSizes(QHash<QString, int> sizes) { m_sizes = std::move(sizes); }
+
+    static int toPixels(double twips);
+
+private:
+    void load(int i);
+    void unloadBeyond(int n);
+
+    QWidget* m_bar;
+    const EntryBarState& m_state;
+    QList<QLabel*> m_labels;
+    QList<QLineEdit*> m_texts;
+    std::function<void(int)> m_onChange;
+    QHash<QString, int> m_sizes;
+};
+
+} // namespace velk6::entrybar
