@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     rptcraft::DesignerWindow window;
     common::closeOnTerminate(&window);
     window.show();
-    window.start(*args);
+    if (!window.start(*args))
+        return 0;
     return app.exec();
 }

@@ -2,19 +2,30 @@
 // The designer's main window 报表脚本编辑器: the report and record labels,
 // the line list, the status strip and the menus. The line list's data and
 // commands are ScriptLines; this window shows them and runs the commands.
+// The open report's workbook is shown in a WorkbookWindow of its own; the
+// record document beside the report and the template's column lists are
+// read from copies (recorddocument.h).
+#include "rptcraft/scripteditor/recorddocument.h"
 #include "rptcraft/scripteditor/scriptlines.h"
+#include "platform/workbook/result.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QAction;
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 
 namespace rptcraft {
+
+class FindWindow;
+class LineListModel;
+class WorkbookWindow;
 
 // DesignerArgs: Chr(1), then a report's base path, then optionally Chr(2)
 // and a record document path. nullopt for a line that does not begin with
@@ -31,23 +42,57 @@ class DesignerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit DesignerWindow(QWidget* parent = nullptr);
+    ~DesignerWindow() override;
 
-    // The loading: caption, placement, the report of the command line.
-    void start(const DesignerArgs& args);
+    // The loading: the template copy, the record document and the report of
+    // the command line, the recent reports, the placement. False after a
+    // start failure (its box has been shown; the program is to end).
+    bool start(const DesignerArgs& args);
 
     ScriptLines& lines() { return m_lines; }
     QString reportPath() const { return m_reportPath; }
     bool newReport() const { return m_newReport; }
+    WorkbookWindow* workbookWindow() const;
+    FindWindow* findWindow() const;
+    const TemplateCopy& templateCopy() const { return m_template; }
+    QString recordDocumentPath() const { return m_recordDocumentPath; }
+    db::Connection& recordConnection() { return m_recordConnection; }
 
     // The script of a workbook, read into and written from the line list.
     bool loadScript(const QString& workbookPath);
     bool saveScript(const QString& workbookPath);
-    // The save-script command: page-title warnings, then saveScript.
+
+    // ---- 文件 -------------------------------------------------------------
+    void openReport(const QString& basePath);    // "" = a new report
+    bool closeReport();
+    bool closeWorkbook();
+    void newReportCommand();
+    void openReportCommand();
     void saveCommand();
+    void saveWorkbookCommand();
+    void saveAsCommand();
+    void closeReportCommand();
+    void refreshSchemeMenu();
+    QList<QAction*> recentItems() const;
+    void openRecordCommand();
+    void closeRecordCommand();
+    void openVELK(const QString& path);
+
+    // ---- capture and relocation ------------------------------------------
+    void do目标捕捉();
+    bool capturing() const { return m_polling; }
+    void relocateTargets();
 
     // Shows the model in the list (after a command changed it).
     void refreshList();
     QAction* action(const QString& objectName) const;
+    void showFindWindow();
+
+    // Seams, set by tests: the open and save dialogs (filter as Qt writes
+    // it; "" = cancelled) and the start of a second designer.
+    std::function<QString(const QString& filter, const QString& title)> pickOpenFile;
+    std::function<QString(const QString& filter, const QString& title, const QString& proposed)> pickSaveFile;
+    std::function<bool(const QString& program, const QString& argument)> startDesigner;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,25 +104,46 @@ private:
                   std::function<void()> run = {});
     void run(const std::function<void()>& command);
     void listSelectionChanged();
+    void listClicked();
     void updateLabels();
     void updateCommands();
     void modifyCurrent();
-    void openReportAtStart(const QString& basePath);
-    bool closeReport();
+    bool openReportAtStart(const DesignerArgs& args, QString* error);
+    void setReportLabel(const QString& text, bool open);
+    void captureTick();
+    void scheduleCaptureTick();
+    void stopCapture();
+    // The workbook window, made once and emptied for each report.
+    WorkbookWindow* reportWorkbookWindow();
+    void releaseWorkbook();
+    // Saves the report's workbook in place, or where the save dialog says
+    // when it was never saved; nullopt when that dialog was cancelled.
+    std::optional<workbook::Result> saveWorkbook();
     void restorePlacement();
     void storePlacement();
 
     ScriptLines m_lines;
     QLabel* m_reportLabel = nullptr;
     QLabel* m_documentLabel = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
+    LineListModel* m_model = nullptr;
     QCheckBox* m_keepVisible = nullptr;
     QCheckBox* m_capture = nullptr;
     QLabel* m_status[3] = {};
+    QMenu* m_fileMenu = nullptr;
     QMenu* m_editMenu = nullptr;
+    QAction* m_recentSeparator = nullptr;
+    QList<QAction*> m_recent;
     QString m_reportPath;
     bool m_newReport = false;
     bool m_syncing = false;
+    bool m_polling = false;          // the capture follows the workbook's active cell
+    bool m_tickPending = false;
+    TemplateCopy m_template;
+    db::Connection m_recordConnection;
+    QString m_recordDocumentPath;
+    QPointer<WorkbookWindow> m_book;
+    QPointer<FindWindow> m_find;
 };
 
 } // namespace rptcraft

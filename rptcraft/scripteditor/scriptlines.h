@@ -29,6 +29,10 @@ public:
     int current() const { return m_current; }
     void setCurrent(int i);            // selects it too; runs the click handling
     void clearCurrent() { m_current = -1; }
+    // Makes line i current without selecting it (-1: none).
+    void moveCurrent(int i) { if (i >= -1 && i < count()) m_current = i; }
+    // Adds a line after the last, changing neither selection nor current line.
+    void appendLine(const QString& text) { m_lines.append(text); m_selected.append(false); }
     bool isSelected(int i) const { return m_selected.value(i, false); }
     void setSelected(int i, bool on);
     void clearSelection();

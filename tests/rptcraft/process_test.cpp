@@ -1,12 +1,17 @@
 // The program rptcraft as velk6 starts it: a line without Chr(1) ends it at
 // once; a report's base path opens its script; SIGTERM closes the window as
 // the user would, and the placement reaches the settings store.
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
 #include "platform/winui/settings.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsx.h"
 
 #include "tests/common/terminate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +35,12 @@ protected:
             new QCoreApplication(argc, argv);
         }
         ASSERT_TRUE(program.isValid() && store.isValid() && channel.isValid());
+        ASSERT_TRUE(db::writeTemplate(db::templatePath(program.path())).ok());
+    }
+    // Every designer's own copy of the template in the program folder.
+    QStringList templateCopies() const
+    {
+        return QDir(program.path()).entryList({QStringLiteral("rcdf.modl.*.tmp")}, QDir::Files);
     }
     void start(QProcess& p, const QString& line)
     {
@@ -65,11 +76,19 @@ TEST_F(RptcraftProgram, ALineWithoutChr1EndsAtOnce)
     EXPECT_FALSE(QFile::exists(store.path() + QStringLiteral("/kvor.ini")));
 }
 
-TEST_F(RptcraftProgram, TwoDesignersRunSideBySideAndCloseOnTerminate)
+TEST_F(RptcraftProgram, TwoDesignersAndAnotherTemplateReaderRunSideBySide)
 {
+    // another reader of the template, with its copy under the old shared name open
+    const QString shared = program.path() + QStringLiteral("/rcdf.modl.tmp");
+    ASSERT_TRUE(db::extractContainer(db::templatePath(program.path()), shared).ok());
+    db::Connection reader;
+    ASSERT_TRUE(reader.open(shared, db::Connection::Mode::ReadOnly).ok());
+
     const QString a = program.path() + QStringLiteral("/日报");
     const QString b = program.path() + QStringLiteral("/月报");
     for (const QString& base : {a, b}) {
+        workbook::Workbook book;
+        ASSERT_TRUE(workbook::saveWorkbook(book, base + QStringLiteral(".xlsx")).ok());
         QFile f(base + QStringLiteral(".rdsl"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(" {x}\r\n");
@@ -78,13 +97,20 @@ TEST_F(RptcraftProgram, TwoDesignersRunSideBySideAndCloseOnTerminate)
     start(first, QString(QChar(1)) + a + QChar(1));
     start(second, QString(QChar(1)) + b);
     ASSERT_TRUE(waitFor([&] { return catchesTerminate(first.processId()) && catchesTerminate(second.processId()); }));
+    ASSERT_TRUE(waitFor([&] { return templateCopies().size() == 2; })) << templateCopies().join(u' ').toStdString();
+    EXPECT_TRUE(templateCopies().contains(QStringLiteral("rcdf.modl.%1.tmp").arg(first.processId())));
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_EQ(templateCopies(), (QStringList{QStringLiteral("rcdf.modl.%1.tmp").arg(second.processId())}));
+    EXPECT_TRUE(QFile::exists(shared));
+    EXPECT_EQ(reader.scalar(QStringLiteral("select count(*) from 汇总")).value().toInt(), 0);
     ::kill(pid_t(second.processId()), SIGTERM);
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(templateCopies().isEmpty());
+    EXPECT_TRUE(QFile::exists(shared));
     winui::settings::setStoreFolder(store.path());
     bool placed = false;
     for (const auto& [key, value] : winui::settings::getAllSettings(

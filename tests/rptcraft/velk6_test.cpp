@@ -5,6 +5,8 @@
 #include "tests/common/terminate.h"
 
 #include "common/ddeclient.h"
+#include "platform/db/recordtables.h"
+#include "platform/winui/programfolder.h"
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
@@ -27,6 +29,7 @@ class Velk6StartsRptcraft : public shelltest::ShellTest {};
 TEST_F(Velk6StartsRptcraft, ToolsStartsTheDesignerWhichClosesOnTerminate)
 {
     writeProgramFiles();
+    ASSERT_TRUE(db::writeTemplate(db::templatePath(winui::programFolder())).ok());
     QFile::remove(programFile(QStringLiteral("rptcraft")));
     ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rptcraft"), programFile(QStringLiteral("rptcraft"))));
     ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);

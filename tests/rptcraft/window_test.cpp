@@ -1,66 +1,35 @@
 // The main window under the offscreen platform, driven by object names: the
-// command line, a report's script loaded at start, commands from the menus,
-// saving with the page-title question and the recent reports, and closing.
-#include "rptcraft/scripteditor/designerwindow.h"
-#include "rptcraft/scripteditor/reportscript.h"
+// command line, the template copy, a report's pair opened at start, saving
+// and save-as with their questions, the recent reports, closing.
+#include "designerfixture.h"
 
-#include "common/msgbox.h"
-#include "platform/text/gbk.h"
-#include "platform/winui/programfolder.h"
-#include "platform/winui/settings.h"
+#include "rptcraft/scripteditor/workbookwindow.h"
+#include "platform/workbook_ui/sheetview.h"
+#include "tests/common/terminate.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QTemporaryDir>
+#include <QListView>
+#include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "qtprint.h"
+#include <csignal>
 
 using namespace rptcraft;
+using designertest::DesignerTest;
 namespace rs = reportscript;
 
 namespace {
 
-class RptcraftWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "rptcraft_window_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        ASSERT_TRUE(program.isValid() && elsewhere.isValid() && store.isValid());
-        winui::setProgramFolder(program.path());
-        winui::settings::setStoreFolder(store.path());
-        common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
-        common::scriptAnswers({});
-    }
-    void TearDown() override
-    {
-        common::clearScript();
-        winui::settings::setStoreFolder(QString());
-        winui::setProgramFolder(QString());
-    }
-    static void writeScriptFile(const QString& path, const QStringList& lines)
-    {
-        ASSERT_TRUE(rs::writeScript(path, lines));
-    }
-    static QByteArray bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir program, elsewhere, store;
-};
+class RptcraftWindow : public DesignerTest {};
+
+QStringList recentCaptions(const DesignerWindow& w)
+{
+    QStringList out;
+    for (QAction* a : w.recentItems())
+        out << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    return out;
+}
 
 } // namespace
 
@@ -98,52 +67,56 @@ TEST(RptcraftArgs, CommandLineTable)
     }
 }
 
-TEST_F(RptcraftWindow, OpensTheScriptOfTheCommandLineAndSavesItWithItsQuestions)
+TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
 {
     const QString base = elsewhere.path() + QStringLiteral("/日报");
-    const QStringList script = {
-        rs::joinInstruction(QLatin1Char('1'), {QStringLiteral("日报"), QStringLiteral("B2")}),
-        rs::joinInstruction(QLatin1Char(' '), {QStringLiteral("月报"), QStringLiteral("C3")}),
-        QString(),
-    };
-    writeScriptFile(base + QStringLiteral(".rdsl"), script);
+    const QStringList script = {instruction(QLatin1Char('1'), QStringLiteral("日报"), QStringLiteral("B2")),
+                                instruction(QLatin1Char(' '), QStringLiteral("月报"), QStringLiteral("C3")), QString()};
+    writePair(base, script);
     DesignerWindow w;
     w.show();
-    w.start(*parseDesignerArgs(QString(QChar(1)) + base + QChar(1)));
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base) + QChar(1))));
     EXPECT_EQ(w.reportPath(), base + QStringLiteral(".xlsx"));
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：") + base);
-    auto* list = w.findChild<QListWidget*>(QStringLiteral("List1"));
-    ASSERT_EQ(list->count(), 3);
+    ASSERT_TRUE(w.workbookWindow());
+    EXPECT_TRUE(w.workbookWindow()->isVisible());
+    EXPECT_EQ(w.workbookWindow()->book()->sheet(0).name(), QStringLiteral("日报"));
+    auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
+    ASSERT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(w.lines().lines(), script);
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2_0"))->text(), QStringLiteral("第1行"));
     EXPECT_TRUE(w.lines().scriptSaved);
 
-    // commands the window cannot run yet stay disabled
-    for (const char* name : {"新建报表", "打开报表", "另存为", "打开记录", "findText", "目标定位", "类型", "修改"})
+    // what the instruction editor, the report type dialog and the view and
+    // help windows would run stays disabled; the rest is there
+    for (const char* name : {"类型", "修改", "字体", "关于", "使用说明"})
         EXPECT_FALSE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
+    for (const char* name : {"新建报表", "打开报表", "另存为", "保存表格", "关闭报表", "打开记录", "关闭记录",
+                             "findText", "目标定位"})
+        EXPECT_TRUE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
 
-    list->setCurrentRow(2);
+    list->setCurrentIndex(list->model()->index(2, 0));
     w.action(QStringLiteral("插入暂停符"))->trigger();
-    EXPECT_EQ(list->item(2)->text(), rs::pauseLine());
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), rs::pauseLine());
     EXPECT_FALSE(w.lines().scriptSaved);
 
     // save: the sheet without a page title is warned about; cancel keeps the file
     const QByteArray before = bytes(base + QStringLiteral(".rdsl"));
     common::scriptAnswers({{2, std::nullopt}});
     w.action(QStringLiteral("保存"))->trigger();
-    EXPECT_EQ(common::shownBoxes().back().text,
-              QStringLiteral("工作表{月报}无页标题，无法输出{月报}的内容。\n\n继续保存吗？"));
+    EXPECT_EQ(lastText(), QStringLiteral("工作表{月报}无页标题，无法输出{月报}的内容。\n\n继续保存吗？"));
     EXPECT_EQ(bytes(base + QStringLiteral(".rdsl")), before);
 
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
     w.action(QStringLiteral("保存"))->trigger();
     EXPECT_TRUE(w.lines().scriptSaved);
-    EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("保存完毕...\n"));
+    EXPECT_EQ(lastText(), QStringLiteral("保存完毕...\n"));
     EXPECT_EQ(bytes(base + QStringLiteral(".rdsl")), rs::encodeScript(w.lines().lines()));
     auto recent = winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles"));
     ASSERT_EQ(recent.size(), 1);
     EXPECT_EQ(recent.front().second, base);
     EXPECT_TRUE(recent.front().first.startsWith(QStringLiteral("日报20")));
+    EXPECT_EQ(recentCaptions(w), QStringList{QStringLiteral("&1：") + base});
 
     // a second save adds no second entry
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
@@ -152,17 +125,70 @@ TEST_F(RptcraftWindow, OpensTheScriptOfTheCommandLineAndSavesItWithItsQuestions)
 
     QImage shot = w.grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    if (const QByteArray to = qgetenv("RPTCRAFT_GRAB_FOLDER"); !to.isEmpty())
+    if (const QByteArray to = qgetenv("RPTCRAFT_GRAB_FOLDER"); !to.isEmpty()) {
         shot.save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_main.png"));
+        w.workbookWindow()->grab().save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_workbook.png"));
+    }
     EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.workbookWindow()->isVisible());
+    EXPECT_FALSE(w.workbookWindow()->book());
+}
+
+TEST_F(RptcraftWindow, EachDesignerUnwrapsTheTemplateUnderANameOfItsOwnAndDeletesOnlyThat)
+{
+    // what another reader of the template unwrapped under the old shared name
+    const QString shared = program.path() + QStringLiteral("/rcdf.modl.tmp");
+    ASSERT_TRUE(db::extractContainer(db::templatePath(program.path()), shared).ok());
+    const QByteArray sharedBytes = bytes(shared);
+    {
+        DesignerWindow w;
+        ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+        const QString copy = w.templateCopy().path();
+        EXPECT_NE(copy, shared);
+        EXPECT_TRUE(QFileInfo(copy).isFile());
+        EXPECT_EQ(QFileInfo(copy).path(), program.path());
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(QFile::exists(copy));
+    }
+    EXPECT_EQ(bytes(shared), sharedBytes);
+
+    // a missing template ends the start with its message
+    QFile::remove(db::templatePath(program.path()));
+    DesignerWindow w;
+    common::scriptAnswers({{1, std::nullopt}});
+    EXPECT_FALSE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+    EXPECT_EQ(lastText(), QStringLiteral("即将退出报表设计，原因是：\n\n以下模板文件丢失：\n") + db::templatePath(program.path()));
+    EXPECT_EQ(common::shownBoxes().back().captions.value(0), QStringLiteral("退出"));
+
+    // a template that is no container (its header length is no number) too
+    QFile bad(db::templatePath(program.path()));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("velk5     abcdefghij" + QByteArray(64, 'x'));
+    bad.close();
+    DesignerWindow again;
+    common::scriptAnswers({{1, std::nullopt}});
+    EXPECT_FALSE(again.start(*parseDesignerArgs(QString(QChar(1)))));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n"))) << qPrintable(lastText());
+    EXPECT_FALSE(lastText().contains(QStringLiteral("以下模板文件丢失")));
+}
+
+TEST_F(RptcraftWindow, AStartWithAMissingWorkbookEndsWithTheStartFailure)
+{
+    const QString base = program.path() + QStringLiteral("/报表");
+    ASSERT_TRUE(rs::writeScript(base + QStringLiteral(".rdsl"), {QStringLiteral(" {a}")}));
+    DesignerWindow w;
+    common::scriptAnswers({{1, std::nullopt}});
+    EXPECT_FALSE(w.start(*parseDesignerArgs(arg1(base))));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n"))) << qPrintable(lastText());
+    EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("退出"));
 }
 
 TEST_F(RptcraftWindow, FailedSaveKeepsTheOldScriptAndSaysSo)
 {
     const QString base = program.path() + QStringLiteral("/报表");
-    writeScriptFile(base + QStringLiteral(".rdsl"), {QStringLiteral(" {a}")});
+    writePair(base, {QStringLiteral(" {a}")});
     DesignerWindow w;
-    w.start(*parseDesignerArgs(QString(QChar(1)) + base));
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
     w.lines().insertEmpty();
     // a folder in the script's place: the file cannot be replaced
     const QString script = base + QStringLiteral(".rdsl");
@@ -170,34 +196,37 @@ TEST_F(RptcraftWindow, FailedSaveKeepsTheOldScriptAndSaysSo)
     ASSERT_TRUE(QDir().mkdir(script));
     common::scriptAnswers({{1, std::nullopt}});
     EXPECT_FALSE(w.saveScript(base + QStringLiteral(".xlsx")));
-    EXPECT_TRUE(common::shownBoxes().back().text.startsWith(QStringLiteral("保存失败！\n")));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n")));
     EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("保存设计"));
     EXPECT_TRUE(QFileInfo(script).isDir());
     // inside the program folder: no recent entry
     EXPECT_TRUE(winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")).isEmpty());
+    common::scriptAnswers({{7, std::nullopt}});
+    w.close();
 }
 
-TEST_F(RptcraftWindow, EmptyOrMissingScriptAndClosingQuestions)
+TEST_F(RptcraftWindow, EmptyScriptAndClosingQuestions)
 {
     const QString base = program.path() + QStringLiteral("/新报表");
+    writePair(base, {});
     DesignerWindow w;
     common::scriptAnswers({{1, std::nullopt}});
-    w.start(*parseDesignerArgs(QString(QChar(1)) + base));
-    EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("这个报表执行方案内容为空！\n"));
-    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".rdsl")));
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    EXPECT_EQ(lastText(), QStringLiteral("这个报表执行方案内容为空！\n"));
     EXPECT_EQ(w.lines().lines(), QStringList{QString()});
 
     // unsaved changes: Cancel keeps the report open, No closes it
     w.lines().insertPause();
     common::scriptAnswers({{2, std::nullopt}});
     EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.workbookWindow());
     common::scriptAnswers({{7, std::nullopt}});
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("当前报表的脚本已改变，是否保存？"));
+    EXPECT_EQ(lastText(), QStringLiteral("当前报表的脚本已改变，是否保存？"));
 
     // no report, unsaved lines: 不退出 keeps the program running
     DesignerWindow bare;
-    bare.start(*parseDesignerArgs(QString(QChar(1))));
+    ASSERT_TRUE(bare.start(*parseDesignerArgs(QString(QChar(1)))));
     bare.lines().insertPause();
     common::scriptAnswers({{2, std::nullopt}});
     EXPECT_FALSE(bare.close());
@@ -206,4 +235,253 @@ TEST_F(RptcraftWindow, EmptyOrMissingScriptAndClosingQuestions)
     EXPECT_TRUE(bare.close());
     EXPECT_EQ(winui::settings::getSetting(QStringLiteral("kvor"), bare.windowTitle(), QStringLiteral("Width")),
               QStringLiteral("10000"));
+}
+
+TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
+{
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)) + QChar(1))));
+    EXPECT_TRUE(w.newReport());
+    EXPECT_EQ(w.reportPath(), program.path() + QStringLiteral("/Book1.xlsx"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名："));
+    ASSERT_TRUE(w.workbookWindow());
+    EXPECT_FALSE(w.workbookWindow()->hasFile());
+    EXPECT_FALSE(w.workbookWindow()->findChild<QAction*>(QStringLiteral("编辑版式"))->isEnabled());
+
+    // save, discard or cancel: cancel keeps the report
+    common::scriptAnswers({{2, std::nullopt}});
+    w.action(QStringLiteral("关闭报表"))->trigger();
+    EXPECT_EQ(lastText(), QStringLiteral("是否保存对“Book1”的更改？"));
+    EXPECT_EQ(common::shownBoxes().back().style, common::YesNoCancel | common::Exclamation);
+    EXPECT_FALSE(w.reportPath().isEmpty());
+
+    // yes: the workbook goes where the save dialog says, then the report closes
+    const QString kept = elsewhere.path() + QStringLiteral("/留下");
+    w.pickSaveFile = [&](const QString&, const QString&, const QString& proposed) {
+        EXPECT_EQ(proposed, program.path() + QStringLiteral("/Book1.xlsx"));
+        return kept;
+    };
+    common::scriptAnswers({{6, std::nullopt}});
+    w.action(QStringLiteral("关闭报表"))->trigger();
+    EXPECT_TRUE(QFile::exists(kept + QStringLiteral(".xlsx")));
+    EXPECT_TRUE(w.reportPath().isEmpty());
+    EXPECT_FALSE(w.newReport());
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：(双击打开一个报表)"));
+    EXPECT_EQ(w.lines().lines(), QStringList{QString()});
+
+    // 新建报表 with no report open makes one here; then a second asks for a second designer
+    w.action(QStringLiteral("新建报表"))->trigger();
+    EXPECT_TRUE(w.newReport());
+    QStringList started;
+    w.startDesigner = [&](const QString& program, const QString& argument) {
+        started << program << argument;
+        return true;
+    };
+    common::scriptAnswers({{1, std::nullopt}});
+    w.action(QStringLiteral("新建报表"))->trigger();
+    EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + QChar(1)}));
+    EXPECT_TRUE(w.newReport());
+    // discard
+    common::scriptAnswers({{7, std::nullopt}});
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
+{
+    const QString base = program.path() + QStringLiteral("/日报");
+    const QStringList script = {instruction(QLatin1Char('1'), QStringLiteral("日报"), QStringLiteral("A1"))};
+    writePair(base, script);
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    w.lines().insertPause();
+    const QByteArray oldBook = bytes(base + QStringLiteral(".xlsx"));
+    const QByteArray oldScript = bytes(base + QStringLiteral(".rdsl"));
+
+    // a new name outside the program folder: both files written, the hint shown
+    const QString week = elsewhere.path() + QStringLiteral("/周报");
+    w.pickSaveFile = [&](const QString&, const QString& title, const QString&) {
+        EXPECT_EQ(title, QStringLiteral("另存为..."));
+        return week;
+    };
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    w.action(QStringLiteral("另存为"))->trigger();
+    EXPECT_EQ(w.reportPath(), week + QStringLiteral(".xlsx"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：<") + week + QStringLiteral(">"));
+    EXPECT_TRUE(QFile::exists(week + QStringLiteral(".xlsx")));
+    EXPECT_EQ(bytes(week + QStringLiteral(".rdsl")), rs::encodeScript(w.lines().lines()));
+    EXPECT_EQ(w.workbookWindow()->filePath(), week + QStringLiteral(".xlsx"));
+    EXPECT_TRUE(w.lines().scriptSaved);
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("提示：只有保存到工作路径(") + program.path()));
+    EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), oldBook);
+    EXPECT_EQ(bytes(base + QStringLiteral(".rdsl")), oldScript);
+    const auto recent = winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles"));
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_TRUE(recent.front().first.startsWith(QStringLiteral("周报")));
+
+    // either file of a pair that exists is replaced only on Yes
+    struct Case {
+        bool book, script;
+        int answer;
+        bool replaced;
+    } cases[] = {{true, false, 7, false}, {false, true, 7, false}, {false, true, 6, true}, {true, true, 6, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString target = program.path() + QStringLiteral("/备份%1").arg(++n);
+        if (c.book)
+            ASSERT_TRUE(QFile::copy(base + QStringLiteral(".xlsx"), target + QStringLiteral(".xlsx")));
+        if (c.script) {
+            QFile f(target + QStringLiteral(".rdsl"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old\r\n");
+        }
+        w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return target + QStringLiteral(".xlsx"); };
+        common::scriptAnswers({{c.answer, std::nullopt}, {1, std::nullopt}});
+        w.action(QStringLiteral("另存为"))->trigger();
+        EXPECT_EQ(common::shownBoxes().front().title, QStringLiteral("另存为"));
+        EXPECT_TRUE(common::shownBoxes().front().text.startsWith(QStringLiteral("下面的文件已存在：\n")));
+        EXPECT_EQ(common::shownBoxes().front().style, 308);
+        EXPECT_EQ(w.reportPath() == target + QStringLiteral(".xlsx"), c.replaced) << n;
+        EXPECT_EQ(bytes(target + QStringLiteral(".rdsl")) == QByteArray("old\r\n"), c.script && !c.replaced) << n;
+    }
+    w.close();
+}
+
+TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
+{
+    writePair(program.path() + QStringLiteral("/日报"), {QString()});
+    ASSERT_TRUE(rs::writeScript(program.path() + QStringLiteral("/月报.rdsl"), {QString()}));
+    QDir(program.path()).mkdir(QStringLiteral("子"));
+    writePair(program.path() + QStringLiteral("/子/年报"), {QString()});
+    const QString both = elsewhere.path() + QStringLiteral("/周报");
+    const QString noBook = elsewhere.path() + QStringLiteral("/旬报");
+    const QString gone = elsewhere.path() + QStringLiteral("/季报");
+    writePair(both, {QString()});
+    ASSERT_TRUE(rs::writeScript(noBook + QStringLiteral(".rdsl"), {QString()}));
+    for (const auto& [key, value] : {std::pair{QStringLiteral("周报1"), both}, std::pair{QStringLiteral("旬报1"), noBook},
+                                     std::pair{QStringLiteral("季报1"), gone}})
+        winui::settings::saveSetting(QStringLiteral("kvor"), QStringLiteral("recentFiles"), key, value);
+
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+    EXPECT_EQ(recentCaptions(w), (QStringList{QStringLiteral("&1：日报"), QStringLiteral("&2：月报【无表】"),
+                                              QStringLiteral("&3：") + both,
+                                              QStringLiteral("&4：") + noBook + QStringLiteral(" (disabled)")}));
+    EXPECT_EQ(winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")).size(), 2);
+
+    // the item without its workbook asks for the pair, which says what is missing
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    w.recentItems().at(1)->trigger();
+    EXPECT_EQ(common::shownBoxes().front().text,
+              QStringLiteral("下面的EXCEL工作簿没找到：\n") + program.path() + QStringLiteral("/月报.xlsx"));
+    EXPECT_EQ(w.reportPath(), program.path() + QStringLiteral("/月报.xlsx"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：") + program.path() + QStringLiteral("/月报"));
+
+    // with a report open, the next opens in a second designer
+    QStringList started;
+    w.startDesigner = [&](const QString& p, const QString& a) {
+        started << p << a;
+        return true;
+    };
+    common::scriptAnswers({{2, std::nullopt}});
+    w.recentItems().at(2)->trigger();
+    EXPECT_TRUE(started.isEmpty());
+    common::scriptAnswers({{1, std::nullopt}});
+    w.recentItems().at(2)->trigger();
+    EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + both + QChar(1)}));
+
+    // the open dialog: either file of a pair, and nothing else
+    struct Pick {
+        QString path;
+        QString message;
+    } picks[] = {{program.path() + QStringLiteral("/日报.XLSX"), QStringLiteral("这不是报表文件：\n") + program.path() + QStringLiteral("/日报.XLSX")},
+                 {program.path() + QStringLiteral("/日报.rdsl"), QStringLiteral("无法同时打开两个文件,在新窗口中打开？")}};
+    for (const Pick& p : picks) {
+        w.pickOpenFile = [&](const QString&, const QString&) { return p.path; };
+        common::scriptAnswers({{2, std::nullopt}});
+        w.action(QStringLiteral("打开报表"))->trigger();
+        EXPECT_EQ(lastText(), p.message);
+    }
+
+    // once the workbook of a stored pair is gone too, the next rebuild drops it
+    QFile::remove(noBook + QStringLiteral(".rdsl"));
+    w.refreshSchemeMenu();
+    EXPECT_EQ(winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")).size(), 1);
+    EXPECT_EQ(w.recentItems().size(), 3);
+    common::scriptAnswers({{7, std::nullopt}});
+    w.close();
+}
+
+TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReadsItBack)
+{
+    const QString base = program.path() + QStringLiteral("/版式");
+    writePair(base, {QString()});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    WorkbookWindow* book = w.workbookWindow();
+    QStringList opened;
+    WorkbookWindow::setDesktopOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    book->findChild<QAction*>(QStringLiteral("编辑版式"))->trigger();
+    WorkbookWindow::setDesktopOpener({});
+    EXPECT_EQ(opened, QStringList{base + QStringLiteral(".xlsx")});
+
+    // the spreadsheet program saves a new layout while this window still has the old one
+    workbook::Workbook newer;
+    ASSERT_TRUE(newer.addSheet(QStringLiteral("第二页")).ok());
+    ASSERT_TRUE(workbook::saveWorkbook(newer, base + QStringLiteral(".xlsx")).ok());
+    const QByteArray written = bytes(base + QStringLiteral(".xlsx"));
+    // saving from here now would put the older copy over it: refused
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    w.action(QStringLiteral("保存表格"))->trigger();
+    EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("保存Excel表格吗？"));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n"))) << qPrintable(lastText());
+    EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
+    // the window reads the saved file
+    EXPECT_TRUE(QTest::qWaitFor([&] { return book->book()->sheetCount() == 2; }, 10000));
+    EXPECT_EQ(book->book()->sheet(1).name(), QStringLiteral("第二页"));
+    // and saves it again in place once it holds the newer content
+    common::scriptAnswers({{1, std::nullopt}});
+    w.action(QStringLiteral("保存表格"))->trigger();
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(RptcraftWindow, ASecondDesignerStartsByItsPathWithTheReportOfItsArgument)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rptcraft"), program.path() + QStringLiteral("/rptcraft")));
+    qputenv("VELK_PROGRAM_FOLDER", program.path().toLocal8Bit());
+    qputenv("VELK_SETTINGS_FOLDER", store.path().toLocal8Bit());
+    const QString first = program.path() + QStringLiteral("/日报");
+    const QString second = program.path() + QStringLiteral("/月报");
+    writePair(first, {QString()});
+    writePair(second, {QString()});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(first))));
+    const QString own = QFileInfo(w.templateCopy().path()).fileName();
+    common::scriptAnswers({{1, std::nullopt}});
+    w.openReport(second);
+    EXPECT_EQ(w.reportPath(), first + QStringLiteral(".xlsx"));
+
+    // the other designer shows itself by its own template copy
+    auto others = [&] {
+        QStringList copies = QDir(program.path()).entryList({QStringLiteral("rcdf.modl.*.tmp")}, QDir::Files);
+        copies.removeAll(own);
+        return copies;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return others().size() == 1; }, 20000));
+    const qint64 pid = others().front().section(QLatin1Char('.'), 2, 2).toLongLong();
+    ASSERT_GT(pid, 0);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(args.value(0))).absoluteFilePath(), program.path() + QStringLiteral("/rptcraft"));
+    EXPECT_EQ(QString::fromLocal8Bit(args.value(1)), QString(QChar(1)) + second + QChar(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesTerminate(pid); }, 20000));
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return others().isEmpty(); }, 20000));
+    qunsetenv("VELK_PROGRAM_FOLDER");
+    qunsetenv("VELK_SETTINGS_FOLDER");
+    w.close();
 }

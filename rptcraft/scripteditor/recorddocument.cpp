@@ -1,0 +1,62 @@
+#include "rptcraft/scripteditor/recorddocument.h"
+
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace rptcraft {
+
+TemplateCopy::~TemplateCopy()
+{
+    close();
+}
+
+QString TemplateCopy::copyPathFor(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("/rcdf.modl.%1.tmp").arg(QCoreApplication::applicationPid());
+}
+
+std::optional<TemplateCopy::Failure> TemplateCopy::open(const QString& programFolder)
+{
+    close();
+    const QString source = db::templatePath(programFolder);
+    if (!QFileInfo(source).isFile())
+        return Failure{QString(), QStringLiteral("以下模板文件丢失：\n") + source};
+    const QString copy = copyPathFor(programFolder);
+    if (auto extracted = db::extractContainer(source, copy); !extracted)
+        return Failure{extracted.error().message(), QString()};
+    m_path = copy;
+    if (db::Status st = m_conn.open(copy, db::Connection::Mode::ReadOnly); !st)
+        return Failure{st.message(), QString()};
+    return std::nullopt;
+}
+
+void TemplateCopy::close()
+{
+    m_conn.close();
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+    m_path.clear();
+}
+
+std::optional<QString> recordDocumentName(const QString& path)
+{
+    const qsizetype at = path.lastIndexOf(QStringLiteral(".rcdf"));
+    if (at < 0 || path.size() - (at + 5) > 1)
+        return std::nullopt;
+    return path.left(at + 5);
+}
+
+db::Status openRecordCopy(const QString& documentPath, db::Connection& conn)
+{
+    conn.close();
+    const QString copy = documentPath + QStringLiteral(".tmp");
+    if (auto extracted = db::extractContainer(documentPath, copy); !extracted)
+        return extracted.error();
+    return conn.open(copy, db::Connection::Mode::ReadOnly);
+}
+
+} // namespace rptcraft

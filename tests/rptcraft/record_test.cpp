@@ -1,0 +1,126 @@
+// The record document beside the report: opened from a copy of its database
+// image beside it, read-only, without asking its password; refused with a
+// message, and named nowhere, when it cannot be read.
+#include "designerfixture.h"
+
+#include "platform/db/recordset.h"
+
+#include <QLabel>
+
+using namespace rptcraft;
+using designertest::DesignerTest;
+
+namespace {
+
+class RptcraftRecord : public DesignerTest {
+protected:
+    // A record document from the template, with one 汇总 row and a password.
+    QString makeDocument(const QString& name, const QByteArray& password = "secret12")
+    {
+        const QString path = elsewhere.filePath(name);
+        const QString work = elsewhere.filePath(QStringLiteral("work.tmp"));
+        EXPECT_TRUE(db::extractContainer(db::templatePath(program.path()), work).ok());
+        {
+            db::Connection conn;
+            EXPECT_TRUE(conn.open(work).ok());
+            EXPECT_TRUE(conn.execute(QStringLiteral("insert into 汇总 (汇总号) values ('0701')")).ok());
+        }
+        EXPECT_TRUE(db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), password), work).ok());
+        QFile::remove(work);
+        return path;
+    }
+    QString label(const DesignerWindow& w) { return w.findChild<QLabel*>(QStringLiteral("Label1_1"))->text(); }
+};
+
+} // namespace
+
+TEST_F(RptcraftRecord, ADocumentWithAPasswordOpensFromACopyBesideItReadOnly)
+{
+    const QString doc = makeDocument(QStringLiteral("一月.rcdf"));
+    const QString base = program.path() + QStringLiteral("/日报");
+    writePair(base, {QString()});
+    DesignerWindow w;
+    // started as the print-task editor starts it: the document first, then the report
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base) + QChar(2) + doc)));
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << "no password question";
+    EXPECT_EQ(w.recordDocumentPath(), doc);
+    EXPECT_EQ(label(w), QStringLiteral("记录文档：") + doc);
+    const QByteArray whole = bytes(doc);
+    const auto header = db::parseContainerHeader(whole);
+    ASSERT_TRUE(header.ok());
+    EXPECT_EQ(bytes(doc + QStringLiteral(".tmp")), whole.mid(header.value().imageOffset));
+    ASSERT_TRUE(w.recordConnection().isOpen());
+    EXPECT_TRUE(w.recordConnection().readOnly());
+    EXPECT_EQ(w.recordConnection().scalar(QStringLiteral("select 汇总号 from 汇总")).value().toString(), QStringLiteral("0701"));
+    EXPECT_FALSE(w.recordConnection().execute(QStringLiteral("delete from 汇总")).ok());
+
+    // 打开记录 over an open one asks first; cancelling the dialog leaves none open
+    w.pickOpenFile = [](const QString&, const QString& title) {
+        EXPECT_EQ(title, QStringLiteral("打开记录文件"));
+        return QString();
+    };
+    common::scriptAnswers({{2, std::nullopt}});
+    w.action(QStringLiteral("打开记录"))->trigger();
+    EXPECT_EQ(lastText(), QStringLiteral("这将关闭当前已打开的记录文件：\n") + doc);
+    EXPECT_EQ(w.recordDocumentPath(), doc);
+    common::scriptAnswers({{1, std::nullopt}});
+    w.action(QStringLiteral("打开记录"))->trigger();
+    EXPECT_TRUE(w.recordDocumentPath().isEmpty());
+    EXPECT_FALSE(w.recordConnection().isOpen());
+    EXPECT_EQ(label(w), QStringLiteral("记录文档名：（已关闭）"));
+    EXPECT_TRUE(QFile::exists(doc + QStringLiteral(".tmp")));   // left in place
+    w.close();
+}
+
+TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
+{
+    const QString good = makeDocument(QStringLiteral("好.rcdf"));
+    auto write = [&](const QString& name, const QByteArray& content) {
+        QFile f(elsewhere.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    const QString notNumber = write(QStringLiteral("长度.rcdf"), "velk5     abcdefghij" + QByteArray(100, 'x'));
+    const QString shortOne = write(QStringLiteral("短.rcdf"), "velk5     500       " + QByteArray(40, 'x'));
+    QByteArray notDb = bytes(good);
+    notDb.replace(db::parseContainerHeader(notDb).value().imageOffset, 16, QByteArray(16, 'z'));
+    const QString image = write(QStringLiteral("非库.rcdf"), notDb);
+    const QString upper = write(QStringLiteral("大写.RCDF"), bytes(good));
+    const QString bak = write(QStringLiteral("好.rcdf.bak"), bytes(good));
+    const QString missing = elsewhere.filePath(QStringLiteral("无.rcdf"));
+
+    struct Case {
+        QString path;
+        QString starts;   // the box's text begins so
+    } cases[] = {
+        {missing, QStringLiteral("下面的记录文件没找到：\n") + missing},
+        {upper, QStringLiteral("这不是记录文件：\n") + upper},
+        {bak, QStringLiteral("这不是记录文件：\n") + bak},
+        {QString(), QStringLiteral("这不是记录文件：\n")},
+        {notNumber, QStringLiteral("无法打开下面的记录文件：\n") + notNumber + QLatin1Char('\n')},
+        {shortOne, QStringLiteral("无法打开下面的记录文件：\n") + shortOne + QLatin1Char('\n')},
+        {image, QStringLiteral("无法打开下面的记录文件：\n") + image + QLatin1Char('\n')},
+    };
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+    for (const Case& c : cases) {
+        common::scriptAnswers({{1, std::nullopt}});
+        w.openVELK(c.path);
+        ASSERT_EQ(common::shownBoxes().size(), 1) << qPrintable(c.path);
+        EXPECT_TRUE(lastText().startsWith(c.starts)) << qPrintable(lastText());
+        EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("打开记录"));
+        EXPECT_TRUE(w.recordDocumentPath().isEmpty());
+        EXPECT_EQ(label(w), QStringLiteral("记录文档名：(双击打开文档)"));
+        EXPECT_FALSE(w.recordConnection().isOpen());
+    }
+    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".tmp")));
+    EXPECT_EQ(bytes(image), notDb);
+
+    // one character after ".rcdf" (a NUL left by a dialog) is dropped
+    common::scriptAnswers({});
+    w.openVELK(good + QChar(0));
+    EXPECT_EQ(w.recordDocumentPath(), good);
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    w.close();
+}
