@@ -93,7 +93,7 @@ QStringList RecordDocuments::builtFileCommands()
 
 QStringList RecordDocuments::pendingFileCommands()
 {
-    return {QStringLiteral("File_打印"), QStringLiteral("File_管理员"), QStringLiteral("File_常用记录文件(0)")};
+    return {QStringLiteral("File_管理员"), QStringLiteral("File_常用记录文件(0)")};
 }
 
 std::function<void()> RecordDocuments::fileCommand(const QString& name)

@@ -105,11 +105,12 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     setCommand(QStringLiteral("Tool_导出"), [this] { Tool_导出_Click(); });
     setCommand(QStringLiteral("Tool_报表设计"), [this] { Tool_报表设计_Click(); });
     setCommand(QStringLiteral("File_退出"), [this] { close(); });
-    // The document commands of the File menu. 打印, 管理员 and the document
-    // manager wait for the print dialog, docwarden and docshelf.
+    // The document commands of the File menu. 管理员 and the document
+    // manager wait for docwarden and docshelf.
     documents::RecordDocuments& records = m_app.records();
     for (const QString& name : documents::RecordDocuments::builtFileCommands())
         setCommand(name, records.fileCommand(name));
+    setCommand(QStringLiteral("File_打印"), [this] { m_app.services.reports->printReport(); });
     connectToolbar();
     connectStatusBar();
     connectToolsMenus();
