@@ -93,7 +93,7 @@ QStringList RecordDocuments::builtFileCommands()
 
 QStringList RecordDocuments::pendingFileCommands()
 {
-    return {QStringLiteral("File_打印")};
+    return {};
 }
 
 std::function<void()> RecordDocuments::fileCommand(const QString& name)

@@ -119,8 +119,10 @@ int runTool(const QString& title, int toolNo, const QString& arguments)
     Velk6App& a = app();
     ShellState& s = a.state;
 
-    // 1. Permission password for tools 3 to 7 when a user password is stored.
-    if (!permissionGiven(toolNo))
+    // 1. Permission password for tools 3 to 7 when a user password is stored;
+    // the designer started on a report of the print-task editor asks none.
+    const bool designerOnReport = toolNo == toolRptcraft && !arguments.isEmpty();
+    if (!designerOnReport && !permissionGiven(toolNo))
         return -1;
 
     // 2. The command.
@@ -135,9 +137,11 @@ int runTool(const QString& title, int toolNo, const QString& arguments)
     case toolSqlbench: line = queryArgs(); break;
     case toolDocwarden: enable = false; line = trimmedEnd(line); break;
     case toolRptcraft: {
-        const qint64 task = startCompanion(a, toolRptcraft, QString(QChar(1)));
+        // The Tools menu starts it empty (Chr(1)); the print-task editor hands
+        // it DesignerArgs and reports a failed start itself.
+        const qint64 task = startCompanion(a, toolRptcraft, designerOnReport ? arguments : QString(QChar(1)));
         s.toolTasks[toolRptcraft] = task;
-        if (task == 0)
+        if (task == 0 && !designerOnReport)
             common::myMsgBox(form, QStringLiteral("没找到报表设计程序：") + QChar(10) + s.programFolder + QStringLiteral("/rptcraft"),
                              QStringLiteral("打开报表设计"), 16, QStringLiteral("知道了"));
         return 0;

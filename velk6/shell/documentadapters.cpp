@@ -1,4 +1,5 @@
 #include "velk6/shell/documentadapters.h"
+#include "velk6/printing/formprint.h"
 
 #include "platform/ipc/processtracker.h"
 #include "velk6/documents/doclist.h"
@@ -401,6 +402,8 @@ QWidget* PasswordDialogServices::dialog(documents::StateFlag flag) const
 {
     if (flag == flagPasswordDialog || flag == flagPasswordChangeDialog)
         return documents::PasswordFrame::loaded(flag);
+    if (flag == documents::PrintDialog)
+        return printing::FormPrint::loaded();
     return nullptr;
 }
 

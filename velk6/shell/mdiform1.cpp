@@ -107,10 +107,11 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     setCommand(QStringLiteral("File_退出"), [this] { close(); });
     setCommand(QStringLiteral("File_常用记录文件(0)"), [this] { File_常用记录文件_Click(0); });
     setCommand(QStringLiteral("File_管理员"), [this] { File_管理员_Click(); });
-    // The document commands of the File menu. 打印 waits for the print dialog.
+    // The document commands of the File menu.
     documents::RecordDocuments& records = m_app.records();
     for (const QString& name : documents::RecordDocuments::builtFileCommands())
         setCommand(name, records.fileCommand(name));
+    setCommand(QStringLiteral("File_打印"), [this] { m_app.services.reports->printReport(); });
     connectToolbar();
     connectStatusBar();
     connectToolsMenus();

@@ -1,4 +1,5 @@
 #include "velk6/shell/velk6app.h"
+#include "velk6/shell/printservices.h"
 
 #include "platform/ipc/commandserver.h"
 #include "platform/ipc/processtracker.h"
@@ -68,6 +69,7 @@ Velk6App::Velk6App()
     g_instance = this;
     services.documents = std::make_unique<RecordDocumentServices>(*this);
     services.dialogs = std::make_unique<PasswordDialogServices>(*this);
+    services.reports = std::make_unique<PrintServices>(*this);
     // A sender is known by the process velk6 started for a tool only while
     // that very process runs; a process id given again to another program
     // never counts.

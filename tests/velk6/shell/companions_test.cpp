@@ -202,9 +202,11 @@ TEST_F(Companions, DesignerIsOnlyRecorded)
 {
     script(QStringLiteral("rptcraft"), QStringLiteral("wait"));
     world.open(1);
-    EXPECT_EQ(velk6::runTool(QStringLiteral("报表设计"), 7, QStringLiteral("ignored")), 0);
+    // The print-task editor's start: DesignerArgs as the only argument.
+    const QString args = QChar(1) + QStringLiteral("/prog/日报") + QChar(2) + QStringLiteral("/data/o'brien/一号.rcd");
+    EXPECT_EQ(velk6::runTool(QStringLiteral("报表设计"), 7, args), 0);
     const QJsonObject g = got(QStringLiteral("rptcraft"));
-    EXPECT_EQ(g.value(QStringLiteral("line")).toString(), QString(QChar(1)));
+    EXPECT_EQ(g.value(QStringLiteral("line")).toString(), args);
     EXPECT_EQ(app->state.toolTasks[7], g.value(QStringLiteral("pid")).toInteger());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(world.slotTable[1].gridEnabled);

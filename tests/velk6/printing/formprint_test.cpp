@@ -1,0 +1,299 @@
+// The print dialog over a small program folder: a document, a report pair
+// whose pages are the three tank rows and a cancelled sheet, print tasks, and
+// scripted boxes.
+#include "tests/velk6/reports/reportworld.h"
+
+#include "platform/text/gbk.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook_ui/previewwindow.h"
+#include "velk6/printing/formprint.h"
+#include "velk6/printing/pageoutput.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace printing;
+
+namespace {
+
+const QString kBatch = QStringLiteral("200701010000001");
+
+Ins tankRows(const QString& mark, const QString& sheet)
+{
+    Ins i;
+    i.mark = mark;
+    i.sheet = sheet;
+    i.cell = QStringLiteral("A1");
+    i.source = QStringLiteral("罐明细");
+    i.field = QStringLiteral("罐号");
+    i.range = QStringLiteral("*");
+    return i;
+}
+
+struct Job {
+    QString page;   // A1 of the printed sheet
+    int copies;
+    bool operator==(const Job&) const = default;
+    friend void PrintTo(const Job& j, std::ostream* os) { *os << j.page.toStdString() << "×" << j.copies; }
+};
+
+class PrintDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.makeDocument();
+        w.insert(QStringLiteral("汇总"), {QStringLiteral("汇总号")}, {kBatch});
+        for (int i = 1; i <= 3; ++i)
+            w.insert(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("罐号")},
+                     {kBatch + QStringLiteral("-000%1").arg(i), QStringLiteral("T%1").arg(i)});
+        Ins cancelled = tankRows(QStringLiteral(" "), QStringLiteral("空"));
+        cancelled.source = QStringLiteral("管线明细");
+        cancelled.field = QStringLiteral("管线号");
+        cancelled.range = QStringLiteral("#");
+        cancelled.noSource = QStringLiteral("清空_取消工作表");
+        w.writeScript(QStringLiteral("日报"), {tankRows(QStringLiteral("1"), QStringLiteral("S")).line()});
+        w.writeWorkbook(QStringLiteral("日报"), {QStringLiteral("S")});
+        w.writeScript(QStringLiteral("取消"), {cancelled.line()});
+        w.writeWorkbook(QStringLiteral("取消"), {QStringLiteral("空")});
+        writeTask(QStringLiteral("日常"), false, 2);
+        writeTask(QStringLiteral("逐页任务"), true, 3);
+        setPrintSeam([this](const PrintJob& job) {
+            const auto& sheet = job.book->sheet(job.sheet);
+            jobs.append({workbook::valueAsText(*job.book, sheet, *workbook::parseCellName(QStringLiteral("A1"))),
+                         job.copies});
+            return workbook::Result::success();
+        });
+    }
+    void TearDown() override
+    {
+        setPrintSeam({});
+        if (auto* p = previewWindow())
+            delete p;
+    }
+
+    void writeTask(const QString& name, bool pageByPage, int copies)
+    {
+        reports::PrintTask t;
+        t.pageByPage = pageByPage;
+        t.copies = int16_t(copies);
+        t.reports = {QStringLiteral("日报"), QStringLiteral("取消")};
+        ASSERT_TRUE(reports::writePrintTask(w.folder, name, t));
+    }
+
+    std::unique_ptr<FormPrint> dialog(const QString& defaultTask = {})
+    {
+        PrintEnvironment env;
+        env.programFolder = w.folder;
+        env.workbookPassword = w.doc.workbookPassword;
+        env.workPath = w.workPath;
+        env.mainBatch = kBatch;
+        env.formatVersion = 5;
+        env.defaultTask = defaultTask;
+        env.currentKey = kBatch;
+        env.selectedKeys = selectedKeys;
+        env.setPrintFlag = [this](bool on) { flagLog.append(on); };
+        env.statusPanel = [this](int panel, const QString&) {
+            if (panel == 4 && onPanel)
+                onPanel(++panelPasses);
+        };
+        return std::make_unique<FormPrint>(env, PrintObjects {w.task, w.script, w.state, printMode, choice});
+    }
+    QStringList listTexts(const FormPrint& f) const
+    {
+        QStringList texts;
+        for (int i = 0; i < f.List1->count(); ++i)
+            texts.append(f.List1->item(i)->text() + (f.List1->item(i)->checkState() == Qt::Checked ? " ✓" : ""));
+        return texts;
+    }
+    QString toolTmp() const { return w.folder + QStringLiteral("/tool.tmp"); }
+
+    ReportWorld w;
+    int printMode = 1;
+    QString choice;
+    QStringList selectedKeys;
+    QList<bool> flagLog;
+    QList<Job> jobs;
+    int panelPasses = 0;
+    std::function<void(int)> onPanel;
+};
+
+} // namespace
+
+TEST(PrintDialogValues, KeysAndCopies)
+{
+    EXPECT_EQ(selectedKeyList(QStringLiteral("A1"), {}), QStringLiteral("'A1'"));
+    EXPECT_EQ(selectedKeyList(std::nullopt, {}), QString());
+    EXPECT_EQ(selectedKeyList(QStringLiteral("A1"), {QStringLiteral("B'2"), QStringLiteral("C3")}),
+              QStringLiteral("'B''2','C3'"));
+    const struct {
+        const char* text;
+        int copies;
+    } cases[] = {{"3", 3}, {"2.6", 3}, {"x", 0}, {"", 0}, {"-1", -1}, {"12abc", 12}, {" 4", 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(copiesValue(QString::fromUtf8(c.text)), c.copies) << c.text;
+    EXPECT_EQ(previewSheetName(QStringLiteral("1:T1【日报.S.罐号】")), QStringLiteral("1 . T1"));
+    EXPECT_EQ(previewSheetName(QString(40, QLatin1Char('x'))).size(), 30);
+}
+
+TEST_F(PrintDialog, LoadWithDefaultTaskBuildsTheRangeAndUnloadGivesEverythingBack)
+{
+    selectedKeys = {kBatch + QStringLiteral("-0001"), kBatch + QStringLiteral("-0003")};
+    auto f = dialog(QStringLiteral("逐页任务"));
+    f->load();
+    EXPECT_EQ(FormPrint::loaded(), f.get());
+    QFile marker(toolTmp());
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text::fromGbk(marker.readAll()).trimmed(), QStringLiteral("打印"));
+    marker.close();
+    EXPECT_EQ(flagLog, QList<bool> {true});
+    EXPECT_EQ(w.state.selectedKeyList, QStringLiteral("'%1-0001','%1-0003'").arg(kBatch));
+    EXPECT_TRUE(w.state.sharedRecordset.connection().isOpen());
+
+    ASSERT_EQ(f->Combo1->count(), 2);
+    EXPECT_EQ(f->Combo1->itemText(0), QStringLiteral("逐页任务"));
+    EXPECT_EQ(f->Combo1->currentText(), QStringLiteral("逐页任务"));
+    EXPECT_EQ(w.state.currentPrintTask, QStringLiteral("逐页任务"));
+    EXPECT_TRUE(w.task.defaultTask);
+    EXPECT_EQ(f->Text1->text(), QStringLiteral("3"));
+    EXPECT_EQ(listTexts(*f), (QStringList {"1:T1【日报.S.罐号】 ✓", "2:T2【日报.S.罐号】 ✓", "3:T3【日报.S.罐号】 ✓",
+                                           "？:【取消.空 因无管线号该工作表从此被取消】"}));
+    EXPECT_EQ(w.state.printRange.pageTotal, 3);
+    EXPECT_EQ(f->Check1->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("注意：打印份数 = 3")));
+    EXPECT_TRUE(f->Timer1->isActive());
+
+    // A cancelled entry cannot be ticked; 全部范围 ticks the others.
+    f->List1->item(3)->setCheckState(Qt::Checked);
+    EXPECT_EQ(f->List1->item(3)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("第4页已被取消，无法打印。")));
+    f->List1->item(0)->setCheckState(Qt::Unchecked);
+    f->List1->item(1)->setCheckState(Qt::Unchecked);
+    f->List1->item(2)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(f->Check1->checkState(), Qt::Unchecked);
+    f->Check1->click();
+    EXPECT_EQ(listTexts(*f).filter(QStringLiteral("✓")).size(), 3);
+    EXPECT_EQ(f->Command1[0]->text(), QStringLiteral("检查第 &1 页"));
+
+    printMode = 4;
+    f->unload();
+    EXPECT_FALSE(QFile::exists(toolTmp()));
+    EXPECT_EQ(flagLog, (QList<bool> {true, false}));
+    EXPECT_EQ(printMode, 1);
+    EXPECT_FALSE(w.state.sharedRecordset.connection().isOpen());
+    EXPECT_EQ(FormPrint::loaded(), nullptr);
+}
+
+TEST_F(PrintDialog, WithoutDefaultTaskNothingIsSelected)
+{
+    auto f = dialog();
+    f->load();
+    EXPECT_EQ(f->Combo1->count(), 2);
+    EXPECT_EQ(f->Combo1->currentIndex(), -1);
+    EXPECT_EQ(f->Text1->text(), QStringLiteral("0"));
+    EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("请先选择一个打印任务......")));
+    EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("注意：打印份数 = 0")));
+    // An empty range refuses the output with its box.
+    common::scriptAnswers({{1, {}}});
+    f->Command1[1]->click();
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("打印"));
+    EXPECT_TRUE(jobs.isEmpty());
+}
+
+TEST_F(PrintDialog, CopiesGiveTheJobsInOrder)
+{
+    const struct {
+        const char* task;
+        const char* copies;
+        QList<Job> jobs;
+    } cases[] = {
+        {"日常", "3", {{"T1", 1}, {"T3", 1}, {"T1", 1}, {"T3", 1}, {"T1", 1}, {"T3", 1}}},
+        {"逐页任务", "3", {{"T1", 3}, {"T3", 3}}},
+        {"日常", "0", {}},
+        {"逐页任务", "x", {}},
+        {"逐页任务", "-1", {}},
+    };
+    for (const auto& c : cases) {
+        jobs.clear();
+        auto f = dialog(QString::fromUtf8(c.task));
+        f->load();
+        f->List1->item(1)->setCheckState(Qt::Unchecked);
+        f->Text1->setText(QString::fromUtf8(c.copies));
+        f->Command1[1]->click();
+        EXPECT_EQ(jobs, c.jobs) << c.task << " " << c.copies;
+        f->unload();
+    }
+}
+
+TEST_F(PrintDialog, ImmediatePrintingPrintsEveryPageOnceWithoutShowing)
+{
+    printMode = 0;
+    choice = QStringLiteral("逐页任务");
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(jobs, (QList<Job> {{"T1", 1}, {"T2", 1}, {"T3", 1}}));
+    EXPECT_FALSE(f->isLoadedDialog());
+    EXPECT_FALSE(QFile::exists(toolTmp()));
+    EXPECT_EQ(printMode, 1);
+}
+
+TEST_F(PrintDialog, PreviewAndTestSheetsInAWindowThatOutlivesTheDialog)
+{
+    {
+        auto f = dialog(QStringLiteral("日常"));
+        f->load();
+        f->List1->item(1)->setCheckState(Qt::Unchecked);
+        f->Command1[4]->click();
+        EXPECT_TRUE(jobs.isEmpty());
+        f->List1->setCurrentRow(1);
+        f->Command1[0]->click();
+        f->unload();
+    }
+    auto* window = previewWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(window->workbookCount(), 2);
+    workbook::Workbook* test = window->currentWorkbook();
+    ASSERT_EQ(test->sheetCount(), 1);
+    EXPECT_EQ(test->sheet(0).name(), QStringLiteral("检查2"));
+    EXPECT_EQ(workbook::valueAsText(*test, test->sheet(0), *workbook::parseCellName(QStringLiteral("A1"))),
+              QStringLiteral("T2"));
+}
+
+TEST_F(PrintDialog, PreviewStoppedByEscKeepsTheSheetsMadeSoFar)
+{
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    // Esc at the second page's pass; the question is answered 终止任务.
+    onPanel = [](int passes) { winui::keys::setTestEscape(passes == 2); };
+    common::scriptAnswers({{6, {}}});
+    f->Command1[4]->click();
+    f->unload();
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("退出"));
+    workbook::Workbook* book = previewWindow()->currentWorkbook();
+    ASSERT_EQ(book->sheetCount(), 1);
+    EXPECT_EQ(book->sheet(0).name(), QStringLiteral("1 . T1"));
+}
+
+// Writes both dialogs to PNGs when VELK_GRAB_DIR names a folder (for looking at them).
+TEST_F(PrintDialog, GrabForLooking)
+{
+    const QByteArray out = qgetenv("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP();
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    f->show();
+    f->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/formprint.png"));
+    f->unload();
+}

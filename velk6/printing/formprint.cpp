@@ -1,0 +1,661 @@
+#include "velk6/printing/formprint.h"
+
+#include "common/msgbox.h"
+#include "platform/text/vbconv.h"
+#include "platform/workbook/workbook.h"
+#include "velk6/printing/formprinta.h"
+#include "velk6/printing/pageoutput.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace printing {
+
+namespace {
+
+FormPrint*& loadedSlot()
+{
+    static FormPrint* dialog = nullptr;
+    return dialog;
+}
+
+const QString kCancelledEnd = QStringLiteral("被取消】");
+
+QString toolTmpPath(const QString& folder) { return folder + QStringLiteral("/tool.tmp"); }
+
+void errorBox(QWidget* owner, const QString& text, const QString& title)
+{
+    common::myMsgBox(owner, text, title, 16, QStringLiteral("知道了"));
+}
+
+QColor listColour(int index)
+{
+    switch (index) {
+    case 2: return QColor(192, 192, 192);
+    case 3: return QColor(255, 0, 0);
+    case 4: return QColor(0, 192, 0);
+    case 5: return QColor(0, 0, 255);
+    case 6: return QColor(255, 128, 0);
+    default: return QColor(0, 0, 0);
+    }
+}
+
+} // namespace
+
+QString selectedKeyList(const std::optional<QString>& currentKey, const QStringList& selectedKeys)
+{
+    auto quoted = [](QString key) {
+        key.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + key + QLatin1Char('\'');
+    };
+    if (selectedKeys.isEmpty())
+        return currentKey ? quoted(*currentKey) : QString();
+    QStringList keys;
+    for (const QString& k : selectedKeys)
+        keys.append(quoted(k));
+    return keys.join(QLatin1Char(','));
+}
+
+int copiesValue(const QString& text)
+{
+    const double v = text::val(text);
+    if (!std::isfinite(v) || std::abs(v) > 1e6)
+        return 0;
+    return int(std::nearbyint(v));
+}
+
+FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent)
+    : QDialog(parent ? parent : env.mainWindow), m_env(std::move(env)), m_obj(objects)
+{
+    setWindowTitle(QStringLiteral("打印报表"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    buildControls();
+
+    m_doc.programFolder = m_env.programFolder;
+    m_doc.workbookPassword = m_env.workbookPassword;
+    m_doc.mainBatch = m_env.mainBatch;
+    m_doc.currentTable = m_env.currentTable;
+    m_doc.formatVersion = m_env.formatVersion;
+
+    m_host.printDialog = this;
+    m_host.mainWindow = m_env.mainWindow;
+    m_host.statusPanel = m_env.statusPanel;
+    m_host.progress = m_env.progress;
+    m_host.pageOutput = [this](reports::PageOutput page) {
+        // A preview sheet is named after the entry as the list shows it.
+        if (QListWidgetItem* item = List1->item(page.page - 1))
+            page.line = item->text();
+        const QString failure = outputPage(page, m_obj.state.outputWorkbook.get());
+        if (!failure.isEmpty())
+            m_pageFailure = failure;
+    };
+    m_host.testOutput = [this](const reports::PageOutput& page, const QString& notes) {
+        if (!notes.isEmpty())
+            errorBox(this, notes, QStringLiteral("单页测试"));
+        const QString failure = outputTestPage(page, m_obj.state.outputWorkbook.get());
+        if (!failure.isEmpty())
+            m_pageFailure = failure;
+    };
+}
+
+FormPrint::~FormPrint()
+{
+    unload();
+}
+
+FormPrint* FormPrint::loaded() { return loadedSlot(); }
+
+void FormPrint::buildControls()
+{
+    QFont song(QStringLiteral("宋体"));
+    song.setPointSizeF(12);
+    QFont song105(QStringLiteral("宋体"));
+    song105.setPointSizeF(10.5);
+
+    Image1 = new QLabel(this);
+    Image1->setFixedWidth(150);
+    Image1->setStyleSheet(QStringLiteral("background-color: rgb(0, 64, 128);"));
+    Label2 = new QLabel(Image1);
+    Label2->setFont(song105);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
+    Label2->setCursor(Qt::PointingHandCursor);
+    Label2->installEventFilter(this);
+    auto* imageLayout = new QVBoxLayout(Image1);
+    imageLayout->setContentsMargins(6, 6, 6, 6);
+    imageLayout->addWidget(Label2);
+
+    Combo1 = new QComboBox(this);
+    Combo1->setFont(song);
+    auto* comboLabel = new QLabel(QStringLiteral("任务名称(&N):"), this);
+    comboLabel->setBuddy(Combo1);
+
+    Text1 = new QLineEdit(QStringLiteral("1"), this);
+    Text1->setAlignment(Qt::AlignCenter);
+    Text1->setMaxLength(2);
+    Text1->setFixedWidth(40);
+    UpDown1 = new QSpinBox(this);
+    UpDown1->setRange(0, 99);
+    UpDown1->setValue(1);
+    UpDown1->setFixedWidth(20);
+    UpDown1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    UpDown1->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; selection-color: transparent; }"));
+    auto* copiesLabel = new QLabel(QStringLiteral("打印份数(&I):"), this);
+    copiesLabel->setBuddy(Text1);
+
+    List1 = new QListWidget(this);
+    List1->setFont(song105);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* listLabel = new QLabel(QStringLiteral("打印范围(&E):"), this);
+    listLabel->setBuddy(List1);
+    Check1 = new QCheckBox(QStringLiteral("全部范围(&F)"), this);
+    Check1->setTristate(true);
+
+    const char* captions[5] = {"检查第0页(&T)", "打印", "取消", "高级(&A)", "预览(&V)"};
+    const char* tips[5] = {"单页测试(与其它页无运算关系)", "勾选的页输出到打印机", "关闭打印窗口", "打印任务设置",
+                           "勾选的页输出到Excel文档"};
+    for (int i = 0; i < 5; ++i) {
+        Command1[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        Command1[i]->setToolTip(QString::fromUtf8(tips[i]));
+        Command1[i]->setAutoDefault(false);
+    }
+    Command1[1]->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(comboLabel, 0, 0);
+    grid->addWidget(Combo1, 0, 1, 1, 3);
+    grid->addWidget(copiesLabel, 1, 0);
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->setSpacing(0);
+    copiesRow->addWidget(Text1);
+    copiesRow->addWidget(UpDown1);
+    copiesRow->addStretch();
+    grid->addLayout(copiesRow, 1, 1);
+    grid->addWidget(Check1, 1, 3, Qt::AlignRight);
+    grid->addWidget(listLabel, 2, 0, 1, 2);
+    grid->addWidget(List1, 3, 0, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    for (int i : {3, 0, 4, 1, 2})
+        buttons->addWidget(Command1[i]);
+    grid->addLayout(buttons, 4, 0, 1, 4);
+
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(Image1);
+    top->addLayout(grid, 1);
+    resize(560, 380);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &FormPrint::onBlinkTick);
+
+    connect(Combo1, &QComboBox::activated, this, [this](int) {
+        if (!m_selfSelect)
+            selectTask(Combo1->currentText());
+    });
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QSignalBlocker block(UpDown1);
+        UpDown1->setValue(std::clamp(copiesValue(text), 0, 99));
+        if (m_obj.printMode != 0)
+            label2Msg();
+    });
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int v) { Text1->setText(QString::number(v)); });
+    connect(List1, &QListWidget::itemChanged, this, &FormPrint::onItemChanged);
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { onEntryClicked(); });
+    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) { setTestCaption(row + 1); });
+    connect(Check1, &QCheckBox::clicked, this, [this](bool) { onCheck1Clicked(); });
+    connect(Command1[0], &QPushButton::clicked, this, &FormPrint::singlePageTest);
+    connect(Command1[1], &QPushButton::clicked, this, [this] { printPages(false); });
+    connect(Command1[4], &QPushButton::clicked, this, [this] { printPages(true); });
+    connect(Command1[2], &QPushButton::clicked, this, &FormPrint::reject);
+    connect(Command1[3], &QPushButton::clicked, this, &FormPrint::openEditor);
+}
+
+void FormPrint::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    loadedSlot() = this;
+    QStringList failures;
+
+    // 1. The busy marker.
+    QFile marker(toolTmpPath(m_env.programFolder));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write("\xb4\xf2\xd3\xa1\r\n") < 0)
+        failures.append(QStringLiteral("无法写入tool.tmp：") + marker.errorString());
+    marker.close();
+
+    // 2-3. The interpreter's tables and the working task.
+    m_obj.state.printRange.clear();
+    m_obj.state.parsedReport.clear();
+    m_obj.task.resetForDialog();
+    m_obj.state.currentPrintTask.clear();
+    m_obj.state.outputWorkbook.reset();
+
+    // 5. The read-only connection on the working copy.
+    m_obj.state.closeSharedConnection();
+    if (const db::Status s = m_obj.state.openSharedConnection(m_env.workPath); !s)
+        failures.append(s.error().message());
+
+    // 6. The keys of the grid.
+    m_obj.state.selectedKeyList = selectedKeyList(m_env.currentKey, m_env.selectedKeys);
+
+    // 7.
+    if (m_env.setPrintFlag)
+        m_env.setPrintFlag(true);
+
+    const QStringList tasks = reports::listPrintTasks(m_env.programFolder);
+    if (m_obj.printMode != 0) {
+        const QString own = m_env.defaultTask;
+        if (!own.isEmpty())
+            Combo1->addItem(own);
+        for (const QString& t : tasks)
+            if (t != own)
+                Combo1->addItem(t);
+        Combo1->setCurrentIndex(own.isEmpty() ? -1 : 0);
+        if (!own.isEmpty()) {
+            m_obj.task.defaultTask = true;
+            selectTask(own);
+            m_obj.task.defaultTask = true;
+            if (m_env.statusPanel) {
+                m_env.statusPanel(1, {});
+                m_env.statusPanel(4, {});
+            }
+        }
+        Text1->setText(QString::number(m_obj.task.copies));
+        if (!failures.isEmpty())
+            errorBox(this, failures.join(QLatin1Char('\n')), QStringLiteral("打印"));
+        label2Msg();
+        return;
+    }
+
+    // Immediate printing: every numbered page once, one copy each.
+    Combo1->addItem(m_obj.printTaskChoice);
+    Combo1->setCurrentIndex(0);
+    selectTask(m_obj.printTaskChoice);
+    Text1->setText(QStringLiteral("1"));
+    printPages(false);
+    unload();
+}
+
+void FormPrint::unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    hide();
+    Timer1->stop();
+    m_obj.state.outputWorkbook.reset();
+    m_obj.state.reportWorkbook.reset();
+    m_obj.state.workbookReport.clear();
+    m_obj.state.sharedRecordset.close();
+    m_obj.state.closeSharedConnection();
+    if (m_env.setPrintFlag)
+        m_env.setPrintFlag(false);
+    m_obj.printMode = 1;
+    if (m_env.statusPanel) {
+        m_env.statusPanel(1, {});
+        m_env.statusPanel(4, {});
+    }
+    QFile::remove(toolTmpPath(m_env.programFolder));
+    if (loadedSlot() == this)
+        loadedSlot() = nullptr;
+}
+
+void FormPrint::done(int result)
+{
+    if (m_running)
+        return;   // Esc goes to the run's own question
+    unload();
+    QDialog::done(result);
+}
+
+void FormPrint::reject()
+{
+    if (m_running)
+        return;
+    QDialog::reject();
+}
+
+void FormPrint::closeEvent(QCloseEvent* event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool FormPrint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
+        common::myMsgBox(this, Label2->text(), QStringLiteral("打印提示"), 64);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int FormPrint::run(int mode, int page)
+{
+    m_doc.printMode = m_obj.printMode;
+    return reports::runReportScript(mode, page, {m_obj.task, m_obj.script, m_obj.state, m_doc, m_host});
+}
+
+void FormPrint::setRunning(bool on)
+{
+    m_running = on;
+    Combo1->setEnabled(!on);
+    for (int i = 0; i < 5; ++i)
+        Command1[i]->setEnabled(!on);
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FormPrint::hideProgress()
+{
+    if (m_env.progress)
+        m_env.progress(-1);
+}
+
+void FormPrint::selectTask(const QString& name)
+{
+    reports::readPrintTask(m_env.programFolder, name, m_obj.task);
+    m_obj.state.printRange.clear();
+    List1->clear();
+    m_obj.state.parsedReport.clear();
+    m_obj.state.currentPrintTask = name;
+    refreshPrintRange(true);
+    if (m_obj.printMode != 0)
+        setListColor();
+    Text1->setText(QString::number(m_obj.task.copies));
+    if (m_obj.printMode != 0) {
+        label2Msg();
+        m_obj.state.parsedReport.clear();
+    }
+}
+
+void FormPrint::refreshPrintRange(bool resetMacros)
+{
+    m_obj.state.printRange.clear();
+    m_bulkTicking = true;
+    List1->clear();
+    if (resetMacros)
+        m_obj.script.clearPublicMacros();
+    setRunning(true);
+    run(0, 0);
+    setRunning(false);
+    hideProgress();
+
+    auto& range = m_obj.state.printRange;
+    range.pageNumbers.assign(size_t(range.lineCount()), 0);
+    qint64 n = 0;
+    for (int i = 0; i < range.lineCount(); ++i) {
+        const QString line = range.line(i);
+        auto* item = new QListWidgetItem(List1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        if (reports::PrintRange::isCancelled(line)) {
+            item->setText(line);
+            item->setCheckState(Qt::Unchecked);
+        } else {
+            ++n;
+            item->setText(QString::number(n) + QLatin1Char(':') + line);
+            item->setCheckState(Qt::Checked);
+            range.pageNumbers[size_t(i)] = n;
+        }
+    }
+    range.pageTotal = n;
+    m_bulkTicking = false;
+    m_checkBoxSwitch = true;
+    Check1->setCheckState(n == 0 ? Qt::Unchecked : (n == range.lineCount() ? Qt::Checked : Qt::PartiallyChecked));
+    m_checkBoxSwitch = false;
+    setTestCaption(List1->currentRow() + 1);
+}
+
+void FormPrint::setTestCaption(int position)
+{
+    Command1[0]->setText(QStringLiteral("检查第 &") + QString::number(std::max(position, 0)) + QStringLiteral(" 页"));
+}
+
+void FormPrint::onItemChanged(QListWidgetItem* item)
+{
+    if (m_bulkTicking || m_obj.printMode == 0)
+        return;
+    const int position = List1->row(item) + 1;
+    if (item->text().endsWith(kCancelledEnd)) {
+        if (item->checkState() != Qt::Unchecked) {
+            m_bulkTicking = true;
+            item->setCheckState(Qt::Unchecked);
+            m_bulkTicking = false;
+            label2Msg(QStringLiteral("第") + QString::number(position) + QStringLiteral("页已被取消，无法打印。"));
+        }
+        return;
+    }
+    int ticked = 0;
+    for (int i = 0; i < List1->count(); ++i)
+        ticked += List1->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    m_checkBoxSwitch = true;
+    Check1->setCheckState(ticked == 0 ? Qt::Unchecked
+                                      : (ticked == List1->count() ? Qt::Checked : Qt::PartiallyChecked));
+    m_checkBoxSwitch = false;
+    label2Msg();
+}
+
+void FormPrint::onCheck1Clicked()
+{
+    if (m_checkBoxSwitch)
+        return;
+    // A click on a grey box ticks everything.
+    if (Check1->checkState() == Qt::PartiallyChecked)
+        Check1->setCheckState(Qt::Checked);
+    m_bulkTicking = true;
+    label2Msg();
+    const bool tick = Check1->checkState() == Qt::Checked;
+    for (int i = 0; i < List1->count(); ++i) {
+        QListWidgetItem* item = List1->item(i);
+        if (!item->text().endsWith(kCancelledEnd))
+            item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+    }
+    if (List1->count() > 0)
+        List1->setCurrentRow(0);
+    m_bulkTicking = false;
+    setTestCaption(1);
+}
+
+void FormPrint::onEntryClicked()
+{
+    setTestCaption(List1->currentRow() + 1);
+}
+
+void FormPrint::label2Msg(const QString& message)
+{
+    QString text = reports::shownDescription(m_obj.task.description) + QStringLiteral("\n\n");
+    if (Combo1->currentText().isEmpty())
+        text += QStringLiteral("请先选择一个打印任务......\n\n");
+    else if (Check1->checkState() == Qt::Unchecked)
+        text += QStringLiteral("请在打印范围中选择需要输出的报表\n\n");
+    const int copies = copiesValue(Text1->text());
+    if (copies != 1)
+        text += QStringLiteral("注意：打印份数 = ") + QString::number(copies) + QStringLiteral("\n\n");
+    text += message;
+    const QString warnings = m_obj.script.macroWarnings;
+    text += warnings;
+    if (!m_obj.state.printRange.label2Notes.isEmpty())
+        text += QLatin1Char('\n') + m_obj.state.printRange.label2Notes;
+    Label2->setText(text);
+    Image1->setToolTip(warnings);
+    if (!Timer1->isActive()) {
+        m_blinkTicks = 0;
+        Timer1->start();
+    }
+}
+
+void FormPrint::onBlinkTick()
+{
+    ++m_blinkTicks;
+    QFont f = Label2->font();
+    if (m_blinkTicks >= 10) {
+        f.setItalic(false);
+        Timer1->stop();
+    } else {
+        f.setItalic(!f.italic());
+    }
+    Label2->setFont(f);
+}
+
+void FormPrint::setListColor()
+{
+    const QColor c = listColour(m_obj.task.textColour);
+    const QString sheet = QStringLiteral("color: %1;").arg(c.name());
+    List1->setStyleSheet(QStringLiteral("QListWidget { %1 }").arg(sheet));
+    Combo1->setStyleSheet(QStringLiteral("QComboBox { %1 }").arg(sheet));
+    Text1->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(sheet));
+}
+
+void FormPrint::singlePageTest()
+{
+    if (List1->count() == 0) {
+        errorBox(this, QStringLiteral("打印范围不能为空 ！\n"), QStringLiteral("单页查看"));
+        return;
+    }
+    const int k = List1->currentRow() + 1;
+    m_obj.printMode = 1;
+    m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
+    setRunning(true);
+    run(-1, k);
+    setRunning(false);
+    hideProgress();
+    m_obj.state.reportWorkbook.reset();
+    m_obj.state.workbookReport.clear();
+    auto& out = *m_obj.state.outputWorkbook;
+    if (out.sheetCount() >= 2) {
+        out.renameSheet(1, QStringLiteral("检查") + QString::number(k));
+        out.deleteSheet(0);
+    }
+    finishPreview(QStringLiteral("检查") + QString::number(k));
+}
+
+void FormPrint::openEditor()
+{
+    m_obj.state.reportWorkbook.reset();
+    m_obj.state.workbookReport.clear();
+    TaskEditorEnvironment env;
+    env.programFolder = m_env.programFolder;
+    env.documentPath = m_env.fullPath;
+    env.defaultTask = m_env.defaultTask;
+    env.setDefaultTask = [this](const QString& task) {
+        m_env.defaultTask = task;
+        if (m_env.setDefaultTask)
+            m_env.setDefaultTask(task);
+    };
+    env.startDesigner = m_env.startDesigner;
+    env.recentReports = m_env.recentReports;
+    env.removeListedTask = [this](const QString& task) {
+        const int i = Combo1->findText(task);
+        if (i >= 0)
+            Combo1->removeItem(i);
+    };
+    FormPrintA editor(std::move(env), m_obj.task, m_obj.state.currentPrintTask, this);
+    editor.move(geometry().center() - editor.rect().center());
+    editor.exec();
+    onEditorClosed();
+}
+
+void FormPrint::onEditorClosed()
+{
+    QString& current = m_obj.state.currentPrintTask;
+    if (current.endsWith(QChar(1))) {
+        current.chop(1);
+        m_obj.state.printRange.clear();
+        m_obj.state.parsedReport.clear();
+        refreshPrintRange(true);
+    }
+    if (!current.isEmpty()) {
+        if (Combo1->findText(current) < 0)
+            Combo1->addItem(current);
+        if (m_obj.task.defaultTask) {
+            const int i = Combo1->findText(current);
+            if (i > 0) {
+                const QString first = Combo1->itemText(0);
+                Combo1->setItemText(0, current);
+                Combo1->setItemText(i, first);
+            }
+        }
+        m_selfSelect = true;
+        Combo1->setCurrentIndex(Combo1->findText(current));
+        m_selfSelect = false;
+    }
+    setListColor();
+}
+
+void FormPrint::finishPreview(const QString& title)
+{
+    if (m_obj.state.outputWorkbook)
+        showInPreview(std::move(m_obj.state.outputWorkbook), title);
+    if (!m_pageFailure.isEmpty())
+        qWarning("page output: %s", qUtf8Printable(m_pageFailure));
+    m_pageFailure.clear();
+}
+
+void FormPrint::printPages(bool preview)
+{
+    if (List1->count() == 0) {
+        errorBox(this, QStringLiteral("打印范围不能为空，请刷新 ！\n"), QStringLiteral("打印"));
+        return;
+    }
+    if (m_obj.printMode != 0)
+        label2Msg();
+    const int c = copiesValue(Text1->text());
+    int perCommand = m_obj.task.pageByPage ? c : 1;
+    int passes = m_obj.task.pageByPage ? 1 : c;
+    // A copies value below 1 outputs nothing (-1 would be a test run).
+    if (c < 1)
+        perCommand = passes = 0;
+    m_obj.printMode = preview ? 4 : 1;
+    if (preview) {
+        perCommand = passes = 1;
+        m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
+    }
+    setRunning(true);
+    bool stop = false;
+    for (int pass = 1; pass <= passes && perCommand > 0 && !stop; ++pass) {
+        for (int i = 0; i < List1->count() && !stop; ++i) {
+            if (List1->item(i)->checkState() != Qt::Checked)
+                continue;
+            const int r = run(perCommand, i + 1);
+            hideProgress();
+            stop = r == -1;
+        }
+    }
+    setRunning(false);
+    if (preview) {
+        m_obj.state.reportWorkbook.reset();
+        m_obj.state.workbookReport.clear();
+        auto& out = *m_obj.state.outputWorkbook;
+        if (out.sheetCount() >= 2)
+            out.deleteSheet(0);
+        finishPreview(m_obj.state.currentPrintTask);
+    } else if (!m_pageFailure.isEmpty()) {
+        errorBox(this, m_pageFailure, QStringLiteral("打印"));
+        m_pageFailure.clear();
+    }
+    hideProgress();
+}
+
+} // namespace printing

@@ -1,0 +1,122 @@
+#include "velk6/printing/pageoutput.h"
+
+#include "platform/workbook/printing.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook_ui/previewwindow.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace printing {
+
+namespace {
+
+PrintSeam& seamSlot()
+{
+    static PrintSeam seam;
+    return seam;
+}
+
+QPointer<workbook_ui::PreviewWindow>& previewSlot()
+{
+    static QPointer<workbook_ui::PreviewWindow> window;
+    return window;
+}
+
+// The sheet of the filled report workbook that the entry names.
+int pageSheet(const reports::PageOutput& page, QString* error)
+{
+    if (!page.book) {
+        *error = QStringLiteral("报表的Excel表格未能打开");
+        return -1;
+    }
+    const int i = page.book->sheetIndex(page.sheet);
+    if (i < 0)
+        *error = QStringLiteral("找不到工作表：") + page.sheet;
+    return i;
+}
+
+} // namespace
+
+void setPrintSeam(PrintSeam seam) { seamSlot() = std::move(seam); }
+
+workbook::Result printJob(const PrintJob& job)
+{
+    if (seamSlot())
+        return seamSlot()(job);
+    workbook::PrintOptions options;
+    options.copies = job.copies;
+    return workbook::printSheets(*job.book, {job.sheet}, options);
+}
+
+PrintSeam numberedPdfSeam(const QString& folder)
+{
+    auto count = std::make_shared<int>(0);
+    return [folder, count](const PrintJob& job) {
+        workbook::PrintOptions options;
+        options.copies = job.copies;
+        options.outputFile = QDir(folder).filePath(QString::number(++*count) + QStringLiteral(".pdf"));
+        return workbook::printSheets(*job.book, {job.sheet}, options);
+    };
+}
+
+QString previewSheetName(const QString& line)
+{
+    QString name = line;
+    name.replace(QLatin1Char(':'), QStringLiteral(" . "));
+    const qsizetype bracket = name.indexOf(QStringLiteral("【"));
+    if (bracket >= 0)
+        name.truncate(bracket);
+    return name.left(30);
+}
+
+QString outputPage(const reports::PageOutput& page, workbook::Workbook* output)
+{
+    QString error;
+    if (page.printMode == 1) {
+        const int sheet = pageSheet(page, &error);
+        if (sheet < 0)
+            return error;
+        page.book->activateSheet(sheet);
+        return printJob({page.book, sheet, page.mode}).error;
+    }
+    if (page.printMode == 4) {
+        const int sheet = pageSheet(page, &error);
+        if (sheet < 0 || !output)
+            return error;
+        page.book->activateSheet(sheet);
+        if (output->copySheet(*page.book, sheet, previewSheetName(page.line)))
+            return {};
+        return output->copySheet(*page.book, sheet).error;
+    }
+    return {};
+}
+
+QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* output)
+{
+    QString error;
+    const int sheet = pageSheet(page, &error);
+    if (sheet < 0 || !output)
+        return error;
+    page.book->activateSheet(sheet);
+    return output->copySheetAfter(*page.book, sheet, 0).error;
+}
+
+workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title)
+{
+    auto& window = previewSlot();
+    if (!window) {
+        window = new workbook_ui::PreviewWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->addWorkbook(std::move(book), title);
+    window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    return window;
+}
+
+workbook_ui::PreviewWindow* previewWindow() { return previewSlot(); }
+
+} // namespace printing
