@@ -159,7 +159,7 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     velk6::MDIForm1& form = app->mainWindow();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("flist.dat"))));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
-    // Printing, administrators and the document manager wait for their programs.
+    // A File command whose program is not there yet stays disabled.
     for (const QString& name : documents::RecordDocuments::pendingFileCommands())
         EXPECT_FALSE(form.action(name)->isEnabled()) << name.toStdString();
 
