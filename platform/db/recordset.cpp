@@ -858,6 +858,16 @@ QVariant Recordset::value(int index) const
     return r ? r.value() : QVariant();
 }
 
+Result<QVariant> Recordset::valueAt(double bookmark, int index)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    const qint64 p = qint64(bookmark) - 1;
+    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
+        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
+    return d->valueAt(p, index, p == d->pos);
+}
+
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }
 QString Recordset::text(int index) const { return value::vbText(value(index)); }
 

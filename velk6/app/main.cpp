@@ -1,4 +1,5 @@
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridwindows.h"
 
 #include <QApplication>
 
@@ -6,5 +7,6 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     velk6::Velk6App velk6;
+    tablewindow::installGridWindow(velk6);
     return velk6.run(QApplication::arguments());
 }
