@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -474,4 +475,24 @@ TEST_F(Views, TheBatchLineOnSummaryAndDetailTables)
     w->showBatchSummary();
     EXPECT_EQ(slot(1).batchSummaryText, "");
     EXPECT_EQ(app->mainWindow().panelText(5), "");
+}
+
+TEST_F(Views, PictureOfTheWindow)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    Form12* w = threeBatches();
+    app->options.optionTexts[45] = filterState({QString(), autoEntry("品名", "等于", "柴油")}, {}, {"0", "1"});
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    ASSERT_TRUE(w->DataGrid1->setBookmark(2));
+    grids().查看表(0);
+    w->subWindow()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_summary.png"));
+    grids().查看表(1);
+    w->DataGrid1->addSplit(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_detail.png"));
 }
