@@ -307,10 +307,10 @@ bool RecordGrid::setBookmark(qint64 bm)
 {
     if (bm < 1 || bm > m_model->rowCount())
         return false;
-    const int c = std::max(0, col());
-    m_selection->setCurrentIndex(m_model->index(int(bm - 1), c), QItemSelectionModel::NoUpdate);
+    setCurrent(m_model->index(int(bm - 1), std::max(0, col())));
+    // The row comes into view; the split keeps its left column.
     if (GridView* v = split(m_currentSplit))
-        v->scrollTo(m_model->index(int(bm - 1), c));
+        v->scrollTo(m_model->index(int(bm - 1), leftCol(m_currentSplit)));
     return true;
 }
 
@@ -327,7 +327,17 @@ void RecordGrid::setCol(int c)
     const int r = m_selection->currentIndex().isValid() ? m_selection->currentIndex().row() : 0;
     if (m_model->rowCount() == 0)
         return;
-    m_selection->setCurrentIndex(m_model->index(r, c), QItemSelectionModel::NoUpdate);
+    setCurrent(m_model->index(r, c));
+}
+
+void RecordGrid::setCurrent(const QModelIndex& index)
+{
+    // A current cell the program sets does not scroll the splits sideways.
+    for (GridView* v : m_views)
+        v->setAutoScroll(false);
+    m_selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    for (GridView* v : m_views)
+        v->setAutoScroll(true);
 }
 
 QVariant RecordGrid::cellValue(qint64 bm, int c) const
@@ -540,6 +550,22 @@ void RecordGrid::setColumnHidden(int s, int c, bool hidden)
 {
     if (GridView* v = split(s))
         v->setColumnHidden(c, hidden);
+}
+
+void RecordGrid::fitColumnsToContents()
+{
+    // The caption and the first rows, whether or not the grid is laid out yet.
+    const QFontMetrics cells(m_font), heads(m_headFont);
+    const int rows = std::min(m_model->rowCount(), 40);
+    m_syncing = true;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int w = heads.horizontalAdvance(m_model->columnNames().value(c)) + 16;
+        for (int r = 0; r < rows; ++r)
+            w = std::max(w, cells.horizontalAdvance(m_model->data(m_model->index(r, c), Qt::DisplayRole).toString()) + 10);
+        for (GridView* v : m_views)
+            v->setColumnWidth(c, std::min(w, 300));
+    }
+    m_syncing = false;
 }
 
 void RecordGrid::onSectionResized(GridView*, int col, int oldSize, int newSize)

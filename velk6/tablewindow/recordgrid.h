@@ -144,6 +144,8 @@ public:
     void setColumnWidth(int split, int col, double twips);
     bool columnHidden(int split, int col) const;
     void setColumnHidden(int split, int col, bool hidden);
+    // Every column as wide as its caption and the rows in view (at most 300 pixels).
+    void fitColumnsToContents();
 
     // ---- look ------------------------------------------------------------------
     int rowHeight() const;   // twips
@@ -192,6 +194,7 @@ signals:
 private:
     friend class GridView;
     void wireView(GridView* v);
+    void setCurrent(const QModelIndex& index);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void onSelectionChanged();
     void onSectionResized(GridView* v, int col, int oldSize, int newSize);

@@ -175,7 +175,10 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
             }
         }
     }
-    // 14
+    // 14: without a stored layout the columns take the width of their
+    // captions and of the rows shown.
+    if (parseLayout(m_app.options.optionTexts[size_t(22 + kind)]).isEmpty())
+        DataGrid1->fitColumnsToContents();
     formatGrid(s.currentTable);
     applyGridLayout(s.currentTable, 0);
     DataGrid1->setCaption(tableText);
@@ -206,6 +209,11 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
     if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable]);
+    // Each split shows the left column its layout keeps, the first column
+    // without one (making column 2 current must not scroll it away).
+    const QList<SplitLayout> layout = parseLayout(m_app.options.optionTexts[size_t(22 + kind)]);
+    for (int i = 0; i < DataGrid1->splitCount(); ++i)
+        DataGrid1->setLeftCol(i, layout.value(i).leftCol.value_or(0));
     sortCaption();
     if (takeMainBatch)
         showBatchSummary();
