@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,21 +81,36 @@ struct World {
         return qobject_cast<tablewindow::Form12*>(app->records().window(app->docTable.currentSlot()));
     }
 
+    // The rows go in through SQLite directly (the benchmark measures the
+    // window, not the translation of 100,000 inserts).
     static void fill(const QString& workPath)
     {
         db::Connection conn;
         if (!conn.open(workPath))
             return;
-        db::Transaction t(conn);
+        sqlite3* h = conn.handle();
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m) values (?, '', "
+                                              "'2008-05-01 08:00:00', ?, '柴油', ?)").toUtf8();
+        sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
         QRandomGenerator random(7);
         for (int i = 0; i < kRows; ++i) {
-            const QString batch = QStringLiteral("0805%1000000001").arg(i / 100, 5, 10, QLatin1Char('0'));
-            (void)conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m) values (?, '', ?, ?, '柴油', ?)"),
-                               {batch + QStringLiteral("-%1").arg(i % 100, 4, 10, QLatin1Char('0')),
-                                QStringLiteral("2008-5-1 8:00:00"), QStringLiteral("T%1").arg(i % 40),
-                                QString::number(random.bounded(20000) / 1000.0)});
+            const QByteArray key = QStringLiteral("0805%1000001-%2")
+                                       .arg(i / 100, 5, 10, QLatin1Char('0'))
+                                       .arg(i % 100, 4, 10, QLatin1Char('0'))
+                                       .toUtf8();
+            const QByteArray tank = QByteArray("T") + QByteArray::number(i % 40);
+            const QByteArray level = QByteArray::number(random.bounded(20000) / 1000.0);
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, tank.constData(), int(tank.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, level.constData(), int(level.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                fprintf(stderr, "%s\n", sqlite3_errmsg(h));
+            sqlite3_reset(st);
         }
-        (void)t.commit();
+        sqlite3_finalize(st);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
 
     // The grid drawn as it first shows.
@@ -167,6 +184,24 @@ void BM_RequeryAfterNumericSort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RequeryAfterNumericSort)->Unit(benchmark::kMillisecond);
+
+// The record-set layer alone on the same sorted query.
+void BM_RecordsetOpenNumericSort(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.big) {
+        state.SkipWithError("velk6 did not start");
+        return;
+    }
+    db::Connection conn;
+    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath);
+    for (auto _ : state) {
+        db::Recordset rs;
+        (void)rs.open(conn, QStringLiteral("select * from 罐明细 where ( 1=1 ) order by format(液位_m,\"00000000.0000\")"));
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+}
+BENCHMARK(BM_RecordsetOpenNumericSort)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentSwitch(benchmark::State& state)
 {

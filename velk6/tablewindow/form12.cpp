@@ -611,8 +611,9 @@ void Form12::applyGridLayout(int kind, int layoutOnly)
             f.setUnderline(*a.underline);
         if (a.strikeOut)
             f.setStrikeOut(*a.strikeOut);
-        DataGrid1->setGridFont(f);
-        if (m_app.options.optionFlags[flagFitGridToFont] && rowHeight > 0) {
+        const bool fit = m_app.options.optionFlags[flagFitGridToFont];
+        DataGrid1->setGridFont(f, fit);
+        if (fit && rowHeight > 0) {
             const double factor = double(DataGrid1->rowHeight()) / rowHeight;
             const int sp = DataGrid1->currentSplit();
             for (int c = 0; c < DataGrid1->columnCount(); ++c)

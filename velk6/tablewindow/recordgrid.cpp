@@ -277,8 +277,6 @@ void RecordGrid::setRecordset(db::Recordset* rs)
 {
     QVariant previous;
     m_model->setRecordset(rs);
-    for (GridView* v : m_views)
-        applyLook(v);
     if (rs && rs->isOpen() && rs->recordCount() > 0) {
         const qint64 bm = rs->bookmark() > 0 ? qint64(rs->bookmark()) : 1;
         m_selection->setCurrentIndex(m_model->index(int(bm - 1), std::max(0, col())), QItemSelectionModel::NoUpdate);
@@ -585,7 +583,7 @@ void RecordGrid::onRowResized(int oldSize, int newSize)
     m_rowHeightPx = newSize;
     m_syncing = true;
     for (GridView* v : m_views)
-        v->verticalHeader()->setDefaultSectionSize(newSize);
+        setRowsHeight(v, newSize);
     m_syncing = false;
     int cancel = 0;
     emit RowResize(&cancel);
@@ -613,7 +611,7 @@ void RecordGrid::applyLook(GridView* v)
     p.setColor(QPalette::Base, m_back);
     v->setPalette(p);
     v->verticalHeader()->setMinimumSectionSize(1);
-    v->verticalHeader()->setDefaultSectionSize(m_rowHeightPx);
+    setRowsHeight(v, m_rowHeightPx);
     m_syncing = false;
 }
 
@@ -625,15 +623,23 @@ void RecordGrid::setRowHeight(int twips)
     m_rowHeightPx = px;
     m_syncing = true;
     for (GridView* v : m_views)
-        v->verticalHeader()->setDefaultSectionSize(px);
+        setRowsHeight(v, px);
     m_syncing = false;
 }
 
-void RecordGrid::setGridFont(const QFont& font)
+void RecordGrid::setRowsHeight(GridView* v, int px)
 {
-    // The row height follows the font unless it is set afterwards.
+    // Resizing every row of a large table costs a signal a row: only when
+    // the height changes.
+    if (v->verticalHeader()->defaultSectionSize() != px)
+        v->verticalHeader()->setDefaultSectionSize(px);
+}
+
+void RecordGrid::setGridFont(const QFont& font, bool rowsFollow)
+{
     m_font = font;
-    m_rowHeightPx = QFontMetrics(font).height() + 4;
+    if (rowsFollow)
+        m_rowHeightPx = QFontMetrics(font).height() + 4;
     applyLookToAll();
 }
 

@@ -151,7 +151,8 @@ public:
     int rowHeight() const;   // twips
     void setRowHeight(int twips);
     QFont gridFont() const { return m_font; }
-    void setGridFont(const QFont& font);
+    // rowsFollow: the row height follows the font.
+    void setGridFont(const QFont& font, bool rowsFollow = true);
     QFont headFont() const { return m_headFont; }
     void setHeadFont(const QFont& font);
     QColor foreColor() const { return m_fore; }
@@ -201,6 +202,7 @@ private:
     void onRowResized(int oldSize, int newSize);
     void applyLook(GridView* v);
     void applyLookToAll();
+    static void setRowsHeight(GridView* v, int px);
     void syncRows(int value);
     void applySplitSizes();
 
