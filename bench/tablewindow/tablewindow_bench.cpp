@@ -143,8 +143,9 @@ void BM_OpenTableViewAllBatchesToFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_OpenTableViewAllBatchesToFirstPaint)->Unit(benchmark::kMillisecond);
 
-// The record-set layer alone: the same query, then the rows a paint reads.
-void BM_RecordsetOpenQueryAndFirstRows(benchmark::State& state)
+// The record-set layer alone on the query of a view, reading the first
+// `paintRows` rows as a paint does.
+void recordsetAlone(benchmark::State& state, const QString& sql, int paintRows)
 {
     World& w = world();
     if (!w.big) {
@@ -155,12 +156,17 @@ void BM_RecordsetOpenQueryAndFirstRows(benchmark::State& state)
     (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath);
     for (auto _ : state) {
         db::Recordset rs;
-        (void)rs.open(conn, QStringLiteral("select * from 罐明细 where  1=1 "));
-        for (int r = 1; r <= 30; ++r)
+        (void)rs.open(conn, sql);
+        for (int r = 1; r <= paintRows; ++r)
             for (int c = 0; c < rs.fieldCount(); ++c)
                 benchmark::DoNotOptimize(rs.valueAt(r, c));
         benchmark::DoNotOptimize(rs.recordCount());
     }
+}
+
+void BM_RecordsetOpenQueryAndFirstRows(benchmark::State& state)
+{
+    recordsetAlone(state, QStringLiteral("select * from 罐明细 where  1=1 "), 30);
 }
 BENCHMARK(BM_RecordsetOpenQueryAndFirstRows)->Unit(benchmark::kMillisecond);
 
@@ -185,21 +191,9 @@ void BM_RequeryAfterNumericSort(benchmark::State& state)
 }
 BENCHMARK(BM_RequeryAfterNumericSort)->Unit(benchmark::kMillisecond);
 
-// The record-set layer alone on the same sorted query.
 void BM_RecordsetOpenNumericSort(benchmark::State& state)
 {
-    World& w = world();
-    if (!w.big) {
-        state.SkipWithError("velk6 did not start");
-        return;
-    }
-    db::Connection conn;
-    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath);
-    for (auto _ : state) {
-        db::Recordset rs;
-        (void)rs.open(conn, QStringLiteral("select * from 罐明细 where ( 1=1 ) order by format(液位_m,\"00000000.0000\")"));
-        benchmark::DoNotOptimize(rs.recordCount());
-    }
+    recordsetAlone(state, QStringLiteral("select * from 罐明细 where ( 1=1 ) order by format(液位_m,\"00000000.0000\")"), 30);
 }
 BENCHMARK(BM_RecordsetOpenNumericSort)->Unit(benchmark::kMillisecond);
 

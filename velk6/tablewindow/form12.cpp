@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tablewindow {
 
 namespace {
@@ -299,6 +301,25 @@ void Form12::closeEvent(QCloseEvent* e)
         m_rs.reset();
         m_conn.close();
     }
+}
+
+void Form12::fitFontsToRowHeight()
+{
+    const int height = DataGrid1->rowHeight();
+    const double ratio = m_baseRowHeight > 0 ? double(height) / m_baseRowHeight : 1.0;
+    const double scaled = std::nearbyint(std::nearbyint(DataGrid1->gridFont().pointSizeF()) * ratio);
+    const double size = std::clamp(scaled, 5.0, 50.0);
+    QFont f = DataGrid1->gridFont();
+    f.setPointSizeF(size);
+    DataGrid1->setGridFont(f, false);
+    QFont head = DataGrid1->headFont();
+    head.setPointSizeF(size);
+    DataGrid1->setHeadFont(head);
+    m_baseRowHeight = height;
+    if (m_app.options.optionFlags[flagFitGridToFont])
+        for (int s = 0; s < DataGrid1->splitCount(); ++s)
+            for (int c = 0; c < DataGrid1->columnCount(); ++c)
+                DataGrid1->setColumnWidth(s, c, DataGrid1->columnWidth(s, c) * ratio);
 }
 
 void Form12::mouseReleaseEvent(QMouseEvent* e)

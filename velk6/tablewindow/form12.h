@@ -80,6 +80,9 @@ public:
     void applyGridLayout(int kind, int layoutOnly);
     void showBatchSummary();
     void updateCurrentID();
+    // After the user changed the row height: the fonts follow it (and the
+    // column widths with switch 21).
+    void fitFontsToRowHeight();
 
     // ---- state the Parts name ------------------------------------------------------
     bool rowColPaused() const { return m_rowColPaused; }

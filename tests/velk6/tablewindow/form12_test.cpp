@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -203,4 +204,27 @@ TEST_F(GridTest, AWindowAwaitingVerificationHidesItsGridAndNeverStartsTheTimer)
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->DataGrid1->isVisible());
     EXPECT_FALSE(w->TimerAdmin->isActive());
+}
+
+TEST_F(GridTest, FontsFollowTheRowHeight)
+{
+    start();
+    Form12* w = newDocument();
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const struct {
+        int base, height;
+        double font, expected;
+    } cases[] = {{300, 300, 9, 9}, {300, 600, 9, 18}, {300, 60, 9, 5}, {300, 3000, 9, 50}};
+    for (const auto& c : cases) {
+        QFont f = g->gridFont();
+        f.setPointSizeF(c.font);
+        g->setGridFont(f, false);
+        g->setRowHeight(c.base);
+        w->command("exitRowColChange");
+        w->fitFontsToRowHeight();   // base taken from the grid
+        g->setRowHeight(c.height);
+        w->fitFontsToRowHeight();
+        EXPECT_EQ(g->gridFont().pointSizeF(), c.expected) << c.height;
+        EXPECT_EQ(g->headFont().pointSizeF(), c.expected) << c.height;
+    }
 }
