@@ -170,6 +170,8 @@ bool Form12::load()
             sub->showMaximized();
     }
     m_baseRowHeight = DataGrid1->rowHeight();
+    if (QMdiSubWindow* sub = subWindow())
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { windowResized(minimised()); });
     // 20-21
     view_g2m();
     velk6::hookWheel(this, this);
@@ -301,6 +303,39 @@ void Form12::closeEvent(QCloseEvent* e)
         m_rs.reset();
         m_conn.close();
     }
+}
+
+bool Form12::minimised() const
+{
+    if (QMdiSubWindow* sub = subWindow())
+        return sub->windowState().testFlag(Qt::WindowMinimized);
+    return isMinimized();
+}
+
+void Form12::resizeEvent(QResizeEvent* e)
+{
+    DocumentWindow::resizeEvent(e);
+    windowResized(minimised());
+}
+
+void Form12::changeEvent(QEvent* e)
+{
+    DocumentWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !subWindow())
+        windowResized(minimised());
+}
+
+void Form12::windowResized(bool minimisedNow)
+{
+    m_wasResized = true;
+    if (m_slot == 0 || m_loading)
+        return;
+    if (m_wasMinimised) {
+        m_wasMinimised = false;
+        activate();
+    }
+    if (minimisedNow)
+        m_wasMinimised = true;
 }
 
 void Form12::fitFontsToRowHeight()

@@ -90,6 +90,14 @@ public:
     const QList<double>& rowSelBookmarks() const { return m_rowSelBookmarks; }
     int tableRowHeight(int kind) const { return m_tableRowHeights[size_t(qAbs(kind) + 1)]; }
     const documents::DocumentSettings& viewCopy() const { return viewSettings(); }
+    // The window is minimised (its sub-window in the main window's document
+    // area, or the window itself standing alone).
+    bool minimised() const;
+    bool wasMinimised() const { return m_wasMinimised; }
+    // Every change of the window's size or state (minimised, restored), with
+    // whether it is minimised now: after a minimised state the activation
+    // runs once. Resize and state events of the window call it.
+    void windowResized(bool minimisedNow);
 
     // WheelTarget
     QRect gridRect() const override;
@@ -101,6 +109,8 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     documents::DocSlot& docSlot() const;

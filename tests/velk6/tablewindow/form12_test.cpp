@@ -228,3 +228,36 @@ TEST_F(GridTest, FontsFollowTheRowHeight)
         EXPECT_EQ(g->headFont().pointSizeF(), c.expected) << c.height;
     }
 }
+
+TEST_F(GridTest, AMinimisedWindowIgnoresActivationUntilItIsRestored)
+{
+    start();
+    Form12* a = newDocument();
+    Form12* b = newDocument();
+    ASSERT_TRUE(a && b);
+    a->activate();
+    app->options.optionTexts[7] = "甲的";
+    a->view_g2m();
+    b->activate();
+    // The window system reports a minimised window as a resize of it.
+    a->windowResized(true);
+    EXPECT_TRUE(a->wasMinimised());
+    // activating it changes nothing, however often
+    app->options.optionTexts[7] = "乙的";
+    a->activate();
+    a->activate();
+    EXPECT_EQ(app->docTable.currentSlot(), b->slotNumber());
+    EXPECT_EQ(app->options.optionTexts[7], "乙的");
+    // restoring it runs the activation: its slot and its options come back
+    a->windowResized(false);
+    EXPECT_FALSE(a->wasMinimised());
+    EXPECT_EQ(app->docTable.currentSlot(), a->slotNumber());
+    EXPECT_EQ(app->options.optionTexts[7], "甲的");
+    // a further resize runs no activation
+    b->activate();
+    a->windowResized(false);
+    EXPECT_EQ(app->docTable.currentSlot(), b->slotNumber());
+    // later activations run as usual
+    a->activate();
+    EXPECT_EQ(app->docTable.currentSlot(), a->slotNumber());
+}
