@@ -743,8 +743,13 @@ int zhcnUtf8(void*, int n1, const void* s1, int n2, const void* s2)
     auto p1 = static_cast<const unsigned char*>(s1), e1 = p1 + n1;
     auto p2 = static_cast<const unsigned char*>(s2), e2 = p2 + n2;
     while (p1 < e1 && p2 < e2) {
-        // Fast path for equal bytes below 0x80.
-        if (*p1 == *p2 && *p1 < 0x80) {
+        // Fast path for bytes below 0x80: their key is the byte, letters folded.
+        if (*p1 < 0x80 && *p2 < 0x80) {
+            if (*p1 != *p2) {
+                const uint32_t k1 = keys[*p1], k2 = keys[*p2];
+                if (k1 != k2)
+                    return k1 < k2 ? -1 : 1;
+            }
             ++p1;
             ++p2;
             continue;

@@ -66,6 +66,9 @@ public:
 
     QHash<qint64, qint64> positionOfKey;
     bool positionsValid = false;
+    // Up to this many rows found by an indexed find are looked up by a walk
+    // over the keys rather than through positionOfKey.
+    static constexpr size_t kFewMatches = 1024;
 
     bool rowChecked = false;          // the cached row was checked against the stamp since the last move
 
@@ -514,6 +517,24 @@ public:
         auto p = c().prepare(sql);
         if (!p)
             return std::nullopt;
+        StatementGuard g(p.value());
+        bindValue(g.get(), 1, v);
+        std::vector<qint64> found;
+        while (sqlite3_step(g.get()) == SQLITE_ROW)
+            found.push_back(sqlite3_column_int64(g.get(), 0));
+        if (found.empty())
+            return qint64(-1);
+        // A few matching rows are met by walking the keys from the start in
+        // the direction of the search; many, through the map of positions
+        // (built once and kept while the keys stay).
+        if (!positionsValid && found.size() <= kFewMatches) {
+            std::sort(found.begin(), found.end());
+            const qint64 step = dir == SearchDirection::Forward ? 1 : -1;
+            for (qint64 at = start; at >= 0 && at < count(); at += step)
+                if (std::binary_search(found.begin(), found.end(), keys[size_t(at)]))
+                    return at;
+            return qint64(-1);
+        }
         if (!positionsValid) {
             positionOfKey.clear();
             positionOfKey.reserve(qsizetype(keys.size()));
@@ -521,11 +542,9 @@ public:
                 positionOfKey.insert(keys[i], qint64(i));
             positionsValid = true;
         }
-        StatementGuard g(p.value());
-        bindValue(g.get(), 1, v);
         qint64 best = -1;
-        while (sqlite3_step(g.get()) == SQLITE_ROW) {
-            auto it = positionOfKey.constFind(sqlite3_column_int64(g.get(), 0));
+        for (qint64 key : found) {
+            auto it = positionOfKey.constFind(key);
             if (it == positionOfKey.constEnd())
                 continue;
             const qint64 at = it.value();
@@ -856,6 +875,16 @@ QVariant Recordset::value(int index) const
         return {};
     auto r = d->read(index);
     return r ? r.value() : QVariant();
+}
+
+Result<QVariant> Recordset::valueAt(double bookmark, int index)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    const qint64 p = qint64(bookmark) - 1;
+    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
+        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
+    return d->valueAt(p, index, p == d->pos);
 }
 
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }

@@ -142,6 +142,10 @@ public:
     QVariant value(int index) const;
     QString text(const QString& name) const;              // VB text, Null -> ""
     QString text(int index) const;
+    // The value of field index in the row at bookmark, without moving to it
+    // (what a grid reads for the rows it paints); the current row shows its
+    // edit in progress. 3001 when no such row, 3265 when no such field.
+    Result<QVariant> valueAt(double bookmark, int index);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

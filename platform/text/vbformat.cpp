@@ -705,10 +705,50 @@ QString namedDate(const QDateTime& dt, Named n)
 
 } // namespace
 
+namespace {
+
+// A pattern of zeros, a point and zeros ("00000000.0000", the sort key of
+// numeric columns): the integer part zero-filled, the fraction rounded. The
+// same text as the general rendering, without taking the pattern apart.
+bool plainZeroPattern(QStringView pattern, int* decimals)
+{
+    const qsizetype point = pattern.indexOf(u'.');
+    if (point < 1 || point == pattern.size() - 1)
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (i != point && pattern[i] != u'0')
+            return false;
+    *decimals = int(pattern.size() - point - 1);
+    return true;
+}
+
+QString plainZeroNumber(double v, int ints, int decimals)
+{
+    std::string intDigits, fracDigits;
+    fixedDigits(std::fabs(v), decimals, &intDigits, &fracDigits);
+    const bool minus = v < 0
+                       && (intDigits.find_first_not_of('0') != std::string::npos
+                           || fracDigits.find_first_not_of('0') != std::string::npos);
+    if (intDigits.size() < size_t(ints))
+        intDigits.insert(0, size_t(ints) - intDigits.size(), '0');
+    std::string out;
+    out.reserve(intDigits.size() + fracDigits.size() + 2);
+    if (minus)
+        out += '-';
+    out += intDigits;
+    out += '.';
+    out += fracDigits;
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+} // namespace
+
 QString formatNumber(double v, QStringView pattern)
 {
     if (pattern.isEmpty())
         return numberText(v);
+    if (int decimals = 0; std::isfinite(v) && plainZeroPattern(pattern, &decimals))
+        return plainZeroNumber(v, int(pattern.size()) - decimals - 1, decimals);
     if (const Named named = namedFormat(pattern); named != Named::None) {
         if (!isDateName(named))
             return namedNumber(v, named);
@@ -762,6 +802,13 @@ QString formatText(QStringView value, QStringView pattern)
 {
     if (pattern.isEmpty())
         return value.toString();
+    if (int decimals = 0; plainZeroPattern(pattern, &decimals)) {
+        if (const auto number = parseNumber(value))
+            return formatNumber(*number, pattern);
+        if (const auto date = parseDate(value))
+            return formatDate(*date, pattern);
+        return value.toString();
+    }
     const std::vector<QStringView> sections = splitSections(pattern);
     if (kindOf(sections[0]) == Kind::Text) {
         if (value.isEmpty() && sections.size() >= 2)

@@ -1,5 +1,6 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridwindows.h"
 
 #include <QApplication>
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     velk6::Velk6App velk6;
     velk6.services.computation = std::make_unique<computation::ComputationHost>(velk6);
+    tablewindow::installGridWindow(velk6);
     return velk6.run(QApplication::arguments());
 }

@@ -36,7 +36,8 @@ void DocumentWindow::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
     if (!m_loaded) {
-        load();
+        if (!load())
+            return;
         if (QMdiSubWindow* sub = subWindow()) {
             sub->show();
             if (sub->mdiArea())
@@ -50,7 +51,7 @@ void DocumentWindow::setCaption(const QString& caption)
     }
 }
 
-void DocumentWindow::load()
+bool DocumentWindow::load()
 {
     m_loaded = true;
     DocTable& docs = m_documents.docs();
@@ -61,6 +62,7 @@ void DocumentWindow::load()
     docs.setStateFlag(WindowOpen, true);
     view_g2m();
     rebind();
+    return true;
 }
 
 void DocumentWindow::rebind()

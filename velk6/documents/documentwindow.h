@@ -38,9 +38,10 @@ public:
     void setCaption(const QString& caption);
     QMdiSubWindow* subWindow() const;
 
-    // Form_Load, Form_Activate.
-    void load();
-    void activate();
+    // Form_Load, Form_Activate. load() is false when the window could not
+    // load and has closed its document.
+    virtual bool load();
+    virtual void activate();
     bool activatedOnce() const { return m_activatedOnce; }
 
     // The window's own copy of the per-document options (view_g2m copies the
@@ -69,7 +70,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
     RecordDocuments& m_documents;
     QListWidget* m_tables = nullptr;
     DocumentSettings m_view;

@@ -122,11 +122,6 @@ void ShellDocumentsHost::appendCommonDocument(const QString& path)
 
 void ShellDocumentsHost::refreshCommands()
 {
-    // Until the record grid stands, the plain document window holds the
-    // typing focus the grid would hold, so an active document leaves the
-    // File menu and the save commands usable.
-    if (m_app.docTable.currentSlot() > 0 && m_app.focus.editOrigin == 0)
-        m_app.focus.editOrigin = 1;
     velk6::refreshCommands();
 }
 

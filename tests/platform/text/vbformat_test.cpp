@@ -61,6 +61,21 @@ TEST(VbFormatTest, DigitPatterns)
         EXPECT_EQ(formatNumber(c.value, u(c.pattern)), u(c.text)) << c.value << " " << c.pattern;
 }
 
+TEST(VbFormatTest, ZeroFilledPatternsRenderAsTheGeneralRules)
+{
+    // The sort key of numeric columns takes a short way; an empty second
+    // section sends the same pattern the general way.
+    const double values[] = {0, -0.0, 1, -1, 0.00005, -0.00005, 0.00004999, 2.675, -2.675, 12345.678, 99999999.99995,
+                             123456789.5, -987654321.25, 1e-20, 1e20, -1e-5, 0.1 + 0.2, 20.0, 19.999};
+    for (const char* pattern : {"00000000.0000", "0.0", "00.000000"})
+        for (double v : values)
+            EXPECT_EQ(formatNumber(v, u(pattern)), formatNumber(v, u(pattern) + u';')) << v << " " << pattern;
+    EXPECT_EQ(formatText(u("12.5"), u("00000000.0000")), u("00000012.5000"));
+    EXPECT_EQ(formatText(u(" -3 "), u("00000000.0000")), formatText(u(" -3 "), u("00000000.0000;")));
+    EXPECT_EQ(formatText(u("T12"), u("00000000.0000")), u("T12"));
+    EXPECT_EQ(formatText(u("2008-5-1"), u("00000000.0000")), formatText(u("2008-5-1"), u("00000000.0000;")));
+}
+
 TEST(VbFormatTest, SectionsAndNamedFormats)
 {
     const struct { double value; const char* pattern; const char* text; } cases[] = {

@@ -18,6 +18,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "velk6/tablewindow/gridwindows.h"
 #include "platform/winui/objectfactory.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -87,6 +88,8 @@ protected:
     velk6::Velk6App::Start start()
     {
         app = std::make_unique<velk6::Velk6App>();
+        // Documents show in the grid window, as in the program.
+        tablewindow::installGridWindow(*app);
         return app->Main({QStringLiteral("velk6")});
     }
     void trigger(const char* name)
@@ -454,6 +457,8 @@ protected:
         db::Connection c;
         ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
         db::Transaction t(c);
+        // The grid window gave the new document its first batch: the test's batches stand alone.
+        ASSERT_TRUE(c.execute(QStringLiteral("delete from 汇总")).ok());
         for (int b = 1; b <= batches; ++b) {
             const QString key = QStringLiteral("2401010800%1").arg(b, 5, 10, QLatin1Char('0'));
             ASSERT_TRUE(c.execute(QStringLiteral("insert into 汇总 (汇总号, 开始时间, 结束时间, 品名, 货主, 动向, 地点, 结算毛量_t) "

@@ -1,0 +1,140 @@
+#include "tests/velk6/tablewindow/gridfixture.h"
+
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/windowservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace gridtest {
+
+namespace {
+QString built(const char* name)
+{
+    return QStringLiteral(VELK_PROGRAM_DIR_BUILD) + QLatin1Char('/') + QString::fromLatin1(name);
+}
+} // namespace
+
+void GridTest::SetUp()
+{
+    ShellTest::SetUp();
+    app.reset();
+    docs = m_dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(docs);
+    writeProgramFiles();
+    ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
+    ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_STANDIN), programFile(QStringLiteral("docwarden"))));
+}
+
+void GridTest::TearDown()
+{
+    velk6::setOpenFileDialogHook({});
+    velk6::setSaveFileDialogHook({});
+    ShellTest::TearDown();
+}
+
+void GridTest::start()
+{
+    app = std::make_unique<velk6::Velk6App>();
+    tablewindow::installGridWindow(*app);
+    ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+}
+
+void GridTest::trigger(const char* name)
+{
+    QAction* a = app->mainWindow().action(QString::fromUtf8(name));
+    ASSERT_TRUE(a) << name;
+    ASSERT_TRUE(a->isEnabled()) << name;
+    a->trigger();
+    QApplication::processEvents();
+}
+
+tablewindow::Form12* GridTest::newDocument()
+{
+    trigger("File_新建new");
+    return current();
+}
+
+QString GridTest::saveAsAndClose(const QString& name)
+{
+    const QString doc = docs + QLatin1Char('/') + name;
+    velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+    trigger("File_另存为");
+    velk6::setSaveFileDialogHook({});
+    EXPECT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    QApplication::processEvents();
+    common::scriptAnswers({});   // the save's own boxes are not the test's
+    return doc;
+}
+
+tablewindow::Form12* GridTest::open(const QString& path)
+{
+    app->records().openRecordFile(path, 1);
+    QApplication::processEvents();
+    return current();
+}
+
+tablewindow::Form12* GridTest::window(int k) const
+{
+    return qobject_cast<tablewindow::Form12*>(app->records().window(k));
+}
+
+tablewindow::GridWindows& GridTest::grids() const
+{
+    return *static_cast<tablewindow::GridWindows*>(app->services.grid.get());
+}
+
+documents::DocSlot& GridTest::slot(int k) const { return app->docTable.slot(k); }
+
+void GridTest::insert(int k, const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(k).workPath));
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const auto n = conn.execute(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
+                                    + QStringLiteral(") values (") + marks.join(u',') + u')',
+                                values);
+    ASSERT_TRUE(n) << n.error().description.toStdString();
+}
+
+void GridTest::addBatch(int k, const QString& key, const QString& end, const QString& ship, const QString& movement)
+{
+    insert(k, QStringLiteral("汇总"),
+           {QStringLiteral("汇总号"), QStringLiteral("★"), QStringLiteral("开始时间"), QStringLiteral("结束时间"),
+            QStringLiteral("船名"), QStringLiteral("动向"), QStringLiteral("品名"), QStringLiteral("合计净量_t")},
+           {key, QStringLiteral(""), end, end, ship, movement, QStringLiteral("柴油"), QStringLiteral("12.5")});
+}
+
+void GridTest::addDetail(int k, const QString& table, const QString& key, const QString& mark, const QString& vessel)
+{
+    insert(k, table, {QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("时间"), QStringLiteral("品名")},
+           {key, mark.isNull() ? QStringLiteral("") : mark, QStringLiteral("2008-5-1 8:00:00"), vessel});
+}
+
+QStringList GridTest::shownKeys(tablewindow::Form12* w) const
+{
+    QStringList keys;
+    for (qint64 r = 1; r <= w->DataGrid1->recordCount(); ++r)
+        keys << w->DataGrid1->cellText(r, 0);
+    return keys;
+}
+
+QStringList GridTest::boxTitles() const
+{
+    QStringList out;
+    for (const common::ShownBox& b : common::shownBoxes())
+        out << b.title;
+    return out;
+}
+
+} // namespace gridtest

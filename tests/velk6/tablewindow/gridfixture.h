@@ -1,0 +1,52 @@
+#pragma once
+// velk6 with its grid windows on a program folder of its own: the real
+// document commands behind the main window, documents made from the
+// template rcdf.modl, rows written straight into a document's working copy.
+#include "tests/velk6/shell/shellfixture.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QVariantList>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace gridtest {
+
+class GridTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    // velk6 started with the grid windows in place.
+    void start();
+    void trigger(const char* name);
+    // 新建: a document from the template, current and shown.
+    tablewindow::Form12* newDocument();
+    // The current document saved as docs/<name>, then closed; its path.
+    QString saveAsAndClose(const QString& name);
+    tablewindow::Form12* open(const QString& path);
+    tablewindow::Form12* window(int slot) const;
+    tablewindow::Form12* current() const { return window(app->docTable.currentSlot()); }
+    tablewindow::GridWindows& grids() const;
+    documents::DocSlot& slot(int k) const;
+
+    // Rows written into the slot's working copy: column names and values.
+    void insert(int slot, const QString& table, const QStringList& columns, const QVariantList& values);
+    // A batch of the summary table: key, 结束时间 and ship name.
+    void addBatch(int slot, const QString& key, const QString& end, const QString& ship = QString(),
+                  const QString& movement = QStringLiteral("收"));
+    // A detail row: 明细号 and ★.
+    void addDetail(int slot, const QString& table, const QString& key, const QString& mark = QString(),
+                   const QString& vessel = QString());
+    // The column-0 texts of every row the grid shows, in order.
+    QStringList shownKeys(tablewindow::Form12* w) const;
+    QStringList boxTitles() const;
+
+    QString docs;
+};
+
+} // namespace gridtest

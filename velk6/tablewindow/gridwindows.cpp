@@ -1,0 +1,272 @@
+#include "velk6/tablewindow/gridwindows.h"
+
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/querytext.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+
+namespace tablewindow {
+
+GridWindows::GridWindows(velk6::Velk6App& app) : m_app(app) {}
+
+Form12* GridWindows::window(int slot) const
+{
+    if (slot < 1 || slot > m_app.docTable.slotCount())
+        return nullptr;
+    return qobject_cast<Form12*>(m_app.docTable.slot(slot).window.data());
+}
+
+Form12* GridWindows::current() const { return window(m_app.docTable.currentSlot()); }
+
+void GridWindows::查看表(int iD)
+{
+    Form12* w = current();
+    if (!w)
+        return;
+    documents::DocSlot& s = m_app.docTable.current();
+    if (QMdiSubWindow* sub = w->subWindow(); sub && sub->isMinimized())
+        sub->showMaximized();
+    w->setFocus();
+    w->command(QStringLiteral("行高列宽记忆"));
+    s.focusKey.clear();
+    if (iD != 0) {
+        if (iD == -s.currentTable)
+            s.focusKey = w->currentKey().value_or(QString());
+        w->openTableView(iD, true, 0, QString(), QString());
+    } else if (w->openTableView(0, true, 0, QStringLiteral("汇总"), QString())) {
+        w->command(QStringLiteral("exitRowColChange"));
+        if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
+            (void)rs->moveFirst();
+            if (rs->find(QStringLiteral("汇总号 = ") + quoted(s.mainBatch)) && !rs->eof())
+                w->DataGrid1->setBookmark(qint64(rs->bookmark()));
+        }
+        w->command(QString());
+    }
+    if (m_app.hasMainWindow() && m_app.mainWindow().LabelLock)
+        m_app.mainWindow().LabelLock->move(0, m_app.mainWindow().LabelLock->y());
+}
+
+void GridWindows::表切换(int keyCode)
+{
+    Form12* w = current();
+    if (!w)
+        return;
+    documents::DocSlot& s = m_app.docTable.current();
+    const int t = s.currentTable;
+    switch (keyCode) {
+    case 33:
+        if (t >= 2 && t <= 4)
+            查看表(t - 1);
+        else if (t >= -4 && t <= -2)
+            查看表(t + 1);
+        break;
+    case 34:
+        if (t >= 1 && t <= 3)
+            查看表(t + 1);
+        else if (t >= -3 && t <= -1)
+            查看表(t - 1);
+        break;
+    case 35:
+        if (t == 0)
+            w->openTableView(lastDetailTable, true, 0, QString(), QString());
+        else if (t > 0)
+            w->openTableView(-t, true, 0, QString(), QString());
+        break;
+    case 36:
+        if (t > 0) {
+            lastDetailTable = t;
+            w->openTableView(0, true, 0, QStringLiteral("汇总"), QString());
+        } else if (t < 0) {
+            w->openTableView(-t, true, 0, s.tableName, QString());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void GridWindows::batchScopeToggle()
+{
+    Form12* w = current();
+    if (!w)
+        return;
+    documents::DocSlot& s = m_app.docTable.current();
+    s.focusKey = w->currentKey().value_or(QString());
+    w->openTableView(-s.currentTable, true, 0, s.tableName, QString());
+}
+
+void GridWindows::connectMenus()
+{
+    if (m_menusConnected || !m_app.hasMainWindow())
+        return;
+    m_menusConnected = true;
+    velk6::MDIForm1& form = m_app.mainWindow();
+    form.setCommand(QStringLiteral("qUery_汇总表"), [this] { 查看表(0); });
+    for (int k = 1; k <= 4; ++k) {
+        form.setCommand(QStringLiteral("qUery_汇总明细(%1)").arg(k), [this, k] { 查看表(k); });
+        form.setCommand(QStringLiteral("qUery_浏览明细(%1)").arg(k), [this, k] { 查看表(-k); });
+    }
+    form.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
+    form.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
+}
+
+// ---- GridServices ------------------------------------------------------------------
+
+bool GridWindows::cellEditorActive(int slot) const
+{
+    Form12* w = window(slot);
+    if (!w)
+        return false;
+    GridView* v = w->DataGrid1->split(w->DataGrid1->currentSplit());
+    return v && v->editing();
+}
+
+bool GridWindows::wholeColumnsSelected(int slot) const
+{
+    Form12* w = window(slot);
+    return w && w->wholeColumnsSelected();
+}
+
+std::optional<QString> GridWindows::currentKey(int slot) const
+{
+    Form12* w = window(slot);
+    return w ? w->currentKey() : std::nullopt;
+}
+
+void GridWindows::setGridEnabled(int slot, bool on)
+{
+    if (Form12* w = window(slot))
+        w->DataGrid1->setEnabled(on);
+}
+
+void GridWindows::setGridVisible(int slot, bool on)
+{
+    if (Form12* w = window(slot))
+        w->DataGrid1->setVisible(on);
+}
+
+std::optional<QString> GridWindows::recordField(int slot, const QString& field) const
+{
+    Form12* w = window(slot);
+    db::Recordset* rs = w ? w->recordset() : nullptr;
+    if (!rs || rs->eof() || rs->bof())
+        return std::nullopt;
+    const db::Field f = rs->field(field);
+    if (!f.isValid())
+        return std::nullopt;
+    return f.text();
+}
+
+bool GridWindows::setRecordField(int slot, const QString& field, const QString& value)
+{
+    Form12* w = window(slot);
+    db::Recordset* rs = w ? w->recordset() : nullptr;
+    if (!rs || rs->eof() || rs->bof())
+        return false;
+    return bool(rs->setValue(field, value));
+}
+
+bool GridWindows::commitRecord(int slot)
+{
+    Form12* w = window(slot);
+    db::Recordset* rs = w ? w->recordset() : nullptr;
+    if (!rs)
+        return false;
+    const bool ok = rs->editMode() == db::EditMode::None || bool(rs->update());
+    w->DataGrid1->model()->forgetRows();
+    return ok;
+}
+
+db::Recordset* GridWindows::recordSet(int slot) const
+{
+    Form12* w = window(slot);
+    return w ? w->recordset() : nullptr;
+}
+
+void GridWindows::viewG2m(int slot)
+{
+    if (Form12* w = window(slot))
+        w->view_g2m();
+}
+
+void GridWindows::reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column,
+                           int row, bool activeListing, bool noSelectCols)
+{
+    if (Form12* w = window(slot))
+        w->reRowCol(changeList, addCombo, noSelectRows, noSelectRanges, column, row, activeListing, noSelectCols);
+}
+
+void GridWindows::windowCommand(int slot, const QString& command)
+{
+    if (Form12* w = window(slot))
+        w->command(command);
+}
+
+QListWidget* GridWindows::messageList(int slot) const
+{
+    Form12* w = window(slot);
+    return w ? w->List1 : nullptr;
+}
+
+void GridWindows::applyGridLayout(int slot)
+{
+    if (Form12* w = window(slot))
+        w->applyGridLayout(m_app.docTable.slot(slot).currentTable, 0);
+}
+
+bool GridWindows::has(velk6::SeamCommand command) const { return command == velk6::SeamCommand::ShowTable; }
+
+std::optional<velk6::RowFilter> GridWindows::shownRows(int slot) const
+{
+    if (!window(slot))
+        return std::nullopt;
+    const documents::DocSlot& s = m_app.docTable.slot(slot);
+    const auto user = userFilterClause(s.userFilter);
+    if (!user)
+        return std::nullopt;
+    return velk6::RowFilter {u'(' + s.batchFilter + u')' + *user + m_app.options.voidFilter, {}};
+}
+
+std::optional<velk6::RowFilter> GridWindows::userFilter(int slot) const
+{
+    if (!window(slot))
+        return std::nullopt;
+    const auto user = userFilterClause(m_app.docTable.slot(slot).userFilter);
+    if (!user)
+        return std::nullopt;
+    return velk6::RowFilter {*user, {}};
+}
+
+QString GridWindows::keyColumn(int slot) const
+{
+    Form12* w = window(slot);
+    return w ? w->DataGrid1->model()->columnNames().value(0) : QString();
+}
+
+QStringList GridWindows::selectedKeys(int slot) const
+{
+    QStringList keys;
+    if (Form12* w = window(slot))
+        for (qint64 bm : w->DataGrid1->selBookmarks())
+            keys << w->DataGrid1->cellText(bm, 0);
+    return keys;
+}
+
+void installGridWindow(velk6::Velk6App& app)
+{
+    auto grids = std::make_unique<GridWindows>(app);
+    GridWindows* g = grids.get();
+    app.services.grid = std::move(grids);
+    app.records().setWindowFactory([&app, g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
+        g->connectMenus();
+        return new Form12(docs, app, *g);
+    });
+}
+
+} // namespace tablewindow

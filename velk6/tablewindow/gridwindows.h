@@ -1,0 +1,68 @@
+#pragma once
+// The grid windows of velk6 as the rest of the program reaches them: the
+// GridServices the shell and the computation call, the table commands of the
+// main window (查看表, 表切换, the batch-scope toggle) with the detail table
+// that Home left last, and the installation that makes every document window
+// a Form12.
+#include "velk6/shell/services.h"
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace tablewindow {
+
+class Form12;
+
+class GridWindows : public velk6::GridServices {
+public:
+    explicit GridWindows(velk6::Velk6App& app);
+
+    Form12* window(int slot) const;
+    Form12* current() const;
+
+    // MDIForm1.查看表: 0 汇总, k detail table k of the selected batches, -k of all.
+    void 查看表(int iD);
+    // MDIForm1.表切换: 33 PageUp, 34 PageDown, 35 End, 36 Home.
+    void 表切换(int keyCode);
+    // 选定批次/所有批次.
+    void batchScopeToggle();
+    // The detail table Home left last (main-window wide, 1 at first).
+    int lastDetailTable = 1;
+
+    // ---- GridServices ------------------------------------------------------
+    bool cellEditorActive(int slot) const override;
+    bool wholeColumnsSelected(int slot) const override;
+    std::optional<QString> currentKey(int slot) const override;
+    void setGridEnabled(int slot, bool on) override;
+    void setGridVisible(int slot, bool on) override;
+    std::optional<QString> recordField(int slot, const QString& field) const override;
+    bool setRecordField(int slot, const QString& field, const QString& value) override;
+    bool commitRecord(int slot) override;
+    db::Recordset* recordSet(int slot) const override;
+    void viewG2m(int slot) override;
+    void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column, int row,
+                  bool activeListing, bool noSelectCols) override;
+    void windowCommand(int slot, const QString& command) override;
+    QListWidget* messageList(int slot) const override;
+    void applyGridLayout(int slot) override;
+    bool has(velk6::SeamCommand command) const override;
+    void showTable(int table) override { 查看表(table); }
+    std::optional<velk6::RowFilter> shownRows(int slot) const override;
+    std::optional<velk6::RowFilter> userFilter(int slot) const override;
+    QString keyColumn(int slot) const override;
+    QStringList selectedKeys(int slot) const override;
+
+    // Connects the table commands of the main window's menus (once).
+    void connectMenus();
+
+private:
+    velk6::Velk6App& m_app;
+    bool m_menusConnected = false;
+};
+
+// Puts the grid windows into the application: GridServices, and Form12 as
+// the window of every document opened from now on.
+void installGridWindow(velk6::Velk6App& app);
+
+} // namespace tablewindow

@@ -1,0 +1,405 @@
+// The table views of a document window: opening a view of a table, its
+// requery, the caption and status of the sort and filter, the batch line.
+#include "velk6/tablewindow/form12.h"
+
+#include "common/msgbox.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbformat.h"
+#include "platform/winui/widgets/balloontip.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/querytext.h"
+#include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/viewtexts.h"
+
+#include <QAction>
+#include <QHeaderView>
+
+namespace tablewindow {
+
+namespace {
+const QStringList kTableNames {QStringLiteral("汇总"), QStringLiteral("罐明细"), QStringLiteral("管线明细"),
+                               QStringLiteral("流量计明细"), QStringLiteral("车船明细")};
+constexpr int flagFitGridToFont = 21;
+constexpr int flagCellsEditable = 25;
+constexpr size_t kScheme1Decimals = 42;
+} // namespace
+
+bool Form12::openQuery(const QString& sql)
+{
+    // The new rows take the place of the old ones only when the query ran;
+    // a refused or failing query leaves the grid as it was.
+    auto rs = std::make_unique<db::Recordset>();
+    const db::Status st = rs->open(m_conn, sql, {}, db::CursorType::Keyset, db::LockType::Optimistic);
+    if (!st) {
+        m_lastError = st.error().number;
+        m_lastErrorText = st.error().description;
+        return false;
+    }
+    m_lastError = 0;
+    m_lastErrorText.clear();
+    m_rs = std::move(rs);
+    DataGrid1->setRecordset(m_rs.get());
+    return true;
+}
+
+bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QString tableText,
+                           const QString& filterText)
+{
+    documents::DocSlot& s = docSlot();
+    documents::DocumentsHost& host = m_documents.host();
+    const int kind = qAbs(table);
+    // 1-2
+    if (tableText.isEmpty())
+        tableText = kTableNames.value(kind);
+    if (m_documents.guardPendingEdit(QStringLiteral("切换") + tableText) != 0)
+        return false;
+    // 3
+    if (m_app.hasMainWindow())
+        for (winui::BalloonTip* tip : m_app.mainWindow().balloonTips)
+            if (tip)
+                tip->Destroy();
+    // 4
+    syncRecordToGrid();
+    const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
+    if (takeMainBatch && onRecord) {
+        s.mainBatch = m_rs->text(0).left(15);
+        if (s.currentTable == 0)
+            s.mainProduct = m_rs->text(QStringLiteral("品名"));
+    }
+    // 5: the batch filter
+    QStringList reselect;
+    QList<qint64> selected = DataGrid1->selBookmarks();
+    std::sort(selected.begin(), selected.end());
+    auto batchKeys = [&] {
+        QStringList keys;
+        for (qint64 bm : selected) {
+            const QString key = DataGrid1->cellText(bm, 0).left(15);
+            if (!keys.contains(key))
+                keys << key;
+        }
+        return keys;
+    };
+    int newTable = 0;
+    if (table == 0) {
+        s.batchFilter = QStringLiteral(" 1 = 1 ");
+        if (!selected.isEmpty())
+            reselect = batchKeys();
+    } else if (table < 0) {
+        s.batchFilter = QStringLiteral(" 1=1 ");
+        newTable = -kind;
+    } else if (!filterText.isEmpty()) {
+        s.batchFilter = filterText;
+        newTable = kind;
+    } else if (!selected.isEmpty()) {
+        setPanel(4, QStringLiteral("正在生成查询命令..."));
+        const QString list = batchListFilter(batchKeys());
+        setPanel(4, QString::number(selected.size()) + QStringLiteral("个批次明细查询命令超过") + QString::number(list.size())
+                        + QStringLiteral("字符！"));
+        if (list.size() > 60000) {
+            const QString answer = common::myMsgBox(this, longBatchListQuestion(int(selected.size()), int(list.size()), tableText),
+                                                    QStringLiteral("查看明细"),
+                                                    common::OkCancel | common::Exclamation | common::DefaultButton2,
+                                                    QStringLiteral("定要查看"));
+            if (answer != QStringLiteral("1"))
+                return false;
+        }
+        s.batchFilter = list;
+        newTable = kind;
+    } else {
+        s.batchFilter = mainBatchFilter(s.mainBatch);
+        newTable = kind;
+    }
+    s.currentTable = newTable;
+    // 6-8
+    s.tableName = tableText;
+    QString& state = m_app.options.text(velk6::textTableFilterState);
+    s.sortClause = storedSort(state, kind);
+    QStringList messages;
+    s.userFilter = combineStoredConditions(state, kind, &messages);
+    if (!messages.isEmpty())
+        common::myMsgBox(this, messages.join(QChar(10)), QStringLiteral("筛选条件"), common::Exclamation);
+    // 9
+    m_app.focus.editOrigin = 1;
+    command(QStringLiteral("exitRowColChange"));
+    // 10
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    const auto sql = viewQuery(parts);
+    if (!sql) {
+        m_lastError = 3001;
+        m_lastErrorText = QStringLiteral("筛选条件无效：") + s.userFilter.mid(4).trimmed();
+        common::myMsgBox(this, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
+    } else if (!openQuery(*sql)) {
+        common::myMsgBox(this, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
+    }
+    // 11-12
+    if (m_rs && m_rs->isOpen() && m_lastError == 0) {
+        const QString warning = recordCountWarning(m_rs->recordCount(), tableText);
+        if (!warning.isEmpty())
+            common::myMsgBox(this, warning, QStringLiteral("打开明细表"), common::Exclamation);
+        if (m_rs->recordCount() == 0) {
+            addEmptyRecord();
+            if (!s.userFilter.isEmpty())
+                common::myMsgBox(this, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
+                                 QStringLiteral("打开明细表"), common::Exclamation);
+        }
+        // 13
+        if (s.currentTable == 0) {
+            if (findRow(QStringLiteral("汇总号"), QStringLiteral("="), s.mainBatch) == 0 && !s.mainBatch.trimmed().isEmpty())
+                common::myMsgBox(this,
+                                 QStringLiteral("没找到所属汇总记录(") + s.mainBatch + QStringLiteral(")") + QChar(10)
+                                     + QChar(10)
+                                     + QStringLiteral("如果您没使用筛选条件，就说明有些明细记录没有汇总，那样的话，")
+                                     + QStringLiteral("建议用文档管理器修复该记录文档，删除多余的明细记录或将其标记为“作废”。"),
+                                 QStringLiteral("打开汇总表"), common::Exclamation, QStringLiteral("知道了"));
+            if (!reselect.isEmpty()) {
+                for (const QString& key : reselect)
+                    if (findRow(QStringLiteral("汇总号"), QStringLiteral("="), key) > 0)
+                        DataGrid1->addSelBookmark(DataGrid1->bookmark());
+                command(QStringLiteral("addSel="));
+            }
+        } else if (bookmark != 0) {
+            moveTo(qint64(bookmark));
+        } else {
+            const QString prefix = s.focusKey.isEmpty() ? s.mainBatch : s.focusKey;
+            if (findRow(QStringLiteral("明细号"), QStringLiteral("like"), prefix + u'%') == 0) {
+                addEmptyRecord();
+                if (!s.userFilter.isEmpty())
+                    common::myMsgBox(this, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
+                                     QStringLiteral("打开明细表"), common::Exclamation);
+                if (findRow(QStringLiteral("明细号"), QStringLiteral("like"), prefix + u'%') == 0)
+                    moveTo(DataGrid1->recordCount());
+            }
+        }
+    }
+    // 14: without a stored layout the columns take the width of their
+    // captions and of the rows shown.
+    if (parseLayout(m_app.options.optionTexts[size_t(22 + kind)]).isEmpty())
+        DataGrid1->fitColumnsToContents();
+    formatGrid(s.currentTable);
+    applyGridLayout(s.currentTable, 0);
+    DataGrid1->setCaption(tableText);
+    QFont head = DataGrid1->headFont();
+    head.setItalic(false);
+    DataGrid1->setHeadFont(head);
+    if (!m_app.options.optionFlags[flagFitGridToFont])
+        command(QStringLiteral("行高"));
+    // 15-16
+    if (m_app.focus.funcEditItem > 0) {
+        m_app.services.entryBar->focusCell(m_app.focus.funcEditItem);
+        return true;
+    }
+    // 17
+    host.refreshCommands();
+    command(QString());
+    m_app.state.schemeChanged = false;
+    s.rangeFrameState = 0;
+    s.rangeLastCol = -1;
+    setPanel(1, QString());
+    s.statusText = QStringLiteral("切换记录表");
+    setPanel(4, s.statusText);
+    if (tableText == QStringLiteral("汇总") && s.unsummarisedBatches.contains(s.mainBatch))
+        common::myMsgBox(this, QStringLiteral("提醒：计算后未汇总，可能汇总结果与明细不符……"), QStringLiteral("打开汇总表"),
+                         common::Information);
+    m_app.focus.currentColumn = 2;
+    DataGrid1->setCol(2);
+    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+        v->setFocus();
+    DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable]);
+    // Each split shows the left column its layout keeps, the first column
+    // without one (making column 2 current must not scroll it away).
+    const QList<SplitLayout> layout = parseLayout(m_app.options.optionTexts[size_t(22 + kind)]);
+    for (int i = 0; i < DataGrid1->splitCount(); ++i)
+        DataGrid1->setLeftCol(i, layout.value(i).leftCol.value_or(0));
+    sortCaption();
+    if (takeMainBatch)
+        showBatchSummary();
+    return true;
+}
+
+void Form12::addEmptyRecord()
+{
+    documents::DocSlot& s = docSlot();
+    if (!m_rs || !m_rs->isOpen() || !m_rs->addNew())
+        return;
+    const bool summary = s.currentTable == 0;
+    for (int c = 0; c < m_rs->fieldCount(); ++c)
+        (void)m_rs->setValue(c, QStringLiteral(""));
+    // An empty text, never Null, as the record tables hold them.
+    const QString ship = shipNameOf(s.batchSummaryText) + QStringLiteral("");
+    (void)m_rs->setValue(1, ship);
+    if (qAbs(s.currentTable) == 4)
+        (void)m_rs->setValue(QStringLiteral("车船号"), ship);
+    const QString key = summary ? s.mainBatch : s.mainBatch + u'-' + QString(s.adminLetter).trimmed() + u'1';
+    (void)m_rs->setValue(0, key);
+    const QString now = text::formatDate(text::clock::now(), u"yyyy-m-d h:n:s");
+    if (summary) {
+        (void)m_rs->setValue(QStringLiteral("开始时间"), now);
+        (void)m_rs->setValue(QStringLiteral("结束时间"), now);
+    } else {
+        (void)m_rs->setValue(QStringLiteral("时间"), now);
+    }
+    if (s.batchSummaryText.contains(QStringLiteral("动向:存")))
+        (void)m_rs->setValue(QStringLiteral("首／末"), QStringLiteral("盘点"));
+    QString io;
+    for (int r = 0; r < velk6::inputRows; ++r)
+        io += m_app.options.schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
+    (void)m_rs->setValue(QStringLiteral("IO"), io + m_app.options.optionTexts[kScheme1Decimals]);
+    if (!m_rs->update())
+        (void)m_rs->cancelUpdate();
+    DataGrid1->setRecordset(m_rs.get());
+    moveTo(m_rs->recordCount());
+}
+
+int Form12::requeryTable()
+{
+    documents::DocSlot& s = docSlot();
+    // 2-3: the grid's state
+    const QString key = DataGrid1->bookmark() > 0 ? DataGrid1->cellText(0, 0) : QString();
+    const int column = DataGrid1->col();
+    const int split = DataGrid1->currentSplit();
+    struct Saved {
+        int left;
+        QList<double> widths;
+    };
+    QList<Saved> saved;
+    for (int i = 0; i < DataGrid1->splitCount(); ++i) {
+        Saved sv {DataGrid1->leftCol(i), {}};
+        for (int c = 0; c < DataGrid1->columnCount(); ++c)
+            sv.widths << double(qint16(std::lround(DataGrid1->columnWidth(i, c))));
+        saved << sv;
+    }
+    // 4-6
+    DataGrid1->hide();
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    int result = 0;
+    if (const auto sql = requeryQuery(parts); !sql) {
+        m_lastError = result = 3001;
+        m_lastErrorText = QStringLiteral("筛选条件无效：") + s.userFilter.mid(4).trimmed();
+    } else if (!openQuery(*sql)) {
+        result = m_lastError == 94 ? 0 : m_lastError;
+    }
+    // 7-8: back on the former record, the last that has its key
+    DataGrid1->show();
+    if (result == 0 && m_rs && m_rs->recordCount() > 0) {
+        moveTo(1);
+        if (!key.isEmpty())
+            (void)findRow(DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
+        syncRecordToGrid();
+    }
+    // 9-10
+    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i) {
+        for (int c = 0; c < saved[i].widths.size(); ++c)
+            DataGrid1->setColumnWidth(i, c, saved[i].widths[c]);
+        if (s.currentTable != 0)
+            for (const char16_t* name : {u"io", u"opt"})
+                if (const int c = DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
+                    DataGrid1->setColumnHidden(i, c, true);
+    }
+    m_app.focus.currentColumn = column;
+    DataGrid1->setCurrentSplit(split);
+    if (column >= 0)
+        DataGrid1->setCol(column);
+    // Left columns last: making a cell current scrolls it into view.
+    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i)
+        DataGrid1->setLeftCol(i, saved[i].left);
+    // 11-13
+    setPanel(4, QString());
+    setPanel(1, QString());
+    s.statusText.clear();
+    sortCaption();
+    DataGrid1->show();
+    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+        v->setFocus();
+    return result;
+}
+
+void Form12::sortCaption()
+{
+    const documents::DocSlot& s = docSlot();
+    setPanel(6, sortDescription(s.sortClause));
+    setPanel(1, QString());
+    const FilterKind kind = filterKind(s.userFilter);
+    if (m_app.hasMainWindow()) {
+        velk6::MDIForm1& form = m_app.mainWindow();
+        auto tick = [&](const char16_t* name, bool on) {
+            if (QAction* a = form.action(QString::fromUtf16(name))) {
+                a->setCheckable(true);
+                a->setChecked(on);
+            }
+        };
+        tick(u"qUery_筛选条件", kind == FilterKind::Automatic);
+        tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
+        tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
+        tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
+    }
+    QFont head = DataGrid1->headFont();
+    head.setBold(kind != FilterKind::None);
+    DataGrid1->setHeadFont(head);
+    DataGrid1->setCaption(filterCaption(DataGrid1->caption(), s.userFilter));
+}
+
+void Form12::showBatchSummary()
+{
+    documents::DocSlot& s = docSlot();
+    setPanel(1, QString());
+    syncRecordToGrid();
+    const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
+    const QString key = onRecord ? m_rs->text(0) : QString();
+    const QString label = key.contains(s.mainBatch) ? QStringLiteral(" 主线 ") : QStringLiteral(" 非主线 ");
+    if (s.currentTable != 0) {
+        s.statusText.clear();
+        db::Recordset summary;
+        const db::Status st = summary.open(m_conn, QStringLiteral("select * from 汇总 where 汇总号 = ?"), {key.left(15)},
+                                           db::CursorType::Static, db::LockType::ReadOnly);
+        if (st) {
+            std::optional<QMap<QString, QString>> fields;
+            if (!summary.eof()) {
+                fields.emplace();
+                for (const QString& name : summary.fieldNames())
+                    fields->insert(name, summary.text(name));
+            }
+            s.batchSummaryText = batchSummaryLine(label, fields, true);
+        }
+    } else if (!onRecord) {
+        s.statusText.clear();
+        s.batchSummaryText.clear();
+        setPanel(4, QString());
+        setPanel(5, QString());
+        setPanel(7, QString(s.adminLetter));
+        return;
+    } else {
+        s.statusText.clear();
+        QMap<QString, QString> fields;
+        for (const QString& name : m_rs->fieldNames())
+            fields.insert(name, m_rs->text(name));
+        s.batchSummaryText = batchSummaryLine(label, fields, false);
+    }
+    setPanel(4, QString());
+    setPanel(5, s.batchSummaryText);
+    setPanel(7, QString(s.adminLetter));
+}
+
+void Form12::updateCurrentID()
+{
+    documents::DocSlot& s = docSlot();
+    if (s.currentTable > 0)
+        return;
+    syncRecordToGrid();
+    if (!m_rs || !m_rs->isOpen() || m_rs->eof() || m_rs->bof())
+        return;
+    const QString key15 = m_rs->text(0).left(15).leftJustified(15, u' ');
+    if (key15 == s.mainBatch)
+        return;
+    setPanel(1, QString());
+    s.statusText.clear();
+    setPanel(4, QString());
+    s.batchSummaryText = s.batchSummaryText.mid(1);
+    setPanel(5, s.batchSummaryText);
+    s.mainBatch = key15;
+}
+
+} // namespace tablewindow
