@@ -124,7 +124,7 @@ void AppCalcHost::markEdited()
     velk6::refreshCommands();
 }
 
-void AppCalcHost::requeryTable() { m_app.services.grid->requeryTable(0, 0); }
+void AppCalcHost::requeryTable() { m_app.services.grid->requeryTable(); }
 
 void AppCalcHost::refreshListing() { m_app.services.entryBar->refreshListing(tableName(), currentTable()); }
 

@@ -46,7 +46,7 @@ public:
     virtual void showSummaryTableAndWait() = 0;
     virtual void setPanelText(int panel, const QString& text) = 0;
     virtual void markEdited() = 0;
-    virtual void requeryTable() = 0;                  // requeryTable(0, 0)
+    virtual void requeryTable() = 0;
     virtual void refreshListing() = 0;                // refreshListing(tableName, currentTable, 0)
     virtual void waitingForRsUpdate(const QString& status) = 0;
     virtual void setAutoCalcEnabled(bool enabled) = 0;   // the menu item 自动计算

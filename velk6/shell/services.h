@@ -163,9 +163,9 @@ public:
     virtual void windowCommand(int slot, const QString& command) { Q_UNUSED(slot); Q_UNUSED(command); }
     virtual QListWidget* messageList(int) const { return nullptr; }   // List1
     virtual void applyGridLayout(int) {}
-    // requeryTable(a, mode) of the current window: the shown table's query
-    // again, keeping layout and selection; the number of the error met (0 none).
-    virtual int requeryTable(int a, int mode) { Q_UNUSED(a); Q_UNUSED(mode); return 0; }
+    // requeryTable of the current window: the shown table's query again,
+    // keeping record, column and layout; the number of the error met (0 none).
+    virtual int requeryTable() { return 0; }
 
     // ---- commands of the record table window ------------------------------
     virtual bool has(SeamCommand) const { return false; }

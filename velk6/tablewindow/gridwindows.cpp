@@ -189,6 +189,12 @@ db::Recordset* GridWindows::recordSet(int slot) const
     return w ? w->recordset() : nullptr;
 }
 
+int GridWindows::requeryTable()
+{
+    Form12* w = current();
+    return w ? w->requeryTable() : 0;
+}
+
 void GridWindows::viewG2m(int slot)
 {
     if (Form12* w = window(slot))

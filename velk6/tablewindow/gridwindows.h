@@ -40,6 +40,7 @@ public:
     bool setRecordField(int slot, const QString& field, const QString& value) override;
     bool commitRecord(int slot) override;
     db::Recordset* recordSet(int slot) const override;
+    int requeryTable() override;
     void viewG2m(int slot) override;
     void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column, int row,
                   bool activeListing, bool noSelectCols) override;

@@ -37,9 +37,9 @@ public:
     db::Recordset* recordSet(int) const override { return rs; }
     std::optional<QString> currentKey(int) const override { return rs ? std::optional<QString>(rs->text(0)) : std::nullopt; }
     void showTable(int t) override { log << QStringLiteral("showTable(%1)").arg(t); }
-    int requeryTable(int a, int m) override
+    int requeryTable() override
     {
-        log << QStringLiteral("requeryTable(%1,%2)").arg(a).arg(m);
+        log << QStringLiteral("requeryTable");
         return 0;
     }
 };
@@ -185,7 +185,7 @@ TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
               "1.50/1");
     EXPECT_TRUE(app->docTable.slot(slot).unsummarisedBatches.isEmpty());
     EXPECT_TRUE(app->docTable.slot(slot).modified);
-    EXPECT_EQ(s(grid->log.join(u',')), "requeryTable(0,0)");
+    EXPECT_EQ(s(grid->log.join(u',')), "requeryTable");
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(s(common::shownBoxes()[0].text), s(batch + QStringLiteral(" 汇总完毕。\n")));
 }
