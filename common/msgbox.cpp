@@ -475,7 +475,6 @@ QString plainInputBox(QWidget* owner, const QString& prompt, const QString& titl
     const QString shownTitle = title.isEmpty() ? winui::executableName() : title;
     return unloggedInputBox(owner, prompt, shownTitle, defaultText, false).value_or(QString());
 }
-}
 
 QRect lastBoxRect()
 {
