@@ -198,6 +198,18 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     grid->resize(700, 200);
     grab(grid, "designer-preview.png");
 
+    // 预览窗口保持可见 keeps the grid on top, also when it opens again
+    QAction* previewItem = w.action(QStringLiteral("显示预览窗口"));
+    previewItem->trigger();
+    EXPECT_TRUE(previewItem->isChecked());
+    EXPECT_TRUE(w.windows().keepVisibleFlags(3));
+    EXPECT_TRUE(DesignerWindows::onTop(grid));
+    grid->close();
+    builder->view();
+    EXPECT_TRUE(DesignerWindows::onTop(grid));
+    previewItem->trigger();
+    EXPECT_FALSE(DesignerWindows::onTop(grid));
+    EXPECT_FALSE(previewItem->isChecked());
     grid->close();
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Preview));
     EXPECT_FALSE(w.action(QStringLiteral("显示预览窗口"))->isEnabled());
