@@ -420,7 +420,8 @@ void DesignerWindow::buildMenus()
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("帮助"));
     item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"), {}, [] { openHelp(); });
-    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {}, [this] { m_windows.setOpen(DesignerWindows::About, showAbout(this)); });
+    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {},
+         [this] { m_windows.setOpen(DesignerWindows::About, showAbout(this)); });
 }
 
 QAction* DesignerWindow::action(const QString& objectName) const
