@@ -1,4 +1,5 @@
 #include "rptcraft/filterbuilder.h"
+#include "rptcraft/topmost.h"
 
 #include "common/msgbox.h"
 #include "platform/winui/settings.h"
@@ -172,6 +173,11 @@ FilterBuilder::FilterBuilder(InstructionEditor* editor, Context context, QWidget
     auto* help = new QPushButton(QStringLiteral("帮助(&H)"));
     m_keepVisible = new QCheckBox(QStringLiteral("窗口保持可见(&T)"));
     m_keepVisible->setToolTip(QStringLiteral("将此窗口保持在其他窗口的前端"));
+    connect(m_keepVisible, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_ctx.windows)
+            m_ctx.windows->applyTopmost(DesignerWindows::Builder, on, false);
+        activateWindow();
+    });
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(viewButton, &QPushButton::clicked, this, [this] { view(); });
@@ -198,6 +204,10 @@ FilterBuilder::FilterBuilder(InstructionEditor* editor, Context context, QWidget
         if (a == QString(QChar(0)))
             return std::nullopt;
         return a;
+    };
+    previewHooks.dropTopmost = [this] {
+        if (m_ctx.windows)
+            m_ctx.windows->applyTopmost(0, false, true);
     };
     previewHooks.message = [this](const QString& text, const QString& title, int style) {
         common::myMsgBox(this, text, title, style);
@@ -279,9 +289,14 @@ void FilterBuilder::load()
         m_editor->okButton()->setEnabled(false);
         m_editor->cancelButton()->setEnabled(false);
     }
+    if (m_ctx.windows)
+        m_ctx.windows->setOpen(DesignerWindows::Builder, this);
     const double left = winui::settings::getSetting(kApp, loadCaption(), QStringLiteral("Left"), QStringLiteral("1")).toDouble();
     const double top = winui::settings::getSetting(kApp, loadCaption(), QStringLiteral("Top"), QStringLiteral("1")).toDouble();
     move(winui::twipsToPixels(int(left)), winui::twipsToPixels(int(top)));
+    if (m_ctx.windows)
+        m_keepVisible->setChecked(m_ctx.windows->keepVisibleFlags(0) || m_ctx.windows->keepVisibleFlags(1) ||
+                                  m_ctx.windows->keepVisibleFlags(2));
     m_modes[2]->setEnabled(m_ctx.recordDocumentPath && !m_ctx.recordDocumentPath().isEmpty());
     const int pos = reportpick::recordTables().indexOf(sourceTable());
     if (pos >= 0) {
@@ -352,14 +367,26 @@ void FilterBuilder::view()
     (void)m_grid->fill(recordConnection(), previewQuery(tail, table), table, doc);
 }
 
+void FilterBuilder::previewLoaded(reportpick::PreviewGrid* grid)
+{
+    if (!m_ctx.windows)
+        return;
+    m_ctx.windows->setOpen(DesignerWindows::Preview, grid);
+    m_ctx.windows->applyTopmost(DesignerWindows::Preview, m_ctx.windows->keepVisibleFlags(3), false);
+}
+
 void FilterBuilder::previewClosed(reportpick::PreviewGrid*)
 {
+    if (m_ctx.windows)
+        m_ctx.windows->setOpen(DesignerWindows::Preview, nullptr);
     show();
     raise();
 }
 
 void FilterBuilder::closeEvent(QCloseEvent* event)
 {
+    if (m_ctx.windows)
+        m_ctx.windows->setOpen(DesignerWindows::Builder, nullptr);
     if (m_editor) {
         m_editor->targetPage()->setEnabled(m_editor->tabs()->currentIndex() == 0);
         m_editor->sourcePage()->setEnabled(m_editor->tabs()->currentIndex() == 1);

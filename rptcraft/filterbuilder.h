@@ -27,6 +27,7 @@ namespace rptcraft {
 using reportscript::PreviewHooks;
 using reportscript::SortKeys;
 
+class DesignerWindows;
 class InstructionEditor;
 
 class FilterBuilder : public QWidget, public reportpick::PickerHost, public reportpick::PreviewHost {
@@ -37,6 +38,7 @@ public:
         std::function<db::Connection()> recordConnection;   // closed when no document is open
         std::function<QString()> recordDocumentPath;
         std::function<QStringList()> scriptLines;
+        DesignerWindows* windows = nullptr;   // open flags and keep-on-top
     };
     FilterBuilder(InstructionEditor* editor, Context context, QWidget* parent = nullptr);
     ~FilterBuilder() override;
@@ -61,6 +63,7 @@ public:
     reportpick::ContentPicker* picker() const { return m_picker.get(); }
     reportpick::PreviewGrid* previewGrid() const { return m_grid.get(); }
     QString lastBatch() const { return m_lastBatch; }
+    QCheckBox* keepVisibleBox() const { return m_keepVisible; }
     // The hooks of the preview's questions (tests replace the input box).
     PreviewHooks previewHooks;
 
@@ -74,6 +77,7 @@ public:
     QString sourceTable() override;
     QStringList scriptLines() override;
     // PreviewHost
+    void previewLoaded(reportpick::PreviewGrid*) override;
     void previewClosed(reportpick::PreviewGrid*) override;
 
 protected:

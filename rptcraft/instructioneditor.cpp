@@ -6,7 +6,10 @@
 #include "platform/winui/twips.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/scriptlines.h"
-#include "rptcraft/templatecopy.h"
+#include "rptcraft/scripteditor/workbookwindow.h"
+#include "rptcraft/topmost.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook_ui/sheetview.h"
 #include "rptcraft/filterbuilder.h"
 
 #include <QButtonGroup>
@@ -113,6 +116,11 @@ InstructionEditor::InstructionEditor(ScriptLines& lines, Context context, QWidge
     m_cancel = new QPushButton(QStringLiteral("取消"));
     connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_keepVisible, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_ctx.windows)
+            m_ctx.windows->applyTopmost(DesignerWindows::Editor, on, false);
+        activateWindow();
+    });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_keepVisible);
     bottom->addStretch();
@@ -139,6 +147,7 @@ QWidget* InstructionEditor::buildTarget()
     connect(m_cell, &QLineEdit::editingFinished, this, [this] { m_cell->setText(normaliseCellBox(m_cell->text())); });
     connect(m_colOff, &QLineEdit::editingFinished, this,
             [this] { m_colOff->setText(QString(m_colOff->text()).replace(u'，', u',')); });
+    connect(m_capture, &QCheckBox::toggled, this, [this](bool on) { on ? startCapture() : stopCapture(); });
     auto* form = new QFormLayout(page);
     form->addRow(QStringLiteral("工作表(&S):"), m_sheet);
     form->addRow(QStringLiteral("单元格(&C):"), m_cell);
@@ -430,7 +439,46 @@ void InstructionEditor::load()
     const double left = winui::settings::getSetting(kApp, caption(), QStringLiteral("Left"), QStringLiteral("1")).toDouble();
     const double top = winui::settings::getSetting(kApp, caption(), QStringLiteral("Top"), QStringLiteral("1")).toDouble();
     move(winui::twipsToPixels(int(left)), winui::twipsToPixels(int(top)));
+    if (m_ctx.windows) {
+        m_ctx.windows->setOpen(DesignerWindows::Editor, this);
+        m_keepVisible->setChecked(m_ctx.windows->keepVisibleFlags(0) || m_ctx.windows->keepVisibleFlags(1));
+    }
     m_ready = true;
+}
+
+void InstructionEditor::startCapture()
+{
+    stopCapture();
+    WorkbookWindow* window = m_ctx.reportWorkbook ? m_ctx.reportWorkbook() : nullptr;
+    if (!window || !window->book())
+        return;
+    window->activateTarget(m_sheet->text(), m_cell->text());
+    workbook_ui::SheetView* view = window->view();
+    // The boxes follow every later change of the view's sheet or cell.
+    m_captureLinks << connect(view, &workbook_ui::SheetView::activeCellChanged, this, [this] { captureTick(); })
+                   << connect(view, &workbook_ui::SheetView::currentSheetChanged, this, [this] { captureTick(); });
+    captureTick();
+}
+
+void InstructionEditor::stopCapture()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_captureLinks))
+        disconnect(c);
+    m_captureLinks.clear();
+}
+
+void InstructionEditor::captureTick()
+{
+    WorkbookWindow* window = m_ctx.reportWorkbook ? m_ctx.reportWorkbook() : nullptr;
+    if (!m_capture->isChecked() || !window || !window->book())
+        return;
+    const workbook_ui::SheetView* view = window->view();
+    const workbook::Worksheet& sheet = window->book()->sheet(view->currentSheet());
+    const workbook::CellAddress at = view->activeCell();
+    m_sheet->setText(sheet.name());
+    m_cell->setText(reportscript::cellAddress(at.col + 1, at.row + 1));
+    const workbook::Comment* comment = sheet.comment(at.row, at.col);
+    m_note->setText(comment ? comment->text : QString());
 }
 
 InstructionForm InstructionEditor::form() const
@@ -525,6 +573,9 @@ void InstructionEditor::showRowHelp()
 
 void InstructionEditor::closeEvent(QCloseEvent* event)
 {
+    m_capture->setChecked(false);
+    if (m_ctx.windows)
+        m_ctx.windows->setOpen(DesignerWindows::Editor, nullptr);
     if (!isMinimized()) {
         winui::settings::saveSetting(kApp, caption(), QStringLiteral("Left"), QString::number(winui::pixelsToTwips(x())));
         winui::settings::saveSetting(kApp, caption(), QStringLiteral("Top"), QString::number(winui::pixelsToTwips(y())));
@@ -540,16 +591,15 @@ void InstructionEditor::closeEvent(QCloseEvent* event)
 
 namespace rptcraft {
 
-InstructionEditor* openInstructionEditor(ScriptLines& lines, QWidget* owner, const QList<QWidget*>& disabled,
-                                         const QList<QAction*>& disabledMenus, std::function<void()> afterClose)
+InstructionEditor* openInstructionEditor(ScriptLines& lines, InstructionEditor::Context host, QWidget* owner,
+                                         const QList<QWidget*>& disabled, const QList<QAction*>& disabledMenus,
+                                         std::function<void()> afterClose)
 {
     for (QWidget* w : disabled)
         w->setEnabled(false);
     for (QAction* a : disabledMenus)
         a->setEnabled(false);
-    InstructionEditor::Context ctx;
-    ctx.templateConnection = [] { return templateCopyConnection(); };
-    ctx.closed = [disabled, disabledMenus, afterClose] {
+    host.closed = [disabled, disabledMenus, afterClose] {
         for (QWidget* w : disabled)
             w->setEnabled(true);
         for (QAction* a : disabledMenus)
@@ -557,11 +607,15 @@ InstructionEditor* openInstructionEditor(ScriptLines& lines, QWidget* owner, con
         if (afterClose)
             afterClose();
     };
-    auto* editor = new InstructionEditor(lines, std::move(ctx), owner);
+    auto* editor = new InstructionEditor(lines, std::move(host), owner);
     editor->setAttribute(Qt::WA_DeleteOnClose, true);
     editor->setFilterBuilderOpener([editor, &lines] {
+        const InstructionEditor::Context& ctx = editor->context();
         FilterBuilder::Context fc;
-        fc.templateConnection = [] { return templateCopyConnection(); };
+        fc.templateConnection = ctx.templateConnection;
+        fc.recordConnection = ctx.recordConnection;
+        fc.recordDocumentPath = ctx.recordDocumentPath;
+        fc.windows = ctx.windows;
         fc.scriptLines = [&lines] { return lines.lines(); };
         auto* builder = new FilterBuilder(editor, std::move(fc), editor);
         builder->setAttribute(Qt::WA_DeleteOnClose, true);

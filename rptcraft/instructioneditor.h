@@ -20,7 +20,9 @@ class QWidget;
 
 namespace rptcraft {
 
+class DesignerWindows;
 class ScriptLines;
+class WorkbookWindow;
 
 class InstructionEditor : public QDialog {
     Q_OBJECT
@@ -29,6 +31,13 @@ public:
         std::function<db::Connection()> templateConnection;   // the field lists
         std::function<void()> openFilterBuilder;              // 编辑(&E)
         std::function<void()> closed;                         // re-enable the main window
+        // The open record document (for the filter builder's 查看): its
+        // connection, closed when none is open, and its path.
+        std::function<db::Connection()> recordConnection;
+        std::function<QString()> recordDocumentPath;
+        // The open report's workbook window; nullptr while no report is open.
+        std::function<WorkbookWindow*()> reportWorkbook;
+        DesignerWindows* windows = nullptr;
     };
     InstructionEditor(ScriptLines& lines, Context context, QWidget* owner = nullptr);
 
@@ -51,6 +60,11 @@ public:
     QComboBox* formatBox() const { return m_format; }
     QLineEdit* filterBox() const { return m_filter; }
     QLineEdit* cellBox() const { return m_cell; }
+    QLineEdit* sheetBox() const { return m_sheet; }
+    QLineEdit* noteBox() const { return m_note; }
+    QCheckBox* captureBox() const { return m_capture; }
+    QCheckBox* keepVisibleBox() const { return m_keepVisible; }
+    const Context& context() const { return m_ctx; }
     QLineEdit* rowNumbersBox() const { return m_rowNumbers; }
     QTabWidget* tabs() const { return m_tabs; }
     QRadioButton* taskOption(int i) const { return m_task[i]; }
@@ -81,6 +95,10 @@ private:
     void outputChanged();
     void proposeFormats();
     void showRowHelp();
+    // Capture mode: the target boxes follow the workbook window's selection.
+    void startCapture();
+    void stopCapture();
+    void captureTick();
 
     ScriptLines& m_lines;
     Context m_ctx;
@@ -89,6 +107,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QLineEdit *m_sheet = nullptr, *m_cell = nullptr, *m_note = nullptr, *m_colOff = nullptr, *m_rowOff = nullptr;
     QCheckBox* m_capture = nullptr;
+    QList<QMetaObject::Connection> m_captureLinks;
     QComboBox *m_table = nullptr, *m_field = nullptr, *m_format = nullptr;
     QLabel *m_fieldLabel = nullptr, *m_rowLabel = nullptr;
     QGroupBox* m_filterFrame = nullptr;
@@ -114,9 +133,10 @@ private:
 
 class QAction;
 namespace rptcraft {
-// Opens the editor beside the main window on the line list's hand-over;
-// the given widgets and menu items stay disabled until it closes, then
-// afterClose runs.
-InstructionEditor* openInstructionEditor(ScriptLines& lines, QWidget* owner, const QList<QWidget*>& disabled,
-                                         const QList<QAction*>& disabledMenus, std::function<void()> afterClose);
+// Opens the editor beside the main window on the line list's hand-over,
+// with the designer's databases, workbook and windows in host; the given
+// widgets and menu items stay disabled until it closes, then afterClose runs.
+InstructionEditor* openInstructionEditor(ScriptLines& lines, InstructionEditor::Context host, QWidget* owner,
+                                         const QList<QWidget*>& disabled, const QList<QAction*>& disabledMenus,
+                                         std::function<void()> afterClose);
 } // namespace rptcraft

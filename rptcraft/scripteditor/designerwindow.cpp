@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/findwindow.h"
+#include "rptcraft/filterbuilder.h"
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/reporttype.h"
 #include "rptcraft/viewhelp.h"
@@ -225,9 +226,10 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
     column->addWidget(strip);
     setCentralWidget(central);
 
-    connect(m_keepVisible, &QCheckBox::toggled, this, [this](bool on) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        show();
+    m_windows.setOpen(DesignerWindows::Main, this);
+    m_windows.setMainKeepVisible([this] { return m_keepVisible->isChecked(); });
+    connect(m_keepVisible, &QCheckBox::toggled, this, [this] {
+        m_windows.applyTopmost(DesignerWindows::Main, false, false);
         activateWindow();
     });
     connect(m_capture, &QCheckBox::toggled, this, [this](bool on) {
@@ -405,14 +407,21 @@ void DesignerWindow::buildMenus()
 
     QMenu* windows = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     windows->setObjectName(QStringLiteral("窗口"));
-    item(windows, QStringLiteral("显示编辑窗口"), QStringLiteral("编辑窗口保持可见(&E)"));
-    item(windows, QStringLiteral("显示筛选窗口"), QStringLiteral("筛选窗口保持可见(&S)"));
-    item(windows, QStringLiteral("显示预览窗口"), QStringLiteral("预览窗口保持可见(&V)"));
+    m_windows.setMenuItem(DesignerWindows::Editor,
+                          item(windows, QStringLiteral("显示编辑窗口"), QStringLiteral("编辑窗口保持可见(&E)"), {},
+                               [this] { keepWindowVisible(DesignerWindows::Editor); }));
+    m_windows.setMenuItem(DesignerWindows::Builder,
+                          item(windows, QStringLiteral("显示筛选窗口"), QStringLiteral("筛选窗口保持可见(&S)"), {},
+                               [this] { keepWindowVisible(DesignerWindows::Builder); }));
+    m_windows.setMenuItem(DesignerWindows::Preview,
+                          item(windows, QStringLiteral("显示预览窗口"), QStringLiteral("预览窗口保持可见(&V)"), {},
+                               [this] { keepWindowVisible(DesignerWindows::Preview); }));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("帮助"));
     item(help, QStringLiteral("使用说明"), QStringLiteral("使用说明(&H)"), {}, [] { openHelp(); });
-    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {}, [this] { showAbout(this); });
+    item(help, QStringLiteral("关于"), QStringLiteral("关于(&A)"), {},
+         [this] { m_windows.setOpen(DesignerWindows::About, showAbout(this)); });
 }
 
 QAction* DesignerWindow::action(const QString& objectName) const
@@ -485,30 +494,53 @@ void DesignerWindow::updateLabels()
 
 void DesignerWindow::updateCommands()
 {
-    // 修改当前行 edits directive lines here; instruction lines need the
-    // instruction editor, which this program does not have yet.
-    const rs::LineKind kind = rs::designerKind(m_lines.line(m_lines.current()));
-    const bool editable = kind == rs::LineKind::Note || kind == rs::LineKind::Description
-                          || kind == rs::LineKind::Condition;
-    if (QAction* a = action(QStringLiteral("修改")))
-        a->setEnabled(editable);
     if (QAction* a = action(QStringLiteral("目标定位")))
         a->setEnabled(!m_reportPath.isEmpty());
 }
 
 void DesignerWindow::modifyCurrent()
 {
-    if (!action(QStringLiteral("修改"))->isEnabled())
-        return;
+    if (m_windows.windowOpenFlags(DesignerWindows::Editor))
+        return;   // one editor at a time; the list and the menus wait for it
     const ScriptLines::Modify what = m_lines.modifyCurrent();
-    if (what == ScriptLines::Modify::ReportTypeDialog)
+    if (what == ScriptLines::Modify::ReportTypeDialog) {
         editReportType(m_lines, this);
-    else if (what == ScriptLines::Modify::InstructionEditor)
-        openInstructionEditor(m_lines, this, {m_list, m_capture},
+    } else if (what == ScriptLines::Modify::InstructionEditor) {
+        stopCapture();
+        InstructionEditor::Context host;
+        host.templateConnection = [this] { return m_template.connection(); };
+        host.recordConnection = [this] { return m_recordConnection; };
+        host.recordDocumentPath = [this] { return m_recordDocumentPath; };
+        host.reportWorkbook = [this]() -> WorkbookWindow* { return m_reportPath.isEmpty() ? nullptr : m_book.data(); };
+        host.windows = &m_windows;
+        openInstructionEditor(m_lines, std::move(host), this, {m_list, m_capture},
                               {findChild<QMenu*>(QStringLiteral("文件"))->menuAction(), m_editMenu->menuAction(),
                                findChild<QMenu*>(QStringLiteral("查看"))->menuAction()},
                               [this] { refreshList(); });
+    }
     refreshList();
+}
+
+void DesignerWindow::keepWindowVisible(int no)
+{
+    QAction* item = action(no == DesignerWindows::Editor    ? QStringLiteral("显示编辑窗口")
+                           : no == DesignerWindows::Builder ? QStringLiteral("显示筛选窗口")
+                                                            : QStringLiteral("显示预览窗口"));
+    QWidget* w = m_windows.window(no);
+    if (!item || !w)
+        return;
+    // The action has already reversed its mark.
+    const bool on = item->isChecked();
+    if (auto* editor = qobject_cast<InstructionEditor*>(w))
+        editor->keepVisibleBox()->setChecked(on);
+    else if (auto* builder = qobject_cast<FilterBuilder*>(w))
+        builder->keepVisibleBox()->setChecked(on);
+    else
+        m_windows.applyTopmost(no, on, false);
+    item->setChecked(m_windows.keepVisibleFlags(no - 1));
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void DesignerWindow::showFindWindow()
@@ -999,17 +1031,9 @@ void DesignerWindow::do目标捕捉()
         const std::optional<LineTarget> target = lineTarget(line);
         if (!target || !m_book || !m_book->book())
             return;
-        workbook_ui::SheetView* view = m_book->view();
-        const workbook::Workbook& book = *m_book->book();
-        for (int i = 0; i < book.sheetCount(); ++i)
-            if (book.sheet(i).name() == target->sheet) {
-                view->setCurrentSheet(i);
-                break;
-            }
-        const auto cell = workbook::parseCellName(target->cell);
-        if (!cell)
+        m_book->activateTarget(target->sheet, target->cell);
+        if (!workbook::parseCellName(target->cell))
             return;
-        view->selectCell(view->currentSheet(), *cell);
     }
     m_polling = true;
     scheduleCaptureTick();
@@ -1111,12 +1135,20 @@ void DesignerWindow::relocateTargets()
 
 void DesignerWindow::closeEvent(QCloseEvent* event)
 {
-    const bool findShown = m_find && m_find->isVisible();
-    if (m_find)
-        m_find->hide();
+    // The other windows are hidden while the report is closed, and shown
+    // again when the closing is refused.
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget* w : {m_windows.window(DesignerWindows::Editor), m_windows.window(DesignerWindows::Builder),
+                       m_windows.window(DesignerWindows::Preview), m_windows.window(DesignerWindows::About),
+                       static_cast<QWidget*>(m_find.data())})
+        if (w && w->isVisible()) {
+            hidden << w;
+            w->hide();
+        }
     auto refuse = [&] {
-        if (findShown && m_find)
-            m_find->show();
+        for (const QPointer<QWidget>& w : std::as_const(hidden))
+            if (w)
+                w->show();
         event->ignore();
     };
     if (!m_reportPath.isEmpty()) {
@@ -1128,6 +1160,10 @@ void DesignerWindow::closeEvent(QCloseEvent* event)
             return refuse();
     }
     storePlacement();
+    // From the preview to the editor, so none is brought back by another's closing.
+    for (int no : {DesignerWindows::Preview, DesignerWindows::Builder, DesignerWindows::Editor, DesignerWindows::About})
+        if (QWidget* w = m_windows.window(no))
+            w->close();
     if (m_find)
         m_find->close();
     releaseWorkbook();

@@ -7,6 +7,7 @@
 // read from copies (recorddocument.h).
 #include "rptcraft/scripteditor/recorddocument.h"
 #include "rptcraft/scripteditor/scriptlines.h"
+#include "rptcraft/topmost.h"
 #include "platform/workbook/result.h"
 
 #include <QMainWindow>
@@ -57,6 +58,8 @@ public:
     const TemplateCopy& templateCopy() const { return m_template; }
     QString recordDocumentPath() const { return m_recordDocumentPath; }
     db::Connection& recordConnection() { return m_recordConnection; }
+    // The designer's windows: open flags and keep-on-top (applyTopmost).
+    DesignerWindows& windows() { return m_windows; }
 
     // The script of a workbook, read into and written from the line list.
     bool loadScript(const QString& workbookPath);
@@ -108,6 +111,8 @@ private:
     void updateLabels();
     void updateCommands();
     void modifyCurrent();
+    // 窗口: keep the editor or the builder (2, 3) or the preview (4) on top.
+    void keepWindowVisible(int no);
     bool openReportAtStart(const DesignerArgs& args, QString* error);
     void setReportLabel(const QString& text, bool open);
     void captureTick();
@@ -144,6 +149,7 @@ private:
     QString m_recordDocumentPath;
     QPointer<WorkbookWindow> m_book;
     QPointer<FindWindow> m_find;
+    DesignerWindows m_windows;
 };
 
 } // namespace rptcraft

@@ -3,6 +3,7 @@
 #include "common/reportpassword.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
+#include "platform/workbook/cellref.h"
 #include "platform/workbook_ui/sheetview.h"
 
 #include <QAction>
@@ -134,6 +135,20 @@ void WorkbookWindow::updateCaption()
     m_layout->setEnabled(hasFile());
     m_layout->setToolTip(hasFile() ? QStringLiteral("用表格程序打开本表格；保存后自动读入")
                                    : QStringLiteral("新建的表格需先另存为报表"));
+}
+
+void WorkbookWindow::activateTarget(const QString& sheetName, const QString& cell)
+{
+    const workbook::Workbook* wb = book();
+    if (!wb)
+        return;
+    for (int i = 0; i < wb->sheetCount(); ++i)
+        if (wb->sheet(i).name() == sheetName) {
+            m_view->setCurrentSheet(i);
+            break;
+        }
+    if (const auto at = workbook::parseCellName(cell.trimmed()))
+        m_view->selectCell(m_view->currentSheet(), *at);
 }
 
 } // namespace rptcraft

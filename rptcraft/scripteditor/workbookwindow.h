@@ -48,6 +48,9 @@ public:
     workbook::Result save();
     // Writes the workbook to path and goes on from that file.
     workbook::Result saveAs(const QString& path);
+    // Shows the sheet named sheetName when there is one, then makes `cell`
+    // (A1 form) the active cell of the sheet shown; each step on its own.
+    void activateTarget(const QString& sheetName, const QString& cell);
     // Starts the desktop's spreadsheet program on the file.
     bool editLayout();
 

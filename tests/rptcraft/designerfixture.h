@@ -79,6 +79,26 @@ protected:
         f[12] = QStringLiteral("注释：");
         return reportscript::joinInstruction(mark, f);
     }
+    // A record document from the template under elsewhere/name: the given
+    // statements run on its database (one 汇总 row unless told), and it
+    // carries a password.
+    QString makeDocument(const QString& name,
+                         const QStringList& statements = {QStringLiteral("insert into 汇总 (汇总号) values ('0701')")},
+                         const QByteArray& password = "secret12")
+    {
+        const QString path = elsewhere.filePath(name);
+        const QString work = elsewhere.filePath(QStringLiteral("work.tmp"));
+        EXPECT_TRUE(db::extractContainer(db::templatePath(program.path()), work).ok());
+        {
+            db::Connection conn;
+            EXPECT_TRUE(conn.open(work).ok());
+            for (const QString& sql : statements)
+                EXPECT_TRUE(conn.execute(sql).ok()) << sql.toStdString();
+        }
+        EXPECT_TRUE(db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), password), work).ok());
+        QFile::remove(work);
+        return path;
+    }
     static QString arg1(const QString& base) { return QString(QChar(1)) + base; }
     QTemporaryDir program, elsewhere, store;
 };

@@ -14,21 +14,6 @@ namespace {
 
 class RptcraftRecord : public DesignerTest {
 protected:
-    // A record document from the template, with one 汇总 row and a password.
-    QString makeDocument(const QString& name, const QByteArray& password = "secret12")
-    {
-        const QString path = elsewhere.filePath(name);
-        const QString work = elsewhere.filePath(QStringLiteral("work.tmp"));
-        EXPECT_TRUE(db::extractContainer(db::templatePath(program.path()), work).ok());
-        {
-            db::Connection conn;
-            EXPECT_TRUE(conn.open(work).ok());
-            EXPECT_TRUE(conn.execute(QStringLiteral("insert into 汇总 (汇总号) values ('0701')")).ok());
-        }
-        EXPECT_TRUE(db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), password), work).ok());
-        QFile::remove(work);
-        return path;
-    }
     QString label(const DesignerWindow& w) { return w.findChild<QLabel*>(QStringLiteral("Label1_1"))->text(); }
 };
 

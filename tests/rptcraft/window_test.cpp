@@ -87,8 +87,11 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2_0"))->text(), QStringLiteral("第1行"));
     EXPECT_TRUE(w.lines().scriptSaved);
 
-    for (const char* name : {"类型", "字体", "关于", "使用说明", "新建报表", "打开报表", "另存为", "保存表格", "关闭报表", "打开记录", "关闭记录",
-                             "findText", "目标定位"})
+    // the 窗口 items wait for their windows; every other command is there
+    for (const char* name : {"显示编辑窗口", "显示筛选窗口", "显示预览窗口"})
+        EXPECT_FALSE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
+    for (const char* name : {"新建报表", "打开报表", "另存为", "保存表格", "关闭报表", "打开记录", "关闭记录",
+                             "findText", "目标定位", "类型", "修改", "字体", "关于", "使用说明"})
         EXPECT_TRUE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
 
     list->setCurrentIndex(list->model()->index(2, 0));
