@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -187,6 +188,11 @@ void Form10::buildWindow()
     tab1Layout->addLayout(files1, 1);
     tab1Layout->addLayout(side1);
     SSTab1->addTab(tab1, QString());
+    // Moving over the tab control outside the file list hides the file label.
+    for (QWidget* area : {static_cast<QWidget*>(SSTab1), static_cast<QWidget*>(SSTab1->tabBar()), tab0, tab1}) {
+        area->setMouseTracking(true);
+        area->installEventFilter(this);
+    }
     SSTab1->hide();
     SSTab1->installEventFilter(this);
 
@@ -491,7 +497,8 @@ bool Form10::eventFilter(QObject* watched, QEvent* event)
                 hoverList(move->position().toPoint());
             else if (watched == File1->viewport())
                 hoverFiles(move->position().toPoint());
-            else if (watched == SSTab1)
+            else if (watched == SSTab1 || watched == SSTab1->tabBar()
+                     || SSTab1->indexOf(qobject_cast<QWidget*>(watched)) >= 0)
                 LabelFile->hide();
         }
     }

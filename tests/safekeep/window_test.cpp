@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -243,3 +245,28 @@ TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
 }
 
 } // namespace
+
+TEST_F(Safekeep, HoveringAnEntryShowsItsFileAndTheTabControlHidesIt)
+{
+    put(program, QStringLiteral("Options.dat"));
+    open(Mode::Export);
+    form->SSTab1->show();
+    const auto move = [](QWidget* over, QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), over->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(over, &event);
+    };
+    ASSERT_GT(form->List1->count(), 0);
+    const QRect first = form->List1->visualItemRect(form->List1->item(0));
+    move(form->List1->viewport(), first.center());
+    EXPECT_EQ(form->List1->toolTip(), QStringLiteral("1:Options.dat"));
+    EXPECT_TRUE(form->LabelFile->text().startsWith(QStringLiteral("数据文件信息:")));
+    EXPECT_FALSE(form->LabelFile->isHidden());
+    // the page around the list, then the tabs themselves
+    move(form->SSTab1->widget(0), QPoint(1, 1));
+    EXPECT_TRUE(form->LabelFile->isHidden());
+    move(form->List1->viewport(), first.center());
+    EXPECT_FALSE(form->LabelFile->isHidden());
+    move(form->SSTab1->tabBar(), QPoint(1, 1));
+    EXPECT_TRUE(form->LabelFile->isHidden());
+}
