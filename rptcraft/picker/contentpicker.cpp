@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -289,6 +291,12 @@ Tip contentTip(QString s, const QString& sourceTable)
 
 void insertAtCaret(QPlainTextEdit* box, const QString& text)
 {
+    // What is pasted is names and SQL words: the box asks the input method
+    // for Latin input and drops a composition in progress. Whether the input
+    // method follows is up to it.
+    box->setInputMethodHints(box->inputMethodHints() | Qt::ImhPreferLatin);
+    if (box->hasFocus())
+        QGuiApplication::inputMethod()->reset();
     QTextCursor cursor = box->textCursor();
     const int start = cursor.selectionStart();
     const int length = cursor.selectionEnd() - start;
@@ -298,6 +306,7 @@ void insertAtCaret(QPlainTextEdit* box, const QString& text)
     cursor.setPosition(start + 1 + int(text.size()));
     box->setTextCursor(cursor);
     box->setFocus();
+    QGuiApplication::inputMethod()->update(Qt::ImHints);
 }
 
 // ---- the picker in its host ---------------------------------------------

@@ -299,6 +299,7 @@ TEST_F(PickerFixture, SqlModeAndInsertingAtTheCaret)
     host.box.setTextCursor(c);
     insertAtCaret(&host.box, "'x'");
     EXPECT_EQ(host.box.toPlainText(), "A> 'x' ");
+    EXPECT_TRUE(host.box.inputMethodHints() & Qt::ImhPreferLatin);
     // Paste with nothing selected inserts two blanks.
     host.box.setPlainText("");
     host.content.setCurrentRow(-1);
