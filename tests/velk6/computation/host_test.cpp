@@ -2,6 +2,7 @@
 // object, a grid whose record set is bound to a working copy made from the
 // template, the demo tank database behind the real capacity-table object.
 #include "tests/velk6/computation/plainhosts.h"
+#include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/shell/shellfixture.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/recordscheme.h"
@@ -10,7 +11,6 @@
 #include "velk6/shell/mdiform1.h"
 #include "common/schemefile.h"
 #include "platform/text/vbconv.h"
-#include "gaugetab/velktank.h"
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
 #include "platform/db/recordtables.h"
@@ -49,12 +49,6 @@ public:
     }
 };
 
-class DemoTables : public velk6::CapacityTableLibrary {
-public:
-    explicit DemoTables(const QString& path) { m_object = std::make_unique<gaugetab::velktankRdqn>(path); }
-    bool create() override { return true; }
-};
-
 // Records the summary calculation that the calc commands will run.
 class CountingHost : public computation::ComputationHost {
 public:
@@ -74,7 +68,7 @@ protected:
         workPath = programFile(QStringLiteral("1.tmp"));
         ASSERT_TRUE(db::extractContainer(programFile(QStringLiteral("rcdf.modl")), workPath).ok());
 
-        app->setCapacityTableLibrary(std::make_unique<DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
+        app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
         auto host = std::make_unique<CountingHost>(*app);
         computation = host.get();
         app->services.computation = std::move(host);
@@ -99,13 +93,7 @@ protected:
         slot.workPath = workPath;
         world.open(k);
 
-        auto& o = app->options;
-        for (int row : {4, 5, 14, 18})
-            o.schemeMethods[std::size_t(velk6::OptionStore::element(row, 0))] = true;
-        for (int row : {0, 1, 2, 3, 4, 5})
-            o.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = true;
-        o.optionTexts[41] = s("33111444233345333332233223154553322332233223322332233");
-        o.optionTexts[32] = s("00000000000000000000");
+        tanktest::useDemoScheme(app->options);
     }
 
     void TearDown() override
@@ -116,30 +104,9 @@ protected:
 
     void insert(const QString& k, const QString& mark, const QString& time, const QString& oilTemp)
     {
-        QStringList names;
-        db::Params values;
-        for (const db::TableDef& def : db::recordTableDefs())
-            if (def.name == s("罐明细"))
-                for (const db::ColumnDef& c : def.columns)
-                    if (c.kind != db::ColumnKind::DateText) {
-                        names << c.name;
-                        values << QStringLiteral("");
-                    }
-        auto set = [&](const char* name, const QString& v) { values[names.indexOf(s(name))] = v; };
-        set("明细号", k);
-        set("罐号", s("1#罐"));
-        set("首／末", mark);
-        set("品名", s("柴油"));
-        set("液位_m", s("8.5"));
-        set("明水高_m", s("0.05"));
-        set("油温_℃", oilTemp);
-        set("视温度_℃", s("22.5"));
-        set("视密度_g／cm3", s("0.8412"));
-        set("含水率％", s("0.05"));
-        names << s("时间");
-        values << time;
-        QStringList marks(names.size(), QStringLiteral("?"));
-        ASSERT_TRUE(grid->conn.execute(QStringLiteral("insert into 罐明细 (%1) values (%2)").arg(names.join(u','), marks.join(u',')), values).ok());
+        const tanktest::TankRecord r = tanktest::tankRecord(k, mark, time, oilTemp);
+        QStringList marks(r.names.size(), QStringLiteral("?"));
+        ASSERT_TRUE(grid->conn.execute(QStringLiteral("insert into 罐明细 (%1) values (%2)").arg(r.names.join(u','), marks.join(u',')), r.values).ok());
     }
 
     // The record as another connection reads it.

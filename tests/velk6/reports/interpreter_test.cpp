@@ -617,3 +617,44 @@ TEST_F(Interpreter, FunctionsReadTheCurrentSourceRecord)
     EXPECT_EQ((QStringList {cellText("S", "B1"), cellText("S", "B2"), cellText("S", "B3"), cellText("S", "B4")}),
               (QStringList {"4.469", "4.5", "", "2.2345"}));
 }
+
+// BH tests the table the document shows (罐明细 here) and CASE picks the value
+// of the first holding condition, in a (函数) target's value and in a 条件
+// that gates the target after it.
+TEST_F(Interpreter, TableTestsAndCaseBlocksInFunctionsAndConditions)
+{
+    const struct {
+        bool condition;
+        const char* expression;
+        const char* expected;   // B1 of the one 复页
+    } cases[] = {
+        {false, "CASE(BH(1)|'液位_m'*2|True|0)CEND", "4.469"},
+        {false, "CASE(BH(2)|1|BH(-1)|2|True|'液位_m'+1)CEND", "3.2345"},
+        {false, "CASE(BH(0)|\"汇总\"|BH(1)|\"罐\")CEND", "罐"},
+        {false, "BH()*10", "10"},
+        {true, "BH(1)", "门"},
+        {true, "BH(2)", ""},
+        {true, "CASE(BH(1)|'液位_m'>3|True|True)CEND", ""},
+        {true, "CASE(BH(1) and '液位_m'>2|True|True|False)CEND", "门"},
+    };
+    w.doc.currentTable = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString expression = QString::fromUtf8(c.expression);
+        QStringList lines{dbIns("1", "S", "A1", "罐明细", "液位_m", "2").line()};
+        if (c.condition)
+            lines << reportscript::directiveLine(QStringLiteral("条件"), expression)
+                  << insertIns(" ", "S", "B1", "(文本)", "门").line();
+        else
+            lines << insertIns(" ", "S", "B1", "(函数)", expression).line();
+        // A report of its own for each case: the open workbook is not reused.
+        const QString report = QStringLiteral("表") + QString::number(&c - cases);
+        w.writeScript(report, lines);
+        w.writeWorkbook(report, {QStringLiteral("S")});
+        w.task.reports = {report};
+        w.state.parsedReport.clear();
+        ASSERT_EQ(w.run(0, 0), 0);
+        ASSERT_EQ(w.run(1, 1), 0);
+        EXPECT_EQ(cellText("S", "B1"), QString::fromUtf8(c.expected));
+    }
+}
