@@ -1,6 +1,7 @@
 // Benchmarks of the record-set layer. The data is made once per run in a
 // temporary folder: a record database with 100,000 rows of 罐明细 and a
 // database of about 100 MB for the container.
+#include "bench/common/procmemory.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
@@ -181,26 +182,6 @@ BENCHMARK(BM_RecordsetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, walk_step_loop, kWalkQuery, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-long peakRssKb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-long rssKb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // Peak memory while opening the whole table and reading every field of every row.
 void BM_RecordsetPeakMemory(benchmark::State& state)
 {
@@ -211,7 +192,7 @@ void BM_RecordsetPeakMemory(benchmark::State& state)
             std::ofstream clear("/proc/self/clear_refs");
             clear << "5";
         }
-        const long before = rssKb();
+        const long before = benchmemory::residentKb();
         db::Connection c;
         (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
         db::Recordset rs(c);
@@ -219,7 +200,7 @@ void BM_RecordsetPeakMemory(benchmark::State& state)
         for (; !rs.eof(); (void)rs.moveNext())
             for (int i = 0; i < rs.fieldCount(); ++i)
                 benchmark::DoNotOptimize(rs.value(i));
-        delta = peakRssKb() - before;
+        delta = benchmemory::residentHighWaterKb() - before;
     }
     state.counters["db_file_MB"] = fileMb;
     state.counters["peak_rss_growth_MB"] = double(delta) / 1024;

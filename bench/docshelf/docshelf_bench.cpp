@@ -11,6 +11,7 @@
 //
 // Repair reports peak_rss_MB, the resident high-water mark during the
 // repair, next to rss_before_MB.
+#include "bench/common/procmemory.h"
 #include "docshelf/form4.h"
 #include "docshelf/repair.h"
 
@@ -105,17 +106,6 @@ World& world()
     return w;
 }
 
-long residentHighWaterKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetHighWater() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void Start(benchmark::State& state)
 {
     world();
@@ -182,12 +172,12 @@ void Repair(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}, {1, std::nullopt}});
-        resetHighWater();
-        before = std::max(before, residentHighWaterKb());
+        benchmemory::resetHighWater();
+        before = std::max(before, benchmemory::residentHighWaterKb());
         state.ResumeTiming();
         docshelf::repairRecordFile(form, w.doc, QStringLiteral("qarmof"));
         state.PauseTiming();
-        peak = std::max(peak, residentHighWaterKb());
+        peak = std::max(peak, benchmemory::residentHighWaterKb());
         if (common::shownBoxes().size() != 3 || !common::shownBoxes().first().text.startsWith(QStringLiteral("文件修复完毕")))
             state.SkipWithError("repair failed");
         state.ResumeTiming();

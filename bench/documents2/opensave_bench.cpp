@@ -10,6 +10,7 @@
 //
 // Save reports peak_rss_MB (the resident high-water mark during the save,
 // reset before it) next to image_MB.
+#include "bench/common/procmemory.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -172,20 +173,6 @@ void Open(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * w.imageBytes);
 }
 
-long residentHighWaterKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetHighWater()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void Save(benchmark::State& state)
 {
     World& w = world();
@@ -196,13 +183,13 @@ void Save(benchmark::State& state)
     long before = 0, peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetHighWater();
-        before = std::max(before, residentHighWaterKb());
+        benchmemory::resetHighWater();
+        before = std::max(before, benchmemory::residentHighWaterKb());
         state.ResumeTiming();
         if (!w.rd.saveDocument(false, false))
             state.SkipWithError("not saved");
         state.PauseTiming();
-        peak = std::max(peak, residentHighWaterKb());
+        peak = std::max(peak, benchmemory::residentHighWaterKb());
         state.ResumeTiming();
     }
     closeAndClean(w);

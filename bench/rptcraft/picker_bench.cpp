@@ -5,6 +5,7 @@
 // - preview of 50,000 rows up to the first painted grid, against stepping
 //   the same query through sqlite3; the grid's memory growth is reported
 //   beside the size of the rows' text.
+#include "bench/common/procmemory.h"
 #include "rptcraft/picker/contentpicker.h"
 #include "rptcraft/picker/previewgrid.h"
 #include "rptcraft/picker/recordsetmodel.h"
@@ -31,16 +32,6 @@ namespace {
 
 constexpr int kRows = 50000;
 constexpr int kDistinct = 10000;
-
-long rssKb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 struct Fixture {
     Fixture()
@@ -122,11 +113,11 @@ void BM_PreviewFirstPaint(benchmark::State& state)
         grid.ensureLoaded();
         grid.setWindowState(Qt::WindowNoState);
         grid.resize(1024, 700);
-        const long before = rssKb();
+        const long before = benchmemory::residentKb();
         (void)grid.fill(f.conn, QString::fromUtf8(kPreviewQuery), QStringLiteral("罐明细"), QStringLiteral("doc"));
         QImage image = grid.grab().toImage();
         benchmark::DoNotOptimize(image.bits());
-        growth = std::max(growth, rssKb() - before);
+        growth = std::max(growth, benchmemory::residentKb() - before);
         state.PauseTiming();
         grid.close();
         state.ResumeTiming();
