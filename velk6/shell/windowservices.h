@@ -57,6 +57,7 @@ public:
 // the window the wheel does nothing. The wheel never reaches the window's own
 // handling.
 class WheelHook : public QObject {
+    Q_OBJECT
 public:
     WheelHook(QWidget* window, WheelTarget* target);
     ~WheelHook() override;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QPointer>
 #include <QWheelEvent>
 
 namespace shelltest {
@@ -92,7 +93,11 @@ TEST(WheelHook, ScrollsTheGridOnly)
     wheel(QPoint(50, 50), 120, Qt::NoButton);
     EXPECT_EQ(grid.redraws, 1);
 
+    // Giving the window back removes the hook alone, never the window's other children.
+    auto* child = new QObject(&window);
+    QPointer<QObject> watch(child);
     velk6::unhookWheel(&window);
+    EXPECT_FALSE(watch.isNull());
     grid.scrolls.clear();
     wheel(QPoint(50, 50), 120, Qt::NoButton);
     EXPECT_TRUE(grid.scrolls.isEmpty());
