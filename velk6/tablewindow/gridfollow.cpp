@@ -59,16 +59,10 @@ QString Form12::columnCaption(int col) const { return DataGrid1->model()->column
 
 void Form12::markEdited()
 {
-    // The pending edit of the current record: "..." in panel 4 until the
-    // record is written.
-    documents::DocSlot& s = docSlot();
-    setPanel(1, QString());
-    s.statusText = QStringLiteral("...");
-    setPanel(4, s.statusText);
-    s.modified = true;
-    s.rangeFrameState = 0;
+    // The pending edit of the current record ("..." until it is written);
+    // the frame of a cell range goes with the range.
+    m_documents.markEdited();
     hideFrameBars();
-    m_documents.host().refreshCommands();
 }
 
 void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
