@@ -44,11 +44,13 @@ void Form12::onSelChange(int* cancel)
         ColumnStats stats;
         syncRecordToGrid();
         if (m_rs && m_rs->isOpen() && m_colSelFirst >= 0) {
-            const qint64 n = m_rs->recordCount();
-            for (qint64 i = 1; i <= n; ++i)
-                for (int c = m_colSelFirst; c <= m_colSelLast; ++c)
-                    if (const auto v = m_rs->valueAt(double(i), c))
-                        stats.add(db::value::vbText(v.value()));
+            QList<int> columns;
+            for (int c = m_colSelFirst; c <= m_colSelLast; ++c)
+                columns << c;
+            (void)m_rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
+                for (const QVariant& v : values)
+                    stats.add(db::value::vbText(v));
+            });
         }
         reRowCol(false, true, true, true, -1, -1, true, false);
         selectionStats();
