@@ -66,6 +66,8 @@ Form12::Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, Grid
 
 Form12::~Form12()
 {
+    // The grid's last events (its splits scrolling as they go) find no window.
+    DataGrid1->disconnect(this);
     if (m_slot != 0)
         velk6::unhookWheel(this);
 }
@@ -432,7 +434,9 @@ void Form12::gridToText()
 {
     if (!m_app.hasMainWindow())
         return;
-    m_app.mainWindow().Text2->setPlainText(cellTextForEditBox(DataGrid1->cellText(0, DataGrid1->col())));
+    // A cell being edited shows the text typed so far.
+    const QString text = DataGrid1->editActive() ? DataGrid1->editText() : DataGrid1->cellText(0, DataGrid1->col());
+    m_app.mainWindow().Text2->setPlainText(cellTextForEditBox(text));
 }
 
 std::optional<documents::DocumentWindow::PendingCell> Form12::pendingCell() const

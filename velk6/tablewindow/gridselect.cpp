@@ -119,8 +119,13 @@ void Form12::onRowColChange(const QVariant& last)
         return;
     if (!lockSqlHead().mid(7).contains(s.tableName))
         return;
-    if (lockSqlWhere().mid(12).contains(u'\'' + DataGrid1->cellText(0, 0) + u'\''))
+    if (lockSqlWhere().mid(12).contains(u'\'' + DataGrid1->cellText(0, 0) + u'\'')) {
+        // The requery lands on the same record again: no second arrival.
+        const bool paused = m_rowColPaused;
+        m_rowColPaused = true;
         requeryTable();
+        m_rowColPaused = paused;
+    }
 }
 
 } // namespace tablewindow

@@ -116,8 +116,10 @@ void Form12::buildInfoPanel()
 
     const char16_t* captions[5] = {u"×", u"复制(&C)", u"清除(&K)", u"算法提示(&i)", u"设备信息(&S)"};
     const char16_t* tips[5] = {u"关闭", u"复制选择的信息", u"清除选择的信息", u"当前计算方案说明", u"当前容器说明"};
+    // The buttons follow the title; 算法提示, shown only for a record whose
+    // scheme is not its preset one, comes last so that it leaves no gap.
     int left = px(1100);
-    for (int i = 0; i < 5; ++i) {
+    for (int i : {0, 1, 2, 4, 3}) {
         auto* b = new QPushButton(QString::fromUtf16(captions[i]), frame);
         b->setObjectName(QStringLiteral("Command1(%1)").arg(i));
         b->setToolTip(QString::fromUtf16(tips[i]));

@@ -599,9 +599,12 @@ void RecordGrid::removeSplit(int at)
         return;
     GridView* v = m_views.takeAt(at);
     m_weights.removeAt(at);
+    // Out of the splitter at once; it stays the grid's child until it goes,
+    // so it never outlives the grid it reports to.
+    v->hide();
+    v->setParent(this);
     v->hide();
     v->deleteLater();
-    v->setParent(nullptr);
     for (int i = 0; i < m_views.size(); ++i)
         m_views[i]->setObjectName(QStringLiteral("Split(%1)").arg(i));
     if (m_currentSplit >= at && m_currentSplit > 0)

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -163,6 +164,7 @@ TEST_F(GridWork, InPlaceEditsStartEndAndAreChecked)
     QTest::keyClicks(editor(w), "X");
     EXPECT_EQ(slot(1).statusText, "...");
     EXPECT_EQ(panel(4), "...");
+    EXPECT_EQ(app->mainWindow().Text2->toPlainText(), "柴油X");
     QTest::keyClick(editor(w), Qt::Key_Escape);
     EXPECT_FALSE(g->editActive());
     EXPECT_EQ(g->cellText(2, product), "柴油");
@@ -324,4 +326,21 @@ TEST_F(GridWork, MovesUnderAFilterToggleTheHeaderItalic)
     EXPECT_NE(g->headFont().italic(), start);
     g->setBookmark(4);
     EXPECT_EQ(g->headFont().italic(), start);
+}
+
+TEST_F(GridWork, ArrivingAtTheLockedRecordReadsTheTableAgain)
+{
+    Form12* w = detailView(4);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    ASSERT_TRUE(g->setBookmark(1));
+    w->command("");
+    app->mainWindow().lockSqlHead = "update 罐明细 set ";
+    app->mainWindow().lockSqlWhere = " where 明细号 = '" + detailKey(3) + "'";
+    const db::Recordset* before = w->recordset();
+    g->setBookmark(2);
+    EXPECT_EQ(w->recordset(), before);
+    g->setBookmark(3);
+    EXPECT_NE(w->recordset(), before);   // a new query
+    EXPECT_EQ(g->cellText(0, 0), detailKey(3));
+    app->mainWindow().lockSqlHead.clear();
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -276,4 +277,27 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     EXPECT_TRUE(common::shownBoxes().last().text.contains("也许该记录已被删除或屏蔽"));
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(g->cellText(0, 0), before);
+}
+
+TEST_F(GridWork, PictureOfTheFrameAndThePanel)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    Form12* w = detailView(30);
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    w->subWindow()->showMaximized();
+    QApplication::processEvents();
+    winui::keys::setTestModifiers(Qt::NoModifier);
+    w->reRowCol(false, false, true, true, 2, 3, false, false);
+    winui::keys::setTestModifiers(Qt::ShiftModifier);
+    w->reRowCol(false, false, true, true, 4, 7, false, false);
+    for (const char* line : {"★ 表载体积_m3 由容积表求得", "★ VCF 由 GB/T 1885-1998 表60A 求得", "★ 标准体积_m3 = 表载体积 × VCF"})
+        velk6::messageListAdd(w->List1, QString::fromUtf8(line), QString());
+    velk6::messageListAdd(w->List1, "-", QString());
+    w->showInfoPanel(true);
+    w->Frame2->move(420, 260);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_frame_panel.png"));
 }
