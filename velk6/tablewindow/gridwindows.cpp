@@ -114,6 +114,7 @@ void GridWindows::connectMenus()
     }
     form.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
     form.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
+    connectGridWorkMenus();
 }
 
 // ---- GridServices ------------------------------------------------------------------
@@ -226,7 +227,10 @@ void GridWindows::applyGridLayout(int slot)
         w->applyGridLayout(m_app.docTable.slot(slot).currentTable, 0);
 }
 
-bool GridWindows::has(velk6::SeamCommand command) const { return command == velk6::SeamCommand::ShowTable; }
+bool GridWindows::has(velk6::SeamCommand command) const
+{
+    return command == velk6::SeamCommand::ShowTable || command == velk6::SeamCommand::CancelFilter;
+}
 
 std::optional<velk6::RowFilter> GridWindows::shownRows(int slot) const
 {
