@@ -428,27 +428,18 @@ void Form12::onRowColChange()
 
 void Form12::onSelChange(int* cancel)
 {
-    Q_UNUSED(cancel);
+    const bool cancelled = cancelNextSelChange;
+    cancelNextSelChange = false;
+    if (cancel && cancelled) {
+        *cancel = 1;
+        return;
+    }
     m_rowSelUpper = int(DataGrid1->selBookmarks().size()) - 1;
     m_rowSelBookmarks.clear();
     for (qint64 bm : DataGrid1->selBookmarks())
         m_rowSelBookmarks << double(bm);
     m_app.focus.selectedUpper = m_rowSelUpper;
     selectionStats();
-}
-
-void Form12::selectionStats()
-{
-    // selectedBookmarks: the selected whole rows ascending, one 0 when none.
-    QList<double> rows = m_rowSelBookmarks;
-    std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty())
-        rows << 0;
-    m_app.focus.selectedBookmarks = rows;
-    if (m_app.focus.selectedUpper >= 0 && !m_rowSelBookmarks.isEmpty())
-        docSlot().statusText = QString::number(m_app.focus.selectedUpper + 1) + QStringLiteral("条记录（")
-                            + QString::number(qint64(rows.first())) + u'-' + QString::number(qint64(rows.last()))
-                            + QStringLiteral("）");
 }
 
 void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,

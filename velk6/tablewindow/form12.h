@@ -85,6 +85,8 @@ public:
     void fitFontsToRowHeight();
 
     // ---- state the Parts name ------------------------------------------------------
+    // Set by a header sort: the grid's next selection change is cancelled.
+    bool cancelNextSelChange = false;
     bool rowColPaused() const { return m_rowColPaused; }
     int rowSelUpper() const { return m_rowSelUpper; }
     const QList<double>& rowSelBookmarks() const { return m_rowSelBookmarks; }
