@@ -574,7 +574,8 @@ void FormSel::closeEvent(QCloseEvent* e)
 {
     fieldConditions.clear();
     releaseBusyMark(m_app, documents::FilterDialog, m_loaded);
-    QDialog::closeEvent(e);
+    // The close box closes and nothing else (QDialog would reject, which is 还原).
+    QWidget::closeEvent(e);
 }
 
 bool FormSel::eventFilter(QObject* watched, QEvent* e)

@@ -35,6 +35,8 @@ public:
 
     // Form_Load on the active window; false when there is none (nothing is shown).
     bool load();
+    // Loaded and not closed yet.
+    bool isOpen() const { return m_loaded; }
     // Shown (again) and brought up.
     void showUp();
     // 高级筛选: the advanced page in front with text, Command1(5) as 取消.

@@ -229,7 +229,8 @@ void FormSor::changeEvent(QEvent* e)
 void FormSor::closeEvent(QCloseEvent* e)
 {
     releaseBusyMark(m_app, documents::SortDialog, m_loaded);
-    QDialog::closeEvent(e);
+    // The close box closes and nothing else (QDialog would reject, which is 还原).
+    QWidget::closeEvent(e);
 }
 
 } // namespace tablewindow

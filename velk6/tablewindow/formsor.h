@@ -29,6 +29,8 @@ public:
 
     // Form_Load: false when the dialog could not load (it told the user why).
     bool load();
+    // Loaded and not closed yet.
+    bool isOpen() const { return m_loaded; }
     void showUp();
     void Command1_Click(int index);
     void Combo1_Click(int row);

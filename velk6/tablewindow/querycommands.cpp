@@ -32,8 +32,9 @@ TableCommands::~TableCommands()
     delete m_sor.data();
 }
 
-FormSel* TableCommands::formSel() const { return m_sel; }
-FormSor* TableCommands::formSor() const { return m_sor; }
+// A closed dialog waits for its deletion: it no longer counts as open.
+FormSel* TableCommands::formSel() const { return m_sel && m_sel->isOpen() ? m_sel.data() : nullptr; }
+FormSor* TableCommands::formSor() const { return m_sor && m_sor->isOpen() ? m_sor.data() : nullptr; }
 
 Form12* TableCommands::current() const { return m_windows.current(); }
 
@@ -176,7 +177,7 @@ namespace {
 template <class Dialog>
 bool loaded(QPointer<Dialog>& dialog, velk6::Velk6App& app, GridWindows& windows)
 {
-    if (dialog)
+    if (dialog && dialog->isOpen())
         return true;
     dialog = new Dialog(app, windows);
     if (dialog->load())
