@@ -257,9 +257,12 @@ void Form12::activate()
     if (m_app.focus.funcEditItem > 0)
         return;
     m_app.focus.currentItem = 0;
-    // restoreRowSelection
+    // restoreRowSelection, in one step however many rows
+    QList<qint64> rows;
+    rows.reserve(m_rowSelBookmarks.size());
     for (double bm : m_rowSelBookmarks)
-        DataGrid1->addSelBookmark(qint64(bm));
+        rows << qint64(bm);
+    DataGrid1->addSelBookmarks(rows);
     documents::DocSlot& s = docSlot();
     if (s.clipboardBusy != 0)
         return;

@@ -378,12 +378,9 @@ void FormSel::combo1AddValItem()
     if (rs && col >= 0) {
         // The distinct non-empty texts the window shows in the column, sorted.
         QSet<QString> seen;
-        const qint64 n = rs->recordCount();
-        for (qint64 bm = 1; bm <= n; ++bm) {
-            QString t = shownText(*rs, bm, col);
+        for (QString& t : shownColumn(*rs, col))
             if (!t.isEmpty())
                 seen.insert(std::move(t));
-        }
         QStringList values(seen.begin(), seen.end());
         std::sort(values.begin(), values.end());
         for (QComboBox* c : Combo1)

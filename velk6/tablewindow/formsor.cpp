@@ -82,8 +82,11 @@ void FormSor::build()
     CheckAutoSize->setObjectName(QStringLiteral("CheckAutoSize"));
     CheckAutoSize->setToolTip(QStringLiteral("排序窗口失去焦点时缩小，得到焦点时还原。"));
     CheckAutoSize->setChecked(true);
-    buttons->addWidget(Check0);
-    buttons->addWidget(CheckAutoSize);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(Check0);
+    checks->addWidget(CheckAutoSize);
+    checks->addStretch();
+    outer->addLayout(checks);
     buttons->addStretch();
     for (int i = 0; i < 4; ++i) {
         Command1[size_t(i)] = new QPushButton(captions[i], this);

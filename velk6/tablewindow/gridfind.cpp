@@ -20,6 +20,36 @@ QString shownText(db::Recordset& rs, qint64 bookmark, int col)
     return v ? db::value::vbText(*v) : QString();
 }
 
+QStringList shownColumn(db::Recordset& rs, int col)
+{
+    QStringList out;
+    const qint64 n = rs.recordCount();
+    const QStringList names = rs.fieldNames();
+    if (n <= 0 || col < 0 || col >= names.size())
+        return out;
+    out.reserve(n);
+    const QString source = rs.source();
+    const QString head = QStringLiteral("select * from ");
+    if (source.startsWith(head, Qt::CaseInsensitive)) {
+        db::Recordset one;
+        const QString sql = QStringLiteral("select [") + names[col] + QStringLiteral("] from (") + source + u')';
+        // A query of its own (not of one table) is read whole at once.
+        if (one.open(rs.connection(), sql, {}, db::CursorType::Static, db::LockType::ReadOnly) && one.recordCount() == n) {
+            for (qint64 r = 1; r <= n; ++r)
+                out << shownText(one, r, 0);
+            // The current row shows its edit in progress; the ends must agree.
+            if (const qint64 cur = qint64(rs.bookmark()); cur >= 1 && cur <= n)
+                out[cur - 1] = shownText(rs, cur, col);
+            if (out.first() == shownText(rs, 1, col) && out.last() == shownText(rs, n, col))
+                return out;
+            out.clear();
+        }
+    }
+    for (qint64 r = 1; r <= n; ++r)
+        out << shownText(rs, r, col);
+    return out;
+}
+
 void TableCommands::findContent(double direction, int mode)
 {
     Form12* w = current();
@@ -78,9 +108,10 @@ void TableCommands::findContent(double direction, int mode)
     // 6-7: the scan, no wrap-around
     QList<qint64> hits;
     if (rs && col >= 0) {
+        const QStringList texts = shownColumn(*rs, col);
         qint64 row = w->DataGrid1->bookmark() + (mode == 2 ? 0 : step);
-        for (; row > 0 && row < limit; row += step) {
-            const QString t = shownText(*rs, row, col);
+        for (; row > 0 && row < limit && row <= texts.size(); row += step) {
+            const QString& t = texts[row - 1];
             if (t == target || (mode != 0 && t.contains(target))) {
                 hits << row;
                 if (mode != 2)

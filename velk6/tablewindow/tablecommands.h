@@ -37,6 +37,10 @@ class GridWindows;
 // row that cannot be read show empty), read from the record set without
 // moving it.
 QString shownText(db::Recordset& rs, qint64 bookmark, int col);
+// The texts the grid shows in column col of every row, in the window's
+// order: one read-only query of that column alone over the window's own
+// query, row by row only when the two no longer agree on the rows.
+QStringList shownColumn(db::Recordset& rs, int col);
 
 class TableCommands : public QObject {
 public:

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -304,4 +305,41 @@ TEST_F(Dialogs, AStoredSortOnAMissingColumnFailsToLoadTheDialog)
     ASSERT_TRUE(cmds().formSor());
     EXPECT_EQ(cmds().formSor()->Combo1[0]->currentText(), "时间");
     EXPECT_TRUE(cmds().formSor()->Check1[0]->isChecked());
+}
+
+TEST_F(Dialogs, PicturesOfTheDialogs)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the dialog pictures";
+    Form12* w = tankRows();
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    FormSel* sel = openSel();
+    ASSERT_TRUE(sel);
+    condition(sel, "品名", "包含", "柴油");
+    QApplication::processEvents();
+    EXPECT_TRUE(sel->grab().save(out + "/formsel_auto.png"));
+    click(sel->Command1[2]);
+    EXPECT_TRUE(sel->grab().save(out + "/formsel_advanced.png"));
+    sel->close();
+    trigger("qUery_记录排序");
+    FormSor* sor = cmds().formSor();
+    ASSERT_TRUE(sor);
+    sor->Combo1[0]->setCurrentIndex(sor->Combo1[0]->findText("液位_m"));
+    sor->Check2[0]->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(sor->grab().save(out + "/formsor.png"));
+    sor->close();
+    // the document information box as the user sees it
+    common::clearScript();
+    QTimer::singleShot(300, [out] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QDialog") && top->windowTitle() == "文档信息") {
+                top->grab().save(out + "/docinfo.png");
+                top->close();
+            }
+    });
+    at(w, 1, 0);
+    cmds().fileMsg();
 }

@@ -237,6 +237,22 @@ TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
     EXPECT_EQ(sel, QList<double>({1, 3, 4, 5}));
     EXPECT_EQ(panel(4), "向下找到4个品名含有“油”的记录");
     EXPECT_EQ(cmds().find.text, "");   // mode 2 keeps the remembered text
+
+    // in a sorted view the hits are the rows as shown
+    slot(1).sortClause = "液位_m DESC";
+    w->requeryTable();
+    w->DataGrid1->clearSelBookmarks();
+    w->command("DataGrid1_SelChange");
+    const QStringList levels = column(w, kLevel);
+    QList<double> expected;
+    for (int r = 0; r < levels.size(); ++r)
+        if (levels[r].contains("1"))
+            expected << r + 1;
+    ASSERT_EQ(expected.size(), 2);   // 100 and 10
+    at(w, 1, kLevel);
+    common::scriptAnswers({{1, QString("1")}});
+    cmds().findContent(1, 2);
+    EXPECT_EQ(app->focus.selectedBookmarks, expected);
 }
 
 // ---- document information ---------------------------------------------------------------------
