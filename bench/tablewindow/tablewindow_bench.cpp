@@ -216,15 +216,23 @@ void BM_DocumentSwitch(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentSwitch)->Unit(benchmark::kMicrosecond);
 
+// The world with velk6 started, or nullptr with the benchmark skipped.
+World* started(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.big)
+        state.SkipWithError("velk6 did not start");
+    return w.big ? &w : nullptr;
+}
+
 // 向下找所有指定内容 from the first row of all 100,000 rows: every row whose
 // 罐号 holds "T1" (T1, T10 to T19) is selected.
 void BM_FindAllDownAllBatches(benchmark::State& state)
 {
-    World& w = world();
-    if (!w.big) {
-        state.SkipWithError("velk6 did not start");
+    World* world = started(state);
+    if (!world)
         return;
-    }
+    World& w = *world;
     w.big->activate();
     w.big->openTableView(-1, false, 0, QString(), QString());
     auto& commands = static_cast<tablewindow::GridWindows*>(w.app->services.grid.get())->commands();
@@ -247,13 +255,11 @@ BENCHMARK(BM_FindAllDownAllBatches)->Unit(benchmark::kMillisecond);
 // The same rows counted by the record-set layer in one query.
 void BM_RecordsetCountContaining(benchmark::State& state)
 {
-    World& w = world();
-    if (!w.big) {
-        state.SkipWithError("velk6 did not start");
+    World* w = started(state);
+    if (!w)
         return;
-    }
     db::Connection conn;
-    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath);
+    (void)conn.open(w->app->docTable.slot(w->big->slotNumber()).workPath);
     for (auto _ : state) {
         db::Recordset rs;
         (void)rs.open(conn, QStringLiteral("select count(*) from 罐明细 where 罐号 like '%T1%'"), {}, db::CursorType::Static,
