@@ -2,6 +2,7 @@
 
 #include "common/schemefile.h"
 #include "platform/db/recordset.h"
+#include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/messagelist.h"
@@ -111,18 +112,7 @@ void AppCalcHost::showSummaryTableAndWait()
 
 void AppCalcHost::setPanelText(int panel, const QString& text) { m_app.mainWindow().setPanelText(panel, text); }
 
-// The pending-edit mark of the document: panel 1 cleared, "..." in panel 4
-// and the slot's status, modified, no range frame, the command states.
-void AppCalcHost::markEdited()
-{
-    documents::DocSlot& s = m_app.docTable.slot(slot());
-    m_app.mainWindow().setPanelText(1, QString());
-    m_app.mainWindow().setPanelText(4, QStringLiteral("..."));
-    s.statusText = QStringLiteral("...");
-    m_app.services.documents->setModified(slot(), true);
-    s.rangeFrameState = 0;
-    velk6::refreshCommands();
-}
+void AppCalcHost::markEdited() { m_app.records().markEdited(); }
 
 void AppCalcHost::requeryTable() { m_app.services.grid->requeryTable(); }
 

@@ -54,7 +54,8 @@ public:
     // layout into the options, "allSel" selects every record shown. The plain
     // window has no grid and does nothing.
     virtual void command(const QString& text) { Q_UNUSED(text); }
-    // A grid cell edit not yet committed: the column caption and the cell text.
+    // A grid cell edit not yet committed: the column caption and the cell
+    // text; nullopt when the window has no current column to name.
     struct PendingCell {
         QString caption, text;
     };

@@ -82,8 +82,14 @@ public:
     // path "" asks with the save-file dialog; mode 0 the File menu, 1-3 the
     // Excel analysis commands, 10 ask again with the Excel type first.
     void saveDocumentAs(const QString& path, int mode);
-    // guardPendingEdit: 0 go on, -1 the user keeps a pending cell edit.
+    // guardPendingEdit: asked by a command that requeries, rewrites or prints
+    // the table while a typed value may still be uncommitted ("..." in the
+    // active document's status). 0 go on, -1 abandon the command.
     int guardPendingEdit(const QString& operationName);
+    // markEdited: the current record is being edited: "..." in panel 4 and
+    // the document's status, the document modified, no range frame, the
+    // command states brought up to date.
+    void markEdited();
 
     // ---- document windows -------------------------------------------------------
     DocumentWindow* window(int slot) const;

@@ -65,14 +65,24 @@ int RecordDocuments::guardPendingEdit(const QString& name) { return guardPending
 
 int RecordDocuments::guardPendingEditOf(int k, const QString& name)
 {
+    if (k == 0 || !m_docs.taken(k))
+        return 0;
     DocSlot& s = m_docs.slot(k);
     if (s.statusText != QStringLiteral("..."))
         return 0;
     DocumentWindow* w = window(k);
-    const DocumentWindow::PendingCell cell = w && w->pendingCell() ? *w->pendingCell() : DocumentWindow::PendingCell();
+    const std::optional<DocumentWindow::PendingCell> cell = w ? w->pendingCell() : std::nullopt;
+    if (!cell) {
+        // Without a current column the warning cannot name the value.
+        common::myMsgBox(owner(k),
+                         QStringLiteral("当前焦点不在单元格中，请点击任意一个单元格或录入栏......") + kLF
+                             + (w ? QStringLiteral("表格中没有当前列。") : QStringLiteral("文档没有表格窗口。")),
+                         name, common::OkOnly | common::Critical, QStringLiteral("知道了"));
+        return -1;
+    }
     const QString text = QStringLiteral("输入数据后请按回车键或者点击其他单元格，直到下边状态栏中的“...”消失为止，否则最后输入的数据有可能丢失。")
-                         + kLF + kLF + QStringLiteral("若现在") + name + QStringLiteral("，最后输入的数据（") + cell.caption
-                         + u'=' + cell.text + QStringLiteral("）有可能丢失！") + kLF + kLF + QStringLiteral("确定") + name
+                         + kLF + kLF + QStringLiteral("若现在") + name + QStringLiteral("，最后输入的数据（") + cell->caption
+                         + u'=' + cell->text + QStringLiteral("）有可能丢失！") + kLF + kLF + QStringLiteral("确定") + name
                          + QStringLiteral("吗？");
     if (common::myMsgBox(owner(k), text, name, common::OkCancel | common::Exclamation) == QStringLiteral("2")) {
         if (w)
@@ -83,6 +93,20 @@ int RecordDocuments::guardPendingEditOf(int k, const QString& name)
     m_host.setPanelText(4, QString());
     s.statusText.clear();
     return 0;
+}
+
+void RecordDocuments::markEdited()
+{
+    m_host.setPanelText(1, QString());
+    m_host.setPanelText(4, QStringLiteral("..."));
+    const int k = m_docs.currentSlot();
+    if (k != 0 && m_docs.taken(k)) {
+        DocSlot& s = m_docs.slot(k);
+        s.statusText = QStringLiteral("...");
+        s.modified = true;
+        s.rangeFrameState = 0;
+    }
+    m_host.refreshCommands();
 }
 
 void RecordDocuments::saveRequest(const QString& targetPath) { saveRequestFor(m_docs.currentSlot(), targetPath); }

@@ -485,6 +485,8 @@ std::optional<documents::DocumentWindow::PendingCell> Form12::pendingCell() cons
     if (docSlot().statusText != QStringLiteral("..."))
         return std::nullopt;
     const int c = DataGrid1->col();
+    if (c < 0 || c >= DataGrid1->model()->columnNames().size())
+        return std::nullopt;
     return PendingCell {DataGrid1->model()->columnNames().value(c), DataGrid1->cellText(0, c)};
 }
 

@@ -31,7 +31,8 @@ protected:
     QStringList columns() const
     {
         QStringList names;
-        for (const auto& c : peer.table(u("罐明细"))->columns)
+        const auto table = peer.table(u("罐明细"));
+        for (const auto& c : table->columns)
             names << c.name;
         return names;
     }

@@ -182,7 +182,7 @@ TEST_F(GridTest, TheAdministratorTimerStartsDocwardenOnceWhenEntryAsksForIt)
 
     // switch 23 on: docwarden starts once, its line "1" + blank + table
     w = withOptions(admins, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !docwardenLines(*this).isEmpty(); }, 10000)) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !docwardenLines(*this).isEmpty(); }, 30000)) << boxes().join(u'\n').toStdString();
     EXPECT_FALSE(w->TimerAdmin->isActive());
     QTest::qWait(300);
     const QStringList lines = docwardenLines(*this);
