@@ -343,3 +343,25 @@ TEST_F(Dialogs, PicturesOfTheDialogs)
     at(w, 1, 0);
     cmds().fileMsg();
 }
+
+TEST_F(Dialogs, APendingCellEditIsGuardedBeforeEachCommand)
+{
+    Form12* w = tankRows();
+    at(w, 1, kProduct);
+    const bool hidden = app->options.flag(velk6::flagHideVoid);
+    struct Case {
+        const char* item;
+        QString title;
+    };
+    for (const Case& c : {Case {"qUery_筛选条件", "自动筛选"}, Case {"qUery_高级筛选", "高级筛选"},
+                          Case {"qUery_记录排序", "排序"}, Case {"qUery_隐藏作废", "隐藏作废的记录"}}) {
+        slot(1).statusText = "...";
+        common::scriptAnswers({{2, std::nullopt}});   // Cancel
+        trigger(c.item);
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << c.item;
+        EXPECT_EQ(lastBox().title, c.title);
+        EXPECT_FALSE(cmds().formSel());
+        EXPECT_FALSE(cmds().formSor());
+        EXPECT_EQ(app->options.flag(velk6::flagHideVoid), hidden);
+    }
+}
