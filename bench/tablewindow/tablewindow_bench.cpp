@@ -14,6 +14,7 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablecommands.h"
 
 #include "bench/shell/benchapp.h"
 
@@ -322,6 +323,59 @@ void BM_HighlightSameBatch(benchmark::State& state)
     state.counters["selected"] = double(w->DataGrid1->selBookmarks().size());
 }
 BENCHMARK(BM_HighlightSameBatch)->Unit(benchmark::kMillisecond);
+
+// The world with velk6 started, or nullptr with the benchmark skipped.
+World* started(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.big)
+        state.SkipWithError("velk6 did not start");
+    return w.big ? &w : nullptr;
+}
+
+// 向下找所有指定内容 from the first row of all 100,000 rows: every row whose
+// 罐号 holds "T1" (T1, T10 to T19) is selected.
+void BM_FindAllDownAllBatches(benchmark::State& state)
+{
+    World* world = started(state);
+    if (!world)
+        return;
+    World& w = *world;
+    w.big->activate();
+    w.big->openTableView(-1, false, 0, QString(), QString());
+    auto& commands = static_cast<tablewindow::GridWindows*>(w.app->services.grid.get())->commands();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.big->DataGrid1->clearSelBookmarks();
+        w.big->command(QStringLiteral("DataGrid1_SelChange"));
+        w.big->DataGrid1->setBookmark(1);
+        w.big->DataGrid1->setCol(3);
+        w.app->focus.currentColumn = 3;
+        common::scriptAnswers({{1, QStringLiteral("T1")}});
+        state.ResumeTiming();
+        commands.findContent(1, 2);
+    }
+    state.counters["rows"] = double(w.big->DataGrid1->recordCount());
+    state.counters["hits"] = double(w.big->DataGrid1->selBookmarks().size());
+}
+BENCHMARK(BM_FindAllDownAllBatches)->Unit(benchmark::kMillisecond);
+
+// The same rows counted by the record-set layer in one query.
+void BM_RecordsetCountContaining(benchmark::State& state)
+{
+    World* w = started(state);
+    if (!w)
+        return;
+    db::Connection conn;
+    (void)conn.open(w->app->docTable.slot(w->big->slotNumber()).workPath);
+    for (auto _ : state) {
+        db::Recordset rs;
+        (void)rs.open(conn, QStringLiteral("select count(*) from 罐明细 where 罐号 like '%T1%'"), {}, db::CursorType::Static,
+                      db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(rs.value(0));
+    }
+}
+BENCHMARK(BM_RecordsetCountContaining)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -251,9 +251,12 @@ void Form12::activate()
     if (m_app.focus.funcEditItem > 0)
         return;
     m_app.focus.currentItem = 0;
-    // restoreRowSelection
+    // restoreRowSelection, in one step however many rows
+    QList<qint64> rows;
+    rows.reserve(m_rowSelBookmarks.size());
     for (double bm : m_rowSelBookmarks)
-        DataGrid1->addSelBookmark(qint64(bm));
+        rows << qint64(bm);
+    DataGrid1->addSelBookmarks(rows);
     documents::DocSlot& s = docSlot();
     if (s.clipboardBusy != 0)
         return;
@@ -414,20 +417,6 @@ std::optional<QString> Form12::currentKey() const
     if (DataGrid1->bookmark() < 1)
         return std::nullopt;
     return DataGrid1->cellText(0, 0);
-}
-
-void Form12::selectionStats()
-{
-    // selectedBookmarks: the selected whole rows ascending, one 0 when none.
-    QList<double> rows = m_rowSelBookmarks;
-    std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty())
-        rows << 0;
-    m_app.focus.selectedBookmarks = rows;
-    if (m_app.focus.selectedUpper >= 0 && !m_rowSelBookmarks.isEmpty())
-        docSlot().statusText = QString::number(m_app.focus.selectedUpper + 1) + QStringLiteral("条记录（")
-                            + QString::number(qint64(rows.first())) + u'-' + QString::number(qint64(rows.last()))
-                            + QStringLiteral("）");
 }
 
 void Form12::gridToText()

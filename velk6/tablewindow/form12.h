@@ -88,6 +88,8 @@ public:
     void fitFontsToRowHeight();
 
     // ---- state the Parts name ------------------------------------------------------
+    // Set by a header sort: the grid's next selection change is cancelled.
+    bool cancelNextSelChange = false;
     bool rowColPaused() const { return m_rowColPaused; }
     int rowSelUpper() const { return m_rowSelUpper; }
     const QList<double>& rowSelBookmarks() const { return m_rowSelBookmarks; }
@@ -123,8 +125,6 @@ public:
     int cellAnchorCol() const { return m_cellAnchorCol; }
     int cellEndRow() const { return m_cellEndRow; }
     int cellEndCol() const { return m_cellEndCol; }
-    // The next SelChange is answered with cancel set (a header sort).
-    bool cancelNextSelChange = false;
     // The grid's event handlers.
     void DataGrid1_KeyDown(int keyCode, int shift);
     void DataGrid1_KeyUp(int keyCode, int shift);

@@ -7,13 +7,20 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablecommands.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
 
 namespace tablewindow {
 
-GridWindows::GridWindows(velk6::Velk6App& app) : m_app(app) {}
+GridWindows::GridWindows(velk6::Velk6App& app) : m_app(app), m_commands(std::make_unique<TableCommands>(app, *this)) {}
+
+GridWindows::~GridWindows() = default;
+
+void GridWindows::filterDialog() { m_commands->autoFilter(); }
+void GridWindows::sortDialog() { m_commands->sortCommand(); }
+void GridWindows::customQuery() { m_commands->customQuery(); }
 
 Form12* GridWindows::window(int slot) const
 {
@@ -115,6 +122,7 @@ void GridWindows::connectMenus()
     form.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
     form.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
     connectGridWorkMenus();
+    m_commands->connectMenus(form);
 }
 
 // ---- GridServices ------------------------------------------------------------------
@@ -229,7 +237,9 @@ void GridWindows::applyGridLayout(int slot)
 
 bool GridWindows::has(velk6::SeamCommand command) const
 {
-    return command == velk6::SeamCommand::ShowTable || command == velk6::SeamCommand::CancelFilter;
+    using velk6::SeamCommand;
+    return command == SeamCommand::ShowTable || command == SeamCommand::CancelFilter || command == SeamCommand::FilterDialog
+           || command == SeamCommand::SortDialog || command == SeamCommand::CustomQuery;
 }
 
 std::optional<velk6::RowFilter> GridWindows::shownRows(int slot) const
@@ -273,9 +283,12 @@ void installGridWindow(velk6::Velk6App& app)
     auto grids = std::make_unique<GridWindows>(app);
     GridWindows* g = grids.get();
     app.services.grid = std::move(grids);
+    app.services.dialogs = std::make_unique<TableDialogServices>(std::move(app.services.dialogs), g->commands());
     app.records().setWindowFactory([&app, g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
         g->connectMenus();
-        return new Form12(docs, app, *g);
+        auto* w = new Form12(docs, app, *g);
+        g->commands().attach(*w);
+        return w;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "velk6/shell/services.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace velk6 {
 class Velk6App;
@@ -15,10 +16,12 @@ class Velk6App;
 namespace tablewindow {
 
 class Form12;
+class TableCommands;
 
 class GridWindows : public velk6::GridServices {
 public:
     explicit GridWindows(velk6::Velk6App& app);
+    ~GridWindows() override;
 
     Form12* window(int slot) const;
     Form12* current() const;
@@ -53,6 +56,9 @@ public:
     void applyGridLayout(int slot) override;
     bool has(velk6::SeamCommand command) const override;
     void showTable(int table) override { 查看表(table); }
+    void filterDialog() override;
+    void sortDialog() override;
+    void customQuery() override;
     std::optional<velk6::RowFilter> shownRows(int slot) const override;
     std::optional<velk6::RowFilter> userFilter(int slot) const override;
     QString keyColumn(int slot) const override;
@@ -68,9 +74,12 @@ public:
     // The grid-work commands: serial numbers, highlighting, the record
     // information panel.
     void connectGridWorkMenus();
+    // The query and view commands, find and the filter and sort dialogs.
+    TableCommands& commands() const { return *m_commands; }
 
 private:
     velk6::Velk6App& m_app;
+    std::unique_ptr<TableCommands> m_commands;
     bool m_menusConnected = false;
 };
 

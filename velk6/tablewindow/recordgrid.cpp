@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -451,6 +452,36 @@ void RecordGrid::addSelBookmark(qint64 bm)
         m_selBookmarks << bm;
     m_selecting = true;
     m_selection->select(m_model->index(int(bm - 1), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_selecting = false;
+    m_selBefore = m_selBookmarks;
+}
+
+void RecordGrid::addSelBookmarks(const QList<qint64>& bookmarks)
+{
+    QSet<qint64> have(m_selBookmarks.begin(), m_selBookmarks.end());
+    QItemSelection rows;
+    const int lastCol = std::max(0, m_model->columnCount() - 1);
+    qint64 runFirst = -1, runLast = -1;
+    auto closeRun = [&] {
+        if (runFirst > 0)
+            rows.select(m_model->index(int(runFirst - 1), 0), m_model->index(int(runLast - 1), lastCol));
+    };
+    for (qint64 bm : bookmarks) {
+        if (bm < 1 || bm > m_model->rowCount() || have.contains(bm))
+            continue;
+        have.insert(bm);
+        m_selBookmarks << bm;
+        if (runFirst > 0 && (bm == runLast + 1 || bm == runFirst - 1)) {
+            runLast = std::max(runLast, bm);
+            runFirst = std::min(runFirst, bm);
+        } else {
+            closeRun();
+            runFirst = runLast = bm;
+        }
+    }
+    closeRun();
+    m_selecting = true;
+    m_selection->select(rows, QItemSelectionModel::Select);
     m_selecting = false;
     m_selBefore = m_selBookmarks;
 }

@@ -135,6 +135,8 @@ public:
     // ---- selected whole rows (SelBookmarks) ---------------------------------
     const QList<qint64>& selBookmarks() const { return m_selBookmarks; }
     void addSelBookmark(qint64 bookmark);
+    // Many rows at once (in the order given, after those selected already).
+    void addSelBookmarks(const QList<qint64>& bookmarks);
     void clearSelBookmarks();
     // Every row, 1 to the record count, in one step.
     void selectAllRows();
@@ -175,6 +177,9 @@ public:
     QString caption() const;
     void setCaption(const QString& caption);
     QLabel* captionLabel() const { return m_caption; }
+    // The cell cursor's style (MarqueeStyle): 2 highlights the current cell.
+    int marqueeStyle() const { return m_marqueeStyle; }
+    void setMarqueeStyle(int style) { m_marqueeStyle = style; }
     // The grid's cells may be edited in place.
     void setAllowUpdate(bool on);
     // The first visible row and the number of rows shown.
@@ -281,6 +286,7 @@ public:
     QColor m_fore, m_back;
     bool m_syncing = false;
     bool m_selecting = false;
+    int m_marqueeStyle = 2;
 };
 
 } // namespace tablewindow

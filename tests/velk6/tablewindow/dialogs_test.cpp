@@ -1,0 +1,367 @@
+// The filter dialog FormSel and the sort dialog FormSor on a document's
+// 罐明细 rows: what they list, store and refuse, and the stateFlags and
+// tool.tmp they hold while open.
+#include "tests/velk6/tablewindow/tankrows.h"
+
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/tablewindow/formsel.h"
+#include "velk6/tablewindow/formsor.h"
+#include "velk6/tablewindow/querytext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+using namespace gridtest;
+using tablewindow::Form12;
+using tablewindow::FormSel;
+using tablewindow::FormSor;
+
+namespace {
+const QChar c1(1), c2(2), c3(3), c4(4);
+
+QString part(const QString& state, int p) { return state.split(c4).value(p); }
+// The state as the writers leave it: four parts, five elements in parts 1 to 3.
+QString completeFilterStateOf(const QString& state)
+{
+    QStringList parts = tablewindow::completeFilterState(state).split(c4).mid(0, 4);
+    for (int p = 1; p < parts.size(); ++p) {
+        QStringList e = parts[p].split(c1);
+        while (e.size() < 5)
+            e << QString();
+        parts[p] = e.mid(0, 5).join(c1);
+    }
+    return parts.join(c4);
+}
+} // namespace
+
+class Dialogs : public Commands {
+protected:
+    FormSel* openSel()
+    {
+        trigger("qUery_筛选条件");
+        return cmds().formSel();
+    }
+    // Ticks the field of list row and sets its first condition.
+    void condition(FormSel* d, const QString& field, const QString& op, const QString& value)
+    {
+        const auto items = d->List1->findItems(field, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << field.toStdString();
+        d->List1->setCurrentItem(items[0]);
+        items[0]->setCheckState(Qt::Checked);
+        const int i = d->Combo2[0]->findText(op);
+        ASSERT_GE(i, 0);
+        d->Combo2[0]->setCurrentIndex(i);
+        emit d->Combo2[0]->activated(i);
+        QLineEdit* edit = d->Combo1[0]->lineEdit();
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(edit, &in);
+        d->Combo1[0]->setEditText(value);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(edit, &out);
+    }
+    void click(QPushButton* b)
+    {
+        b->click();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(Dialogs, TheFilterDialogListsTheFieldsAndStoresOnlyItsTablesElements)
+{
+    Form12* w = tankRows();
+    app->options.optionTexts[45] = "s0" + QString(c1) + "s1" + c1 + c1 + c1 + c1;
+    FormSel* d = openSel();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(app->services.dialogs->dialog(documents::FilterDialog), d);
+    EXPECT_TRUE(app->docTable.stateFlag(documents::FilterDialog));
+    EXPECT_EQ(common::readToolTmpTitle(), "筛选");
+    EXPECT_EQ(d->windowTitle(), "罐明细表 自动筛选条件");
+    EXPECT_TRUE(d->Check1[0]->isChecked());
+    // 37 columns less io and opt; from column 10 on compared by value
+    ASSERT_EQ(d->List1->count(), 35);
+    EXPECT_EQ(d->List1->item(4)->text(), "品名");
+    EXPECT_EQ(d->List1->item(10)->text(), "val(" + w->DataGrid1->model()->columnNames()[10] + ")");
+    EXPECT_EQ(d->List1->item(5)->toolTip(), "液位_m");
+    EXPECT_EQ(d->List1->item(10)->toolTip(), "“" + w->DataGrid1->model()->columnNames()[10] + "” 的数值");
+    // a time field offers six operator words; the values are the distinct texts shown
+    d->List1->setCurrentRow(2);
+    EXPECT_EQ(d->Combo2[0]->count(), 7);
+    d->List1->setCurrentRow(4);
+    EXPECT_EQ(d->Combo2[0]->count(), 13);
+    QStringList values;
+    for (int i = 0; i < d->Combo1[0]->count(); ++i)
+        values << d->Combo1[0]->itemText(i);
+    EXPECT_EQ(values, QStringList({"ABC", "o'k", "柴油", "汽油"}));
+
+    condition(d, "品名", "等于", "柴油");
+    click(d->Command1[3]);   // 应用
+    const QString state = app->options.optionTexts[45];
+    EXPECT_EQ(part(state, 0), "s0" + QString(c1) + "s1" + c1 + c1 + c1 + c1);
+    EXPECT_EQ(part(state, 1), QString(c1) + "品名" + c3 + "等于" + c3 + "柴油" + c3 + c2 + c1 + c1 + c1);
+    EXPECT_EQ(part(state, 3), QString(c1) + "1" + c1 + c1 + c1);
+    EXPECT_EQ(slot(1).userFilter, " AND (品名 = '柴油')");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 3);
+    EXPECT_EQ(w->viewCopy().texts.at(45), state);
+    EXPECT_TRUE(slot(1).modified);
+    EXPECT_TRUE(d->isVisible());
+
+    // a filter that leaves no record is refused and the dialog stays
+    condition(d, "品名", "等于", "煤油");
+    click(d->Command1[1]);   // 确定
+    EXPECT_EQ(lastBox().text, "没有符合条件的记录，筛选失败！");
+    EXPECT_EQ(lastBox().title, "筛选");
+    EXPECT_EQ(app->options.optionTexts[45], state);
+    EXPECT_EQ(slot(1).userFilter, " AND (品名 = '柴油')");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 3);
+    ASSERT_TRUE(cmds().formSel());
+
+    // the close box changes nothing else and gives back the busy marks
+    d->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(cmds().formSel());
+    EXPECT_FALSE(app->docTable.stateFlag(documents::FilterDialog));
+    EXPECT_FALSE(common::readToolTmpTitle());
+    EXPECT_EQ(app->options.optionTexts[45], state);
+}
+
+TEST_F(Dialogs, RestoreAfterApplyStaysRestoredAndIsRefusedOnAnotherDocument)
+{
+    Form12* a = tankRows();
+    const QString atOpen = app->options.optionTexts[45];
+    FormSel* d = openSel();
+    condition(d, "品名", "等于", "柴油");
+    click(d->Command1[3]);
+    ASSERT_EQ(a->DataGrid1->recordCount(), 3);
+
+    // a second document showing the same table
+    Form12* b = newDocument();
+    ASSERT_NE(a, b);
+    grids().查看表(1);
+    const QString ofB = app->options.optionTexts[45];
+    click(d->Command1[0]);   // 还原 on B: refused
+    EXPECT_TRUE(lastBox().text.contains("文档，再点击该按钮")) << lastBox().text.toStdString();
+    EXPECT_EQ(app->options.optionTexts[45], ofB);
+    ASSERT_TRUE(cmds().formSel());
+
+    app->records().activateWindow(1);
+    ASSERT_EQ(app->docTable.currentSlot(), 1);
+    click(d->Command1[0]);   // 还原 on A
+    EXPECT_FALSE(cmds().formSel());
+    EXPECT_EQ(completeFilterStateOf(app->options.optionTexts[45]), completeFilterStateOf(atOpen));
+    EXPECT_EQ(slot(1).userFilter, "");
+    EXPECT_EQ(a->DataGrid1->recordCount(), 6);
+    // it stays restored when the windows change places
+    app->records().activateWindow(2);
+    app->records().activateWindow(1);
+    EXPECT_EQ(app->options.optionTexts[45], a->viewCopy().texts.at(45));
+    EXPECT_EQ(tablewindow::filterStatePart(app->options.optionTexts[45], 3, 1), "");
+}
+
+TEST_F(Dialogs, TheAdvancedPageAndTheRefusalOnAnotherTable)
+{
+    Form12* w = tankRows();
+    FormSel* d = openSel();
+    // 高级 with nothing ticked and no stored filter: an empty text
+    click(d->Command1[2]);
+    EXPECT_TRUE(d->advancedInFront());
+    EXPECT_EQ(d->Text1->toPlainText(), "");
+    EXPECT_EQ(d->windowTitle(), "罐明细表 高级筛选条件");
+    click(d->Command1[5]);   // 返回
+    EXPECT_FALSE(d->advancedInFront());
+    condition(d, "品名", "包含", "油");
+    click(d->Command1[2]);
+    EXPECT_EQ(d->Text1->toPlainText(), "(品名 like '%油%')");
+    d->Text1->setPlainText("罐号='T1'");
+    click(d->Command1[4]);
+    EXPECT_FALSE(cmds().formSel());
+    EXPECT_EQ(slot(1).userFilter, " and 罐号='T1'");
+    EXPECT_EQ(tablewindow::filterStatePart(app->options.optionTexts[45], 2, 1), "罐号='T1'");
+    EXPECT_EQ(tablewindow::filterStatePart(app->options.optionTexts[45], 3, 1), "2");
+    EXPECT_EQ(column(w, kTank), QStringList({"T1", "T1", "t1"}));   // the database compares text without case
+
+    // 高级筛选 opens on the stored text; 取消 closes with nothing changed
+    const QString state = app->options.optionTexts[45];
+    trigger("qUery_高级筛选");
+    d = cmds().formSel();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Text1->toPlainText(), "罐号='T1'");
+    EXPECT_EQ(d->Command1[5]->text(), "取消");
+    click(d->Command1[5]);
+    EXPECT_FALSE(cmds().formSel());
+    EXPECT_EQ(app->options.optionTexts[45], state);
+
+    // another table shown: every button is refused
+    d = openSel();
+    grids().查看表(0);
+    for (int i : {0, 1, 3}) {
+        click(d->Command1[size_t(i)]);
+        EXPECT_EQ(lastBox().text, "请切换到《罐明细》表，再点击该按钮");
+    }
+    EXPECT_EQ(app->options.optionTexts[45], state);
+    EXPECT_TRUE(cmds().formSel());
+}
+
+// ---- sort dialog ----------------------------------------------------------------------------
+
+TEST_F(Dialogs, NumericKeysSortByValueAndComeBackWhenReopened)
+{
+    Form12* w = tankRows();
+    at(w, 3, kLevel);   // 10
+    trigger("qUery_记录排序");
+    FormSor* d = cmds().formSor();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(app->services.dialogs->dialog(documents::SortDialog), d);
+    EXPECT_TRUE(app->docTable.stateFlag(documents::SortDialog));
+    EXPECT_EQ(common::readToolTmpTitle(), "排序");
+    EXPECT_EQ(d->windowTitle(), "罐明细表 排序");
+    EXPECT_TRUE(d->Check0->isChecked());
+    // an empty row first, then every column but io and opt
+    EXPECT_EQ(d->Combo1[0]->count(), 1 + 35);
+    EXPECT_EQ(d->Combo1[0]->currentText(), "");
+    EXPECT_FALSE(d->Check1[0]->isEnabled());
+
+    d->Combo1[0]->setCurrentIndex(d->Combo1[0]->findText("液位_m"));
+    EXPECT_TRUE(d->Check2[0]->isEnabled());
+    d->Check2[0]->setChecked(true);
+    click(d->Command1[2]);   // 应用
+    QStringList levels = column(w, kLevel);
+    levels.removeAll("-5");
+    levels.removeAll("abc");
+    EXPECT_EQ(levels, QStringList({"2.5", "9", "10", "100"}));
+    EXPECT_EQ(w->DataGrid1->cellText(0, kLevel), "10");   // the record kept
+    const QString clause = "format(液位_m,\"00000000.0000\") ASC";
+    EXPECT_EQ(slot(1).sortClause, clause);
+    EXPECT_EQ(tablewindow::storedSort(app->options.optionTexts[45], 1), clause);
+    EXPECT_TRUE(slot(1).modified);
+
+    // a second key descending; reopening shows both rows
+    d->Combo1[2]->setCurrentIndex(d->Combo1[2]->findText("品名"));
+    d->Check1[2]->setChecked(false);
+    click(d->Command1[0]);   // 确定 closes
+    EXPECT_FALSE(cmds().formSor());
+    EXPECT_EQ(slot(1).sortClause, clause + ",品名 DESC");
+    EXPECT_FALSE(app->docTable.stateFlag(documents::SortDialog));
+    trigger("qUery_记录排序");
+    d = cmds().formSor();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Combo1[0]->currentText(), "液位_m");
+    EXPECT_TRUE(d->Check2[0]->isChecked());
+    EXPECT_EQ(d->Combo1[1]->currentText(), "品名");
+    EXPECT_FALSE(d->Check1[1]->isChecked());
+
+    // another table shown: refused, nothing changes
+    grids().查看表(0);
+    const QString before = slot(1).sortClause;
+    click(d->Command1[2]);
+    EXPECT_EQ(lastBox().text, "请切换到《罐明细》表，再点击该按钮");
+    EXPECT_EQ(slot(1).sortClause, before);
+}
+
+TEST_F(Dialogs, ARefusedSortSaysSoAndKeepsTheOldOrder)
+{
+    Form12* w = tankRows();
+    trigger("qUery_记录排序");
+    FormSor* d = cmds().formSor();
+    ASSERT_TRUE(d);
+    d->Combo1[0]->setCurrentIndex(d->Combo1[0]->findText("品名"));
+    const QStringList order = column(w, 0);
+    // the column goes away under the window
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(slot(1).workPath).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "alter table 罐明细 rename column 品名 to 品名x", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    click(d->Command1[0]);
+    EXPECT_TRUE(lastBox().text.endsWith("\n排序失败")) << lastBox().text.toStdString();
+    EXPECT_EQ(lastBox().title, "记录排序");
+    EXPECT_EQ(slot(1).sortClause, "");
+    EXPECT_EQ(column(w, 0), order);
+}
+
+TEST_F(Dialogs, AStoredSortOnAMissingColumnFailsToLoadTheDialog)
+{
+    Form12* w = tankRows();
+    ASSERT_TRUE(w);
+    slot(1).sortClause = "罐号x ASC";
+    trigger("qUery_记录排序");
+    EXPECT_FALSE(cmds().formSor());
+    EXPECT_EQ(lastBox().title, "记录排序");
+    EXPECT_TRUE(lastBox().text.startsWith("380")) << lastBox().text.toStdString();
+    QApplication::processEvents();
+    EXPECT_FALSE(app->docTable.stateFlag(documents::SortDialog));
+    EXPECT_FALSE(common::readToolTmpTitle());
+    // a header-click sort opens on its column, ascending
+    slot(1).sortClause = "时间";
+    trigger("qUery_记录排序");
+    ASSERT_TRUE(cmds().formSor());
+    EXPECT_EQ(cmds().formSor()->Combo1[0]->currentText(), "时间");
+    EXPECT_TRUE(cmds().formSor()->Check1[0]->isChecked());
+}
+
+TEST_F(Dialogs, PicturesOfTheDialogs)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the dialog pictures";
+    Form12* w = tankRows();
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    FormSel* sel = openSel();
+    ASSERT_TRUE(sel);
+    condition(sel, "品名", "包含", "柴油");
+    QApplication::processEvents();
+    EXPECT_TRUE(sel->grab().save(out + "/formsel_auto.png"));
+    click(sel->Command1[2]);
+    EXPECT_TRUE(sel->grab().save(out + "/formsel_advanced.png"));
+    sel->close();
+    trigger("qUery_记录排序");
+    FormSor* sor = cmds().formSor();
+    ASSERT_TRUE(sor);
+    sor->Combo1[0]->setCurrentIndex(sor->Combo1[0]->findText("液位_m"));
+    sor->Check2[0]->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(sor->grab().save(out + "/formsor.png"));
+    sor->close();
+    // the document information box as the user sees it
+    common::clearScript();
+    QTimer::singleShot(300, [out] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QDialog") && top->windowTitle() == "文档信息") {
+                top->grab().save(out + "/docinfo.png");
+                top->close();
+            }
+    });
+    at(w, 1, 0);
+    cmds().fileMsg();
+}
+
+TEST_F(Dialogs, APendingCellEditIsGuardedBeforeEachCommand)
+{
+    Form12* w = tankRows();
+    at(w, 1, kProduct);
+    const bool hidden = app->options.flag(velk6::flagHideVoid);
+    struct Case {
+        const char* item;
+        QString title;
+    };
+    for (const Case& c : {Case {"qUery_筛选条件", "自动筛选"}, Case {"qUery_高级筛选", "高级筛选"},
+                          Case {"qUery_记录排序", "排序"}, Case {"qUery_隐藏作废", "隐藏作废的记录"}}) {
+        slot(1).statusText = "...";
+        common::scriptAnswers({{2, std::nullopt}});   // Cancel
+        trigger(c.item);
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << c.item;
+        EXPECT_EQ(lastBox().title, c.title);
+        EXPECT_FALSE(cmds().formSel());
+        EXPECT_FALSE(cmds().formSor());
+        EXPECT_EQ(app->options.flag(velk6::flagHideVoid), hidden);
+    }
+}

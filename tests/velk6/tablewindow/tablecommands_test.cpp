@@ -1,0 +1,473 @@
+// The query and view commands of a document window on documents made from
+// the template: header sort, caption and quick filters, find, document
+// information, the custom-query hand-over, the Excel analysis, selection
+// statistics and the view commands.
+#include "tests/velk6/tablewindow/tankrows.h"
+
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/keystate.h"
+#include "platform/winui/settings.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsx.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/querytext.h"
+#include "velk6/tablewindow/tablecommands.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace gridtest;
+using tablewindow::Form12;
+
+// ---- header sort and caption filter ------------------------------------------------------
+
+TEST_F(Commands, CtrlClickOnAHeaderSortsAndKeepsTheRecordAPlainClickDoesNothing)
+{
+    Form12* w = tankRows();
+    at(w, 3, kTank);   // T3
+    const QString before = app->options.optionTexts[45];
+    cmds().headClick(*w, kTank, false);
+    EXPECT_EQ(slot(1).sortClause, "");
+    EXPECT_EQ(app->options.optionTexts[45], before);
+
+    cmds().headClick(*w, kTank, true);
+    EXPECT_EQ(slot(1).sortClause, "罐号");
+    // ascending by the stored text; the former record is current again
+    QStringList sorted = column(w, kTank);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
+    EXPECT_EQ(w->DataGrid1->cellText(0, kTank), "T3");
+    EXPECT_EQ(tablewindow::storedSort(app->options.optionTexts[45], 1), "罐号");
+    EXPECT_EQ(w->viewCopy().texts.at(45), app->options.optionTexts[45]);
+    EXPECT_TRUE(slot(1).modified);
+    // the header sort cancels exactly the next selection change
+    EXPECT_TRUE(w->cancelNextSelChange);
+    w->DataGrid1->split(0)->selectRow(1);
+    EXPECT_TRUE(w->DataGrid1->selBookmarks().isEmpty());
+    EXPECT_FALSE(w->cancelNextSelChange);
+    w->DataGrid1->split(0)->selectRow(1);
+    EXPECT_EQ(w->DataGrid1->selBookmarks(), QList<qint64>({2}));
+}
+
+TEST_F(Commands, TheCaptionEditsTheQuickFilterOnlyWhileOneIsInForce)
+{
+    Form12* w = tankRows();
+    QLabel* band = w->DataGrid1->captionLabel();
+    QTest::mouseClick(band, Qt::LeftButton);
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+
+    at(w, 1, kProduct);
+    cmds().quickFilter(0);   // 品名='柴油'
+    ASSERT_EQ(w->DataGrid1->recordCount(), 3);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(band, &move);
+    EXPECT_EQ(band->toolTip(), "点击标题可编辑快速筛选条件");
+
+    // cancel leaves the filter; an answer replaces it
+    common::scriptAnswers({{1, std::nullopt}, {1, QString("罐号 like '%1%'  ")}});
+    QTest::mouseClick(band, Qt::LeftButton);
+    EXPECT_EQ(lastBox().title, "快速筛选");
+    EXPECT_EQ(lastBox().defaultInput, " 品名='柴油'");
+    EXPECT_EQ(slot(1).userFilter, " And 品名='柴油'");
+    QTest::mouseClick(band, Qt::LeftButton);
+    EXPECT_EQ(slot(1).userFilter, " And 罐号 like '%1%'");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 3);
+    EXPECT_TRUE(w->DataGrid1->caption().contains("快速筛选")) << w->DataGrid1->caption().toStdString();
+}
+
+// ---- quick filters -----------------------------------------------------------------------------
+
+TEST_F(Commands, QuickFiltersFrameTheCellValueAndCombine)
+{
+    Form12* w = tankRows();
+    // a ' in the cell filters exactly its rows
+    at(w, 2, kProduct);
+    cmds().quickFilter(0);
+    EXPECT_EQ(slot(1).userFilter, " And 品名='o''k'");
+    EXPECT_EQ(column(w, kProduct), QStringList({"o'k"}));
+
+    // cancelled or empty answers of 包含 and 排除 change nothing
+    common::scriptAnswers({{1, std::nullopt}, {1, QString()}});
+    cmds().quickFilter(1);
+    cmds().quickFilter(2);
+    EXPECT_EQ(slot(1).userFilter, " And 品名='o''k'");
+
+    // 编辑 shows the conditions without the first " And " and replaces them
+    common::scriptAnswers({{1, QString(" 品名 <> 'ABC' ")}});
+    cmds().quickFilter(3);
+    EXPECT_EQ(lastBox().defaultInput, "品名='o''k'");
+    EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC'");
+    ASSERT_EQ(w->DataGrid1->recordCount(), 5);
+
+    // 排除 appends after " And "; the pattern is quoted too
+    at(w, 1, kTank);
+    common::scriptAnswers({{1, QString("T'")}, {1, QString("T")}});
+    cmds().quickFilter(2);
+    EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC' And 罐号 not like '%T''%'");
+    at(w, 1, kTank);
+    cmds().quickFilter(1);
+    EXPECT_EQ(lastBox().title, "快速筛选包含");
+    EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC' And 罐号 not like '%T''%' And 罐号 like '%T%'");
+    EXPECT_EQ(column(w, kTank), QStringList({"T1", "T2", "T3", "T1"}));
+
+    // a time value is framed by "#"
+    at(w, 1, 2);
+    cmds().quickFilter(0);
+    EXPECT_TRUE(slot(1).userFilter.endsWith(" And 时间=#2008-5-1 8:00:00#") || slot(1).userFilter.endsWith("#"))
+        << slot(1).userFilter.toStdString();
+    EXPECT_EQ(w->DataGrid1->recordCount(), 4);
+
+    // an empty 编辑 answer never leaves " And " alone
+    common::scriptAnswers({{1, QString("   ")}});
+    cmds().quickFilter(3);
+    EXPECT_NE(slot(1).userFilter, " And ");
+}
+
+TEST_F(Commands, HidingVoidRecordsTwiceRestoresTheTableAndBothTicksFollow)
+{
+    Form12* w = tankRows();
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath));
+    ASSERT_TRUE(conn.execute("update 罐明细 set ★='作废' where 罐号='T2'"));
+    w->requeryTable();
+    trigger("qUery_隐藏作废");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 5);
+    EXPECT_TRUE(app->mainWindow().action("qUery_隐藏作废")->isChecked());
+    EXPECT_TRUE(app->mainWindow().action("RK_Format_隐藏废记录")->isChecked());
+    trigger("qUery_隐藏作废");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 6);
+    EXPECT_FALSE(app->mainWindow().action("RK_Format_隐藏废记录")->isChecked());
+}
+
+// ---- find ----------------------------------------------------------------------------------------
+
+TEST_F(Commands, FindGoesRowByRowWithoutWrappingAndRemembersItsText)
+{
+    Form12* w = tankRows();
+    // the very first 查找 searches upward
+    at(w, 6, kTank);
+    common::scriptAnswers({{1, QString("T")}});
+    cmds().findContent(0, -1);
+    EXPECT_EQ(lastBox().title, "向上查找指定内容");
+    EXPECT_EQ(w->DataGrid1->bookmark(), 5);
+    // Ctrl+F7 on the found cell searches on without asking
+    const int boxes = int(common::shownBoxes().size());
+    cmds().findContent(-1, 1);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 3);
+    EXPECT_EQ(common::shownBoxes().size(), boxes);
+    // after leaving the cell it asks again
+    at(w, 6, kTank);
+    common::scriptAnswers({{1, QString("T2")}});
+    cmds().findContent(-1, 1);
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 2);
+
+    // F7 on row 5 (T1) goes to row 1; exact in case: t1 is not T1
+    at(w, 6, kTank);
+    common::scriptAnswers({});
+    cmds().findContent(1, 0);   // t1 below row 6: none
+    EXPECT_EQ(lastBox().title, "向下寻找");
+    EXPECT_EQ(lastBox().text, "向下没找到罐号为“t1”的记录");
+    EXPECT_EQ(w->DataGrid1->bookmark(), 6);
+    at(w, 5, kTank);
+    cmds().findContent(-1, 0);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 1);
+    // an empty cell finds the nearest empty cell above
+    insert(1, "罐明细", {"明细号", "★", "时间", "罐号"}, {B1 + "-0007", "", "2008-5-1 8:0:0", ""});
+    w->requeryTable();
+    at(w, 7, kTank);
+    cmds().findContent(-1, 0);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 4);
+    // after a downward search 查找 searches downward
+    common::scriptAnswers({{1, QString("T")}});
+    at(w, 1, kTank);
+    cmds().findContent(1, 1);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 2);
+    common::scriptAnswers({{1, QString("t")}});
+    cmds().findContent(0, -1);
+    EXPECT_EQ(lastBox().title, "向下查找指定内容");
+    EXPECT_EQ(w->DataGrid1->bookmark(), 6);
+}
+
+TEST_F(Commands, FindNotFoundOffersANewSearchAndCancelDoesNothing)
+{
+    Form12* w = tankRows();
+    at(w, 1, kProduct);
+    // not found: "找" forgets the column and asks again; "不找了" ends
+    common::scriptAnswers({{1, QString("煤油")}, {6, std::nullopt}, {1, QString("汽油")}});
+    cmds().findContent(1, 1);
+    QStringList titles;
+    for (const auto& b : common::shownBoxes())
+        titles << b.title;
+    EXPECT_EQ(titles, QStringList({"向下查找指定内容", "向下寻找", "向下查找指定内容"}));
+    EXPECT_EQ(common::shownBoxes()[1].style, 276);
+    EXPECT_EQ(common::shownBoxes()[1].captions.mid(0, 2), QStringList({"找", "不找了"}));
+    EXPECT_EQ(w->DataGrid1->bookmark(), 4);
+    // a cancelled or empty box moves nothing
+    common::scriptAnswers({{1, std::nullopt}, {1, QString()}});
+    cmds().findContent(-1, -1);
+    cmds().findContent(-1, 2);
+    EXPECT_EQ(w->DataGrid1->bookmark(), 4);
+    EXPECT_EQ(common::shownBoxes().size(), 2);
+}
+
+TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
+{
+    Form12* w = tankRows();
+    at(w, 1, kProduct);
+    w->command("addSel");   // row 1 was selected before
+    common::scriptAnswers({{1, QString("油")}});
+    cmds().findContent(1, 2);
+    // rows 1, 3, 4, 5 hold 油 (row 1 itself is examined)
+    EXPECT_EQ(w->DataGrid1->bookmark(), 1);
+    QList<double> sel = app->focus.selectedBookmarks;
+    EXPECT_EQ(sel, QList<double>({1, 3, 4, 5}));
+    EXPECT_EQ(panel(4), "向下找到4个品名含有“油”的记录");
+    EXPECT_EQ(cmds().find.text, "");   // mode 2 keeps the remembered text
+
+    // in a sorted view the hits are the rows as shown
+    slot(1).sortClause = "液位_m DESC";
+    w->requeryTable();
+    w->DataGrid1->clearSelBookmarks();
+    w->command("DataGrid1_SelChange");
+    const QStringList levels = column(w, kLevel);
+    QList<double> expected;
+    for (int r = 0; r < levels.size(); ++r)
+        if (levels[r].contains("1"))
+            expected << r + 1;
+    ASSERT_EQ(expected.size(), 2);   // 100 and 10
+    at(w, 1, kLevel);
+    common::scriptAnswers({{1, QString("1")}});
+    cmds().findContent(1, 2);
+    EXPECT_EQ(app->focus.selectedBookmarks, expected);
+}
+
+// ---- document information ---------------------------------------------------------------------
+
+TEST_F(Commands, DocumentInformationListsTheUsersAndLeavesTheLockFileAsItIs)
+{
+    start();
+    newDocument();
+    const QString doc = saveAsAndClose("信息.rcdf");
+    Form12* w = open(doc);
+    ASSERT_TRUE(w);
+    const QString lock = slot(1).lockPath;
+    ASSERT_TRUE(QFile::exists(lock));
+    ASSERT_TRUE(slot(1).lockFile.isOpen());
+    // a second user's line beside this opening's
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(text::toGbk(QString(" 张三 2008-05-01 08:00:00\r\n")));
+    f.close();
+    const QByteArray before = readFileBytes(lock);
+
+    common::scriptAnswers({{1, std::nullopt}});   // 字段说明
+    app->options.optionTexts[9] = "汇总号说明" + QString(QChar(4)) + QString(QChar(4)) + "开始说明";
+    trigger("qUery_显示文档版本");
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    const common::ShownBox& info = common::shownBoxes()[0];
+    EXPECT_EQ(info.title, "文档信息");
+    EXPECT_EQ(info.style, 65);
+    EXPECT_EQ(info.captions.mid(0, 2), QStringList({"字段说明", "关闭"}));
+    const QStringList lines = info.text.split(QChar(10));
+    const int heading = int(lines.indexOf("以下用户正在使用本文档（包括 用户名 和 打开的时间）："));
+    ASSERT_GE(heading, 0) << info.text.toStdString();
+    EXPECT_TRUE(lines.value(heading + 2).endsWith(slot(1).openTime + QChar(1))) << lines.value(heading + 2).toStdString();
+    EXPECT_EQ(lines.value(heading + 3), " 张三 2008-05-01 08:00:00");
+    EXPECT_TRUE(info.text.contains("文档管理员：　 \n"));
+    EXPECT_TRUE(info.text.contains("当前记录批次：　" + slot(1).mainBatch));
+    EXPECT_TRUE(info.text.contains(QString(30, QChar(0x2014))));
+    // the descriptions of the shown table's columns
+    EXPECT_EQ(common::shownBoxes()[1].text, "\n【汇总号】：汇总号说明\n【开始时间】：开始说明");
+    // the lock file and the slot's hold on it are as they were
+    EXPECT_EQ(readFileBytes(lock), before);
+    EXPECT_TRUE(slot(1).lockFile.isOpen());
+
+    // a lock file that vanished is not made again
+    ASSERT_TRUE(QFile::remove(lock));
+    common::scriptAnswers({{2, std::nullopt}});
+    trigger("qUery_显示文档版本");
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST_F(Commands, DocumentInformationBlocksFollowTheDocumentsState)
+{
+    Form12* w = tankRows();
+    struct Case {
+        int format;
+        bool modified;
+        bool unsummarised;
+        QStringList contains, lacks;
+    };
+    const QList<Case> cases {
+        {4, false, false, {"该文档系早期格式", "   4.在新文档中，点击主菜单： [编辑] - [批粘贴] 。", "已保存到磁盘", "已进行汇总计算"}, {}},
+        {5, true, true, {"未保存到磁盘", "未进行汇总计算", "当前计算品种：　按"}, {"该文档系早期格式"}},
+    };
+    at(w, 1, 0);
+    for (const Case& c : cases) {
+        slot(1).formatVersion = c.format;
+        slot(1).modified = c.modified;
+        slot(1).unsummarisedBatches = c.unsummarised ? slot(1).mainBatch + " " : QString();
+        common::scriptAnswers({{2, std::nullopt}});
+        cmds().fileMsg();
+        for (const QString& t : c.contains)
+            EXPECT_TRUE(lastBox().text.contains(t)) << t.toStdString();
+        for (const QString& t : c.lacks)
+            EXPECT_FALSE(lastBox().text.contains(t)) << t.toStdString();
+    }
+    // a record outside the main batch: block 3 is 非主线 alone
+    slot(1).mainBatch = B2;
+    common::scriptAnswers({{2, std::nullopt}});
+    cmds().fileMsg();
+    EXPECT_TRUE(lastBox().text.contains(QString(30, QChar(0x2014)) + "\n\n非主线\n\n" + QString(30, QChar(0x2014))))
+        << lastBox().text.toStdString();
+}
+
+// ---- hand-over and analysis --------------------------------------------------------------------
+
+TEST_F(Commands, CustomQueryWritesTheHandOverInGbkBeforeStartingTheQueryProgram)
+{
+    Form12* w = tankRows();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_STANDIN), programFile("sqlbench")));
+    writeFile("sqlbench.reply", R"({"mode": "silent"})");
+    slot(1).fullPath = docs + "/油库记录.rcdf";
+    trigger("qUery_自定义查询");
+    const QByteArray expected = text::toGbk(slot(1).workPath + "\r\n" + slot(1).fullPath + "\r\n");
+    EXPECT_EQ(readFile("usercdf.tmp"), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile("sqlbench.got")), 10000);
+    EXPECT_TRUE(readFile("sqlbench.got").contains("usercdf.tmp"));
+
+    // a path GBK cannot hold is refused: no hand-over, no start
+    QFile::remove(programFile("usercdf.tmp"));
+    QFile::remove(programFile("sqlbench.got"));
+    app->state.toolTasks.fill(0);
+    slot(1).fullPath = docs + "/记录\U0001F600.rcdf";
+    trigger("qUery_自定义查询");
+    EXPECT_EQ(lastBox().title, "自定义查询");
+    EXPECT_FALSE(QFile::exists(programFile("usercdf.tmp")));
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(programFile("sqlbench.got")));
+}
+
+TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
+{
+    Form12* w = tankRows();
+    addDetail(1, "管线明细", B1 + "-0001");
+    // the spreadsheet program: a stand-in that records what it opens
+    const QString sheet = m_dir.filePath("sheet");
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    winui::settings::saveSetting("velkX", "programs", "Spreadsheet", sheet);
+    writeFile("temp.xlsx", "old");
+    at(w, 1, 0);
+    trigger("qUery_用Excel分析(2)");
+    EXPECT_FALSE(QFile::exists(programFile("temp.xlsx")));
+    const QStringList books = QDir(m_program).entryList({"book*.xlsx"});
+    ASSERT_EQ(books.size(), 1) << boxes().join(u'\n').toStdString();
+    workbook::Opened opened = workbook::openWorkbook(m_program + "/" + books[0]);
+    ASSERT_TRUE(opened) << opened.error.toStdString();
+    EXPECT_EQ(opened.book->sheetCount(), 5);
+}
+
+// ---- selection statistics ------------------------------------------------------------------------
+
+TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
+{
+    Form12* w = tankRows();
+    // rows selected in the order 5, 2, 4
+    w->command("addSel5,2,4");
+    EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({2, 4, 5}));
+    EXPECT_EQ(slot(1).statusText, "共3行");
+    w->command("DataGrid1_SelChange");
+    EXPECT_EQ(panel(4), "3条记录（2-5）");
+    EXPECT_FALSE(app->mainWindow().Combo1->isEnabled());
+
+    // a range of rows 1-3 × 罐号..液位_m: texts T1 柴油 9 T2 o'k 100 T3 柴油 10
+    w->DataGrid1->clearSelBookmarks();
+    app->focus.selectedUpper = -1;
+    slot(1).rangeFirstRow = 1;
+    slot(1).rangeLastRow = 3;
+    slot(1).rangeFirstCol = kTank;
+    slot(1).rangeLastCol = kLevel;
+    w->command("DataGrid1_SelChange");
+    EXPECT_EQ(panel(4), "选择9个单元格 ");
+    EXPECT_EQ(panel(6), "9个数据中有3个数值\n 求和=119\n 平均=39.6666666666667\n 最大=100\n 最小=9");
+    EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({1, 2, 3}));
+    EXPECT_FALSE(app->mainWindow().Combo1->isEnabled());
+
+    // nothing selected: the memory list is enabled again
+    slot(1).rangeLastRow = -1;
+    w->command("DataGrid1_SelChange");
+    EXPECT_TRUE(app->mainWindow().Combo1->isEnabled());
+}
+
+// ---- view commands ------------------------------------------------------------------------------
+
+TEST_F(Commands, ViewCommandsCycleTheCursorSplitThePanesAndToggleThePanel)
+{
+    Form12* w = tankRows();
+    QList<int> styles;
+    for (int i = 0; i < 5; ++i) {
+        trigger("View_改变记录表光标");
+        styles << w->DataGrid1->marqueeStyle();
+    }
+    EXPECT_EQ(styles, QList<int>({4, 1, 3, 5, 2}));
+
+    // F6 on one split: two equal panes, the left one current; again: the right one
+    trigger("View_splits(2)");
+    EXPECT_EQ(w->DataGrid1->splitCount(), 1);
+    w->DataGrid1->setLeftCol(0, 3);
+    trigger("View_splits(1)");
+    ASSERT_EQ(w->DataGrid1->splitCount(), 2);
+    EXPECT_EQ(w->DataGrid1->currentSplit(), 0);
+    EXPECT_EQ(w->DataGrid1->splitSize(0), w->DataGrid1->splitSize(1));
+    trigger("View_splits(1)");
+    EXPECT_EQ(w->DataGrid1->currentSplit(), 1);
+    EXPECT_EQ(w->DataGrid1->col(), w->DataGrid1->leftCol(1));
+    trigger("View_splits(1)");
+    EXPECT_EQ(w->DataGrid1->currentSplit(), 0);
+    // a third pane: it and its right neighbour end with equal sizes
+    w->DataGrid1->setSplitSize(1, 3);
+    trigger("View_splits(0)");
+    ASSERT_EQ(w->DataGrid1->splitCount(), 3);
+    const int c = w->DataGrid1->currentSplit();
+    EXPECT_EQ(w->DataGrid1->splitSize(c), w->DataGrid1->splitSize(c + 1));
+    trigger("View_splits(2)");
+    EXPECT_EQ(w->DataGrid1->splitCount(), 2);
+
+    // 记录信息 twice; the ticks follow, 视图's item has none
+    trigger("View_记录信息");
+    EXPECT_TRUE(w->Frame2->isVisibleTo(w));
+    EXPECT_TRUE(app->mainWindow().action("qUery_计算信息")->isChecked());
+    EXPECT_TRUE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
+    EXPECT_FALSE(app->mainWindow().action("View_记录信息")->isChecked());
+    trigger("qUery_计算信息");
+    EXPECT_FALSE(w->Frame2->isVisibleTo(w));
+    EXPECT_FALSE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
+
+    // 滚动跟踪 toggles both ticks and marks the options changed
+    const bool was = app->options.flag(velk6::flagScrollTracking);
+    app->options.optionsChanged = false;
+    cmds().scrollTracking();
+    EXPECT_NE(app->options.flag(velk6::flagScrollTracking), was);
+    EXPECT_EQ(app->mainWindow().action("View_记录表行首显示")->isChecked(), !was);
+    EXPECT_EQ(app->mainWindow().action("RK_Format_首列跟踪")->isChecked(), !was);
+    EXPECT_TRUE(app->options.optionsChanged);
+}

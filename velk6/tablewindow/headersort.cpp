@@ -1,0 +1,110 @@
+// The two short ways of changing a view without the dialogs: Ctrl+click on a
+// column header sorts by that column, and a click on the caption band edits
+// the quick filter while a user filter is in force.
+#include "velk6/tablewindow/tablecommands.h"
+
+#include "common/msgbox.h"
+#include "platform/winui/keystate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/sorttexts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace tablewindow {
+
+namespace {
+
+// The caption band of one window: the hint while hovering, the edit on a
+// left-button release.
+class CaptionBand : public QObject {
+public:
+    CaptionBand(TableCommands& commands, Form12& w, velk6::Velk6App& app)
+        : QObject(&w), m_commands(commands), m_window(w), m_app(app)
+    {
+        w.DataGrid1->captionLabel()->setMouseTracking(true);
+        w.DataGrid1->captionLabel()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (!label)
+            return false;
+        const bool filtered = !m_app.docTable.slot(m_window.slotNumber()).userFilter.isEmpty();
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) {
+            label->setToolTip(filtered ? QStringLiteral("点击标题可编辑快速筛选条件") : QString());
+        } else if (e->type() == QEvent::MouseButtonRelease
+                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            m_commands.captionEdit(m_window);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TableCommands& m_commands;
+    Form12& m_window;
+    velk6::Velk6App& m_app;
+};
+
+} // namespace
+
+void TableCommands::attach(Form12& w)
+{
+    connect(w.DataGrid1, &RecordGrid::HeadClick, &w, [this, win = &w](int col) {
+        headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier));
+    });
+    new CaptionBand(*this, w, m_app);
+}
+
+void TableCommands::headClick(Form12& w, int col, bool ctrlHeld)
+{
+    if (!ctrlHeld || w.slotNumber() == 0)
+        return;
+    documents::DocSlot& s = m_app.docTable.slot(w.slotNumber());
+    const QString caption = w.DataGrid1->model()->columnNames().value(col);
+    if (caption.isEmpty())
+        return;
+    w.cancelNextSelChange = true;
+    s.sortClause = caption;
+    QString& state = m_app.options.text(velk6::textTableFilterState);
+    state = storeSortSetting(state, qAbs(s.currentTable), s.sortClause);
+    w.view_g2m();
+    s.modified = true;
+    // requeryTable brings the grid back to the record of this key.
+    w.requeryTable();
+}
+
+void TableCommands::captionEdit(Form12& w)
+{
+    if (w.slotNumber() == 0)
+        return;
+    documents::DocSlot& s = m_app.docTable.slot(w.slotNumber());
+    if (s.userFilter.isEmpty())
+        return;
+    const QString caption = w.DataGrid1->caption();
+    const qsizetype dash = caption.indexOf(QStringLiteral("——"));
+    const QString shown = dash >= 0 ? caption.mid(dash + 2) : caption.mid(1);
+    const QString answer = common::myMsgBox(&w, QStringLiteral("请输入快速筛选条件"), QStringLiteral("快速筛选"), -1,
+                                            {}, {}, {}, {}, {}, {}, {}, shown);
+    if (answer == QString(QChar(0)))
+        return;
+    // The window may have given its document back while the box was up.
+    if (w.slotNumber() == 0)
+        return;
+    const QString condition = answer.trimmed();
+    if (condition.isEmpty()) {
+        cancelFilter();
+        return;
+    }
+    s.userFilter = QStringLiteral(" And ") + condition;
+    w.requeryTable();
+}
+
+} // namespace tablewindow

@@ -1,0 +1,41 @@
+#include "velk6/tablewindow/toolwindow.h"
+
+#include "common/msgbox.h"
+#include "platform/winui/twips.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QWidget>
+
+namespace tablewindow {
+
+void keepOnTop(QWidget& w, bool on)
+{
+    if (w.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    const QRect g = w.geometry();
+    const bool shown = w.isVisible();
+    w.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) {
+        w.setGeometry(g);
+        w.show();
+    }
+}
+
+void followActivation(QWidget& w, bool autoSize, int fullWidth, int fullHeight, int shrunkWidth, int shrunkHeight)
+{
+    if (w.isActiveWindow())
+        w.resize(winui::twipsToPixels(fullWidth), winui::twipsToPixels(fullHeight));
+    else if (autoSize)
+        w.resize(winui::twipsToPixels(shrunkWidth), winui::twipsToPixels(shrunkHeight));
+}
+
+void releaseBusyMark(velk6::Velk6App& app, documents::StateFlag flag, bool& held)
+{
+    if (!held)
+        return;
+    held = false;
+    app.docTable.setStateFlag(flag, false);
+    common::deleteToolTmp();
+}
+
+} // namespace tablewindow

@@ -1,0 +1,23 @@
+#pragma once
+// What the filter and sort dialogs share as modeless tool windows: staying
+// above all windows while asked (best effort; place and size stay), shrinking
+// to the title bar when they lose the focus, and the busy mark (their
+// stateFlags entry and tool.tmp) they hold while loaded.
+#include "velk6/documents/stateflags.h"
+
+class QWidget;
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace tablewindow {
+
+void keepOnTop(QWidget& w, bool on);
+// Sizes in twips: the full size when active, the shrunk one when not and
+// autoSize is ticked.
+void followActivation(QWidget& w, bool autoSize, int fullWidth, int fullHeight, int shrunkWidth, int shrunkHeight);
+// Clears the dialog's stateFlags entry and deletes tool.tmp once.
+void releaseBusyMark(velk6::Velk6App& app, documents::StateFlag flag, bool& held);
+
+} // namespace tablewindow

@@ -1,0 +1,86 @@
+// The 视图 commands on the current document window's grid: scroll tracking,
+// the cell cursor's style, split panes and the record information panel.
+#include "velk6/tablewindow/tablecommands.h"
+
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QAction>
+#include <QListWidget>
+
+namespace tablewindow {
+
+void TableCommands::scrollTracking()
+{
+    bool& on = m_app.options.flag(velk6::flagScrollTracking);
+    on = !on;
+    tick({"View_记录表行首显示", "RK_Format_首列跟踪"}, on);
+    m_app.options.optionsChanged = true;
+}
+
+void TableCommands::cursorStyle()
+{
+    // 1, 3, 5, 2, 4 and back to 1.
+    if (Form12* w = current())
+        w->DataGrid1->setMarqueeStyle((w->DataGrid1->marqueeStyle() + 1) % 5 + 1);
+}
+
+void TableCommands::splits(int index)
+{
+    Form12* w = current();
+    if (!w)
+        return;
+    RecordGrid& g = *w->DataGrid1;
+    const int n = g.splitCount();
+    const int s = g.currentSplit();
+    switch (index) {
+    case 0: {
+        g.addSplit(s);
+        const int c = g.currentSplit();
+        if (n == 1) {
+            g.setSplitSize(c, 1);
+            g.setSplitSize(c + 1, 1);
+        } else if (c + 1 < g.splitCount()) {
+            g.setSplitSize(c, g.splitSize(c + 1));
+        }
+        break;
+    }
+    case 1: {
+        if (n == 1) {
+            g.addSplit(0);
+            g.setSplitSize(0, 1);
+            g.setSplitSize(1, 1);
+        }
+        const int next = (s + 1) % n;
+        g.setCurrentSplit(next);
+        g.setCol(g.leftCol(next));
+        break;
+    }
+    case 2:
+        if (n > 1)
+            g.removeSplit(s);
+        break;
+    default:
+        break;
+    }
+}
+
+void TableCommands::recordInfo()
+{
+    Form12* w = current();
+    if (!w || !m_app.docTable.inUse(w->slotNumber()))
+        return;
+    w->Frame2->move(0, 0);
+    const bool show = !w->Frame2->isVisible();
+    w->Frame2->setVisible(show);
+    tick({"qUery_计算信息", "RK_Format_计算信息r"}, show);
+    if (show) {
+        w->List1->setFocus();
+        w->Frame2->raise();
+    }
+}
+
+} // namespace tablewindow
