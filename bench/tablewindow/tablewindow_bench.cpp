@@ -16,7 +16,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablecommands.h"
 
-#include "bench/shell/benchapp.h"
+#include "bench/shell/velk6world.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,42 +47,15 @@ struct World {
 
     World()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        shellbench::ensureApplication<QApplication>();
-        const QString prog = dir.filePath(QStringLiteral("program"));
-        QDir().mkpath(prog);
-        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(prog));
-        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
-        winui::setProgramFolder(prog);
-        winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
-        for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                                 "d5.dll", "d6.dll", "tkdt6.tkb"}) {
-            QFile f(prog + u'/' + QString::fromLatin1(name));
-            (void)f.open(QIODevice::WriteOnly);
-            f.write("x");
-        }
-        QFile d0(prog + QStringLiteral("/d0.dll"));
-        (void)d0.open(QIODevice::WriteOnly);
-        d0.write(QByteArray(1000, '\0'));
-        d0.close();
-        QFile::copy(QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"), prog + QStringLiteral("/rcdf.modl"));
-        common::scriptAnswers({});   // every box takes its default button
-        app = std::make_unique<velk6::Velk6App>();
-        tablewindow::installGridWindow(*app);
-        if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
+        app = shellbench::startVelk6(dir, shellbench::installDocumentWindows);
+        if (!app)
             return;
         big = newDocument();
         fill(app->docTable.slot(big->slotNumber()).workPath);
         small = newDocument();
     }
 
-    tablewindow::Form12* newDocument()
-    {
-        if (QAction* a = app->mainWindow().action(QStringLiteral("File_新建new")))
-            a->trigger();
-        QApplication::processEvents();
-        return qobject_cast<tablewindow::Form12*>(app->records().window(app->docTable.currentSlot()));
-    }
+    tablewindow::Form12* newDocument() { return shellbench::newDocument(*app); }
 
     // The rows go in through SQLite directly (the benchmark measures the
     // window, not the translation of 100,000 inserts).

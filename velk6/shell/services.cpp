@@ -16,6 +16,8 @@ const char* seamName(SeamCommand command)
     case SeamCommand::SummaryCalc: return "summaryCalc";
     case SeamCommand::SchemeInfo: return "schemeInfoText";
     case SeamCommand::AddRecord: return "addRecord";
+    case SeamCommand::CarryForward: return "carryForward";
+    case SeamCommand::FillDown: return "fillDown";
     case SeamCommand::Print: return "File_打印_Click";
     }
     return "?";
@@ -40,6 +42,8 @@ bool Services::has(SeamCommand command) const
     case SeamCommand::SchemeInfo:
         return computation->has(command);
     case SeamCommand::AddRecord:
+    case SeamCommand::CarryForward:
+    case SeamCommand::FillDown:
         return editing->has(command);
     case SeamCommand::Print:
         return reports->has(command);

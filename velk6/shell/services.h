@@ -45,6 +45,8 @@ enum class SeamCommand {
     SummaryCalc,      // summaryCalc
     SchemeInfo,       // schemeInfoText
     AddRecord,        // addRecord (record editing)
+    CarryForward,     // carryForward
+    FillDown,         // fillDown
     Print,            // File_打印_Click (report output)
 };
 
@@ -214,15 +216,36 @@ class EditingServices {
 public:
     virtual ~EditingServices() = default;
     virtual bool has(SeamCommand) const { return false; }
-    // addRecord(a, b): b on the summary view numbers the new batch afterwards.
-    virtual int addRecord(int a, bool b) { Q_UNUSED(a); Q_UNUSED(b); seamMissing(SeamCommand::AddRecord); return 0; }
+    // addRecord(waitForUpdate, numberSummary): a new record in the table the
+    // active window shows; waitForUpdate (non-zero) commits it before the
+    // call returns; numberSummary on the summary view numbers the new batch
+    // afterwards. 1 when it was added, 0 when not.
+    virtual int addRecord(int waitForUpdate, bool numberSummary)
+    {
+        Q_UNUSED(waitForUpdate); Q_UNUSED(numberSummary); seamMissing(SeamCommand::AddRecord); return 0;
+    }
     // detailTime(timeText, checkUnique, key): the time text "yyyy-m-d h:n:s"
-    // a time cell takes; nullopt while record editing does not stand.
+    // a time cell takes; nullopt while record editing does not stand. With
+    // checkUnique the typed time moved on past the other records' times (key
+    // = the current record's key), else the next of the batch's start, its
+    // end and the present (Ctrl+T); an empty text after a failure the user
+    // was shown.
     virtual std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key)
     {
         Q_UNUSED(timeText); Q_UNUSED(checkUnique); Q_UNUSED(key);
         return std::nullopt;
     }
+    // carryForward(item, currentBatchOnly): 沿袭前期 with item 0; item >= 1
+    // fills the empty entry cell `item` from the latest earlier record of the
+    // same vessel without asking.
+    virtual void carryForward(int item, bool currentBatchOnly)
+    {
+        Q_UNUSED(item); Q_UNUSED(currentBatchOnly); seamMissing(SeamCommand::CarryForward);
+    }
+    // 向下填充: the current column of the row above into the current record.
+    virtual void fillDown() { seamMissing(SeamCommand::FillDown); }
+    // Connects the 编辑 menu's items once the main window exists.
+    virtual void connectMenu() {}
 };
 
 // Report output.

@@ -2,8 +2,6 @@
 
 #include "common/msgbox.h"
 #include "common/syscolours.h"
-#include "platform/text/clock.h"
-#include "platform/text/vbformat.h"
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -39,7 +37,6 @@ constexpr int flagFitGridToFont = 21;
 constexpr int flagLoadFilters = 22;
 constexpr int flagAdminForEntry = 23;
 
-QString nowText() { return text::formatDate(text::clock::now(), u"yyyy-m-d h:n:s"); }
 } // namespace
 
 Form12::Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, GridWindows& windows)
@@ -196,33 +193,11 @@ void Form12::failLoad(const QString& description)
 
 void Form12::addFirstBatch()
 {
-    // A new document gets its first batch as adding a record does; record
-    // editing takes this over when it stands.
-    if (m_app.services.editing->has(velk6::SeamCommand::AddRecord)) {
-        m_app.services.editing->addRecord(1, false);
-        if (m_rs)
-            (void)m_rs->requery();
-        DataGrid1->setRecordset(m_rs.get());
-        return;
-    }
-    const QDateTime now = text::clock::now();
-    const QString stamp = text::formatDate(now, u"yymmddhhnnss");
-    QString key;
-    for (int k = now.time().msec(); k < now.time().msec() + 1000; ++k) {
-        key = stamp + QStringLiteral("%1").arg(k % 1000, 3, 10, QLatin1Char('0'));
-        const auto n = m_conn.scalar(QStringLiteral("select count(*) from 汇总 where 汇总号 = ?"), {key});
-        if (!n || n->toInt() == 0)
-            break;
-    }
-    if (!m_rs->addNew())
-        return;
-    (void)m_rs->setValue(0, key);
-    (void)m_rs->setValue(1, QStringLiteral("新"));
-    (void)m_rs->setValue(QStringLiteral("开始时间"), nowText());
-    (void)m_rs->setValue(QStringLiteral("结束时间"), nowText());
-    for (int c = 4; c < m_rs->fieldCount(); ++c)
-        (void)m_rs->setValue(c, QStringLiteral(""));
-    (void)m_rs->update();
+    // A new document gets its first batch from record editing, committed
+    // before the window shows it.
+    m_app.services.editing->addRecord(1, false);
+    if (m_rs)
+        (void)m_rs->requery();
     DataGrid1->setRecordset(m_rs.get());
 }
 

@@ -5,6 +5,7 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/editing/recordediting.h"
 #include "velk6/shell/velk6app.h"
 #include "platform/db/connection.h"
 
@@ -32,6 +33,7 @@ protected:
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(*app);
         tablewindow::installGridWindow(*app);
+        editing::installRecordEditing(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
 

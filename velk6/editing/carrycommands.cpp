@@ -1,0 +1,212 @@
+// carryForward and fillDown: values of earlier records or of the row above
+// into the current record of the active window.
+#include "velk6/editing/recordediting.h"
+
+#include "common/msgbox.h"
+#include "platform/db/recordset.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/editing/carryforward.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QPlainTextEdit>
+
+namespace editing {
+
+namespace {
+const QString carryTitle = QStringLiteral("沿袭");
+const QString fillTitle = QStringLiteral("向下填充");
+} // namespace
+
+void RecordEditing::carryMessage(const QString& text)
+{
+    common::myMsgBox(owner(), text, carryTitle, common::Critical, QStringLiteral("知道了"));
+}
+
+bool RecordEditing::keyValueFree(tablewindow::Form12& w, const QString& field, const QString& value,
+                                 const QString& title)
+{
+    db::Recordset* rs = w.recordset();
+    if (!rs || rs->fieldNames().value(0).compare(field, Qt::CaseInsensitive) != 0)
+        return true;
+    const QString own = rs->text(0);
+    const auto n = w.connection().scalar(QStringLiteral("select count(*) from ") + activeSlot().tableName
+                                             + QStringLiteral(" where ") + field + QStringLiteral(" = ? and ")
+                                             + field + QStringLiteral(" <> ?"),
+                                         {value, own});
+    if (n && n->toLongLong() == 0)
+        return true;
+    common::myMsgBox(&w,
+                     n ? QStringLiteral("“") + value + QStringLiteral("”已是其它记录的") + field
+                             + QStringLiteral("，不能重复。")
+                       : QStringLiteral("错误：") + n.description(),
+                     title, common::Critical, QStringLiteral("知道了"));
+    return false;
+}
+
+db::Status RecordEditing::putValue(tablewindow::Form12& w, const QString& field, const QString& value)
+{
+    db::Recordset* rs = w.recordset();
+    if (!rs || rs->eof() || rs->bof())
+        return db::Error::make(db::err::NoCurrentRecord);
+    // The value is an edit of the current record, as a typed one is: written
+    // when the record is left or confirmed.
+    if (db::Status st = rs->setValue(field, value); !st)
+        return st;
+    w.DataGrid1->model()->forgetRows();
+    m_app.records().markEdited();
+    if (m_app.hasMainWindow())
+        m_app.mainWindow().Text2->setPlainText(value);
+    setCellText(m_app.focus.currentItem, value);
+    return {};
+}
+
+void RecordEditing::carryForward(int item, bool currentBatchOnly)
+{
+    tablewindow::Form12* w = activeWindow();
+    db::Recordset* rs = w ? w->recordset() : nullptr;
+    if (!w || !rs || rs->eof() || rs->bof())
+        return;
+    const documents::DocSlot& s = activeSlot();
+    const bool summary = s.currentTable == 0;
+    if (currentBatchOnly && summary)
+        return;
+    CarryQuery q;
+    q.tableName = s.tableName;
+    q.currentTable = s.currentTable;
+    const QString timeCol = timeColumn(s.currentTable);
+    q.time = rs->text(timeCol);
+    q.vessel = rs->text(vesselColumn(s.tableName));
+    if (isShipTable(s.tableName))
+        q.compartment = rs->text(QStringLiteral("表号／舱号"));
+    if (currentBatchOnly)
+        q.batch = s.mainBatch;
+    // The reading connection is closed when this returns, whatever happened.
+    db::Connection conn;
+    if (db::Status st = conn.open(s.workPath, db::Connection::Mode::ReadOnly); !st) {
+        carryMessage(QStringLiteral("错误：") + st.error().description);
+        return;
+    }
+
+    if (item == 0) {
+        const QString field = rs->fieldNames().value(m_app.focus.currentColumn);
+        interactiveCarry(*w, conn, q, field);
+        return;
+    }
+
+    // The automatic fill of entry cell `item`.
+    if (q.time.isEmpty()) {
+        q.time = text::plainDateTimeText(text::clock::now());
+        if (rs->setValue(timeCol, q.time))
+            w->DataGrid1->model()->forgetRows();
+    }
+    if (q.vessel.isEmpty() || q.compartmentMissing()) {
+        if (summary)
+            return;
+        if (db::Status st = findOpenVessel(conn, q); !st) {
+            carryMessage(QStringLiteral("错误：") + st.error().description);
+            return;
+        }
+    }
+    if (q.compartmentMissing()) {
+        carryMessage(QStringLiteral("计量设备号不完整，沿袭失败"));
+        return;
+    }
+    db::Recordset found;
+    if (db::Status st = openEarlierRecords(found, conn, q, QStringLiteral("<")); !st) {
+        carryMessage(QStringLiteral("错误：") + st.error().description);
+        return;
+    }
+    if (found.recordCount() <= 0 || !found.moveLast())
+        return;
+    const QString field = m_app.focus.itemFields.value(item);
+    if (skippedByAutoFill(field) || !cellText(item).isEmpty())
+        return;
+    const QString value = autoFillValue(field, found, summary, s.batchSummaryText);
+    // The cell's own change handling follows the new text.
+    if (db::Status st = rs->setValue(field, value); !st) {
+        carryMessage(QStringLiteral("错误：") + st.error().description);
+        return;
+    }
+    w->DataGrid1->model()->forgetRows();
+    setCellText(item, value);
+}
+
+void RecordEditing::interactiveCarry(tablewindow::Form12& w, const db::Connection& conn, const CarryQuery& q,
+                                     const QString& field)
+{
+    const bool summary = q.currentTable == 0;
+    if (q.time.isEmpty()) {
+        carryMessage(QStringLiteral("时间为空，导致搜索失败！"));
+        return;
+    }
+    if (q.vessel.isEmpty() || q.compartmentMissing()) {
+        carryMessage(summary ? QStringLiteral("请输入运输工具名（即船名）") : QStringLiteral("计量设备号不完整，沿袭失败"));
+        return;
+    }
+    const QString from = carriedFrom(field);
+    db::Recordset found;
+    if (db::Status st = openEarlierRecords(found, conn, q, carryOperator(field)); !st) {
+        carryMessage(QStringLiteral("错误：") + st.error().description);
+        return;
+    }
+    const QString vesselCol = vesselColumn(q.tableName);
+    const QString timeCol = timeColumn(q.currentTable);
+    const QString lf(u'\n');
+    const QString which = vesselCol + QStringLiteral("是 “") + q.vessel + QStringLiteral("”") + q.compartmentClause();
+    if (found.recordCount() > 0)
+        (void)found.moveLast();
+    bool keepPosition = false;
+    for (;;) {
+        if (found.recordCount() <= 0 || found.bof()) {
+            carryMessage(QStringLiteral("没找到") + which + QStringLiteral(" 的更早的记录"));
+            return;
+        }
+        const QString value = found.text(from);
+        const QString text = QStringLiteral("找到了") + which + QStringLiteral(" 的记录。") + lf
+                           + QStringLiteral("时间: ") + found.text(timeCol) + lf + QStringLiteral("标记: ")
+                           + found.text(1) + lf + QStringLiteral("首末: ") + found.text(QStringLiteral("首／末")) + lf
+                           + from + QStringLiteral(" = ") + value + lf + lf + QStringLiteral("是用") + value
+                           + QStringLiteral("替换当前单元格内容还是继续寻找更早的记录 ");
+        const QString answer = common::myMsgBox(&w, text, carryTitle, common::Information | common::YesNoCancel, {},
+                                                {}, {}, {}, {}, QStringLiteral("立即替换 &Y"),
+                                                QStringLiteral("继续查找 &N"), {}, keepPosition);
+        if (answer == QLatin1String("6")) {
+            if (!keyValueFree(w, field, value, carryTitle))
+                return;
+            if (db::Status st = putValue(w, field, value); !st)
+                carryMessage(QStringLiteral("错误：") + st.error().description);
+            return;
+        }
+        if (answer != QLatin1String("7"))
+            return;
+        keepPosition = true;
+        (void)found.movePrevious();
+    }
+}
+
+void RecordEditing::fillDown()
+{
+    tablewindow::Form12* w = activeWindow();
+    db::Recordset* rs = w ? w->recordset() : nullptr;
+    if (!w || !rs)
+        return;
+    const qint64 bm = w->DataGrid1->bookmark();
+    if (bm <= 1)
+        return;
+    const int col = m_app.focus.currentColumn;
+    const QString field = rs->fieldNames().value(col);
+    if (field.isEmpty())
+        return;
+    const QString value = w->DataGrid1->cellText(bm - 1, col);
+    if (!keyValueFree(*w, field, value, fillTitle))
+        return;
+    (void)putValue(*w, field, value);   // a failing step is passed over
+}
+
+} // namespace editing

@@ -1,0 +1,137 @@
+#include "velk6/editing/recordediting.h"
+
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/editing/detailtime.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/gridwindows.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace editing {
+
+namespace {
+// optionFlags read here.
+constexpr int flagUniqueDetailTime = 32;
+} // namespace
+
+RecordEditing::RecordEditing(velk6::Velk6App& app) : m_app(app) {}
+
+bool RecordEditing::has(velk6::SeamCommand command) const
+{
+    switch (command) {
+    case velk6::SeamCommand::AddRecord:
+    case velk6::SeamCommand::CarryForward:
+    case velk6::SeamCommand::FillDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+tablewindow::Form12* RecordEditing::activeWindow() const
+{
+    auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_app.services.grid.get());
+    return grids ? grids->window(m_app.docTable.currentSlot()) : nullptr;
+}
+
+documents::DocSlot& RecordEditing::activeSlot() const { return m_app.docTable.current(); }
+
+QWidget* RecordEditing::owner() const
+{
+    if (QWidget* w = activeWindow())
+        return w;
+    return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr;
+}
+
+QWidget* RecordEditing::entryCell(int item) const
+{
+    if (item < 1 || !m_app.hasMainWindow())
+        return nullptr;
+    return m_app.mainWindow().findChild<QWidget*>(QStringLiteral("Text1(%1)").arg(item));
+}
+
+QString RecordEditing::cellText(int item) const
+{
+    QWidget* cell = entryCell(item);
+    if (auto* line = qobject_cast<QLineEdit*>(cell))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(cell))
+        return plain->toPlainText();
+    return {};
+}
+
+void RecordEditing::setCellText(int item, const QString& text)
+{
+    QWidget* cell = entryCell(item);
+    if (auto* line = qobject_cast<QLineEdit*>(cell))
+        line->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(cell))
+        plain->setPlainText(text);
+}
+
+void RecordEditing::connectMenu()
+{
+    if (m_menusConnected || !m_app.hasMainWindow())
+        return;
+    m_menusConnected = true;
+    velk6::MDIForm1& form = m_app.mainWindow();
+    form.setCommand(QStringLiteral("Edit_新建记录"), [this] { addRecord(0, false); });
+    for (const char* name : {"Edit_搜索上次数据", "RK_Cell_搜索上次数据单元格"})
+        form.setCommand(QString::fromUtf8(name), [this] { carryForward(0, false); });
+    for (const char* name : {"Edit_沿用上行数据", "RK_Cell_沿用上行数据单元格"})
+        form.setCommand(QString::fromUtf8(name), [this] { fillDown(); });
+    form.setCommand(QStringLiteral("Edit_选整行"), [this] { Edit_选整行_Click(); });
+    if (QMenu* edit = form.menu(QStringLiteral("Edit_编辑")))
+        QObject::connect(edit, &QMenu::aboutToShow, &form, [this] { Edit_编辑_Click(); });
+}
+
+// ---- detailTime ---------------------------------------------------------------------
+
+std::optional<QString> RecordEditing::detailTime(const QString& timeText, bool checkUnique, const QString& key)
+{
+    const documents::DocSlot& s = activeSlot();
+    const QDateTime now = text::clock::now();
+    if (s.currentTable == 0)
+        return text::plainDateTimeText(now);
+    db::Result<QString> result = QString();
+    if (checkUnique) {
+        if (!m_app.options.optionFlags[flagUniqueDetailTime])
+            return timeText;
+        db::Connection conn;
+        const db::Status opened = conn.open(s.workPath, db::Connection::Mode::ReadOnly);
+        const auto moved = opened ? uniqueTime(conn, s.tableName, timeText, key) : db::Result<UniqueTime>(opened);
+        if (moved && moved->secondsAdded > 0)
+            common::myMsgBox(owner(), movedTimeMessage(moved->secondsAdded), QStringLiteral("时间编辑"),
+                             common::Exclamation);
+        result = moved ? db::Result<QString>(moved->text) : db::Result<QString>(moved.error());
+    } else {
+        result = switchedTime(timeText, s.batchSummaryText, now);
+    }
+    if (!result) {
+        common::plainMsgBox(owner(), result.description(), QString(), common::OkOnly);
+        return QString();
+    }
+    return *result;
+}
+
+RecordEditing& installRecordEditing(velk6::Velk6App& app)
+{
+    auto editing = std::make_unique<RecordEditing>(app);
+    RecordEditing& e = *editing;
+    app.services.editing = std::move(editing);
+    if (app.hasMainWindow())
+        e.connectMenu();
+    return e;
+}
+
+} // namespace editing

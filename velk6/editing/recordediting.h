@@ -1,0 +1,88 @@
+#pragma once
+// Record editing in velk6: the EditingServices the toolbar, the menus, the
+// grid window, the entry bar and the entry cells call, over the document
+// slots, the grid window of the active slot (its record set is the one the
+// grid shows) and the option store.
+//
+//   addRecord     a new batch or detail record with its key and first values,
+//                 committed; the grid, the entry bar and the status bar follow
+//   detailTime    the time a time field receives (Ctrl+T, a repeated time)
+//   carryForward  沿袭前期 and the automatic fill of an empty entry cell
+//   fillDown      向下填充
+//   编辑 menu     its opening and 选整行
+//
+// Everything runs on the user-interface thread on the slot of the active
+// document window. The entry cells are reached by their control names
+// ("Text1(3)") on the main window.
+#include "platform/db/dberror.h"
+#include "velk6/shell/services.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace db {
+class Connection;
+}
+
+namespace documents {
+struct DocSlot;
+}
+
+namespace tablewindow {
+class Form12;
+}
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace editing {
+
+struct CarryQuery;
+
+class RecordEditing : public velk6::EditingServices {
+public:
+    explicit RecordEditing(velk6::Velk6App& app);
+
+    bool has(velk6::SeamCommand command) const override;
+    int addRecord(int waitForUpdate, bool numberSummary) override;
+    std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key) override;
+    void carryForward(int item, bool currentBatchOnly) override;
+    void fillDown() override;
+    void connectMenu() override;
+
+    // The 编辑 menu: its opening (the menu's Click) and 选整行.
+    void Edit_编辑_Click();
+    void Edit_选整行_Click();
+
+    // Form12.IDReMark(index) of the active window: the serial-number tool
+    // that numbers the new batch of the toolbar's 添加记录. Not called while
+    // unset.
+    std::function<void(int index)> idReMark;
+
+private:
+    tablewindow::Form12* activeWindow() const;
+    documents::DocSlot& activeSlot() const;
+    QWidget* owner() const;
+    // The entry cell Text1(item) of the main window; nullptr when not there.
+    QWidget* entryCell(int item) const;
+    QString cellText(int item) const;
+    void setCellText(int item, const QString& text);
+    // A value for the current record's field: an edit of the record, shown
+    // in the edit box and the focused entry cell, the record marked edited.
+    db::Status putValue(tablewindow::Form12& w, const QString& field, const QString& value);
+    // A value for the key column that another record of the table already
+    // has as its key is refused with a message; true when it may go in.
+    bool keyValueFree(tablewindow::Form12& w, const QString& field, const QString& value, const QString& title);
+    void carryMessage(const QString& text);
+    void interactiveCarry(tablewindow::Form12& w, const db::Connection& conn, const CarryQuery& q, const QString& field);
+
+    velk6::Velk6App& m_app;
+    bool m_menusConnected = false;
+};
+
+// Puts record editing into the application's services.
+RecordEditing& installRecordEditing(velk6::Velk6App& app);
+
+} // namespace editing
