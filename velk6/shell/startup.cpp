@@ -214,6 +214,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // 9. The main window.
     MDIForm1& form = mainWindow();
     services.computation->connectMenu();
+    services.bulkEdit->connectMenu();
     form.MDIForm_Load();
     form.show();
     m_server->release();
