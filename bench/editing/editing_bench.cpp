@@ -172,11 +172,12 @@ void CopyWholeRows(benchmark::State& state)
     for (auto _ : state) {
         QList<editing::ClipRun> runs {editing::ClipRun {}};
         const int fields = rs.fieldCount();
-        for (qint64 bm = 1; bm <= rs.recordCount(); ++bm) {
+        // One run: the set walks its rows in order.
+        for ((void)rs.moveFirst(); !rs.eof(); (void)rs.moveNext()) {
             QVariantList values;
             values.reserve(fields);
             for (int c = 0; c < fields; ++c)
-                values << rs.valueAt(double(bm), c).valueOr(QVariant());
+                values << rs.value(c);
             runs.first() << values;
         }
         size = editing::wholeRowText(runs).text.size();

@@ -95,11 +95,20 @@ void BulkEditing::cutCopyRecords(bool isCut)
     const double saved = rs ? rs->bookmark() : 0;
     const qsizetype n = t.rows.size();
 
-    // The values of one row, columns first to last.
+    // The values of the row at bookmark bm, columns first to last. Rows that
+    // follow one another are read by walking the set, a run in one pass.
+    qint64 at = -1;
     auto rowValues = [&](qint64 bm, int first, int last) -> std::optional<QVariantList> {
+        const db::Status moved = bm == at + 1 && at > 0 ? rs->moveNext() : rs->setBookmark(double(bm));
+        if (!moved || rs->eof()) {
+            error = stepError(moved ? db::Error::make(3021) : moved.error());
+            return std::nullopt;
+        }
+        at = bm;
         QVariantList values;
+        values.reserve(last - first + 1);
         for (int c = first; c <= last; ++c) {
-            auto v = rs->valueAt(double(bm), c);
+            auto v = rs->field(c).read();
             if (!v) {
                 error = stepError(v.error());
                 return std::nullopt;
