@@ -6,6 +6,8 @@
 #include "velk6/documents/docslot.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <utility>
 
 using namespace bulktest;
 using tablewindow::Form12;
@@ -197,4 +199,25 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
     setClipboard(QStringLiteral("x") + QChar(0) + u'y');
     bulk().pasteRecords();
     EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-1001")[3].toString(), QStringLiteral("x") + QChar(0) + u'y');
+}
+
+TEST_F(ClipTest, PictureOfTheWindowWhileACutRuns)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    Form12* w = documentWithBatches(3);
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    w->subWindow()->showMaximized();
+    selectRows(w, QStringLiteral("2-3"));
+    bool held = false;
+    bulk().escapeProbe = [&] { return std::exchange(held, true) ? false : true; };
+    common::setBoxHook([&](const common::ShownBox&) {
+        EXPECT_TRUE(app->mainWindow().grab().save(out + QStringLiteral("/editing-cut-running.png")));
+        return common::ScriptedAnswer {1, std::nullopt};
+    });
+    bulk().cutCopyRecords(true);
+    common::setBoxHook({});
+    EXPECT_TRUE(app->mainWindow().grab().save(out + QStringLiteral("/editing-cut-done.png")));
 }
