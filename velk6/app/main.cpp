@@ -1,5 +1,6 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/editing/bulkediting.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     velk6.services.computation = std::make_unique<computation::ComputationHost>(velk6);
     tablewindow::installGridWindow(velk6);
     editing::installRecordEditing(velk6);
+    editing::installBulkEditing(velk6);
     return velk6.run(QApplication::arguments());
 }

@@ -419,4 +419,11 @@ void PasswordDialogServices::showPasswordChange(const QString& adminLetter)
     documents::editDocumentPassword(&m_app.mainWindow(), env(), adminLetter.isEmpty() ? QChar() : adminLetter.at(0));
 }
 
+bool ShellDocumentsHost::batchCopyPasteAvailable() const { return m_app.services.bulkEdit->batchCopyPasteAvailable(); }
+
+int ShellDocumentsHost::batchCopyPaste(int direction, int version)
+{
+    return m_app.services.bulkEdit->batchCopyPaste(direction, version);
+}
+
 } // namespace velk6

@@ -54,6 +54,8 @@ public:
     QString openFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
     QString saveFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
     void exportWorkbook(const QString& path, int mode) override;
+    bool batchCopyPasteAvailable() const override;
+    int batchCopyPaste(int direction, int version) override;
     // A workbook shown to the user: in the desktop's spreadsheet program, or
     // in the preview window when that cannot be started.
     void showWorkbook(const QString& path);

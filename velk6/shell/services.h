@@ -248,6 +248,18 @@ public:
     virtual void connectMenu() {}
 };
 
+// Batch copy and batch paste of record editing, through which the document
+// commands convert an early-format document (direction -1 copy, 0 paste;
+// 0 = nothing done).
+class BulkEditServices {
+public:
+    virtual ~BulkEditServices() = default;
+    virtual bool batchCopyPasteAvailable() const { return false; }
+    virtual int batchCopyPaste(int direction, int version) { Q_UNUSED(direction); Q_UNUSED(version); return 0; }
+    // Connects the 编辑 commands once the main window exists.
+    virtual void connectMenu() {}
+};
+
 // Report output.
 class ReportServices {
 public:
@@ -307,6 +319,7 @@ struct Services {
     std::unique_ptr<DialogServices> dialogs = std::make_unique<DialogServices>();
     std::unique_ptr<EditingServices> editing = std::make_unique<EditingServices>();
     std::unique_ptr<ReportServices> reports = std::make_unique<ReportServices>();
+    std::unique_ptr<BulkEditServices> bulkEdit = std::make_unique<BulkEditServices>();
 
     // Whether the command stands in the subsystem that owns it.
     bool has(SeamCommand command) const;

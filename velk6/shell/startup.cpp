@@ -215,6 +215,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     MDIForm1& form = mainWindow();
     services.computation->connectMenu();
     services.editing->connectMenu();
+    services.bulkEdit->connectMenu();
     form.MDIForm_Load();
     form.show();
     m_server->release();

@@ -73,6 +73,9 @@ public:
     // The text of column 0 of the current row; nullopt without a row.
     std::optional<QString> currentKey() const;
     bool wholeColumnsSelected() const { return m_colSelFirst >= 0 && m_colSelLast >= 0; }
+    // The first and last selected whole column, -1 when none.
+    int colSelFirst() const { return m_colSelFirst; }
+    int colSelLast() const { return m_colSelLast; }
 
     // ---- table views -------------------------------------------------------------
     bool openTableView(int table, bool takeMainBatch, double bookmark, QString tableText, const QString& filterText);

@@ -1,0 +1,165 @@
+// Deleting detail rows and whole batches under the administrator rule.
+#include "tests/velk6/editing/bulkfixture.h"
+
+#include "common/msgbox.h"
+#include "velk6/documents/docslot.h"
+
+#include <QApplication>
+
+using namespace bulktest;
+using tablewindow::Form12;
+
+namespace {
+
+// Stands in for the record adding of the grid window's empty views.
+class CountingEditing : public velk6::EditingServices {
+public:
+    explicit CountingEditing(int& calls) : m_calls(calls) {}
+    bool has(velk6::SeamCommand c) const override { return c == velk6::SeamCommand::AddRecord; }
+    int addRecord(int, bool) override { return ++m_calls; }
+private:
+    int& m_calls;
+};
+
+class DeleteTest : public BulkTest {
+protected:
+    // Batch 300501120000001 with details in every table, signed as given.
+    Form12* batchSignedBy(const QStringList& tankSigns, const QStringList& shipSigns)
+    {
+        startBulk();
+        app->services.editing = std::make_unique<CountingEditing>(added);
+        Form12* w = newDocument();
+        added = 0;   // the new document's first batch
+        addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"), QStringLiteral("甲"));
+        const QString batch = QStringLiteral("300501120000001-");
+        for (const QString& s : tankSigns)
+            addDetail(1, QStringLiteral("罐明细"), batch + s);
+        addDetail(1, QStringLiteral("管线明细"), batch + QStringLiteral("1001"));
+        addDetail(1, QStringLiteral("流量计明细"), batch + QStringLiteral("1002"));
+        for (const QString& s : shipSigns)
+            addDetail(1, QStringLiteral("车船明细"), batch + s);
+        addDetail(1, QStringLiteral("罐明细"), QStringLiteral("300502120000001-Z001"));   // another batch
+        w->requeryTable();
+        w->DataGrid1->setBookmark(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1);
+        return w;
+    }
+    int detailCount() const
+    {
+        int n = 0;
+        for (const char* t : {"罐明细", "管线明细", "流量计明细", "车船明细"})
+            n += int(keys({}, QString::fromUtf8(t)).size());
+        return n;
+    }
+    int added = 0;
+};
+
+} // namespace
+
+TEST_F(DeleteTest, ABatchGoesWholeOrStaysWholeByTheAdministratorRule)
+{
+    struct Case {
+        QChar admin;
+        QStringList tank, ship;
+        QString refusal;   // "" = deleted
+    } cases[] = {
+        {u'A', {"B001", "C002"}, {"D003"}, {}},
+        {u'B', {"B001", "1234"}, {"B003"}, {}},
+        {u'C', {"B001", "B002"}, {"C003"}, "删除记录|无权删除其他管理员的罐明细记录(共2条)！"},
+        // a refusal found in the last table leaves the earlier ones whole too
+        {u'C', {"C001"}, {"B003", "D004", "B005"}, "删除记录|无权删除其他管理员的车船明细记录(共3条)！"},
+        {u' ', {"1001"}, {"B003"}, "删除记录|无权删除其他管理员的车船明细记录(共1条)！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.admin).toStdString() + " " + c.refusal.toStdString());
+        Form12* w = batchSignedBy(c.tank, c.ship);
+        slot(1).adminLetter = c.admin;
+        const int detailsBefore = detailCount();
+        common::scriptAnswers({button(1)});
+        bulk().deleteRecords();
+        const QStringList shown = boxes();
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("删除这条船名为《甲》的汇总记录及其所属明细？")));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(shown.last(), QStringLiteral("删除记录|记录删除完毕。"));
+            EXPECT_FALSE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300501120000001")));
+            EXPECT_EQ(detailCount(), 1);   // the other batch's row
+        } else {
+            EXPECT_EQ(shown[1], c.refusal);
+            EXPECT_EQ(shown.last(), QStringLiteral("删除汇总记录|批次300501120000001的明细记录未能删除。删除失败！"));
+            EXPECT_TRUE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300501120000001")));
+            EXPECT_EQ(detailCount(), detailsBefore);
+        }
+        EXPECT_TRUE(slot(1).modified);
+        EXPECT_TRUE(w->DataGrid1->isVisible());
+        EXPECT_TRUE(app->mainWindow().isEnabled());
+        app.reset();
+    }
+}
+
+TEST_F(DeleteTest, AnEmptyBatchKeyNeverDeletesDetails)
+{
+    Form12* w = batchSignedBy({"1001"}, {});
+    insert(1, QStringLiteral("汇总"), {QStringLiteral("汇总号"), QStringLiteral("结束时间")}, {QString(""), "2031-1-1 0:00:00"});
+    w->requeryTable();
+    w->DataGrid1->setBookmark(shownKeys(w).indexOf(QString("")) + 1);
+    ASSERT_EQ(w->currentKey().value_or("?"), "");
+    const int before = detailCount();
+    common::scriptAnswers({button(1)});
+    bulk().deleteRecords();
+    EXPECT_EQ(lastBox(), QStringLiteral("删除汇总记录|批次的明细记录未能删除。删除失败！"));
+    EXPECT_EQ(detailCount(), before);
+}
+
+TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
+{
+    Form12* w = batchSignedBy({"B001", "C002", "B003"}, {});
+    slot(1).adminLetter = u'B';
+    slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
+    grids().查看表(-1);
+    w = current();
+    QStringList batchRows;
+    const QStringList shown = shownKeys(w);
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].startsWith(QStringLiteral("300501")))
+            batchRows << QString::number(i + 1);
+    ASSERT_EQ(batchRows.size(), 3);
+    selectRows(w, batchRows.join(u','));
+    // Row B003 is gone by the time the second pass reaches it: its delete
+    // finds nothing to delete.
+    int yields = 0;
+    bulk().escapeProbe = [&] {
+        if (++yields == 4)
+            exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = 'moved-B003' where 明细号 like '%B003'"));
+        return false;
+    };
+    common::scriptAnswers({button(1)});
+    bulk().deleteRecords();
+    EXPECT_TRUE(boxes().first().contains(QStringLiteral("确定要删除这 3 条明细记录吗？")));
+    EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。\n其中1条记录未能删除。"));
+    EXPECT_EQ(keys({}, QStringLiteral("罐明细")), (QStringList {"300502120000001-Z001", "moved-B003"}));
+    EXPECT_EQ(added, 0);
+
+    // Emptying the view adds a record.
+    bulk().escapeProbe = {};
+    w->requeryTable();
+    w->command(QStringLiteral("allSel"));
+    common::scriptAnswers({button(1)});
+    bulk().deleteRecords();
+    EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。"));
+    EXPECT_EQ(added, 1);
+}
+
+TEST_F(DeleteTest, CancelChangesNothingAndEarlyFormatsAreRefused)
+{
+    Form12* w = batchSignedBy({"1001"}, {});
+    slot(1).modified = false;
+    common::scriptAnswers({button(2)});
+    bulk().deleteRecords();
+    EXPECT_FALSE(slot(1).modified);
+    EXPECT_TRUE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300501120000001")));
+    slot(1).formatVersion = 4;
+    common::scriptAnswers({});
+    bulk().deleteRecords();
+    EXPECT_EQ(lastBox(), QStringLiteral("删除记录|不能删除旧版本（velk4）的内容"));
+    Q_UNUSED(w);
+}

@@ -1,0 +1,132 @@
+// Restoring a cell or a record from the saved document.
+#include "tests/velk6/editing/bulkfixture.h"
+
+#include "common/msgbox.h"
+#include "platform/winui/programfolder.h"
+#include "velk6/documents/docslot.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace bulktest;
+using tablewindow::Form12;
+
+namespace {
+
+class RestoreTest : public BulkTest {
+protected:
+    // A saved document with batch 300501120000001 (ship 甲), reopened, the
+    // batch edited since.
+    Form12* savedThenEdited(const QString& name = QStringLiteral("还原.rcdf"))
+    {
+        startBulk();
+        newDocument();
+        addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"), QStringLiteral("甲"));
+        const QString doc = saveAsAndClose(name);
+        Form12* w = open(doc);
+        exec(slot(1).workPath, QStringLiteral("update 汇总 set 船名 = '乙', 货主 = '丙', ★ = '改' where 汇总号 = '300501120000001'"));
+        w->requeryTable();
+        const QStringList shown = shownKeys(w);
+        w->DataGrid1->setBookmark(shown.indexOf(QStringLiteral("300501120000001")) + 1);
+        w->DataGrid1->setCol(w->DataGrid1->columnIndex(QStringLiteral("船名")));
+        app->focus.currentColumn = w->DataGrid1->col();
+        app->focus.selectedUpper = -1;
+        return w;
+    }
+    QVariantList batch() const
+    {
+        for (const QVariantList& r : rows({}, QStringLiteral("汇总")))
+            if (r[0] == QStringLiteral("300501120000001"))
+                return r;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBack)
+{
+    Form12* w = savedThenEdited();
+    slot(1).modified = false;
+    common::scriptAnswers({});
+    bulk().restoreRecord();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    QVariantList r = batch();
+    EXPECT_EQ(r[4].toString(), "甲");   // the current cell
+    EXPECT_EQ(r[7].toString(), "丙");   // the rest as edited
+    EXPECT_TRUE(slot(1).modified);
+
+    // With the focus in an entry-bar item only the cell, even with a row selected.
+    selectRows(w, QString::number(w->DataGrid1->bookmark()));
+    app->focus.currentColumn = 7;
+    app->focus.editOrigin = 2;
+    bulk().restoreRecord();
+    r = batch();
+    EXPECT_EQ(r[1].toString(), "改");
+    EXPECT_TRUE(r[7].toString().isEmpty() || r[7].isNull());
+    app->focus.editOrigin = 1;
+    exec(slot(1).workPath, QStringLiteral("update 汇总 set 货主 = '丙' where 汇总号 = '300501120000001'"));
+    w->requeryTable();
+    selectRows(w, QString::number(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1));
+    bulk().restoreRecord();
+    r = batch();
+    EXPECT_NE(r[1].toString(), "改");   // ★ too
+    EXPECT_TRUE(r[7].toString().isEmpty() || r[7].isNull());
+}
+
+TEST_F(RestoreTest, TheTemporaryImageIsReplacedWholeEveryTime)
+{
+    Form12* w = savedThenEdited();
+    const QString temp = winui::programFile(QStringLiteral("restoreCell.tmp"));
+    // an earlier, longer file leaves nothing behind
+    QFile f(temp);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4 << 20, 'x'));
+    f.close();
+    common::scriptAnswers({});
+    bulk().restoreRecord();
+    EXPECT_EQ(batch()[4].toString(), "甲");
+    EXPECT_LT(QFileInfo(temp).size(), 4 << 20);
+    Q_UNUSED(w);
+}
+
+TEST_F(RestoreTest, WhatCannotBeRestoredIsSaidAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RestoreTest&, Form12*)> arrange;
+        QString box;
+        bool marksEdited;
+    } cases[] = {
+        {"two rows", [](RestoreTest& t, Form12* w) { t.selectRows(w, QStringLiteral("1,2")); },
+         "还原|不能还原多行记录，只能还原一个单元格或一整行记录。", false},
+        {"a cell range", [](RestoreTest& t, Form12*) { t.slot(1).rangeLastRow = 2; },
+         "还原|不能还原选择区域或整列，只能还原一个单元格或一整行记录。", false},
+        {"a record added since",
+         [](RestoreTest& t, Form12* w) {
+             t.addBatch(1, QStringLiteral("300509120000001"), QStringLiteral("2031-5-1 12:00:00"));
+             w->requeryTable();
+             w->DataGrid1->setBookmark(t.shownKeys(w).indexOf(QStringLiteral("300509120000001")) + 1);
+         },
+         "还原|没找到以下记录号:\n300509120000001\n  (也许该记录未曾保存)", true},
+        {"a saved file shorter than its header",
+         [](RestoreTest& t, Form12*) {
+             QFile f(t.slot(1).fullPath);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("velk5     500       short");
+         },
+         "还原|无法读取已保存的文档：", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form12* w = savedThenEdited(QString::fromUtf8(c.name) + QStringLiteral(".rcdf"));
+        c.arrange(*this, w);
+        slot(1).modified = false;
+        common::scriptAnswers({});
+        bulk().restoreRecord();
+        EXPECT_TRUE(lastBox().startsWith(c.box)) << lastBox().toStdString();
+        EXPECT_EQ(batch()[4].toString(), "乙");
+        EXPECT_EQ(slot(1).modified, c.marksEdited);
+        app.reset();
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The 编辑 commands that change many records of the active document window
+// at once: cut, copy and paste of records, batch copy and batch paste (which
+// also converts early-format documents), deleting records, marks, the clean-up
+// of Null values and line breaks, and restoring from the saved document.
+//
+// Each command works on the document of currentSlot through its grid window
+// (Form12), and shows its own boxes. A bulk change holds a BulkFrame for its
+// whole run (bulkframe.h), which puts the windows back in every outcome.
+#include "velk6/shell/services.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace tablewindow {
+class Form12;
+}
+
+namespace editing {
+
+class BulkEditing : public velk6::BulkEditServices {
+public:
+    explicit BulkEditing(velk6::Velk6App& app);
+
+    // Connects the main window's 编辑 items and the grid cells' right-click items.
+    void connectMenus();
+    void connectMenu() override { connectMenus(); }
+
+    // ---- cut, copy, paste -------------------------------------------------
+    void cutCopyRecords(bool isCut);
+    void pasteRecords();
+
+    // ---- batch copy and batch paste ----------------------------------------
+    // True when the copy completed, or the paste reached its completion box.
+    bool batchCopyPaste(bool isCopy, int sourceVersion);
+    // 批粘贴: the format test and the confirmation first.
+    void batchPasteCommand();
+    QString batchSourcePath;
+    QStringList batchSourceKeys;
+
+    // BulkEditServices (the conversion of early-format documents)
+    bool batchCopyPasteAvailable() const override { return true; }
+    int batchCopyPaste(int direction, int version) override { return batchCopyPaste(direction != 0, version) ? 1 : 0; }
+
+    // ---- deleting -----------------------------------------------------------
+    void deleteRecords();
+    // One batch of the summary view: its details in the four detail tables
+    // and its summary row, after the administrator test of all four tables,
+    // in one transaction. False when refused or failed (the reason told), or
+    // when the key is empty.
+    bool deleteBatch(const QString& batchKey);
+
+    // ---- marks, clean-up, restore ----------------------------------------------
+    void markRecords(int index);      // Edit_标记(index)
+    void cleanUp(int index);          // Edit_clsNull(index)
+    void restoreRecord();
+
+    // ---- seams ---------------------------------------------------------------
+    // Asked once per item of a long run, after yielding to the event loop:
+    // whether Esc is held down now (the key state unless set).
+    std::function<bool()> escapeProbe;
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    velk6::Velk6App& app() const { return m_app; }
+    tablewindow::Form12* window() const;
+    // Yields to the event loop once, then the Esc key's state.
+    bool escapeHeld();
+    // selectedBookmarks of the window: a single 0 (the current record) when
+    // nothing is selected.
+    QList<double> selection() const;
+    // The current record counts as edited and the document as modified.
+    void markEdited();
+
+private:
+    QWidget* owner() const;
+    void setPanel(int panel, const QString& text);
+    QString panel(int panel) const;
+
+    velk6::Velk6App& m_app;
+    bool m_menusConnected = false;
+};
+
+// Puts the bulk record commands into the application.
+void installBulkEditing(velk6::Velk6App& app);
+
+} // namespace editing

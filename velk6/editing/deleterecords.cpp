@@ -1,0 +1,203 @@
+// 删除记录: selected detail rows, or selected batches with every detail
+// record of theirs, deleted from the working copy under the administrator rule.
+#include "velk6/editing/batchpaste.h"
+#include "velk6/editing/bulkediting.h"
+#include "velk6/editing/bulkframe.h"
+
+#include "common/msgbox.h"
+#include "platform/db/recordset.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/documentadapters.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <optional>
+
+namespace editing {
+
+BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar adminLetter)
+{
+    BatchDelete out;
+    auto failed = [&out](const db::Error& e) {
+        out.outcome = BatchDelete::Failed;
+        out.description = e.description;
+        return out;
+    };
+    const QString pattern = batchKey + u'%';
+    const QStringList details = batchTables().mid(1);
+    // Every table is tested before anything is deleted, so a refusal leaves
+    // the batch whole.
+    if (adminLetter != u'A') {
+        for (const QString& table : details) {
+            db::Recordset rs(conn);
+            if (auto st = rs.open(QStringLiteral("select 明细号 from ") + table + QStringLiteral(" where 明细号 like ?"),
+                                  {pattern}, db::CursorType::Static, db::LockType::ReadOnly);
+                !st)
+                return failed(st.error());
+            for (; !rs.eof(); (void)rs.moveNext()) {
+                const QString key = rs.text(0);
+                const QChar c = key.size() >= 17 ? key[16] : QChar();
+                if (c != adminLetter && !c.isDigit())
+                    ++out.others;
+            }
+            if (out.others > 0) {
+                out.outcome = BatchDelete::Refused;
+                out.table = table;
+                return out;
+            }
+        }
+    }
+    db::Transaction tx(conn);
+    if (!tx.status())
+        return failed(tx.status().error());
+    for (const QString& table : details)
+        if (auto n = conn.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where 明细号 like ?"), {pattern});
+            !n)
+            return failed(n.error());
+    if (auto n = conn.execute(QStringLiteral("delete from 汇总 where 汇总号 = ?"), {batchKey}); !n)
+        return failed(n.error());
+    if (auto st = tx.commit(); !st)
+        return failed(st.error());
+    return out;
+}
+
+bool BulkEditing::deleteBatch(const QString& batchKey)
+{
+    tablewindow::Form12* w = window();
+    const documents::DocSlot& s = m_app.docTable.current();
+    // An empty key would name every detail record of the document.
+    if (!w || s.currentTable != 0 || batchKey.trimmed().isEmpty())
+        return false;
+    const QString title = QStringLiteral("删除记录");
+    db::Connection conn;
+    BatchDelete d;
+    if (auto st = conn.open(s.workPath); !st)
+        d = BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+    else
+        d = deleteBatchRows(conn, batchKey, s.adminLetter);
+    if (d.outcome == BatchDelete::Refused)
+        common::myMsgBox(w,
+                         QStringLiteral("无权删除其他管理员的") + d.table + QStringLiteral("记录(共") + QString::number(d.others)
+                             + QStringLiteral("条)！"),
+                         title, 16, QStringLiteral("知道了"));
+    else if (d.outcome == BatchDelete::Failed)
+        common::myMsgBox(w, d.description + QStringLiteral("\n无法删除汇总下的明细记录！"), title, 16, QStringLiteral("知道了"));
+    return d.outcome == BatchDelete::Deleted;
+}
+
+void BulkEditing::deleteRecords()
+{
+    tablewindow::Form12* w = window();
+    if (!w)
+        return;
+    documents::DocSlot& s = m_app.docTable.current();
+    const QString title = QStringLiteral("删除记录");
+    // 1
+    if (s.formatVersion < 5) {
+        common::myMsgBox(w, QStringLiteral("不能删除旧版本（velk") + QString::number(s.formatVersion) + QStringLiteral("）的内容"),
+                         title, 48, QStringLiteral("知道了"));
+        return;
+    }
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    db::Recordset* rs = w->recordset();
+    // 2-4
+    const qint64 viewCount = rs ? rs->recordCount() : 0;
+    db::Connection conn;
+    (void)conn.open(s.workPath);
+    const qint64 remembered = g->bookmark();
+    g->show();
+    const int upper = m_app.focus.selectedUpper;
+    const bool summary = s.currentTable == 0;
+    // 5-6
+    QString question;
+    if (upper <= 0) {
+        if (summary) {
+            const int ship = g->columnIndex(QStringLiteral("船名"));
+            question = QStringLiteral("删除这条船名为《") + (ship >= 0 ? g->cellText(0, ship) : QString())
+                       + QStringLiteral("》的汇总记录及其所属明细？");
+            question.replace(QStringLiteral("船名为《》"), QStringLiteral("没有船名"));
+        } else {
+            question = QStringLiteral("删除第 ") + QString::number(remembered) + QStringLiteral(" 条明细记录？");
+        }
+    } else {
+        question = QStringLiteral("确定要删除这 ") + QString::number(upper + 1)
+                   + (summary ? QStringLiteral(" 条汇总记录及其所属明细吗？") : QStringLiteral(" 条明细记录吗？"));
+    }
+    const QString answer = common::myMsgBox(
+        w,
+        question + QStringLiteral("\n\n\n警告： 被删除的记录无法再恢复！\n\n温馨提示：明细记录标记为“作废”既可不参与汇总又可保留记录,废记录还可隐藏。"),
+        title, 1 + 48 + 256, QStringLiteral("删除"));
+    if (answer == QStringLiteral("2"))
+        return;
+
+    // 7-10
+    const int n = upper >= 1 ? upper : 0;
+    const QList<double> marks = m_app.focus.selectedBookmarks;
+    int notDeleted = 0;
+    {
+        BulkFrame frame(m_app, *w,
+                        BulkFrame::Look {{QStringLiteral("删除记录......"), QStringLiteral("按 [Esc] 键可中止操作。")},
+                                         QStringLiteral("删除记录(按 ESC 中止)......"), 0, false, false});
+        QStringList keys;
+        bool complete = [&] {
+            for (int i = 0; i <= n; ++i) {
+                if (escapeHeld()) {
+                    common::myMsgBox(w, QStringLiteral("删除被取消"), title, 64);
+                    return false;
+                }
+                frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
+                if (upper >= 1) {
+                    const qint64 bm = i < marks.size() ? qint64(marks[i]) : 0;
+                    keys << (bm >= 1 && bm <= g->recordCount() ? g->cellText(bm, 0) : QString());
+                } else {
+                    keys << w->currentKey().value_or(QString());
+                }
+            }
+            for (int i = 0; i <= n; ++i) {
+                if (escapeHeld()) {
+                    common::myMsgBox(w, QStringLiteral("删除被中断"), title, 64);
+                    return false;
+                }
+                frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
+                if (!summary) {
+                    const auto done = conn.execute(QStringLiteral("delete from ") + s.tableName
+                                                       + QStringLiteral(" where 明细号 = ?"),
+                                                   {keys[i]});
+                    if (!done || *done == 0)
+                        ++notDeleted;
+                } else if (!deleteBatch(keys[i])) {
+                    common::myMsgBox(w, QStringLiteral("批次") + keys[i] + QStringLiteral("的明细记录未能删除。删除失败！"),
+                                     QStringLiteral("删除汇总记录"), 16, QStringLiteral("知道了"));
+                    return false;
+                }
+            }
+            return true;
+        }();
+        if (complete) {
+            if (notDeleted == 0)
+                common::myMsgBox(w, QStringLiteral("记录删除完毕。"), title, 64);
+            else
+                common::myMsgBox(w,
+                                 QStringLiteral("记录删除完毕。\n其中") + QString::number(notDeleted)
+                                     + QStringLiteral("条记录未能删除。"),
+                                 title, 48);
+            if ((viewCount - upper == 1 || viewCount == 1) && m_app.services.editing->has(velk6::SeamCommand::AddRecord))
+                m_app.services.editing->addRecord(1, false);
+        }
+    }
+    // 11
+    setPanel(4, QString());
+    (void)w->requeryTable();
+    if (db::Recordset* after = w->recordset(); after && after->recordCount() > 0) {
+        if (remembered > viewCount - 1) {
+            if (after->moveLast())
+                g->setBookmark(qint64(after->bookmark()));
+        } else {
+            g->setBookmark(remembered);
+        }
+    }
+    s.modified = true;
+}
+
+} // namespace editing

@@ -1,0 +1,83 @@
+// 还原: the current cell or the whole current record gets back the values
+// the saved document file holds for it.
+#include "velk6/editing/bulkediting.h"
+
+#include "common/msgbox.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+#include "platform/winui/programfolder.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+namespace editing {
+
+void BulkEditing::restoreRecord()
+{
+    tablewindow::Form12* w = window();
+    if (!w)
+        return;
+    documents::DocSlot& s = m_app.docTable.current();
+    const QString title = QStringLiteral("还原");
+    auto box = [&](const QString& text) { common::myMsgBox(w, text, title, 16, QStringLiteral("知道了")); };
+    // 1-2
+    if (s.rangeLastRow > 0 || w->wholeColumnsSelected()) {
+        box(QStringLiteral("不能还原选择区域或整列，只能还原一个单元格或一整行记录。"));
+        return;
+    }
+    if (m_app.focus.selectedUpper > 0) {
+        box(QStringLiteral("不能还原多行记录，只能还原一个单元格或一整行记录。"));
+        return;
+    }
+    db::Recordset* rs = w->recordset();
+    if (!rs || rs->bookmark() < 1)
+        return;
+    // 3
+    const QString keyColumn = s.tableName.right(2) + QStringLiteral("号");
+    const QString key = rs->text(0);
+    const int columns = rs->fieldCount();
+
+    // 5-6: the saved image replaces restoreCell.tmp whole, or nothing is
+    // written when the saved file does not hold a sound one.
+    const QString temp = winui::programFile(QStringLiteral("restoreCell.tmp"));
+    if (auto h = db::extractContainer(s.fullPath, temp); !h) {
+        box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + h.error().description);
+        return;
+    }
+    // 7
+    db::Connection saved;
+    db::Recordset found(saved);
+    if (auto st = saved.open(temp, db::Connection::Mode::ReadOnly); !st) {
+        box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + st.error().description);
+        return;
+    }
+    if (auto st = found.open(QStringLiteral("select * from ") + s.tableName + QStringLiteral(" where ") + keyColumn
+                                 + QStringLiteral(" = ?"),
+                             {key}, db::CursorType::Static, db::LockType::ReadOnly);
+        !st) {
+        box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + st.error().description);
+        return;
+    }
+    // 8-9
+    const int column = std::clamp(m_app.focus.currentColumn, 0, columns - 1);
+    if (found.eof()) {
+        box(QStringLiteral("没找到以下记录号:\n") + key + QStringLiteral("\n  (也许该记录未曾保存)"));
+    } else if (m_app.focus.selectedUpper < 0 || m_app.focus.editOrigin == 2) {
+        (void)rs->setValue(column, found.value(column));
+        (void)rs->update();
+    } else {
+        for (int c = 0; c < columns && c < found.fieldCount(); ++c)
+            (void)rs->setValue(c, found.value(c));
+        (void)rs->update();
+        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+    }
+    found.close();
+    saved.close();
+    // 10
+    w->DataGrid1->model()->forgetRows();
+    w->gridToText();
+    markEdited();
+}
+
+} // namespace editing
