@@ -15,6 +15,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include "bench/shell/benchapp.h"
+#include "bench/shell/benchprogram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,23 +47,7 @@ struct World {
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         shellbench::ensureApplication<QApplication>();
-        const QString prog = dir.filePath(QStringLiteral("program"));
-        QDir().mkpath(prog);
-        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(prog));
-        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
-        winui::setProgramFolder(prog);
-        winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
-        for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                                 "d5.dll", "d6.dll", "tkdt6.tkb"}) {
-            QFile f(prog + u'/' + QString::fromLatin1(name));
-            (void)f.open(QIODevice::WriteOnly);
-            f.write("x");
-        }
-        QFile d0(prog + QStringLiteral("/d0.dll"));
-        (void)d0.open(QIODevice::WriteOnly);
-        d0.write(QByteArray(1000, '\0'));
-        d0.close();
-        QFile::copy(QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"), prog + QStringLiteral("/rcdf.modl"));
+        shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
         common::scriptAnswers({});   // every box takes its default button
         app = std::make_unique<velk6::Velk6App>();
         tablewindow::installGridWindow(*app);

@@ -146,6 +146,9 @@ public:
     // (what a grid reads for the rows it paints); the current row shows its
     // edit in progress. 3001 when no such row, 3265 when no such field.
     Result<QVariant> valueAt(double bookmark, int index);
+    // valueAt of field index for every row in order (element 0 = bookmark 1),
+    // read at once: a plain column of a keyed set in one pass over its table.
+    Result<QVariantList> columnValues(int index);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

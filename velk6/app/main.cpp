@@ -1,4 +1,5 @@
 #include "velk6/computation/computationhost.h"
+#include "velk6/entrybar/entrybar.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     velk6::Velk6App velk6;
     velk6.services.computation = std::make_unique<computation::ComputationHost>(velk6);
     tablewindow::installGridWindow(velk6);
+    velk6::entrybar::installEntryBar(velk6);
     return velk6.run(QApplication::arguments());
 }

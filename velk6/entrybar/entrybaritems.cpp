@@ -36,6 +36,9 @@ EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject
     label->setIndent(1);
     label->setFont(templateFont());
     label->setAutoFillBackground(true);
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::Window, lp.color(QPalette::Button));   // button face whatever the bar's colour
+    label->setPalette(lp);
     label->hide();
     auto* text = new QLineEdit(bar);
     text->setObjectName(QStringLiteral("Text1(0)"));

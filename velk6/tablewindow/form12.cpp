@@ -16,6 +16,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/viewtexts.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -281,6 +282,7 @@ void Form12::activate()
     if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     view_m2g();
+    m_app.services.entryBar->windowActivated(m_slot);
     reRowCol(true, true, false, false, -1, -1, false, false);
     if (!m_activatedOnce) {
         m_activatedOnce = true;
@@ -299,6 +301,7 @@ void Form12::closeEvent(QCloseEvent* e)
     const int k = m_slot;
     DocumentWindow::closeEvent(e);
     if (e->isAccepted() && k != 0) {
+        m_app.services.entryBar->documentClosing(k);
         velk6::unhookWheel(this);
         m_rs.reset();
         m_conn.close();
@@ -424,6 +427,9 @@ void Form12::onRowColChange()
         return;
     syncRecordToGrid();
     reRowCol(true, true, false, false, -1, -1, false, false);
+    // The grid shows what the entry bar wrote into its locked record.
+    if (m_app.services.entryBar->gridReachedLockedRecord(m_slot))
+        requeryTable();
 }
 
 void Form12::onSelChange(int* cancel)
@@ -463,8 +469,12 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
     if (intC >= 0)
         DataGrid1->setCol(intC);
     m_app.focus.currentColumn = DataGrid1->col();
-    if (changeList)
+    if (changeList) {
+        if (m_app.hasMainWindow())
+            if (const QAction* shown = m_app.mainWindow().action(QStringLiteral("View_记录清单")); shown && shown->isChecked())
+                m_app.services.entryBar->refreshListing(docSlot().tableName, docSlot().currentTable);
         showBatchSummary();
+    }
     if (noSelectRows && m_rowSelUpper >= 0) {
         DataGrid1->clearSelBookmarks();
         m_rowSelUpper = -1;
