@@ -201,3 +201,34 @@ TEST_F(Bar, CtrlF2CyclesGridCellEditBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Bar, InputOutputSwitchOfTheCurrentItem)
+{
+    tankDocument();
+    bar().state().fieldSlots[2] = 4;   // 油温_℃ shows category 2
+    auto& inputs = app->options.schemeInputs;
+    const std::size_t row2 = std::size_t(velk6::OptionStore::element(2, 0));
+    inputs[row2] = true;
+    app->state.schemeChanged = false;
+    app->focus.currentItem = 4;
+    bar().switchListingIO();
+    EXPECT_FALSE(inputs[row2]);
+    EXPECT_TRUE(app->state.schemeChanged);
+    const QColor grey = label(4)->palette().color(QPalette::WindowText);
+    bar().switchListingIO();
+    EXPECT_TRUE(inputs[row2]);
+    EXPECT_NE(label(4)->palette().color(QPalette::WindowText), grey);
+    // No current item, or a locked scheme: refused, nothing flips.
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    app->focus.currentItem = 0;
+    bar().switchListingIO();
+    app->focus.currentItem = 4;
+    app->options.schemeMethods[std::size_t(velk6::OptionStore::element(21, 0))] = true;
+    bar().switchListingIO();
+    EXPECT_TRUE(inputs[row2]);
+    EXPECT_EQ(boxTitles(), QStringList({QStringLiteral(" 切换 I/O"), QStringLiteral("切换 I/O")}));
+}
+
+} // namespace
