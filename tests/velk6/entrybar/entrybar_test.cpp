@@ -232,3 +232,31 @@ TEST_F(Bar, InputOutputSwitchOfTheCurrentItem)
 }
 
 } // namespace
+
+namespace {
+
+// 品名 set up on item 2 two cells wide: the strings of the table kind are
+// written at once and come back with the document.
+TEST_F(Bar, ABindingSurvivesSaveAndReopen)
+{
+    tankDocument();
+    slot(1).modified = false;
+    bar().addListingItem(4, 2, 1);   // column 4 is 品名
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
+    EXPECT_TRUE(slot(1).modified);
+    const bool spans = slot(1).formatVersion > 3;
+    const QString items = option(50);
+    EXPECT_EQ(items, spans ? QStringLiteral("020041**0100") : QStringLiteral("0204**10"));
+    const QString slotText = option(51);
+    EXPECT_EQ(slotText.mid(2 * 25, 2), QStringLiteral("02"));   // 品名 is category 25
+    const QString path = saveAsAndClose(QStringLiteral("bound.rcdf"));
+    option(50).clear();
+    open(path);
+    grids().查看表(-1);
+    EXPECT_EQ(option(50), items);
+    EXPECT_EQ(option(51), slotText);
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
+    EXPECT_EQ(bar().state().itemSpans.value(2), spans ? 1 : 0);
+}
+
+} // namespace
