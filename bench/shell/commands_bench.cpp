@@ -57,7 +57,7 @@ void BM_RefreshCommands(benchmark::State& state)
     app.focus.editOrigin = 1;
     app.focus.currentColumn = 4;
     app.focus.currentItem = 3;
-    app.focus.itemFields = {QString(), QStringLiteral("罐号"), QStringLiteral("液位_m"), QStringLiteral("油温_℃")};
+    app.listing.itemFields = {QString(), QStringLiteral("罐号"), QStringLiteral("液位_m"), QStringLiteral("油温_℃")};
     app.options.optionTexts[62] = QStringLiteral("{05[体积差\x01\x02说明]=a-b}");
     app.mainWindow();
 

@@ -989,6 +989,46 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
     return d->valueAt(p, index, p == d->pos);
 }
 
+Result<QVariantList> Recordset::columnValues(int index)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    if (index < 0 || index >= d->tr.columns.size())
+        return Error::make(err::ItemNotFound);
+    const qint64 n = d->count();
+    QVariantList out;
+    out.reserve(n);
+    const jet::ResultColumn& column = d->tr.columns[index];
+    QHash<qint64, QVariant> stored;
+    const bool bulk = d->keyed && !column.table.isEmpty() && !column.storedName.isEmpty();
+    if (bulk) {
+        const QString sql = QStringLiteral("SELECT rowid, ") + quoteName(column.storedName) + QStringLiteral(" FROM ") +
+                            quoteName(column.table);
+        auto p = d->c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        stored.reserve(n);
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
+            stored.insert(sqlite3_column_int64(g.get(), 0), columnValue(g.get(), 1));
+        if (rc != SQLITE_DONE)
+            return d->c().lastError(rc, sql);
+    }
+    for (qint64 p = 0; p < n; ++p) {
+        const qint64 key = d->keyed ? d->keys[size_t(p)] : 0;
+        const bool plain = bulk && key > 0 && !(p == d->pos && d->edits.contains(index))
+                           && !d->pending.count(key);
+        if (plain) {
+            out << d->shown(index, stored.value(key));
+        } else {
+            auto v = d->valueAt(p, index, p == d->pos);
+            out << (v ? v.value() : QVariant());
+        }
+    }
+    return out;
+}
+
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }
 QString Recordset::text(int index) const { return value::vbText(value(index)); }
 

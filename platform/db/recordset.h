@@ -152,6 +152,9 @@ public:
     // total reads). The order of the rows is not fixed.
     Status forEachRow(const QList<int>& fields,
                       const std::function<void(qint64 bookmark, const QVariantList& values)>& visit);
+    // valueAt of field index for every row in order (element 0 = bookmark 1),
+    // read at once: a plain column of a keyed set in one pass over its table.
+    Result<QVariantList> columnValues(int index);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

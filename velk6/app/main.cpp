@@ -1,6 +1,7 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/editing/bulkediting.h"
+#include "velk6/entrybar/entrybar.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     tablewindow::installGridWindow(velk6);
     editing::installRecordEditing(velk6);
     editing::installBulkEditing(velk6);
+    velk6::entrybar::installEntryBar(velk6);
     return velk6.run(QApplication::arguments());
 }

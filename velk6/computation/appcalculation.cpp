@@ -74,7 +74,7 @@ int AppCalcHost::slot() const { return m_app.services.documents->currentSlot(); 
 QWidget* AppCalcHost::mainWindow() const { return &m_app.mainWindow(); }
 QWidget* AppCalcHost::documentWindow() const { return m_app.services.documents->window(slot()); }
 velk6::OptionStore& AppCalcHost::options() { return m_app.options; }
-bool AppCalcHost::entryBarLocked() const { return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty(); }
+bool AppCalcHost::entryBarLocked() const { return m_app.listing.lock.isLocked(); }
 int AppCalcHost::editOrigin() const { return m_app.focus.editOrigin; }
 int AppCalcHost::selectedUpper() const { return m_app.focus.selectedUpper; }
 int AppCalcHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
@@ -161,7 +161,7 @@ int AppFunctionHost::slot() const { return m_app.services.documents->currentSlot
 QWidget* AppFunctionHost::mainWindow() const { return &m_app.mainWindow(); }
 int AppFunctionHost::formatVersion() const { return m_app.services.documents->formatVersion(slot()); }
 int AppFunctionHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
-bool AppFunctionHost::entryBarLocked() const { return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty(); }
+bool AppFunctionHost::entryBarLocked() const { return m_app.listing.lock.isLocked(); }
 QList<RecordField> AppFunctionHost::currentRecord() const { return recordFields(m_app.services.grid->recordSet(slot())); }
 void AppFunctionHost::messageListAdd(const QString& tag, const QString& text) { velk6::messageListAdd(tag, text); }
 QString AppFunctionHost::optionText(int index) const { return m_app.options.optionTexts.at(std::size_t(index)); }

@@ -162,7 +162,7 @@ void ComputationHost::commitGridEdits()
 
 bool ComputationHost::entryBarLocked()
 {
-    return !m_app.mainWindow().lockSqlHead.trimmed().isEmpty();
+    return m_app.listing.lock.isLocked();
 }
 
 void ComputationHost::refreshListing(const QString& tableName, int kind)

@@ -124,7 +124,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     }
     if (found.recordCount() <= 0 || !found.moveLast())
         return;
-    const QString field = m_app.focus.itemFields.value(item);
+    const QString field = m_app.listing.itemFields.value(item);
     if (skippedByAutoFill(field) || !cellText(item).isEmpty())
         return;
     const QString value = autoFillValue(field, found, summary, s.batchSummaryText);

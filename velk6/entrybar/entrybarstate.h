@@ -2,7 +2,9 @@
 // The entry bar's model: which field each item shows, how many cells it
 // covers, which item shows each field category, the lock and the position
 // of the last completion. One object for the whole program; it always
-// describes the active document window and its table kind.
+// describes the active document window and its table kind. The application
+// object owns it (Velk6App::listing).
+#include "velk6/entrybar/entrybarlock.h"
 #include "velk6/entrybar/listingstrings.h"
 
 #include <QString>
@@ -37,6 +39,7 @@ struct EntryBarState {
     int listingColumns = kOldFormColumns;
     bool listingRebuilding = false;
     int autoInputPosition = 0;
+    EntryBarLock lock;                       // the bar's lock to one record
 
     int itemCount() const { return int(itemFields.size()) - 1; }
     int rows() const { return listingColumns > 0 ? itemCount() / listingColumns : 0; }

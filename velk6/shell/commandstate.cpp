@@ -42,7 +42,7 @@ CommandInputs gatherCommandInputs(Velk6App& app, const MDIForm1& form)
     in.selectedUpper = f.selectedUpper;
     in.currentColumn = f.currentColumn;
     in.currentItem = f.currentItem;
-    in.itemFields = f.itemFields;
+    in.itemFields = app.listing.itemFields;
     in.editBoxBusy = f.editBoxBusy;
     in.batchCopyVersion = f.batchCopyVersion;
     in.clipboardHasText = app.clipboardHasText();

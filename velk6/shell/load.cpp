@@ -181,8 +181,6 @@ void MDIForm1::MDIForm_Load()
     }
     s.textFieldList = QString::fromUtf8(kTextFieldList);
     LabelLock->hide();
-    lockSqlHead = QString(17, QLatin1Char(' '));
-    lockSqlWhere = QString(40, QLatin1Char(' '));
     s.tableNames = {QStringLiteral("汇总"), QStringLiteral("罐明细"), QStringLiteral("管线明细"),
                     QStringLiteral("流量计明细"), QStringLiteral("车船明细")};
 
@@ -269,9 +267,9 @@ void MDIForm1::MDIForm_Resize()
         return;
     const OptionStore& o = m_app.options;
     if (o.text(placementText(2)).startsWith(QLatin1Char('1')) && m_app.services.documents->stateFlag(flagDocumentOpen)) {
-        m_app.focus.listingRebuilding = true;
+        m_app.listing.listingRebuilding = true;
         m_app.services.entryBar->layoutListing(5, false, true);
-        m_app.focus.listingRebuilding = false;
+        m_app.listing.listingRebuilding = false;
     }
     if (o.text(placementText(1)).startsWith(QLatin1Char('1')))
         edittingFormat();

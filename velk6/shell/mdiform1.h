@@ -82,8 +82,6 @@ public:
     std::array<winui::BalloonTip*, 7> balloonTips {};
     int lastWindowState = 0;           // 0 normal, 2 maximised
     double editBoxExtraHeight = 0;     // twips
-    QString lockSqlHead;
-    QString lockSqlWhere;
 
     // ---- loading, layout, bars (load.cpp) --------------------------------
     void MDIForm_Load();

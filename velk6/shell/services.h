@@ -34,6 +34,10 @@ namespace velk6 {
 
 class MDIForm1;
 
+namespace entrybar {
+class EntryCellEvents;   // velk6/entrybar/entrycellevents.h
+}
+
 // The commands of other subsystems that the main window's controls run.
 enum class SeamCommand {
     ShowTable,        // MDIForm1.查看表 (grid window)
@@ -294,6 +298,24 @@ public:
     virtual void changeEditter() {}
     virtual void setItemBorder(int item, bool on) { Q_UNUSED(item); Q_UNUSED(on); }
     virtual void sendTextToFun(const QString& text) { Q_UNUSED(text); }
+    // The handlers of the entry cells' and the edit bar's events (null: none).
+    // The entry bar keeps the pointer and does not own it.
+    virtual void setCellEvents(entrybar::EntryCellEvents* events) { Q_UNUSED(events); }
+
+    // What the document windows tell the bar: a window activated (the bar
+    // loads the binding of its table kind), deactivated (with its caption),
+    // a table shown, and a document closing (a lock held on it ends).
+    virtual void windowActivated(int slot) { Q_UNUSED(slot); }
+    virtual void windowDeactivated(int slot, const QString& caption) { Q_UNUSED(slot); Q_UNUSED(caption); }
+    virtual void tableShown(int slot) { Q_UNUSED(slot); }
+    virtual void documentClosing(int slot) { Q_UNUSED(slot); }
+    // After a row change: whether it brought the slot's grid cursor onto the
+    // record the bar is locked to (not when the cursor stays there).
+    virtual bool gridReachedLockedRecord(int slot) { Q_UNUSED(slot); return false; }
+    // The bar is locked to one record.
+    virtual bool locked() const { return false; }
+    // Connects the entry bar's menu items once the main window exists.
+    virtual void connectMenu() {}
 };
 
 // Modal dialogs of the other subsystems (filter, sort, password, print,

@@ -47,8 +47,6 @@ struct ShellState {
     // Task id (process id) of the last start of each tool; 0 = none, or closed.
     std::array<qint64, toolCount> toolTasks {};
 
-    QVector<qint16> fieldSlots = QVector<qint16>(31, 0);
-
     // The stored user password as d0.dll holds it: one character per byte,
     // still scrambled; empty when none is stored.
     QString userPasswordText;
@@ -82,11 +80,9 @@ struct EditFocus {
     int currentColumn = 0;       // grid column of the cursor (0 = key column)
     int currentItem = 0;         // focused entry-bar item, 0 = none
     bool editBoxBusy = false;    // the edit box holds an unconfirmed compound input
-    QStringList itemFields;      // record field bound to each entry-bar item, "" = unbound
     int funcEditItem = 0;        // entry-bar item whose custom function is being edited
     QString originalCellText;    // the grid cell's or item's text when its editing began; Esc puts it back
     int batchCopyVersion = 0;    // format version of the batches copied by 批复制, 0 = none
-    bool listingRebuilding = false;
     int tabIndex = 0;            // equiplist tab and list of the last memory list
     int listInTab = 0;
 };

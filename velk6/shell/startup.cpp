@@ -140,7 +140,6 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     watchEndSignals();
 
     // 2. Module data.
-    s.fieldSlots = QVector<qint16>(31, 0);
     s.programFolder = winui::programFolder();
     for (int i = 0; i <= static_cast<int>(documentFlag(1)); ++i)
         services.documents->setStateFlag(static_cast<documents::StateFlag>(i), false);
@@ -216,6 +215,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     services.computation->connectMenu();
     services.editing->connectMenu();
     services.bulkEdit->connectMenu();
+    services.entryBar->connectMenu();
     form.MDIForm_Load();
     form.show();
     m_server->release();

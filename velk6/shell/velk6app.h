@@ -4,6 +4,7 @@
 // the companion processes and the main window. Everything of velk6 reaches the
 // program-wide state through it (app()).
 #include "velk6/documents/docslot.h"
+#include "velk6/entrybar/entrybarstate.h"
 #include "velk6/reports/parsedscript.h"
 #include "velk6/reports/printtask.h"
 #include "velk6/reports/runstate.h"
@@ -43,6 +44,8 @@ public:
     ShellState state;
     OptionStore options;
     EditFocus focus;
+    // The entry bar's model: items, spans, field slots, the lock.
+    entrybar::EntryBarState listing;
     // The document slots, with the stateFlags of the dialogs and documents.
     documents::DocTable docTable;
     Services services;

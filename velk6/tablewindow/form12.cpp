@@ -14,6 +14,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/viewtexts.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -253,6 +254,7 @@ void Form12::activate()
     if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     view_m2g();
+    m_app.services.entryBar->windowActivated(m_slot);
     reRowCol(true, true, false, false, -1, -1, false, false);
     if (!m_activatedOnce) {
         m_activatedOnce = true;
@@ -275,6 +277,7 @@ void Form12::closeEvent(QCloseEvent* e)
     const int k = m_slot;
     DocumentWindow::closeEvent(e);
     if (e->isAccepted() && k != 0) {
+        m_app.services.entryBar->documentClosing(k);
         velk6::unhookWheel(this);
         m_rs.reset();
         m_conn.close();

@@ -52,8 +52,8 @@ void Form12::wireGridWork()
     buildInfoPanel();
 }
 
-QString Form12::lockSqlHead() const { return m_app.hasMainWindow() ? m_app.mainWindow().lockSqlHead : QString(); }
-QString Form12::lockSqlWhere() const { return m_app.hasMainWindow() ? m_app.mainWindow().lockSqlWhere : QString(); }
+QString Form12::lockSqlHead() const { return m_app.listing.lock.lockSqlHead(); }
+QString Form12::lockSqlWhere() const { return m_app.listing.lock.lockSqlWhere(); }
 
 QString Form12::columnCaption(int col) const { return DataGrid1->model()->columnNames().value(col); }
 
@@ -181,8 +181,8 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
     f.currentItem = 0;
     if (activeListing && !locked) {
         const QString caption = columnCaption(intC);
-        for (int i = 0; i < f.itemFields.size(); ++i) {
-            const bool bound = !caption.isEmpty() && f.itemFields[i] == caption;
+        for (int i = 0; i < m_app.listing.itemFields.size(); ++i) {
+            const bool bound = !caption.isEmpty() && m_app.listing.itemFields[i] == caption;
             m_app.services.entryBar->setItemBorder(i, bound);
             if (bound)
                 f.currentItem = i;

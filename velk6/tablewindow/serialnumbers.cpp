@@ -158,10 +158,10 @@ void Form12::IDReMark(int index)
     command(QString());
     // 7-8
     if (lockSqlHead().trimmed().isEmpty()) {
-        const bool before = m_app.focus.listingRebuilding;
-        m_app.focus.listingRebuilding = true;
+        const bool before = m_app.listing.listingRebuilding;
+        m_app.listing.listingRebuilding = true;
         m_app.services.entryBar->layoutListing(4, false, false);
-        m_app.focus.listingRebuilding = before;
+        m_app.listing.listingRebuilding = before;
     }
     if (!m_rs->eof() && !m_rs->bof())
         s.lastEditKey = m_rs->text(0);

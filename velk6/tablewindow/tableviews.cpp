@@ -187,6 +187,7 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
     DataGrid1->setHeadFont(head);
     if (!m_app.options.optionFlags[flagFitGridToFont])
         command(QStringLiteral("行高"));
+    m_app.services.entryBar->tableShown(m_slot);
     // 15-16
     if (m_app.focus.funcEditItem > 0) {
         m_app.services.entryBar->focusCell(m_app.focus.funcEditItem);

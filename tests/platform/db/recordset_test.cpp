@@ -361,3 +361,33 @@ TEST_F(RecordsetTest, ForEachRowGivesEveryRowOnceAsValueAtDoes)
         ASSERT_TRUE(d.conn.execute("delete from 罐明细 where 明细号 like 'B2-%'").ok());
     }
 }
+
+namespace {
+
+// The column read at once gives what valueAt gives at every position: in the
+// set's own order, with an unsaved edit of the current row, a pending batch
+// change and a row another user changed meanwhile, and for an expression.
+TEST_F(RecordsetTest, ColumnValuesMatchValueAtEveryPosition)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 罐号, 液位_m, 液位_m & 'x' as e from 罐明细 order by 明细号 desc",
+                        CursorType::Keyset, LockType::BatchOptimistic)
+                    .ok());
+    ASSERT_TRUE(rs.setValue("罐号", QStringLiteral("T9")).ok());
+    ASSERT_TRUE(rs.update().ok());                                   // pending in the batch
+    ASSERT_TRUE(rs.move(1).ok());
+    ASSERT_TRUE(rs.setValue("罐号", QStringLiteral("T7")).ok());     // edit in progress
+    ASSERT_TRUE(other.execute("update 罐明细 set 罐号 = 'T5' where 明细号 = 'B1-0001'").ok());
+    for (int f = 0; f < rs.fieldCount(); ++f) {
+        const auto all = rs.columnValues(f);
+        ASSERT_TRUE(all.ok());
+        ASSERT_EQ(all->size(), 4);
+        for (int p = 1; p <= 4; ++p)
+            EXPECT_EQ(all->at(p - 1), rs.valueAt(p, f).value()) << f << " " << p;
+    }
+    EXPECT_EQ(rs.columnValues(1)->at(0), QVariant("T9"));
+    EXPECT_EQ(rs.columnValues(1)->at(1), QVariant("T7"));
+    EXPECT_EQ(rs.columnValues(9).number(), db::err::ItemNotFound);
+}
+
+} // namespace

@@ -137,7 +137,7 @@ TEST_F(CommandState, TableOfStates)
              t.detailDocument();
              t.app->options.optionFlags[23] = true;
              t.app->focus.currentItem = 2;
-             t.app->focus.itemFields = {QString(), QString(), QStringLiteral("液位_m")};
+             t.app->listing.itemFields = {QString(), QString(), QStringLiteral("液位_m")};
          },
          {"View_宽度倍数", "File_另存为"},
          {"File_保存", "Edit_编辑", "Run_计算运行", "View_行数设定", "View_列数设定", "View_插入项目", "View_取消项目",
@@ -147,7 +147,7 @@ TEST_F(CommandState, TableOfStates)
              t.detailDocument();
              t.app->focus.editOrigin = 2;
              t.app->focus.currentItem = 7;
-             t.app->focus.itemFields = QStringList(8, QString());
+             t.app->listing.itemFields = QStringList(8, QString());
              t.app->options.optionTexts[62] = QStringLiteral("{07[f\x01\x02d]=1}");
          },
          {"View_插入函数", "View_函数命名", "View_取消项目", "View_宽度倍数"},

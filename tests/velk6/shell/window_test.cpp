@@ -290,7 +290,7 @@ TEST_F(MainWindow, ResizeRelaysTheEntryBarOfAnOpenDocument)
     form.resize(700, 500);
     form.MDIForm_Resize();
     EXPECT_TRUE(world.log.contains(QStringLiteral("layoutListing(5,0,1)")));
-    EXPECT_FALSE(app->focus.listingRebuilding);
+    EXPECT_FALSE(app->listing.listingRebuilding);
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+// The entry bar inside velk6: binding on activation and table switch, the
+// refresh with its Null mark, the lock and its end, the menu commands and the
+// editing focus cycle, on documents made from the template.
+#include "tests/velk6/tablewindow/gridfixture.h"
+
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/entrybar/entrybar.h"
+#include "velk6/entrybar/entrybaritems.h"
+#include "velk6/entrybar/listingrefresh.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace gridtest;
+using velk6::entrybar::EntryBar;
+
+namespace {
+
+const QString B1 = QStringLiteral("090307000000001");
+
+class Bar : public GridTest {
+protected:
+    void startBar()
+    {
+        app = std::make_unique<velk6::Velk6App>();
+        app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+        tablewindow::installGridWindow(*app);
+        velk6::entrybar::installEntryBar(*app);
+        ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+        velk6::MDIForm1& form = app->mainWindow();
+        // Both bars shown (an empty placement text reads as hidden first).
+        for (int i = 0; i < 2 && !form.action(QStringLiteral("View_记录清单"))->isChecked(); ++i)
+            form.View_记录清单_Click();
+        for (int i = 0; i < 2 && !form.action(QStringLiteral("View_编辑栏"))->isChecked(); ++i)
+            form.View_编辑栏_Click();
+    }
+    EntryBar& bar() { return *dynamic_cast<EntryBar*>(app->services.entryBar.get()); }
+    QLabel* label(int i) { return bar().items().label(i); }
+    QLineEdit* cell(int i) { return bar().items().text(i); }
+    QString& option(int i) { return app->options.optionTexts[std::size_t(i)]; }
+
+    // A document whose 罐明细 shows one row of batch B1 (时间 Null, 油温_℃
+    // 12.5) on a 1 x 4 bar: item 1 时间, item 4 油温_℃.
+    tablewindow::Form12* tankDocument()
+    {
+        startBar();
+        tablewindow::Form12* w = newDocument();
+        db::Connection conn;
+        EXPECT_TRUE(conn.open(slot(1).workPath));
+        EXPECT_TRUE(conn.execute(QStringLiteral("delete from 汇总")));
+        addBatch(1, B1, QStringLiteral("2009-3-7 8:0:0"), QStringLiteral("长江1"));
+        insert(1, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("油温_℃")},
+               {B1 + QStringLiteral("-0001"), QVariant(), QStringLiteral("12.5")});
+        option(49) = QStringLiteral("1x4y1z0");
+        option(50) = slot(1).formatVersion > 3 ? QStringLiteral("020**0**0100") : QStringLiteral("02****10");
+        option(51) = QString();
+        app->services.grid->viewG2m(1);
+        grids().查看表(-1);
+        return w;
+    }
+    void grab(const QString& name)
+    {
+        const QString dir = QDir::temp().filePath(QStringLiteral("velk6-entrybar-shots"));
+        QDir().mkpath(dir);
+        app->mainWindow().Picture3[2]->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+};
+
+TEST_F(Bar, ShowingATableBindsItsItemsAndMarksANullField)
+{
+    tankDocument();
+    ASSERT_EQ(slot(1).tableName, QStringLiteral("罐明细"));
+    ASSERT_EQ(bar().state().itemCount(), 4);
+    EXPECT_EQ(bar().state().itemFields, QStringList({QString(), QStringLiteral("时间"), QString(), QString(),
+                                                     QStringLiteral("油温_℃")}));
+    EXPECT_EQ(bar().state().fieldSlots[2], 0);   // the slot string was empty
+    EXPECT_EQ(cell(4)->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(label(4)->text(), QStringLiteral("油温_℃"));
+    EXPECT_FALSE(label(4)->font().strikeOut());
+    // The Null 时间: struck through, padded, and the warning as the cell's tip.
+    EXPECT_EQ(label(1)->text(), QStringLiteral("  时间  "));
+    EXPECT_TRUE(label(1)->font().strikeOut());
+    EXPECT_EQ(cell(1)->toolTip(), velk6::entrybar::nullTip());
+    // Full grid off: unnamed items show no cell.
+    EXPECT_TRUE(cell(2)->isHidden());
+    EXPECT_FALSE(app->mainWindow().action(QStringLiteral("View_显示无名项"))->isChecked());
+    grab(QStringLiteral("null-mark"));
+}
+
+TEST_F(Bar, FullGridAndFontSizeCommandsStoreTheirStrings)
+{
+    tankDocument();
+    // 全网格 writes "-1" behind the z and shows every cell.
+    trigger("View_显示无名项");
+    EXPECT_EQ(option(49), QStringLiteral("1x4y1z-1"));
+    EXPECT_FALSE(cell(2)->isHidden());
+    EXPECT_TRUE(app->mainWindow().action(QStringLiteral("RK_Listing_显示无名项r"))->isChecked());
+
+    option(6) = QStringLiteral("9//11");
+    slot(1).modified = false;
+    common::scriptAnswers({{1, QStringLiteral("14")}});
+    trigger("View_清单字号");
+    EXPECT_EQ(option(6), QStringLiteral("9/14/11//"));
+    EXPECT_EQ(label(4)->font().pointSizeF(), 14.0);
+    EXPECT_TRUE(slot(1).modified);
+    // Refused answers change nothing.
+    for (const char* answer : {"0", "18", "abc"}) {
+        common::scriptAnswers({{1, QString::fromUtf8(answer)}, {1, std::nullopt}});
+        trigger("View_清单字号");
+        EXPECT_EQ(option(6), QStringLiteral("9/14/11//")) << answer;
+    }
+    grab(QStringLiteral("font-14-full-grid"));
+}
+
+TEST_F(Bar, ReshapingMarksTheDocumentAndSurvivesActivation)
+{
+    tankDocument();
+    slot(1).modified = false;
+    app->focus.currentItem = 1;
+    // A 1-row bar takes no row below its last; the item inserted in the row
+    // pushes the named 油温_℃ out, which is asked once.
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    trigger("View_插入一行");
+    trigger("RK_Listing_插入一项r");
+    EXPECT_EQ(boxTitles().size(), 2);
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("时间"));
+    EXPECT_TRUE(slot(1).modified);
+    const QString items = option(50);
+    // Activating the window again brings back its own copy, which the
+    // command updated.
+    current()->activate();
+    EXPECT_EQ(option(50), items);
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("时间"));
+}
+
+TEST_F(Bar, LockShowsItsMarkWarnsOnAnotherWindowAndEndsWithItsDocument)
+{
+    tankDocument();
+    velk6::MDIForm1& form = app->mainWindow();
+    app->focus.currentItem = 4;
+    common::scriptAnswers({{1, std::nullopt}});
+    trigger("View_锁定清单");
+    ASSERT_TRUE(bar().locked());
+    EXPECT_TRUE(form.action(QStringLiteral("RK_Listing_锁定清单"))->isChecked());
+    EXPECT_FALSE(form.LabelLock->isHidden());
+    EXPECT_EQ(form.LabelLock->text(), QString(QChar(0x2639)));
+    EXPECT_EQ(form.LabelLock->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(form.Text2->isEnabled());
+    EXPECT_EQ(bar().state().lock.lockSqlHead(), QStringLiteral("update 罐明细 set   "));
+    EXPECT_EQ(bar().layoutListing(4, false, false), 0);
+    grab(QStringLiteral("locked"));
+
+    // Another document: the locked window's deactivation warns.
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}, {1, std::nullopt}});
+    newDocument();
+    ASSERT_EQ(app->docTable.currentSlot(), 2);
+    EXPECT_TRUE(boxTitles().contains(QStringLiteral("锁定无效")));
+    EXPECT_TRUE(bar().locked());
+
+    // Closing the locked document ends the lock.
+    common::scriptAnswers({{7, std::nullopt}, {7, std::nullopt}, {7, std::nullopt}});
+    app->records().closeWindow(1);
+    EXPECT_FALSE(bar().locked());
+    EXPECT_TRUE(form.LabelLock->isHidden());
+    EXPECT_TRUE(form.Text2->isEnabled());
+}
+
+TEST_F(Bar, CtrlF2CyclesGridCellEditBox)
+{
+    tankDocument();
+    velk6::MDIForm1& form = app->mainWindow();
+    form.activateWindow();
+    (void)QTest::qWaitForWindowActive(&form);
+    app->focus.editOrigin = 1;
+    app->focus.currentColumn = 10;   // 油温_℃
+    // Ctrl+F2 is the shortcut of 切换编辑器.
+    ASSERT_EQ(form.action(QStringLiteral("Edit_切换编辑器"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F2")));
+    auto cycle = std::make_unique<QAction>();
+    QObject::connect(cycle.get(), &QAction::triggered, [this] { bar().changeEditter(); });
+    cycle->trigger();
+    EXPECT_EQ(bar().focusedCell(), 4);
+    EXPECT_EQ(cell(4)->selectedText(), QStringLiteral("12.5"));
+    app->focus.editOrigin = 2;    // the cell's own focus handling
+    cycle->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), form.Text2);
+    app->focus.editOrigin = -2;   // the edit box's
+    cycle->trigger();
+    EXPECT_EQ(app->focus.editOrigin, 1);
+    EXPECT_TRUE(current()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == current());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Bar, InputOutputSwitchOfTheCurrentItem)
+{
+    tankDocument();
+    bar().state().fieldSlots[2] = 4;   // 油温_℃ shows category 2
+    auto& inputs = app->options.schemeInputs;
+    const std::size_t row2 = std::size_t(velk6::OptionStore::element(2, 0));
+    inputs[row2] = true;
+    app->state.schemeChanged = false;
+    app->focus.currentItem = 4;
+    bar().switchListingIO();
+    EXPECT_FALSE(inputs[row2]);
+    EXPECT_TRUE(app->state.schemeChanged);
+    const QColor grey = label(4)->palette().color(QPalette::WindowText);
+    bar().switchListingIO();
+    EXPECT_TRUE(inputs[row2]);
+    EXPECT_NE(label(4)->palette().color(QPalette::WindowText), grey);
+    // No current item, or a locked scheme: refused, nothing flips.
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    app->focus.currentItem = 0;
+    bar().switchListingIO();
+    app->focus.currentItem = 4;
+    app->options.schemeMethods[std::size_t(velk6::OptionStore::element(21, 0))] = true;
+    bar().switchListingIO();
+    EXPECT_TRUE(inputs[row2]);
+    EXPECT_EQ(boxTitles(), QStringList({QStringLiteral(" 切换 I/O"), QStringLiteral("切换 I/O")}));
+}
+
+} // namespace
+
+namespace {
+
+// 品名 set up on item 2 two cells wide: the strings of the table kind are
+// written at once and come back with the document.
+TEST_F(Bar, ABindingSurvivesSaveAndReopen)
+{
+    tankDocument();
+    slot(1).modified = false;
+    bar().addListingItem(4, 2, 1);   // column 4 is 品名
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
+    EXPECT_TRUE(slot(1).modified);
+    const bool spans = slot(1).formatVersion > 3;
+    const QString items = option(50);
+    EXPECT_EQ(items, spans ? QStringLiteral("020041**0100") : QStringLiteral("0204**10"));
+    const QString slotText = option(51);
+    EXPECT_EQ(slotText.mid(2 * 25, 2), QStringLiteral("02"));   // 品名 is category 25
+    const QString path = saveAsAndClose(QStringLiteral("bound.rcdf"));
+    option(50).clear();
+    open(path);
+    grids().查看表(-1);
+    EXPECT_EQ(option(50), items);
+    EXPECT_EQ(option(51), slotText);
+    EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
+    EXPECT_EQ(bar().state().itemSpans.value(2), spans ? 1 : 0);
+}
+
+} // namespace

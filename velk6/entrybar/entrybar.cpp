@@ -1,0 +1,852 @@
+#include "velk6/entrybar/entrybar.h"
+
+#include "velk6/entrybar/autoinput.h"
+#include "velk6/entrybar/committext.h"
+#include "velk6/entrybar/editbar.h"
+#include "velk6/entrybar/entrybaritems.h"
+#include "velk6/entrybar/entrybarfunctions.h"
+#include "velk6/entrybar/entrybarstate.h"
+#include "velk6/entrybar/helptexts.h"
+#include "velk6/entrybar/listinggeometry.h"
+#include "velk6/entrybar/listingrefresh.h"
+
+#include "velk6/computation/appcalculation.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/computation/customfunctions.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+
+#include "common/msgbox.h"
+#include "platform/db/jetvalue.h"
+#include "platform/db/recordset.h"
+#include "platform/text/vberror.h"
+#include "platform/winui/keystate.h"
+#include "platform/winui/twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <exception>
+
+namespace velk6::entrybar {
+
+namespace {
+
+constexpr int kError = 16;
+constexpr int kInformation = 64;
+constexpr int kExclamation = 48;
+
+// One step of a routine that carries on when a single step fails.
+template <class F>
+void attempt(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+        // VbError is one as well: the step is skipped.
+    }
+}
+
+QString tr8(const char* s) { return QString::fromUtf8(s); }
+
+// A left click on a label.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> click) : QObject(parent), m_click(std::move(click)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_click();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_click;
+};
+
+// The scheme a detail record keeps, read back into scheme 0.
+void applySchemeReadBack(const SchemeReadBack& r, OptionStore& o)
+{
+    for (int row = 1; row <= 22; ++row)
+        if (r.methods[std::size_t(row)])
+            o.schemeMethods[std::size_t(OptionStore::element(row, 0))] = *r.methods[std::size_t(row)];
+    o.text(textSchemeDigits) = withSchemeZeroDigits(o.text(textSchemeDigits), r.digits);
+    if (!r.functionPart.isEmpty())
+        o.optionTexts[21] = withSchemeZeroFunctions(o.optionTexts[21], r.functionPart);
+    for (int row = 0; row < 14; ++row)
+        o.schemeInputs[std::size_t(OptionStore::element(row, 0))] = !r.ioEmpty && r.inputs[std::size_t(row)];
+    o.text(textSchemeDecimals) = r.ioEmpty ? QString() : r.decimals;
+}
+
+} // namespace
+
+EntryBar::EntryBar(Velk6App& app) : m_app(app) {}
+
+EntryBar::~EntryBar() = default;
+
+EntryBarState& EntryBar::state() { return m_app.listing; }
+
+bool EntryBar::locked() const { return m_app.listing.lock.isLocked(); }
+
+int EntryBar::slot() const { return m_app.docTable.currentSlot(); }
+
+int EntryBar::kind() const
+{
+    const int s = slot();
+    return s > 0 ? std::min(std::abs(m_app.docTable.slot(s).currentTable), 4) : 0;
+}
+
+QWidget* EntryBar::owner() { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+
+QStringList EntryBar::columns()
+{
+    db::Recordset* rs = slot() > 0 ? m_app.services.grid->recordSet(slot()) : nullptr;
+    return rs && rs->isOpen() ? rs->fieldNames() : QStringList();
+}
+
+Questions EntryBar::questions()
+{
+    Questions q;
+    q.refuse = [this](const QString& text, const QString& title) {
+        common::myMsgBox(owner(), text, title, kError, tr8("知道了"));
+    };
+    q.confirm = [this](const QString& text, const QString& title, int style) {
+        return common::myMsgBox(owner(), text, title, style) == QLatin1String("1");
+    };
+    return q;
+}
+
+bool EntryBar::refuseLocked(const QString& action)
+{
+    if (!locked())
+        return false;
+    common::myMsgBox(owner(), tr8("录入栏已被锁定，不能") + action + u'！', tr8("录入栏设置"), kError, tr8("知道了"));
+    return true;
+}
+
+void EntryBar::documentChanged()
+{
+    const int s = slot();
+    if (s <= 0)
+        return;
+    m_app.services.grid->viewG2m(s);
+    m_app.services.documents->setModified(s, true);
+}
+
+// ---- the item controls ---------------------------------------------------------------------
+
+EntryBarItems& EntryBar::items()
+{
+    if (m_items)
+        return *m_items;
+    MDIForm1& form = m_app.mainWindow();
+    m_items = new EntryBarItems(form.Picture3[2], state());
+    m_items->setRouter(&m_router);
+    using C = EntryCellRouter::Control;
+    m_router.wire(form.Text2, C::Text2);
+    m_router.wire(form.Combo1, C::Combo1);
+    m_router.wire(form.Label5, C::Label5);
+    for (int i = 0; i < 4; ++i)
+        m_router.wire(form.Label2[std::size_t(i)], C::Label2, i);
+    for (int i = 2; i < 6; ++i)
+        m_router.wire(form.Label3[std::size_t(i)], C::Label3, i);
+    // The lock mark: the frowning face of the symbol font, in red.
+    QLabel* mark = form.LabelLock;
+    mark->setText(QString(QChar(0x2639)));
+    // Wingdings "L" is a frowning face; the symbol faces here draw it as U+2639.
+    QFont f = mark->font();
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("OpenSymbol")});
+    f.setBold(true);
+    f.setPointSizeF(15.75);
+    mark->setFont(f);
+    QPalette p = mark->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    mark->setPalette(p);
+    mark->setAttribute(Qt::WA_TranslucentBackground);
+    mark->setToolTip(tr8("清单位置已被锁定！点击可解锁"));
+    mark->adjustSize();
+    mark->setVisible(locked());
+    mark->installEventFilter(new ClickFilter(mark, [this] { labelLockClick(); }));
+    QObject::connect(qApp, &QApplication::focusChanged, m_items, [this](QWidget*, QWidget* now) {
+        if (!m_items || !now)
+            return;
+        for (int i = 1; i <= m_items->loadedCount(); ++i)
+            if (m_items->text(i) == now) {
+                m_focusedCell = i;
+                break;
+            }
+    });
+    return *m_items;
+}
+
+QStringList EntryBar::captions()
+{
+    EntryBarItems& it = items();
+    QStringList out;
+    for (int i = 0; i <= state().itemCount(); ++i)
+        out << (it.label(i) ? it.label(i)->text() : QString());
+    return out;
+}
+
+void EntryBar::focusCell(int item)
+{
+    if (QLineEdit* t = items().text(item)) {
+        t->setVisible(true);
+        t->setFocus();
+        m_focusedCell = item;
+    }
+}
+
+// ---- layout and binding --------------------------------------------------------------------
+
+int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
+{
+    Q_UNUSED(presetCount);
+    if (locked() || !m_app.hasMainWindow())
+        return 0;
+    EntryBarState& st = state();
+    const int k = kind();
+    QString& layoutText = m_app.options.optionTexts[std::size_t(listingLayoutOption(k))];
+    ListingLayout l = parseListingLayout(layoutText);
+    st.listingColumns = l.columns;
+    st.resize(l.itemCount());
+    const Questions ask = questions();
+    if (mode == 1) {
+        const CountQuestion q = rowsQuestion(l);
+        const int n = countAnswer(common::msgDialogLog(owner(), q.prompt, q.title, q.defaultText, true));
+        if (setListingRows(st, l, n, captions(), ask) == 0)
+            return 0;
+    } else if (mode == 2) {
+        const CountQuestion q = columnsQuestion(l);
+        const int m = countAnswer(common::msgDialogLog(owner(), q.prompt, q.title, q.defaultText, true));
+        if (setListingColumns(st, l, m, captions(), ask, functionItems()) == 0)
+            return 0;
+    } else if (mode == 3) {
+        l.style = (l.style & 1) + 1;
+    }
+    layoutText = l.text();
+
+    MDIForm1& form = m_app.mainWindow();
+    const float size = listingFontSize(m_app.options.optionTexts[listingFontSizesOption], k);
+    const ShellState& s = m_app.state;
+    const double outer = winui::pixelsToTwips(form.frameGeometry().width());
+    const ListingGeometry g = listingGeometry(size, l.style, s.screenScaleX, s.screenScaleY, outer, l.rows, l.columns);
+    QHash<QString, int> sizes;
+    attempt([&] {
+        if (db::Recordset* rs = slot() > 0 ? m_app.services.grid->recordSet(slot()) : nullptr)
+            for (int c = 0; rs->isOpen() && c < rs->fieldCount(); ++c)
+                sizes.insert(rs->field(c).name(), rs->field(c).definedSize());
+    });
+    EntryBarItems& it = items();
+    it.setDefinedSizes(sizes);
+    it.place(g, size, mode != 5);
+    const int grip = EntryBarItems::toPixels(g.gripHeight);
+    for (int i : {4, 5})
+        if (QLabel* line = form.Label3[std::size_t(i)])
+            line->resize(line->width(), std::max(grip, 1));
+    if (!noRefresh && slot() > 0)
+        refreshListing(m_app.docTable.slot(slot()).tableName, m_app.docTable.slot(slot()).currentTable);
+    return st.itemCount();
+}
+
+void EntryBar::bindListingItem(bool assign, const QString& fieldName, int item)
+{
+    if (slot() <= 0)
+        return;
+    EntryBarState& st = state();
+    const int k = kind();
+    auto& texts = m_app.options.optionTexts;
+    const QString layout = texts[std::size_t(listingLayoutOption(k))];
+    const int version = m_app.docTable.slot(slot()).formatVersion;
+    if (assign) {
+        const EntryBarState::Written w =
+            st.bind(fieldName, item, layout, version, columns(), texts[std::size_t(customFunctionsText(k))]);
+        texts[std::size_t(listingItemsOption(k))] = w.items;
+        texts[std::size_t(listingFieldSlotsOption(k))] = w.slotValues;
+        texts[std::size_t(customFunctionsText(k))] = w.functionTable;
+        attempt([&] { m_app.services.documents->saveDocument(false, true); });
+        return;
+    }
+    st.load(layout, texts[std::size_t(listingItemsOption(k))], texts[std::size_t(listingFieldSlotsOption(k))],
+            version, columns());
+    layoutListing(0, false, false);
+    const bool open = m_app.services.documents->stateFlag(documents::WindowOpen);
+    for (int i = 1; i <= st.itemCount(); ++i)
+        if (QLineEdit* t = items().text(i))
+            t->setEnabled(open);
+}
+
+void EntryBar::windowActivated(int s)
+{
+    // The window that was active before is deactivated.
+    if (m_activeSlot != s && m_activeSlot > 0) {
+        const QWidget* w = m_app.services.documents->window(m_activeSlot);
+        windowDeactivated(m_activeSlot, w ? w->windowTitle() : QString());
+    }
+    m_activeSlot = s;
+    if (m_app.focus.funcEditItem > 0)
+        return;
+    bindListingItem(false, QString(), 0);
+}
+
+void EntryBar::tableShown(int s)
+{
+    Q_UNUSED(s);
+    if (!locked())
+        bindListingItem(false, QString(), 0);
+}
+
+void EntryBar::windowDeactivated(int s, const QString& caption)
+{
+    const EntryBarLock& lock = state().lock;
+    if (lock.lockedSlot() > 0 && lock.lockedSlot() == s)
+        common::myMsgBox(owner(), tr8("多文档操作不支持录入栏锁定！请取消锁定或及时返回到文档： ") + u'\n' + caption,
+                         tr8("锁定无效"), kExclamation);
+}
+
+bool EntryBar::gridReachedLockedRecord(int s)
+{
+    bool on = false;
+    if (locked() && s > 0) {
+        const std::optional<QString> key = m_app.services.grid->currentKey(s);
+        on = key && state().lock.isLockedRecord(m_app.docTable.slot(s).tableName, *key);
+    }
+    const bool reached = on && !m_onLockedRecord;
+    m_onLockedRecord = on;
+    return reached;
+}
+
+void EntryBar::documentClosing(int s)
+{
+    const bool held = locked() && state().lock.lockedSlot() == s;
+    state().lock.documentClosing(s);
+    if (m_activeSlot == s)
+        m_activeSlot = 0;
+    if (held)
+        showLocked(false);
+}
+
+// ---- refresh ---------------------------------------------------------------------------
+
+void EntryBar::refreshListing(const QString& tableName, int kindArg)
+{
+    m_columnTexts.valid = false;
+    attempt([&] { refreshSteps(tableName, kindArg); });
+}
+
+void EntryBar::refreshSteps(const QString& tableName, int kindArg)
+{
+    // 1. Guard.
+    const int s = slot();
+    if (s <= 0 || !m_app.hasMainWindow() || !m_app.docTable.inUse(s) || m_app.focus.funcEditItem > 0)
+        return;
+    EntryBarState& st = state();
+    documents::DocSlot& d = m_app.docTable.slot(s);
+    const int k = std::min(std::abs(kindArg), 4);
+    db::Recordset* rs = m_app.services.grid->recordSet(s);
+    MDIForm1& form = m_app.mainWindow();
+    EntryBarItems& it = items();
+    const int n = std::min(st.itemCount(), it.loadedCount());
+    auto text = [&](const QString& field) -> QString {
+        return rs && rs->isOpen() && !rs->eof() && !rs->bof() ? rs->text(field) : QString();
+    };
+    // 2. Record and lock.
+    QString key;
+    attempt([&] { key = text(rs ? rs->field(0).name() : QString()); });
+    if (st.lock.isLocked() && !st.lock.isLockedRecord(tableName, key))
+        return;
+    // 3. Product and batch.
+    QString product, batch;
+    int optLength = 0;
+    attempt([&] {
+        product = text(tr8("品名"));
+        if (k == 0) {
+            if (product.isEmpty())
+                product = d.recordProduct;
+            d.mainProduct = product;
+            batch = text(tr8("汇总号"));
+        } else {
+            batch = text(tr8("明细号")).left(15);
+            if (product.isEmpty())
+                product = d.mainProduct;
+            d.recordProduct = product;
+            optLength = int(text(QStringLiteral("opt")).trimmed().size());
+        }
+    });
+    // 4. Memory group.
+    attempt([&] {
+        if (form.Check1->isChecked()) {
+            QStringList tips;
+            for (QRadioButton* b : form.Option1)
+                tips << b->toolTip();
+            form.Option1[std::size_t(memoryGroupOf(product, tips))]->setChecked(true);
+        }
+    });
+    // 5. unitWarnings belong to the computation, which clears them per record.
+    // 6. Item fill.
+    int productItem = 0, insulationItem = 0, diameterItem = 0;
+    for (int i = 1; i <= n; ++i) {
+        attempt([&] {
+            const QString field = st.itemFields.value(i);
+            if (field.isEmpty())
+                return;
+            const QVariant v = rs && rs->isOpen() ? rs->value(field) : QVariant();
+            const QString value = v.isNull() ? QString() : rs->text(field);
+            const bool marked = nullMarked(field, v, value);
+            QLabel* label = it.label(i);
+            QFont f = label->font();
+            f.setStrikeOut(marked);
+            label->setFont(f);
+            it.text(i)->setToolTip(marked ? nullTip() : QString());
+            if (it.text(i)->text() != value)
+                it.text(i)->setText(value);
+            label->setText(marked ? QStringLiteral("  ") + field.trimmed() + QStringLiteral("  ") : field.trimmed());
+            if (field == tr8("品名") && k != 0)
+                productItem = i;
+            else if (field == tr8("保温"))
+                insulationItem = i;
+            else if (field == tr8("管线内径_m"))
+                diameterItem = i;
+        });
+    }
+    // 7. Scheme read-back.
+    std::optional<QStringList> functions;
+    if (k != 0 && !m_app.state.schemeChanged) {
+        attempt([&] {
+            SchemeReadBack r = readBackScheme(text(QStringLiteral("opt")), text(QStringLiteral("IO")), d.formatVersion);
+            if (!r.optMessage.isEmpty())
+                messageListAdd(r.optMessage, QString());
+            if (!r.ioMessage.isEmpty())
+                messageListAdd(r.ioMessage, QString());
+            applySchemeReadBack(r, m_app.options);
+            functions = r.functions;
+        });
+    }
+    // 8. Caption colours.
+    attempt([&] {
+        for (int i = 1; i <= n; ++i) {
+            QPalette p = it.label(i)->palette();
+            const bool typed = m_app.state.textFieldList.contains(u' ' + st.itemFields.value(i) + u' ');
+            p.setColor(QPalette::WindowText, typed ? QColor(0, 128, 0) : QColor(192, 0, 0));
+            it.label(i)->setPalette(p);
+        }
+        for (int c = 0; c <= 13; ++c) {
+            const int item = st.fieldSlots.value(c);
+            if (item < 1 || item > n)
+                continue;
+            const bool entered = m_app.options.schemeInputs[std::size_t(OptionStore::element(c, 0))];
+            QPalette p = it.label(item)->palette();
+            p.setColor(QPalette::WindowText, entered ? QApplication::palette().color(QPalette::WindowText)
+                                                     : QApplication::palette().color(QPalette::Disabled,
+                                                                                     QPalette::WindowText));
+            it.label(item)->setPalette(p);
+        }
+    });
+    // 9 and 11. The balloon tips are shown by the entry cells' change handling.
+    // 10. Re-check of the key measurement items without marking the document.
+    attempt([&] {
+        const bool modified = d.modified;
+        const bool rebuilding = st.listingRebuilding;
+        st.listingRebuilding = false;
+        QList<int> recheck{st.fieldSlots.value(0), st.fieldSlots.value(1), st.fieldSlots.value(2), productItem,
+                           insulationItem, diameterItem};
+        for (int item : recheck)
+            if (item >= 1 && item <= n)
+                m_router.events().Text1_Change(item);
+        st.listingRebuilding = rebuilding;
+        d.modified = modified;
+    });
+    // 12. Help texts.
+    attempt([&] {
+        HelpScheme scheme;
+        for (int row = 1; row <= 22; ++row)
+            if (m_app.options.schemeMethods[std::size_t(OptionStore::element(row, 0))])
+                scheme.methodRows << row;
+        scheme.digits = m_app.options.text(textSchemeDigits);
+        scheme.recordProduct = d.recordProduct;
+        scheme.functions = functions;
+        const QMap<int, QString> help = helpTexts(k, scheme);
+        for (int i = 1; i <= n; ++i)
+            it.label(i)->setToolTip(QString());
+        for (auto h = help.cbegin(); h != help.cend(); ++h) {
+            const int item = st.fieldSlots.value(h.key());
+            if (item >= 1 && item <= n)
+                it.label(item)->setToolTip(h.value());
+        }
+    });
+    // 13. Status line.
+    attempt([&] {
+        auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+        QString line;
+        if (k == 0) {
+            if (host)
+                host->calculation().checkPresetScheme(-1);
+            line = tr8("汇总记录(批次") + batch + QStringLiteral(") ");
+        } else if (optLength == 0) {
+            if (host)
+                host->calculation().checkPresetScheme(-1);
+            line = tr8("新") + tableName + tr8("记录(批次") + batch + tr8(")尚无计算方案。");
+        } else {
+            line = tableName + tr8("记录(批次") + batch + tr8(") 计算方案：") +
+                   (host ? host->calculation().matchPresetScheme() : QString()) + u' ';
+            if (host)
+                host->calculation().checkPresetScheme(0);
+        }
+        messageListAdd(line, QString());
+    });
+    // 14. Custom functions.
+    attempt([&] {
+        auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+        if (host && host->functions()) {
+            host->functions()->myFunReset();
+            host->functions()->myFunRefresh(QString(), false);
+        }
+    });
+    // 15. Full grid.
+    attempt([&] {
+        const bool full = parseListingLayout(m_app.options.optionTexts[std::size_t(listingLayoutOption(k))]).fullGrid();
+        for (int i = 1; i <= n; ++i) {
+            const bool shown = !it.label(i)->text().isEmpty() || full;
+            it.text(i)->setVisible(shown);
+            it.label(i)->setFrameShape(shown ? QFrame::Box : QFrame::NoFrame);
+        }
+        for (const char* name : {"View_显示无名项", "RK_Listing_显示无名项r"})
+            if (QAction* a = form.action(tr8(name)))
+                a->setChecked(full);
+    });
+    // 16. Separator.
+    attempt([&] { messageListAdd(QStringLiteral("-"), QString()); });
+}
+
+// ---- the lock ------------------------------------------------------------------------------
+
+void EntryBar::placeLockMark(int item, double sizeBonus)
+{
+    MDIForm1& form = m_app.mainWindow();
+    QLabel* mark = form.LabelLock;
+    QLabel* label = items().label(item);
+    QLineEdit* box = items().text(item);
+    if (!label || !box)
+        return;
+    QFont f = mark->font();
+    f.setPointSizeF(label->font().pointSizeF() + sizeBonus);
+    mark->setFont(f);
+    mark->adjustSize();
+    const int left = state().lock.lockMarkStyle() == 1 ? label->x() - mark->width() + label->width() / 2
+                                                        : box->x() - mark->width();
+    mark->move(left, label->y());
+    mark->raise();
+}
+
+void EntryBar::showLocked(bool on)
+{
+    if (!m_app.hasMainWindow())
+        return;
+    MDIForm1& form = m_app.mainWindow();
+    for (const char* name : {"View_锁定清单", "RK_Listing_锁定清单"})
+        if (QAction* a = form.action(tr8(name)))
+            a->setChecked(on);
+    form.LabelLock->setVisible(on);
+    QWidget* bar = form.Picture3[2];
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, on ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Button));
+    bar->setPalette(p);
+    bar->setAutoFillBackground(true);
+    form.Text2->setEnabled(!on);
+}
+
+void EntryBar::lockToggle()
+{
+    MDIForm1& form = m_app.mainWindow();
+    // The triggered item has already toggled its own mark: the lock decides.
+    const bool on = !locked();
+    const int s = slot();
+    if (on) {
+        if (s <= 0)
+            return;
+        const documents::DocSlot& d = m_app.docTable.slot(s);
+        EntryBarLock::Target t;
+        t.slot = s;
+        t.currentTable = d.currentTable;
+        t.tableName = d.tableName;
+        t.key = m_app.services.grid->currentKey(s).value_or(QString());
+        t.workPath = d.workPath;
+        t.itemFields = state().itemFields;
+        t.listingLayout = m_app.options.optionTexts[std::size_t(listingLayoutOption(std::min(std::abs(d.currentTable), 4)))];
+        (void)state().lock.lock(t);
+        showLocked(true);
+        placeLockMark(m_app.focus.currentItem, 5);
+        common::myMsgBox(owner(),
+                         tr8("录入栏已被锁定在当前记录(录入栏有红色锁定标识)\n"
+                             "锁定后在本文档内切换记录不会刷新录入栏，且录入栏内容的改变会写入现在的记录！\n"
+                             "锁定后编辑栏不可写，记忆列表输入的内容会写入活动记录中。\n\n"
+                             "再次点击“锁定”或点击录入栏中的“哭脸”即可解锁。\n\n"
+                             "本次锁定只在本文档内有效！"),
+                         tr8("录入栏锁定"), kInformation);
+    } else {
+        state().lock.unlock();
+        showLocked(false);
+        if (s > 0 && m_app.services.grid->has(SeamCommand::ShowTable))
+            m_app.services.grid->showTable(m_app.docTable.slot(s).currentTable);
+        common::myMsgBox(owner(), tr8("录入栏解锁完毕，若不能正确显示内容请刷新记录表。"), tr8("录入栏锁定"),
+                         kInformation);
+    }
+    if (QLabel* grip = form.Label3[4])
+        grip->raise();
+}
+
+void EntryBar::labelLockClick()
+{
+    if (common::myMsgBox(owner(), tr8("想解除录入栏的锁定？"), tr8("锁定录入栏"), kInformation + 1, tr8("解锁")) ==
+        QLatin1String("1"))
+        lockToggle();
+}
+
+// ---- editing focus and completion -----------------------------------------------------------
+
+bool EntryBar::changeEditter()
+{
+    MDIForm1& form = m_app.mainWindow();
+    EditFocus& f = m_app.focus;
+    const int origin = f.editOrigin;
+    const bool editBar = m_app.options.text(placementText(1)).startsWith(u'1');
+    const bool entryBar = m_app.options.text(placementText(2)).startsWith(u'1');
+    const int s = slot();
+    bool moved = false;
+    auto toGrid = [&] {
+        if (s <= 0)
+            return;
+        GridServices& g = *m_app.services.grid;
+        g.setGridEnabled(s, true);
+        if (QWidget* w = m_app.services.documents->window(s))
+            w->setFocus();
+        g.reRowCol(s, false, false, true, true, -1, -1, false, false);
+        m_app.services.documents->window(s);
+        f.editOrigin = 1;
+    };
+    if (origin < 0) {
+        if (form.Text2->isReadOnly() || !form.Text2->isEnabled()) {
+            focusCell(std::abs(f.currentItem));
+        } else {
+            QWidget* w = s > 0 ? m_app.services.documents->window(s) : nullptr;
+            if (w && w->isEnabled() && f.funcEditItem == 0)
+                toGrid();
+        }
+    } else if (origin == 2) {
+        if (editBar)
+            form.Text2->setFocus();
+        else
+            toGrid();
+    } else if (origin == 1) {
+        db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+        const QString caption = rs && rs->isOpen() ? rs->field(f.currentColumn).name() : QString();
+        if (entryBar && !caption.isEmpty()) {
+            for (int i = 1; i <= state().itemCount(); ++i) {
+                if (state().itemFields.value(i) == caption && items().text(i)) {
+                    focusCell(i);
+                    QLineEdit* t = items().text(i);
+                    t->setSelection(0, int(t->text().size()));
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        if (!moved && editBar) {
+            form.Text2->setFocus();
+            moved = true;
+        }
+    }
+    if (s > 0)
+        m_app.services.documents->window(s);
+    refreshCommands();
+    return moved;
+}
+
+void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, bool alreadyEntered)
+{
+    EditFocus& f = m_app.focus;
+    QString stored = storedEditText(text);
+    QVariant value = stored;
+    if (fieldCaption.contains(tr8("时间")) && stored != timeSwitchEntry())
+        value = committedValue(fieldCaption, stored);
+    if (alreadyEntered)
+        return;
+    if (fieldCaption.isEmpty() || fieldCaption.contains(u'[')) {
+        focusCell(f.currentItem);
+        int key = 13;
+        m_router.events().Text1_KeyDown(f.currentItem, key, 0);
+        return;
+    }
+    const QString shown = value.isNull() ? QString() : value.toString();
+    const int s = slot();
+    db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    attempt([&] {
+        if (rs && rs->isOpen() && !rs->eof() && !rs->bof())
+            (void)rs->setValue(f.currentColumn, value);
+    });
+    attempt([&] {
+        if (QLineEdit* cell = items().text(f.currentItem); cell && f.currentItem > 0)
+            cell->setText(shown);
+    });
+    attempt([&] { m_app.mainWindow().Text2->setPlainText(shown); });
+    const int origin = std::abs(f.editOrigin);
+    if (origin == 1) {
+        m_app.services.grid->setGridEnabled(s, true);
+        if (QWidget* w = s > 0 ? m_app.services.documents->window(s) : nullptr)
+            w->setFocus();
+        if (shown.isEmpty() && rs && rs->isOpen() && !rs->eof() && !rs->bof()) {
+            (void)rs->setValue(f.currentColumn, value.isNull() ? QVariant() : QVariant(QString()));
+            (void)rs->update();
+        }
+    } else if (origin == 2) {
+        QCoreApplication::processEvents();
+        focusCell(f.currentItem);
+    }
+    f.editOrigin = origin;
+}
+
+AutoInputSource EntryBar::autoInputSource()
+{
+    AutoInputSource src;
+    const int s = slot();
+    db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    if (rs && rs->isOpen()) {
+        src.recordCount = int(rs->recordCount());
+        src.currentPosition = int(rs->bookmark());
+        // The column is read once while one record stays current: the keys
+        // typed into a cell search the same texts (the current record, the
+        // one being typed, is never offered).
+        ColumnTexts& c = m_columnTexts;
+        const int column = m_app.focus.currentColumn;
+        if (!c.valid || c.recordSet != rs || c.source != rs->source() || c.column != column ||
+            c.count != src.recordCount || c.current != src.currentPosition) {
+            c = ColumnTexts{true, rs, rs->source(), column, src.recordCount, src.currentPosition, {}};
+            const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
+            c.texts.reserve(values.size());
+            for (const QVariant& v : values)
+                c.texts << db::value::vbText(v);
+        }
+        src.columnText = [&c](int p) { return p >= 1 && p <= c.texts.size() ? c.texts.at(p - 1) : QString(); };
+    }
+    if (m_app.hasMainWindow())
+        for (int i = 0; i < m_app.mainWindow().Combo1->count(); ++i)
+            src.memoryList << m_app.mainWindow().Combo1->itemText(i);
+    return src;
+}
+
+namespace {
+
+bool completionAllowed(Velk6App& app)
+{
+    return app.options.optionFlags[27] && !winui::keys::isKeyDown(Qt::Key_Delete) &&
+           !winui::keys::isKeyDown(Qt::Key_Backspace);
+}
+
+} // namespace
+
+void EntryBar::textAutoInput(QLineEdit* cell)
+{
+    if (!cell || !completionAllowed(m_app))
+        return;
+    const int start = cell->hasSelectedText() ? cell->selectionStart() : cell->cursorPosition();
+    const TypedText typed{cell->text(), start, int(cell->selectedText().size())};
+    const auto done = autoInput(typed, autoInputSource(), state().autoInputPosition);
+    if (!done)
+        return;
+    cell->setText(done->text);
+    cell->setSelection(done->selStart + done->selLength, -done->selLength);
+    if (done->selLength == 0)
+        cell->setCursorPosition(done->selStart);
+}
+
+void EntryBar::textAutoInput(QPlainTextEdit* box)
+{
+    if (!box || !completionAllowed(m_app))
+        return;
+    QTextCursor c = box->textCursor();
+    const TypedText typed{box->toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+    const auto done = autoInput(typed, autoInputSource(), state().autoInputPosition);
+    if (!done)
+        return;
+    box->setPlainText(done->text);
+    QTextCursor n = box->textCursor();
+    n.setPosition(done->selStart + done->selLength);
+    n.setPosition(done->selStart, QTextCursor::KeepAnchor);
+    box->setTextCursor(n);
+}
+
+// ---- the edit bar --------------------------------------------------------------------------
+
+bool EntryBar::edittingFormat(MDIForm1& form)
+{
+    EditBarInput in;
+    const ShellState& s = m_app.state;
+    in.screenWidthPx = int(std::lround(1024 * s.screenScaleX));
+    in.screenHeightPx = int(std::lround(768 * s.screenScaleY));
+    in.mainWidthTwips = winui::pixelsToTwips(form.frameGeometry().width());
+    in.editBoxLeftBefore = winui::pixelsToTwips(form.Text2->x());
+    in.extraHeight = form.editBoxExtraHeight;
+    const QMap<QString, TwipRect> layout = edittingFormatLayout(in);
+    auto px = [](double twips) { return int(std::lround(twips / winui::twipsPerPixel)); };
+    for (auto r = layout.cbegin(); r != layout.cend(); ++r) {
+        QWidget* w = r.key() == QLatin1String("Picture3(1)") ? form.Picture3[1]
+                                                             : form.Picture3[1]->findChild<QWidget*>(r.key());
+        if (!w)
+            continue;
+        const TwipRect& t = r.value();
+        QRect g = w->geometry();
+        if (t.left >= 0)
+            g.moveLeft(px(t.left));
+        if (t.top >= 0)
+            g.moveTop(px(t.top));
+        if (t.width >= 0)
+            g.setWidth(std::max(1, px(t.width)));
+        if (t.height >= 0)
+            g.setHeight(std::max(1, px(t.height)));
+        if (w == form.Picture3[1])
+            w->setFixedHeight(g.height());
+        else
+            w->setGeometry(g);
+    }
+    const QStringList groups = m_app.options.text(textMemoryGroupNames).split(QChar(1));
+    for (int i = 0; i < 5 && groups.size() == 5; ++i) {
+        if (groups[i].isEmpty())
+            continue;
+        form.Option1[std::size_t(i)]->setText(groupButtonCaption(groups[i]));
+        form.Option1[std::size_t(i)]->setToolTip(groups[i]);
+    }
+    form.Check1->setChecked(m_app.options.flag(flagAutoGroup));
+    return true;
+}
+
+// ---- installation --------------------------------------------------------------------------
+
+FunctionItems& EntryBar::functionItems()
+{
+    if (!m_functionItems)
+        m_functionItems = std::make_unique<FunctionItems>(*this, m_app);
+    return *m_functionItems;
+}
+
+void installEntryBar(Velk6App& app)
+{
+    auto bar = std::make_unique<EntryBar>(app);
+    EntryBar* raw = bar.get();
+    app.services.entryBar = std::move(bar);
+    if (auto* host = dynamic_cast<computation::ComputationHost*>(app.services.computation.get())) {
+        host->useEntryBarItems(raw->functionItems());
+        host->seams.fieldSlot = [&app](int c) { return app.listing.fieldSlots.value(c); };
+    }
+}
+
+} // namespace velk6::entrybar

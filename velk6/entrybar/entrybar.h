@@ -1,0 +1,144 @@
+#pragma once
+// The entry bar in the running program: the services the shell, the document
+// windows and the computation call (layout, binding, refresh, the lock, the
+// editing focus cycle, completion), over the application object's model
+// (Velk6App::listing) and the item controls on the main window's bar.
+#include "velk6/entrybar/autoinput.h"
+#include "velk6/entrybar/entrycellrouter.h"
+#include "velk6/shell/services.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace computation {
+class CustomFunctions;
+class AppCalculation;
+}
+
+namespace velk6 {
+class Velk6App;
+}
+
+namespace velk6::entrybar {
+
+class EntryBarItems;
+class FunctionItems;
+struct EntryBarState;
+struct Questions;
+
+class EntryBar : public EntryBarServices {
+public:
+    explicit EntryBar(Velk6App& app);
+    ~EntryBar() override;
+
+    // ---- services ------------------------------------------------------------
+    bool edittingFormat(MDIForm1& form) override;
+    int layoutListing(int mode, bool presetCount, bool noRefresh) override;
+    void refreshListing(const QString& tableName, int kind) override;
+    int focusedCell() const override { return m_focusedCell; }
+    void focusCell(int item) override;
+    void setCellEvents(EntryCellEvents* events) override { m_router.setEvents(events); }
+    void windowActivated(int slot) override;
+    void windowDeactivated(int slot, const QString& caption) override;
+    void tableShown(int slot) override;
+    bool gridReachedLockedRecord(int slot) override;
+    void documentClosing(int slot) override;
+    bool locked() const override;
+
+    // ---- the bar ---------------------------------------------------------------
+    EntryBarState& state();
+    // The item controls, made on the main window's bar on first use.
+    EntryBarItems& items();
+    EntryCellRouter& router() { return m_router; }
+    // The items as the custom functions address them.
+    FunctionItems& functionItems();
+
+    // bindListingItem(assign, fieldName, itemPos).
+    void bindListingItem(bool assign, const QString& fieldName, int item);
+    // The captions of items 0 .. itemCount as they stand.
+    QStringList captions();
+
+    // The lock toggle (锁定) and the click on the lock mark.
+    void lockToggle();
+    void labelLockClick();
+    // Puts the lock mark at an item, its font the caption's size + sizeBonus
+    // (5 when locking, 9 - 2 x lockMarkStyle when a cell gets the focus).
+    void placeLockMark(int item, double sizeBonus);
+
+    // changeEditter: true when the focus moved from the grid to an entry
+    // cell or to the edit box.
+    bool changeEditter();
+    // commitEditText: a confirmed text into the grid cell, the entry cell
+    // and the edit box of the current record.
+    void commitEditText(const QString& fieldCaption, const QString& text, bool alreadyEntered);
+    // textAutoInput on an entry cell or the edit box.
+    void textAutoInput(QLineEdit* cell);
+    void textAutoInput(QPlainTextEdit* box);
+
+    // The commands of the bar's menus (entrybarcommands.cpp).
+    void connectMenu() override;
+    void addListLoad();
+    void setListingShape(int mode);
+    void fontSizeCommand();
+    void fullGridCommand();
+    void itemWidthCommand();
+    void refreshCommand();
+    void insertFunctionCommand();
+    void nameFunctionCommand();
+    void switchListingIO();
+    void enterFillToggle();
+    // The six insert and delete operations (0 .. 5: row, column, item in the
+    // row, item in the column, delete row, delete column, item in the row,
+    // item in the column as listed in the View menu).
+    enum class Reshape { InsertRow, InsertColumn, InsertInRow, InsertInColumn, DeleteRow, DeleteColumn,
+                         DeleteInRow, DeleteInColumn };
+    void reshape(Reshape operation);
+    void addListingItem(int column, int item, int span);
+    void cancelListingItem(int item, bool quiet);
+
+    // Marks the active document modified and copies the options into its window.
+    void documentChanged();
+    Questions questions();
+
+private:
+    QWidget* owner();
+    int slot() const;
+    int kind() const;
+    QStringList columns();
+    bool refuseLocked(const QString& action);
+    void showLocked(bool on);
+    void refreshSteps(const QString& tableName, int kind);
+    AutoInputSource autoInputSource();
+
+    Velk6App& m_app;
+    QPointer<EntryBarItems> m_items;
+    EntryCellRouter m_router;
+    std::unique_ptr<FunctionItems> m_functionItems;
+    int m_focusedCell = 0;
+    int m_fieldMenuKind = 0;
+    // The texts of the column completion searches, read for one current record.
+    struct ColumnTexts {
+        bool valid = false;
+        const void* recordSet = nullptr;
+        QString source;
+        int column = 0;
+        int count = 0;
+        int current = 0;
+        QStringList texts;
+    } m_columnTexts;
+    int m_activeSlot = 0;         // the window activated last
+    bool m_onLockedRecord = false;
+    bool m_menusConnected = false;
+};
+
+// Installs the entry bar into the application's services and hands its
+// items to the computation.
+void installEntryBar(Velk6App& app);
+
+} // namespace velk6::entrybar
