@@ -408,6 +408,10 @@ void ContentPicker::fillContentList()
     const QString source = m_host->sourceTable();
     const QString q = quoteFor(source, item);
     QStringList entries;
+    if (m_host->ownContent(m_mode, item, q, entries)) {
+        content->addItems(entries);
+        return;
+    }
     switch (m_mode) {
     case PickerMode::Sql:
         entries << QStringLiteral(" select * from ") + source + u' ' << sqlWords();
@@ -415,33 +419,9 @@ void ContentPicker::fillContentList()
     case PickerMode::Functions:
         entries = functionWords();
         break;
-    case PickerMode::Rcdf: {
-        if (item.isEmpty() || !m_rows.isOpen() || !m_rows.field(item).isValid())
-            break;
-        // The rows of the chosen table in their order, read for the one
-        // column only and in one pass (a union is read whole, never row by
-        // row through its keys).
-        db::Recordset column;
-        if (!column.open(m_rows.connection(),
-                         QStringLiteral("select [") + item + QStringLiteral("] from [") + m_rowsTable +
-                             QStringLiteral("] union all select null from [") + m_rowsTable + QStringLiteral("] where 1=2"), {},
-                         db::CursorType::Static, db::LockType::ReadOnly))
-            break;
-        SeenText seen;
-        QSet<QString> values;   // a value met before is always found in seen again
-        for (; !column.eof(); (void)column.moveNext()) {
-            const QString value = column.text(0);
-            if (values.contains(value))
-                continue;
-            values.insert(value);
-            const QString entry = q + value + q;
-            if (seen.contains(entry))
-                continue;
-            entries << entry;
-            seen.append(entry);
-        }
+    case PickerMode::Rcdf:
+        entries = columnValues(item, q);
         break;
-    }
     case PickerMode::Values: {
         entries = fixedConstants(item, text::clock::now());
         if (item == QStringLiteral("罐号")) {
@@ -456,6 +436,36 @@ void ContentPicker::fillContentList()
     }
     sortContent(entries);
     content->addItems(entries);
+}
+
+QStringList ContentPicker::columnValues(const QString& item, const QString& q)
+{
+    QStringList entries;
+    if (item.isEmpty() || !m_rows.isOpen() || !m_rows.field(item).isValid())
+        return entries;
+    // The rows of the chosen table in their order, read for the one column
+    // only and in one pass (a union is read whole, never row by row through
+    // its keys).
+    db::Recordset column;
+    if (!column.open(m_rows.connection(),
+                     QStringLiteral("select [") + item + QStringLiteral("] from [") + m_rowsTable +
+                         QStringLiteral("] union all select null from [") + m_rowsTable + QStringLiteral("] where 1=2"), {},
+                     db::CursorType::Static, db::LockType::ReadOnly))
+        return entries;
+    SeenText seen;
+    QSet<QString> values;   // a value met before is always found in seen again
+    for (; !column.eof(); (void)column.moveNext()) {
+        const QString value = column.text(0);
+        if (values.contains(value))
+            continue;
+        values.insert(value);
+        const QString entry = q + value + q;
+        if (seen.contains(entry))
+            continue;
+        entries << entry;
+        seen.append(entry);
+    }
+    return entries;
 }
 
 void ContentPicker::itemClicked()
@@ -504,7 +514,10 @@ bool ContentPicker::eventFilter(QObject* watched, QEvent* event)
             return false;
         m_tipRow = row;
         const QListWidgetItem* it = list->item(row);
-        const Tip tip = contentTip(it ? it->text() : QString(), m_host->sourceTable());
+        const QString entry = it ? it->text() : QString();
+        if (m_host->showOwnTip(list, entry))
+            return false;
+        const Tip tip = contentTip(entry, m_host->sourceTable());
         QString html = QStringLiteral("<b>") + tip.title.toHtmlEscaped() + QStringLiteral("</b><br>") +
                        tip.text.toHtmlEscaped();
         html.replace(QStringLiteral("\n"), QStringLiteral("<br>"));

@@ -25,6 +25,11 @@ namespace gaugetab { class _velktankRdqn; }
 
 namespace reportpick {
 
+enum class PickerMode { Values = 0, Sql = 1, Rcdf = 2, Functions = 3 };
+
+// Title and text of the balloon tip over a content entry.
+struct Tip { QString title, text; };
+
 class PickerHost {
 public:
     virtual ~PickerHost() = default;
@@ -40,9 +45,18 @@ public:
     // double quotes) and the script lines whose marks give macro references.
     virtual QString sourceTable() { return {}; }
     virtual QStringList scriptLines() { return {}; }
+    // A host with content lists of its own (the query program) fills the
+    // entries of a mode itself, in the order shown, and returns true; the
+    // picker then neither adds nor sorts. item is the chosen column ("" when
+    // none), q its quote.
+    virtual bool ownContent(PickerMode, const QString& /*item*/, const QString& /*q*/, QStringList& /*entries*/)
+    {
+        return false;
+    }
+    // A host with tips of its own shows the tip over a content entry itself
+    // (or none) and returns true; otherwise the designer's tip is shown.
+    virtual bool showOwnTip(QListWidget* /*contentList*/, const QString& /*entry*/) { return false; }
 };
-
-enum class PickerMode { Values = 0, Sql = 1, Rcdf = 2, Functions = 3 };
 
 // The record tables in the order of the host's table choices.
 QStringList recordTables();   // 汇总 罐明细 管线明细 流量计明细 车船明细
@@ -80,8 +94,7 @@ private:
 };
 // Sorts as the content list shows: Chinese collation, letter case ignored.
 void sortContent(QStringList& entries);
-// Title and text of the balloon tip over the content entry s.
-struct Tip { QString title, text; };
+// The designer's tip over the content entry s.
 Tip contentTip(QString s, const QString& sourceTable);
 // " " + text + " " in place of the selection; the caret right behind text.
 void insertAtCaret(QPlainTextEdit* box, const QString& text);
@@ -102,6 +115,11 @@ public:
 
     void fillItemList(const QString& table);
     void fillContentList();
+    // The values of column item in the rows of the table last chosen, each
+    // as q+value+q and once, in the order of their first row (RCDF mode).
+    QStringList columnValues(const QString& item, const QString& q);
+    // The names of the enabled tanks (none without the capacity-table object).
+    QStringList tankNames();
     // The host's table choice: item list refilled, the table's rows opened.
     void chooseTable(const QString& table);
     // The host's mode choice.
@@ -117,7 +135,6 @@ private:
     void itemClicked();
     void listFocused(int index);
     void insertSelected(int index);
-    QStringList tankNames();
 
     PickerHost* m_host;
     PickerMode m_mode = PickerMode::Values;

@@ -60,6 +60,8 @@ void PreviewGrid::ensureLoaded()
     m_loaded = true;
     if (m_host)
         m_host->previewLoaded(this);
+    if (m_host && !m_host->restoresPlacement())
+        return;
     const double left = storedNumber(QStringLiteral("Left"), 1);
     const double top = storedNumber(QStringLiteral("Top"), 1);
     move(winui::twipsToPixels(int(left)), winui::twipsToPixels(int(top)));
@@ -81,29 +83,34 @@ db::Status PreviewGrid::fill(const db::Connection& conn, const QString& query,
     ensureLoaded();
     unbind();
     // The query is the user's text: it runs on a read-only connection, so
-    // it can read the document copy and nothing else.
+    // it can read the document copy and nothing else (a host whose database
+    // is a private copy may let it write there).
     db::Connection readOnly;
     db::Status st;
     if (!conn.isOpen())
         st = db::Status::failure(3704);
-    else if (conn.readOnly())
+    else if (conn.readOnly() || (m_host && !m_host->readOnlyQueries()))
         readOnly = conn;
     else
         st = readOnly.open(conn.path(), db::Connection::Mode::ReadOnly);
     db::Recordset rs;
     if (st)
         st = rs.open(readOnly, query, {}, db::CursorType::Static, db::LockType::ReadOnly);
-    if (st && !rs.isOpen())
+    // A statement that returns no rows ran (only where writing is allowed):
+    // the grid stays empty.
+    if (st && !rs.isOpen() && (!m_host || m_host->readOnlyQueries()))
         st = db::Status::failure(3704, query);
     show();
     if (st)
         m_model->bind(std::move(rs));
     m_caption->setText(gridCaption);
-    setWindowTitle(QStringLiteral("筛选自< ") + documentPath + QStringLiteral(" >"));
+    m_caption->setVisible(!gridCaption.isEmpty());
+    setWindowTitle(m_host ? m_host->windowTitleFor(documentPath)
+                          : PreviewHost().windowTitleFor(documentPath));
     if (!st)
         common::myMsgBox(this, QStringLiteral("数据库拒绝了这条查询：\n") + st.message() +
                                    QStringLiteral("\n\n查询语句：\n") + query,
-                         QStringLiteral("预览"), 16);
+                         m_host ? m_host->messageTitle() : QStringLiteral("预览"), 16);
     return st;
 }
 

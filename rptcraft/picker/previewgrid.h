@@ -22,6 +22,17 @@ public:
     virtual void previewLoaded(PreviewGrid*) {}
     // The window was closed: rows released, placement stored.
     virtual void previewClosed(PreviewGrid*) {}
+    // How the host's window behaves: whether it opens at its stored place
+    // (or where it was designed), whether its statements may write into the
+    // database they run on (a private copy), the title of its messages and
+    // its caption for a document.
+    virtual bool restoresPlacement() const { return true; }
+    virtual bool readOnlyQueries() const { return true; }
+    virtual QString messageTitle() const { return QStringLiteral("预览"); }
+    virtual QString windowTitleFor(const QString& documentPath) const
+    {
+        return QStringLiteral("筛选自< ") + documentPath + QStringLiteral(" >");
+    }
 };
 
 class PreviewGrid : public QWidget {
@@ -33,8 +44,8 @@ public:
     static QString settingsSection();   // "查看"
 
     // Releases the rows of the last view (loads the window first when it is
-    // not loaded), runs the query as one read-only statement on the database
-    // of conn, shows the window and its captions. A query the database refuses
+    // not loaded), runs the query as one statement on the database of conn
+    // (read-only unless the host allows writing), shows the window and its captions. A query the database refuses
     // leaves the grid empty and shows the database's error with the statement;
     // the result is the query's status.
     db::Status fill(const db::Connection& conn, const QString& query, const QString& gridCaption,

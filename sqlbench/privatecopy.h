@@ -1,0 +1,31 @@
+#pragma once
+// sqlbench's two private databases, made at its start and deleted at its
+// close: a copy of the open document's working copy, on which every query
+// runs, and its own copy of the template rcdf.modl for the column lists.
+#include "platform/db/dberror.h"
+
+#include <QString>
+
+namespace sqlbench {
+
+// The first free folder/<prefix><n><suffix> (n = 1, 2, ... without limit),
+// taken by creating it empty and exclusively, so that another program (or
+// another sqlbench) choosing a number at the same moment never gets the same
+// one. "" with *error set when the folder takes no new file.
+QString claimNumberedFile(const QString& folder, const QString& prefix, const QString& suffix, QString* error);
+
+// The first free programFolder/<n>.tmp: never a number velk6 uses for a
+// working copy.
+QString claimPrivateCopy(const QString& programFolder, QString* error);
+
+// Copies the database at source into target (an existing, empty file) with
+// SQLite's online backup: the copy is one consistent state of the source even
+// while another process writes it. A source that is not a database fails
+// with 3343; the target is then left as it was.
+db::Status backupDatabase(const QString& source, const QString& target);
+
+// programFolder + "/rcdf.modl." + this process's id + ".tmp": the template
+// unwrapped for this sqlbench alone.
+QString templateCopyPathFor(const QString& programFolder);
+
+} // namespace sqlbench

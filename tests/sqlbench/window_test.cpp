@@ -1,0 +1,348 @@
+// The query window on scripted boxes: start-up and its bad inputs, the saved
+// queries and their commands, runs and exports, closing and its reply.
+#include "sqlbench/form3.h"
+#include "sqlbench/privatecopy.h"
+#include "sqlbench/queryfile.h"
+#include "sqlbench/queryrun.h"
+
+#include "platform/db/recordset.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsx.h"
+#include "platform/workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/sheetview.h"
+#include "rptcraft/picker/recordsetmodel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/sqlbench/benchfixture.h"
+
+using namespace sqlbench;
+using common::ScriptedAnswer;
+using sqlbenchtest::readBytes;
+using sqlbenchtest::writeBytes;
+
+namespace {
+
+ScriptedAnswer button(int b)
+{
+    ScriptedAnswer a;
+    a.button = b;
+    return a;
+}
+
+class QueryWindow : public sqlbenchtest::BenchFolder {
+protected:
+    std::unique_ptr<Form3> start()
+    {
+        auto f = std::make_unique<Form3>(folder);
+        f->setNoticeSender([this](const QString& n) { notices << n; });
+        f->setBookOpener([this](const QString& b) { opened << b; });
+        f->Form_Load();
+        return f;
+    }
+    // Types into the SQL box as the user does (the box has the focus).
+    static void type(Form3& f, const QString& text)
+    {
+        f.activateWindow();
+        f.Text1->setFocus();
+        QApplication::processEvents();
+        f.Text1->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(f.Text1, Qt::Key_Delete);
+        else
+            f.Text1->insertPlainText(text);
+    }
+    static int gridRows(Form3& f) { return int(f.resultWindow()->model()->totalRows()); }
+    static QStringList column(Form3& f, int col)
+    {
+        QStringList out;
+        auto* m = f.resultWindow()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->data(m->index(r, col)).toString();
+        return out;
+    }
+
+    QStringList notices;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(QueryWindow, StartsOnPrivateCopiesAndClosingDeletesThemAndReplies)
+{
+    ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", "select * from 罐明细"}, {"乙", "select 1"}}, nullptr));
+    auto f = start();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("自定义查询 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(f->privateCopyPath(), path("2.tmp")) << "1.tmp is velk6's";
+    EXPECT_EQ(f->documentFullPath(), QStringLiteral("/data/文档,甲.rcdf")) << "read whole";
+    EXPECT_TRUE(QFile::exists(f->templateCopyPath()));
+    EXPECT_EQ(f->Combo2->count(), 2);
+    EXPECT_EQ(f->Text1->toPlainText(), QStringLiteral("select * from 罐明细"));
+    EXPECT_TRUE(f->Command3[3]->isEnabled());
+    EXPECT_EQ(f->height(), (Form3::kCollapsed.windowHeight - 420) / 15);
+
+    // The copy is the document as it stood at the start.
+    ASSERT_TRUE(work.execute("delete from 罐明细").ok());
+    db::Connection copy = f->queryConnection();
+    EXPECT_EQ(copy.scalar("select count(*) from 罐明细")->toInt(), 3);
+
+    const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
+    f->Command2_Click(2);
+    EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+    EXPECT_FALSE(QFile::exists(priv));
+    EXPECT_FALSE(QFile::exists(templ));
+    EXPECT_TRUE(QFile::exists(workPath)) << "velk6's copy is not sqlbench's";
+}
+
+TEST_F(QueryWindow, BadInputs)
+{
+    // No hand-over: the start-up error (OK goes on), then 查询 asks for a document.
+    QFile::remove(path("usercdf.tmp"));
+    {
+        auto f = start();
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("筛选条件"));
+        EXPECT_EQ(common::shownBoxes()[0].style, 49);
+        EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：")));
+        f->Command3_Click(0);
+        f->Text1->setPlainText("select * from 罐明细");
+        f->Command2_Click(0);
+        EXPECT_EQ(boxes().last(), QStringLiteral("查看|请先打开记录文件！\n"));
+        f->close();
+        EXPECT_EQ(notices.size(), 1);
+    }
+    // No template: its message, queries run, the assistant lists nothing.
+    common::scriptAnswers({});
+    writeHandOver(workPath, "/d/x.rcdf");
+    QFile::remove(db::templatePath(folder));
+    {
+        auto f = start();
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("自定义查询|发生错误,以下模板文件丢失：\n") + db::templatePath(folder) +
+                                       QStringLiteral("\n\n模板文件丢失会造成列表失败")});
+        EXPECT_EQ(common::shownBoxes()[0].style, 16);
+        f->Option3_Click(1);
+        EXPECT_EQ(f->List2[0]->count(), 0);
+        f->Option2_Click(2);
+        EXPECT_EQ(f->List2[1]->count(), 0);
+        EXPECT_EQ(f->tipObject(), nullptr);
+        f->Command3_Click(0);
+        f->Text1->setPlainText("select * from 罐明细");
+        f->Command2_Click(0);
+        EXPECT_EQ(gridRows(*f), 3);
+        f->close();
+    }
+    // A working copy that is not a database: Cancel closes the window, with the reply.
+    ASSERT_TRUE(db::writeTemplate(db::templatePath(folder)).ok());
+    writeBytes(path("7.tmp"), QByteArray(8192, 'z'));
+    writeHandOver(path("7.tmp"), "/d/x.rcdf");
+    common::scriptAnswers({button(2)});
+    notices.clear();
+    {
+        auto f = start();
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("筛选条件"));
+        const QString priv = f->privateCopyPath();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(QFile::exists(priv));
+    }
+}
+
+TEST_F(QueryWindow, EditingAndSavingQueries)
+{
+    ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", "select 1"}, {"甲", "select 2"}}, nullptr));
+    const QByteArray before = readBytes(queryFilePath(folder));
+    {
+        // 新建 and closing without typing: no question, nothing stored.
+        auto f = start();
+        f->Command3_Click(0);
+        EXPECT_EQ(f->Combo2->currentText(), QStringLiteral("新查询"));
+        EXPECT_EQ(f->Text1->toPlainText(), QString());
+        f->close();
+        EXPECT_TRUE(common::shownBoxes().isEmpty());
+    }
+    {
+        // Rename cancelled or emptied: unchanged. Delete answered No at closing: kept.
+        common::scriptAnswers({ScriptedAnswer{1, std::nullopt}, ScriptedAnswer{1, QString()},
+                               button(1), button(7)});
+        auto f = start();
+        f->Command3_Click(1);
+        f->Command3_Click(1);
+        EXPECT_EQ(f->Combo2->itemText(0), QStringLiteral("甲"));
+        EXPECT_FALSE(f->queriesChanged());
+        f->Command3_Click(3);
+        EXPECT_EQ(f->Combo2->itemText(0), QStringLiteral("(已标记为删除,退出时要保存才会彻底删除)"));
+        EXPECT_TRUE(f->queriesChanged());
+        f->close();
+        ASSERT_EQ(common::shownBoxes().size(), 4);
+        EXPECT_EQ(common::shownBoxes()[3].title, QStringLiteral("关闭"));
+        EXPECT_EQ(common::shownBoxes()[3].text, QStringLiteral("保存所有修改 ？"));
+        EXPECT_EQ(common::shownBoxes()[3].style, 67);
+        EXPECT_EQ(readBytes(queryFilePath(folder)), before);
+    }
+    {
+        // Delete the first, type three lines into the second, save with 保存.
+        common::scriptAnswers({button(1), button(6)});
+        auto f = start();
+        f->Command3_Click(3);
+        f->Combo2->setCurrentIndex(1);
+        f->Combo2_Click(1);
+        type(*f, "select 罐号\nfrom 罐明细\nwhere 罐号 = '1#罐'");
+        EXPECT_TRUE(f->queriesChanged());
+        f->Command2_Click(3);
+        EXPECT_EQ(common::shownBoxes()[1].style, 68);
+        EXPECT_FALSE(f->queriesChanged());
+        EXPECT_TRUE(f->editExpanded()) << "a save shows the editing part";
+        EXPECT_EQ(f->height(), (Form3::kExpanded.windowHeight - 420) / 15);
+        f->close();
+    }
+    const QList<SavedQuery> back = readQueryFile(queryFilePath(folder));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].name, QStringLiteral("甲"));
+    EXPECT_EQ(back[0].text, QStringLiteral("select 罐号\nfrom 罐明细\nwhere 罐号 = '1#罐'"));
+    {
+        // The next start shows it unchanged.
+        auto f = start();
+        EXPECT_EQ(f->Text1->toPlainText(), back[0].text);
+        f->close();
+    }
+}
+
+TEST_F(QueryWindow, SaveThatFailsIsReportedAndClosingAsksAgain)
+{
+    auto f = start();
+    f->Command3_Click(0);
+    type(*f, "select 1");
+    // A folder in the file's place refuses the new file.
+    ASSERT_TRUE(QFile::remove(queryFilePath(folder)));
+    ASSERT_TRUE(QDir().mkpath(queryFilePath(folder) + "/x"));
+    common::scriptAnswers({button(6), button(1), button(6), button(1), button(7)});
+    f->Command2_Click(3);
+    EXPECT_TRUE(f->queriesChanged());
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    EXPECT_EQ(common::shownBoxes()[1].style, 16);
+    EXPECT_TRUE(common::shownBoxes()[1].text.startsWith(QStringLiteral("自定义查询没有保存：\n")));
+    // Closing asks; a save that fails again keeps the window open.
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(notices.isEmpty());
+    // Declining closes it.
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(common::shownBoxes().size(), 5);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(QueryWindow, RunsAndRefusals)
+{
+    auto f = start();
+    f->Command3_Click(0);
+    struct Case { QString text; int rows; QString box; };
+    const Case cases[] = {
+        {"select * from 罐明细", 3, {}},
+        {"   select 明细号 from 罐明细 where 罐号 = '1#罐'", 2, {}},
+        // The literal is upper-cased; text compares without regard to case.
+        {"select 备注 from 罐明细 where 备注 = 'tk'", 2, {}},
+        {"select * from 罐明细 where 时间 > #2008-2-1#", 2, {}},
+        {"SELECT* from 罐明细", -1, QStringLiteral("查看|查询语句请以“SELECT ”开头！\n")},
+        {"update 罐明细 set 备注 = 'x'", -1, QStringLiteral("查看|查询语句请以“SELECT ”开头！\n")},
+        {"select 没有这列 from 罐明细", 0, QStringLiteral("查看|数据库拒绝了这条查询：")},
+        {"select * from 罐明细; delete from 罐明细", 0, QStringLiteral("查看|数据库拒绝了这条查询：")},
+    };
+    for (const Case& c : cases) {
+        common::scriptAnswers({});
+        f->Text1->setPlainText(c.text);
+        f->Command2_Click(0);
+        const QStringList shown = boxes();
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << c.text.toStdString() << shown.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1) << c.text.toStdString();
+            EXPECT_TRUE(shown[0].startsWith(c.box)) << shown[0].toStdString();
+            if (c.rows == 0)
+                EXPECT_TRUE(shown[0].endsWith(QStringLiteral("查询语句：\n") + sqlbench::runText(c.text))) << shown[0].toStdString();
+        }
+        if (c.rows >= 0)
+            EXPECT_EQ(gridRows(*f), c.rows) << c.text.toStdString();
+    }
+    EXPECT_EQ(f->resultWindow()->windowTitle(), QStringLiteral("/data/文档,甲.rcdf"));
+    EXPECT_EQ(column(*f, 0), QStringList()) << "the refused run left the grid empty";
+    // Nothing reached velk6's working copy.
+    EXPECT_EQ(work.scalar("select count(*) from 罐明细")->toInt(), 3);
+    // INTO writes into the private copy only.
+    common::scriptAnswers({});
+    f->Text1->setPlainText("select * into 备份 from 罐明细");
+    f->Command2_Click(0);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(f->queryConnection().table("备份").has_value());
+    EXPECT_FALSE(work.table("备份").has_value());
+    // Closing the result window releases its rows; the next run opens it again.
+    f->resultWindow()->close();
+    EXPECT_FALSE(f->resultWindow()->model()->isBound());
+    f->Text1->setPlainText("select * from 罐明细");
+    f->Command2_Click(0);
+    EXPECT_TRUE(f->resultWindow()->isVisible());
+    EXPECT_EQ(gridRows(*f), 3);
+    f->close();
+}
+
+TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
+{
+    auto f = start();
+    f->Command3_Click(0);
+    f->Check1->setChecked(true);
+    writeBytes(path("book1.xlsx"), "x");
+    f->Text1->setPlainText("select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
+    f->Command2_Click(0);
+    EXPECT_EQ(opened, QStringList{path("book2.xlsx")});
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("查看|查询结果已存为：\n") + path("book2.xlsx")});
+    workbook::Opened book = workbook::openWorkbook(path("book2.xlsx"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book.book->sheet(0).name(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(book.book->sheet(0).usedRange()->last.row, 3) << "a header and every row of both tanks";
+
+    // The private copy is gone: nothing is written, and the box says so.
+    common::scriptAnswers({});
+    opened.clear();
+    QFile::remove(f->privateCopyPath());
+    f->Text1->setPlainText("select * from 罐明细");
+    f->Command2_Click(0);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].style, 16);
+    EXPECT_FALSE(common::shownBoxes()[0].text.contains(QStringLiteral("查询结果已存为")));
+    EXPECT_FALSE(QFile::exists(path("book3.xlsx")));
+    f->close();
+}
+
+TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
+{
+    auto f = start();
+    f->Command3_Click(0);
+    f->Check1->setChecked(true);
+    f->Text1->setPlainText("select 明细号, 罐号, '1.5' as 数\nfrom 罐明细 order by 明细号");
+    bool waitedWhileFilling = false;
+    QObject watcher;
+    QTimer::singleShot(0, &watcher, [&] { waitedWhileFilling = f->exporting() && !f->Command2[0]->isEnabled() && !f->Command2[2]->isEnabled(); });
+    f->Command2_Click(0);
+    EXPECT_TRUE(waitedWhileFilling);
+    EXPECT_TRUE(boxes().isEmpty());
+    ASSERT_TRUE(f->workbookWindow());
+    workbook::Workbook* book = f->workbookWindow()->currentWorkbook();
+    ASSERT_TRUE(book);
+    EXPECT_TRUE(book->path.isEmpty()) << "not saved";
+    const workbook::Worksheet& s = book->sheet(0);
+    EXPECT_EQ(std::get<QString>(s.cell(0, 1)->value), QStringLiteral("罐号"));
+    EXPECT_EQ(std::get<QString>(s.cell(3, 0)->value), QStringLiteral("200801010000001003")) << "too many digits for a number";
+    EXPECT_EQ(std::get<double>(s.cell(3, 2)->value), 1.5) << "a text that reads as a number becomes one";
+    EXPECT_EQ(s.usedRange()->last.row, 3);
+    EXPECT_TRUE(f->Command2[0]->isEnabled());
+    f->close();
+}
