@@ -48,9 +48,9 @@ protected:
     {
         auto* c = new QLineEdit(&app->mainWindow());
         c->setObjectName(QStringLiteral("Text1(%1)").arg(item));
-        while (app->focus.itemFields.size() <= item)
-            app->focus.itemFields << QString();
-        app->focus.itemFields[item] = field;
+        while (app->listing.itemFields.size() <= item)
+            app->listing.itemFields << QString();
+        app->listing.itemFields[item] = field;
         return c;
     }
 

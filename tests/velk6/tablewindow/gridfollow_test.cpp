@@ -108,7 +108,7 @@ TEST_F(GridWork, PanelFourNamesSplitRowColumnAndNull)
 TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
 {
     Form12* w = detailView(3);
-    app->focus.itemFields = {"", "液位_m", "品名", "品名"};
+    app->listing.itemFields = {"", "液位_m", "品名", "品名"};
     app->mainWindow().action("View_编辑栏")->setChecked(true);
     app->mainWindow().action("View_记录清单")->setChecked(true);
     const int product = w->DataGrid1->columnIndex("品名");
@@ -120,13 +120,13 @@ TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
 
     entryBar->calls.clear();
     entryBar->bordered.clear();
-    app->mainWindow().lockSqlHead = "update 罐明细 set ";
+    (void)app->listing.lock.lock({1, 1, "罐明细", "x", QString(), {}, {}});
     w->reRowCol(true, true, true, true, product, 0, true, false);
     EXPECT_FALSE(entryBar->calls.contains("refreshListing 罐明细 1"));
     EXPECT_TRUE(entryBar->bordered.isEmpty());
     EXPECT_EQ(app->focus.currentItem, 0);
 
-    app->mainWindow().lockSqlHead.clear();
+    app->listing.lock.unlock();
     app->mainWindow().setPanelText(1, "hint");
     app->mainWindow().setPanelText(4, "kept");
     app->focus.funcEditItem = 2;

@@ -334,13 +334,12 @@ TEST_F(GridWork, ArrivingAtTheLockedRecordReadsTheTableAgain)
     tablewindow::RecordGrid* g = w->DataGrid1;
     ASSERT_TRUE(g->setBookmark(1));
     w->command("");
-    app->mainWindow().lockSqlHead = "update 罐明细 set ";
-    app->mainWindow().lockSqlWhere = " where 明细号 = '" + detailKey(3) + "'";
+    (void)app->listing.lock.lock({1, 1, "罐明细", detailKey(3), QString(), {}, {}});
     const db::Recordset* before = w->recordset();
     g->setBookmark(2);
     EXPECT_EQ(w->recordset(), before);
     g->setBookmark(3);
     EXPECT_NE(w->recordset(), before);   // a new query
     EXPECT_EQ(g->cellText(0, 0), detailKey(3));
-    app->mainWindow().lockSqlHead.clear();
+    app->listing.lock.unlock();
 }
