@@ -1,6 +1,7 @@
 #include "velk6/entrybar/entrybaritems.h"
 
 #include "velk6/entrybar/entrybarstate.h"
+#include "velk6/entrybar/entrycellrouter.h"
 
 #include "platform/text/vbconv.h"
 
@@ -80,11 +81,30 @@ void EntryBarItems::load(int i)
         text->setMaxLength(tt->maxLength());
         text->setFont(tt->font());
         connect(text, &QLineEdit::textChanged, this, [this, n] {
-            if (!m_state.listingRebuilding && m_onChange)
+            if (m_state.listingRebuilding)
+                return;
+            if (m_onChange)
                 m_onChange(n);
+            if (m_router)
+                m_router->events().Text1_Change(n);
         });
+        if (m_router) {
+            m_router->wire(label, EntryCellRouter::Control::Label1, n);
+            m_router->wire(text, EntryCellRouter::Control::Text1, n);
+        }
         m_labels << label;
         m_texts << text;
+    }
+}
+
+void EntryBarItems::setRouter(EntryCellRouter* router)
+{
+    m_router = router;
+    if (!router)
+        return;
+    for (int i = 1; i < m_labels.size(); ++i) {
+        router->wire(m_labels[i], EntryCellRouter::Control::Label1, i);
+        router->wire(m_texts[i], EntryCellRouter::Control::Text1, i);
     }
 }
 

@@ -17,6 +17,7 @@ class QWidget;
 namespace velk6::entrybar {
 
 struct EntryBarState;
+class EntryCellRouter;
 
 class EntryBarItems : public QObject {
 public:
@@ -30,6 +31,9 @@ public:
     // Runs for every change of a value box's text, programmatic ones
     // included, unless the model's listingRebuilding is set.
     void setChangeHandler(std::function<void(int)> handler) { m_onChange = std::move(handler); }
+    // Every loaded item's events (Text1_Change after the change handler)
+    // go to the router's handler.
+    void setRouter(EntryCellRouter* router);
 
     // Loads and places items 1 .. itemCount (unloading those beyond);
     // clearContents empties captions, texts and tips as layout modes 0 and 4 do.
@@ -49,6 +53,7 @@ private:
     QList<QLabel*> m_labels;
     QList<QLineEdit*> m_texts;
     std::function<void(int)> m_onChange;
+    EntryCellRouter* m_router = nullptr;
     QHash<QString, int> m_sizes;
 };
 

@@ -34,6 +34,10 @@ namespace velk6 {
 
 class MDIForm1;
 
+namespace entrybar {
+class EntryCellEvents;   // velk6/entrybar/entrycellevents.h
+}
+
 // The commands of other subsystems that the main window's controls run.
 enum class SeamCommand {
     ShowTable,        // MDIForm1.查看表 (grid window)
@@ -238,6 +242,9 @@ public:
     // moving the focus to a cell.
     virtual int focusedCell() const { return 0; }
     virtual void focusCell(int) {}
+    // The handlers of the entry cells' and the edit bar's events (null: none).
+    // The entry bar keeps the pointer and does not own it.
+    virtual void setCellEvents(entrybar::EntryCellEvents* events) { Q_UNUSED(events); }
 };
 
 // Modal dialogs of the other subsystems (filter, sort, password, print,

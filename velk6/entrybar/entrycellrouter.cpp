@@ -1,0 +1,257 @@
+#include "velk6/entrybar/entrycellrouter.h"
+
+#include "platform/winui/twips.h"
+
+#include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace velk6::entrybar {
+
+int shiftSum(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? kShiftMask : 0) + (m & Qt::ControlModifier ? kCtrlMask : 0)
+        + (m & Qt::AltModifier ? kAltMask : 0);
+}
+
+int virtualKeyCode(const QKeyEvent& e)
+{
+    const int k = e.key();
+    const bool keypad = e.modifiers() & Qt::KeypadModifier;
+    if (keypad && k >= Qt::Key_0 && k <= Qt::Key_9)
+        return 96 + (k - Qt::Key_0);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 65 + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return 48 + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Asterisk: return keypad ? 106 : 56;
+    case Qt::Key_Plus: return keypad ? 107 : 187;
+    case Qt::Key_Minus: return keypad ? 109 : 189;
+    case Qt::Key_Period: return keypad ? 110 : 190;
+    case Qt::Key_Slash: return keypad ? 111 : 191;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    default: return 0;
+    }
+}
+
+namespace {
+
+int buttonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return kLeftButton;
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return kMiddleButton;
+    default: return 0;
+    }
+}
+
+int buttonsCode(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? kLeftButton : 0) + (b & Qt::RightButton ? kRightButton : 0)
+        + (b & Qt::MiddleButton ? kMiddleButton : 0);
+}
+
+double twipsOf(qreal px) { return px * winui::twipsPerPixel; }
+
+} // namespace
+
+EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent) {}
+
+void EntryCellRouter::setEvents(EntryCellEvents* events) { m_events = events; }
+
+void EntryCellRouter::wire(QWidget* widget, Control control, int index)
+{
+    if (!widget || m_wired.contains(widget))
+        return;
+    m_wired.insert(widget, {control, index});
+    connect(widget, &QObject::destroyed, this, [this, widget] { m_wired.remove(widget); });
+    widget->installEventFilter(this);
+    if (control == Control::Label1)
+        widget->setAcceptDrops(true);
+    if (control == Control::Text2) {
+        if (auto* box = qobject_cast<QPlainTextEdit*>(widget))
+            connect(box, &QPlainTextEdit::textChanged, this, [this] { events().Text2_Change(); });
+    } else if (control == Control::Combo1) {
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            connect(combo, &QComboBox::activated, this, [this] { events().Combo1_Click(); });
+    }
+}
+
+bool EntryCellRouter::keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool press)
+{
+    int key = virtualKeyCode(*e);
+    const int shift = shiftSum(e->modifiers());
+    EntryCellEvents& h = events();
+    switch (c.control) {
+    case Control::Text1:
+        press ? h.Text1_KeyDown(c.index, key, shift) : h.Text1_KeyUp(c.index, key, shift);
+        break;
+    case Control::Text2:
+        if (!press)
+            return false;
+        h.Text2_KeyDown(key, shift);
+        break;
+    case Control::Combo1:
+        if (!press)
+            return false;
+        h.Combo1_KeyDown(key, shift);
+        break;
+    default:
+        return false;
+    }
+    if (key == 0 && virtualKeyCode(*e) != 0)
+        return true;   // swallowed
+    if (!press || e->text().isEmpty() || (c.control != Control::Text1 && c.control != Control::Text2))
+        return false;
+    const QString typed = e->text();
+    if (!typed.at(0).isPrint() && typed.at(0) != QLatin1Char('\r'))
+        return false;
+    int ascii = typed.at(0).unicode();
+    const int before = ascii;
+    c.control == Control::Text1 ? h.Text1_KeyPress(c.index, ascii) : h.Text2_KeyPress(ascii);
+    if (ascii == before)
+        return false;
+    // Swallowed or replaced: the control gets the handler's character instead.
+    if (ascii != 0 && ascii != '\r') {
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->insert(QString(QChar(ascii)));
+        else if (auto* box = qobject_cast<QPlainTextEdit*>(w))
+            box->insertPlainText(QString(QChar(ascii)));
+    }
+    return true;
+}
+
+bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto it = m_wired.constFind(watched);
+    if (it == m_wired.cend())
+        return false;
+    const Wired c = *it;
+    auto* w = static_cast<QWidget*>(watched);
+    EntryCellEvents& h = events();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return keyEvent(w, c, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+    case QEvent::FocusIn:
+        if (c.control == Control::Text1)
+            h.Text1_GotFocus(c.index);
+        else if (c.control == Control::Text2)
+            h.Text2_GotFocus();
+        return false;
+    case QEvent::FocusOut:
+        if (c.control == Control::Text1)
+            h.Text1_LostFocus(c.index);
+        else if (c.control == Control::Text2)
+            h.Text2_LostFocus();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        if (c.control == Control::Text1)
+            h.Text1_DblClick(c.index);
+        [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const double x = twipsOf(m->position().x());
+        const double y = twipsOf(m->position().y());
+        const int shift = shiftSum(m->modifiers());
+        const bool down = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        const int button = event->type() == QEvent::MouseMove ? buttonsCode(m->buttons()) : buttonCode(m->button());
+        using Mouse = void (EntryCellEvents::*)(int, int, int, double, double);
+        Mouse down1 = nullptr, move1 = nullptr, up1 = nullptr;
+        switch (c.control) {
+        case Control::Label1:
+            down1 = &EntryCellEvents::Label1_MouseDown;
+            move1 = &EntryCellEvents::Label1_MouseMove;
+            up1 = &EntryCellEvents::Label1_MouseUp;
+            break;
+        case Control::Label2:
+            down1 = &EntryCellEvents::Label2_MouseDown;
+            move1 = &EntryCellEvents::Label2_MouseMove;
+            up1 = &EntryCellEvents::Label2_MouseUp;
+            break;
+        case Control::Label3:
+            down1 = &EntryCellEvents::Label3_MouseDown;
+            move1 = &EntryCellEvents::Label3_MouseMove;
+            up1 = &EntryCellEvents::Label3_MouseUp;
+            break;
+        case Control::Label5:
+            if (event->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton
+                && w->rect().contains(m->position().toPoint()))
+                h.Label5_Click();
+            return false;
+        default:
+            return false;
+        }
+        Mouse f = down ? down1 : event->type() == QEvent::MouseMove ? move1 : up1;
+        (h.*f)(c.index, button, shift, x, y);
+        return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: {
+        if (c.control != Control::Label1)
+            return false;
+        if (event->type() == QEvent::DragLeave) {
+            h.Label1_DragOver(c.index, m_dragSource.data(), 0, 0, kDragLeave);
+            return false;
+        }
+        auto* d = static_cast<QDropEvent*>(event);
+        const double x = twipsOf(d->position().x());
+        const double y = twipsOf(d->position().y());
+        m_dragSource = d->source();
+        if (event->type() == QEvent::Drop) {
+            h.Label1_DragDrop(c.index, d->source(), x, y);
+        } else {
+            h.Label1_DragOver(c.index, d->source(), x, y,
+                              event->type() == QEvent::DragEnter ? kDragEnter : kDragOver);
+        }
+        d->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace velk6::entrybar

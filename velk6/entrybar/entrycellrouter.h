@@ -1,0 +1,44 @@
+#pragma once
+// Delivers the events of the entry cells and of the edit bar's controls to
+// the installed EntryCellEvents (a no-op one until a handler is installed).
+#include "velk6/entrybar/entrycellevents.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace velk6::entrybar {
+
+class EntryCellRouter : public QObject {
+public:
+    enum class Control { Text1, Label1, Text2, Combo1, Label2, Label3, Label5 };
+
+    explicit EntryCellRouter(QObject* parent = nullptr);
+
+    // null puts the no-op handler back. The router does not own it.
+    void setEvents(EntryCellEvents* events);
+    EntryCellEvents& events() const { return m_events ? *m_events : m_none; }
+
+    // Routes the control's events as `control`(index). Text1's change event
+    // is delivered by the entry bar items (it depends on listingRebuilding).
+    void wire(QWidget* widget, Control control, int index = 0);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Wired {
+        Control control;
+        int index;
+    };
+    bool keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool press);
+
+    QHash<QObject*, Wired> m_wired;
+    EntryCellEvents* m_events = nullptr;
+    QPointer<QObject> m_dragSource;   // of the drag in progress, for its leave
+    mutable EntryCellEvents m_none;
+};
+
+} // namespace velk6::entrybar
