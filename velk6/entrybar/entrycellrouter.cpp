@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -171,6 +172,19 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return keyEvent(w, c, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+    case QEvent::InputMethod:
+        if (c.control == Control::Text1) {
+            // The first event of a composition stands for the input-method
+            // process key (229) of a key-down.
+            auto* im = static_cast<QInputMethodEvent*>(event);
+            const bool composing = !im->preeditString().isEmpty();
+            if (composing && !w->property("composing").toBool()) {
+                int key = 229;
+                h.Text1_KeyDown(c.index, key, 0);
+            }
+            w->setProperty("composing", composing);
+        }
+        return false;
     case QEvent::FocusIn:
         if (c.control == Control::Text1)
             h.Text1_GotFocus(c.index);

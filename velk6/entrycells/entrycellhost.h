@@ -114,6 +114,11 @@ public:
     virtual void setInsertFunctionEnabled(bool enabled) { (void)enabled; }   // Label4(2) "＝"
     virtual void setMemoryListCaption(bool entryCell) { (void)entryCell; }  // Label2(1) and Label2(2)
     virtual void clearMemoryList() {}
+    virtual QString memoryListText() const { return {}; }          // Combo1's text part
+    virtual void setMemoryListText(const QString& text) { (void)text; }
+    // Replaces the edit box's selection by text, input method off, caret after it.
+    virtual void insertIntoEditBox(const QString& text) { (void)text; }
+    virtual QString gridColumnCaption() const { return {}; }       // caption of the current grid column
 
     // ---- rearranging the bar ----------------------------------------------------
     virtual bool fullGrid() const { return false; }            // 视图 > 录入栏设置 > 全网格
@@ -127,6 +132,7 @@ public:
     virtual void refreshBar() {}                                 // the bar refresh (layoutListing 4)
     virtual void sendTextToFun(const QString& text) { (void)text; }
     virtual void popupEntryMenu() {}                             // 录入栏右键
+    virtual QWidget* captionWidget(int item) const { (void)item; return nullptr; }   // Label1(item)
 
     // ---- the entry bar's lock to one record -----------------------------------
     virtual bool barLocked() const { return false; }

@@ -557,6 +557,79 @@ void EntryCells::groupStep(bool next)
         h.selectGroup(g >= 1 && g <= 4 ? g - 1 : 4);
 }
 
+// ---- the memory list ---------------------------------------------------------
+
+bool EntryCells::memoryListRefused()
+{
+    EntryCellHost& h = m_host;
+    if (!h.barLocked() || h.entry().editOrigin != 2)
+        return false;
+    errorBox(h, QStringLiteral("录入栏已被锁定，不能输入录入栏！"), QStringLiteral("记忆列表"));
+    return true;
+}
+
+void EntryCells::takeMemoryEntry()
+{
+    EntryCellHost& h = m_host;
+    const EntryState& st = h.entry();
+    const QString t = h.memoryListText();
+    if (t == QStringLiteral("【以下通用】:"))
+        return;
+    if (st.editOrigin < 0) {
+        h.insertIntoEditBox(t);
+    } else if (st.editOrigin == 2) {
+        if (h.funcEditItem() == st.currentItem && st.currentItem > 0)
+            h.setCellText(st.currentItem, t);
+        else
+            h.commitEditText(h.caption(st.currentItem), t, 0);
+    } else if (st.editOrigin == 1) {
+        h.commitEditText(h.gridColumnCaption(), t, 0);
+    }
+    h.markEdited();
+}
+
+void EntryCells::Combo1_KeyDown(int keyCode, int shift)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    if (memoryListRefused())
+        return;
+    switch (keyCode) {
+    case 13:
+        takeMemoryEntry();
+        break;
+    case 27:
+        h.setMemoryListText(st.originalCellText);
+        if (st.editOrigin == 2) {
+            h.setCellText(st.currentItem, st.originalCellText);
+            h.focusCell(st.currentItem);
+        } else if (st.editOrigin < 0) {
+            h.setEditBoxText(st.originalCellText);
+            h.focusEditBox();
+        } else if (st.editOrigin == 1) {
+            h.focusGrid();
+        }
+        break;
+    case 33: case 34: case 38: case 40:
+        st.comboClickCommits = false;
+        break;
+    case 37: case 39:
+        if (shift == 4)
+            groupStep(keyCode == 39);
+        break;
+    default:
+        break;
+    }
+}
+
+void EntryCells::Combo1_Click()
+{
+    EntryState& st = m_host.entry();
+    if (st.comboClickCommits && !memoryListRefused())
+        takeMemoryEntry();
+    st.comboClickCommits = true;
+}
+
 // ---- custom functions ------------------------------------------------------
 
 QString newFunctionName(const QString& caption, const QStringList& captions)

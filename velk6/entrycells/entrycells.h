@@ -29,6 +29,10 @@ public:
     // Shift is the sum of 1 Shift, 2 Ctrl, 4 Alt; the key is never swallowed.
     void Text1_KeyDown(int index, int keyCode, int shift);
 
+    // The memory list Combo1: keys and a click on an entry.
+    void Combo1_KeyDown(int keyCode, int shift);
+    void Combo1_Click();
+
     // The first input-method event of a composition in a cell acts as the
     // input-method process key (229) does.
     void compositionStarted(int index) { Text1_KeyDown(index, 229, 0); }
@@ -48,6 +52,8 @@ private:
     void beginFunctionEdit(int index, int keyCode);
     void finishFunctionEdit(int index);
     void abandonFunctionEdit(int index);
+    void takeMemoryEntry();
+    bool memoryListRefused();
 
     EntryCellHost& m_host;
 };

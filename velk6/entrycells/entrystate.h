@@ -26,6 +26,7 @@ struct EntryState {
     bool editChangeSeen = false;  // the commands were refreshed for this edit already
     int previewTipSlot = 0;       // 1 + balloon of the last preview, 0 none
     QString unitWarnings;         // entries of LF + message
+    bool comboClickCommits = true; // a click on a memory-list entry commits it
 };
 
 // unitWarnings: adding appends LF + m unless m is there; removing deletes every LF + m.
