@@ -47,7 +47,7 @@ void BM_Text1ChangePipelineReadEachKey(benchmark::State& state)
     host.table = 2;
     host.setItems({{QStringLiteral("管线号"), QStringLiteral("管线号")}});
     host.record = {{QStringLiteral("管线号"), QString()}};
-    host.state.editOrigin = 2;
+    host.focusState.editOrigin = 2;
     EntryCells cells(host);
     host.cells = &cells;
     int key = 0;

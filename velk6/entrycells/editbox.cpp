@@ -30,7 +30,7 @@ std::optional<int> EditBox::ullageReference() const
 
 QString EditBox::editedCaption() const
 {
-    const int item = m_host.entry().currentItem;
+    const int item = m_host.focus().currentItem;
     return item > 0 ? m_host.caption(item) : QString();
 }
 
@@ -41,15 +41,15 @@ void EditBox::Text2_GotFocus()
         return;
     EntryState& st = h.entry();
     h.setGridEnabled(false);
-    st.editOrigin = -std::abs(st.editOrigin);
+    h.focus().editOrigin = -std::abs(h.focus().editOrigin);
     h.setEditButtonsEnabled(true);
     h.setInsertFunctionEnabled(false);
     h.setMemoryListCaption(false);
     QString name;
-    if (st.editOrigin == -2) {
+    if (h.focus().editOrigin == -2) {
         name = editedCaption();
-        h.setEditBoxMaxLength(h.cellMaxLength(st.currentItem));
-    } else if (st.editOrigin == -1) {
+        h.setEditBoxMaxLength(h.cellMaxLength(h.focus().currentItem));
+    } else if (h.focus().editOrigin == -1) {
         name = h.fieldName(h.currentColumn());
         if (name == QStringLiteral("时间") || name == QStringLiteral("开始时间") || name == QStringLiteral("结束时间"))
             h.setEditBoxMaxLength(19);
@@ -58,7 +58,7 @@ void EditBox::Text2_GotFocus()
         else
             h.setEditBoxMaxLength(h.definedSize(name));
     }
-    st.keyItem = st.editOrigin;
+    h.focus().keyItem = h.focus().editOrigin;
     if (h.funcEditItem() > 0)
         h.setEditBoxMaxLength(0);
     h.setEditHelpCaption(QStringLiteral("(") + name + QStringLiteral(")") + kLf + kLf + QStringLiteral("回车键确认；") + kLf
@@ -77,14 +77,14 @@ void EditBox::Text2_Change()
 {
     EntryCellHost& h = m_host;
     EntryState& st = h.entry();
-    if (st.editOrigin >= 0 || st.editBoxClosing || h.funcEditItem() != 0) {
+    if (h.focus().editOrigin >= 0 || st.editBoxClosing || h.funcEditItem() != 0) {
         st.editChangeSeen = false;
-        if (h.autoHeight() && st.editOrigin > 0)
+        if (h.autoHeight() && h.focus().editOrigin > 0)
             h.autoSize();
         return;
     }
     h.setDocumentsEnabled(false);
-    st.editBoxBusy = true;
+    h.focus().editBoxBusy = true;
     if (!st.editChangeSeen) {
         h.refreshCommands();
         st.editChangeSeen = true;
@@ -155,10 +155,10 @@ void EditBox::Text2_KeyDown(int keyCode, int shift)
         h.changeEditter();
         break;
     case 187:
-        if (st.editOrigin == -2) {
+        if (h.focus().editOrigin == -2) {
             const QString cap = editedCaption();
             if (cap.isEmpty() || cap.startsWith(u'[')) {
-                m_cells.Text1_KeyDown(st.currentItem, 187, 0);
+                m_cells.Text1_KeyDown(h.focus().currentItem, 187, 0);
                 h.focusEditBox();
             }
         }
@@ -177,11 +177,11 @@ void EditBox::confirm()
     EntryState& st = h.entry();
     // A grid value is confirmed only while its record is in view; the test
     // comes first, so a refusal has written nothing (no note, no list value).
-    const bool refused = st.editOrigin == -1 && !h.currentRecordVisible();
+    const bool refused = h.focus().editOrigin == -1 && !h.currentRecordVisible();
     h.setEditButtonsEnabled(false);
-    st.editBoxBusy = false;
+    h.focus().editBoxBusy = false;
     h.setEditBoxMaxLength(65535);
-    st.keyItem = 0;
+    h.focus().keyItem = 0;
     h.setDocumentsEnabled(true);
     if (refused) {
         common::myMsgBox(h.owner(),
@@ -199,8 +199,8 @@ void EditBox::confirm()
     QString value = typed;
     const QString caption = editedCaption();
     if (const auto c = compoundInput(caption, typed, h.currentTable(), ullageReference())) {
-        if (st.currentItem > 0)
-            h.setCellTip(st.currentItem, typed);
+        if (h.focus().currentItem > 0)
+            h.setCellTip(h.focus().currentItem, typed);
         const QString remarks = remarksWithNote(h.field(QStringLiteral("备注")).value_or(QString()), c->note);
         const int remarksCell = h.fieldSlot(29);
         if (remarksCell > 0)
@@ -208,16 +208,16 @@ void EditBox::confirm()
         h.setField(QStringLiteral("备注"), remarks);
         value = c->value;
     }
-    if (st.editOrigin == -2) {
-        if (h.funcEditItem() == st.currentItem && st.currentItem > 0) {
-            h.setCellText(st.currentItem, value);
-            m_cells.Text1_KeyDown(st.currentItem, 13, 0);
+    if (h.focus().editOrigin == -2) {
+        if (h.funcEditItem() == h.focus().currentItem && h.focus().currentItem > 0) {
+            h.setCellText(h.focus().currentItem, value);
+            m_cells.Text1_KeyDown(h.focus().currentItem, 13, 0);
         } else if (!caption.isEmpty()) {
             h.commitEditText(caption, value, 0);
         }
-    } else if (st.editOrigin == -1) {
+    } else if (h.focus().editOrigin == -1) {
         h.commitEditText(h.fieldName(h.currentColumn()), value, 0);
-        st.editOrigin = 1;
+        h.focus().editOrigin = 1;
     }
     h.markEdited();
     st.editBoxClosing = false;
@@ -229,17 +229,17 @@ void EditBox::cancel()
     EntryState& st = h.entry();
     st.editBoxClosing = true;
     h.setDocumentsEnabled(true);
-    if (st.editOrigin == -2) {
-        m_cells.Text1_KeyDown(st.currentItem, 27, 0);
-    } else if (st.editOrigin == -1) {
+    if (h.focus().editOrigin == -2) {
+        m_cells.Text1_KeyDown(h.focus().currentItem, 27, 0);
+    } else if (h.focus().editOrigin == -1) {
         h.focusGrid();
-        st.editOrigin = 1;
+        h.focus().editOrigin = 1;
     }
     st.editBoxClosing = false;
     h.setEditButtonsEnabled(false);
-    st.editBoxBusy = false;
+    h.focus().editBoxBusy = false;
     h.setEditBoxMaxLength(65535);
-    st.keyItem = 0;
+    h.focus().keyItem = 0;
 }
 
 } // namespace velk6::entrycells

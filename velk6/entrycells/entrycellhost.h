@@ -28,6 +28,7 @@ public:
     virtual QWidget* owner() const { return nullptr; }   // the message boxes' owner
     virtual QString programFolder() const = 0;
     virtual bool optionFlag(int index) const = 0;
+    virtual velk6::EditFocus& focus() = 0;   // editOrigin, currentItem, keyItem ...
     virtual EntryState& entry() = 0;
     virtual int funcEditItem() const { return 0; }
     virtual void refreshCommands() {}

@@ -74,16 +74,16 @@ void EntryCells::Text1_Change(int index)
         return;
     }
     const QString col = h.itemField(index);
-    if (st.editOrigin == 2) {
+    if (h.focus().editOrigin == 2) {
         h.markEdited();
         h.setEditBoxText(s);
     }
     if (index != h.fieldSlot(14))
-        h.setCellColour(index, index == st.currentItem && st.editOrigin == 2 ? CellColour::windowBackground
+        h.setCellColour(index, index == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
                                                                                : CellColour::buttonFace);
     const int kind = std::abs(h.currentTable());
     checkColumn(index, col, s, kind);
-    if (st.keyItem == index) {
+    if (h.focus().keyItem == index) {
         h.textAutoInput(index);
         s = h.cellText(index);
     }
@@ -175,7 +175,7 @@ void EntryCells::levelUnitCheck(int cell)
         h.showBalloon(0, h.tankName() + QStringLiteral("液位错误："), kLf + levelWarning(), kRed, 3, cell);
         h.setCellColour(cell, CellColour::red);
     } else if (h.cellColour(cell) == CellColour::red) {
-        h.setCellColour(cell, cell == st.currentItem && st.editOrigin == 2 ? CellColour::windowBackground
+        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
                                                                          : CellColour::buttonFace);
     }
 }
@@ -228,7 +228,7 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
 {
     EntryCellHost& h = m_host;
     const EntryState& st = h.entry();
-    if (col.isEmpty() || st.editOrigin != 2 || st.modifierKeyDown)
+    if (col.isEmpty() || h.focus().editOrigin != 2 || h.focus().modifierKeyDown)
         return;
     if (h.barLocked() && !h.currentRecordLocked()) {
         h.writeThrough(index, h.cellText(index));
@@ -250,17 +250,17 @@ void EntryCells::Text1_LostFocus(int index)
         return;
     EntryState& st = h.entry();
     const bool cell = index > 0 && index <= h.itemCount();
-    if (st.currentItem < 0)
-        h.setCaptionItalic(-st.currentItem, false);
+    if (h.focus().currentItem < 0)
+        h.setCaptionItalic(-h.focus().currentItem, false);
     if (cell) {
         h.setCellBorder(index, false);
         if (index != h.funcEditItem() && h.cellColour(index) == CellColour::windowBackground)
             h.setCellColour(index, CellColour::buttonFace);
     }
     h.setInsertFunctionEnabled(false);
-    st.keyItem = 0;
+    h.focus().keyItem = 0;
     const QString caption = cell ? h.caption(index) : QString();
-    if (caption.startsWith(u'[') || h.statusText() != QStringLiteral("...") || st.editOrigin != 2)
+    if (caption.startsWith(u'[') || h.statusText() != QStringLiteral("...") || h.focus().editOrigin != 2)
         return;
     const QString s = cell ? h.cellText(index) : QString();
     const QString col = cell ? h.itemField(index) : QString();
@@ -342,15 +342,15 @@ void EntryCells::Text1_GotFocus(int index)
         h.toggleHeaderItalic();
     const bool showsTable = h.barShowsCurrentTable();
     const int bm = h.gridBookmark();
-    if ((st.editOrigin == 1 || st.editOrigin == -1) && showsTable) {
-        st.editOrigin = 2;
+    if ((h.focus().editOrigin == 1 || h.focus().editOrigin == -1) && showsTable) {
+        h.focus().editOrigin = 2;
         h.windowCommand(QStringLiteral("addSel") + QString::number(bm));
     }
-    st.editOrigin = 2;
+    h.focus().editOrigin = 2;
     h.setCellBorder(index, true);
     st.cellStatusColour = h.cellColour(index);
     h.setGridEnabled(false);
-    st.originalCellText = h.cellText(index);
+    h.focus().originalCellText = h.cellText(index);
     const QString field = h.itemField(index);
     h.setMemoryListCaption(true);
     const int cols = std::max(1, h.listingColumns());
@@ -371,14 +371,14 @@ void EntryCells::Text1_GotFocus(int index)
         h.setCellMaxLength(index, 65535);
         editable = true;
     }
-    st.currentItem = index;
+    h.focus().currentItem = index;
     editable = editable && (!h.adminLetter().trimmed().isEmpty() || !h.optionFlag(23));
     h.setCellLocked(index, !editable);
     const QString caption = h.caption(index);
     if (caption.startsWith(u'[') && h.optionFlag(34)) {
         h.setEditBoxText(h.cellTip(index));
     } else {
-        QString shown = st.originalCellText;
+        QString shown = h.focus().originalCellText;
         shown.replace(QChar(29), QChar(9)).replace(QChar(28), QStringLiteral("\r\n"));
         h.setEditBoxText(shown);
     }
@@ -398,15 +398,15 @@ void EntryCells::Text1_GotFocus(int index)
         h.pointGrid(h.optionFlag(26));
     h.setCellInputMethod(index, !field.isEmpty() && !field.contains(QStringLiteral("时间"))
                                     && !field.contains(u'_') && !field.contains(u'％'));
-    if (h.cellText(index).isEmpty() && h.optionFlag(33) && st.enterPressed && editable) {
+    if (h.cellText(index).isEmpty() && h.optionFlag(33) && h.focus().enterPressed && editable) {
         h.carryForward(index, h.optionFlag(35));
         h.selectCellText(index);
     }
-    st.enterPressed = false;
+    h.focus().enterPressed = false;
     h.refreshCommands();
 }
 
-void EntryCells::Text1_MouseDown(int) { m_host.entry().modifierKeyDown = false; }
+void EntryCells::Text1_MouseDown(int) { m_host.focus().modifierKeyDown = false; }
 
 // ---- keys ------------------------------------------------------------------
 
@@ -414,8 +414,8 @@ void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
 {
     EntryCellHost& h = m_host;
     EntryState& st = h.entry();
-    st.modifierKeyDown = shift > 1;
-    st.keyItem = index;
+    h.focus().modifierKeyDown = shift > 1;
+    h.focus().keyItem = index;
     if (!h.slotActive())
         return;
     const bool editingThis = h.funcEditItem() == index && index > 0;
@@ -464,7 +464,7 @@ void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
         break;
     case 84:
         if (shift == 2 && h.caption(index).contains(QStringLiteral("时间"))) {
-            st.modifierKeyDown = false;
+            h.focus().modifierKeyDown = false;
             h.setCellText(index, h.detailTime(h.cellText(index), false, QString()));
             h.markEdited();
         }
@@ -493,10 +493,10 @@ void EntryCells::enterSteps(int index, bool forward)
 {
     EntryCellHost& h = m_host;
     EntryState& st = h.entry();
-    st.enterPressed = true;
+    h.focus().enterPressed = true;
     h.combo1Save();
     const QString caption = h.caption(index);
-    if (h.statusText() == QStringLiteral("...") && !caption.isEmpty() && st.editOrigin == 2)
+    if (h.statusText() == QStringLiteral("...") && !caption.isEmpty() && h.focus().editOrigin == 2)
         h.commitEditText(caption, h.cellText(index), -1);
     const int target = walkTarget(index, forward, h.listingMode(), h.listingColumns(), h.itemCount(),
                                   [&](int i) { return h.isInputItem(i); });
@@ -508,7 +508,7 @@ void EntryCells::escSteps(int index)
 {
     EntryCellHost& h = m_host;
     if (!h.panel(4).contains(QStringLiteral("计算完毕"))) {
-        h.setCellText(index, h.entry().originalCellText);
+        h.setCellText(index, h.focus().originalCellText);
         Text1_LostFocus(index);
         Text1_GotFocus(index);
     }
@@ -562,7 +562,7 @@ void EntryCells::groupStep(bool next)
 bool EntryCells::memoryListRefused()
 {
     EntryCellHost& h = m_host;
-    if (!h.barLocked() || h.entry().editOrigin != 2)
+    if (!h.barLocked() || h.focus().editOrigin != 2)
         return false;
     errorBox(h, QStringLiteral("录入栏已被锁定，不能输入录入栏！"), QStringLiteral("记忆列表"));
     return true;
@@ -575,14 +575,14 @@ void EntryCells::takeMemoryEntry()
     const QString t = h.memoryListText();
     if (t == QStringLiteral("【以下通用】:"))
         return;
-    if (st.editOrigin < 0) {
+    if (h.focus().editOrigin < 0) {
         h.insertIntoEditBox(t);
-    } else if (st.editOrigin == 2) {
-        if (h.funcEditItem() == st.currentItem && st.currentItem > 0)
-            h.setCellText(st.currentItem, t);
+    } else if (h.focus().editOrigin == 2) {
+        if (h.funcEditItem() == h.focus().currentItem && h.focus().currentItem > 0)
+            h.setCellText(h.focus().currentItem, t);
         else
-            h.commitEditText(h.caption(st.currentItem), t, 0);
-    } else if (st.editOrigin == 1) {
+            h.commitEditText(h.caption(h.focus().currentItem), t, 0);
+    } else if (h.focus().editOrigin == 1) {
         h.commitEditText(h.gridColumnCaption(), t, 0);
     }
     h.markEdited();
@@ -599,14 +599,14 @@ void EntryCells::Combo1_KeyDown(int keyCode, int shift)
         takeMemoryEntry();
         break;
     case 27:
-        h.setMemoryListText(st.originalCellText);
-        if (st.editOrigin == 2) {
-            h.setCellText(st.currentItem, st.originalCellText);
-            h.focusCell(st.currentItem);
-        } else if (st.editOrigin < 0) {
-            h.setEditBoxText(st.originalCellText);
+        h.setMemoryListText(h.focus().originalCellText);
+        if (h.focus().editOrigin == 2) {
+            h.setCellText(h.focus().currentItem, h.focus().originalCellText);
+            h.focusCell(h.focus().currentItem);
+        } else if (h.focus().editOrigin < 0) {
+            h.setEditBoxText(h.focus().originalCellText);
             h.focusEditBox();
-        } else if (st.editOrigin == 1) {
+        } else if (h.focus().editOrigin == 1) {
             h.focusGrid();
         }
         break;
@@ -704,7 +704,7 @@ void EntryCells::abandonFunctionEdit(int index)
     h.setPanel(4, QString());
     h.setPanel(1, QString());
     h.endFunctionEdit();
-    h.entry().originalCellText = h.cellText(index);
+    h.focus().originalCellText = h.cellText(index);
     h.setCellColour(index, CellColour::buttonFace);
     h.focusCell(index);
 }

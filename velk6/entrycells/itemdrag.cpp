@@ -36,7 +36,7 @@ void ItemDrag::Label1_DragOver(int index)
 {
     EntryCellHost& h = m_host;
     EntryState& st = h.entry();
-    if (!h.slotActive() || h.funcEditItem() > 0 || st.draggedItem > 0 || st.currentItem < 0)
+    if (!h.slotActive() || h.funcEditItem() > 0 || st.draggedItem > 0 || h.focus().currentItem < 0)
         return;
     if (h.caption(index).isEmpty() && !h.fullGrid())
         return;
@@ -44,7 +44,7 @@ void ItemDrag::Label1_DragOver(int index)
     st.draggedItem = index;
     h.focusCell(index);
     h.selectCellText(index);
-    st.currentItem = -index;
+    h.focus().currentItem = -index;
 }
 
 void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
@@ -61,11 +61,11 @@ void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
         h.setCaptionItalic(index, false);
         return;
     }
-    const int s = st.draggedItem > 0 ? st.draggedItem : (st.currentItem < 0 ? -st.currentItem : 0);
+    const int s = st.draggedItem > 0 ? st.draggedItem : (h.focus().currentItem < 0 ? -h.focus().currentItem : 0);
     if (s <= 0)
         return;
     st.draggedItem = 0;
-    st.currentItem = s;
+    h.focus().currentItem = s;
     const QString moving = h.caption(s);
     const bool allowed = sourceCaption == moving && s != index && !moving.isEmpty()
                          && (!h.adminLetter().trimmed().isEmpty() || !h.optionFlag(23));
@@ -94,7 +94,7 @@ void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
     h.setCaptionItalic(s, false);
     h.setCaptionItalic(index, false);
     h.setCaptionUnderline(index, false);
-    st.currentItem = index;
+    h.focus().currentItem = index;
     const QString field = h.itemField(index);
     h.setCellMaxLength(index, entrybar::itemMaxLength(field, h.definedSize(field)));
 }
@@ -105,8 +105,8 @@ void ItemDrag::Label1_MouseDown(int index, int button)
     EntryState& st = h.entry();
     if (!h.slotActive() || button != 2 || h.funcEditItem() > 0)
         return;
-    if (st.currentItem < 0)
-        h.setCaptionItalic(-st.currentItem, false);
+    if (h.focus().currentItem < 0)
+        h.setCaptionItalic(-h.focus().currentItem, false);
     if (st.draggedItem > 0)
         h.setCaptionItalic(st.draggedItem, false);
     st.draggedItem = 0;
@@ -118,9 +118,9 @@ void ItemDrag::Label1_MouseDown(int index, int button)
             focus(index);
     }
     h.focusCell(index);
-    st.currentItem = index;
+    h.focus().currentItem = index;
     h.refreshCommands();
-    if (!st.editBoxBusy)
+    if (!h.focus().editBoxBusy)
         h.popupEntryMenu();
 }
 

@@ -111,7 +111,7 @@ void judgeProduct(EntryCellHost& h, const QString& enterText)
         offer(h, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
               QStringLiteral("自动保温"));
     }
-    if (std::abs(h.entry().editOrigin) == 2)
+    if (std::abs(h.focus().editOrigin) == 2)
         h.refreshListing();
 }
 

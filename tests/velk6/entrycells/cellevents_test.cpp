@@ -58,8 +58,8 @@ TEST_F(RoutedEvents, EnterInTheEditBoxConfirmsWithoutALineBreak)
     router.setEvents(&events);
     QPlainTextEdit box;
     router.wire(&box, velk6::entrybar::EntryCellRouter::Control::Text2);
-    h.state.editOrigin = -2;
-    h.state.currentItem = 1;
+    h.focusState.editOrigin = -2;
+    h.focusState.currentItem = 1;
     h.editBox = QStringLiteral("T1");
     box.setPlainText(QStringLiteral("T1"));
     QTest::keyClick(&box, Qt::Key_Return);
@@ -70,8 +70,8 @@ TEST_F(RoutedEvents, EnterInTheEditBoxConfirmsWithoutALineBreak)
 TEST_F(RoutedEvents, MemoryListKeysAndClicks)
 {
     h.setItems({{QStringLiteral("管线号"), QStringLiteral("管线号")}});
-    h.state.editOrigin = 2;
-    h.state.currentItem = 1;
+    h.focusState.editOrigin = 2;
+    h.focusState.currentItem = 1;
     h.listText = QStringLiteral("G1");
     EntryCells& c = events.cells();
     c.Combo1_KeyDown(40, 0);   // Down moves without committing
@@ -83,12 +83,12 @@ TEST_F(RoutedEvents, MemoryListKeysAndClicks)
     c.Combo1_KeyDown(13, 0);
     EXPECT_EQ(h.commits.size(), 1);
 
-    h.state.editOrigin = -2;   // the edit box: inserted at its caret
+    h.focusState.editOrigin = -2;   // the edit box: inserted at its caret
     h.listText = QStringLiteral("G2");
     c.Combo1_KeyDown(13, 0);
     EXPECT_EQ(h.inserted, QStringList{QStringLiteral("G2")});
 
-    h.state.editOrigin = 2;
+    h.focusState.editOrigin = 2;
     h.locked = true;
     c.Combo1_KeyDown(13, 0);
     EXPECT_EQ(h.commits.size(), 1);

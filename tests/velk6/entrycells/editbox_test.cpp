@@ -45,8 +45,8 @@ protected:
     // Focus item i, then the box, type and press the key.
     void edit(int i, const QString& typed, int key = 13)
     {
-        host.state.editOrigin = 2;
-        host.state.currentItem = i;
+        host.focusState.editOrigin = 2;
+        host.focusState.currentItem = i;
         box.Text2_GotFocus();
         host.editBox = typed;
         box.Text2_Change();
@@ -123,7 +123,7 @@ TEST_F(EditBoxTest, ConfirmStoresTheValueAndOneNote)
     EXPECT_EQ(host.record.value(QStringLiteral("备注")).toString(), QStringLiteral("旧(☆下尺7.500m ☆浸尺0.250m)"));
     EXPECT_EQ(host.items[3].text, host.record.value(QStringLiteral("备注")).toString());
     EXPECT_EQ(host.items[1].tip, QStringLiteral("7.5-0.25"));
-    EXPECT_FALSE(host.state.editBoxBusy);
+    EXPECT_FALSE(host.focusState.editBoxBusy);
 
     edit(2, QStringLiteral("20/21/22.5"));
     EXPECT_EQ(host.commits.last(), QStringLiteral("油温_℃|21.1666666666667|0"));
@@ -152,8 +152,8 @@ TEST_F(EditBoxTest, ARefusedConfirmationWritesNothing)
     EntryCells c(h);
     EditBox b(h, c);
     h.recordVisible = false;
-    h.state.currentItem = 1;
-    h.state.editOrigin = -1;
+    h.focusState.currentItem = 1;
+    h.focusState.editOrigin = -1;
     h.editBox = QStringLiteral("7.5-0.25");
     b.Text2_Change();
     b.Text2_KeyDown(13, 0);
@@ -172,7 +172,7 @@ TEST_F(EditBoxTest, PipelineFillsProductSilentlyAndAsksForInsulation)
 {
     writeBytes(dir.filePath("gxdat.dat"), text::toGbk(QStringLiteral("G7\x01" "100\x01" "0.3\x01" "柴油\x01" "有保温\r\n")));
     host.table = 2;
-    host.state.editOrigin = 2;
+    host.focusState.editOrigin = 2;
     host.record = {{QStringLiteral("品名"), QString()}, {QStringLiteral("保温"), QStringLiteral("无")}};
     common::scriptAnswers({{1}});
     judgeProduct(host, QStringLiteral("G7"));

@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        host.state.editOrigin = 2;
+        host.focusState.editOrigin = 2;
     }
 
     // Types text into item i as the control does: the key goes to the item first.
     void type(int i, const QString& text)
     {
-        host.state.keyItem = i;
-        host.state.currentItem = i;
+        host.focusState.keyItem = i;
+        host.focusState.currentItem = i;
         host.setCellText(i, text);
     }
 };
@@ -153,15 +153,15 @@ TEST_F(EntryCellsTest, WhatIsWrittenAndWhatIsOnlyJudged)
     host.setItems({{QStringLiteral("罐号"), QStringLiteral("罐号")}});
     host.record = {{QStringLiteral("罐号"), QString()}};
     host.sizes[QStringLiteral("罐号")] = 4;
-    host.state.editOrigin = 1;   // values shown from the grid
+    host.focusState.editOrigin = 1;   // values shown from the grid
     type(1, QStringLiteral("T1"));
     EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QString());
     EXPECT_EQ(host.editedMarks, 0);
-    host.state.editOrigin = 2;
-    host.state.modifierKeyDown = true;   // Ctrl+V
+    host.focusState.editOrigin = 2;
+    host.focusState.modifierKeyDown = true;   // Ctrl+V
     type(1, QStringLiteral("T2"));
     EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QString());
-    host.state.modifierKeyDown = false;
+    host.focusState.modifierKeyDown = false;
     type(1, QStringLiteral("T12345"));
     EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QStringLiteral("T12345"));
     ASSERT_EQ(common::shownBoxes().size(), 1);
@@ -298,7 +298,7 @@ TEST_F(EntryCellsTest, KeysCommitEscapeGroupsAndPasteNotice)
     cells.Text1_KeyDown(6, 13, 0);
     EXPECT_EQ(host.commits, QStringList{QStringLiteral("项6|x|-1")});
     EXPECT_EQ(host.focused, 2);
-    EXPECT_TRUE(host.state.enterPressed);
+    EXPECT_TRUE(host.focusState.enterPressed);
 
     cells.Text1_GotFocus(2);
     type(2, QStringLiteral("typed"));
@@ -312,11 +312,11 @@ TEST_F(EntryCellsTest, KeysCommitEscapeGroupsAndPasteNotice)
     }
 
     cells.Text1_KeyDown(1, 86, 2);
-    EXPECT_TRUE(host.state.modifierKeyDown);
+    EXPECT_TRUE(host.focusState.modifierKeyDown);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("粘贴"));
     cells.Text1_MouseDown(1);
-    EXPECT_FALSE(host.state.modifierKeyDown);
+    EXPECT_FALSE(host.focusState.modifierKeyDown);
 }
 
 // ---- 8.111 function keys ----------------------------------------------------
@@ -397,7 +397,7 @@ TEST_F(EntryCellsTest, DroppingAnItemKeepsTheFreeWidthOfTheRow)
     drag.Label1_DragOver(2);   // passing over another caption marks nothing more
     drag.Label1_DragDrop(2, QStringLiteral("液位_m"));
     EXPECT_EQ(h.calls, (QStringList{QStringLiteral("cancel(7,1)"), QStringLiteral("add(7,2,2)"), QStringLiteral("refresh")}));
-    EXPECT_EQ(h.state.currentItem, 2);
+    EXPECT_EQ(h.focusState.currentItem, 2);
 
     h.calls.clear();
     drag.Label1_DragOver(9);

@@ -69,6 +69,7 @@ class FakeHost : public EntryCellHost {
 public:
     QString folder;
     EntryState state;
+    velk6::EditFocus focusState;
     computation::VesselState vesselState;
     QHash<int, bool> flags;
     int table = 1;
@@ -110,6 +111,7 @@ public:
     QString programFolder() const override { return folder; }
     bool optionFlag(int i) const override { return flags.value(i); }
     EntryState& entry() override { return state; }
+    velk6::EditFocus& focus() override { return focusState; }
     int funcEditItem() const override { return funcItem; }
     bool slotActive() const override { return true; }
     int currentTable() const override { return table; }
