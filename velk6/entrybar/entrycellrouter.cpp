@@ -212,6 +212,11 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
         const int button = event->type() == QEvent::MouseMove ? buttonsCode(m->buttons()) : buttonCode(m->button());
         using Mouse = void (EntryCellEvents::*)(int, int, int, double, double);
         Mouse down1 = nullptr, move1 = nullptr, up1 = nullptr;
+        if (c.control == Control::Text1) {
+            if (down)
+                h.Text1_MouseDown(c.index, button, shift, x, y);
+            return false;
+        }
         switch (c.control) {
         case Control::Label1:
             down1 = &EntryCellEvents::Label1_MouseDown;

@@ -23,6 +23,7 @@ public:
     void Text1_GotFocus(int index) override { m_cells.Text1_GotFocus(index); }
     void Text1_LostFocus(int index) override { m_cells.Text1_LostFocus(index); }
     void Text1_KeyDown(int index, int& keyCode, int shift) override;
+    void Text1_MouseDown(int index, int, int, double, double) override { m_cells.Text1_MouseDown(index); }
     void Label1_MouseDown(int index, int button, int shift, double x, double y) override;
     void Label1_DragOver(int index, QObject* source, double x, double y, int state) override;
     void Label1_DragDrop(int index, QObject* source, double x, double y) override;
@@ -32,6 +33,13 @@ public:
     void Text2_KeyDown(int& keyCode, int shift) override;
     void Combo1_KeyDown(int& keyCode, int shift) override { m_cells.Combo1_KeyDown(keyCode, shift); }
     void Combo1_Click() override { m_cells.Combo1_Click(); }
+    void Label5_Click() override { m_box.Label5_Click(); }
+    void Label2_MouseDown(int index, int, int, double, double y) override { m_box.Label2_MouseDown(index, y); }
+    void Label2_MouseMove(int index, int button, int, double, double y) override
+    {
+        m_box.Label2_MouseMove(index, button, y);
+    }
+    void Label2_MouseUp(int index, int, int, double, double) override { m_box.Label2_MouseUp(index); }
 
 private:
     EntryCellHost& m_host;

@@ -7,6 +7,8 @@
 
 #include "common/msgbox.h"
 
+#include <cmath>
+
 namespace velk6::entrycells {
 
 namespace {
@@ -141,9 +143,15 @@ void EditBox::Text2_KeyDown(int keyCode, int shift)
                 h.selectGroup(g >= 1 && g <= 4 ? g - 1 : 4);
         }
         break;
+    case 38:
+        if (shift == 2)
+            stepEditBar(-100);
+        break;
     case 40:
         if (shift == 4)
             h.focusMemoryList();
+        else if (shift == 2)
+            stepEditBar(100);
         break;
     case 84:
         if (shift == 2 && editedCaption().contains(QStringLiteral("时间"))) {
@@ -240,6 +248,90 @@ void EditBox::cancel()
     h.focus().editBoxBusy = false;
     h.setEditBoxMaxLength(65535);
     h.focus().keyItem = 0;
+}
+
+// ---- buttons, height toggle and handle of the edit bar ---------------------
+
+void EditBox::Label4_Click(int index)
+{
+    EntryCellHost& h = m_host;
+    switch (index) {
+    case 0:
+    case 1:
+        Text2_KeyDown(index == 0 ? 27 : 13, 0);
+        h.setEditButtonsEnabled(false);
+        break;
+    case 2:
+        m_cells.Text1_KeyDown(h.focus().currentItem, 187, 0);
+        h.setEditButtonsEnabled(true);
+        h.setInsertFunctionEnabled(false);
+        h.focusEditBox();
+        break;
+    case 3:
+        h.focusEditBox();
+        h.insertLineBreak();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditBox::Label5_Click()
+{
+    const bool automatic = !m_host.autoHeight();
+    m_host.setAutoHeight(automatic);
+    if (automatic)
+        m_host.autoSize();
+    else
+        m_host.edittingFormat();
+}
+
+bool EditBox::stepEditBar(double delta)
+{
+    EntryCellHost& h = m_host;
+    const EntryCellHost::EditBarSizes z = h.editBarSizes();
+    if (delta > 0 && !(z.boxHeight <= z.mainHeight / 1.5))
+        return false;
+    if (delta < 0 && !(z.boxTop + 500 * z.scaleY <= z.handleTop))
+        return false;
+    h.growEditBar(delta);
+    h.setEditBarExtraHeight(h.editBarSizes().barHeight - 850 * z.scaleY);
+    return true;
+}
+
+void EditBox::Label2_MouseDown(int index, double y)
+{
+    if (index == 3)
+        m_host.entry().resizeAnchorY = int(std::lround(y));
+}
+
+void EditBox::Label2_MouseMove(int index, int button, double y)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    if (index != 3 || button != 1)
+        return;
+    double delta = y - st.resizeAnchorY;
+    if (delta > 200 || delta < -200) {
+        st.resizeAnchorY = int(std::lround(y));   // a jump re-anchors the drag
+        return;
+    }
+    const EntryCellHost::EditBarSizes z = h.editBarSizes();
+    if (delta > 0 && !(z.boxHeight <= z.mainHeight / 1.5))
+        return;
+    if (delta < 0 && !(z.boxTop + 500 * z.scaleY <= z.handleTop))
+        return;
+    if (delta != 0)
+        h.growEditBar(delta);
+}
+
+void EditBox::Label2_MouseUp(int index)
+{
+    EntryCellHost& h = m_host;
+    h.entry().resizeAnchorY = 0;
+    const EntryCellHost::EditBarSizes z = h.editBarSizes();
+    if (index == 3 && !z.minimised)
+        h.setEditBarExtraHeight(z.barHeight - 850 * z.scaleY);
 }
 
 } // namespace velk6::entrycells

@@ -26,6 +26,16 @@ public:
     // nullopt when there is none.
     std::optional<int> ullageReference() const;
 
+    // The edit bar's buttons × √ ＝ ↓ (Label4), the height toggle △ (Label5)
+    // and the resize handle Label2(3). Y in twips relative to the handle.
+    void Label4_Click(int index);
+    void Label5_Click();
+    void Label2_MouseDown(int index, double y);
+    void Label2_MouseMove(int index, int button, double y);
+    void Label2_MouseUp(int index);
+    // Ctrl+Up / Ctrl+Down in the box: 100 twips under the drag's limits.
+    bool stepEditBar(double delta);
+
 private:
     void confirm();
     void cancel();

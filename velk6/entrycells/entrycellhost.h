@@ -111,7 +111,22 @@ public:
     virtual void focusEditBox() {}
     virtual void focusGrid() {}   // enables the grid and gives it the focus
     virtual bool autoHeight() const { return false; }   // △ shows its border
+    virtual void setAutoHeight(bool on) { (void)on; }   // △'s border and tool tip
     virtual void autoSize() {}
+    virtual void edittingFormat() {}
+    // Inserts a line break at the edit box's caret (as Ctrl+Enter does).
+    virtual void insertLineBreak() {}
+    // The edit bar's sizes in twips: the box's top and height, the handle's
+    // top, the bar's height, the main window's height; screenScaleY.
+    struct EditBarSizes {
+        double boxTop = 0, boxHeight = 0, handleTop = 0, barHeight = 0, mainHeight = 0, scaleY = 1;
+        bool minimised = false;
+    };
+    virtual EditBarSizes editBarSizes() const { return {}; }
+    // Adds delta twips to the heights of Picture3(1), Label2(0), Text2,
+    // Label3(2), Label3(3) and to the top of Label2(3).
+    virtual void growEditBar(double delta) { (void)delta; }
+    virtual void setEditBarExtraHeight(double twips) { (void)twips; }
     virtual void setInsertFunctionEnabled(bool enabled) { (void)enabled; }   // Label4(2) "＝"
     virtual void setMemoryListCaption(bool entryCell) { (void)entryCell; }  // Label2(1) and Label2(2)
     virtual void clearMemoryList() {}

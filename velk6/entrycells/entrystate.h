@@ -24,6 +24,7 @@ struct EntryState {
     int previewTipSlot = 0;       // 1 + balloon of the last preview, 0 none
     QString unitWarnings;         // entries of LF + message
     bool comboClickCommits = true; // a click on a memory-list entry commits it
+    int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
 };
 
 // unitWarnings: adding appends LF + m unless m is there; removing deletes every LF + m.

@@ -114,6 +114,11 @@ QString renamePrompt(const QString& presentName)
            + QStringLiteral("(记忆列表分组只为方便输入，不影响计算。)");
 }
 
+QString memoryGroupNamesText(const std::array<QString, kGroups>& groupNames)
+{
+    return QStringList(groupNames.begin(), groupNames.end()).join(QChar(1));
+}
+
 int dropDownWidth(const QStringList& entries, int editBoxWidthPx)
 {
     QString longest;

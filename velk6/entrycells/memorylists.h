@@ -34,6 +34,8 @@ int memoryGroupOf(const std::array<QString, kGroups>& groupNames, const QString&
 // nullopt when nothing is left (cancelled or empty).
 std::optional<QString> renamedGroupName(const QString& answer);
 QString renamePrompt(const QString& presentName);
+// optionTexts(37): the five names joined by Chr(1), group 0 first.
+QString memoryGroupNamesText(const std::array<QString, kGroups>& groupNames);
 
 // The drop-down width in pixels: the longest entry (most characters, the
 // first of them) in 宋体 10.5 pt + 28, at most the edit box's width.

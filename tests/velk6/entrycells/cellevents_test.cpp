@@ -49,6 +49,12 @@ TEST_F(RoutedEvents, CompositionInACellStartsAFunctionEditOnce)
     for (QInputMethodEvent* e : {&first, &more, &done})
         QCoreApplication::sendEvent(&cell, e);
     EXPECT_EQ(h.functionEdits, QList<int>{1229});
+
+    // Ctrl+V leaves the pasted text unwritten; a click into a cell writes again.
+    QTest::keyClick(&cell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(h.focusState.modifierKeyDown);
+    QTest::mouseClick(&cell, Qt::LeftButton);
+    EXPECT_FALSE(h.focusState.modifierKeyDown);
 }
 
 TEST_F(RoutedEvents, EnterInTheEditBoxConfirmsWithoutALineBreak)

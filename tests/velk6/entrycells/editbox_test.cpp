@@ -8,6 +8,8 @@
 #include "velk6/entrycells/memorylists.h"
 #include "velk6/entrycells/productjudge.h"
 
+#include "velk6/entrybar/editbar.h"
+
 #include "common/msgbox.h"
 #include "platform/winui/programfolder.h"
 #include "platform/text/clock.h"
@@ -289,7 +291,11 @@ TEST(MemoryGroups, ChoiceRenameAndWidth)
     names[2] = QStringLiteral("汽油，");   // an empty part occurs in every product
     EXPECT_EQ(memoryGroupOf(names, QStringLiteral("航煤")), 2);
 
-    EXPECT_EQ(renamedGroupName(QStringLiteral("航煤,煤油")), QStringLiteral("航煤，煤油"));
+    const auto renamed = renamedGroupName(QStringLiteral("航煤,煤油"));
+    ASSERT_TRUE(renamed);
+    names[4] = *renamed;
+    EXPECT_EQ(memoryGroupNamesText(names).split(QChar(1)).value(4), QStringLiteral("航煤，煤油"));
+    EXPECT_EQ(velk6::entrybar::groupButtonCaption(names[4]), QStringLiteral("航煤..."));
     EXPECT_FALSE(renamedGroupName(QString(QChar(0))));
     EXPECT_FALSE(renamedGroupName(QString()));
     EXPECT_TRUE(renamePrompt(QStringLiteral("B组")).startsWith(QStringLiteral("请为“B组”组记忆列表重新命名\n\n")));
@@ -315,6 +321,61 @@ TEST(ItemDrop, SpanKeptWhereTheRowIsFree)
     for (const Case& c : cases)
         EXPECT_EQ(dropSpan(c.target, c.cols, c.span, takenAt(c.taken)), c.expected) << c.target << "/" << c.cols;
     EXPECT_EQ(dropRefusal(QStringLiteral("罐号")), QStringLiteral("拖放失败！\n原因是目标位置已经有《罐号》"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the edit bar's handle and buttons --------------------------------------
+
+struct BarHost : FakeHost {
+    EditBarSizes z{1000, 700, 1750, 850, 9000, 1, false};
+    QList<double> grown;
+    double extra = -1;
+    int lineBreaks = 0;
+    EditBarSizes editBarSizes() const override { return z; }
+    void growEditBar(double d) override
+    {
+        grown << d;
+        z.boxHeight += d;
+        z.handleTop += d;
+        z.barHeight += d;
+    }
+    void setEditBarExtraHeight(double t) override { extra = t; }
+    void insertLineBreak() override { ++lineBreaks; }
+};
+
+TEST(EditBar, HandleDragKeepsItsLimitsAndRemembersTheHeight)
+{
+    BarHost h;
+    EntryCells c(h);
+    EditBox box(h, c);
+    box.Label2_MouseDown(3, 100);
+    box.Label2_MouseMove(3, 1, 150);    // grows by 50
+    box.Label2_MouseMove(3, 1, 500);    // a jump of more than 200 re-anchors
+    box.Label2_MouseMove(3, 1, 400);    // shrinks by 100
+    box.Label2_MouseMove(3, 2, 450);    // right button: nothing
+    EXPECT_EQ(h.grown, (QList<double>{50, -100}));
+    box.Label2_MouseUp(3);
+    EXPECT_EQ(h.extra, -50);
+    EXPECT_EQ(h.entry().resizeAnchorY, 0);
+
+    h.z.boxHeight = 6001;               // taller than two thirds of the window
+    EXPECT_FALSE(box.stepEditBar(100));
+    h.z.handleTop = h.z.boxTop + 499;   // the handle within 500 twips of the box's top
+    EXPECT_FALSE(box.stepEditBar(-100));
+    h.z.boxHeight = 700;
+    EXPECT_TRUE(box.stepEditBar(100));
+
+    h.extra = -1;
+    h.z.minimised = true;
+    box.Label2_MouseUp(3);
+    EXPECT_EQ(h.extra, -1);
+
+    box.Label4_Click(3);                // ↓ inserts a line break, confirms nothing
+    EXPECT_EQ(h.lineBreaks, 1);
+    EXPECT_TRUE(h.commits.isEmpty());
 }
 
 } // namespace
