@@ -6,6 +6,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
+#include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 
 using namespace velk6::entrycells;
 
@@ -96,6 +98,12 @@ TEST_F(DocumentLeave, TimesThatAreNoDateAndEmptiedTimes)
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("编辑"));
     EXPECT_EQ(host.items[2].text, host.field(QStringLiteral("时间")).value_or(QString()));
     EXPECT_TRUE(host.items[2].text.startsWith(QStringLiteral("2026-3-1 8:")));
+
+    typeAndLeave(2, QStringLiteral("3-15 7.25"));   // this year's 3-15 7:25
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    ASSERT_TRUE(host.updateRecord());
+    EXPECT_EQ(text::plainDateTimeText(*text::parseDate(stored(QStringLiteral("时间")).toString())),
+              QStringLiteral("%1-3-15 7:25:0").arg(text::clock::now().date().year()));
 
     typeAndLeave(2, QString());
     EXPECT_EQ(host.nullMarks, QList<int>{2});
