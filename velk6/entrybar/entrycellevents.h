@@ -47,6 +47,10 @@ public:
     // The character typed (its Unicode value); 0 swallows it.
     virtual void Text1_KeyPress(int index, int& keyAscii) { Q_UNUSED(index); Q_UNUSED(keyAscii); }
     virtual void Text1_DblClick(int index) { Q_UNUSED(index); }
+    virtual void Text1_MouseDown(int index, int button, int shift, double x, double y)
+    {
+        Q_UNUSED(index); Q_UNUSED(button); Q_UNUSED(shift); Q_UNUSED(x); Q_UNUSED(y);
+    }
 
     // ---- captions Label1(index) -------------------------------------------
     virtual void Label1_MouseDown(int index, int button, int shift, double x, double y)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -171,6 +172,19 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return keyEvent(w, c, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+    case QEvent::InputMethod:
+        if (c.control == Control::Text1) {
+            // The first event of a composition stands for the input-method
+            // process key (229) of a key-down.
+            auto* im = static_cast<QInputMethodEvent*>(event);
+            const bool composing = !im->preeditString().isEmpty();
+            if (composing && !w->property("composing").toBool()) {
+                int key = 229;
+                h.Text1_KeyDown(c.index, key, 0);
+            }
+            w->setProperty("composing", composing);
+        }
+        return false;
     case QEvent::FocusIn:
         if (c.control == Control::Text1)
             h.Text1_GotFocus(c.index);
@@ -198,6 +212,11 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
         const int button = event->type() == QEvent::MouseMove ? buttonsCode(m->buttons()) : buttonCode(m->button());
         using Mouse = void (EntryCellEvents::*)(int, int, int, double, double);
         Mouse down1 = nullptr, move1 = nullptr, up1 = nullptr;
+        if (c.control == Control::Text1) {
+            if (down)
+                h.Text1_MouseDown(c.index, button, shift, x, y);
+            return false;
+        }
         switch (c.control) {
         case Control::Label1:
             down1 = &EntryCellEvents::Label1_MouseDown;

@@ -85,6 +85,11 @@ struct EditFocus {
     int batchCopyVersion = 0;    // format version of the batches copied by 批复制, 0 = none
     int tabIndex = 0;            // equiplist tab and list of the last memory list
     int listInTab = 0;
+    // Keys and focus of the entry cells.
+    int keyItem = 0;             // item of the last key-down in a cell; negative editOrigin in the edit box
+    bool modifierKeyDown = false;   // Ctrl or Alt held at that key-down: the cell's change is not written
+    QString originalCellText;    // the text of the cell or field when editing began, for Esc
+    bool enterPressed = false;   // Enter in a cell; the next cell focus performs the Enter fill
 };
 
 } // namespace velk6

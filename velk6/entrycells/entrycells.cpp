@@ -1,0 +1,712 @@
+#include "velk6/entrycells/entrycells.h"
+
+#include "velk6/entrycells/filingchecks.h"
+
+#include "velk6/computation/vesselstate.h"
+
+#include "common/msgbox.h"
+#include "platform/text/gbk.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbdate.h"
+#include "platform/text/vbformat.h"
+
+namespace velk6::entrycells {
+
+namespace {
+
+const QString kLf = QStringLiteral("\n");
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+QString levelWarning() { return QStringLiteral("液位的单位应为“米”"); }
+
+void errorBox(EntryCellHost& h, const QString& text, const QString& title)
+{
+    common::myMsgBox(h.owner(), text, title, common::Critical, QStringLiteral("知道了"));
+}
+
+QString dateOf(const QString& s)
+{
+    const auto dt = text::parseDate(s);
+    return dt ? text::formatDate(*dt, u"yyyy-m-d") : QString();
+}
+
+} // namespace
+
+// ---- the walk of Enter -------------------------------------------------------
+
+int walkTarget(int from, bool forward, int mode, int cols, int n, const std::function<bool(int)>& isInput)
+{
+    if (cols < 1 || n < 1)
+        return 0;
+    const bool columns = mode == 2;
+    const int s = (forward ? 1 : -1) * (columns ? cols : 1);
+    const int e = forward ? n : 1;
+    int b = from + s;
+    for (int p = 0;;) {
+        int v = b;
+        for (; forward ? v <= e : v >= e; v += s)
+            if (v >= 1 && v <= n && isInput(v))
+                return v;
+        ++p;
+        if (p > cols || (p == 2 && !columns))
+            return 0;
+        if (forward)
+            b = columns ? (v % cols) + 1 : 1;
+        else if (!columns)
+            b = n;
+        else
+            b = (v == 1 - cols) ? cols : v + n - 1;   // above the first column: the top of the last
+    }
+}
+
+// ---- change ----------------------------------------------------------------
+
+void EntryCells::Text1_Change(int index)
+{
+    EntryCellHost& h = m_host;
+    if (index <= 0 || index > h.itemCount() || !h.slotActive())
+        return;
+    EntryState& st = h.entry();
+    QString s = h.cellText(index);
+    if (h.funcEditItem() > 0) {
+        h.setEditBoxText(s);
+        return;
+    }
+    const QString col = h.itemField(index);
+    if (h.focus().editOrigin == 2) {
+        h.markEdited();
+        h.setEditBoxText(s);
+    }
+    if (index != h.fieldSlot(14))
+        h.setCellColour(index, index == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
+                                                                               : CellColour::buttonFace);
+    const int kind = std::abs(h.currentTable());
+    checkColumn(index, col, s, kind);
+    if (h.focus().keyItem == index) {
+        h.textAutoInput(index);
+        s = h.cellText(index);
+    }
+    unitChecks(col, s, kind);
+    writeCell(index, col, s);
+}
+
+void EntryCells::checkColumn(int index, const QString& col, const QString& s, int kind)
+{
+    EntryCellHost& h = m_host;
+    computation::VesselState& v = h.vessel();
+    auto judgeLimit = [&](const QString& over, const QString& under, int32_t filed) {
+        removeWarning(v.tankFilingText, over);
+        removeWarning(v.tankFilingText, under);
+        if (v.tankReferenceHeight <= 0)
+            return;
+        const double mm = text::val(s) * 1000.0;
+        if (mm > filed)
+            putWarningInFront(v.tankFilingText, over);
+        else if (mm < filed && !s.isEmpty())
+            putWarningInFront(v.tankFilingText, under);
+        h.showFilingTip();
+    };
+    if (col == QStringLiteral("品名")) {
+        const QString w = QStringLiteral("☆注意☆ 品名与备案不符！");
+        removeWarning(v.tankFilingText, w);
+        if (kind == 1 && !s.isEmpty() && !s.contains(h.oilType()))
+            putWarningInFront(v.tankFilingText, w);
+        if (kind == 2 && (v.tankUncertainTop != 0) != s.contains(QStringLiteral("原油")) && v.tankReferenceHeight > 0)
+            putWarningInFront(v.tankFilingText, w);
+        h.showFilingTip();
+    } else if (col == QStringLiteral("保温")) {
+        const QString w = QStringLiteral("☆注意☆ 保温与备案不符！");
+        removeWarning(v.tankFilingText, w);
+        const bool has = s == QStringLiteral("有");
+        if (kind == 1 && h.tankShell() != (has ? QStringLiteral("保温") : QString()))
+            putWarningInFront(v.tankFilingText, w);
+        if (kind == 2 && (v.tankUncertainBottom != 0) != has && v.tankReferenceHeight > 0)
+            putWarningInFront(v.tankFilingText, w);
+        h.showFilingTip();
+    } else if (col == QStringLiteral("时间")) {
+        if (kind == 1) {
+            const int vesselCell = h.fieldSlot(15);
+            h.tankVolume(1, vesselCell > 0 ? h.cellText(vesselCell) : QString(), dateOf(s));
+            h.showFilingTip();
+        }
+    } else if (col == QStringLiteral("罐号")) {
+        h.tankVolume(1, s, dateOf(h.field(QStringLiteral("时间")).value_or(QString())));
+        h.showFilingTip();
+        const int levelCell = h.fieldSlot(0);
+        h.floatingRoofTip(s, levelCell > 0 ? h.cellText(levelCell) : QString());
+        h.destroyBalloon(0);
+        // The level typed before is judged against the new tank's height.
+        if (levelCell > 0 && kind == 1)
+            levelUnitCheck(levelCell);
+    } else if (col == QStringLiteral("表号／舱号")) {
+        h.tankVolume(2, s, QString());
+        h.showFilingTip();
+    } else if (col == QStringLiteral("管线长度_m")) {
+        if (kind == 2)
+            judgeLimit(QStringLiteral("☆错误☆ 管线长度超出！"), QStringLiteral("☆错误☆ 管线长度不足！"),
+                       v.tankReferenceHeight);
+    } else if (col == QStringLiteral("管线内径_m")) {
+        if (kind == 2)
+            judgeLimit(QStringLiteral("☆错误☆ 管线内径超出！"), QStringLiteral("☆错误☆ 管线内径不足！"),
+                       v.tankRoofWeight);
+    } else if (col == QStringLiteral("管线号")) {
+        lookupPipeline(v, h.programFolder(), s);
+        h.showFilingTip();
+    } else if (col == QStringLiteral("液位_m")) {
+        if (kind == 1) {
+            levelUnitCheck(index);
+            const int vesselCell = h.fieldSlot(15);
+            h.floatingRoofTip(vesselCell > 0 ? h.cellText(vesselCell) : QString(), s);
+        }
+    } else if (col == QStringLiteral("明水高_m")) {
+        waterCheck(col, s);
+    }
+}
+
+void EntryCells::levelUnitCheck(int cell)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    h.destroyBalloon(0);
+    removeUnitWarning(st.unitWarnings, levelWarning());
+    if (text::val(h.cellText(cell)) > h.vessel().vesselMaxLevel / 1000.0) {
+        addUnitWarning(st.unitWarnings, levelWarning());
+        h.showBalloon(0, h.tankName() + QStringLiteral("液位错误："), kLf + levelWarning(), kRed, 3, cell);
+        h.setCellColour(cell, CellColour::red);
+    } else if (h.cellColour(cell) == CellColour::red) {
+        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
+                                                                         : CellColour::buttonFace);
+    }
+}
+
+void EntryCells::waterCheck(const QString& col, const QString& s)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    const int waterCell = h.fieldSlot(1);
+    if (s.trimmed() == QStringLiteral("M")) {
+        const QString t = waterLayersExplanation(h.field(QStringLiteral("备注")).value_or(QString()));
+        h.showBalloon(1, h.tankName() + QStringLiteral("水杂说明："), t, kBlue, 1, waterCell);
+        return;
+    }
+    const QString m = col + QStringLiteral(" 的单位应为“米”");
+    h.destroyBalloon(1);
+    if (text::val(s) > 4.99) {
+        addUnitWarning(st.unitWarnings, m);
+        if (waterCell > 0) {
+            h.setCellColour(waterCell, CellColour::red);
+            h.showBalloon(1, QStringLiteral("明水高_m = ") + h.cellText(waterCell) + QStringLiteral(" ？"), m, kRed, 3,
+                          waterCell);
+        }
+    } else {
+        removeUnitWarning(st.unitWarnings, m);
+    }
+}
+
+void EntryCells::unitChecks(const QString& col, const QString& s, int kind)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    if ((kind == 1 || kind == 4) && col.contains(QStringLiteral("积_m3"))) {
+        const QString m = col + QStringLiteral("的单位应为“立方米”");
+        if (text::val(s) > h.vessel().vesselMaxVolume / 1000.0)
+            addUnitWarning(st.unitWarnings, m);
+        else
+            removeUnitWarning(st.unitWarnings, m);
+    }
+    if (col.contains(QStringLiteral("_g／cm3"))) {
+        const QString m = col + QStringLiteral("的单位应为“克/立方厘米”(或“吨/立方米”)");
+        if (text::val(s) > 0.99)
+            addUnitWarning(st.unitWarnings, m);
+        else
+            removeUnitWarning(st.unitWarnings, m);
+    }
+}
+
+void EntryCells::writeCell(int index, const QString& col, const QString& s)
+{
+    EntryCellHost& h = m_host;
+    const EntryState& st = h.entry();
+    if (col.isEmpty() || h.focus().editOrigin != 2 || h.focus().modifierKeyDown)
+        return;
+    if (h.barLocked() && !h.currentRecordLocked()) {
+        h.writeThrough(index, h.cellText(index));
+        return;
+    }
+    h.setField(col, s);
+    const int n = h.definedSize(col);
+    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间")))
+        errorBox(h, QStringLiteral("《") + col + QStringLiteral("》内容超长！其允许字符数 = ") + QString::number(n),
+                 QStringLiteral("编辑"));
+}
+
+// ---- leave -----------------------------------------------------------------
+
+void EntryCells::Text1_LostFocus(int index)
+{
+    EntryCellHost& h = m_host;
+    if (!h.slotActive())
+        return;
+    EntryState& st = h.entry();
+    const bool cell = index > 0 && index <= h.itemCount();
+    if (h.focus().currentItem < 0)
+        h.setCaptionItalic(-h.focus().currentItem, false);
+    if (cell) {
+        h.setCellBorder(index, false);
+        if (index != h.funcEditItem() && h.cellColour(index) == CellColour::windowBackground)
+            h.setCellColour(index, CellColour::buttonFace);
+    }
+    h.setInsertFunctionEnabled(false);
+    h.focus().keyItem = 0;
+    const QString caption = cell ? h.caption(index) : QString();
+    if (caption.startsWith(u'[') || h.statusText() != QStringLiteral("...") || h.focus().editOrigin != 2)
+        return;
+    const QString s = cell ? h.cellText(index) : QString();
+    const QString col = cell ? h.itemField(index) : QString();
+    if (col.contains(QStringLiteral("时间"))) {
+        timeCheck(index, col, s);
+        return;
+    }
+    if (!st.unitWarnings.isEmpty())
+        st.unitWarnings.prepend(QStringLiteral("发现录入栏中以下数据的单位可能有误：") + kLf);
+    if (cell && !h.barLocked() && col != QStringLiteral("备注") && h.funcEditItem() == 0) {
+        const int bytes = text::gbkLength(s);
+        const int n = h.definedSize(col);
+        if (n > 0 && bytes > n) {
+            st.unitWarnings += lengthMessage(col, n, s, bytes);
+            h.setCellColour(index, CellColour::red);
+            errorBox(h, st.unitWarnings, QStringLiteral("录入"));
+            st.unitWarnings.clear();
+            return;
+        }
+    }
+    if (cell && s.isEmpty() && !col.isEmpty())
+        h.setField(col, QString());
+    if (!h.updateRecord()) {
+        // The database refused the write: the edit stays pending ("...") and is
+        // judged again at the next leave, and the user is told.
+        errorBox(h, QStringLiteral("录入内容未能写入文档（文档忙或磁盘已满），修改仍待保存。") + kLf
+                        + QStringLiteral("请稍后再离开本项或按回车键重试。") + st.unitWarnings,
+                 QStringLiteral("录入"));
+        st.unitWarnings.clear();
+        return;
+    }
+    h.setStatusText(QString());
+    h.setPanel(4, QString());
+    h.setPanel(1, QString());
+    if (col == QStringLiteral("品名") && h.autoGroup())
+        h.selectGroup(h.memoryGroupOf(s));
+    h.setModified();
+    if (!st.unitWarnings.isEmpty()) {
+        errorBox(h, st.unitWarnings, QStringLiteral("录入"));
+        st.unitWarnings.clear();
+    }
+}
+
+void EntryCells::timeCheck(int index, const QString& col, const QString& s)
+{
+    EntryCellHost& h = m_host;
+    if (s.trimmed().isEmpty()) {
+        // A cleared time is stored as Null and shows the Null mark.
+        h.setField(col, QVariant());
+        if (!h.field(col))
+            h.showNullMark(index);
+        return;
+    }
+    if (text::isDate(s)) {
+        if (h.currentTable() != 0 && h.optionFlag(32))
+            h.setCellText(index, h.detailTime(s, true, h.currentKey()));
+        return;
+    }
+    common::myMsgBox(h.owner(),
+                     QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
+                         + QStringLiteral("例如： 2007-1-2 3:05 ") + kLf + QStringLiteral("或：2007-1-2 3.5 ") + kLf
+                         + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf
+                         + QStringLiteral("点击取消后时间将还原。"),
+                     QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
+    const auto stored = h.field(col);
+    if (stored)
+        h.setCellText(index, *stored);
+}
+
+// ---- focus -----------------------------------------------------------------
+
+void EntryCells::Text1_GotFocus(int index)
+{
+    EntryCellHost& h = m_host;
+    if (!h.slotActive() || index <= 0 || index > h.itemCount())
+        return;
+    EntryState& st = h.entry();
+    if (h.userFilterSet())
+        h.toggleHeaderItalic();
+    const bool showsTable = h.barShowsCurrentTable();
+    const int bm = h.gridBookmark();
+    if ((h.focus().editOrigin == 1 || h.focus().editOrigin == -1) && showsTable) {
+        h.focus().editOrigin = 2;
+        h.windowCommand(QStringLiteral("addSel") + QString::number(bm));
+    }
+    h.focus().editOrigin = 2;
+    h.setCellBorder(index, true);
+    st.cellStatusColour = h.cellColour(index);
+    h.setGridEnabled(false);
+    h.focus().originalCellText = h.cellText(index);
+    const QString field = h.itemField(index);
+    h.setMemoryListCaption(true);
+    const int cols = std::max(1, h.listingColumns());
+    if (h.statusText() != QStringLiteral("...")) {
+        QString t = QStringLiteral("录入栏 %1行%2列").arg((index - 1) / cols + 1).arg((index - 1) % cols + 1);
+        if (h.captionStruck(index))
+            t += QStringLiteral("【Null】");
+        h.setStatusText(t);
+        h.setPanel(1, QString());
+        h.setPanel(4, t);
+    }
+    bool editable = !field.startsWith(u'[') && !QStringLiteral("汇总号明细号").contains(field);
+    const QString key = h.currentKey();
+    const QString letter = key.mid(16, 1);
+    if (!letter.isEmpty() && !letter[0].isDigit())
+        editable = editable && h.adminLetter() == letter;
+    if (h.funcEditItem() == index) {
+        h.setCellMaxLength(index, 65535);
+        editable = true;
+    }
+    h.focus().currentItem = index;
+    editable = editable && (!h.adminLetter().trimmed().isEmpty() || !h.optionFlag(23));
+    h.setCellLocked(index, !editable);
+    const QString caption = h.caption(index);
+    if (caption.startsWith(u'[') && h.optionFlag(34)) {
+        h.setEditBoxText(h.cellTip(index));
+    } else {
+        QString shown = h.focus().originalCellText;
+        shown.replace(QChar(29), QChar(9)).replace(QChar(28), QStringLiteral("\r\n"));
+        h.setEditBoxText(shown);
+    }
+    if (h.funcEditItem() > 0 || caption.startsWith(u'[') || field.isEmpty()) {
+        h.setInsertFunctionEnabled(true);
+        h.clearMemoryList();
+    } else {
+        if (showsTable) {
+            const int c = h.columnOf(field);
+            if (c >= 0)
+                h.setCurrentColumn(c);
+        }
+        h.setCellColour(index, st.cellStatusColour == CellColour::buttonFace ? CellColour::windowBackground
+                                                                             : st.cellStatusColour);
+    }
+    if (showsTable)
+        h.pointGrid(h.optionFlag(26));
+    h.setCellInputMethod(index, !field.isEmpty() && !field.contains(QStringLiteral("时间"))
+                                    && !field.contains(u'_') && !field.contains(u'％'));
+    if (h.cellText(index).isEmpty() && h.optionFlag(33) && h.focus().enterPressed && editable) {
+        h.carryForward(index, h.optionFlag(35));
+        h.selectCellText(index);
+    }
+    h.focus().enterPressed = false;
+    h.refreshCommands();
+}
+
+void EntryCells::Text1_MouseDown(int) { m_host.focus().modifierKeyDown = false; }
+
+// ---- keys ------------------------------------------------------------------
+
+void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    h.focus().modifierKeyDown = shift > 1;
+    h.focus().keyItem = index;
+    if (!h.slotActive())
+        return;
+    const bool editingThis = h.funcEditItem() == index && index > 0;
+    switch (keyCode) {
+    case 13:
+        if (editingThis)
+            finishFunctionEdit(index);
+        else
+            enterSteps(index, shift != 1);
+        break;
+    case 27:
+        if (editingThis)
+            abandonFunctionEdit(index);
+        else
+            escSteps(index);
+        break;
+    case 33: case 34: case 35: case 36:
+        if (shift == 2) {
+            recordMove(keyCode);
+        } else if (shift == 3 || shift == 4) {
+            h.tableSwitch(keyCode);
+            h.focusCell(index);
+        }
+        break;
+    case 37:
+        if (shift == 4)
+            groupStep(false);
+        else if (shift == 2)
+            itemWalk(index, -1);
+        break;
+    case 38:
+        if (shift == 2)
+            itemWalk(index, -h.listingColumns());
+        break;
+    case 39:
+        if (shift == 4)
+            groupStep(true);
+        else if (shift == 2)
+            itemWalk(index, 1);
+        break;
+    case 40:
+        if (shift == 2)
+            itemWalk(index, h.listingColumns());
+        else if (shift == 4)
+            h.focusMemoryList();
+        break;
+    case 84:
+        if (shift == 2 && h.caption(index).contains(QStringLiteral("时间"))) {
+            h.focus().modifierKeyDown = false;
+            h.setCellText(index, h.detailTime(h.cellText(index), false, QString()));
+            h.markEdited();
+        }
+        break;
+    case 113:
+        h.changeEditter();
+        break;
+    case 187: case 229:
+        beginFunctionEdit(index, keyCode);
+        break;
+    case 86:
+        if (shift == 2 && h.funcEditItem() == 0)
+            common::myMsgBox(h.owner(), QStringLiteral("Ctrl+V不会更新记录，建议用Shift+Insert粘贴(见帮助)。"),
+                             QStringLiteral("粘贴"), common::Information);
+        break;
+    case 45:
+        if (shift == 0 && h.funcEditItem() == 0)
+            Text1_Change(index);
+        break;
+    default:
+        break;
+    }
+}
+
+void EntryCells::enterSteps(int index, bool forward)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    h.focus().enterPressed = true;
+    h.combo1Save();
+    const QString caption = h.caption(index);
+    if (h.statusText() == QStringLiteral("...") && !caption.isEmpty() && h.focus().editOrigin == 2)
+        h.commitEditText(caption, h.cellText(index), -1);
+    const int target = walkTarget(index, forward, h.listingMode(), h.listingColumns(), h.itemCount(),
+                                  [&](int i) { return h.isInputItem(i); });
+    if (target > 0 && h.focusCell(target))
+        h.selectCellText(target);
+}
+
+void EntryCells::escSteps(int index)
+{
+    EntryCellHost& h = m_host;
+    if (!h.panel(4).contains(QStringLiteral("计算完毕"))) {
+        h.setCellText(index, h.focus().originalCellText);
+        Text1_LostFocus(index);
+        Text1_GotFocus(index);
+    }
+    h.focusCell(index);
+}
+
+void EntryCells::recordMove(int keyCode)
+{
+    EntryCellHost& h = m_host;
+    if (keyCode == 33 || keyCode == 34) {
+        const int d = keyCode == 33 ? -1 : 1;
+        const int to = h.recordBookmark() + d;
+        if (to > h.recordCount() || to < 1)
+            return;
+        h.moveRecord(d);
+    } else {
+        h.moveToEnd(keyCode == 35);
+    }
+    h.windowCommand(QStringLiteral("addSel") + QString::number(h.recordBookmark()));
+    const QString t = QStringLiteral("第") + text::numberText(h.firstSelectedBookmark()) + QStringLiteral("行");
+    h.setStatusText(t);
+    h.setPanel(4, t);
+    h.setPanel(1, QString());
+}
+
+void EntryCells::itemWalk(int index, int step)
+{
+    if (step == 0)
+        return;
+    EntryCellHost& h = m_host;
+    for (int v = index + step; v > 0 && v < 101; v += step) {
+        if (h.focusCell(v)) {
+            h.selectCellText(v);
+            return;
+        }
+    }
+}
+
+void EntryCells::groupStep(bool next)
+{
+    EntryCellHost& h = m_host;
+    const int g = h.selectedGroup();
+    if (next)
+        h.selectGroup(g >= 0 && g <= 3 ? g + 1 : 0);
+    else
+        h.selectGroup(g >= 1 && g <= 4 ? g - 1 : 4);
+}
+
+// ---- the memory list ---------------------------------------------------------
+
+bool EntryCells::memoryListRefused()
+{
+    EntryCellHost& h = m_host;
+    if (!h.barLocked() || h.focus().editOrigin != 2)
+        return false;
+    errorBox(h, QStringLiteral("录入栏已被锁定，不能输入录入栏！"), QStringLiteral("记忆列表"));
+    return true;
+}
+
+void EntryCells::takeMemoryEntry()
+{
+    EntryCellHost& h = m_host;
+    const EntryState& st = h.entry();
+    const QString t = h.memoryListText();
+    if (t == QStringLiteral("【以下通用】:"))
+        return;
+    if (h.focus().editOrigin < 0) {
+        h.insertIntoEditBox(t);
+    } else if (h.focus().editOrigin == 2) {
+        if (h.funcEditItem() == h.focus().currentItem && h.focus().currentItem > 0)
+            h.setCellText(h.focus().currentItem, t);
+        else
+            h.commitEditText(h.caption(h.focus().currentItem), t, 0);
+    } else if (h.focus().editOrigin == 1) {
+        h.commitEditText(h.gridColumnCaption(), t, 0);
+    }
+    h.markEdited();
+}
+
+void EntryCells::Combo1_KeyDown(int keyCode, int shift)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    if (memoryListRefused())
+        return;
+    switch (keyCode) {
+    case 13:
+        takeMemoryEntry();
+        break;
+    case 27:
+        h.setMemoryListText(h.focus().originalCellText);
+        if (h.focus().editOrigin == 2) {
+            h.setCellText(h.focus().currentItem, h.focus().originalCellText);
+            h.focusCell(h.focus().currentItem);
+        } else if (h.focus().editOrigin < 0) {
+            h.setEditBoxText(h.focus().originalCellText);
+            h.focusEditBox();
+        } else if (h.focus().editOrigin == 1) {
+            h.focusGrid();
+        }
+        break;
+    case 33: case 34: case 38: case 40:
+        st.comboClickCommits = false;
+        break;
+    case 37: case 39:
+        if (shift == 4)
+            groupStep(keyCode == 39);
+        break;
+    default:
+        break;
+    }
+}
+
+void EntryCells::Combo1_Click()
+{
+    EntryState& st = m_host.entry();
+    if (st.comboClickCommits && !memoryListRefused())
+        takeMemoryEntry();
+    st.comboClickCommits = true;
+}
+
+// ---- custom functions ------------------------------------------------------
+
+QString newFunctionName(const QString& caption, const QStringList& captions)
+{
+    const QString name = caption.trimmed();
+    if (name.size() >= 3)
+        return name;
+    const QString all = captions.join(QString());
+    for (int k = 1; k <= 99; ++k) {
+        const QString candidate = QStringLiteral("[%1]").arg(k);
+        if (!all.contains(candidate))
+            return candidate;
+    }
+    return name;
+}
+
+QString storedFormula(const QString& typed)
+{
+    QString f = typed.trimmed();
+    f.replace(u'{', u'(').replace(u'}', u')');
+    if (!f.startsWith(u'='))
+        f.prepend(u'=');
+    return f;
+}
+
+void EntryCells::beginFunctionEdit(int index, int keyCode)
+{
+    EntryCellHost& h = m_host;
+    if (index <= 0)
+        return;
+    const QString cap = h.caption(index);
+    if (h.barLocked() && (cap.startsWith(u'[') || cap.isEmpty())) {
+        errorBox(h, QStringLiteral("录入栏已被锁定，不能编辑函数！"), QStringLiteral("录入栏设置"));
+        return;
+    }
+    if (h.optionFlag(23) && h.adminLetter().trimmed().isEmpty()) {
+        errorBox(h, QStringLiteral("非管理员禁止编辑函数！"), QStringLiteral("录入栏"));
+        return;
+    }
+    if (h.funcEditItem() == index)
+        return;
+    h.myFunEdit(index, keyCode);
+    h.setCellColour(index, CellColour::windowBackground);
+}
+
+void EntryCells::finishFunctionEdit(int index)
+{
+    EntryCellHost& h = m_host;
+    QString f = h.cellText(index).trimmed();
+    f.replace(u'{', u'(').replace(u'}', u')');
+    if (!f.isEmpty())
+        h.setCellText(index, h.myFunEval(f, h.caption(index)));
+    f = storedFormula(f);
+    QStringList captions;
+    for (int i = 1; i <= h.itemCount(); ++i)
+        captions << h.caption(i);
+    const QString name = newFunctionName(h.caption(index), captions);
+    h.myFunSet(index, name, f);
+    h.myFunResetRefresh();
+    h.focusCell(index);
+    h.endFunctionEdit();
+    h.setModified();
+    h.setCellColour(index, CellColour::buttonFace);
+}
+
+void EntryCells::abandonFunctionEdit(int index)
+{
+    EntryCellHost& h = m_host;
+    h.setCellText(index, h.myFunEval(h.cellTip(index), h.caption(index)));
+    h.setCellLocked(index, true);
+    h.setStatusText(QString());
+    h.setPanel(4, QString());
+    h.setPanel(1, QString());
+    h.endFunctionEdit();
+    h.focus().originalCellText = h.cellText(index);
+    h.setCellColour(index, CellColour::buttonFace);
+    h.focusCell(index);
+}
+
+} // namespace velk6::entrycells

@@ -1,0 +1,68 @@
+#pragma once
+// The entry cells Text1(i) of the entry bar: every change judged against the
+// filed tank, pipeline or compartment table and written into the current
+// record as a pending edit; the leave that commits it; the focus that
+// prepares a cell; the keys (Enter walks to the next input item, Esc puts
+// the focus-time text back, Ctrl and Alt move records, tables and groups).
+#include "velk6/entrycells/entrycellhost.h"
+
+#include <functional>
+
+namespace velk6::entrycells {
+
+// The input item Enter (forward) or Shift+Enter reaches from item `from` in
+// a bar of n items, cols to a row, layout mode 1 (rows) or 2 (columns); 0
+// when no input item is found. In mode 2 the walk goes down (up) the column
+// and on to the top of the next column (the bottom of the previous one);
+// backwards from the top of the first column it goes on at the top of the
+// last column, whatever the number of rows.
+int walkTarget(int from, bool forward, int mode, int cols, int n, const std::function<bool(int)>& isInput);
+
+class EntryCells {
+public:
+    explicit EntryCells(EntryCellHost& host) : m_host(host) {}
+
+    void Text1_Change(int index);
+    void Text1_LostFocus(int index);
+    void Text1_GotFocus(int index);
+    void Text1_MouseDown(int index);
+    // Shift is the sum of 1 Shift, 2 Ctrl, 4 Alt; the key is never swallowed.
+    void Text1_KeyDown(int index, int keyCode, int shift);
+
+    // The memory list Combo1: keys and a click on an entry.
+    void Combo1_KeyDown(int keyCode, int shift);
+    void Combo1_Click();
+
+    // The first input-method event of a composition in a cell acts as the
+    // input-method process key (229) does.
+    void compositionStarted(int index) { Text1_KeyDown(index, 229, 0); }
+
+private:
+    void checkColumn(int index, const QString& col, const QString& s, int kind);
+    void levelUnitCheck(int cell);
+    void waterCheck(const QString& col, const QString& s);
+    void unitChecks(const QString& col, const QString& s, int kind);
+    void writeCell(int index, const QString& col, const QString& s);
+    void timeCheck(int index, const QString& col, const QString& s);
+    void enterSteps(int index, bool forward);
+    void escSteps(int index);
+    void recordMove(int keyCode);
+    void itemWalk(int index, int step);
+    void groupStep(bool next);
+    void beginFunctionEdit(int index, int keyCode);
+    void finishFunctionEdit(int index);
+    void abandonFunctionEdit(int index);
+    void takeMemoryEntry();
+    bool memoryListRefused();
+
+    EntryCellHost& m_host;
+};
+
+// The name a finished function gets when its caption has fewer than three
+// characters: "[k]" for the smallest k in 1..99 that no caption holds, or
+// the caption unchanged when all are taken.
+QString newFunctionName(const QString& caption, const QStringList& captions);
+// The stored formula of a finished edit: trimmed, braces as parentheses, "=" in front.
+QString storedFormula(const QString& typed);
+
+} // namespace velk6::entrycells

@@ -1,0 +1,34 @@
+#pragma once
+// The entry cells' own state. Where typing goes, the focused item, the item
+// of the last key, whether Ctrl or Alt was held then, the text to restore on
+// Esc and the Enter fill are the main window's EditFocus (shellstate.h),
+// which the record commands share; what only the cells, the edit box and the
+// memory list keep between events is here.
+#include "velk6/shell/shellstate.h"
+
+#include <QString>
+
+namespace velk6::entrycells {
+
+// The colours an entry cell can have.
+enum class CellColour { buttonFace, windowBackground, red, yellow };
+
+struct EntryState {
+    // The item a caption drag started on, 0 none. EditFocus::currentItem holds
+    // minus it as well; the mark is kept here because focusing the dragged
+    // item's cell sets currentItem.
+    int draggedItem = 0;
+    CellColour cellStatusColour = CellColour::buttonFace;
+    bool editBoxClosing = false;  // Enter or Esc of the edit box is being carried out
+    bool editChangeSeen = false;  // the commands were refreshed for this edit already
+    int previewTipSlot = 0;       // 1 + balloon of the last preview, 0 none
+    QString unitWarnings;         // entries of LF + message
+    bool comboClickCommits = true; // a click on a memory-list entry commits it
+    int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
+};
+
+// unitWarnings: adding appends LF + m unless m is there; removing deletes every LF + m.
+void addUnitWarning(QString& warnings, const QString& message);
+void removeUnitWarning(QString& warnings, const QString& message);
+
+} // namespace velk6::entrycells

@@ -1,0 +1,118 @@
+#include "velk6/entrycells/productjudge.h"
+
+#include "velk6/entrycells/entrycellhost.h"
+#include "velk6/entrycells/filingchecks.h"
+
+#include "velk6/computation/pipelinelist.h"
+
+#include "common/msgbox.h"
+#include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/vberror.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velk6::entrycells {
+
+QStringList readListFile(const QString& path)
+{
+    text::SeqReader reader(readOrCreate(path));
+    QStringList entries;
+    while (!reader.atEnd()) {
+        try {
+            entries << reader.input();
+        } catch (const text::VbError&) {
+            break;
+        }
+    }
+    return entries;
+}
+
+namespace {
+
+// The group of the list (0 原油, 1 柴油, 2 汽油) in which the name is filed.
+QString productOfListed(const QString& folder, const QString& stem, const QString& name)
+{
+    static const QString products = QStringLiteral("*原油柴油汽油");
+    for (int i = 0; i < 3; ++i) {
+        const QStringList entries = readListFile(QDir(folder).filePath(stem + QString::number(i) + QStringLiteral(".dat")));
+        if (entries.contains(name))
+            return products.mid(2 * i + 1, 2);
+    }
+    return {};
+}
+
+// Writes `proposed` into the column: silently when it is empty, not at all
+// when it already holds it, else when the user agrees.
+void offer(EntryCellHost& h, const QString& column, const QString& proposed, const QString& question,
+           const QString& title)
+{
+    const QString current = h.field(column).value_or(QString());   // Null counts as empty
+    if (current.isEmpty()) {
+        h.setField(column, proposed);
+        return;
+    }
+    if (current.contains(proposed))
+        return;
+    const QString answer = common::myMsgBox(h.owner(), question, title, common::Information | common::OkCancel);
+    h.setField(column, answer == QStringLiteral("1") ? proposed : current);
+}
+
+} // namespace
+
+void judgeProduct(EntryCellHost& h, const QString& enterText)
+{
+    if (enterText.isEmpty())
+        return;
+    const int kind = std::abs(h.currentTable());
+    QString product;
+    bool insulated = false;
+    switch (kind) {
+    case 1:
+        h.selectTank(enterText);
+        product = h.oilType();
+        insulated = h.tankShell() == QStringLiteral("保温");
+        break;
+    case 2: {
+        const QByteArray bytes = readOrCreate(QDir(h.programFolder()).filePath(QStringLiteral("gxdat.dat")));
+        if (const auto e = computation::findPipeline(bytes, enterText)) {
+            product = e->product;
+            insulated = e->insulated();
+        }
+        break;
+    }
+    case 3:
+        product = productOfListed(h.programFolder(), QStringLiteral("flowmeter"), enterText);
+        break;
+    default:
+        product = productOfListed(h.programFolder(), QStringLiteral("ship"), enterText);
+        break;
+    }
+    h.setRecordProduct(product, insulated);
+
+    QString p = product;
+    if (p.isEmpty())
+        p = h.field(QStringLiteral("品名")).value_or(QString());
+    if (p.isEmpty())
+        p = h.mainProduct();
+    if (text::gbkLength(p) > 10) {
+        if (kind != 0)
+            common::myMsgBox(h.owner(),
+                             QStringLiteral("明细表的<品名>不许超过10个字符（1个汉字算2个字符）无法写入“") + p
+                                 + QStringLiteral("”！"),
+                             QStringLiteral("自动品种"), common::Critical, QStringLiteral("知道了"));
+    } else {
+        offer(h, QStringLiteral("品名"), p, QStringLiteral("自动将品名改为“") + p + QStringLiteral("”?"),
+              QStringLiteral("自动品种"));
+    }
+    if (kind == 1 || kind == 2 || kind == 4) {
+        const QString q = insulated ? QStringLiteral("有") : QStringLiteral("无");
+        offer(h, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
+              QStringLiteral("自动保温"));
+    }
+    if (std::abs(h.focus().editOrigin) == 2)
+        h.refreshListing();
+}
+
+} // namespace velk6::entrycells
