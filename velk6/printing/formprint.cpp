@@ -668,6 +668,8 @@ void FormPrint::printPages(bool preview)
         m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
     }
     setRunning(true);
+    m_obj.state.sharedRecordset.clearQueries();
+    m_obj.state.queriesSpanRuns = true;
     bool stop = false;
     for (int pass = 1; pass <= passes && perCommand > 0 && !stop; ++pass) {
         for (int i = 0; i < List1->count() && !stop; ++i) {
@@ -678,6 +680,8 @@ void FormPrint::printPages(bool preview)
             stop = r == -1;
         }
     }
+    m_obj.state.queriesSpanRuns = false;
+    m_obj.state.sharedRecordset.clearQueries();
     setRunning(false);
     if (preview) {
         m_obj.state.reportWorkbook.reset();
