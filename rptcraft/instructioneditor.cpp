@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -129,6 +130,7 @@ InstructionEditor::InstructionEditor(ScriptLines& lines, Context context, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addLayout(bottom);
+    setUpPointerNudge();
 }
 
 QWidget* InstructionEditor::targetPage() const { return m_tabs->widget(0); }
@@ -403,8 +405,12 @@ void InstructionEditor::chooseField()
     m_field->setToolTip(f);
 }
 
+QString InstructionEditor::rowRangeHelpText() { return rowRangeHelp(); }
+
 void InstructionEditor::load()
 {
+    attachBalloonTips();
+    m_nudge->start();
     const InstructionForm f = formFromFields(m_lines.lineFields);
     m_sheet->setText(f.sheet);
     m_cell->setText(f.cell);
@@ -574,6 +580,7 @@ void InstructionEditor::showRowHelp()
 void InstructionEditor::closeEvent(QCloseEvent* event)
 {
     m_capture->setChecked(false);
+    m_nudge->stop();
     if (m_ctx.windows)
         m_ctx.windows->setOpen(DesignerWindows::Editor, nullptr);
     if (!isMinimized()) {

@@ -6,6 +6,7 @@
 #include "rptcraft/instruction.h"
 
 #include <QDialog>
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -17,6 +18,11 @@ class QRadioButton;
 class QTabWidget;
 class QGroupBox;
 class QWidget;
+class QTimer;
+
+namespace winui {
+class BalloonTip;
+}
 
 namespace rptcraft {
 
@@ -67,6 +73,10 @@ public:
     const Context& context() const { return m_ctx; }
     QLineEdit* rowNumbersBox() const { return m_rowNumbers; }
     QTabWidget* tabs() const { return m_tabs; }
+    QRadioButton* rowNumbersOption() const { return m_rowsNumbers; }
+    QLineEdit* columnOffsetBox() const { return m_colOff; }
+    QLineEdit* rowOffsetBox() const { return m_rowOff; }
+    QComboBox* operationBox() const { return m_operation; }
     QRadioButton* taskOption(int i) const { return m_task[i]; }
     QRadioButton* targetOption(int i) const { return m_target[i]; }
     QRadioButton* outputOption(int i) const { return m_output[i]; }
@@ -80,12 +90,28 @@ public:
 
     void setFilterBuilderOpener(std::function<void()> open) { m_ctx.openFilterBuilder = std::move(open); }
 
+    // The balloon help: fourteen tips, each a title and a text, attached at
+    // load to the row, no-source, offset and operation controls.
+    struct TipText {
+        QString title;
+        QString text;
+    };
+    static constexpr int kBalloonTips = 14;
+    static QList<TipText> balloonTipTexts();
+    static QString rowRangeHelpText();
+    winui::BalloonTip* balloonTip(int i) const { return m_tips[size_t(i)]; }
+    // The pointer nudge: on while the pointer was last over an option button
+    // or a target box, off over the window's background or a tab page.
+    QTimer* pointerNudge() const { return m_nudge; }
+    void Timer2_Timer();
+
     void chooseTable();   // Combo1_Click(1)
     void chooseField();   // Combo1_Click(2)
     void refreshFieldList(int mode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildTarget();
@@ -99,6 +125,8 @@ private:
     void startCapture();
     void stopCapture();
     void captureTick();
+    void attachBalloonTips();
+    void setUpPointerNudge();
 
     ScriptLines& m_lines;
     Context m_ctx;
@@ -127,6 +155,9 @@ private:
     QLineEdit* m_comment = nullptr;
     QCheckBox* m_keepVisible = nullptr;
     QPushButton *m_ok = nullptr, *m_cancel = nullptr;
+    std::array<winui::BalloonTip*, kBalloonTips> m_tips {};
+    QTimer* m_nudge = nullptr;
+    QList<QWidget*> m_nudgeControls;
 };
 
 } // namespace rptcraft

@@ -8,6 +8,8 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"
 
+#include "platform/db/jetvalue.h"
+
 #include <QCollator>
 #include <QComboBox>
 #include <QEvent>
@@ -17,12 +19,70 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QToolTip>
 
+#include <optional>
+#include <sqlite3.h>
 #include <unordered_map>
 #include <vector>
 
 namespace reportpick {
+
+namespace {
+
+// The texts of a column in the order of the table's rows, read in one pass
+// straight from SQLite: a stored text met again is passed over before it is
+// converted (the picker's list takes a value once), numbers and Nulls come as
+// they are. nullopt when the table or the column is not there or the read
+// fails.
+std::optional<QStringList> firstOccurrenceTexts(const db::Connection& conn, const QString& table, const QString& column)
+{
+    const std::optional<db::TableInfo> info = conn.table(table);
+    const int index = info ? info->indexOf(column) : -1;
+    if (index < 0 || !conn.isOpen())
+        return std::nullopt;
+    const db::ColumnInfo& c = info->columns.at(index);
+    auto quoted = [](QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    const QString name = quoted(c.storedName);
+    const QString sql = QStringLiteral("SELECT ") + name + QStringLiteral(" FROM ") + quoted(info->name)
+                        + QStringLiteral(" ORDER BY rowid");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v2(conn.handle(), sql.utf16(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return std::nullopt;
+    }
+    QStringList texts;
+    QSet<QString> storedTexts;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariant stored;
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_INTEGER: stored = qint64(sqlite3_column_int64(st, 0)); break;
+        case SQLITE_FLOAT: stored = sqlite3_column_double(st, 0); break;
+        case SQLITE_TEXT: {
+            const QString t = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, 0)),
+                                                 sqlite3_column_bytes16(st, 0) / 2);
+            if (storedTexts.contains(t))
+                continue;
+            storedTexts.insert(t);
+            stored = t;
+            break;
+        }
+        case SQLITE_BLOB:
+            stored = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            break;
+        default: break;
+        }
+        texts.append(db::value::vbText(db::value::fromColumn(c.kind, stored)));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return texts;
+}
+
+} // namespace
 
 QStringList recordTables()
 {
@@ -226,6 +286,36 @@ void SeenText::append(const QString& entry)
 {
     for (QChar ch : entry)
         d->extend(ch.unicode());
+}
+
+QStringList rcdfEntries(const QStringList& texts, const QString& q)
+{
+    QStringList entries;
+    QSet<QString> values;            // a value met before is found in the run again
+    std::optional<SeenText> seen;    // from the first text holding the quote on
+    for (const QString& value : texts) {
+        if (values.contains(value))
+            continue;
+        values.insert(value);
+        const QString entry = q + value + q;
+        if (!seen && q.size() == 1 && !value.contains(q)) {
+            // The quotes of the run stand only around its entries: a new
+            // value can be found there only as an empty one, between two.
+            if (!(value.isEmpty() && entries.size() >= 2))
+                entries << entry;
+            continue;
+        }
+        if (!seen) {
+            seen.emplace();
+            for (const QString& e : entries)
+                seen->append(e);
+        }
+        if (seen->contains(entry))
+            continue;
+        entries << entry;
+        seen->append(entry);
+    }
+    return entries;
 }
 
 void sortContent(QStringList& entries)
@@ -440,32 +530,12 @@ void ContentPicker::fillContentList()
 
 QStringList ContentPicker::columnValues(const QString& item, const QString& q)
 {
-    QStringList entries;
     if (item.isEmpty() || !m_rows.isOpen() || !m_rows.field(item).isValid())
-        return entries;
-    // The rows of the chosen table in their order, read for the one column
-    // only and in one pass (a union is read whole, never row by row through
-    // its keys).
-    db::Recordset column;
-    if (!column.open(m_rows.connection(),
-                     QStringLiteral("select [") + item + QStringLiteral("] from [") + m_rowsTable +
-                         QStringLiteral("] union all select null from [") + m_rowsTable + QStringLiteral("] where 1=2"), {},
-                     db::CursorType::Static, db::LockType::ReadOnly))
-        return entries;
-    SeenText seen;
-    QSet<QString> values;   // a value met before is always found in seen again
-    for (; !column.eof(); (void)column.moveNext()) {
-        const QString value = column.text(0);
-        if (values.contains(value))
-            continue;
-        values.insert(value);
-        const QString entry = q + value + q;
-        if (seen.contains(entry))
-            continue;
-        entries << entry;
-        seen.append(entry);
-    }
-    return entries;
+        return {};
+    const std::optional<QStringList> texts = firstOccurrenceTexts(m_rows.connection(), m_rowsTable, item);
+    if (!texts)
+        return {};
+    return rcdfEntries(*texts, q);
 }
 
 void ContentPicker::itemClicked()

@@ -92,6 +92,9 @@ private:
     struct Automaton;
     std::unique_ptr<Automaton> d;
 };
+// The RCDF entries of a column's texts in row order: q + text + q, unless
+// the entries taken so far, run together, already hold it.
+QStringList rcdfEntries(const QStringList& texts, const QString& q);
 // Sorts as the content list shows: Chinese collation, letter case ignored.
 void sortContent(QStringList& entries);
 // The designer's tip over the content entry s.

@@ -10,6 +10,8 @@
 #include "platform/db/recordtables.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
+#include "platform/winui/widgets/balloontip.h"
+#include "tests/common/tipgrab.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QCursor>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -208,4 +214,71 @@ TEST_F(EditorFixture, ReportTypeDialogPicture)
     d.rowsBox()->setText("3");
     grab(d, "report-type-ledger");
     SUCCEED();
+}
+
+TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)
+{
+    lines.setLines({""});
+    auto e = open(0);
+    struct Case {
+        int tip;
+        QWidget* control;
+        QString title;
+    } cases[] = {
+        {0, e->rowNumbersOption(), "键入行号的说明："}, {1, e->rowNumbersBox(), "键入行号的说明："},
+        {2, e->taskOption(0), "重试沿用的说明："},      {3, e->taskOption(1), "忽略继续的说明："},
+        {4, e->taskOption(2), "取消工作表的说明："},    {5, e->taskOption(3), "取消工作簿的说明："},
+        {6, e->taskOption(4), "取消任务的说明："},      {7, e->taskOption(5), "询问用户的说明："},
+        {8, e->columnOffsetBox(), "列位移的说明："},    {9, e->rowOffsetBox(), "行位移的说明："},
+        {10, e->targetOption(2), "清空的说明："},       {11, e->targetOption(0), "保留的说明："},
+        {12, e->targetOption(1), "待命的说明："},       {13, e->operationBox(), "运算的说明："},
+    };
+    for (const Case& c : cases) {
+        const winui::BalloonTip* tip = e->balloonTip(c.tip);
+        ASSERT_TRUE(tip) << c.tip;
+        EXPECT_EQ(tip->control(), c.control) << c.tip;
+        EXPECT_EQ(tip->Title, c.title) << c.tip;
+        EXPECT_EQ(tip->DelayTime, c.tip == 13 ? 0 : 250) << c.tip;
+        EXPECT_EQ(tip->VisibleTime, 30000);
+    }
+    EXPECT_EQ(e->balloonTip(0)->TipText, InstructionEditor::rowRangeHelpText());
+    // Paragraphs stand apart by an empty line, lines of one paragraph by a line feed.
+    EXPECT_TRUE(e->balloonTip(2)->TipText.contains("则忽略继续。\n\n通常用于一对多的输出\n\n假如："));
+    EXPECT_TRUE(e->balloonTip(8)->TipText.contains("\n\n目标列 = 单元格初始列 + 列位移 \n\n常用于多页合一"));
+    EXPECT_TRUE(e->balloonTip(13)->TipText.contains("来使用。\n\n注意：") &&
+                e->balloonTip(13)->TipText.contains("\n1.可将文本类型的源转换为数值类型的源,如cint(\"源\")等\n2."));
+
+    // The balloon shows when the pointer rests on its control.
+    e->show();
+    e->tabs()->setCurrentIndex(2);
+    QTest::mouseMove(e->taskOption(3), e->taskOption(3)->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownTooltip() != nullptr; }, 3000));
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
+        testsupport::grabWithTooltip(e.get()).save(dir + "/instruction-editor-tip.png");
+
+    // The nudge runs from the opening; the background stops it, an option or a target box starts it.
+    QTimer* nudge = e->pointerNudge();
+    EXPECT_TRUE(nudge->isActive());
+    auto move = [](QWidget* w, QPoint at) {
+        QMouseEvent m(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &m);
+    };
+    move(e.get(), {2, 2});
+    EXPECT_FALSE(nudge->isActive());
+    move(e->tabs()->widget(2), {1, 1});
+    EXPECT_FALSE(nudge->isActive());
+    move(e->taskOption(4), {3, 3});
+    EXPECT_TRUE(nudge->isActive());
+    move(e->tabs()->widget(2), {1, 1});
+    move(e->columnOffsetBox(), {3, 3});
+    EXPECT_TRUE(nudge->isActive());
+    move(e->okButton(), {3, 3});   // other controls leave it as it is
+    EXPECT_TRUE(nudge->isActive());
+
+    // A tick moves the pointer one unit to the right.
+    QCursor::setPos(100, 80);
+    e->Timer2_Timer();
+    EXPECT_EQ(QCursor::pos(), QPoint(101, 80));
+    e->close();
+    EXPECT_FALSE(nudge->isActive());
 }

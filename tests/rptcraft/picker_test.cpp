@@ -261,6 +261,34 @@ TEST(PickerRules, SeenTextMatchesAPlainSubstringSearch)
     }
 }
 
+// The entries are those of the plain rule: each quoted value unless the run of
+// the entries taken before holds it, also across two of them.
+TEST(PickerRules, RcdfEntriesFollowTheRunOfTheEntriesTaken)
+{
+    auto plainRule = [](const QStringList& values, const QString& q) {
+        QStringList out;
+        QString run;
+        for (const QString& v : values)
+            if (!run.contains(q + v + q)) {
+                out << q + v + q;
+                run += q + v + q;
+            }
+        return out;
+    };
+    const QList<QStringList> cases = {
+        {"1", "2", ""},              // '' between '1' and '2'
+        {"", "1", "2", ""},          // first the empty one is taken
+        {"1", "", "2", "1"},
+        {"ab", "b", "a", "ab"},
+        {"a'b", "b", "a", "", "b'", "'a"},   // quotes inside values: the whole run counts
+        {"x", "y", "x'", "'y", "", "y"},
+        {"T1", "T10", "T1", "1"},
+    };
+    for (const QStringList& values : cases)
+        for (const QString& q : {QStringLiteral("'"), QStringLiteral("#"), QStringLiteral("\"")})
+            EXPECT_EQ(rcdfEntries(values, q), plainRule(values, q)) << values.join('|').toStdString() << q.toStdString();
+}
+
 TEST(PickerRules, TipsTanksAndSorting)
 {
     EXPECT_EQ(contentTip("'@a@'", "").title, "'宏 a 的展开'的说明：");

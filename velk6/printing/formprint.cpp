@@ -3,6 +3,8 @@
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
 #include "platform/workbook/workbook.h"
+#include "platform/workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/sheetview.h"
 #include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -104,6 +107,7 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
         if (!failure.isEmpty())
             m_pageFailure = failure;
     };
+    m_host.showWorkbookWindow = [this] { showFilledWorkbook(); };
     m_host.testOutput = [this](const reports::PageOutput& page, const QString& notes) {
         if (!notes.isEmpty())
             errorBox(this, notes, QStringLiteral("单页测试"));
@@ -566,6 +570,7 @@ void FormPrint::openEditor()
     };
     env.startDesigner = m_env.startDesigner;
     env.recentReports = m_env.recentReports;
+    env.balloonTip = m_env.balloonTip;
     env.removeListedTask = [this](const QString& task) {
         const int i = Combo1->findText(task);
         if (i >= 0)
@@ -604,6 +609,36 @@ void FormPrint::onEditorClosed()
     setListColor();
 }
 
+// At a pause of a preview or test the user sees the report workbook as far
+// as it is filled: a copy of it on a tab of the preview window, replaced at
+// the next pause.
+void FormPrint::showFilledWorkbook()
+{
+    const workbook::Workbook* filled = m_obj.state.reportWorkbook.get();
+    if (!filled || filled->sheetCount() == 0)
+        return;
+    auto copy = std::make_unique<workbook::Workbook>();
+    for (int i = 0; i < filled->sheetCount(); ++i)
+        (void)copy->copySheet(*filled, i);
+    if (copy->sheetCount() > 1)
+        (void)copy->deleteSheet(0);
+    for (int i = 0; i < copy->sheetCount() && i < filled->sheetCount(); ++i)
+        (void)copy->renameSheet(i, filled->sheet(i).name());
+    copy->activateSheet(std::clamp(filled->activeSheet(), 0, copy->sheetCount() - 1));
+    if (m_pauseView) {
+        m_pauseView->setWorkbook(std::move(copy));
+        QWidget* stack = m_pauseView->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr))
+            tabs->setCurrentWidget(m_pauseView);
+    } else if (workbook_ui::PreviewWindow* window = showInPreview(std::move(copy), QStringLiteral("暂停"))) {
+        m_pauseView = window->currentView();
+    }
+    if (workbook_ui::PreviewWindow* window = previewWindow()) {
+        window->show();
+        window->raise();
+    }
+}
+
 void FormPrint::finishPreview(const QString& title)
 {
     if (m_obj.state.outputWorkbook)
@@ -633,6 +668,8 @@ void FormPrint::printPages(bool preview)
         m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
     }
     setRunning(true);
+    m_obj.state.sharedRecordset.clearQueries();
+    m_obj.state.queriesSpanRuns = true;
     bool stop = false;
     for (int pass = 1; pass <= passes && perCommand > 0 && !stop; ++pass) {
         for (int i = 0; i < List1->count() && !stop; ++i) {
@@ -643,6 +680,8 @@ void FormPrint::printPages(bool preview)
             stop = r == -1;
         }
     }
+    m_obj.state.queriesSpanRuns = false;
+    m_obj.state.sharedRecordset.clearQueries();
     setRunning(false);
     if (preview) {
         m_obj.state.reportWorkbook.reset();

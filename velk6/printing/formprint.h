@@ -31,6 +31,12 @@ class QTimer;
 namespace workbook {
 class Workbook;
 }
+namespace winui {
+class BalloonTip;
+}
+namespace workbook_ui {
+class SheetView;
+}
 
 namespace printing {
 
@@ -59,6 +65,7 @@ struct PrintEnvironment {
     std::function<void(const QString&)> setDefaultTask;
     std::function<qint64(const QString&)> startDesigner;
     QStringList recentReports;
+    winui::BalloonTip* balloonTip = nullptr;             // the editor's tip (the main window's tip 3)
 };
 
 // The run's shared objects, owned by velk6.
@@ -132,6 +139,7 @@ private:
     void setTestCaption(int position);
     void hideProgress();
     void finishPreview(const QString& title);
+    void showFilledWorkbook();
 
     PrintEnvironment m_env;
     PrintObjects m_obj;
@@ -144,6 +152,7 @@ private:
     bool m_selfSelect = false;
     int m_blinkTicks = 0;
     QString m_pageFailure;
+    QPointer<workbook_ui::SheetView> m_pauseView;   // the filled workbook shown at a pause
 };
 
 } // namespace printing

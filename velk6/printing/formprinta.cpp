@@ -1,6 +1,8 @@
 #include "velk6/printing/formprinta.h"
 
 #include "common/msgbox.h"
+#include "platform/winui/twips.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -82,9 +85,14 @@ void FormPrintA::buildControls()
         return l;
     };
     Text2 = new QLineEdit(page1);
+    // The description box grows over the controls below it while it has the
+    // focus; unfocused it fills its place in the layout.
+    m_text3Place = new QWidget(page1);
+    m_text3Place->setFixedHeight(winui::twipsToPixels(480));
+    m_text3Place->installEventFilter(this);
     Text3 = new QPlainTextEdit(page1);
     Text3->setToolTip(QStringLiteral("任务说明 (得到焦点时扩大，失去焦点时还原)"));
-    Text3->setFixedHeight(48);
+    Text3->installEventFilter(this);
     const char* checks[5] = {"重新打开Excel(&R)", nullptr, "默认任务(&O)", "清空“待命”的无源目标(&C)", "保存Excel(&T)"};
     const char* checkTips[5] = {"为了保证目标为原始内容，每页报表都重新打开Excel工作簿。", nullptr,
                                 "将当前任务设为当前文档的默认打印任务", "数据源无效时，清空“待命”的Excel目标单元格。",
@@ -137,7 +145,7 @@ void FormPrintA::buildControls()
     g->addWidget(label(QStringLiteral("任务名称(&N):"), Text2, page1), 0, 0);
     g->addWidget(Text2, 0, 1, 1, 3);
     g->addWidget(label(QStringLiteral("任务说明(&G):"), Text3, page1), 1, 0);
-    g->addWidget(Text3, 1, 1, 1, 3);
+    g->addWidget(m_text3Place, 1, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("任务选项:"), page1), 2, 0);
     g->addWidget(Check1[2], 2, 1);
     g->addWidget(Check1[4], 2, 2);
@@ -189,6 +197,23 @@ void FormPrintA::buildControls()
     top->addWidget(SSTab1);
     top->addWidget(Command1[2], 0, Qt::AlignRight);
     resize(560, 520);
+    Text3->raise();
+    // Tab order: the description box keeps its place after the name.
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Check1[2]);
+
+    m_tip = m_env.balloonTip ? m_env.balloonTip : new winui::BalloonTip(this);
+    for (QWidget* w : {static_cast<QWidget*>(page1), static_cast<QWidget*>(page2), List1->viewport(),
+                       List3->viewport()}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    for (QListWidget* list : {List1, List3})
+        for (QWidget* bar : {static_cast<QWidget*>(list->horizontalScrollBar()),
+                             static_cast<QWidget*>(list->verticalScrollBar())}) {
+            bar->setMouseTracking(true);
+            bar->installEventFilter(this);
+        }
 
     connect(List1, &QListWidget::itemChanged, this, &FormPrintA::onItemChanged);
     connect(List1, &QListWidget::currentRowChanged, this, [this](int) { onEntryClicked(); });
@@ -345,6 +370,13 @@ void FormPrintA::onCheck0Clicked()
 
 void FormPrintA::onEntryClicked()
 {
+    if (m_bulk)
+        return;
+    const QFontMetrics metrics(List1->font());
+    int widest = 0;
+    for (int i = 0; i < List1->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(List1->item(i)->text()) + 8);
+    m_extent = widest + 20;
     QListWidgetItem* item = List1->currentItem();
     const bool usable = item && !hasMark(item->text());
     for (int i : {0, 5, 6})

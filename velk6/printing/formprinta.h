@@ -6,6 +6,7 @@
 // listed, with the reports the designer used recently marked as unusable.
 #include "velk6/reports/printtask.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QLabel;
+
+namespace winui {
+class BalloonTip;
+}
 
 namespace printing {
 
@@ -42,13 +47,26 @@ struct TaskEditorEnvironment {
     // Removes a task from the print dialog's task box.
     std::function<void(const QString&)> removeListedTask;
     QStringList recentReports;                   // the designer's recent base paths
+    winui::BalloonTip* balloonTip = nullptr;     // the main window's tip 3; null: one of its own
 };
+
+// The texts of the editor's balloon tips. A report's description comes from
+// the first line of its script that begins with "【说明：" ("" without one or
+// without the file); a task's text from line 1 of its task file and the
+// file's times. Both break a text longer than 30 characters after every
+// "，", "。" and ",".
+QString reportTipDescription(const QString& scriptPath);
+QString taskTipText(const QString& taskPath);
+// The creation time of a file: its birth time where the file system keeps
+// one, else its last modification.
+QDateTime fileCreationTime(const QString& path);
 
 class FormPrintA : public QDialog {
     Q_OBJECT
 public:
     FormPrintA(TaskEditorEnvironment env, reports::PrintTask& task, QString& currentPrintTask,
                QWidget* parent = nullptr);
+    ~FormPrintA() override;
 
     // The commands.
     void moveReport(int direction);
@@ -73,6 +91,17 @@ public:
 
     QStringList reportNotes;             // one per entry of List1
     QString nameAtLoad() const { return m_nameAtLoad; }
+    // The list's horizontal scroll extent in pixels, set when an entry is clicked.
+    int horizontalExtent() const { return m_extent; }
+    winui::BalloonTip* balloonTip() const { return m_tip; }
+    int hoveredEntry() const { return m_hovered; }
+
+    // The pointer moved over a list (viewport coordinates) with no button held.
+    void List1_MouseMove(const QPoint& pos);
+    void List3_MouseMove(const QPoint& pos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -82,6 +111,8 @@ private:
     void onCheck0Clicked();
     void onEntryClicked();
     void setCheck0State();
+    void removeTip();
+    void placeDescriptionBox();
 
     TaskEditorEnvironment m_env;
     reports::PrintTask& m_task;
@@ -89,6 +120,10 @@ private:
     QString m_nameAtLoad;
     bool m_loading = false;
     bool m_bulk = false;
+    winui::BalloonTip* m_tip = nullptr;
+    int m_hovered = -1;                  // the entry whose tip is shown, -1 none
+    int m_extent = 0;
+    QWidget* m_text3Place = nullptr;     // where the description box stands unfocused
 };
 
 } // namespace printing

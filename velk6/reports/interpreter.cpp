@@ -124,7 +124,10 @@ int Interpreter::run()
     m_host.setStatusPanel(1, QString());
     m_host.armEscape();
     m_state.testNotes.clear();
-    m_state.sharedRecordset.clearQueries();
+    if (m_state.queriesSpanRuns)
+        m_state.sharedRecordset.close();
+    else
+        m_state.sharedRecordset.clearQueries();
 
     std::vector<int> reports;
     if (m_page == 0) {

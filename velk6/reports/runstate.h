@@ -82,6 +82,10 @@ struct PrintRunState {
     PrintRange printRange;
     std::vector<qint64> rowPosition;   // per target row: the record it used last (from 1)
     SourceRecords sharedRecordset;
+    // Set by the print dialog while one command outputs its pages: the
+    // queries of the command's first page serve every later page (the dialog
+    // is modal, the document stands still); otherwise each run queries anew.
+    bool queriesSpanRuns = false;
     // Notes the no-source step collects in a run; a 单页测试 shows them at its end.
     QString testNotes;
 

@@ -25,6 +25,8 @@ void PrintServices::printReport()
     const int slot = app.services.documents->currentSlot();
     const documents::DocSlot& doc = app.docTable.slot(slot);
     MDIForm1* main = app.hasMainWindow() ? &app.mainWindow() : nullptr;
+    // The key of the current record becomes the grid's current cell.
+    app.services.grid->reRowCol(slot, false, false, false, false, 0, -1, false, false);
 
     printing::PrintEnvironment env;
     env.programFolder = app.state.programFolder;
@@ -68,6 +70,8 @@ void PrintServices::printReport()
         runTool(QStringLiteral("报表设计"), toolRptcraft, arguments);
         return app.state.toolTasks[toolRptcraft];
     };
+    if (main)
+        env.balloonTip = main->balloonTips[3];
     for (const auto& entry : winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")))
         env.recentReports.append(entry.second);
 

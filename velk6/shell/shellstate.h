@@ -88,7 +88,6 @@ struct EditFocus {
     // Keys and focus of the entry cells.
     int keyItem = 0;             // item of the last key-down in a cell; negative editOrigin in the edit box
     bool modifierKeyDown = false;   // Ctrl or Alt held at that key-down: the cell's change is not written
-    QString originalCellText;    // the text of the cell or field when editing began, for Esc
     bool enterPressed = false;   // Enter in a cell; the next cell focus performs the Enter fill
 };
 

@@ -7,11 +7,11 @@
 #include "velk6/shell/services.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "velk6/reports/printtask.h"
 #include "platform/winui/keystate.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
@@ -162,14 +162,10 @@ void MDIForm1::Toolbar1_ButtonDropDown()
     m_printTasks->clear();
     const QString own = m_app.services.documents->printTask(m_app.services.documents->currentSlot());
     m_printTasks->addAction(own)->setObjectName(own);
-    const QStringList files = QDir(m_app.state.programFolder)
-                                  .entryList({QStringLiteral("*.plan")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        const QString name = file.chopped(5);
-        if (name.isEmpty() || name == own)
-            continue;
-        m_printTasks->addAction(name)->setObjectName(name);
-    }
+    // The same listing as the print dialog's task box.
+    for (const QString& name : reports::listPrintTasks(m_app.state.programFolder))
+        if (name != own)
+            m_printTasks->addAction(name)->setObjectName(name);
 }
 
 void MDIForm1::Toolbar1_ButtonMenuClick(const QString& task)

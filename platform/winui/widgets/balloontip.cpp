@@ -19,8 +19,13 @@ void BalloonTip::Create(QWidget* control)
 {
     Destroy();
     m_control = control;
-    if (m_control)
-        m_control->installEventFilter(this);
+    if (!m_control)
+        return;
+    m_control->installEventFilter(this);
+    // A tip made while the pointer rests on the control (a list that changes
+    // its tip from entry to entry) shows without waiting for the next entry.
+    if (m_control->isVisible() && m_control->rect().contains(m_control->mapFromGlobal(QCursor::pos())))
+        m_timer = startTimer(std::max(0, DelayTime));
 }
 
 void BalloonTip::Destroy()
@@ -31,6 +36,10 @@ void BalloonTip::Destroy()
     }
     if (m_control)
         m_control->removeEventFilter(this);
+    if (m_shown) {
+        QToolTip::hideText();
+        m_shown = false;
+    }
     m_control = nullptr;
 }
 
@@ -46,6 +55,7 @@ bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
             if (m_timer) { killTimer(m_timer); m_timer = 0; }
             QToolTip::hideText();
+            m_shown = false;
             break;
         case QEvent::ToolTip:
             return true;  // the balloon replaces the control's own tooltip
@@ -71,6 +81,7 @@ void BalloonTip::timerEvent(QTimerEvent* e)
     html += QStringLiteral("<span style=\"color:%1\">%2</span>")
                 .arg(color, TipText.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
     QToolTip::showText(QCursor::pos(), html, m_control, QRect(), VisibleTime > 0 ? VisibleTime : -1);
+    m_shown = true;
 }
 
 } // namespace winui

@@ -37,6 +37,7 @@ protected:
 private:
     QPointer<QWidget> m_control;
     int m_timer = 0;
+    bool m_shown = false;   // this tip put up the tooltip now showing
 };
 
 } // namespace winui

@@ -7,6 +7,7 @@
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/cellref.h"
 #include "platform/workbook_ui/previewwindow.h"
+#include "rptcraft/scripteditor/reportscript.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/printing/pageoutput.h"
 
@@ -283,6 +284,31 @@ TEST_F(PrintDialog, PreviewStoppedByEscKeepsTheSheetsMadeSoFar)
     workbook::Workbook* book = previewWindow()->currentWorkbook();
     ASSERT_EQ(book->sheetCount(), 1);
     EXPECT_EQ(book->sheet(0).name(), QStringLiteral("1 . T1"));
+}
+
+TEST_F(PrintDialog, APauseShowsTheWorkbookBeingFilledBeforeItsBoxAsks)
+{
+    w.writeScript(QStringLiteral("日报"), {tankRows(QStringLiteral("1"), QStringLiteral("S")).line(), reportscript::pauseLine()});
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    QStringList shownAtTheBox;
+    common::setBoxHook([&](const common::ShownBox& box) {
+        if (box.title == QStringLiteral("暂停")) {
+            workbook_ui::PreviewWindow* window = previewWindow();
+            workbook::Workbook* book = window && window->isVisible() ? window->currentWorkbook() : nullptr;
+            shownAtTheBox.append(book ? book->sheet(0).name() + QLatin1Char('=')
+                                            + workbook::valueAsText(*book, book->sheet(0), {0, 0})
+                                      : QStringLiteral("nothing shown"));
+        }
+        return common::ScriptedAnswer {1, {}};
+    });
+    f->List1->item(1)->setCheckState(Qt::Unchecked);
+    f->Command1[4]->click();   // a preview of pages 1 and 3: two pauses, one tab for both
+    common::setBoxHook({});
+    f->unload();
+    EXPECT_EQ(shownAtTheBox, (QStringList {"S=T1", "S=T3"}));
+    ASSERT_EQ(previewWindow()->workbookCount(), 2);   // the pause's tab and the preview
+    EXPECT_EQ(previewWindow()->currentWorkbook()->sheetCount(), 2);
 }
 
 // Writes both dialogs to PNGs when VELK_GRAB_DIR names a folder (for looking at them).

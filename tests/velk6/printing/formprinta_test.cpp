@@ -6,12 +6,22 @@
 
 #include "velk6/printing/formprinta.h"
 
+#include "platform/text/seqfile.h"
+#include "platform/text/vbdate.h"
+#include "platform/winui/widgets/balloontip.h"
+#include "tests/common/tipgrab.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
 
 using namespace printing;
 
@@ -222,6 +232,145 @@ TEST_F(TaskEditor, DesignStartsTheDesignerWithTheReportsArguments)
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("没找到报表设计程序：")));
     EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("高级.报表设计"));
+}
+
+TEST(TaskEditorTips, ReportDescriptionsAndTaskTexts)
+{
+    QTemporaryDir dir;
+    auto file = [&](const QString& name, const QString& text) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(text::writeGbkFile(path, text));
+        return path;
+    };
+    const struct {
+        QString script;
+        QString description;
+    } reports[] = {
+        {"a\r\nb\r\n", ""},
+        {"x\r\n  【说明：日报】  \r\n【说明：第二行】\r\n", "【报表说明】：\r\n日报"},
+        {"【说明：一，二<BR>三】\r\n", "【报表说明】：\r\n一，二\r\n三"},
+        {"【说明：本报表每日一份，第一页为汇总。第二页起为罐明细,每罐一页】\r\n",
+         "【报表说明】：\r\n本报表每日一份，\r\n第一页为汇总。\r\n第二页起为罐明细,\r\n每罐一页"},
+    };
+    int n = 0;
+    for (const auto& c : reports)
+        EXPECT_EQ(reportTipDescription(file(QString::number(++n) + ".rdsl", c.script)), c.description) << n;
+    EXPECT_EQ(reportTipDescription(dir.filePath("none.rdsl")), QString());
+
+    const QDateTime t(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const QString times = "\r\n\r\n【任务创建时间】：\r\n%1\r\n\r\n【任务修改时间】：\r\n2024-5-6 7:08:09";
+    const struct {
+        QString task;
+        QString text;
+    } tasks[] = {
+        {"", "打印任务没有设置"},
+        {QStringList {"True", "False"}.join(QChar(4)) + "\r\n", ""},
+        {QStringList {"True", "False", "False", "False", "False", "1", "甲" + QString(QChar(23)) + "乙", "1", "0", ""}
+                 .join(QChar(4)) + "\r\n",
+         "【任务说明】：\r\n甲\r\n乙"},
+    };
+    for (const auto& c : tasks) {
+        const QString path = file(QString::number(++n) + ".plan", c.task);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(taskTipText(path), c.text + times.arg(text::generalDateText(fileCreationTime(path)))) << n;
+    }
+}
+
+TEST_F(TaskEditor, BalloonTipsOverBothListsWithinTheirBands)
+{
+    const QDateTime t(QDate(2024, 5, 6), QTime(7, 8, 9));
+    ASSERT_TRUE(text::writeGbkFile(w.folder + "/日报.rdsl", "【说明：日报】\r\n"));
+    for (const QString& f : {QStringLiteral("/日报.rdsl"), QStringLiteral("/日报.xlsx")}) {
+        QFile file(w.folder + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(f.endsWith("xlsx") ? t.addDays(1) : t, QFileDevice::FileModificationTime));
+    }
+    auto e = editor();
+    e->show();
+    winui::BalloonTip* tip = e->balloonTip();
+    auto hover = [&](int row) { e->List1_MouseMove(e->List1->visualItemRect(e->List1->item(row)).center()); };
+
+    hover(0);
+    EXPECT_EQ(tip->control(), e->List1);
+    EXPECT_EQ(tip->Title, "1《日报》");
+    EXPECT_EQ(tip->TipText, "【报表说明】：\r\n日报\r\n\r\n【脚本修改时间】：\r\n2024-5-6 7:08:09\r\n\r\n"
+                            "【表格修改时间】：\r\n2024-5-7 7:08:09");
+    EXPECT_EQ(tip->Icon, 2);
+    EXPECT_EQ(tip->DelayTime, 500);
+    tip->Title = "unchanged";
+    hover(0);   // the same entry again builds nothing
+    EXPECT_EQ(tip->Title, "unchanged");
+
+    const struct {
+        int row;
+        QString title;
+        QString text;
+        int icon;
+    } cases[] = {
+        {1, "2 无法使用！", e->reportNotes.at(1), 3},
+        {3, "4《月报》", "【报表说明】：\r\n没有说明......", 1},
+        {4, "5 无法使用！", "该报表Excel表格及其执行脚本都不在工作路径中。", 3},
+        {5, "6 无法使用！", "该报表不在工作路径中且不完整， \r\n报表执行脚本文件丢失\r\nExcle表格丢失", 3},
+    };
+    for (const auto& c : cases) {
+        hover(c.row);
+        EXPECT_EQ(tip->Title, c.title) << c.row;
+        EXPECT_TRUE(tip->TipText.startsWith(c.text)) << c.row << " " << tip->TipText.toStdString();
+        EXPECT_EQ(tip->Icon, c.icon) << c.row;
+        EXPECT_EQ(e->hoveredEntry(), c.row);
+    }
+    // Below the last entry, and over the scroll bars, the tip goes.
+    e->List1_MouseMove({5, e->List1->viewport()->height() - 2});
+    EXPECT_EQ(tip->control(), nullptr);
+    EXPECT_EQ(e->hoveredEntry(), -1);
+    hover(0);
+    QMouseEvent overBar(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e->List1->verticalScrollBar(), &overBar);
+    EXPECT_EQ(tip->control(), nullptr);
+
+    // The delete list: the task's description and its file times.
+    e->SSTab1->setCurrentIndex(1);
+    ASSERT_GE(e->List3->count(), 1);
+    e->List3_MouseMove(e->List3->visualItemRect(e->List3->item(0)).center());
+    EXPECT_EQ(tip->control(), e->List3);
+    EXPECT_EQ(tip->Title, "1《甲》");
+    EXPECT_EQ(tip->TipText, taskTipText(reports::taskFilePath(w.folder, "甲")));
+    EXPECT_EQ(tip->Icon, 1);
+    // A task file gone since the listing shows no tip.
+    QFile::remove(reports::taskFilePath(w.folder, "甲"));
+    QMouseEvent overFrame(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e->SSTab1->widget(1), &overFrame);   // the frame outside the list forgets the entry
+    EXPECT_EQ(e->hoveredEntry(), -1);
+    e->List3_MouseMove(e->List3->visualItemRect(e->List3->item(0)).center());
+    EXPECT_EQ(tip->control(), nullptr);
+
+    // The real pointer brings the balloon up on the list's window.
+    e->SSTab1->setCurrentIndex(0);
+    QTest::mouseMove(e->List1->viewport(), e->List1->visualItemRect(e->List1->item(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownTooltip() != nullptr; }, 3000));
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
+        testsupport::grabWithTooltip(e.get()).save(dir + "/formprinta-tip.png");
+}
+
+TEST_F(TaskEditor, DescriptionBoxGrowsWithTheFocusAndClickSetsTheExtent)
+{
+    auto e = editor();
+    e->show();
+    QApplication::setActiveWindow(e.get());
+    e->Text3->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text3->hasFocus(); }, 2000));
+    EXPECT_EQ(e->Text3->height(), 1980 / 15);
+    EXPECT_GT(e->Text3->geometry().bottom(), e->Check1[2]->geometry().top());   // over the controls below
+    e->Text2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text2->hasFocus(); }, 2000));
+    EXPECT_EQ(e->Text3->height(), 480 / 15);
+
+    e->List1->setCurrentRow(1);
+    const QFontMetrics m(e->List1->font());
+    EXPECT_EQ(e->horizontalExtent(), m.horizontalAdvance(e->List1->item(4)->text()) + 8 + 20);
 }
 
 TEST_F(TaskEditor, GrabForLooking)

@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <unistd.h>
@@ -51,6 +52,20 @@
 #include "platform/winui/keystate.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/optionstore.h"
+#include "common/ddeclient.h"
+#include "common/reportpassword.h"
+#include "platform/workbook/workbook.h"
+#include "rptcraft/scripteditor/reportscript.h"
+#include "velk6/printing/formprint.h"
+#include "velk6/printing/formprinta.h"
+#include "velk6/reports/printtask.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -794,3 +809,100 @@ TEST_F(Velk6Running, TheDraggedStatusBarIsInTheOptionsAfterShutdown)
 }
 
 } // namespace
+
+// Ctrl+P through velk6's own window on a document whose path holds an
+// apostrophe: the dialog opens on the document's default task with the key
+// of the current record, tool.tmp stands and open requests are refused while
+// it is loaded, and the task editor sets and clears the default task in
+// flist.dat.
+TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
+{
+    const QString doc = startWithSavedDocument(QStringLiteral("O'Neil 罐.rcdf"));
+    const documents::DocumentName parts = documents::splitDocumentPath(doc);
+    ASSERT_TRUE(documents::listedPrintTask(parts.folder, parts.name).value().has_value());
+    documents::DocSlot& slot = app->docTable.slot(1);
+    auto* grid = qobject_cast<tablewindow::Form12*>(slot.window.data());
+    ASSERT_TRUE(grid);
+    grid->DataGrid1->setCol(2);
+    // The new document's first batch is its current record.
+    const std::optional<QString> key = app->services.grid->currentKey(1);
+    ASSERT_TRUE(key && !key->isEmpty());
+    // A report pair and the document's default task.
+    ASSERT_TRUE(reportscript::writeScript(file(QStringLiteral("日报.rdsl")), {reportscript::joinInstruction(
+        QLatin1Char(' '), {QStringLiteral("S"), QStringLiteral("A1"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
+                           QStringLiteral("*"), QStringLiteral("无源处理：清空_忽略继续"), QString(), QString(),
+                           QStringLiteral("无运算"), QStringLiteral("0,0"), QString(), QStringLiteral("批注："),
+                           QStringLiteral("注释：")})}));
+    workbook::Workbook book;
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("S")));
+    ASSERT_TRUE(workbook::saveWorkbook(book, file(QStringLiteral("日报.xlsx"))));
+    reports::PrintTask task;
+    task.reports = {QStringLiteral("日报")};
+    ASSERT_TRUE(reports::writePrintTask(m_program, QStringLiteral("日常"), task));
+    ASSERT_TRUE(reports::writePrintTask(m_program, QStringLiteral("别的"), task));
+    slot.printTask = QStringLiteral("日常");
+
+    // The editor's save, with 默认任务 ticked or not.
+    auto saveInEditor = [&](printing::FormPrint* dialog, bool asDefault) {
+        QTimer::singleShot(0, [&, asDefault] {
+            auto* editor = qobject_cast<printing::FormPrintA*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(editor);
+            editor->Check1[2]->setChecked(asDefault);
+            common::scriptAnswers({{1, {}}});
+            EXPECT_TRUE(editor->save());
+        });
+        dialog->Command1[3]->click();
+    };
+    bool inside = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    poll.setInterval(10);
+    // The dialog's load runs the task once (and lets events through) before it shows.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        printing::FormPrint* dialog = printing::FormPrint::loaded();
+        if (waited.elapsed() > 30000 && dialog) {
+            ADD_FAILURE() << "the dialog did not show";
+            poll.stop();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+        if (!dialog || !dialog->isVisible() || inside)
+            return;
+        poll.stop();
+        inside = true;
+        EXPECT_EQ(dialog->Combo1->itemText(0), QStringLiteral("日常"));
+        EXPECT_EQ(dialog->Combo1->currentText(), QStringLiteral("日常"));
+        EXPECT_EQ(grid->DataGrid1->col(), 0);
+        EXPECT_EQ(app->printRun.selectedKeyList, QLatin1Char('\'') + *key + QLatin1Char('\''));
+        // What a second start reads, and what it would hand over.
+        EXPECT_EQ(common::readToolTmpTitle(), std::optional<QString>(QStringLiteral("打印")));
+        EXPECT_TRUE(app->services.documents->stateFlag(velk6::flagPrintDialog));
+        const QString other = docs + QStringLiteral("/二号.rcdf");
+        common::scriptAnswers({{1, {}}});
+        std::atomic<bool> sent {false};
+        std::thread second([&] {
+            common::sendDdeCommand(other);
+            sent = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 10000));
+        second.join();
+        EXPECT_TRUE(boxes().contains(QStringLiteral("打开文档|正在处理打印，请稍后再打开：\n") + other))
+            << boxes().join(u'\n').toStdString();
+        EXPECT_EQ(app->docTable.slotCount(), 1);
+
+        saveInEditor(dialog, true);
+        EXPECT_EQ(documents::listedPrintTask(parts.folder, parts.name).value(),
+                  std::optional<QString>(QStringLiteral("日常")));
+        saveInEditor(dialog, false);
+        EXPECT_EQ(documents::listedPrintTask(parts.folder, parts.name).value(), std::optional<QString>(QString()));
+        EXPECT_TRUE(slot.printTask.isEmpty());
+        dialog->Command1[2]->click();
+    });
+    poll.start();
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(printing::FormPrint::loaded());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
+    EXPECT_FALSE(app->services.documents->stateFlag(velk6::flagPrintDialog));
+}

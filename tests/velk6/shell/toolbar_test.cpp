@@ -184,7 +184,8 @@ TEST_F(Toolbar, ButtonsOfCommandsThatAreNotThereStayDisabled)
 TEST_F(Toolbar, PrintTasksOfTheDropDown)
 {
     velk6::MDIForm1& form = shownWindow();
-    for (const char* f : {"b.plan", "a.plan", ".plan", "c.txt"})
+    // The listing of the print dialog's task box: case is ignored in the order.
+    for (const char* f : {"b.plan", "Ab.plan", "a.plan", ".plan", "c.txt"})
         writeFile(QString::fromLatin1(f), "x");
     auto entries = [&] {
         form.Toolbar1_ButtonDropDown();
@@ -194,12 +195,12 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
         return texts;
     };
     world.printTasks[1] = QStringLiteral("b");
-    EXPECT_EQ(entries(), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(entries(), (QStringList {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("Ab")}));
     world.printTasks[1].clear();
-    EXPECT_EQ(entries(), (QStringList {QString(), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(entries(), (QStringList {QString(), QStringLiteral("a"), QStringLiteral("Ab"), QStringLiteral("b")}));
     // Choosing an entry prints it at once.
     world.log.clear();
-    form.printTaskMenu()->actions().at(2)->trigger();
+    form.printTaskMenu()->actions().at(3)->trigger();
     EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
 }
 
