@@ -1,6 +1,7 @@
 // The grid window on a document of 100,000 罐明细 rows, against the
 // record-set layer opening the same query and reading the rows a first paint
-// shows.
+// shows; the grid work (a row change under key repeat, the statistics of
+// whole columns against the same sums in one query, highlighting a batch).
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -215,6 +217,112 @@ void BM_DocumentSwitch(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DocumentSwitch)->Unit(benchmark::kMicrosecond);
+
+// ---- grid work on the 100,000 rows -------------------------------------------------
+
+// The view of all batches, current on the middle record, row handling live.
+tablewindow::Form12* gridWorkView(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.big) {
+        state.SkipWithError("velk6 did not start");
+        return nullptr;
+    }
+    w.big->activate();
+    if (w.app->docTable.slot(w.big->slotNumber()).currentTable != -1)
+        w.big->openTableView(-1, false, 0, QString(), QString());
+    w.big->DataGrid1->setBookmark(kRows / 2);
+    w.big->command(QString());
+    return w.big;
+}
+
+// One auto-repeated Down: the grid moves a row while the window's row
+// handling waits for the key's release.
+void BM_RowChangeUnderKeyRepeat(benchmark::State& state)
+{
+    tablewindow::Form12* w = gridWorkView(state);
+    if (!w)
+        return;
+    tablewindow::GridView* v = w->DataGrid1->split(w->DataGrid1->currentSplit());
+    v->setFocus();
+    int key = Qt::Key_Down;
+    for (auto _ : state) {
+        if (w->DataGrid1->bookmark() >= kRows - 1)
+            key = Qt::Key_Up;
+        else if (w->DataGrid1->bookmark() <= 2)
+            key = Qt::Key_Down;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(v, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(v, &release);
+}
+BENCHMARK(BM_RowChangeUnderKeyRepeat)->Unit(benchmark::kMillisecond);
+
+// The release of a navigation key: the panels follow the new cell once.
+void BM_KeyReleaseRefresh(benchmark::State& state)
+{
+    tablewindow::Form12* w = gridWorkView(state);
+    if (!w)
+        return;
+    tablewindow::GridView* v = w->DataGrid1->split(w->DataGrid1->currentSplit());
+    for (auto _ : state) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(v, &release);
+    }
+}
+BENCHMARK(BM_KeyReleaseRefresh)->Unit(benchmark::kMillisecond);
+
+// Three whole columns selected: counts, sums and extremes of their texts.
+void BM_StatisticsOfThreeWholeColumns(benchmark::State& state)
+{
+    tablewindow::Form12* w = gridWorkView(state);
+    if (!w)
+        return;
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const int first = g->columnIndex(QStringLiteral("罐号"));
+    g->split(0)->selectionModel()->select(
+        QItemSelection(g->model()->index(0, first), g->model()->index(int(g->recordCount()) - 1, first + 2)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+    for (auto _ : state)
+        emit g->SelChange(nullptr);
+    state.counters["cells"] = double(g->recordCount() * (g->selEndCol() - g->selStartCol() + 1));
+    g->clearSelCols();
+}
+BENCHMARK(BM_StatisticsOfThreeWholeColumns)->Unit(benchmark::kMillisecond);
+
+// The same figures of the same three columns in one SQL query.
+void BM_SumsOfThreeColumnsInOneQuery(benchmark::State& state)
+{
+    tablewindow::Form12* w = gridWorkView(state);
+    if (!w)
+        return;
+    db::Connection& conn = w->connection();
+    const QString sql = QStringLiteral(
+        "select count(罐号), sum(val(罐号)), max(val(罐号)), min(val(罐号)), count(品名), sum(val(品名)), max(val(品名)), "
+        "min(val(品名)), count(液位_m), sum(val(液位_m)), max(val(液位_m)), min(val(液位_m)) from 罐明细 where 1=1");
+    for (auto _ : state) {
+        db::Recordset rs;
+        (void)rs.open(conn, sql, {}, db::CursorType::Static, db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(rs.value(1));
+    }
+}
+BENCHMARK(BM_SumsOfThreeColumnsInOneQuery)->Unit(benchmark::kMillisecond);
+
+// F11: every record of the current record's batch selected.
+void BM_HighlightSameBatch(benchmark::State& state)
+{
+    tablewindow::Form12* w = gridWorkView(state);
+    if (!w)
+        return;
+    world().app->docTable.slot(w->slotNumber()).batchSummaryText = QStringLiteral(" 主线 ");
+    for (auto _ : state) {
+        w->DataGrid1->setBookmark(kRows / 2);
+        w->highlightBatch(QString());
+    }
+    state.counters["selected"] = double(w->DataGrid1->selBookmarks().size());
+}
+BENCHMARK(BM_HighlightSameBatch)->Unit(benchmark::kMillisecond);
 
 // The world with velk6 started, or nullptr with the benchmark skipped.
 World* started(benchmark::State& state)

@@ -877,6 +877,108 @@ QVariant Recordset::value(int index) const
     return r ? r.value() : QVariant();
 }
 
+namespace {
+// Sets larger than this are totalled in one scan of their table.
+constexpr qint64 kScanFrom = 4096;
+} // namespace
+
+Status Recordset::forEachRow(const QList<int>& fields,
+                             const std::function<void(qint64 bookmark, const QVariantList& values)>& visit)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    for (int f : fields)
+        if (f < 0 || f >= d->tr.columns.size())
+            return Error::make(err::ItemNotFound);
+    const qint64 n = d->count();
+    QVariantList values;
+    values.reserve(fields.size());
+    // The rows as valueAt gives them: the current row's edit, pending batch
+    // changes, then the stored values, read kRowBatch rows a statement.
+    auto shownRow = [&](qint64 position, const QVariantList* stored) {
+        values.clear();
+        const qint64 key = d->keyed ? d->keys[size_t(position)] : 0;
+        const auto pending = d->keyed ? d->pending.find(key) : d->pending.end();
+        for (int f : fields) {
+            if (!d->keyed) {
+                values << d->rows[size_t(position)][f];
+            } else if (position == d->pos && d->edits.contains(f)) {
+                values << d->shown(f, d->edits.value(f));
+            } else if (pending != d->pending.end() && pending->second.changes.contains(f)) {
+                values << d->shown(f, pending->second.changes.value(f));
+            } else {
+                values << (stored && f < stored->size() ? d->shown(f, stored->at(f)) : QVariant());
+            }
+        }
+        visit(position + 1, values);
+    };
+    if (!d->keyed) {
+        for (qint64 p = 0; p < n; ++p)
+            shownRow(p, nullptr);
+        return {};
+    }
+    auto readRows = [&](const QString& sql, auto&& row) -> Status {
+        auto prepared = d->c().prepare(sql);
+        if (!prepared)
+            return prepared.error();
+        StatementGuard g(prepared.value());
+        for (int i = 0; i < d->params.size(); ++i)
+            bindValue(g.get(), i + 1, d->params[i]);
+        const int columns = sqlite3_column_count(g.get());
+        QVariantList stored;
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            stored.clear();
+            for (int i = 1; i < columns; ++i)
+                stored << columnValue(g.get(), i);
+            row(sqlite3_column_int64(g.get(), 0), stored);
+        }
+        return rc == SQLITE_DONE ? Status() : d->c().lastError(rc, sql);
+    };
+    // A large set is read in one scan of its table, each row of the table
+    // matched to its position; a small one by its keys, kRowBatch a statement.
+    // A row no statement returns (new, or deleted by another connection)
+    // reads as Null, as valueAt gives it.
+    std::vector<bool> seen(size_t(n), false);
+    const qsizetype whereAt = d->tr.rowsSql.lastIndexOf(QLatin1String(" WHERE "));
+    if (n > kScanFrom && whereAt > 0) {
+        if (!d->positionsValid) {
+            d->positionOfKey.clear();
+            d->positionOfKey.reserve(qsizetype(d->keys.size()));
+            for (size_t i = 0; i < d->keys.size(); ++i)
+                d->positionOfKey.insert(d->keys[i], qint64(i));
+            d->positionsValid = true;
+        }
+        const Status st = readRows(d->tr.rowsSql.left(whereAt), [&](qint64 key, const QVariantList& stored) {
+            if (const auto it = d->positionOfKey.constFind(key); it != d->positionOfKey.constEnd()) {
+                seen[size_t(it.value())] = true;
+                shownRow(it.value(), &stored);
+            }
+        });
+        if (!st)
+            return st;
+    } else {
+        // The read-ahead rows serve as the chunk; they hold fresh values.
+        for (qint64 from = 0; from < n; from += jet::kRowBatch) {
+            d->lastLoaded = -1;
+            if (auto st = d->readBatch(from, jet::kRowBatch); !st)
+                return st;
+            const qint64 to = std::min<qint64>(n, from + jet::kRowBatch);
+            for (qint64 p = from; p < to; ++p)
+                if (const auto it = d->batch.constFind(d->keys[size_t(p)]); it != d->batch.constEnd()) {
+                    seen[size_t(p)] = true;
+                    shownRow(p, &it.value());
+                }
+        }
+        d->batch.clear();
+        d->cacheValid = false;
+    }
+    for (qint64 p = 0; p < n; ++p)
+        if (!seen[size_t(p)])
+            shownRow(p, nullptr);
+    return {};
+}
+
 Result<QVariant> Recordset::valueAt(double bookmark, int index)
 {
     if (auto st = d->checkOpen(); !st)

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -146,6 +147,11 @@ public:
     // (what a grid reads for the rows it paints); the current row shows its
     // edit in progress. 3001 when no such row, 3265 when no such field.
     Result<QVariant> valueAt(double bookmark, int index);
+    // Every row of the set once, with its bookmark and the fields asked for
+    // as valueAt gives them, read in one pass without moving (what a column
+    // total reads). The order of the rows is not fixed.
+    Status forEachRow(const QList<int>& fields,
+                      const std::function<void(qint64 bookmark, const QVariantList& values)>& visit);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

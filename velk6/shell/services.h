@@ -202,6 +202,9 @@ public:
         Q_UNUSED(classIndex); Q_UNUSED(totalMode); seamMissing(SeamCommand::SummaryCalc);
     }
     virtual QString schemeInfoText() { seamMissing(SeamCommand::SchemeInfo); return {}; }
+    // tankFilingText: the filing data of the vessel looked up last, lines
+    // separated by line feeds; empty before any look-up.
+    virtual QString tankFilingText() const { return {}; }
     // Connects the 计算 menu's items once the main window exists.
     virtual void connectMenu() {}
 };
@@ -213,6 +216,13 @@ public:
     virtual bool has(SeamCommand) const { return false; }
     // addRecord(a, b): b on the summary view numbers the new batch afterwards.
     virtual int addRecord(int a, bool b) { Q_UNUSED(a); Q_UNUSED(b); seamMissing(SeamCommand::AddRecord); return 0; }
+    // detailTime(timeText, checkUnique, key): the time text "yyyy-m-d h:n:s"
+    // a time cell takes; nullopt while record editing does not stand.
+    virtual std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key)
+    {
+        Q_UNUSED(timeText); Q_UNUSED(checkUnique); Q_UNUSED(key);
+        return std::nullopt;
+    }
 };
 
 // Report output.
@@ -238,6 +248,17 @@ public:
     // moving the focus to a cell.
     virtual int focusedCell() const { return 0; }
     virtual void focusCell(int) {}
+    // What the grid window asks of the entry bar and the edit bar as its
+    // current cell moves: the memory list refilled for a column
+    // (MDIForm1.combo1AddMemItem), the edit box's text stored in the memory
+    // list (MDIForm1.combo1Save), the editing focus moved on (changeEditter),
+    // an entry-bar item's border (single line or none), a cell's text sent
+    // into the custom function being edited (sendTextToFun).
+    virtual void combo1AddMemItem(const QString& caption, int column) { Q_UNUSED(caption); Q_UNUSED(column); }
+    virtual void combo1Save() {}
+    virtual void changeEditter() {}
+    virtual void setItemBorder(int item, bool on) { Q_UNUSED(item); Q_UNUSED(on); }
+    virtual void sendTextToFun(const QString& text) { Q_UNUSED(text); }
 };
 
 // Modal dialogs of the other subsystems (filter, sort, password, print,

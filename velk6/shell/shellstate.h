@@ -84,6 +84,7 @@ struct EditFocus {
     bool editBoxBusy = false;    // the edit box holds an unconfirmed compound input
     QStringList itemFields;      // record field bound to each entry-bar item, "" = unbound
     int funcEditItem = 0;        // entry-bar item whose custom function is being edited
+    QString originalCellText;    // the grid cell's or item's text when its editing began; Esc puts it back
     int batchCopyVersion = 0;    // format version of the batches copied by 批复制, 0 = none
     bool listingRebuilding = false;
     int tabIndex = 0;            // equiplist tab and list of the last memory list

@@ -61,21 +61,13 @@ Form12::Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, Grid
     List1 = new QListWidget(Frame2);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    connect(DataGrid1, &RecordGrid::RowColChange, this, [this] { onRowColChange(); });
-    connect(DataGrid1, &RecordGrid::SelChange, this, [this](int* cancel) { onSelChange(cancel); });
-    connect(DataGrid1, &RecordGrid::AfterUpdate, this, [this] {
-        if (!m_rowColPaused)
-            showBatchSummary();
-    });
-    connect(DataGrid1, &RecordGrid::KeyUp, this, [this] { command(QString()); });
-    connect(DataGrid1, &RecordGrid::ColResize, this, [this] { command(QStringLiteral("行高列宽记忆")); });
-    connect(DataGrid1, &RecordGrid::RowResize, this, [this] { command(QStringLiteral("行高列宽记忆")); });
-    connect(DataGrid1, &RecordGrid::SplitChange, this, [this] { command(QStringLiteral("行高列宽记忆")); });
-    connect(DataGrid1, &RecordGrid::MouseDown, this, [this] { m_wasResized = false; });
+    wireGridWork();
 }
 
 Form12::~Form12()
 {
+    // The grid's last events (its splits scrolling as they go) find no window.
+    DataGrid1->disconnect(this);
     if (m_slot != 0)
         velk6::unhookWheel(this);
 }
@@ -251,6 +243,8 @@ void Form12::activate()
 {
     if (m_wasMinimised || m_slot == 0 || m_loading)
         return;
+    if (refuseWhileBusy())
+        return;
     documents::DocTable& docs = m_documents.docs();
     documents::DocumentsHost& host = m_documents.host();
     docs.setCurrentSlot(m_slot);
@@ -298,6 +292,10 @@ void Form12::activate()
 
 void Form12::closeEvent(QCloseEvent* e)
 {
+    if (m_busyRunning) {
+        e->ignore();
+        return;
+    }
     TimerAdmin->stop();
     const int k = m_slot;
     DocumentWindow::closeEvent(e);
@@ -421,63 +419,13 @@ std::optional<QString> Form12::currentKey() const
     return DataGrid1->cellText(0, 0);
 }
 
-void Form12::onRowColChange()
-{
-    if (m_rowColPaused)
-        return;
-    syncRecordToGrid();
-    reRowCol(true, true, false, false, -1, -1, false, false);
-}
-
-void Form12::onSelChange(int* cancel)
-{
-    const bool cancelled = cancelNextSelChange;
-    cancelNextSelChange = false;
-    if (cancel && cancelled) {
-        *cancel = 1;
-        return;
-    }
-    m_rowSelUpper = int(DataGrid1->selBookmarks().size()) - 1;
-    m_rowSelBookmarks.clear();
-    for (qint64 bm : DataGrid1->selBookmarks())
-        m_rowSelBookmarks << double(bm);
-    m_app.focus.selectedUpper = m_rowSelUpper;
-    selectionStats();
-}
-
-void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
-                      bool activeListing, bool noSelectCols)
-{
-    Q_UNUSED(addCombo);
-    Q_UNUSED(noSelectRanges);
-    Q_UNUSED(activeListing);
-    setPanel(1, QString());
-    if (intR > 0)
-        moveTo(intR);
-    if (intC >= 0)
-        DataGrid1->setCol(intC);
-    m_app.focus.currentColumn = DataGrid1->col();
-    if (changeList)
-        showBatchSummary();
-    if (noSelectRows && m_rowSelUpper >= 0) {
-        DataGrid1->clearSelBookmarks();
-        m_rowSelUpper = -1;
-        m_rowSelBookmarks.clear();
-        m_app.focus.selectedUpper = -1;
-    }
-    if (noSelectCols)
-        m_colSelFirst = m_colSelLast = -1;
-    m_documents.host().refreshCommands();
-    if (m_app.focus.funcEditItem <= 0)
-        m_app.focus.currentItem = 0;
-    gridToText();
-}
-
 void Form12::gridToText()
 {
     if (!m_app.hasMainWindow())
         return;
-    m_app.mainWindow().Text2->setPlainText(cellTextForEditBox(DataGrid1->cellText(0, DataGrid1->col())));
+    // A cell being edited shows the text typed so far.
+    const QString text = DataGrid1->editActive() ? DataGrid1->editText() : DataGrid1->cellText(0, DataGrid1->col());
+    m_app.mainWindow().Text2->setPlainText(cellTextForEditBox(text));
 }
 
 std::optional<documents::DocumentWindow::PendingCell> Form12::pendingCell() const

@@ -14,11 +14,14 @@
 #include "platform/db/recordset.h"
 
 #include <QStringList>
+#include <QRectF>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QTimer;
 
 namespace velk6 {
@@ -106,7 +109,64 @@ public:
     int visibleRows() const override;
     void scroll(int columns, int rows) override;
     bool rangeFrame() const override;
-    void reDrawRange() override {}
+    void reDrawRange() override;
+
+    // ---- following the cell, frame, keys, mouse, selection, layout -----------
+    // (gridfollow.cpp, gridframe.cpp, gridkeys.cpp, gridmouse.cpp,
+    // gridselect.cpp, gridlayout.cpp)
+    // The four bars of the selection frame: 0 top, 1 left, 2 bottom, 3 right.
+    std::array<QWidget*, 4> Text11 {};
+    // The visible part of the framed range, twips in the grid's coordinates.
+    QRectF rangeFrameRect() const { return {m_rangeFrameLeft, m_rangeFrameTop, m_rangeFrameWidth, m_rangeFrameHeight}; }
+    void grid1ColResize();
+    bool cellEditing() const { return m_cellEditing; }
+    // The corner and anchor of the cell range (row = record position).
+    int cellAnchorRow() const { return m_cellAnchorRow; }
+    int cellAnchorCol() const { return m_cellAnchorCol; }
+    int cellEndRow() const { return m_cellEndRow; }
+    int cellEndCol() const { return m_cellEndCol; }
+    // The grid's event handlers.
+    void DataGrid1_KeyDown(int keyCode, int shift);
+    void DataGrid1_KeyUp(int keyCode, int shift);
+    void DataGrid1_Change();
+    void DataGrid1_AfterUpdate();
+    void DataGrid1_MouseDown(int button, int shift, double x, double y);
+    void DataGrid1_MouseMove(int button, int shift, double x, double y);
+    void DataGrid1_MouseUp(int button, int shift, double x, double y);
+    void DataGrid1_ColResize(int col);
+    void DataGrid1_RowResize();
+    void DataGrid1_Scroll();
+    void DataGrid1_SplitChange();
+    // selectionHitTest: 0 nothing selected under the point, 1 a selected
+    // whole row, 2 the cell range or a selected column.
+    int selectionHitTest(double x, double y) const;
+
+    // ---- record information panel (infopanel.cpp) -------------------------------
+    std::array<QLabel*, 6> Label9 {};            // 4 title bar, 5 size handle
+    std::array<QPushButton*, 5> Command1 {};     // × 复制 清除 算法提示 设备信息
+    void Command1_Click(int index);
+    void Label9_MouseDown(int index, double x, double y);
+    void Label9_MouseMove(int index, int button, double x, double y);
+    void Label9_MouseUp(int index);
+    // Shows or hides the panel with the check marks of its menu items.
+    void showInfoPanel(bool on);
+
+    // ---- serial numbers and highlighting (serialnumbers.cpp, highlighting.cpp) ----
+    struct SerialSettings {
+        int serialStep = 0;
+        QString serialFormat;
+        qint64 serialCounter = 0;
+        int serialTable = 0;
+    };
+    SerialSettings serialSettings;
+    void IDReMark(int index);
+    void highlightBatch(QString batchKey);
+    void highlightLastEdit();
+    // A numbering or highlighting run is under way: the window and its
+    // document may not be closed or left meanwhile.
+    bool busyRunning() const { return m_busyRunning; }
+    // Called between two records of a numbering run (tests stop it there).
+    std::function<void(int done)> betweenRecords;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -129,8 +189,20 @@ private:
     bool addRows(const QString& list);
     void takeOverSelection(const QString& word);
     void selectionStats();
-    void onRowColChange();
+    void onRowColChange(const QVariant& last);
     void onSelChange(int* cancel);
+    void wireGridWork();
+    void buildFrameBars();
+    void hideFrameBars();
+    void buildInfoPanel();
+    QString lockSqlHead() const;
+    QString lockSqlWhere() const;
+    QString columnCaption(int col) const;
+    void markEdited();
+    // Another window's run is under way: it stays the active one.
+    bool refuseWhileBusy();
+    bool acceptCellEdit(int column, const QVariant& value);
+    void selectMemoryGroup(int step);
     void timerAdminTick();
     void failLoad(const QString& description);
     void setPanel(int panel, const QString& text);
@@ -158,6 +230,15 @@ private:
     int m_foreValue = -2147483640;   // window text
     int m_backValue = -2147483643;   // window background
     QString m_fontName;
+
+    // following the cell
+    int m_cellAnchorRow = 0, m_cellAnchorCol = 0;
+    int m_cellEndRow = -1, m_cellEndCol = -1;
+    bool m_cellEditing = false;
+    double m_rangeFrameTop = 0, m_rangeFrameLeft = 0, m_rangeFrameHeight = 0, m_rangeFrameWidth = 0;
+    // information panel drag
+    double m_dragStartX = 0, m_dragStartY = 0;
+    bool m_busyRunning = false;
 };
 
 } // namespace tablewindow

@@ -121,6 +121,7 @@ void GridWindows::connectMenus()
     }
     form.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
     form.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
+    connectGridWorkMenus();
     m_commands->connectMenus(form);
 }
 
@@ -237,7 +238,7 @@ void GridWindows::applyGridLayout(int slot)
 bool GridWindows::has(velk6::SeamCommand command) const
 {
     using velk6::SeamCommand;
-    return command == SeamCommand::ShowTable || command == SeamCommand::FilterDialog
+    return command == SeamCommand::ShowTable || command == SeamCommand::CancelFilter || command == SeamCommand::FilterDialog
            || command == SeamCommand::SortDialog || command == SeamCommand::CustomQuery;
 }
 

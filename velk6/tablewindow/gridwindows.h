@@ -6,6 +6,7 @@
 // a Form12.
 #include "velk6/shell/services.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace velk6 {
@@ -33,6 +34,8 @@ public:
     void batchScopeToggle();
     // The detail table Home left last (main-window wide, 1 at first).
     int lastDetailTable = 1;
+    // The window whose numbering or highlighting run is under way.
+    QPointer<Form12> busyWindow;
 
     // ---- GridServices ------------------------------------------------------
     bool cellEditorActive(int slot) const override;
@@ -61,8 +64,16 @@ public:
     QString keyColumn(int slot) const override;
     QStringList selectedKeys(int slot) const override;
 
+    // MDIForm1.取消筛选: the user filter of the shown table of the current
+    // document goes; the stored conditions stay.
+    void 取消筛选();
+    void cancelFilter() override { 取消筛选(); }
+
     // Connects the table commands of the main window's menus (once).
     void connectMenus();
+    // The grid-work commands: serial numbers, highlighting, the record
+    // information panel.
+    void connectGridWorkMenus();
     // The query and view commands, find and the filter and sort dialogs.
     TableCommands& commands() const { return *m_commands; }
 

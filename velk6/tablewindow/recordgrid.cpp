@@ -4,12 +4,14 @@
 #include "platform/db/jetvalue.h"
 #include "platform/winui/twips.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
@@ -31,6 +33,22 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             QObject::connect(line, &QLineEdit::textEdited, &m_grid, [g = &m_grid] { emit g->Change(); });
         return editor;
+    }
+
+    // Keys typed into the cell editor reach the grid's KeyDown first; a key
+    // whose KeyDown closed the editor is done.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            // A key the editor leaves goes on to the view, which must not
+            // report it twice; releases always reach the view.
+            m_grid.m_reportedKey = event;
+            emit m_grid.KeyDown(k->key(), RecordGrid::shiftSum(k->modifiers()));
+            if (!m_grid.editActive())
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -119,6 +137,8 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
 {
     if (!m_rs || role != Qt::EditRole || !index.isValid())
         return false;
+    if (m_accept && !m_accept(index.column(), value))
+        return false;
     if (!m_rs->setBookmark(double(index.row() + 1)))
         return false;
     if (!m_rs->setValue(index.column(), value) || !m_rs->update()) {
@@ -150,7 +170,10 @@ GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_gr
 
 void GridView::keyPressEvent(QKeyEvent* e)
 {
-    emit m_grid.KeyDown(e->key(), RecordGrid::shiftSum(e->modifiers()));
+    m_grid.m_headerSelecting = false;
+    if (m_grid.m_reportedKey != e)
+        emit m_grid.KeyDown(e->key(), RecordGrid::shiftSum(e->modifiers()));
+    m_grid.m_reportedKey = nullptr;
     QTableView::keyPressEvent(e);
 }
 
@@ -169,26 +192,46 @@ int buttonCode(Qt::MouseButtons b)
 
 void GridView::mousePressEvent(QMouseEvent* e)
 {
-    const QPointF p = e->position();
-    emit m_grid.MouseDown(buttonCode(e->button()), RecordGrid::shiftSum(e->modifiers()),
-                          p.x() * winui::twipsPerPixel, p.y() * winui::twipsPerPixel);
+    m_grid.ignorePress = false;
+    m_grid.m_headerSelecting = false;
+    m_grid.emitMouse(QEvent::MouseButtonPress, buttonCode(e->button()), e->modifiers(),
+                     QPointF(viewport()->mapTo(&m_grid, QPoint(0, 0))) + e->position());
+    // A right press opens a menu over the selection as it stands.
+    if (m_grid.ignorePress || e->button() == Qt::RightButton) {
+        m_grid.ignorePress = false;
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
 }
 
 void GridView::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPointF p = e->position();
-    emit m_grid.MouseMove(buttonCode(e->buttons()), RecordGrid::shiftSum(e->modifiers()),
-                          p.x() * winui::twipsPerPixel, p.y() * winui::twipsPerPixel);
+    m_grid.emitMouse(QEvent::MouseMove, buttonCode(e->buttons()), e->modifiers(),
+                     QPointF(viewport()->mapTo(&m_grid, QPoint(0, 0))) + e->position());
     QTableView::mouseMoveEvent(e);
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* e)
 {
     QTableView::mouseReleaseEvent(e);
-    const QPointF p = e->position();
-    emit m_grid.MouseUp(buttonCode(e->button()), RecordGrid::shiftSum(e->modifiers()),
-                        p.x() * winui::twipsPerPixel, p.y() * winui::twipsPerPixel);
+    m_grid.emitMouse(QEvent::MouseButtonRelease, buttonCode(e->button()), e->modifiers(),
+                     QPointF(viewport()->mapTo(&m_grid, QPoint(0, 0))) + e->position());
+}
+
+QLineEdit* GridView::cellEditor() const
+{
+    if (!editing())
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+}
+
+void GridView::commitEdit()
+{
+    if (QLineEdit* editor = cellEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void GridView::focusInEvent(QFocusEvent* e)
@@ -224,6 +267,8 @@ RecordGrid::RecordGrid(QWidget* parent) : QWidget(parent)
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setFrameShape(QFrame::StyledPanel);
+    m_caption->setMouseTracking(true);
+    m_caption->installEventFilter(this);
     layout->addWidget(m_caption);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
@@ -271,7 +316,45 @@ void RecordGrid::wireView(GridView* v)
     connect(v->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int, int oldSize, int newSize) { onRowResized(oldSize, newSize); });
     connect(v->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { emit HeadClick(col); });
+    connect(v->horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { m_headerSelecting = true; });
     v->setItemDelegate(new ChangeDelegate(*this, v));
+    // Headers and the corner report the mouse as the grid's own parts.
+    v->viewport()->setMouseTracking(true);
+    for (QWidget* part : {v->horizontalHeader()->viewport(), v->verticalHeader()->viewport()}) {
+        part->setMouseTracking(true);
+        part->installEventFilter(this);
+    }
+    if (QWidget* corner = v->findChild<QAbstractButton*>())
+        corner->installEventFilter(this);
+}
+
+void RecordGrid::emitMouse(QEvent::Type type, int button, Qt::KeyboardModifiers modifiers, QPointF p)
+{
+    const double x = p.x() * winui::twipsPerPixel, y = p.y() * winui::twipsPerPixel;
+    const int shift = shiftSum(modifiers);
+    if (type == QEvent::MouseButtonPress)
+        emit MouseDown(button, shift, x, y);
+    else if (type == QEvent::MouseMove)
+        emit MouseMove(button, shift, x, y);
+    else if (type == QEvent::MouseButtonRelease)
+        emit MouseUp(button, shift, x, y);
+}
+
+bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) {
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPointF p = QPointF(w->mapTo(this, QPoint(0, 0))) + e->position();
+            emitMouse(t, buttonCode(t == QEvent::MouseMove ? e->buttons() : Qt::MouseButtons(e->button())),
+                      e->modifiers(), p);
+            // The corner selects every row through the window, not by itself.
+            if (qobject_cast<QAbstractButton*>(w))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordGrid::setRecordset(db::Recordset* rs)
@@ -407,9 +490,58 @@ void RecordGrid::clearSelBookmarks()
 {
     m_selBookmarks.clear();
     m_selBefore.clear();
+    if (m_selection->selectedRows().isEmpty())
+        return;
+    // Whole columns selected stay selected.
+    const int first = selStartCol(), last = selEndCol();
     m_selecting = true;
     m_selection->clearSelection();
+    if (first >= 0 && m_model->rowCount() > 0)
+        m_selection->select(QItemSelection(m_model->index(0, first), m_model->index(m_model->rowCount() - 1, last)),
+                            QItemSelectionModel::Select);
     m_selecting = false;
+}
+
+bool RecordGrid::columnsSelectable() const
+{
+    // In a one-row table a selected cell covers its whole column: a column
+    // counts as selected there only when its header selected it.
+    return m_model->rowCount() > 1 || (m_model->rowCount() == 1 && m_headerSelecting);
+}
+
+int RecordGrid::selStartCol() const
+{
+    if (!columnsSelectable())
+        return -1;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_selection->isColumnSelected(c))
+            return c;
+    return -1;
+}
+
+int RecordGrid::selEndCol() const
+{
+    if (!columnsSelectable())
+        return -1;
+    for (int c = m_model->columnCount() - 1; c >= 0; --c)
+        if (m_selection->isColumnSelected(c))
+            return c;
+    return -1;
+}
+
+void RecordGrid::clearSelCols()
+{
+    const int first = selStartCol();
+    if (first < 0)
+        return;
+    const int last = selEndCol();
+    m_selecting = true;
+    m_selection->select(QItemSelection(m_model->index(0, first), m_model->index(m_model->rowCount() - 1, last)),
+                        QItemSelectionModel::Deselect);
+    for (qint64 bm : m_selBookmarks)
+        m_selection->select(m_model->index(int(bm - 1), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_selecting = false;
+    m_colsBefore = {-1, -1};
 }
 
 void RecordGrid::selectAllRows()
@@ -445,7 +577,13 @@ void RecordGrid::onSelectionChanged()
     for (int r : added)
         now << r + 1;
     const QList<qint64> before = m_selBookmarks;
+    const std::pair<int, int> cols {selStartCol(), selEndCol()};
+    // Only a change of the whole rows or whole columns selected is a SelChange.
+    if (now == before && cols == m_colsBefore)
+        return;
     m_selBookmarks = now;
+    const std::pair<int, int> colsBefore = m_colsBefore;
+    m_colsBefore = cols;
     int cancel = 0;
     emit SelChange(&cancel);
     if (cancel != 0) {
@@ -455,6 +593,7 @@ void RecordGrid::onSelectionChanged()
             m_selection->select(m_model->index(int(bm - 1), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_selecting = false;
         m_selBookmarks = before;
+        m_colsBefore = colsBefore;
     }
 }
 
@@ -491,9 +630,12 @@ void RecordGrid::removeSplit(int at)
         return;
     GridView* v = m_views.takeAt(at);
     m_weights.removeAt(at);
+    // Out of the splitter at once; it stays the grid's child until it goes,
+    // so it never outlives the grid it reports to.
+    v->hide();
+    v->setParent(this);
     v->hide();
     v->deleteLater();
-    v->setParent(nullptr);
     for (int i = 0; i < m_views.size(); ++i)
         m_views[i]->setObjectName(QStringLiteral("Split(%1)").arg(i));
     if (m_currentSplit >= at && m_currentSplit > 0)
@@ -680,6 +822,14 @@ void RecordGrid::applyLookToAll()
         applyLook(v);
 }
 
+void RecordGrid::setHeadLines(int lines)
+{
+    m_headLines = std::max(1, lines);
+    const int height = m_headLines * QFontMetrics(m_headFont).height() + 6;
+    for (GridView* v : m_views)
+        v->horizontalHeader()->setFixedHeight(height);
+}
+
 void RecordGrid::setHeadFont(const QFont& font)
 {
     m_headFont = font;
@@ -735,6 +885,133 @@ void RecordGrid::scrollColumns(int columns)
 {
     if (GridView* v = split(m_currentSplit))
         v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value() + columns);
+}
+
+// ---- geometry -------------------------------------------------------------------------
+
+namespace {
+double twips(double px) { return px * winui::twipsPerPixel; }
+} // namespace
+
+double RecordGrid::captionBottom() const { return twips(m_caption->isVisible() ? m_caption->geometry().bottom() + 1 : 0); }
+
+double RecordGrid::headerBottom() const
+{
+    GridView* v = split(m_currentSplit);
+    if (!v)
+        return captionBottom();
+    return twips(v->viewport()->mapTo(this, QPoint(0, 0)).y());
+}
+
+double RecordGrid::selectorRight() const
+{
+    GridView* v = split(0);
+    if (!v)
+        return 0;
+    return twips(v->viewport()->mapTo(this, QPoint(0, 0)).x());
+}
+
+double RecordGrid::gridWidth() const { return twips(width()); }
+
+GridView* RecordGrid::viewAt(double x) const
+{
+    const int px = int(x / winui::twipsPerPixel);
+    for (GridView* v : m_views) {
+        const int left = v->mapTo(this, QPoint(0, 0)).x();
+        if (px >= left && px < left + v->width())
+            return v;
+    }
+    return nullptr;
+}
+
+int RecordGrid::rowContaining(double y) const
+{
+    GridView* v = split(m_currentSplit);
+    if (!v || m_model->rowCount() == 0)
+        return -1;
+    const int py = int(y / winui::twipsPerPixel) - v->viewport()->mapTo(this, QPoint(0, 0)).y();
+    if (py < 0 || py >= v->viewport()->height())
+        return -1;
+    const int row = v->rowAt(py);
+    if (row < 0)
+        return -1;
+    return row - int(firstRow() - 1);
+}
+
+int RecordGrid::colContaining(double x) const
+{
+    GridView* v = viewAt(x);
+    if (!v)
+        return -1;
+    const int px = int(x / winui::twipsPerPixel) - v->viewport()->mapTo(this, QPoint(0, 0)).x();
+    if (px < 0 || px >= v->viewport()->width())
+        return -1;
+    return v->columnAt(px);
+}
+
+double RecordGrid::rowTop(int visibleRow) const
+{
+    GridView* v = split(m_currentSplit);
+    if (!v)
+        return 0;
+    return twips(v->viewport()->mapTo(this, QPoint(0, 0)).y() + visibleRow * m_rowHeightPx);
+}
+
+double RecordGrid::colLeft(int c) const
+{
+    GridView* v = split(m_currentSplit);
+    if (!v)
+        return 0;
+    return twips(v->viewport()->mapTo(this, QPoint(0, 0)).x() + v->columnViewportPosition(c));
+}
+
+int RecordGrid::visibleCols() const
+{
+    GridView* v = split(m_currentSplit);
+    if (!v)
+        return 0;
+    int n = 0;
+    for (int c = leftCol(m_currentSplit); c < m_model->columnCount(); ++c) {
+        if (v->isColumnHidden(c))
+            continue;
+        if (v->columnViewportPosition(c) >= v->viewport()->width())
+            break;
+        ++n;
+    }
+    return n;
+}
+
+bool RecordGrid::editActive() const
+{
+    GridView* v = split(m_currentSplit);
+    return v && v->editing();
+}
+
+void RecordGrid::setEditActive(bool on)
+{
+    GridView* v = split(m_currentSplit);
+    if (!v)
+        return;
+    if (on) {
+        if (!v->editing() && v->currentIndex().isValid() && m_model->editable())
+            v->edit(v->currentIndex());
+    } else {
+        v->commitEdit();
+    }
+}
+
+QString RecordGrid::editText() const
+{
+    GridView* v = split(m_currentSplit);
+    QLineEdit* e = v ? v->cellEditor() : nullptr;
+    return e ? e->text() : QString();
+}
+
+void RecordGrid::setEditText(const QString& text)
+{
+    GridView* v = split(m_currentSplit);
+    if (QLineEdit* e = v ? v->cellEditor() : nullptr)
+        e->setText(text);
 }
 
 void RecordGrid::sendKey(int qtKey, Qt::KeyboardModifiers modifiers)

@@ -17,15 +17,18 @@
 // through the desktop's input.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QHash>
 #include <QList>
 #include <QTableView>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QItemSelectionModel;
 class QLabel;
+class QLineEdit;
 class QSplitter;
 
 namespace db {
@@ -55,6 +58,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // Asked before an edited cell is written; false keeps the old value.
+    void setAcceptEdit(std::function<bool(int column, const QVariant& value)> accept) { m_accept = std::move(accept); }
     void setEditable(bool on) { m_editable = on; }
     bool editable() const { return m_editable; }
     // Display formats by column name ("时间" -> "yyyy-m-d h:n:s" is how the
@@ -71,6 +76,7 @@ private:
     QStringList m_columns;
     int m_rows = 0;
     bool m_editable = false;
+    std::function<bool(int, const QVariant&)> m_accept;
     mutable QHash<int, QVariantList> m_cache;
 };
 
@@ -83,6 +89,10 @@ public:
     GridView(RecordGrid& grid, QWidget* parent);
     // A cell editor is open in this split.
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // The line editor of the current cell while one is open.
+    QLineEdit* cellEditor() const;
+    // Writes the open editor's text into the model and closes it.
+    void commitEdit();
     // Scroll ranges for the present size, also before the view was shown.
     void refreshGeometry() { updateGeometries(); }
 
@@ -156,6 +166,9 @@ public:
     // rowsFollow: the row height follows the font.
     void setGridFont(const QFont& font, bool rowsFollow = true);
     QFont headFont() const { return m_headFont; }
+    // Lines of text the column headers have room for (HeadLines).
+    int headLines() const { return m_headLines; }
+    void setHeadLines(int lines);
     void setHeadFont(const QFont& font);
     QColor foreColor() const { return m_fore; }
     QColor backColor() const { return m_back; }
@@ -174,6 +187,41 @@ public:
     int visibleRows() const;
     void scrollRows(int rows);
     void scrollColumns(int columns);
+
+    // ---- geometry in the grid's own coordinates (twips from its top left) -----
+    // The caption band ends at captionBottom, the column headers at
+    // headerBottom; the record-selector strip lies left of selectorRight.
+    double captionBottom() const;
+    double headerBottom() const;
+    double selectorRight() const;
+    double gridWidth() const;
+    // The visible row under y (0 = the first row shown) and the column under
+    // x; -1 when none (RowContaining, ColContaining).
+    int rowContaining(double y) const;
+    int colContaining(double x) const;
+    // Top of visible row i and left edge of a column, in the current split.
+    double rowTop(int visibleRow) const;
+    double colLeft(int col) const;
+    // Columns shown (also in part) from the current split's left column on.
+    int visibleCols() const;
+
+    // ---- whole columns selected (SelStartCol, SelEndCol; -1 = none) ------------
+    int selStartCol() const;
+    int selEndCol() const;
+    void clearSelCols();
+
+    // ---- in-place editing (EditActive) -----------------------------------------
+    bool editActive() const;
+    // On: an editor opens on the current cell (when the grid allows updates);
+    // off: the open editor is written and closed.
+    void setEditActive(bool on);
+    bool allowUpdate() const { return m_model->editable(); }
+    // The text of the open editor; setting it changes the editor's text.
+    QString editText() const;
+    void setEditText(const QString& text);
+
+    // Set by a MouseDown handler: the grid leaves this press alone.
+    bool ignorePress = false;
 
     // ---- the window's own keys and clicks --------------------------------------
     void sendKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -197,9 +245,15 @@ signals:
     void MouseMove(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class GridView;
     void wireView(GridView* v);
+    // A mouse event of a part of the grid, in grid twips.
+    void emitMouse(QEvent::Type type, int button, Qt::KeyboardModifiers modifiers, QPointF gridPos);
+    GridView* viewAt(double x) const;
     void setCurrent(const QModelIndex& index);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void onSelectionChanged();
@@ -219,8 +273,15 @@ private:
     QList<double> m_weights;
     QList<qint64> m_selBookmarks;
     QList<qint64> m_selBefore;
+    std::pair<int, int> m_colsBefore {-1, -1};
+    bool m_headerSelecting = false;   // the last selection began on a column header
+    bool columnsSelectable() const;
+public:
+    // The key event the cell editor reported last (internal to the grid).
+    const QEvent* m_reportedKey = nullptr;
     int m_currentSplit = 0;
     int m_rowHeightPx = 20;
+    int m_headLines = 1;
     QFont m_font, m_headFont;
     QColor m_fore, m_back;
     bool m_syncing = false;

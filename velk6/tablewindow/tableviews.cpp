@@ -205,7 +205,10 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
         common::myMsgBox(this, QStringLiteral("提醒：计算后未汇总，可能汇总结果与明细不符……"), QStringLiteral("打开汇总表"),
                          common::Information);
     m_app.focus.currentColumn = 2;
+    // The view lands on column 2 keeping the rows it selected again.
+    m_rowColPaused = true;
     DataGrid1->setCol(2);
+    m_rowColPaused = false;
     if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable]);

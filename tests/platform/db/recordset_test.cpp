@@ -325,3 +325,39 @@ TEST_F(RecordsetTest, RowsReadAheadNeverHideAnotherWriter)
 }
 
 } // namespace
+
+TEST_F(RecordsetTest, ForEachRowGivesEveryRowOnceAsValueAtDoes)
+{
+    // a small set read by its keys and a large one read in one scan
+    for (int extra : {0, 4200}) {
+        ASSERT_TRUE(d.conn.beginTransaction().ok());
+        for (int i = 0; i < extra; ++i)
+            dbtest::addTankRow(d.conn, QStringLiteral("B2-%1").arg(i, 5, 10, QLatin1Char('0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T9"), "柴油", QString::number(i));
+        ASSERT_TRUE(d.conn.commit().ok());
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open("select * from 罐明细 where 明细号 <> 'B1-0003' order by 明细号 desc", CursorType::Keyset,
+                            LockType::BatchOptimistic).ok());
+        // a pending change, a new unwritten row, a row another user deleted
+        ASSERT_TRUE(rs.setBookmark(2).ok());
+        ASSERT_TRUE(rs.setValue("罐号", "changed").ok());
+        ASSERT_TRUE(rs.update().ok());
+        ASSERT_TRUE(rs.addNew().ok());
+        ASSERT_TRUE(rs.setValue("明细号", "NEW").ok());
+        ASSERT_TRUE(rs.update().ok());
+        ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B1-0001'").ok());
+        const int vessel = rs.field("罐号").index(), key = rs.field("明细号").index();
+        std::vector<int> visits(size_t(rs.recordCount() + 1), 0);
+        QStringList mismatches;
+        ASSERT_TRUE(rs.forEachRow({key, vessel}, [&](qint64 bm, const QVariantList& v) {
+                          ++visits[size_t(bm)];
+                          if (v != QVariantList({rs.valueAt(double(bm), key).value(), rs.valueAt(double(bm), vessel).value()}))
+                              mismatches << QString::number(bm);
+                      }).ok());
+        EXPECT_EQ(std::count(visits.begin() + 1, visits.end(), 1), rs.recordCount()) << extra;
+        EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u',').toStdString();
+        EXPECT_EQ(rs.forEachRow({99}, [](qint64, const QVariantList&) {}).error().number, 3265);
+        rs.close();
+        ASSERT_TRUE(d.conn.execute("delete from 罐明细 where 明细号 like 'B2-%'").ok());
+    }
+}

@@ -1,0 +1,270 @@
+// Following the current cell, the selection frame, the layout events and
+// cancelling the filter, in velk6's own grid window.
+#include "tests/velk6/tablewindow/gridworkfixture.h"
+
+#include "platform/db/connection.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+using namespace gridtest;
+using tablewindow::Form12;
+
+namespace {
+constexpr int flagAdmin = 23, flagCells = 25;
+} // namespace
+
+TEST_F(GridWork, InPlaceEditingFollowsColumnTableAndAdministrator)
+{
+    Form12* w = detailView(2);
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath));
+    // row 3 carries administrator B's letter at position 17
+    ASSERT_TRUE(conn.execute("insert into 罐明细 (明细号, ★) values (?, '')", {batch + "-B003"}));
+    ASSERT_EQ(w->requeryTable(), 0);
+    struct Case {
+        int table;        // 0 the summary, 1 罐明细
+        qint64 row;
+        int col;
+        QChar admin;
+        bool adminForEntry, cellsEditable, editable;
+    } cases[] = {
+        {1, 1, 3, u' ', false, true, true},     // a digit at 17: every login
+        {1, 1, 0, u' ', false, true, false},    // the key column never
+        {1, 1, 3, u' ', false, false, false},   // cells not editable by option
+        {1, 3, 3, u'A', false, true, false},    // another administrator's record
+        {1, 3, 3, u'B', false, true, true},     // its own
+        {0, 1, 3, u' ', true, true, false},     // summary, entry needs an administrator, none signed in
+        {0, 1, 3, u'A', true, true, true},
+        {0, 1, 3, u' ', false, true, true},
+    };
+    for (const Case& c : cases) {
+        if (slot(1).currentTable != c.table)
+            grids().查看表(c.table);
+        slot(1).adminLetter = c.admin;
+        app->options.optionFlags[flagAdmin] = c.adminForEntry;
+        app->options.optionFlags[flagCells] = c.cellsEditable;
+        ASSERT_TRUE(w->DataGrid1->setBookmark(std::min(c.row, w->DataGrid1->recordCount())));
+        w->DataGrid1->setCol(c.col);
+        w->reRowCol(false, false, false, false, -1, -1, false, false);
+        EXPECT_EQ(w->DataGrid1->allowUpdate(), c.editable)
+            << "table " << c.table << " row " << c.row << " col " << c.col << " admin " << QString(c.admin).toStdString();
+    }
+}
+
+TEST_F(GridWork, ShiftMovesSpanTheRangeFromOneAnchorOtherMovesReset)
+{
+    Form12* w = detailView(10);
+    documents::DocSlot& s = slot(1);
+    auto call = [&](Qt::KeyboardModifiers mods, bool noSelectRanges, int col, int row) {
+        winui::keys::setTestModifiers(mods);
+        w->reRowCol(false, false, true, noSelectRanges, col, row - 1, false, false);
+    };
+    call(Qt::NoModifier, true, 1, 3);   // anchor row 3, column index 1
+    EXPECT_EQ(panel(4), "第 3行 2列");
+    call(Qt::ShiftModifier, true, 2, 5);
+    call(Qt::ShiftModifier, true, 4, 7);
+    EXPECT_EQ(panel(4), "3行2列 - 7行5列");
+    EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({3, 7, 1, 4}));
+    EXPECT_EQ(s.rangeFrameState, 1);
+    // above and left of the anchor: normalised
+    call(Qt::ShiftModifier, true, 0, 1);
+    EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({1, 3, 0, 1}));
+    // a call that neither extends nor resets (the activation) keeps the range
+    call(Qt::NoModifier, false, 5, 9);
+    EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow}), QList<int>({1, 3}));
+    EXPECT_EQ(s.rangeFrameState, 1);
+    EXPECT_TRUE(w->Text11[0]->isVisible());
+    // Shift+Ctrl resets to the new cell and hides the frame
+    call(Qt::ShiftModifier | Qt::ControlModifier, true, 2, 6);
+    EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({6, -1, 2, -1}));
+    EXPECT_EQ(s.rangeFrameState, 0);
+    EXPECT_FALSE(w->Text11[0]->isVisible());
+    EXPECT_EQ(panel(4), "第 6行 3列");
+}
+
+TEST_F(GridWork, PanelFourNamesSplitRowColumnAndNull)
+{
+    Form12* w = detailView(12);
+    const int vessel = w->DataGrid1->columnIndex("罐号");   // never written: Null
+    const int product = w->DataGrid1->columnIndex("品名");
+    ASSERT_TRUE(w->DataGrid1->setBookmark(12));
+    w->reRowCol(false, false, true, true, product, 11, false, false);
+    EXPECT_EQ(panel(4), QStringLiteral("第 12行 %1列").arg(product + 1));
+    w->DataGrid1->addSplit(1);
+    w->DataGrid1->setCurrentSplit(1);
+    w->reRowCol(false, false, true, true, vessel, 11, false, false);
+    EXPECT_EQ(panel(4), QStringLiteral("分窗口1 第 12行 %1列 【Null】").arg(vessel + 1));
+    // whole rows selected: panel 4 keeps what the selection statistics wrote
+    w->command("addSel2,4");
+    const QString rows = panel(4);
+    w->reRowCol(false, false, false, true, vessel, 3, false, false);
+    EXPECT_EQ(panel(4), rows);
+}
+
+TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
+{
+    Form12* w = detailView(3);
+    app->focus.itemFields = {"", "液位_m", "品名", "品名"};
+    app->mainWindow().action("View_编辑栏")->setChecked(true);
+    app->mainWindow().action("View_记录清单")->setChecked(true);
+    const int product = w->DataGrid1->columnIndex("品名");
+    w->reRowCol(true, true, true, true, product, 0, true, false);
+    EXPECT_TRUE(entryBar->calls.contains("refreshListing 罐明细 1"));
+    EXPECT_TRUE(entryBar->calls.contains(QStringLiteral("combo1AddMemItem 品名 %1").arg(product)));
+    EXPECT_EQ(entryBar->bordered, QList<int>({2, 3}));
+    EXPECT_EQ(app->focus.currentItem, 3);   // the last item bound to the field
+
+    entryBar->calls.clear();
+    entryBar->bordered.clear();
+    app->mainWindow().lockSqlHead = "update 罐明细 set ";
+    w->reRowCol(true, true, true, true, product, 0, true, false);
+    EXPECT_FALSE(entryBar->calls.contains("refreshListing 罐明细 1"));
+    EXPECT_TRUE(entryBar->bordered.isEmpty());
+    EXPECT_EQ(app->focus.currentItem, 0);
+
+    app->mainWindow().lockSqlHead.clear();
+    app->mainWindow().setPanelText(1, "hint");
+    app->mainWindow().setPanelText(4, "kept");
+    app->focus.funcEditItem = 2;
+    w->reRowCol(true, true, true, true, 1, 1, true, false);
+    EXPECT_EQ(panel(1), "");
+    EXPECT_EQ(panel(4), "kept");
+    app->focus.funcEditItem = 0;
+}
+
+TEST_F(GridWork, TheFrameCoversTheVisiblePartOfTheRange)
+{
+    Form12* w = detailView(80);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    documents::DocSlot& s = slot(1);
+    g->scrollRows(20);
+    g->setLeftCol(0, 2);
+    QApplication::processEvents();
+    const qint64 first = g->firstRow();
+    const int lc = g->leftCol(0), vc = lc + g->visibleCols();
+    const qint64 last = first + g->visibleRows() - 1;
+    ASSERT_GT(first, 10);
+    ASSERT_GT(vc, lc + 2);
+    auto frame = [&](int r1, int r2, int c1, int c2) {
+        s.rangeFirstRow = r1;
+        s.rangeLastRow = r2;
+        s.rangeFirstCol = c1;
+        s.rangeLastCol = c2;
+        w->reDrawRange();
+        return w->rangeFrameRect();
+    };
+    const double rh = g->rowHeight();
+    struct Case {
+        const char* what;
+        int r1, r2, c1, c2;
+        double top, height, left, right;
+    } cases[] = {
+        {"inside", int(first + 1), int(first + 2), lc + 1, lc + 1, g->rowTop(1), 2 * rh, g->colLeft(lc + 1),
+         g->colLeft(lc + 1) + g->columnWidth(0, lc + 1)},
+        {"starts above the view", 1, int(first + 1), lc, lc, g->rowTop(0), 2 * rh, g->colLeft(lc),
+         g->colLeft(lc) + g->columnWidth(0, lc)},
+        {"ends below the view", int(first), 9999, lc, lc, g->rowTop(0), g->rowTop(int(last - first)) - g->rowTop(0) + rh,
+         g->colLeft(lc), g->colLeft(lc) + g->columnWidth(0, lc)},
+        {"runs past the right edge", int(first), int(first), lc, 999, g->rowTop(0), rh, g->colLeft(lc), g->gridWidth()},
+        {"starts left of the view", int(first), int(first), 0, lc, g->rowTop(0), rh, g->colLeft(lc),
+         g->colLeft(lc) + g->columnWidth(0, lc)},
+    };
+    for (const Case& c : cases) {
+        const QRectF r = frame(c.r1, c.r2, c.c1, c.c2);
+        EXPECT_EQ(s.rangeFrameState, 1) << c.what;
+        EXPECT_DOUBLE_EQ(r.top(), c.top) << c.what;
+        EXPECT_DOUBLE_EQ(r.height(), c.height) << c.what;
+        EXPECT_DOUBLE_EQ(r.left(), c.left) << c.what;
+        EXPECT_DOUBLE_EQ(r.left() + r.width(), c.right) << c.what;
+        // the bars: top blue above the range, bottom red below it
+        EXPECT_EQ(w->Text11[0]->y(), qRound((r.top() - 28) / 15)) << c.what;
+        EXPECT_EQ(w->Text11[2]->y(), qRound((r.top() + r.height()) / 15)) << c.what;
+        EXPECT_EQ(w->Text11[0]->palette().color(QPalette::Window), QColor(0, 0, 255));
+        EXPECT_EQ(w->Text11[1]->palette().color(QPalette::Window), QColor(255, 0, 0));
+        for (QWidget* bar : w->Text11) {
+            EXPECT_TRUE(bar->isVisible()) << c.what;
+            EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
+        }
+    }
+    // out of view: hidden, -1; scrolling back brings it again
+    frame(1, 3, lc, lc);
+    EXPECT_EQ(s.rangeFrameState, -1);
+    EXPECT_FALSE(w->Text11[0]->isVisible());
+    g->split(0)->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(s.rangeFrameState, 1);
+    EXPECT_TRUE(w->Text11[3]->isVisible());
+    // no range: hidden, -1
+    frame(5, -1, 2, -1);
+    EXPECT_EQ(s.rangeFrameState, -1);
+    EXPECT_FALSE(w->Text11[1]->isVisible());
+}
+
+TEST_F(GridWork, ColumnAndRowSizesFollowAndAreRemembered)
+{
+    Form12* w = detailView(3);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    // columns 2 to 4 selected: a drag of one gives all three its width
+    g->split(0)->selectColumn(2);
+    g->split(0)->selectionModel()->select(g->model()->index(0, 3),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    g->split(0)->selectionModel()->select(g->model()->index(0, 4),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    ASSERT_EQ(g->selStartCol(), 2);
+    const double before5 = g->columnWidth(0, 5);
+    g->split(0)->setColumnWidth(3, 120);
+    for (int c : {2, 3, 4})
+        EXPECT_EQ(g->columnWidth(0, c), 1800) << c;
+    EXPECT_EQ(g->columnWidth(0, 5), before5);
+    EXPECT_TRUE(app->options.optionTexts[23].contains("/1800/1800/1800/"));
+    // none selected: only the dragged one
+    g->clearSelCols();
+    w->reRowCol(false, false, true, true, 1, 0, false, false);
+    g->split(0)->setColumnWidth(6, 90);
+    EXPECT_EQ(g->columnWidth(0, 6), 1350);
+    EXPECT_EQ(g->columnWidth(0, 2), 1800);
+
+    // the row height: header lines and the remembered height of the kind
+    app->options.optionFlags[21] = false;
+    const double font = g->gridFont().pointSizeF();
+    g->split(0)->verticalHeader()->resizeSection(0, 40);   // 600 twips
+    EXPECT_EQ(g->rowHeight(), 600);
+    EXPECT_EQ(g->headLines(), 3);
+    EXPECT_EQ(w->tableRowHeight(1), 600);
+    EXPECT_EQ(g->gridFont().pointSizeF(), font);
+    g->split(0)->verticalHeader()->resizeSection(0, 19);   // 285 twips
+    EXPECT_EQ(g->headLines(), 1);
+}
+
+TEST_F(GridWork, CancellingTheFilterResetsOnlyTheModeOfTheShownKind)
+{
+    Form12* w = detailView(3);
+    const QChar c1(1), c4(4);
+    QString& state = app->options.text(velk6::textTableFilterState);
+    auto part = [&](const QStringList& e) { return e.join(c1); };
+    state = part({"", "罐号", "", "", ""}) + c4 + part({"a", "b", "c", "d", "e"}) + c4 + part({"A", "B", "C", "D", "E"})
+            + c4 + part({"1", "2", "1", "2", "1"});
+    slot(1).userFilter = " And 品名 = '柴油'";
+    for (int table : {1, -1}) {
+        grids().查看表(table);
+        slot(1).userFilter = " And 品名 = '柴油'";
+        grids().取消筛选();
+        EXPECT_EQ(state, part({"", "罐号", "", "", ""}) + c4 + part({"a", "b", "c", "d", "e"}) + c4
+                             + part({"A", "B", "C", "D", "E"}) + c4 + part({"1", "0", "1", "2", "1"}))
+            << table;
+        EXPECT_EQ(slot(1).userFilter, "");
+        EXPECT_TRUE(slot(1).modified);
+        EXPECT_FALSE(w->DataGrid1->headFont().italic());
+        EXPECT_EQ(w->viewCopy().texts[45], state);
+    }
+    // a state of fewer than four parts stays; the filter still goes
+    state = "x" + QString(c4) + "y";
+    slot(1).userFilter = " And 1=1";
+    grids().取消筛选();
+    EXPECT_EQ(state, "x" + QString(c4) + "y");
+    EXPECT_EQ(slot(1).userFilter, "");
+}

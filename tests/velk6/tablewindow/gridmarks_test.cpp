@@ -1,0 +1,303 @@
+// The record information panel, serial numbers and highlighting.
+#include "tests/velk6/tablewindow/gridworkfixture.h"
+
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+using namespace gridtest;
+using tablewindow::Form12;
+
+namespace {
+class SchemeInfo : public velk6::ComputationServices {
+public:
+    bool has(velk6::SeamCommand c) const override { return c == velk6::SeamCommand::SchemeInfo; }
+    QString schemeInfoText() override { return "标题\n说明\n\n偏差一\n偏差二\n偏差三"; }
+    QString tankFilingText() const override { return "罐容表\n有效"; }
+};
+
+QStringList lines(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList marks(Form12* w)
+{
+    QStringList out;
+    for (qint64 r = 1; r <= w->DataGrid1->recordCount(); ++r)
+        out << w->DataGrid1->cellText(r, 1);
+    return out;
+}
+} // namespace
+
+TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
+{
+    Form12* w = detailView(2);
+    app->services.computation = std::make_unique<SchemeInfo>();
+    w->showInfoPanel(true);
+    EXPECT_TRUE(app->mainWindow().action("qUery_计算信息")->isChecked());
+    QListWidget* list = w->List1;
+    const QString sep = velk6::messageSeparator();
+    list->addItems({"A", "B", "C"});
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    w->Command1_Click(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "\nA\nB");
+    EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
+    list->clearSelection();
+    w->Command1_Click(1);   // the separator is the last line already
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
+    list->selectAll();
+    w->Command1_Click(2);
+    EXPECT_EQ(lines(list), QStringList({sep}));
+
+    w->Command1_Click(3);
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_TRUE(list->item(1)->text().startsWith("标题"));
+    EXPECT_TRUE(list->item(2)->text().startsWith("说明"));
+    EXPECT_TRUE(list->item(3)->text().startsWith("1偏差一"));
+    EXPECT_TRUE(list->item(5)->text().startsWith("3偏差三"));
+    EXPECT_EQ(list->item(6)->text(), sep);
+    // the vessel: a Null 罐号 gives "：", the summary table its own name
+    w->Command1_Click(4);
+    EXPECT_TRUE(list->item(7)->text().startsWith("：罐容表有效")) << list->item(7)->text().toStdString();
+    grids().查看表(0);
+    w->Command1_Click(4);
+    EXPECT_TRUE(list->item(9)->text().startsWith("汇总罐容表有效")) << list->item(9)->text().toStdString();
+
+    w->Command1_Click(0);
+    EXPECT_FALSE(w->Frame2->isVisible());
+    EXPECT_FALSE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
+    w->showInfoPanel(true);
+    EXPECT_EQ(list->count(), 11);   // its lines kept (and the × separator)
+}
+
+TEST_F(GridWork, InformationPanelDragsAndSnapsBack)
+{
+    Form12* w = detailView(1);
+    w->showInfoPanel(true);
+    QWidget* panel = w->Frame2;
+    const QPoint start = panel->pos();
+    // the title bar: moved by the drag; above the window it goes to top 0
+    w->Label9_MouseDown(4, 300, 150);
+    w->Label9_MouseMove(4, 1, 600, 450);
+    EXPECT_EQ(panel->pos(), start + QPoint(20, 20));
+    w->Label9_MouseMove(4, 1, 300, -30000);
+    w->Label9_MouseUp(4);
+    EXPECT_EQ(panel->y(), 0);
+    EXPECT_EQ(panel->x(), start.x() + 20);
+    // the handle: the list follows; on release the panel fits the list
+    const QSize size = panel->size();
+    w->Label9_MouseDown(5, 0, 0);
+    w->Label9_MouseMove(5, 1, 1500, 750);
+    EXPECT_EQ(panel->size(), size + QSize(100, 50));
+    EXPECT_EQ(w->List1->width(), panel->width() - 3);
+    w->Label9_MouseUp(5);
+    EXPECT_EQ(panel->width(), qRound((w->List1->width() * 15 + 38) / 15.0));
+    EXPECT_EQ(w->Label9[5]->pos(), QPoint(panel->width() - 33, panel->height() - 33));
+}
+
+TEST_F(GridWork, SerialNumbersNumberClearAndRenumberTheSelectedRecords)
+{
+    Form12* w = detailView(12);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath));
+    auto setMark = [&](int n, const QString& mark) {
+        ASSERT_TRUE(conn.execute("update 罐明细 set ★ = ? where 明细号 = ?", {mark, detailKey(n)}));
+    };
+    setMark(3, "00010 作废");
+    setMark(4, "00010");
+    setMark(5, "A 作废");
+    ASSERT_EQ(w->requeryTable(), 0);
+    auto select = [&](const QString& rows) {
+        g->clearSelBookmarks();
+        w->command("addSel" + rows);
+        emit g->SelChange(nullptr);
+    };
+    // first numbering: 12 records, step 10 -> 00120, then 00130
+    select("1,2");
+    w->IDReMark(0);
+    EXPECT_EQ(marks(w).mid(0, 2), QStringList({"00120 m1", "00130 m2"}));
+    EXPECT_TRUE(slot(1).modified);
+    EXPECT_EQ(slot(1).lastEditKey, detailKey(2));
+    // again on numbered records: replaced, not stacked
+    w->IDReMark(0);
+    EXPECT_EQ(marks(w).mid(0, 2), QStringList({"00140 m1", "00150 m2"}));
+    // clearing asks first; Cancel changes nothing
+    select("3,4,5");
+    common::scriptAnswers({{2}});
+    w->IDReMark(1);
+    EXPECT_EQ(marks(w).mid(2, 3), QStringList({"00010 作废", "00010", "A 作废"}));
+    common::scriptAnswers({{1}});
+    w->IDReMark(1);
+    EXPECT_EQ(marks(w).mid(2, 3), QStringList({"作废", "", "A 作废"}));
+    // renumbering from 1 in record order; three digits
+    select("8,6,7");
+    common::scriptAnswers({{1, QString("1")}});
+    w->IDReMark(2);
+    EXPECT_EQ(marks(w).mid(5, 3), QStringList({"00001 m6", "00011 m7", "00021 m8"}));
+    common::scriptAnswers({{1, QString("3")}});
+    w->IDReMark(3);
+    select("9");
+    common::scriptAnswers({{1, QString("5")}});
+    w->IDReMark(2);
+    EXPECT_EQ(marks(w)[8], "005 m9");
+    select("10");
+    w->serialSettings.serialCounter = 1224;
+    w->IDReMark(0);
+    EXPECT_EQ(marks(w)[9], "1234 m10");
+    // no row selected: the current record alone
+    g->clearSelBookmarks();
+    emit g->SelChange(nullptr);
+    ASSERT_TRUE(g->setBookmark(11));
+    w->IDReMark(0);
+    EXPECT_EQ(marks(w)[10], "1244 m11");
+    EXPECT_EQ(marks(w)[11], "m12");
+}
+
+TEST_F(GridWork, SerialNumberAnswersThatAreNoNumberChangeNothing)
+{
+    Form12* w = detailView(3);
+    const std::optional<QString> answers[] = {QString("0"), QString("-4"), QString("abc"), QString(""), std::nullopt,
+                                              QString("99999")};
+    for (const auto& a : answers) {
+        const Form12::SerialSettings before = w->serialSettings;
+        for (int index : {2, 3, 4}) {
+            common::scriptAnswers({{1, a}});
+            w->IDReMark(index);
+        }
+        EXPECT_EQ(w->serialSettings.serialFormat, "00000") << a.value_or("Cancel").toStdString();
+        EXPECT_EQ(w->serialSettings.serialStep, 10);
+        EXPECT_EQ(marks(w), QStringList({"m1", "m2", "m3"}));
+        Q_UNUSED(before);
+    }
+    // another table restarts the counter from its record count
+    w->serialSettings.serialCounter = 500;
+    grids().查看表(0);
+    w->command("addSel1");
+    emit w->DataGrid1->SelChange(nullptr);
+    w->IDReMark(0);
+    EXPECT_TRUE(marks(w)[0].startsWith("00010")) << marks(w)[0].toStdString();
+}
+
+TEST_F(GridWork, EscStopsNumberingAtTheNextRecordAndTheRunIsWrittenAllOrNone)
+{
+    Form12* w = detailView(200);
+    w->command("addSel1-200");
+    emit w->DataGrid1->SelChange(nullptr);
+    db::Connection other;
+    ASSERT_TRUE(other.open(slot(1).workPath));
+    QStringList seenMidRun;
+    bool closed = true;
+    w->betweenRecords = [&](int done) {
+        if (done == 2) {
+            // another connection sees none of the run yet; the window stays
+            seenMidRun << other.scalar("select count(*) from 罐明细 where ★ like '0%'")->toString();
+            closed = w->close();
+            winui::keys::setTestEscape(true);
+        }
+    };
+    common::scriptAnswers({{1}});
+    w->IDReMark(0);
+    EXPECT_EQ(seenMidRun, QStringList({"0"}));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(common::shownBoxes().last().title, "取消操作序号");
+    EXPECT_EQ(other.scalar("select count(*) from 罐明细 where ★ like '0%'")->toInt(), 2);
+    EXPECT_EQ(marks(w).mid(0, 3), QStringList({"02000 m1", "02010 m2", "m3"}));
+    EXPECT_EQ(app->mainWindow().panelText(4), "序号编辑中断");
+    EXPECT_FALSE(w->busyRunning());
+    EXPECT_EQ(w->recordset()->lockType(), db::LockType::Optimistic);
+}
+
+TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
+{
+    Form12* w = detailView(4);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const QString other = "080502000000001";
+    addBatch(1, other, "2008-5-2 8:00:00");
+    insert(1, "罐明细", {"明细号", "★"}, {other + "-0001", ""});
+    grids().查看表(-1);
+    const QStringList keys = shownKeys(w);
+    ASSERT_EQ(keys.size(), 5);
+    // F11: every detail of the current record's batch, the last one current
+    ASSERT_TRUE(g->setBookmark(2));
+    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    EXPECT_EQ(g->selBookmarks().size(), 4);
+    EXPECT_EQ(g->cellText(0, 0), detailKey(4));
+    EXPECT_EQ(app->focus.selectedUpper, 3);
+    EXPECT_TRUE(panel(4).startsWith("4条记录"));
+    // F9 with a blank main batch finds nothing and stays
+    ASSERT_TRUE(g->setBookmark(1));
+    slot(1).mainBatch = "               ";
+    common::scriptAnswers({{1}});
+    app->mainWindow().action("qUery_突出显示当前批次")->trigger();
+    EXPECT_EQ(common::shownBoxes().last().text, " 没找到符合“汇总信息”的记录！");
+    EXPECT_EQ(g->bookmark(), 1);
+    EXPECT_EQ(slot(1).mainBatch, "               ");
+    // no summary record in effect: nothing at all
+    slot(1).batchSummaryText.clear();
+    common::scriptAnswers({});
+    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+
+    // Ctrl+F9 before any edit, then an edit in another table
+    slot(1).lastEditKey.clear();
+    common::scriptAnswers({{1}});
+    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    EXPECT_EQ(common::shownBoxes().last().text, "您没有修改任何记录");
+    slot(1).lastEditKey = other + "-0001";
+    slot(1).lastEditTable = 1;
+    grids().查看表(2);
+    common::scriptAnswers({{1}});
+    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    EXPECT_EQ(slot(1).currentTable, -1);
+    EXPECT_EQ(g->cellText(0, 0), other + "-0001");
+    EXPECT_TRUE(g->selBookmarks().contains(g->bookmark()));
+    // a record that is gone: the former view comes back
+    slot(1).lastEditKey = "gone";
+    grids().查看表(2);
+    const QString before = g->cellText(0, 0);
+    common::scriptAnswers({{1}, {1}});
+    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    EXPECT_TRUE(common::shownBoxes().last().text.contains("也许该记录已被删除或屏蔽"));
+    EXPECT_EQ(slot(1).currentTable, 2);
+    EXPECT_EQ(g->cellText(0, 0), before);
+}
+
+TEST_F(GridWork, PictureOfTheFrameAndThePanel)
+{
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set VELK_GRAB_DIR to write the window pictures";
+    Form12* w = detailView(30);
+    app->mainWindow().resize(1100, 700);
+    app->mainWindow().show();
+    w->subWindow()->showMaximized();
+    QApplication::processEvents();
+    winui::keys::setTestModifiers(Qt::NoModifier);
+    w->reRowCol(false, false, true, true, 2, 3, false, false);
+    winui::keys::setTestModifiers(Qt::ShiftModifier);
+    w->reRowCol(false, false, true, true, 4, 7, false, false);
+    for (const char* line : {"★ 表载体积_m3 由容积表求得", "★ VCF 由 GB/T 1885-1998 表60A 求得", "★ 标准体积_m3 = 表载体积 × VCF"})
+        velk6::messageListAdd(w->List1, QString::fromUtf8(line), QString());
+    velk6::messageListAdd(w->List1, "-", QString());
+    w->showInfoPanel(true);
+    w->Frame2->move(420, 260);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_frame_panel.png"));
+}

@@ -1,0 +1,267 @@
+// The grid's keys and in-place editing. KeyDown runs before the grid acts on
+// the key and never swallows it; the modifier sums are exact (3 is Shift+Ctrl
+// and nothing else, 4 Alt alone). Navigation keys pause the row handling
+// while they repeat; their release refreshes the panels once.
+#include "velk6/tablewindow/form12.h"
+
+#include "common/msgbox.h"
+#include "platform/text/gbk.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/documentshost.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace tablewindow {
+
+namespace {
+constexpr int flagCellsEditable = 25;
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+} // namespace
+
+void Form12::selectMemoryGroup(int step)
+{
+    if (!m_app.hasMainWindow())
+        return;
+    velk6::MDIForm1& form = m_app.mainWindow();
+    auto checked = [&](int i) { return form.Option1[size_t(i)] && form.Option1[size_t(i)]->isChecked(); };
+    int target = step < 0 ? 4 : 0;
+    if (step < 0) {
+        for (int i = 1; i <= 4; ++i)
+            if (checked(i)) {
+                target = i - 1;
+                break;
+            }
+    } else {
+        for (int i = 0; i <= 3; ++i)
+            if (checked(i)) {
+                target = i + 1;
+                break;
+            }
+    }
+    if (QRadioButton* b = form.Option1[size_t(target)])
+        b->click();
+    DataGrid1->setEditActive(false);
+    if (form.Combo1)
+        form.Combo1->setFocus();
+}
+
+void Form12::DataGrid1_KeyDown(int keyCode, int shift)
+{
+    velk6::EditFocus& f = m_app.focus;
+    documents::DocumentsHost& host = m_documents.host();
+    const bool flag25 = m_app.options.optionFlags[flagCellsEditable];
+    auto pagingLabel = [&](qint64 row) {
+        if (m_app.hasMainWindow() && m_app.mainWindow().Label2[1])
+            m_app.mainWindow().Label2[1]->setText(QStringLiteral("（") + QString::number(row) + QStringLiteral("行")
+                                                  + QString::number(f.currentColumn) + QStringLiteral("列）"));
+    };
+    const bool tableSwitch = shift == 3 || shift == 4;
+    switch (keyCode) {
+    case Qt::Key_Backspace:
+        markEdited();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (DataGrid1->editActive()) {
+            m_app.services.entryBar->combo1Save();
+            DataGrid1->setEditActive(false);
+            syncRecordToGrid();
+            if (m_rs && m_rs->isOpen() && m_rs->editMode() != db::EditMode::None)
+                (void)m_rs->update();
+        }
+        // The move right runs inside this key's handling, its own KeyDown
+        // and KeyUp included.
+        if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+            v->setFocus();
+        DataGrid1->sendKey(Qt::Key_Right);
+        break;
+    case Qt::Key_Escape:
+        if (DataGrid1->editActive()) {
+            DataGrid1->setEditText(f.originalCellText);
+            gridToText();
+            f.originalCellText.clear();
+            DataGrid1->setEditActive(false);
+            if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+                v->setFocus();
+        }
+        if (QClipboard* c = QGuiApplication::clipboard())
+            c->clear();
+        host.refreshCommands();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        m_rowColPaused = true;
+        const bool up = keyCode == Qt::Key_PageUp;
+        if (tableSwitch) {
+            m_windows.表切换(up ? 33 : 34);
+            break;
+        }
+        if (shift == 2)
+            DataGrid1->setBookmark(up ? 1 : DataGrid1->recordCount());
+        const qint64 bm = DataGrid1->bookmark();
+        if (up)
+            pagingLabel(std::max<qint64>(1, bm - DataGrid1->visibleRows() - 1));
+        else
+            pagingLabel(std::min<qint64>(DataGrid1->recordCount(), bm + DataGrid1->visibleRows() - 1));
+        break;
+    }
+    case Qt::Key_End:
+        if (shift == 2)
+            DataGrid1->setBookmark(DataGrid1->firstRow() + DataGrid1->visibleRows() - 2);
+        else if (tableSwitch)
+            m_windows.表切换(35);
+        break;
+    case Qt::Key_Home:
+        if (shift == 2)
+            DataGrid1->setBookmark(DataGrid1->firstRow());
+        else if (tableSwitch)
+            m_windows.表切换(36);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_rowColPaused = true;
+        if (shift == 4)
+            selectMemoryGroup(keyCode == Qt::Key_Left ? -1 : 1);
+        break;
+    case Qt::Key_Up:
+        m_rowColPaused = true;
+        break;
+    case Qt::Key_Down:
+        m_rowColPaused = true;
+        if (shift == 4) {
+            DataGrid1->setEditActive(false);
+            if (m_app.hasMainWindow() && m_app.mainWindow().Combo1)
+                m_app.mainWindow().Combo1->setFocus();
+        }
+        break;
+    case Qt::Key_Insert:
+    case Qt::Key_F2:
+        if (shift == 0) {
+            if (flag25)
+                DataGrid1->setEditActive(true);
+            else
+                DataGrid1->setEditActive(false);
+            f.originalCellText = DataGrid1->cellText(0, DataGrid1->col());
+            host.refreshCommands();
+            if (keyCode == Qt::Key_F2) {
+                if (flag25) {
+                    // The caret goes behind the last character once the grid
+                    // has handled the key.
+                    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+                        if (QLineEdit* e = v->cellEditor()) {
+                            e->deselect();
+                            e->setCursorPosition(int(e->text().size()));
+                            if (!e->text().isEmpty())
+                                QCoreApplication::postEvent(e, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+                        }
+                } else {
+                    m_app.services.entryBar->changeEditter();
+                }
+            }
+        }
+        host.refreshCommands();
+        break;
+    case Qt::Key_T:
+        if (shift == 2 && DataGrid1->allowUpdate() && columnCaption(f.currentColumn).contains(QStringLiteral("时间"))) {
+            const auto time = m_app.services.editing->detailTime(DataGrid1->cellText(0, DataGrid1->col()), false, {});
+            if (time) {
+                DataGrid1->setEditActive(true);
+                DataGrid1->setEditText(*time);
+                markEdited();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    m_cellEditing = DataGrid1->editActive();
+}
+
+bool Form12::acceptCellEdit(int column, const QVariant& value)
+{
+    // The record-set layer leaves sizes to its callers: a text longer than
+    // its column's defined size (GBK bytes) is refused here.
+    if (!m_rs || !m_rs->isOpen())
+        return true;
+    const db::Field field = m_rs->field(column);
+    if (!field.isValid() || field.kind() != db::ColumnKind::Text)
+        return true;
+    const int length = text::gbkLength(value.toString());
+    if (length <= field.definedSize())
+        return true;
+    common::myMsgBox(this,
+                     QStringLiteral("输入的内容（") + QString::number(length) + QStringLiteral("字节）超过了“")
+                         + field.name() + QStringLiteral("”列的长度（") + QString::number(field.definedSize())
+                         + QStringLiteral("字节），没有写入。"),
+                     QStringLiteral("记录表"), common::Exclamation, QStringLiteral("知道了"));
+    return false;
+}
+
+void Form12::DataGrid1_KeyUp(int keyCode, int shift)
+{
+    Q_UNUSED(shift);
+    const bool navigation = isNavigationKey(keyCode) && !m_cellEditing;
+    if (!(isEnter(keyCode) && m_rowSelUpper < 0) && !navigation)
+        return;
+    command(QString());
+    m_rowColPaused = false;
+    m_app.focus.currentColumn = DataGrid1->col();
+    syncRecordToGrid();
+    reRowCol(true, true, true, true, m_app.focus.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
+}
+
+void Form12::DataGrid1_Change()
+{
+    gridToText();
+    markEdited();
+}
+
+void Form12::DataGrid1_AfterUpdate()
+{
+    if (m_rowColPaused)
+        return;
+    const velk6::EditFocus& f = m_app.focus;
+    documents::DocSlot& s = docSlot();
+    if (f.editOrigin == 1 || f.currentColumn == 0)
+        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+    if (s.currentTable == 0 && f.editOrigin != 1)
+        showBatchSummary();
+    setPanel(1, QString());
+    setPanel(4, QString());
+    s.statusText.clear();
+    gridToText();
+    s.lastEditKey = DataGrid1->cellText(0, 0);
+    s.lastEditTable = s.currentTable;
+}
+
+} // namespace tablewindow

@@ -1,0 +1,131 @@
+// Selection change and the move of the current cell. SelChange keeps the
+// window's sorted list of selected rows, extends a row selection with Shift
+// and, for whole columns, counts and sums their shown texts into status
+// panel 6 in one pass over the record set. RowColChange refreshes the panels
+// and reads the table again on arriving at the record the entry bar is
+// locked to.
+#include "velk6/tablewindow/form12.h"
+
+#include "platform/db/jetvalue.h"
+#include "platform/winui/keystate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridstats.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+namespace tablewindow {
+
+void Form12::onSelChange(int* cancel)
+{
+    velk6::EditFocus& f = m_app.focus;
+    documents::DocSlot& s = docSlot();
+    // 1-2
+    if (cancel)
+        *cancel = cancelNextSelChange ? 1 : 0;
+    cancelNextSelChange = false;
+    m_colSelFirst = DataGrid1->selStartCol();
+    m_colSelLast = DataGrid1->selEndCol();
+    // 3-5
+    const qint64 bm = DataGrid1->bookmark();
+    if (winui::keys::modifiers().testFlag(Qt::ShiftModifier)) {
+        const qint64 from = std::min<qint64>(qint64(m_anchorBookmark), bm), to = std::max<qint64>(qint64(m_anchorBookmark), bm);
+        for (qint64 r = std::max<qint64>(from, 1); r <= to; ++r)
+            DataGrid1->addSelBookmark(r);
+    } else {
+        m_anchorBookmark = double(bm);
+    }
+    if (m_rowSelUpper == 0 && m_colSelFirst < 0)
+        DataGrid1->addSelBookmark(bm);
+    const qint64 current = bm;
+    m_rowSelUpper = int(DataGrid1->selBookmarks().size()) - 1;
+    if (m_rowSelUpper < 0) {
+        // 6: whole columns, one pass over the rows of the record set
+        ColumnStats stats;
+        syncRecordToGrid();
+        if (m_rs && m_rs->isOpen() && m_colSelFirst >= 0) {
+            QList<int> columns;
+            for (int c = m_colSelFirst; c <= m_colSelLast; ++c)
+                columns << c;
+            (void)m_rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
+                for (const QVariant& v : values)
+                    stats.add(db::value::vbText(v));
+            });
+        }
+        reRowCol(false, true, true, true, -1, -1, true, false);
+        selectionStats();
+        const QString prefix = DataGrid1->splitCount() > 1
+                                   ? QStringLiteral("分窗口") + QString::number(DataGrid1->currentSplit()) + u' '
+                                   : QString();
+        setPanel(1, QString());
+        setPanel(4, prefix + QString::number(m_colSelLast - m_colSelFirst + 1) + QStringLiteral("列（")
+                        + QString::number(m_colSelFirst + 1) + u'-' + QString::number(m_colSelLast + 1)
+                        + QStringLiteral("）"));
+        setPanel(6, columnStatsText(stats));
+    } else {
+        // 7: whole rows, kept ascending
+        m_rowSelBookmarks.clear();
+        bool among = false;
+        for (qint64 r : DataGrid1->selBookmarks()) {
+            m_rowSelBookmarks << double(r);
+            among = among || r == current;
+        }
+        std::sort(m_rowSelBookmarks.begin(), m_rowSelBookmarks.end());
+        if (!among) {
+            m_rowColPaused = true;
+            DataGrid1->setBookmark(qint64(m_rowSelBookmarks.first()));
+        }
+        f.selectedUpper = m_rowSelUpper;
+        reRowCol(true, false, false, true, -1, -1, true, false);
+        selectionStats();
+        setPanel(4, s.statusText);
+    }
+    // 8
+    if (f.selectedUpper >= 0) {
+        s.rangeFirstRow = int(DataGrid1->bookmark());
+        s.rangeFirstCol = DataGrid1->col();
+        s.rangeLastRow = -1;
+        s.rangeLastCol = -1;
+        s.rangeFrameState = 0;
+        hideFrameBars();
+    }
+}
+
+void Form12::onRowColChange(const QVariant& last)
+{
+    velk6::EditFocus& f = m_app.focus;
+    documents::DocSlot& s = docSlot();
+    // 1-4
+    if (m_rowColPaused || f.funcEditItem > 0)
+        return;
+    if (!last.isNull())
+        m_app.state.schemeChanged = !(last.toLongLong() > 0);
+    if (!s.userFilter.isEmpty()) {
+        QFont head = DataGrid1->headFont();
+        head.setItalic(!head.italic());
+        DataGrid1->setHeadFont(head);
+    }
+    f.currentColumn = DataGrid1->col();
+    m_cellEditing = false;
+    // 5-6
+    if (last.isNull())
+        return;
+    syncRecordToGrid();
+    reRowCol(last.toLongLong() != 0, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
+    // 7: arriving at the record the entry bar is locked to
+    QString head = lockSqlHead();
+    head.remove(u' ');
+    if (head.isEmpty() || last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
+        return;
+    if (!lockSqlHead().mid(7).contains(s.tableName))
+        return;
+    if (lockSqlWhere().mid(12).contains(u'\'' + DataGrid1->cellText(0, 0) + u'\'')) {
+        // The requery lands on the same record again: no second arrival.
+        const bool paused = m_rowColPaused;
+        m_rowColPaused = true;
+        requeryTable();
+        m_rowColPaused = paused;
+    }
+}
+
+} // namespace tablewindow

@@ -1,0 +1,261 @@
+// The record information panel (Frame2): a floating frame over the grid with
+// a title bar, the message list List1, five buttons and a size handle. The
+// computation writes its ★ lines into the list; the buttons copy and clear
+// selected lines and add the scheme and vessel information. The panel is
+// dragged by its title bar and sized by the red square; positions and sizes
+// are kept in twips as the window's design gives them.
+#include "velk6/tablewindow/form12.h"
+
+#include "platform/winui/twips.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace tablewindow {
+
+namespace {
+constexpr int kTwips = winui::twipsPerPixel;
+int px(double twips) { return int(std::lround(twips / kTwips)); }
+double tw(int pixels) { return double(pixels) * kTwips; }
+
+// Forwards the mouse of a label of the panel to the window's handlers, in
+// twips of the label.
+class DragFilter : public QObject {
+public:
+    DragFilter(Form12& window, int index) : QObject(&window), m_window(window), m_index(index) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            m_window.Label9_MouseDown(m_index, m->position().x() * kTwips, m->position().y() * kTwips);
+            return true;
+        case QEvent::MouseMove:
+            m_window.Label9_MouseMove(m_index, m->buttons() == Qt::LeftButton ? 1 : int(m->buttons()),
+                                      m->position().x() * kTwips, m->position().y() * kTwips);
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_window.Label9_MouseUp(m_index);
+            return true;
+        default:
+            return QObject::eventFilter(o, e);
+        }
+    }
+
+private:
+    Form12& m_window;
+    int m_index;
+};
+
+// Raises the panel when its list is clicked or typed into.
+class RaiseFilter : public QObject {
+public:
+    RaiseFilter(QWidget* panel, QObject* parent) : QObject(parent), m_panel(panel) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)
+            m_panel->raise();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget* m_panel;
+};
+} // namespace
+
+void Form12::buildInfoPanel()
+{
+    auto* frame = static_cast<QFrame*>(Frame2);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAutoFillBackground(true);
+    QPalette p = frame->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Active, QPalette::Highlight));
+    frame->setPalette(p);
+    const int w = px(7200), h = px(3300);
+    frame->setGeometry(px(600), px(900), w, h);
+
+    Label9[4] = new QLabel(QStringLiteral("记录信息"), frame);
+    Label9[4]->setObjectName(QStringLiteral("Label9(4)"));
+    QPalette white = Label9[4]->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    Label9[4]->setPalette(white);
+    Label9[4]->setIndent(4);
+    Label9[4]->setGeometry(0, 0, w, px(500));
+    Label9[4]->setCursor(Qt::SizeAllCursor);
+    Label9[5] = new QLabel(frame);
+    Label9[5]->setObjectName(QStringLiteral("Label9(5)"));
+    Label9[5]->setAutoFillBackground(true);
+    QPalette red = Label9[5]->palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    Label9[5]->setPalette(red);
+    Label9[5]->setGeometry(w - px(500), h - px(500), px(615), px(615));
+    Label9[5]->setCursor(Qt::SizeFDiagCursor);
+    for (int i : {4, 5})
+        Label9[size_t(i)]->installEventFilter(new DragFilter(*this, i));
+
+    List1->setParent(frame);
+    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List1->setGeometry(px(20), px(480), w - px(40), h - px(500));
+    List1->installEventFilter(new RaiseFilter(frame, this));
+    connect(List1, &QListWidget::itemClicked, this,
+            [this] { velk6::setHorizontalExtent(List1, velk6::listTextWidth(List1, -1)); });
+
+    const char16_t* captions[5] = {u"×", u"复制(&C)", u"清除(&K)", u"算法提示(&i)", u"设备信息(&S)"};
+    const char16_t* tips[5] = {u"关闭", u"复制选择的信息", u"清除选择的信息", u"当前计算方案说明", u"当前容器说明"};
+    // The buttons follow the title; 算法提示, shown only for a record whose
+    // scheme is not its preset one, comes last so that it leaves no gap.
+    int left = px(1100);
+    for (int i : {0, 1, 2, 4, 3}) {
+        auto* b = new QPushButton(QString::fromUtf16(captions[i]), frame);
+        b->setObjectName(QStringLiteral("Command1(%1)").arg(i));
+        b->setToolTip(QString::fromUtf16(tips[i]));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (i == 0) {
+            b->setGeometry(w - px(350), px(40), px(330), px(420));
+        } else {
+            const int width = b->fontMetrics().horizontalAdvance(b->text().remove(u'&')) + 12;
+            b->setGeometry(left, px(40), width, px(420));
+            left += width + 2;
+        }
+        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        Command1[size_t(i)] = b;
+    }
+    Command1[3]->hide();
+    Label9[5]->raise();
+    frame->hide();
+}
+
+void Form12::showInfoPanel(bool on)
+{
+    Frame2->setVisible(on);
+    if (on)
+        Frame2->raise();
+    if (!m_app.hasMainWindow())
+        return;
+    for (const char16_t* name : {u"qUery_计算信息", u"RK_Format_计算信息r"})
+        if (QAction* a = m_app.mainWindow().action(QString::fromUtf16(name))) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+}
+
+void Form12::Command1_Click(int index)
+{
+    auto add = [this](const QString& prefix, const QString& text) { velk6::messageListAdd(List1, prefix, text); };
+    switch (index) {
+    case 0:
+        showInfoPanel(false);
+        break;
+    case 1: {
+        QString text;
+        for (int i = 0; i < List1->count(); ++i)
+            if (List1->item(i)->isSelected())
+                text += QChar(10) + List1->item(i)->text();
+        if (QClipboard* c = QGuiApplication::clipboard()) {
+            c->clear();
+            c->setText(text);
+        }
+        break;
+    }
+    case 2:
+        for (int i = List1->count() - 1; i >= 0; --i)
+            if (List1->item(i)->isSelected())
+                delete List1->takeItem(i);
+        break;
+    case 3: {
+        if (!m_app.services.computation->has(velk6::SeamCommand::SchemeInfo))
+            break;
+        const QStringList lines = m_app.services.computation->schemeInfoText().split(QChar(10));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i < 2)
+                add(lines[i], QString());
+            else if (i > 2)
+                add(QString::number(i - 2), lines[i]);
+        }
+        break;
+    }
+    case 4: {
+        const documents::DocSlot& s = docSlot();
+        QString vessel = s.tableName;
+        vessel.replace(QStringLiteral("明细"), QStringLiteral("号"));
+        QString prefix = s.tableName;
+        syncRecordToGrid();
+        if (m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof()) {
+            const db::Field f = m_rs->field(vessel);
+            if (f.isValid())
+                prefix = f.text() + QStringLiteral("：");
+        }
+        QString filing = m_app.services.computation->tankFilingText();
+        filing.remove(QChar(10));
+        add(prefix, filing);
+        break;
+    }
+    default:
+        return;
+    }
+    add(QStringLiteral("-"), QString());
+}
+
+void Form12::Label9_MouseDown(int index, double x, double y)
+{
+    Q_UNUSED(index);
+    m_dragStartX = std::round(x);
+    m_dragStartY = std::round(y);
+    Frame2->raise();
+}
+
+void Form12::Label9_MouseMove(int index, int button, double x, double y)
+{
+    if (button != 1)
+        return;
+    if (index == 4) {
+        Frame2->move(Frame2->x() + px(x - m_dragStartX), Frame2->y() + px(y - m_dragStartY));
+        Frame2->raise();
+        return;
+    }
+    const double w = std::round(tw(Frame2->width()) + x - m_dragStartX);
+    const double h = std::round(tw(Frame2->height()) + y - m_dragStartY);
+    // A size a control cannot take (negative) is left out; the other moves happen.
+    if (w > 0 && h > 0)
+        Frame2->resize(px(w), px(h));
+    if (w - 40 > 0 && h - 500 > 0)
+        List1->setGeometry(px(20), px(480), px(w - 40), px(h - 500));
+    if (w > 0)
+        Label9[4]->setGeometry(0, 0, px(w), px(500));
+    Label9[5]->move(px(w - 500), px(h - 500));
+    Command1[0]->move(px(w - 350), Command1[0]->y());
+}
+
+void Form12::Label9_MouseUp(int index)
+{
+    if (index == 4) {
+        const double top = tw(Frame2->y()), left = tw(Frame2->x());
+        const double windowHeight = tw(height()), windowWidth = tw(width());
+        const double newTop = (top > 0 && top < windowHeight - 500) ? top : 0;
+        const double newLeft = (left > 0 && left < windowWidth - tw(Frame2->width())) ? left : 0;
+        Frame2->move(px(newLeft), px(newTop));
+    } else if (index == 5) {
+        const int w = px(tw(List1->width()) + 38), h = px(tw(List1->height()) + 505);
+        Frame2->resize(w, h);
+        Label9[4]->resize(w, Label9[4]->height());
+        Label9[5]->move(w - px(500), h - px(500));
+        Command1[0]->move(w - px(350), Command1[0]->y());
+    }
+    m_dragStartX = m_dragStartY = 0;
+}
+
+} // namespace tablewindow

@@ -1,0 +1,170 @@
+// Serial numbers in the mark column ★: a number of a fixed number of digits
+// and one blank in front of the old mark. A run numbers, clears or
+// renumbers the selected records; its changes are kept in the record set
+// (batch mode) and written in one transaction after the loop, also when Esc
+// stopped it, so another connection sees all of them or none. While a run is
+// under way its window and document may not be closed or left.
+#include "velk6/tablewindow/form12.h"
+
+#include "common/msgbox.h"
+#include "platform/text/vbconv.h"
+#include "platform/text/vbformat.h"
+#include "platform/winui/keystate.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/busyrun.h"
+#include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QCoreApplication>
+
+namespace tablewindow {
+
+namespace {
+// A typed answer taken as an Integer: cancelled, empty, non-numeric or out
+// of range gives 0.
+int integerAnswer(const QString& answer)
+{
+    const QString t = answer.trimmed();
+    if (t.isEmpty() || !text::isNumeric(t))
+        return 0;
+    const double v = text::val(t);
+    if (!(v > -32768.5 && v < 32767.5))
+        return 0;
+    try {
+        return text::cint(v);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The serial number at the start of a mark goes: a mark that is a number as
+// a whole is emptied; else the text up to and including the first blank,
+// when it is a number, is removed wherever it occurs. True when it changed.
+bool removeSerial(QString& mark)
+{
+    if (text::isNumeric(mark)) {
+        mark.clear();
+        return true;
+    }
+    const qsizetype blank = mark.indexOf(u' ');
+    if (blank < 0)
+        return false;
+    const QString p = mark.left(blank + 1);
+    if (!text::isNumeric(p))
+        return false;
+    mark.remove(p);
+    return true;
+}
+} // namespace
+
+void Form12::IDReMark(int index)
+{
+    SerialSettings& st = serialSettings;
+    documents::DocSlot& s = docSlot();
+    if (!m_rs || !m_rs->isOpen() || m_busyRunning)
+        return;
+    // 1-2
+    if (st.serialFormat.isEmpty())
+        st.serialFormat = QStringLiteral("00000");
+    if (st.serialStep == 0)
+        st.serialStep = 10;
+    if (st.serialTable != s.currentTable || st.serialCounter == 0) {
+        st.serialTable = s.currentTable;
+        st.serialCounter = qint64(st.serialStep) * (m_rs->recordCount() - 1);
+    }
+    auto ask = [this](const QString& prompt, const QString& title, const QString& proposed) {
+        return integerAnswer(common::msgDialogLog(this, prompt, title, proposed, true));
+    };
+    // 3
+    switch (index) {
+    case 0:
+        break;
+    case 1:
+        if (common::myMsgBox(this, QStringLiteral("要清除选定记录的序号？"), QStringLiteral("清除序号"),
+                             common::OkCancel | common::Exclamation, QStringLiteral("清除序号"))
+            == QLatin1String("2"))
+            return;
+        break;
+    case 2: {
+        const int n = ask(QStringLiteral("按顺序重编标记序号") + QChar(10) + QStringLiteral("请输入起始序号："),
+                          QStringLiteral("自动重排"), QString::number(st.serialCounter + st.serialStep));
+        if (n < 1)
+            return;
+        st.serialCounter = n - st.serialStep;
+        break;
+    }
+    case 3: {
+        const int n = ask(QStringLiteral("请输入序号长度位数："), QStringLiteral("序号位数"), QStringLiteral("5"));
+        if (n >= 1)
+            st.serialFormat = QString(n, u'0');
+        return;
+    }
+    case 4: {
+        const int n = ask(QStringLiteral("请输入序号自动递增量："), QStringLiteral("序号步长"), QStringLiteral("10"));
+        if (n >= 1)
+            st.serialStep = n;
+        return;
+    }
+    default:
+        return;
+    }
+    // 4
+    BusyRun busy(*this, m_windows.busyWindow, m_busyRunning);
+    setPanel(4, QStringLiteral("编辑序号(按 ESC 中止)......"));
+    syncRecordToGrid();
+    (void)m_rs->setLockType(db::LockType::BatchOptimistic);
+    command(QStringLiteral("exitRowColChange"));
+    winui::keys::armEscape();
+    // 5
+    const QList<double> entries = m_app.focus.selectedBookmarks.isEmpty() ? QList<double> {0}
+                                                                            : m_app.focus.selectedBookmarks;
+    int done = 0;
+    for (double entry : entries) {
+        QCoreApplication::processEvents();
+        if (winui::keys::escapePressed()) {
+            common::myMsgBox(this, QStringLiteral("您中断了对序号的编辑"), QStringLiteral("取消操作序号"),
+                             common::Information);
+            break;
+        }
+        if (entry != 0 && !m_rs->setBookmark(entry))
+            continue;
+        if (m_rs->eof() || m_rs->bof())
+            continue;
+        QString mark = m_rs->text(1);
+        bool changed = removeSerial(mark);
+        if (index == 0 || index == 2) {
+            st.serialCounter += st.serialStep;
+            mark = text::formatNumber(double(st.serialCounter), st.serialFormat) + u' ' + mark;
+            changed = true;
+        }
+        if (changed && m_rs->setValue(1, mark) && m_rs->update())
+            s.modified = true;
+        ++done;
+        if (betweenRecords)
+            betweenRecords(done);
+    }
+    // 6: every change in one transaction, also after Esc
+    if (const db::Status st = m_rs->updateBatch(); !st) {
+        (void)m_rs->cancelBatch();
+        common::myMsgBox(this, st.error().description, QStringLiteral("编辑序号"), common::Critical);
+    }
+    setPanel(4, QStringLiteral("序号编辑中断"));
+    (void)m_rs->setLockType(db::LockType::Optimistic);
+    DataGrid1->model()->forgetRows();
+    if (!m_rs->eof() && !m_rs->bof())
+        DataGrid1->setBookmark(qint64(m_rs->bookmark()));
+    command(QString());
+    // 7-8
+    if (lockSqlHead().trimmed().isEmpty()) {
+        const bool before = m_app.focus.listingRebuilding;
+        m_app.focus.listingRebuilding = true;
+        m_app.services.entryBar->layoutListing(4, false, false);
+        m_app.focus.listingRebuilding = before;
+    }
+    if (!m_rs->eof() && !m_rs->bof())
+        s.lastEditKey = m_rs->text(0);
+}
+
+} // namespace tablewindow
