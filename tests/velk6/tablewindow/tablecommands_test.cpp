@@ -135,10 +135,11 @@ TEST_F(Commands, QuickFiltersFrameTheCellValueAndCombine)
         << slot(1).userFilter.toStdString();
     EXPECT_EQ(w->DataGrid1->recordCount(), 4);
 
-    // an empty 编辑 answer never leaves " And " alone
+    // an empty 编辑 answer cancels the filter rather than leaving " And " alone
     common::scriptAnswers({{1, QString("   ")}});
     cmds().quickFilter(3);
-    EXPECT_NE(slot(1).userFilter, " And ");
+    EXPECT_EQ(slot(1).userFilter, "");
+    EXPECT_EQ(w->DataGrid1->recordCount(), 6);
 }
 
 TEST_F(Commands, HidingVoidRecordsTwiceRestoresTheTableAndBothTicksFollow)
@@ -411,7 +412,7 @@ TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
     slot(1).rangeLastRow = 3;
     slot(1).rangeFirstCol = kTank;
     slot(1).rangeLastCol = kLevel;
-    w->command("DataGrid1_SelChange");
+    w->selectionStats();
     EXPECT_EQ(panel(4), "选择9个单元格 ");
     EXPECT_EQ(panel(6), "9个数据中有3个数值\n 求和=119\n 平均=39.6666666666667\n 最大=100\n 最小=9");
     EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({1, 2, 3}));
@@ -419,7 +420,7 @@ TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
 
     // nothing selected: the memory list is enabled again
     slot(1).rangeLastRow = -1;
-    w->command("DataGrid1_SelChange");
+    w->selectionStats();
     EXPECT_TRUE(app->mainWindow().Combo1->isEnabled());
 }
 
