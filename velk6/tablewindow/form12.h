@@ -68,6 +68,8 @@ public:
 
     // ---- public methods ---------------------------------------------------------
     void gridToText();
+    // What is selected: selectedBookmarks, the selection text and statistics.
+    void selectionStats();
     void reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                   bool activeListing, bool noSelectCols);
     // The text of column 0 of the current row; nullopt without a row.
@@ -191,7 +193,6 @@ private:
     QString layoutOfGrid() const;
     bool addRows(const QString& list);
     void takeOverSelection(const QString& word);
-    void selectionStats();
     void onRowColChange(const QVariant& last);
     void onSelChange(int* cancel);
     void wireGridWork();

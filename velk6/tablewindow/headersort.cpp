@@ -12,6 +12,7 @@
 #include "velk6/tablewindow/sorttexts.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -19,23 +20,30 @@ namespace tablewindow {
 
 namespace {
 
-// The caption band of one window: the hint while hovering, the edit on a
-// left-button release.
-class CaptionBand : public QObject {
+// The caption band of one window (the hint while hovering, the edit on a
+// left-button release) and its column headers: the record current when a
+// header is pressed, before the grid moves onto the column it selects.
+class WindowHooks : public QObject {
 public:
-    CaptionBand(TableCommands& commands, Form12& w, velk6::Velk6App& app)
+    WindowHooks(TableCommands& commands, Form12& w, velk6::Velk6App& app)
         : QObject(&w), m_commands(commands), m_window(w), m_app(app)
     {
         w.DataGrid1->captionLabel()->setMouseTracking(true);
         w.DataGrid1->captionLabel()->installEventFilter(this);
+        watchHeaders();
+        connect(w.DataGrid1, &RecordGrid::SplitChange, this, [this] { watchHeaders(); });
     }
+    QString keyAtPress;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (!label)
+        if (watched != m_window.DataGrid1->captionLabel()) {
+            if (e->type() == QEvent::MouseButtonPress)
+                keyAtPress = m_window.currentKey().value_or(QString());
             return false;
+        }
+        auto* label = static_cast<QLabel*>(watched);
         const bool filtered = !m_app.docTable.slot(m_window.slotNumber()).userFilter.isEmpty();
         if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) {
             label->setToolTip(filtered ? QStringLiteral("点击标题可编辑快速筛选条件") : QString());
@@ -48,6 +56,15 @@ protected:
     }
 
 private:
+    void watchHeaders()
+    {
+        for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i)
+            if (GridView* v = m_window.DataGrid1->split(i)) {
+                v->horizontalHeader()->viewport()->removeEventFilter(this);
+                v->horizontalHeader()->viewport()->installEventFilter(this);
+            }
+    }
+
     TableCommands& m_commands;
     Form12& m_window;
     velk6::Velk6App& m_app;
@@ -57,13 +74,13 @@ private:
 
 void TableCommands::attach(Form12& w)
 {
-    connect(w.DataGrid1, &RecordGrid::HeadClick, &w, [this, win = &w](int col) {
-        headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier));
+    auto* hooks = new WindowHooks(*this, w, m_app);
+    connect(w.DataGrid1, &RecordGrid::HeadClick, &w, [this, win = &w, hooks](int col) {
+        headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier), hooks->keyAtPress);
     });
-    new CaptionBand(*this, w, m_app);
 }
 
-void TableCommands::headClick(Form12& w, int col, bool ctrlHeld)
+void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, const QString& keyAtPress)
 {
     if (!ctrlHeld || w.slotNumber() == 0)
         return;
@@ -77,8 +94,14 @@ void TableCommands::headClick(Form12& w, int col, bool ctrlHeld)
     state = storeSortSetting(state, qAbs(s.currentTable), s.sortClause);
     w.view_g2m();
     s.modified = true;
-    // requeryTable brings the grid back to the record of this key.
+    const QString key = keyAtPress.isEmpty() ? w.currentKey().value_or(QString()) : keyAtPress;
     w.requeryTable();
+    // Back on the record that was current; the first with its key.
+    if (db::Recordset* rs = w.recordset(); rs && !key.isEmpty()) {
+        const QStringList keys = shownColumn(*rs, 0);
+        if (const qsizetype i = keys.indexOf(key); i >= 0)
+            w.DataGrid1->setBookmark(i + 1);
+    }
 }
 
 void TableCommands::captionEdit(Form12& w)

@@ -53,8 +53,9 @@ public:
     void attach(Form12& w);
 
     // ---- header sort and caption quick filter ------------------------------
-    // HeadClick with ctrlHeld read at the click.
-    void headClick(Form12& w, int col, bool ctrlHeld);
+    // HeadClick with ctrlHeld read at the click; keyAtPress: the key of the
+    // record current before the header was pressed ("" the current one).
+    void headClick(Form12& w, int col, bool ctrlHeld, const QString& keyAtPress = {});
     // A click on the caption band while a user filter is in force.
     void captionEdit(Form12& w);
 
