@@ -59,7 +59,7 @@ struct World {
         fillTanks(workPath(tankDoc));
         cell = new QLineEdit(&app->mainWindow());
         cell->setObjectName(QStringLiteral("Text1(3)"));
-        app->focus.itemFields = {QString(), QString(), QString(), QStringLiteral("油温_℃")};
+        app->listing.itemFields = {QString(), QString(), QString(), QStringLiteral("油温_℃")};
     }
 
     QString workPath(tablewindow::Form12* w) const { return app->docTable.slot(w->slotNumber()).workPath; }

@@ -73,7 +73,7 @@ public:
 
     // changeEditter: true when the focus moved from the grid to an entry
     // cell or to the edit box.
-    bool changeEditter();
+    bool changeEditter() override;
     // commitEditText: a confirmed text into the grid cell, the entry cell
     // and the edit box of the current record.
     void commitEditText(const QString& fieldCaption, const QString& text, bool alreadyEntered);

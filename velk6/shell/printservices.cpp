@@ -26,6 +26,7 @@ void PrintServices::printReport()
     const documents::DocSlot& doc = app.docTable.slot(slot);
     MDIForm1* main = app.hasMainWindow() ? &app.mainWindow() : nullptr;
     // The key of the current record becomes the grid's current cell.
+    app.services.grid->setCurrentColumn(slot, 0);
     app.services.grid->reRowCol(slot, false, false, false, false, 0, -1, false, false);
 
     printing::PrintEnvironment env;

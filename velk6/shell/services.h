@@ -165,6 +165,8 @@ public:
         Q_UNUSED(slot); Q_UNUSED(changeList); Q_UNUSED(addCombo); Q_UNUSED(noSelectRows); Q_UNUSED(noSelectRanges);
         Q_UNUSED(column); Q_UNUSED(row); Q_UNUSED(activeListing); Q_UNUSED(noSelectCols);
     }
+    // Makes a column of the current row the grid's current cell.
+    virtual void setCurrentColumn(int slot, int column) { Q_UNUSED(slot); Q_UNUSED(column); }
     // Writes a command into the window's command label Label25.
     virtual void windowCommand(int slot, const QString& command) { Q_UNUSED(slot); Q_UNUSED(command); }
     virtual QListWidget* messageList(int) const { return nullptr; }   // List1
@@ -295,7 +297,7 @@ public:
     // into the custom function being edited (sendTextToFun).
     virtual void combo1AddMemItem(const QString& caption, int column) { Q_UNUSED(caption); Q_UNUSED(column); }
     virtual void combo1Save() {}
-    virtual void changeEditter() {}
+    virtual bool changeEditter() { return false; }
     virtual void setItemBorder(int item, bool on) { Q_UNUSED(item); Q_UNUSED(on); }
     virtual void sendTextToFun(const QString& text) { Q_UNUSED(text); }
     // The handlers of the entry cells' and the edit bar's events (null: none).

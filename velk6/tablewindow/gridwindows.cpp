@@ -217,6 +217,12 @@ void GridWindows::reRowCol(int slot, bool changeList, bool addCombo, bool noSele
         w->reRowCol(changeList, addCombo, noSelectRows, noSelectRanges, column, row, activeListing, noSelectCols);
 }
 
+void GridWindows::setCurrentColumn(int slot, int column)
+{
+    if (Form12* w = window(slot))
+        w->DataGrid1->setCol(column);
+}
+
 void GridWindows::windowCommand(int slot, const QString& command)
 {
     if (Form12* w = window(slot))

@@ -49,6 +49,7 @@ public:
     db::Recordset* recordSet(int slot) const override;
     int requeryTable() override;
     void viewG2m(int slot) override;
+    void setCurrentColumn(int slot, int column) override;
     void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column, int row,
                   bool activeListing, bool noSelectCols) override;
     void windowCommand(int slot, const QString& command) override;

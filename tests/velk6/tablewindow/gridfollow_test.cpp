@@ -67,7 +67,8 @@ TEST_F(GridWork, ShiftMovesSpanTheRangeFromOneAnchorOtherMovesReset)
     EXPECT_EQ(panel(4), "第 3行 2列");
     call(Qt::ShiftModifier, true, 2, 5);
     call(Qt::ShiftModifier, true, 4, 7);
-    EXPECT_EQ(panel(4), "3行2列 - 7行5列");
+    // The range's statistics lead the panel: 5 rows × 4 columns.
+    EXPECT_EQ(panel(4), "选择20个单元格 3行2列 - 7行5列");
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({3, 7, 1, 4}));
     EXPECT_EQ(s.rangeFrameState, 1);
     // above and left of the anchor: normalised

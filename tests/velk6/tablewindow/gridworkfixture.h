@@ -24,7 +24,7 @@ public:
         calls << QStringLiteral("combo1AddMemItem %1 %2").arg(caption).arg(column);
     }
     void combo1Save() override { calls << QStringLiteral("combo1Save"); }
-    void changeEditter() override { calls << QStringLiteral("changeEditter"); }
+    bool changeEditter() override { calls << QStringLiteral("changeEditter"); return false; }
     void setItemBorder(int item, bool on) override
     {
         if (on)
