@@ -3,10 +3,9 @@
 // its start checks for and the document template, every box taking its
 // default button; documents are made with 新建.
 #include "bench/shell/benchapp.h"
+#include "bench/shell/benchprogram.h"
 
 #include "common/msgbox.h"
-#include "platform/winui/programfolder.h"
-#include "platform/winui/settings.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/mdiform1.h"
@@ -16,8 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -32,23 +29,7 @@ inline std::unique_ptr<velk6::Velk6App> startVelk6(const QTemporaryDir& dir,
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ensureApplication<QApplication>();
-    const QString prog = dir.filePath(QStringLiteral("program"));
-    QDir().mkpath(prog);
-    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(prog));
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
-    winui::setProgramFolder(prog);
-    winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
-    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                             "d5.dll", "d6.dll", "tkdt6.tkb"}) {
-        QFile f(prog + u'/' + QString::fromLatin1(name));
-        (void)f.open(QIODevice::WriteOnly);
-        f.write("x");
-    }
-    QFile d0(prog + QStringLiteral("/d0.dll"));
-    (void)d0.open(QIODevice::WriteOnly);
-    d0.write(QByteArray(1000, '\0'));
-    d0.close();
-    QFile::copy(QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"), prog + QStringLiteral("/rcdf.modl"));
+    shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
     common::scriptAnswers({});   // every box takes its default button
     auto app = std::make_unique<velk6::Velk6App>();
     install(*app);
