@@ -128,6 +128,12 @@ RecordEditing& installRecordEditing(velk6::Velk6App& app)
 {
     auto editing = std::make_unique<RecordEditing>(app);
     RecordEditing& e = *editing;
+    // The toolbar's new batch is numbered by its grid window.
+    e.idReMark = [&app](int index) {
+        if (auto* grids = dynamic_cast<tablewindow::GridWindows*>(app.services.grid.get()))
+            if (tablewindow::Form12* w = grids->window(app.docTable.currentSlot()))
+                w->IDReMark(index);
+    };
     app.services.editing = std::move(editing);
     if (app.hasMainWindow())
         e.connectMenu();

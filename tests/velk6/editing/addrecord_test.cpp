@@ -199,6 +199,15 @@ TEST_F(EditingTest, TheToolbarAddsACommittedBatchAndNumbersIt)
     EXPECT_EQ(numbered, QList<int> {0});
 }
 
+TEST_F(EditingTest, TheToolbarsNewBatchIsNumberedByItsGridWindow)
+{
+    start();
+    Form12* w = newDocument();
+    ASSERT_TRUE(w->serialSettings.serialFormat.isEmpty());
+    app->mainWindow().Toolbar1_ButtonClick(app->mainWindow().toolbarButton(5));
+    EXPECT_EQ(w->serialSettings.serialFormat, "00000");   // the numbering ran on this window
+}
+
 TEST_F(EditingTest, NothingIsAddedWhenNoKeyCanBeGiven)
 {
     start();
