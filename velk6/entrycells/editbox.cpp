@@ -41,7 +41,6 @@ void EditBox::Text2_GotFocus()
     EntryCellHost& h = m_host;
     if (!h.slotActive())
         return;
-    EntryState& st = h.entry();
     h.setGridEnabled(false);
     h.focus().editOrigin = -std::abs(h.focus().editOrigin);
     h.setEditButtonsEnabled(true);
@@ -124,7 +123,6 @@ void EditBox::Text2_Change()
 void EditBox::Text2_KeyDown(int keyCode, int shift)
 {
     EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
     switch (keyCode) {
     case 13:
         if (shift == 0)
