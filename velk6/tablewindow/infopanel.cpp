@@ -39,7 +39,10 @@ public:
     DragFilter(Form12& window, int index) : QObject(&window), m_window(window), m_index(index) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        const auto* m = static_cast<QMouseEvent*>(e);
+        // Only mouse events are taken as such: every other event passes on.
+        const auto* m = e->isPointerEvent() ? dynamic_cast<const QMouseEvent*>(e) : nullptr;
+        if (!m)
+            return QObject::eventFilter(o, e);
         switch (e->type()) {
         case QEvent::MouseButtonPress:
             m_window.Label9_MouseDown(m_index, m->position().x() * kTwips, m->position().y() * kTwips);
