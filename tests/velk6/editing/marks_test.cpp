@@ -89,7 +89,8 @@ TEST_F(MarkTest, CleanUpFindsAndClearsNullsAndLineBreaks)
         db::Connection conn;
         ASSERT_TRUE(conn.open(slot(1).workPath));
         QStringList sets;
-        for (const db::ColumnInfo& c : conn.table(QStringLiteral("罐明细"))->columns)
+        const auto table = conn.table(QStringLiteral("罐明细"));
+        for (const db::ColumnInfo& c : table->columns)
             if (c.kind == db::ColumnKind::Text || c.kind == db::ColumnKind::LongText)
                 sets << u'"' + c.storedName + QStringLiteral("\" = coalesce(\"") + c.storedName + QStringLiteral("\", '')");
         conn.close();
