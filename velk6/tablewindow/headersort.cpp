@@ -38,6 +38,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Only the pointer's events matter here; the rest (those a closing
+        // window still sends its children among them) pass untouched.
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove
+            && t != QEvent::Enter)
+            return false;
         if (watched != m_window.DataGrid1->captionLabel()) {
             if (e->type() == QEvent::MouseButtonPress)
                 keyAtPress = m_window.currentKey().value_or(QString());
