@@ -314,18 +314,6 @@ void EntryBar::windowDeactivated(int s, const QString& caption)
                          tr8("锁定无效"), kExclamation);
 }
 
-bool EntryBar::gridReachedLockedRecord(int s)
-{
-    bool on = false;
-    if (locked() && s > 0) {
-        const std::optional<QString> key = m_app.services.grid->currentKey(s);
-        on = key && state().lock.isLockedRecord(m_app.docTable.slot(s).tableName, *key);
-    }
-    const bool reached = on && !m_onLockedRecord;
-    m_onLockedRecord = on;
-    return reached;
-}
-
 void EntryBar::documentClosing(int s)
 {
     const bool held = locked() && state().lock.lockedSlot() == s;

@@ -47,7 +47,6 @@ public:
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;
-    bool gridReachedLockedRecord(int slot) override;
     void documentClosing(int slot) override;
     bool locked() const override;
 
@@ -133,7 +132,6 @@ private:
         QStringList texts;
     } m_columnTexts;
     int m_activeSlot = 0;         // the window activated last
-    bool m_onLockedRecord = false;
     bool m_menusConnected = false;
 };
 

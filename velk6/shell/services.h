@@ -311,9 +311,6 @@ public:
     virtual void windowDeactivated(int slot, const QString& caption) { Q_UNUSED(slot); Q_UNUSED(caption); }
     virtual void tableShown(int slot) { Q_UNUSED(slot); }
     virtual void documentClosing(int slot) { Q_UNUSED(slot); }
-    // After a row change: whether it brought the slot's grid cursor onto the
-    // record the bar is locked to (not when the cursor stays there).
-    virtual bool gridReachedLockedRecord(int slot) { Q_UNUSED(slot); return false; }
     // The bar is locked to one record.
     virtual bool locked() const { return false; }
     // Connects the entry bar's menu items once the main window exists.

@@ -199,8 +199,6 @@ private:
     void buildFrameBars();
     void hideFrameBars();
     void buildInfoPanel();
-    QString lockSqlHead() const;
-    QString lockSqlWhere() const;
     QString columnCaption(int col) const;
     void markEdited();
     // Another window's run is under way: it stays the active one.

@@ -52,8 +52,6 @@ void Form12::wireGridWork()
     buildInfoPanel();
 }
 
-QString Form12::lockSqlHead() const { return m_app.listing.lock.lockSqlHead(); }
-QString Form12::lockSqlWhere() const { return m_app.listing.lock.lockSqlWhere(); }
 
 QString Form12::columnCaption(int col) const { return DataGrid1->model()->columnNames().value(col); }
 
@@ -74,7 +72,7 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
     setPanel(1, QString());
     if (f.funcEditItem > 0)
         return;
-    const bool locked = !lockSqlHead().trimmed().isEmpty();
+    const bool locked = m_app.listing.lock.isLocked();
     // 4
     if (intC == -1)
         intC = DataGrid1->col();

@@ -113,13 +113,9 @@ void Form12::onRowColChange(const QVariant& last)
     syncRecordToGrid();
     reRowCol(last.toLongLong() != 0, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
     // 7: arriving at the record the entry bar is locked to
-    QString head = lockSqlHead();
-    head.remove(u' ');
-    if (head.isEmpty() || last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
+    if (last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
         return;
-    if (!lockSqlHead().mid(7).contains(s.tableName))
-        return;
-    if (lockSqlWhere().mid(12).contains(u'\'' + DataGrid1->cellText(0, 0) + u'\'')) {
+    if (m_app.listing.lock.isLockedRecord(s.tableName, DataGrid1->cellText(0, 0))) {
         // The requery lands on the same record again: no second arrival.
         const bool paused = m_rowColPaused;
         m_rowColPaused = true;

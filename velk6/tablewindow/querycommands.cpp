@@ -230,7 +230,7 @@ void TableCommands::refreshWithEntryBar()
         return;
     if (m_app.hasMainWindow()) {
         const QAction* shown = m_app.mainWindow().action(QStringLiteral("View_记录清单"));
-        if (shown && shown->isChecked() && m_app.listing.lock.lockSqlHead().trimmed().isEmpty()) {
+        if (shown && shown->isChecked() && !m_app.listing.lock.isLocked()) {
             m_app.listing.listingRebuilding = true;
             m_app.services.entryBar->layoutListing(4, false, false);
             m_app.listing.listingRebuilding = false;

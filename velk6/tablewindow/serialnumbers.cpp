@@ -157,7 +157,7 @@ void Form12::IDReMark(int index)
         DataGrid1->setBookmark(qint64(m_rs->bookmark()));
     command(QString());
     // 7-8
-    if (lockSqlHead().trimmed().isEmpty()) {
+    if (!m_app.listing.lock.isLocked()) {
         const bool before = m_app.listing.listingRebuilding;
         m_app.listing.listingRebuilding = true;
         m_app.services.entryBar->layoutListing(4, false, false);
