@@ -1,7 +1,7 @@
 #include "sqlbench/queryrun.h"
 
+#include "platform/db/daterows.h"
 #include "platform/db/jetsql.h"
-#include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/recordsheet.h"
@@ -52,34 +52,6 @@ namespace {
 // result is held.
 constexpr int kRowsPerWrite = 4096;
 
-struct RowReader {
-    db::Recordset& rs;
-    std::vector<bool> isDate;
-
-    explicit RowReader(db::Recordset& set) : rs(set)
-    {
-        for (int i = 0; i < rs.fieldCount(); ++i) {
-            const db::ColumnKind k = rs.field(i).kind();
-            isDate.push_back(k == db::ColumnKind::DateText || k == db::ColumnKind::DateTime);
-        }
-    }
-    db::Status read(QVariantList& row)
-    {
-        row.clear();
-        row.reserve(qsizetype(isDate.size()));
-        for (int i = 0; i < int(isDate.size()); ++i) {
-            db::Result<QVariant> v = rs.field(i).read();
-            if (!v)
-                return v.status();
-            if (isDate[size_t(i)] && !v->isNull())
-                if (std::optional<QDateTime> d = db::value::toDate(*v))
-                    v = QVariant(*d);
-            row.append(*v);
-        }
-        return {};
-    }
-};
-
 bool entersAsTyped(const QString& text)
 {
     const workbook::Entry entry = workbook::interpretEntry(text);
@@ -106,7 +78,7 @@ db::Status writeExportBook(db::Connection& conn, const QString& statement)
     (void)book.renameSheet(0, target->sheet);
     workbook::Worksheet& sheet = book.sheet(0);
     workbook::writeRecords(book, sheet, {rs.fieldNames(), {}});
-    RowReader reader(rs);
+    db::DatedRowReader reader(rs);
     workbook::RecordTable chunk;
     int written = 0;
     auto flush = [&] {
@@ -143,7 +115,7 @@ qint64 fillWorkbook(db::Connection& conn, const QString& query, workbook::Workbo
     }
     workbook::Worksheet& sheet = book.sheet(0);
     workbook::writeRecords(book, sheet, {rs.fieldNames(), {}});
-    RowReader reader(rs);
+    db::DatedRowReader reader(rs);
     qint64 records = 0;
     for (; !rs.eof(); (void)rs.moveNext()) {
         if (yield && !yield())

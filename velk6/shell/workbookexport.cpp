@@ -1,7 +1,7 @@
 #include "velk6/shell/workbookexport.h"
 
 #include "platform/db/connection.h"
-#include "platform/db/jetvalue.h"
+#include "platform/db/daterows.h"
 #include "platform/db/recordset.h"
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/recordsheet.h"
@@ -37,29 +37,16 @@ public:
         db::Recordset rs(conn);
         if (db::Status st = rs.open(q.sql, q.values, db::CursorType::ForwardOnly, db::LockType::ReadOnly); !st)
             return st;
-        const int n = rs.fieldCount();
         if (!m_headerWritten) {
             workbook::writeRecords(m_book, m_sheet, {rs.fieldNames(), {}});
             m_headerWritten = true;
         }
-        std::vector<bool> isDate(size_t(n), false);
-        for (int i = 0; i < n; ++i) {
-            const db::ColumnKind k = rs.field(i).kind();
-            isDate[size_t(i)] = k == db::ColumnKind::DateText || k == db::ColumnKind::DateTime;
-        }
+        db::DatedRowReader reader(rs);
         workbook::RecordTable chunk;
         for (; !rs.eof(); (void)rs.moveNext()) {
             QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i) {
-                db::Result<QVariant> v = rs.field(i).read();
-                if (!v)
-                    return v.status();
-                if (isDate[size_t(i)] && !v->isNull())
-                    if (std::optional<QDateTime> d = db::value::toDate(*v))
-                        v = QVariant(*d);
-                row.append(*v);
-            }
+            if (db::Status st = reader.read(row); !st)
+                return st;
             chunk.rows.append(std::move(row));
             if (chunk.rows.size() == kRowsPerWrite)
                 flush(chunk);
