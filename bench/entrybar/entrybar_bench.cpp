@@ -21,6 +21,7 @@
 
 #include "bench/shell/benchapp.h"
 #include "bench/shell/benchprogram.h"
+#include "bench/shell/tankrows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,32 +97,8 @@ struct World {
 
     static void fill(const QString& workPath)
     {
-        db::Connection conn;
-        if (!conn.open(workPath))
-            return;
-        sqlite3* h = conn.handle();
-        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m, 油温_℃, 视密度_g／cm3) "
-                                              "values (?, '', '2008-05-01 08:00:00', ?, '柴油', ?, '21.5', '0.8431')")
-                                   .toUtf8();
-        sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-        for (int i = 0; i < kRows; ++i) {
-            const QByteArray key = QStringLiteral("0805%1000001-%2")
-                                       .arg(i / 100, 5, 10, QLatin1Char('0'))
-                                       .arg(i % 100, 4, 10, QLatin1Char('0'))
-                                       .toUtf8();
-            const QByteArray tank = QByteArray("T") + QByteArray::number(i % 40);
-            const QByteArray level = QByteArray::number((i % 20000) / 1000.0);
-            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, tank.constData(), int(tank.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 3, level.constData(), int(level.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                fprintf(stderr, "%s\n", sqlite3_errmsg(h));
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+        shellbench::fillTankRows(workPath, kRows, [](int i) { return (i % 20000) / 1000.0; },
+                                 QStringLiteral(", 油温_℃, 视密度_g／cm3"), QStringLiteral(", '21.5', '0.8431'"));
     }
 };
 
