@@ -22,7 +22,15 @@ export CCACHE_NOHASHDIR=1
 # Also in force while building: test discovery runs the test executables.
 # Options already set come last and win (fast_unwind_on_malloc=0, say, for
 # whole stacks through the system libraries built without frame pointers).
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+#
+# intercept_tls_get_addr=0: this compiler's leak checker guesses where a
+# dynamic TLS block starts from its address, and a block that malloc places
+# 16 bytes past a page boundary makes it read a header that is not there;
+# its tracer then dies with "Tracer caught signal 11" at exit, depending only
+# on where the block landed (the length of argv[0] was enough to move it).
+# Without the interception dynamic TLS is not scanned as a root, which can
+# only add reports, never hide one.
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
