@@ -12,6 +12,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
+#include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -57,6 +58,7 @@ struct World {
         app->services.computation = std::make_unique<computation::ComputationHost>(*app);
         tablewindow::installGridWindow(*app);
         velk6::entrybar::installEntryBar(*app);
+        velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
             return;
         bar = dynamic_cast<velk6::entrybar::EntryBar*>(app->services.entryBar.get());
