@@ -267,7 +267,17 @@ bool WindowHost::setField(const QString& column, const QVariant& value)
 {
     // A time field takes a recognised date text or "" (Null) and refuses any other text.
     db::Recordset* rs = recordSet();
-    return rs && rs->field(column).isValid() && rs->field(column).setValue(value).ok();
+    if (!rs || !rs->field(column).isValid() || !rs->field(column).setValue(value).ok())
+        return false;
+    showRecordInGrid();
+    return true;
+}
+
+void WindowHost::showRecordInGrid()
+{
+    // The grid keeps the rows it has read: the current one is read again.
+    if (tablewindow::Form12* w = window())
+        w->DataGrid1->model()->forgetRows();
 }
 
 int WindowHost::definedSize(const QString& column) const
@@ -304,8 +314,7 @@ bool WindowHost::updateRecord()
         return true;
     const bool written = rs->update().ok();
     if (written)
-        if (tablewindow::Form12* w = window())
-            w->DataGrid1->update();
+        showRecordInGrid();
     return written;
 }
 
@@ -1077,6 +1086,7 @@ void WindowHost::combo1AddMemItem(const QString& captionArg, int columnArg)
 void WindowHost::commitEditText(const QString& caption, const QString& text, int keepFocus)
 {
     attempt([&] { m_bar.commitEditText(caption, text, keepFocus == -1); });
+    showRecordInGrid();
     if (entrybar::isVesselCaption(caption))
         attempt([&] { judgeProduct(*this, text); });
 }

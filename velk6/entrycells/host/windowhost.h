@@ -206,6 +206,7 @@ private:
     documents::DocSlot* docSlot() const;
     db::Recordset* recordSet() const;   // open and on a record, else null
     tablewindow::Form12* window() const;
+    void showRecordInGrid();
     MDIForm1* form() const;
     QLabel* label(int item) const;
     QLineEdit* cell(int item) const;
