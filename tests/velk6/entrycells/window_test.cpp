@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace editingtest;
@@ -334,6 +335,35 @@ TEST_F(CellWindow, EnterWalksAColumnByColumnBar)
     focusItem(6);
     press(cell(6), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), cell(7));
+}
+
+TEST_F(CellWindow, CtrlAndAltKeysMoveRecordsAndGroups)
+{
+    const QString k1 = B1 + QStringLiteral("-0001"), k2 = B1 + QStringLiteral("-0002");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
+             {{k1, QStringLiteral("2008-5-1 10:00:00"), QStringLiteral("T1")},
+              {k2, QStringLiteral("2008-5-1 11:00:00"), QStringLiteral("T2")}});
+    tablewindow::Form12* w = show(1, QStringLiteral("1x2y1z0"), {{1, QStringLiteral("罐号")}});
+    w->DataGrid1->setBookmark(1);
+    QApplication::processEvents();
+    focusItem(1);
+    press(cell(1), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->currentKey(), k2);
+    EXPECT_EQ(cell(1)->text(), QStringLiteral("T2"));
+    EXPECT_EQ(app->mainWindow().panelText(4), QStringLiteral("第2行"));
+    press(cell(1), Qt::Key_PageDown, Qt::ControlModifier);   // past the last: stays
+    EXPECT_EQ(w->currentKey(), k2);
+    press(cell(1), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w->currentKey(), k1);
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), k1), QStringLiteral("T1"));
+
+    // Alt+Right and Alt+Left step the memory-list groups, wrapping.
+    velk6::MDIForm1& form = app->mainWindow();
+    form.Option1[4]->setChecked(true);
+    press(cell(1), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(form.Option1[0]->isChecked());
+    press(cell(1), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(form.Option1[4]->isChecked());
 }
 
 TEST_F(CellWindow, TheLockWritesIntoTheLockedRecordOnly)
