@@ -25,6 +25,7 @@
 #include "platform/text/vbdate.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,6 +336,33 @@ TEST_F(CellWindow, EnterWalksAColumnByColumnBar)
     focusItem(6);
     press(cell(6), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), cell(7));
+}
+
+TEST_F(CellWindow, TheMemoryListFollowsTheFocusedCellAndKeepsANewProduct)
+{
+    writeFile(QStringLiteral("oil1.dat"), text::toGbk(QStringLiteral("0#柴油\r\n-10#柴油\r\n")));
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间")},
+             {{key, QStringLiteral("2008-5-1 10:00:00")}});
+    show(1, QStringLiteral("1x2y1z0"), {{1, QStringLiteral("品名")}, {2, QStringLiteral("保温")}});
+    app->docTable.slot(1).memoryGroup = 1;   // 柴油
+    app->options.optionFlags[0] = true;      // sorted lists
+    velk6::MDIForm1& form = app->mainWindow();
+    auto entries = [&] {
+        QStringList out;
+        for (int i = 0; i < form.Combo1->count(); ++i)
+            out << form.Combo1->itemText(i);
+        return out;
+    };
+    focusItem(1);
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("原油"), QStringLiteral("成品油"), QString(),
+                                      QStringLiteral("-10#柴油"), QStringLiteral("0#柴油")}));
+    focusItem(2);
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("有"), QStringLiteral("无")}));
+
+    type(1, QStringLiteral("5#柴油"));
+    press(cell(1), Qt::Key_Return);
+    EXPECT_EQ(readFile(QStringLiteral("oil1.dat")), text::toGbk(QStringLiteral("0#柴油\r\n-10#柴油\r\n5#柴油\r\n")));
 }
 
 TEST_F(CellWindow, CtrlAndAltKeysMoveRecordsAndGroups)
