@@ -12,6 +12,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
+#include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -57,6 +58,7 @@ struct World {
         app->services.computation = std::make_unique<computation::ComputationHost>(*app);
         tablewindow::installGridWindow(*app);
         velk6::entrybar::installEntryBar(*app);
+        velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
             return;
         bar = dynamic_cast<velk6::entrybar::EntryBar*>(app->services.entryBar.get());
@@ -204,6 +206,35 @@ void BM_TextAutoInputNoMatchFirstKey(benchmark::State& state)
     w.bar->state().listingRebuilding = false;
 }
 BENCHMARK(BM_TextAutoInputNoMatchFirstKey)->Unit(benchmark::kMillisecond);
+
+// A key typed into the 罐号 cell of velk6's own entry bar: the cell's whole
+// change handling through the window (the filed tank looked up, completion
+// over the column, the record's pending value, the grid's rows read again).
+void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    World& w = world();
+    w.app->options.optionFlags[27] = true;
+    w.bar->state().listingRebuilding = false;
+    velk6::EditFocus& f = w.app->focus;
+    f.editOrigin = 2;
+    f.currentItem = 3;
+    f.currentColumn = 3;   // 罐号
+    QLineEdit* cell = w.bar->items().text(3);
+    const QString typed = QStringLiteral("T-1234");
+    int key = 0;
+    for (auto _ : state) {
+        f.keyItem = 3;
+        cell->setText(typed.left(1 + key % int(typed.size())));
+        ++key;
+    }
+    if (db::Recordset* rs = w.app->services.grid->recordSet(w.window->slotNumber()))
+        (void)rs->cancelUpdate();
+    w.app->docTable.slot(w.window->slotNumber()).statusText.clear();
+    f.editOrigin = 1;
+}
+BENCHMARK(BM_KeyInTankCellThroughTheWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/editing/bulkediting.h"
 #include "velk6/entrybar/entrybar.h"
+#include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
     editing::installRecordEditing(velk6);
     editing::installBulkEditing(velk6);
     velk6::entrybar::installEntryBar(velk6);
+    velk6::entrycells::installEntryCells(velk6);
     return velk6.run(QApplication::arguments());
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -44,6 +45,20 @@ public:
     int focusedCell() const override { return m_focusedCell; }
     void focusCell(int item) override;
     void setCellEvents(EntryCellEvents* events) override { m_router.setEvents(events); }
+    // The memory list's fill and store, carried out by the entry cells'
+    // host once it is installed.
+    void combo1AddMemItem(const QString& caption, int column) override
+    {
+        if (memoryListFill)
+            memoryListFill(caption, column);
+    }
+    void combo1Save() override
+    {
+        if (memoryListSave)
+            memoryListSave();
+    }
+    std::function<void(const QString& caption, int column)> memoryListFill;
+    std::function<void()> memoryListSave;
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;

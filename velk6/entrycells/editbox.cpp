@@ -78,6 +78,11 @@ void EditBox::Text2_Change()
 {
     EntryCellHost& h = m_host;
     EntryState& st = h.entry();
+    // A change is a different text: the box reports setting the same text again.
+    const QString seen = h.editBoxText();
+    if (m_seenText == seen)
+        return;
+    m_seenText = seen;
     if (h.focus().editOrigin >= 0 || st.editBoxClosing || h.funcEditItem() != 0) {
         st.editChangeSeen = false;
         if (h.autoHeight() && h.focus().editOrigin > 0)

@@ -43,6 +43,7 @@ private:
 
     EntryCellHost& m_host;
     EntryCells& m_cells;
+    std::optional<QString> m_seenText;   // the box's text at the last change
 };
 
 } // namespace velk6::entrycells

@@ -2,6 +2,7 @@
 // refresh with its Null mark, the lock and its end, the menu commands and the
 // editing focus cycle, on documents made from the template.
 #include "tests/velk6/tablewindow/gridfixture.h"
+#include "tests/velk6/entrybar/barstart.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -31,20 +32,7 @@ const QString B1 = QStringLiteral("090307000000001");
 
 class Bar : public GridTest {
 protected:
-    void startBar()
-    {
-        app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(*app);
-        tablewindow::installGridWindow(*app);
-        velk6::entrybar::installEntryBar(*app);
-        ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
-        velk6::MDIForm1& form = app->mainWindow();
-        // Both bars shown (an empty placement text reads as hidden first).
-        for (int i = 0; i < 2 && !form.action(QStringLiteral("View_记录清单"))->isChecked(); ++i)
-            form.View_记录清单_Click();
-        for (int i = 0; i < 2 && !form.action(QStringLiteral("View_编辑栏"))->isChecked(); ++i)
-            form.View_编辑栏_Click();
-    }
+    void startBar() { ASSERT_EQ(bartest::startWithBars(app, false), velk6::Velk6App::Start::Running); }
     EntryBar& bar() { return *dynamic_cast<EntryBar*>(app->services.entryBar.get()); }
     QLabel* label(int i) { return bar().items().label(i); }
     QLineEdit* cell(int i) { return bar().items().text(i); }

@@ -1,0 +1,226 @@
+#pragma once
+// The entry cells' host in the running velk6: the main window's controls
+// (the entry bar's items, the edit bar, the status bar, the balloon tips),
+// the active document's slot and the current record of its grid window,
+// the entry bar's lock, the vessel look-ups of the computation and the
+// neighbouring commands of record editing.
+#include "velk6/entrycells/entrycellhost.h"
+#include "velk6/entrycells/memorylists.h"
+
+#include "velk6/computation/vesselstate.h"
+
+#include <array>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace db {
+class Recordset;
+}
+
+namespace documents {
+struct DocSlot;
+}
+
+namespace tablewindow {
+class Form12;
+}
+
+namespace velk6 {
+class MDIForm1;
+class Velk6App;
+namespace entrybar {
+class EntryBar;
+}
+}
+
+namespace velk6::entrycells {
+
+class EntryCells;
+
+class WindowHost : public EntryCellHost {
+public:
+    WindowHost(Velk6App& app, entrybar::EntryBar& bar);
+
+    // The cells whose events this host serves (for re-running a change).
+    void setCells(EntryCells* cells) { m_cells = cells; }
+    // combo1AddMemItem: fills the memory list for the field captioned
+    // caption at grid column column of the active window ("" or -1: the
+    // one found from the other).
+    void combo1AddMemItem(const QString& caption, int column);
+
+    // ---- the main window, program-wide state --------------------------------
+    QWidget* owner() const override;
+    QString programFolder() const override;
+    bool optionFlag(int index) const override;
+    EditFocus& focus() override;
+    EntryState& entry() override { return m_state; }
+    int funcEditItem() const override;
+    void refreshCommands() override;
+    void setPanel(int panel, const QString& text) override;
+    QString panel(int panel) const override;
+
+    // ---- the active slot ------------------------------------------------------
+    bool slotActive() const override;
+    int currentTable() const override;
+    QString tableName() const override;
+    QString statusText() const override;
+    void setStatusText(const QString& text) override;
+    void setModified() override;
+    QString adminLetter() const override;
+    QString mainProduct() const override;
+    void setRecordProduct(const QString& product, bool insulated) override;
+    void markEdited() override;
+
+    // ---- the current record ---------------------------------------------------
+    std::optional<QString> field(const QString& column) const override;
+    bool setField(const QString& column, const QVariant& value) override;
+    int definedSize(const QString& column) const override;
+    QString fieldName(int column) const override;
+    QString currentKey() const override;
+    bool updateRecord() override;
+    int currentColumn() const override;
+    void setCurrentColumn(int column) override;
+    int columnOf(const QString& field) const override;
+
+    // ---- the items of the entry bar ---------------------------------------------
+    int itemCount() const override;
+    int listingColumns() const override;
+    int listingMode() const override;
+    QString itemField(int item) const override;
+    int fieldSlot(int category) const override;
+    QString caption(int item) const override;
+    bool captionStruck(int item) const override;
+    void setCaptionItalic(int item, bool italic) override;
+    void showNullMark(int item) override;
+    bool isInputItem(int item) const override;
+    QString cellText(int item) const override;
+    void setCellText(int item, const QString& text) override;
+    QString cellTip(int item) const override;
+    CellColour cellColour(int item) const override;
+    void setCellColour(int item, CellColour colour) override;
+    void setCellBorder(int item, bool single) override;
+    void setCellLocked(int item, bool locked) override;
+    void setCellMaxLength(int item, int length) override;
+    void setCellInputMethod(int item, bool on) override;
+    bool focusCell(int item) override;
+    void selectCellText(int item) override;
+    void setCellTip(int item, const QString& tip) override;
+
+    // ---- the edit box and its bar -----------------------------------------------
+    QString editBoxText() const override;
+    void setEditBoxText(const QString& text) override;
+    void setEditBoxMaxLength(int length) override;
+    int cellMaxLength(int item) const override;
+    void setEditBoxColour(CellColour colour) override;
+    void setEditButtonsEnabled(bool enabled) override;
+    void setEditHelpCaption(const QString& caption) override;
+    void setDocumentsEnabled(bool enabled) override;
+    void focusEditBox() override;
+    void focusGrid() override;
+    bool autoHeight() const override;
+    void setAutoHeight(bool on) override;
+    void autoSize() override;
+    void edittingFormat() override;
+    void insertLineBreak() override;
+    EditBarSizes editBarSizes() const override;
+    void growEditBar(double delta) override;
+    void setEditBarExtraHeight(double twips) override;
+    void setInsertFunctionEnabled(bool enabled) override;
+    void setMemoryListCaption(bool entryCell) override;
+    void clearMemoryList() override;
+    QString memoryListText() const override;
+    void setMemoryListText(const QString& text) override;
+    void insertIntoEditBox(const QString& text) override;
+    QString gridColumnCaption() const override;
+
+    // ---- rearranging the bar ------------------------------------------------------
+    bool fullGrid() const override;
+    int itemSpan(int item) const override;
+    void setItemSpan(int item, int span) override;
+    void setCaptionUnderline(int item, bool underline) override;
+    void cancelListingItem(int item, bool quiet) override;
+    void addListingItem(int column, int item, int span) override;
+    void moveFunctionItem(int from, int to) override;
+    void refreshBar() override;
+    void sendTextToFun(const QString& text) override;
+    void popupEntryMenu() override;
+    QWidget* captionWidget(int item) const override;
+
+    // ---- the lock -------------------------------------------------------------------
+    bool barLocked() const override;
+    bool barShowsCurrentTable() const override;
+    bool currentRecordLocked() const override;
+    bool writeThrough(int item, const QString& text) override;
+
+    // ---- the vessel -------------------------------------------------------------------
+    computation::VesselState& vessel() override;
+    void tankVolume(int kind, const QString& name, const QString& date) override;
+    QString tankName() const override;
+    QString oilType() const override;
+    QString tankShell() const override;
+    void selectTank(const QString& name) override;
+    void showFilingTip() override;
+    void floatingRoofTip(const QString& vessel, const QString& level) override;
+    void textAutoInput(int item) override;
+    void showBalloon(int index, const QString& title, const QString& text, const QColor& colour, int icon,
+                     int anchor) override;
+    void destroyBalloon(int index) override;
+
+    // ---- the grid -----------------------------------------------------------------------
+    void setGridEnabled(bool enabled) override;
+    int gridBookmark() const override;
+    void windowCommand(const QString& command) override;
+    void pointGrid(bool scrollTrack) override;
+    void toggleHeaderItalic() override;
+    bool userFilterSet() const override;
+    bool currentRecordVisible() const override;
+
+    // ---- neighbouring commands ------------------------------------------------------------
+    QString detailTime(const QString& timeText, bool checkUnique, const QString& key) override;
+    void carryForward(int item, bool currentBatchOnly) override;
+    void combo1Save() override;
+    void commitEditText(const QString& caption, const QString& text, int keepFocus) override;
+    bool changeEditter() override;
+    void tableSwitch(int keyCode) override;
+    bool moveRecord(int by) override;
+    void moveToEnd(bool last) override;
+    int recordBookmark() const override;
+    int recordCount() const override;
+    double firstSelectedBookmark() const override;
+    int selectedGroup() const override;
+    void selectGroup(int group) override;
+    int memoryGroupOf(const QString& product) const override;
+    bool autoGroup() const override;
+    void focusMemoryList() override;
+    void refreshListing() override;
+    void myFunEdit(int item, int keyCode) override;
+    QString myFunEval(const QString& formula, const QString& name) override;
+    void myFunSet(int item, const QString& caption, const QString& formula) override;
+    void myFunResetRefresh() override;
+    void endFunctionEdit() override;
+
+private:
+    int slot() const;
+    documents::DocSlot* docSlot() const;
+    db::Recordset* recordSet() const;   // open and on a record, else null
+    tablewindow::Form12* window() const;
+    void showRecordInGrid();
+    MDIForm1* form() const;
+    QLabel* label(int item) const;
+    QLineEdit* cell(int item) const;
+    int kind() const { return std::abs(currentTable()); }
+    std::array<QString, kGroups> groupNames() const;
+    QString groupCaption(int group) const;
+    MemoryLists& lists();
+
+    Velk6App& m_app;
+    entrybar::EntryBar& m_bar;
+    EntryCells* m_cells = nullptr;
+    EntryState m_state;
+    computation::VesselState m_ownVessel;   // while no computation stands
+    std::optional<MemoryLists> m_lists;   // on the program folder, made on first use
+};
+
+} // namespace velk6::entrycells
