@@ -45,6 +45,8 @@ public:
 
     // The schema as the translator sees it (re-read when the schema changed).
     const jet::Catalog& catalog();
+    // The translation of one statement, kept by its Jet text while the
+    // schema and the clock's year (which a date without a year takes) stay.
     Result<jet::Translation> translate(const QString& jetSql);
 
     // Prepares (or takes from the cache) one statement of our own SQL.
@@ -85,6 +87,8 @@ private:
     quint64 m_rollbacks = 0;
     jet::Catalog m_catalog;
     QHash<QString, sqlite3_stmt*> m_cache;
+    QHash<QString, jet::Translation> m_translations;
+    int m_translationsYear = 0;
 };
 
 // Runs f with the authorizer letting our own statements through.

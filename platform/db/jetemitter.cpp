@@ -20,6 +20,7 @@ struct Out {
     bool column = false;
     bool literal = false;                 // a string, number, date or null literal
     bool jetBool = false;                 // a truth value already in Jet's form (-1/0)
+    bool param = false;                   // a "?" marker
     QString litText;                      // string literal value
     const ColumnInfo* info = nullptr;
     QString table;                        // source table of a column
@@ -730,6 +731,7 @@ private:
             Out o;
             o.sql = QStringLiteral("?%1").arg(e.param);
             o.ty = Ty::Unknown;
+            o.param = true;
             return o;
         }
         case Expr::Col: return column(e, sc);
@@ -857,6 +859,10 @@ private:
                 fail(err::TypeMismatchCriteria, QStringLiteral("标准表达式中数据类型不匹配。"), o.litText);
             return quoteText(value::isoText(*d));
         }
+        // A bound value is the same for every row: its form is normalised
+        // once per run of the statement, not once per row.
+        if (o.param)
+            return QStringLiteral("jet_dtnorm_bound(%1)").arg(o.sql);
         return QStringLiteral("jet_dtnorm(%1)").arg(o.sql);
     }
 
