@@ -347,18 +347,15 @@ Result<jet::Translation> ConnectionImpl::translate(const QString& jetSql)
     if (auto st = failIfClosed(); !st)
         return st.error();
     const jet::Catalog& cat = catalog();
-    const int year = text::clock::now().date().year();
-    if (year != m_translationsYear) {
-        m_translations.clear();
-        m_translationsYear = year;
-    }
+    auto year = [] { return text::clock::now().date().year(); };
     if (auto it = m_translations.constFind(jetSql); it != m_translations.constEnd())
-        return it.value();
+        if (!it->tr.literalDates || it->year == year())
+            return it->tr;
     auto tr = jet::translate(jetSql, cat);
     if (tr) {
         if (m_translations.size() >= kTranslationLimit)
             m_translations.clear();
-        m_translations.insert(jetSql, tr.value());
+        m_translations.insert(jetSql, KeptTranslation {tr.value(), tr->literalDates ? year() : 0});
     }
     return tr;
 }

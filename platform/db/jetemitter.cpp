@@ -231,6 +231,7 @@ public:
             break;
         }
         }
+        tr.literalDates = m_literalDates;
         return tr;
     }
 
@@ -710,7 +711,7 @@ private:
             return o;
         }
         case Expr::Date: {
-            auto d = value::toDate(QVariant(e.text));
+            auto d = literalDate(QVariant(e.text));
             if (!d)
                 d = usDate(e.text);
             if (!d)
@@ -854,7 +855,7 @@ private:
         if (o.ty == Ty::Date || o.ty == Ty::Null)
             return o.sql;
         if (o.literal) {
-            auto d = value::toDate(o.ty == Ty::Number ? QVariant(o.litText.toDouble()) : QVariant(o.litText));
+            auto d = literalDate(o.ty == Ty::Number ? QVariant(o.litText.toDouble()) : QVariant(o.litText));
             if (!d)
                 fail(err::TypeMismatchCriteria, QStringLiteral("标准表达式中数据类型不匹配。"), o.litText);
             return quoteText(value::isoText(*d));
@@ -1125,8 +1126,16 @@ private:
         return o;
     }
 
+    // A literal read as a date: a date without a year takes the clock's.
+    std::optional<QDateTime> literalDate(const QVariant& v)
+    {
+        m_literalDates = true;
+        return value::toDate(v);
+    }
+
     const Catalog& m_cat;
     int m_params = 0;
+    bool m_literalDates = false;
 };
 
 } // namespace
