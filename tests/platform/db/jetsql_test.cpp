@@ -3,6 +3,7 @@
 
 #include "platform/db/jetsql.h"
 #include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -273,6 +274,27 @@ TEST_F(JetSql, KeptTranslationsFollowTheSchemaAndTheYear)
     EXPECT_EQ(rows(d.conn, newYear).toStdString(), "4");
     text::clock::setFixed(QDateTime(QDate(2007, 1, 1), QTime(0, 0)));
     EXPECT_EQ(rows(d.conn, newYear).toStdString(), "2");
+}
+
+TEST_F(JetSql, TimesWrittenAsTextReadBackAsTheDatesTheyName)
+{
+    // Whatever form a time is written in, it reads back as the date the
+    // general recognition makes of it, or is refused when it names none.
+    const char* texts[] = {"2007-2-3 4:5:6", "2007-02-03 04:05:06", "2007-12-31 23:59:59", "2008-2-29 0:0:0",
+                           "2007-2-29 1:2:3", "2007-2-3 24:0:0", "2007-2-3 4:60:0", "2007-2-3 4:5:6 ",
+                           "2007-2-3  4:5:6", "2007-2-3 4:5", "2007-2-3", "2-3 4:5:6", "07-2-3 4:5:6",
+                           "2007-2-3 4:5:123", "2007-123-3 4:5:6", "2007/2/3 4:5:6"};
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        auto written = d.conn.execute("update 罐明细 set 时间 = ? where 明细号 = 'B1-0001'", {text});
+        const auto date = text::parseDate(text);
+        if (!date) {
+            EXPECT_EQ(written.number(), db::err::TypeMismatchCriteria) << t;
+            continue;
+        }
+        ASSERT_TRUE(written.ok()) << t;
+        EXPECT_EQ(rows(d.conn, "select 时间 from 罐明细 where 明细号 = 'B1-0001'"), text::plainDateTimeText(*date)) << t;
+    }
 }
 
 TEST_F(JetSql, ErrorsNameTheirCause)
