@@ -60,15 +60,13 @@ db::Result<QList<QVariantList>> readBatch(db::Connection& source, const QString&
                           {key + u'%'}, db::CursorType::Static, db::LockType::ReadOnly);
         !st)
         return st.error();
-    QList<QVariantList> rows;
-    const int n = rs.fieldCount();
-    for (; !rs.eof(); (void)rs.moveNext()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << rs.value(i);
-        rows << row;
-    }
+    QList<int> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        fields << i;
+    QList<QVariantList> rows(rs.recordCount());
+    if (auto st = rs.forEachRow(fields, [&](qint64 bookmark, const QVariantList& values) { rows[bookmark - 1] = values; });
+        !st)
+        return st.error();
     return rows;
 }
 

@@ -79,6 +79,7 @@ TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBackAsAPendingEdit)
     w->requeryTable();
     selectRows(w, QString::number(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1));
     bulk().restoreRecord();
+    rs = w->recordset();   // the query ran again
     EXPECT_NE(rs->text(1), "改");
     EXPECT_TRUE(rs->text(7).isEmpty());
     EXPECT_EQ(batch()[7].toString(), "丙");
