@@ -6,6 +6,11 @@
 //                   transaction per batch
 //   BareInserts     the same 5,100 rows, already in memory, inserted with one
 //                   prepared statement in one transaction (the floor)
+//   BareInsertsCommitPerBatch
+//                   the same, committed per batch of 51 rows as the paste
+//                   commits: the floor with its durable commits
+//   (BatchPaste and BareInsertsCommitPerBatch with argument 1 run with the
+//   commits not flushed to the disk, which leaves the work besides them)
 //   CopyWholeRows   10,000 tank rows read through a record set by bookmark and
 //                   turned into RecordClipText
 //   DeleteBatch     one batch with 1,000 rows in each of the four detail
@@ -14,6 +19,7 @@
 #include "velk6/editing/batchpaste.h"
 #include "velk6/editing/recordclip.h"
 #include "platform/db/connection.h"
+#include "platform/db/connectionimpl.h"
 #include "platform/db/recordset.h"
 #include "platform/db/recordtables.h"
 
@@ -72,6 +78,8 @@ const QString& sourcePath()
     return p;
 }
 
+// state.range(0) 0: commits flushed to the disk as always; 1: not flushed
+// (synchronous off), which leaves the paste's own work.
 void BatchPaste(benchmark::State& state)
 {
     const QString source = sourcePath();
@@ -79,6 +87,10 @@ void BatchPaste(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         db::Connection target = freshDocument(QStringLiteral("paste.db"));
+        if (state.range(0) == 1)
+            (void)db::asInternal(*target.impl(), [&] {
+                return target.impl()->execInternal(QStringLiteral("PRAGMA synchronous = OFF"));
+            });
         db::Connection src;
         (void)src.open(source, db::Connection::Mode::ReadOnly);
         state.ResumeTiming();
@@ -91,38 +103,62 @@ void BatchPaste(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
-void BareInserts(benchmark::State& state)
+// The rows as the paste writes them, read once from the source; a batch
+// is a summary row and the details that follow it.
+struct BareRow {
+    QByteArray table;
+    QList<QByteArray> values;
+};
+
+const QList<BareRow>& bareRows()
 {
-    // The rows as the paste writes them, read once.
-    struct Row {
-        QByteArray table;
-        QList<QByteArray> values;
-    };
-    QList<Row> rows;
-    {
+    static const QList<BareRow> rows = [] {
+        QList<BareRow> out;
         db::Connection src;
         (void)src.open(sourcePath(), db::Connection::Mode::ReadOnly);
+        QList<QList<BareRow>> byTable;
         for (const char* t : {"汇总", "罐明细"}) {
+            byTable.append(QList<BareRow>());
             db::Recordset rs(src);
-            (void)rs.open(QStringLiteral("select * from ") + QString::fromUtf8(t), {}, db::CursorType::Static,
-                          db::LockType::ReadOnly);
+            (void)rs.open(QStringLiteral("select * from ") + QString::fromUtf8(t) + QStringLiteral(" order by 1"), {},
+                          db::CursorType::Static, db::LockType::ReadOnly);
             for (; !rs.eof(); (void)rs.moveNext()) {
-                Row r {QByteArray(t), {}};
+                BareRow r {QByteArray(t), {}};
                 for (int i = 0; i < rs.fieldCount(); ++i)
                     r.values << (rs.value(i).isNull() ? QByteArray() : rs.value(i).toString().toUtf8());
-                rows << r;
+                byTable.last() << r;
             }
         }
-    }
+        for (int b = 0; b < byTable[0].size(); ++b) {
+            out << byTable[0][b];
+            out << byTable[1].mid(qsizetype(b) * kDetails, kDetails);
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// Inserts bareRows() into a fresh database with one prepared statement per
+// table, committing every commitEvery rows (0: once at the end).
+void insertBare(benchmark::State& state, int commitEvery, bool flush)
+{
+    const QList<BareRow>& rows = bareRows();
     for (auto _ : state) {
         state.PauseTiming();
         freshDocument(QStringLiteral("bare.db")).close();
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path(QStringLiteral("bare.db"))).constData(), &db);
+        if (!flush)
+            sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         QHash<QByteArray, sqlite3_stmt*> statements;
-        for (const Row& r : rows) {
+        for (qsizetype n = 0; n < rows.size(); ++n) {
+            const BareRow& r = rows[n];
+            if (commitEvery > 0 && n > 0 && n % commitEvery == 0) {
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            }
             sqlite3_stmt*& st = statements[r.table];
             if (!st) {
                 QByteArray sql = "insert into " + r.table + " values(?";
@@ -150,6 +186,13 @@ void BareInserts(benchmark::State& state)
     }
     state.counters["rows"] = double(rows.size());
 }
+
+void BareInserts(benchmark::State& state) { insertBare(state, 0, true); }
+
+// The same inserts committed per batch, as the paste commits: what the
+// durable commits add to the floor.
+// state.range(0) as for BatchPaste.
+void BareInsertsCommitPerBatch(benchmark::State& state) { insertBare(state, kDetails + 1, state.range(0) == 0); }
 
 void CopyWholeRows(benchmark::State& state)
 {
@@ -206,8 +249,9 @@ void DeleteBatch(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BatchPaste)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BatchPaste)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BareInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BareInsertsCommitPerBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CopyWholeRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DeleteBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 

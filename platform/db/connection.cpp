@@ -3,6 +3,7 @@
 #include "platform/db/connectionimpl.h"
 #include "platform/db/jetfunctions.h"
 #include "platform/db/jetvalue.h"
+#include "platform/text/clock.h"
 
 #include <QFileInfo>
 
@@ -101,6 +102,7 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
 QString sqliteMessage(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
 
 constexpr int kCacheLimit = 64;
+constexpr int kTranslationLimit = 256;
 
 } // namespace
 
@@ -116,6 +118,7 @@ void ConnectionImpl::clearCache()
 void ConnectionImpl::close()
 {
     clearCache();
+    m_translations.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -309,6 +312,7 @@ const jet::Catalog& ConnectionImpl::catalog()
         return m_catalog;
     m_schemaVersion = version;
     m_catalog = {};
+    m_translations.clear();
     QStringList names;
     if (auto p = prepare(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
@@ -342,7 +346,18 @@ Result<jet::Translation> ConnectionImpl::translate(const QString& jetSql)
 {
     if (auto st = failIfClosed(); !st)
         return st.error();
-    return jet::translate(jetSql, catalog());
+    const jet::Catalog& cat = catalog();
+    auto year = [] { return text::clock::now().date().year(); };
+    if (auto it = m_translations.constFind(jetSql); it != m_translations.constEnd())
+        if (!it->tr.literalDates || it->year == year())
+            return it->tr;
+    auto tr = jet::translate(jetSql, cat);
+    if (tr) {
+        if (m_translations.size() >= kTranslationLimit)
+            m_translations.clear();
+        m_translations.insert(jetSql, KeptTranslation {tr.value(), tr->literalDates ? year() : 0});
+    }
+    return tr;
 }
 
 Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& params)

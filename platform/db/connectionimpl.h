@@ -45,6 +45,9 @@ public:
 
     // The schema as the translator sees it (re-read when the schema changed).
     const jet::Catalog& catalog();
+    // The translation of one statement, kept by its Jet text while the
+    // schema stays (and, for one that read literals as dates, the clock's
+    // year, which a date without a year takes).
     Result<jet::Translation> translate(const QString& jetSql);
 
     // Prepares (or takes from the cache) one statement of our own SQL.
@@ -85,6 +88,11 @@ private:
     quint64 m_rollbacks = 0;
     jet::Catalog m_catalog;
     QHash<QString, sqlite3_stmt*> m_cache;
+    struct KeptTranslation {
+        jet::Translation tr;
+        int year = 0;             // literalDates: the clock's year it was made in
+    };
+    QHash<QString, KeptTranslation> m_translations;
 };
 
 // Runs f with the authorizer letting our own statements through.

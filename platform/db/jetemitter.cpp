@@ -20,6 +20,7 @@ struct Out {
     bool column = false;
     bool literal = false;                 // a string, number, date or null literal
     bool jetBool = false;                 // a truth value already in Jet's form (-1/0)
+    bool param = false;                   // a "?" marker
     QString litText;                      // string literal value
     const ColumnInfo* info = nullptr;
     QString table;                        // source table of a column
@@ -230,6 +231,7 @@ public:
             break;
         }
         }
+        tr.literalDates = m_literalDates;
         return tr;
     }
 
@@ -709,7 +711,7 @@ private:
             return o;
         }
         case Expr::Date: {
-            auto d = value::toDate(QVariant(e.text));
+            auto d = literalDate(QVariant(e.text));
             if (!d)
                 d = usDate(e.text);
             if (!d)
@@ -730,6 +732,7 @@ private:
             Out o;
             o.sql = QStringLiteral("?%1").arg(e.param);
             o.ty = Ty::Unknown;
+            o.param = true;
             return o;
         }
         case Expr::Col: return column(e, sc);
@@ -852,11 +855,15 @@ private:
         if (o.ty == Ty::Date || o.ty == Ty::Null)
             return o.sql;
         if (o.literal) {
-            auto d = value::toDate(o.ty == Ty::Number ? QVariant(o.litText.toDouble()) : QVariant(o.litText));
+            auto d = literalDate(o.ty == Ty::Number ? QVariant(o.litText.toDouble()) : QVariant(o.litText));
             if (!d)
                 fail(err::TypeMismatchCriteria, QStringLiteral("标准表达式中数据类型不匹配。"), o.litText);
             return quoteText(value::isoText(*d));
         }
+        // A bound value is the same for every row: its form is normalised
+        // once per run of the statement, not once per row.
+        if (o.param)
+            return QStringLiteral("jet_dtnorm_bound(%1)").arg(o.sql);
         return QStringLiteral("jet_dtnorm(%1)").arg(o.sql);
     }
 
@@ -1119,8 +1126,16 @@ private:
         return o;
     }
 
+    // A literal read as a date: a date without a year takes the clock's.
+    std::optional<QDateTime> literalDate(const QVariant& v)
+    {
+        m_literalDates = true;
+        return value::toDate(v);
+    }
+
     const Catalog& m_cat;
     int m_params = 0;
+    bool m_literalDates = false;
 };
 
 } // namespace

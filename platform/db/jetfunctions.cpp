@@ -643,6 +643,7 @@ const Registered kFunctions[] = {
     {"jet_round", -1, fRound}, {"jet_int", 1, fInt}, {"jet_fix", 1, fFix}, {"jet_abs", 1, fAbs},
     {"jet_sgn", 1, fSgn}, {"jet_sqr", 1, fSqr}, {"jet_asc", 1, fAsc}, {"jet_chr", 1, fChr},
     {"jet_space", 1, fSpace}, {"jet_dtext", 2, fDText}, {"jet_dtnorm", 1, fDtNorm},
+    {"jet_dtnorm_bound", 1, fDtNorm},
     {"jet_store_date", 1, fStoreDate}, {"jet_store_number", 1, fStoreNumber},
     {"jet_store_yesno", 1, fStoreYesNo}, {"jet_store_text", 3, fStoreText}, {"jet_amp", 2, fAmp}, {"jet_plus", 2, fPlus},
     {"jet_num", 1, fNum}, {"jet_dateplus", 2, fDatePlus}, {"jet_dateminus", 2, fDateMinus},
@@ -650,6 +651,10 @@ const Registered kFunctions[] = {
 };
 
 // Functions whose result depends on the clock may not be taken as constant.
+// jet_dtnorm_bound only ever gets a bound parameter, which holds for a whole
+// run of the statement: taken as constant, it is normalised once per run
+// (a date without a year takes the clock's year at that moment) instead of
+// once per row. SQLITE_DIRECTONLY keeps it out of anything stored.
 bool deterministic(const char* name)
 {
     const QByteArray n(name);

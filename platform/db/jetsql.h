@@ -66,6 +66,9 @@ struct Translation {
     // Statements to run before sql, in the same transaction (SELECT INTO
     // first creates its table with the result columns' declared types).
     QStringList prelude;
+    // A literal was read as a date (a date without a year took the clock's
+    // year): the translation holds only while the year does.
+    bool literalDates = false;
     // Keyed access for a single-table SELECT: the keys in order
     // ("SELECT rowid FROM ... WHERE ... ORDER BY ... LIMIT"), and one row by key
     // (its key is bound to parameter parameterCount + 1).

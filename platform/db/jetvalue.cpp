@@ -46,35 +46,87 @@ QString isoText(const QDateTime& dt)
     return text::isoDateTimeText(dt);
 }
 
-std::optional<QDateTime> fromIso(QStringView s)
+namespace {
+
+// The parts of a stored date "YYYY-MM-DD[ HH:MM[:SS]]".
+bool isoParts(QStringView s, QDate* date, QTime* time)
 {
-    // YYYY-MM-DD[ HH:MM[:SS]]
     if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
-        return std::nullopt;
+        return false;
     const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
     if (y < 0 || mo < 0 || d < 0)
-        return std::nullopt;
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return std::nullopt;
+        return false;
+    *date = QDate(y, mo, d);
+    if (!date->isValid())
+        return false;
     int h = 0, mi = 0, se = 0;
     if (s.size() > 10) {
         if (s.size() < 16 || s[10] != u' ' || s[13] != u':')
-            return std::nullopt;
+            return false;
         h = digits(s, 11, 2);
         mi = digits(s, 14, 2);
         if (s.size() >= 19) {
             if (s[16] != u':' || s.size() != 19)
-                return std::nullopt;
+                return false;
             se = digits(s, 17, 2);
         } else if (s.size() != 16) {
-            return std::nullopt;
+            return false;
         }
         if (h < 0 || mi < 0 || se < 0)
-            return std::nullopt;
+            return false;
     }
-    const QTime time(h, mi, se);
-    if (!time.isValid())
+    *time = QTime(h, mi, se);
+    return time->isValid();
+}
+
+// A number of one or two digits at s[*at], up to the character `end`
+// (or the end of s when end is 0); -1 when there is none.
+int shortNumber(QStringView s, qsizetype* at, char16_t end)
+{
+    int v = 0, n = 0;
+    for (; *at < s.size() && s[*at] != QChar(end); ++*at, ++n) {
+        const QChar c = s[*at];
+        if (n == 2 || c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    if (n == 0 || (end && *at >= s.size()))
+        return -1;
+    ++*at;
+    return v;
+}
+
+// The stored form of the plain text "yyyy-m-d h:n:s" (the form the record
+// tables' times are written and read in) without going through the local
+// clock: nullopt for any other form, which takes the general path.
+std::optional<QString> plainToIso(QStringView s)
+{
+    if (s.size() < 14 || s.size() > 19 || s[4] != u'-')
+        return std::nullopt;
+    const int y = digits(s, 0, 4);
+    if (y < 1000)
+        return std::nullopt;
+    qsizetype at = 5;
+    const int mo = shortNumber(s, &at, u'-'), d = shortNumber(s, &at, u' '), h = shortNumber(s, &at, u':'),
+              mi = shortNumber(s, &at, u':'), se = shortNumber(s, &at, 0);
+    if (mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0 || !QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, se))
+        return std::nullopt;
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(y)
+        .arg(mo, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'))
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(mi, 2, 10, QLatin1Char('0'))
+        .arg(se, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::optional<QDateTime> fromIso(QStringView s)
+{
+    QDate date;
+    QTime time;
+    if (!isoParts(s, &date, &time))
         return std::nullopt;
     return QDateTime(date, time);
 }
@@ -159,6 +211,9 @@ Result<QVariant> forColumn(ColumnKind kind, const QVariant& v)
     case ColumnKind::DateTime: {
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return QVariant();
+        if (v.typeId() == QMetaType::QString)
+            if (auto iso = plainToIso(v.toString()))
+                return QVariant(*iso);
         if (auto d = toDate(v))
             return QVariant(isoText(*d));
         return mismatch(v);
@@ -215,8 +270,17 @@ QVariant fromColumn(ColumnKind kind, const QVariant& stored)
         return stored;
     case ColumnKind::DateText:
         if (stored.typeId() == QMetaType::QString) {
-            if (auto d = fromIso(stored.toString()))
-                return QVariant(text::plainDateTimeText(*d));
+            // Read as the wall-clock text it is, without the local clock's rules.
+            QDate d;
+            QTime t;
+            if (isoParts(stored.toString(), &d, &t))
+                return QVariant(QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                    .arg(d.year(), 4, 10, QLatin1Char('0'))
+                                    .arg(d.month())
+                                    .arg(d.day())
+                                    .arg(t.hour())
+                                    .arg(t.minute())
+                                    .arg(t.second()));
         }
         return stored;
     case ColumnKind::DateTime:

@@ -60,15 +60,13 @@ db::Result<QList<QVariantList>> readBatch(db::Connection& source, const QString&
                           {key + u'%'}, db::CursorType::Static, db::LockType::ReadOnly);
         !st)
         return st.error();
-    QList<QVariantList> rows;
-    const int n = rs.fieldCount();
-    for (; !rs.eof(); (void)rs.moveNext()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << rs.value(i);
-        rows << row;
-    }
+    QList<int> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        fields << i;
+    QList<QVariantList> rows(rs.recordCount());
+    if (auto st = rs.forEachRow(fields, [&](qint64 bookmark, const QVariantList& values) { rows[bookmark - 1] = values; });
+        !st)
+        return st.error();
     return rows;
 }
 
@@ -86,29 +84,43 @@ QString insertSql(const QString& table, qsizetype count)
 std::optional<PasteFailure> BatchPaster::pasteBatch(int index, const QString& key)
 {
     const QString batchKey = m_stamp + letterCode(index);
+    // The batch's rows of every table, read in one read transaction of the
+    // source (one picture of it, one lock), which ends before the target's
+    // transaction begins: the two may be one database. A table that cannot
+    // be read ends the reading; the tables before it are still written.
+    QList<QList<QVariantList>> tables;
+    std::optional<PasteFailure> failure;
+    {
+        db::Transaction reading(m_source);
+        for (const QString& table : batchTables()) {
+            auto rows = readBatch(m_source, table, key);
+            if (!rows) {
+                failure = failureOf(rows.error(), table);
+                break;
+            }
+            tables << rows.value();
+        }
+        (void)reading.commit();
+    }
     db::Transaction tx(m_target);
     if (!tx.status())
         return failureOf(tx.status().error(), batchTables().first());
-    std::optional<PasteFailure> failure;
-    for (const QString& table : batchTables()) {
-        const auto rows = readBatch(m_source, table, key);
-        if (!rows) {
-            failure = failureOf(rows.error(), table);
-            break;
-        }
-        for (const QVariantList& row : *rows) {
+    std::optional<PasteFailure> insertFailure;
+    for (qsizetype t = 0; t < tables.size() && !insertFailure; ++t) {
+        const QString& table = batchTables()[t];
+        for (const QVariantList& row : std::as_const(tables[t])) {
             const QString sourceKey = row.value(0).toString();
-            const QString newKey = table == batchTables().first() ? batchKey : batchKey + sourceKey.mid(15);
+            const QString newKey = t == 0 ? batchKey : batchKey + sourceKey.mid(15);
             const QVariantList values = pastedRow(table, row, newKey, m_version);
             if (auto n = m_target.execute(insertSql(table, values.size()), values); !n) {
-                failure = failureOf(n.error(), table);
+                insertFailure = failureOf(n.error(), table);
                 break;
             }
             ++m_rows;
         }
-        if (failure)
-            break;
     }
+    if (insertFailure)
+        failure = insertFailure;
     // A failed insert changed nothing; the rows before it stay.
     if (auto st = tx.commit(); !st && !failure)
         return failureOf(st.error(), batchTables().first());

@@ -59,17 +59,18 @@ void BulkEditing::restoreRecord()
         box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + st.error().description);
         return;
     }
-    // 8-9
+    // 8-9: the saved values become the record's pending edit, written to
+    // the working copy as any typed value is.
     const int column = std::clamp(m_app.focus.currentColumn, 0, columns - 1);
     if (found.eof()) {
         box(QStringLiteral("没找到以下记录号:\n") + key + QStringLiteral("\n  (也许该记录未曾保存)"));
     } else if (m_app.focus.selectedUpper < 0 || m_app.focus.editOrigin == 2) {
         (void)rs->setValue(column, found.value(column));
-        (void)rs->update();
     } else {
         for (int c = 0; c < columns && c < found.fieldCount(); ++c)
             (void)rs->setValue(c, found.value(c));
-        (void)rs->update();
+        // The entry bar takes the restored record's scheme from its opt and IO.
+        m_app.state.schemeChanged = false;
         m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
     }
     found.close();

@@ -3,6 +3,7 @@
 
 #include "platform/db/jetsql.h"
 #include "platform/text/clock.h"
+#include "platform/text/vbdate.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -229,6 +230,71 @@ TEST_F(JetSql, WritingDateTimeColumns)
     EXPECT_EQ(rows(d.conn, "select 开始时间, 结束时间 from 汇总 where 汇总号 = 'B5'").toStdString(), "2008-1-1 1:2:3|~");
     // a number column takes only numbers
     EXPECT_EQ(d.conn.execute("update 历史 set 缓存号 = 'x7'").number(), db::err::TypeMismatchCriteria);
+}
+
+TEST_F(JetSql, BoundDatesCompareAsTheirLiteralsDo)
+{
+    // A bound value compared with a date-time column: as a date, whatever
+    // its form; a date without a year takes the clock's year.
+    const char* sql = "select 明细号 from 罐明细 where 时间 < ? order by 时间";
+    struct BoundCase {
+        QVariant value;
+        const char* expected;
+    } cases[] = {
+        {QDateTime(QDate(2007, 1, 9), QTime(23, 59, 59)), "B2-0001;B1-0001"},
+        {QStringLiteral("2007-1-2 3:4:6"), "B2-0001;B1-0001"},
+        {QStringLiteral("2007/1/2"), "B2-0001"},
+        {QStringLiteral("1-1"), "B2-0001;B1-0001;B1-0003;B1-0002"},   // 2008-1-1 by the fixed clock
+        {QVariant(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(d.conn, QString::fromUtf8(sql), {c.value}).toStdString(), c.expected) << c.value.toString().toStdString();
+    text::clock::setFixed(QDateTime(QDate(2007, 1, 5), QTime(0, 0)));
+    EXPECT_EQ(rows(d.conn, QString::fromUtf8(sql), {QStringLiteral("1-3")}).toStdString(), "B2-0001;B1-0001");
+    EXPECT_EQ(d.conn.execute(QString::fromUtf8(sql), {QStringLiteral("明天")}).number(), db::err::TypeMismatchCriteria);
+}
+
+TEST_F(JetSql, KeptTranslationsFollowTheSchemaAndTheYear)
+{
+    // A statement run before is translated again when another connection
+    // changed the table it names.
+    const QString select = QStringLiteral("select * from 历史 where 缓存号 = 3");
+    EXPECT_EQ(rows(d.conn, select).toStdString(), "d:\\a.rcdf|2008-4-30 17:05:00|3|1024");
+    {
+        db::Connection other;
+        ASSERT_TRUE(other.open(d.path).ok());
+        ASSERT_TRUE(other.execute("alter table 历史 add column 备注 text").ok());
+        ASSERT_TRUE(other.execute("update 历史 set 备注 = 'x'").ok());
+    }
+    EXPECT_EQ(rows(d.conn, select).toStdString(), "d:\\a.rcdf|2008-4-30 17:05:00|3|1024|x");
+    const QString insert = QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?)");
+    EXPECT_TRUE(d.conn.execute(insert, {"e", QVariant(), 4, 0, "y"}).ok());
+    // A date without a year takes the year of the clock when it runs.
+    const QString newYear = QStringLiteral("select count(*) from 罐明细 where 时间 < #1-5#");
+    EXPECT_EQ(rows(d.conn, newYear).toStdString(), "4");
+    text::clock::setFixed(QDateTime(QDate(2007, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(rows(d.conn, newYear).toStdString(), "2");
+}
+
+TEST_F(JetSql, TimesWrittenAsTextReadBackAsTheDatesTheyName)
+{
+    // Whatever form a time is written in, it reads back as the date the
+    // general recognition makes of it, or is refused when it names none.
+    const char* texts[] = {"2007-2-3 4:5:6", "2007-02-03 04:05:06", "2007-12-31 23:59:59", "2008-2-29 0:0:0",
+                           "2007-2-29 1:2:3", "2007-2-3 24:0:0", "2007-2-3 4:60:0", "2007-2-3 4:5:6 ",
+                           "2007-2-3  4:5:6", "2007-2-3 4:5", "2007-2-3", "2-3 4:5:6", "07-2-3 4:5:6",
+                           "2007-2-3 4:5:123", "2007-123-3 4:5:6", "2007/2/3 4:5:6"};
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        auto written = d.conn.execute("update 罐明细 set 时间 = ? where 明细号 = 'B1-0001'", {text});
+        const auto date = text::parseDate(text);
+        if (!date) {
+            EXPECT_EQ(written.number(), db::err::TypeMismatchCriteria) << t;
+            continue;
+        }
+        ASSERT_TRUE(written.ok()) << t;
+        EXPECT_EQ(rows(d.conn, "select 时间 from 罐明细 where 明细号 = 'B1-0001'"), text::plainDateTimeText(*date)) << t;
+    }
 }
 
 TEST_F(JetSql, ErrorsNameTheirCause)

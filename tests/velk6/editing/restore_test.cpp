@@ -44,33 +44,50 @@ protected:
 
 } // namespace
 
-TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBack)
+TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBackAsAPendingEdit)
 {
     Form12* w = savedThenEdited();
     slot(1).modified = false;
+    app->state.schemeChanged = true;
     common::scriptAnswers({});
     bulk().restoreRecord();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
-    QVariantList r = batch();
-    EXPECT_EQ(r[4].toString(), "甲");   // the current cell
-    EXPECT_EQ(r[7].toString(), "丙");   // the rest as edited
+    // The current cell shows its saved value, pending like a typed one.
+    db::Recordset* rs = w->recordset();
+    EXPECT_EQ(rs->text(4), "甲");
+    EXPECT_EQ(rs->text(7), "丙");        // the rest as edited
+    EXPECT_EQ(batch()[4].toString(), "乙");
+    EXPECT_EQ(slot(1).statusText, "...");
     EXPECT_TRUE(slot(1).modified);
+    EXPECT_TRUE(app->state.schemeChanged);   // a cell leaves the scheme alone
+    ASSERT_TRUE(rs->update().ok());
+    EXPECT_EQ(batch()[4].toString(), "甲");
 
     // With the focus in an entry-bar item only the cell, even with a row selected.
     selectRows(w, QString::number(w->DataGrid1->bookmark()));
     app->focus.currentColumn = 7;
     app->focus.editOrigin = 2;
     bulk().restoreRecord();
-    r = batch();
-    EXPECT_EQ(r[1].toString(), "改");
-    EXPECT_TRUE(r[7].toString().isEmpty() || r[7].isNull());
+    EXPECT_EQ(rs->text(1), "改");
+    EXPECT_TRUE(rs->text(7).isEmpty());
+    EXPECT_TRUE(app->state.schemeChanged);
+    ASSERT_TRUE(rs->update().ok());
+
+    // A whole row: ★ too, and the entry bar loads the restored record's scheme.
     app->focus.editOrigin = 1;
     exec(slot(1).workPath, QStringLiteral("update 汇总 set 货主 = '丙' where 汇总号 = '300501120000001'"));
     w->requeryTable();
     selectRows(w, QString::number(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1));
     bulk().restoreRecord();
-    r = batch();
-    EXPECT_NE(r[1].toString(), "改");   // ★ too
+    rs = w->recordset();   // the query ran again
+    EXPECT_NE(rs->text(1), "改");
+    EXPECT_TRUE(rs->text(7).isEmpty());
+    EXPECT_EQ(batch()[7].toString(), "丙");
+    EXPECT_FALSE(app->state.schemeChanged);
+    // Moving off the record writes it.
+    w->DataGrid1->setBookmark(w->DataGrid1->bookmark() == 1 ? 2 : 1);
+    const QVariantList r = batch();
+    EXPECT_NE(r[1].toString(), "改");
     EXPECT_TRUE(r[7].toString().isEmpty() || r[7].isNull());
 }
 
@@ -85,9 +102,8 @@ TEST_F(RestoreTest, TheTemporaryImageIsReplacedWholeEveryTime)
     f.close();
     common::scriptAnswers({});
     bulk().restoreRecord();
-    EXPECT_EQ(batch()[4].toString(), "甲");
+    EXPECT_EQ(w->recordset()->text(4), "甲");
     EXPECT_LT(QFileInfo(temp).size(), 4 << 20);
-    Q_UNUSED(w);
 }
 
 TEST_F(RestoreTest, WhatCannotBeRestoredIsSaidAndChangesNothing)
