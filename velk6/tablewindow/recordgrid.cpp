@@ -553,7 +553,12 @@ void RecordGrid::clearSelBookmarks()
 {
     m_selBookmarks.clear();
     m_selBefore.clear();
-    if (m_selection->selectedRows().isEmpty())
+    // Whole rows are selected when a range spans every column (asking for
+    // the selected rows themselves would visit every row of the table).
+    const int lastCol = m_model->columnCount() - 1;
+    const QItemSelection ranges = m_selection->selection();
+    if (std::none_of(ranges.begin(), ranges.end(),
+                     [lastCol](const QItemSelectionRange& r) { return r.left() == 0 && r.right() == lastCol; }))
         return;
     // Whole columns selected stay selected.
     const int first = selStartCol(), last = selEndCol();
