@@ -398,6 +398,7 @@ private:
                 tr->orderSql = order;
                 tr->limitSql = limit;
                 tr->selectListSql = items.join(QStringLiteral(", "));
+                tr->selectItemsSql = items;
                 const QString from = fromSql[0];
                 tr->keySql = QStringLiteral("SELECT %1.rowid FROM %2").arg(quoteName(src.alias), from);
                 if (!where.isEmpty())

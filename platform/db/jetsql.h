@@ -62,6 +62,7 @@ struct Translation {
     QString orderSql;                  // its ORDER BY (translated), empty when none
     QString limitSql;                  // its LIMIT (from TOP), empty when none
     QString selectListSql;             // its select list (translated)
+    QStringList selectItemsSql;        // the same items one by one, one a result column
     QString touchedTable;              // INSERT/UPDATE/DELETE/DDL target
     // Statements to run before sql, in the same transaction (SELECT INTO
     // first creates its table with the result columns' declared types).

@@ -917,20 +917,36 @@ Status Recordset::forEachRow(const QList<int>& fields,
             shownRow(p, nullptr);
         return {};
     }
-    auto readRows = [&](const QString& sql, auto&& row) -> Status {
+    // The scan reads the key and the fields asked for, nothing else: the
+    // stored row holds them at their own places and Null elsewhere.
+    auto readRows = [&](const QString& scanSql, auto&& row) -> Status {
+        QList<int> wanted;
+        for (int f : fields)
+            if (!wanted.contains(f))
+                wanted << f;
+        QString sql = scanSql;
+        const QString list = QStringLiteral(", ") + d->tr.selectListSql + QStringLiteral(" FROM ");
+        const qsizetype listAt = scanSql.indexOf(list);
+        const bool narrow = listAt > 0 && d->tr.selectItemsSql.size() == d->tr.columns.size();
+        if (narrow) {
+            QStringList items;
+            for (int f : wanted)
+                items << d->tr.selectItemsSql[f];
+            sql = scanSql.left(listAt) + QStringLiteral(", ") + items.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM ") + scanSql.mid(listAt + list.size());
+        }
         auto prepared = d->c().prepare(sql);
         if (!prepared)
             return prepared.error();
         StatementGuard g(prepared.value());
-        for (int i = 0; i < d->params.size(); ++i)
+        const int parameters = sqlite3_bind_parameter_count(g.get());
+        for (int i = 0; i < d->params.size() && i < parameters; ++i)
             bindValue(g.get(), i + 1, d->params[i]);
-        const int columns = sqlite3_column_count(g.get());
-        QVariantList stored;
+        QVariantList stored(d->tr.columns.size());
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
-            stored.clear();
-            for (int i = 1; i < columns; ++i)
-                stored << columnValue(g.get(), i);
+            for (int j = 0; j < wanted.size(); ++j)
+                stored[wanted[j]] = columnValue(g.get(), narrow ? j + 1 : wanted[j] + 1);
             row(sqlite3_column_int64(g.get(), 0), stored);
         }
         return rc == SQLITE_DONE ? Status() : d->c().lastError(rc, sql);

@@ -4,6 +4,7 @@
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/entrybaritems.h"
 #include "velk6/computation/recordcompute.h"
+#include "velk6/computation/vesselstate.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/messagelist.h"
@@ -32,6 +33,21 @@ bool ComputationHost::has(velk6::SeamCommand command) const
 {
     return command == velk6::SeamCommand::DetailCalc || command == velk6::SeamCommand::SummaryCalc
            || command == velk6::SeamCommand::SchemeInfo;
+}
+
+void ComputationHost::tankVolume(int index, const QString& name, const QString& date)
+{
+    if (index == 1) {
+        QString tank = name.trimmed();
+        if (tank.isEmpty() && fieldSlot(15) > 0)
+            tank = entryCellText(fieldSlot(15));
+        lookupTank(m_vessel, capacityTables(), tank, QDate::fromString(date.trimmed(), QStringLiteral("yyyy-M-d")));
+    } else if (index == 2) {
+        // The vehicle is column 3 (车船号) of the active window's current record.
+        const db::Recordset* rs = m_app.services.grid->recordSet(m_app.docTable.currentSlot());
+        const QString vehicle = rs && rs->isOpen() && !rs->eof() && !rs->bof() ? rs->text(3) : QString();
+        lookupCabin(m_vessel, programFolder(), vehicle, name);
+    }
 }
 
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }

@@ -45,6 +45,12 @@ public:
     void detailCalc(int index) override;
     void summaryCalc(int classIndex, int totalMode) override;
     QString schemeInfoText() override;
+    QString tankFilingText() const override { return m_vessel.tankFilingText; }
+    // tankVolume(index, name, date): index 1 selects the tank name (the
+    // vessel item's entry cell when name is blank) for the date "yyyy-m-d"
+    // (today when empty); index 2 loads the compartment table name of the
+    // active window's current record; any other index does nothing.
+    void tankVolume(int index, const QString& name, const QString& date);
     // The 计算 menu's own items, once the main window exists.
     void connectMenu() override;
 

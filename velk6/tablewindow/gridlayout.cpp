@@ -31,8 +31,10 @@ void Form12::DataGrid1_ColResize(int col)
             DataGrid1->setColumnWidth(split, c, w);
     grid1ColResize();
     command(QStringLiteral("行高列宽记忆"));
-    // The splits scroll on their own (scroll groups 0 and 1): each split
-    // of this grid keeps its own left column already.
+    // From now on the first split scrolls its rows on its own; the second
+    // (when there is one) and those that share its group scroll together.
+    (void)DataGrid1->setScrollGroup(0, 0);
+    (void)DataGrid1->setScrollGroup(1, 1);
 }
 
 void Form12::DataGrid1_RowResize()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
@@ -49,6 +50,57 @@ public:
                 return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // The cell cursor (the grid's MarqueeStyle) marks the current cell in
+    // place of the view's focus rectangle: 1 a solid border round the cell,
+    // 2 the cell highlighted, 3 its row highlighted, 4 the row highlighted
+    // and the cell raised, 5 no mark at all.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        o.state &= ~QStyle::State_HasFocus;
+        const QModelIndex current = m_grid.selectionModel()->currentIndex();
+        const int style = m_grid.marqueeStyle();
+        const bool onRow = current.isValid() && index.row() == current.row();
+        const bool onCell = onRow && index.column() == current.column();
+        // A click selects its cell: what marks the current cell is the
+        // cursor, unless its whole row or column is selected. The view has
+        // filled a selected cell already; the cell's own fill goes over it.
+        QBrush fill;
+        if (onCell && (o.state & QStyle::State_Selected) && !m_grid.selectionModel()->isRowSelected(index.row())
+            && !m_grid.selectionModel()->isColumnSelected(index.column())) {
+            o.state &= ~QStyle::State_Selected;
+            fill = o.palette.base();
+        }
+        if ((style == 2 && onCell) || ((style == 3 || style == 4) && onRow))
+            o.state |= QStyle::State_Selected;
+        if (style == 4 && onCell) {
+            o.state &= ~QStyle::State_Selected;
+            fill = o.palette.button();
+            o.palette.setColor(QPalette::Text, o.palette.color(QPalette::ButtonText));
+        }
+        if (fill.style() != Qt::NoBrush)
+            painter->fillRect(option.rect, fill);
+        QStyledItemDelegate::paint(painter, o, index);
+        if (!onCell)
+            return;
+        const QRect r = option.rect;
+        painter->save();
+        if (style == 1) {
+            painter->setPen(QPen(option.palette.color(QPalette::WindowText), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(r.adjusted(1, 1, -1, -1));
+        } else if (style == 4) {
+            const QRect b = r.adjusted(0, 0, -1, -1);
+            painter->setPen(option.palette.color(QPalette::Light));
+            painter->drawLine(b.topLeft(), b.topRight());
+            painter->drawLine(b.topLeft(), b.bottomLeft());
+            painter->setPen(option.palette.color(QPalette::Dark));
+            painter->drawLine(b.bottomLeft(), b.bottomRight());
+            painter->drawLine(b.topRight(), b.bottomRight());
+        }
+        painter->restore();
     }
 
 private:
@@ -300,6 +352,13 @@ RecordGrid::RecordGrid(QWidget* parent) : QWidget(parent)
 
 RecordGrid::~RecordGrid() = default;
 
+void RecordGrid::setMarqueeStyle(int style)
+{
+    m_marqueeStyle = style;
+    for (GridView* v : m_views)
+        v->viewport()->update();
+}
+
 int RecordGrid::shiftSum(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
@@ -310,7 +369,7 @@ void RecordGrid::wireView(GridView* v)
     v->setModel(m_model);
     v->setSelectionModel(m_selection);
     applyLook(v);
-    connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordGrid::syncRows);
+    connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v](int value) { syncRows(v, value); });
     connect(v->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this, v](int col, int oldSize, int newSize) { onSectionResized(v, col, oldSize, newSize); });
     connect(v->verticalHeader(), &QHeaderView::sectionResized, this,
@@ -440,6 +499,10 @@ void RecordGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&
 {
     if (current.isValid() && previous.isValid() && current.row() == previous.row() && current.column() == previous.column())
         return;
+    // A cursor that marks the whole row repaints the rows it leaves and reaches.
+    if ((m_marqueeStyle == 3 || m_marqueeStyle == 4) && current.row() != previous.row())
+        for (GridView* v : m_views)
+            v->viewport()->update();
     const QVariant last = previous.isValid() ? QVariant(qint64(previous.row() + 1)) : QVariant();
     emit RowColChange(last, previous.isValid() ? previous.column() : -1);
 }
@@ -490,7 +553,12 @@ void RecordGrid::clearSelBookmarks()
 {
     m_selBookmarks.clear();
     m_selBefore.clear();
-    if (m_selection->selectedRows().isEmpty())
+    // Whole rows are selected when a range spans every column (asking for
+    // the selected rows themselves would visit every row of the table).
+    const int lastCol = m_model->columnCount() - 1;
+    const QItemSelection ranges = m_selection->selection();
+    if (std::none_of(ranges.begin(), ranges.end(),
+                     [lastCol](const QItemSelectionRange& r) { return r.left() == 0 && r.right() == lastCol; }))
         return;
     // Whole columns selected stay selected.
     const int first = selStartCol(), last = selEndCol();
@@ -607,6 +675,7 @@ void RecordGrid::addSplit(int at)
     m_splitter->insertWidget(at, v);
     m_views.insert(at, v);
     m_weights.insert(at, 1.0);
+    m_scrollGroups.insert(at, 1);
     wireView(v);
     // A new split shows the columns of its neighbour.
     if (GridView* other = m_views.value(at + 1, m_views.value(at - 1))) {
@@ -622,6 +691,7 @@ void RecordGrid::addSplit(int at)
     if (at <= m_currentSplit && m_views.size() > 1)
         ++m_currentSplit;
     applySplitSizes();
+    setScrollGroup(at, 1);
 }
 
 void RecordGrid::removeSplit(int at)
@@ -630,6 +700,7 @@ void RecordGrid::removeSplit(int at)
         return;
     GridView* v = m_views.takeAt(at);
     m_weights.removeAt(at);
+    m_scrollGroups.removeAt(at);
     // Out of the splitter at once; it stays the grid's child until it goes,
     // so it never outlives the grid it reports to.
     v->hide();
@@ -762,14 +833,34 @@ void RecordGrid::onRowResized(int oldSize, int newSize)
     emit RowResize(&cancel);
 }
 
-void RecordGrid::syncRows(int value)
+void RecordGrid::syncRows(GridView* source, int value)
 {
     if (m_syncing)
         return;
+    const int group = scrollGroup(int(m_views.indexOf(source)));
     m_syncing = true;
-    for (GridView* v : m_views)
-        v->verticalScrollBar()->setValue(value);
+    for (int i = 0; i < m_views.size(); ++i)
+        if (m_views[i] != source && scrollGroup(i) == group)
+            m_views[i]->verticalScrollBar()->setValue(value);
     m_syncing = false;
+}
+
+bool RecordGrid::setScrollGroup(int split, int group)
+{
+    if (split < 0 || split >= m_views.size())
+        return false;
+    m_scrollGroups[split] = group;
+    for (int i = 0; i < m_views.size(); ++i) {
+        if (i != split && scrollGroup(i) == group) {
+            GridView* v = m_views[split];
+            v->refreshGeometry();
+            m_syncing = true;
+            v->verticalScrollBar()->setValue(m_views[i]->verticalScrollBar()->value());
+            m_syncing = false;
+            break;
+        }
+    }
+    return true;
 }
 
 // ---- look --------------------------------------------------------------------------------

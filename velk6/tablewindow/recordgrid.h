@@ -5,6 +5,8 @@
 // empty and stays distinct from "" (kNullRole). The splits share the model,
 // the current cell and the selection, and keep their own left column, column
 // widths and hidden columns; a split's size is a weight (1 each by default).
+// Splits of one scroll group scroll their rows together; a new split is in
+// group 1, so until the program says otherwise every split scrolls as one.
 // Geometry the grid reports or takes is in twips.
 //
 // Events come in the grid's own order: KeyDown before the view acts on the
@@ -132,6 +134,9 @@ public:
     QString cellText(qint64 bookmark, int col) const;
     QVariant cellValue(qint64 bookmark, int col) const;
 
+    // The current cell and the selection the splits share.
+    QItemSelectionModel* selectionModel() const { return m_selection; }
+
     // ---- selected whole rows (SelBookmarks) ---------------------------------
     const QList<qint64>& selBookmarks() const { return m_selBookmarks; }
     void addSelBookmark(qint64 bookmark);
@@ -150,6 +155,10 @@ public:
     void removeSplit(int at);
     double splitSize(int i) const;
     void setSplitSize(int i, double weight);
+    // The split's scroll group; setting it on a split that does not exist
+    // fails. A split that joins a group takes the group's rows at once.
+    int scrollGroup(int split) const { return m_scrollGroups.value(split, 1); }
+    bool setScrollGroup(int split, int group);
     int leftCol(int split) const;
     void setLeftCol(int split, int col);
     double columnWidth(int split, int col) const;   // twips
@@ -177,9 +186,11 @@ public:
     QString caption() const;
     void setCaption(const QString& caption);
     QLabel* captionLabel() const { return m_caption; }
-    // The cell cursor's style (MarqueeStyle): 2 highlights the current cell.
+    // The cell cursor's style (MarqueeStyle): 1 a solid border round the
+    // current cell, 2 the cell highlighted, 3 its row highlighted, 4 the row
+    // highlighted and the cell raised, 5 no cursor.
     int marqueeStyle() const { return m_marqueeStyle; }
-    void setMarqueeStyle(int style) { m_marqueeStyle = style; }
+    void setMarqueeStyle(int style);
     // The grid's cells may be edited in place.
     void setAllowUpdate(bool on);
     // The first visible row and the number of rows shown.
@@ -262,7 +273,7 @@ private:
     void applyLook(GridView* v);
     void applyLookToAll();
     static void setRowsHeight(GridView* v, int px);
-    void syncRows(int value);
+    void syncRows(GridView* source, int value);
     void applySplitSizes();
 
     RecordModel* m_model = nullptr;
@@ -271,8 +282,10 @@ private:
     QSplitter* m_splitter = nullptr;
     QList<GridView*> m_views;
     QList<double> m_weights;
+    QList<int> m_scrollGroups;
     QList<qint64> m_selBookmarks;
     QList<qint64> m_selBefore;
+
     std::pair<int, int> m_colsBefore {-1, -1};
     bool m_headerSelecting = false;   // the last selection began on a column header
     bool columnsSelectable() const;

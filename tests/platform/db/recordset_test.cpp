@@ -358,6 +358,22 @@ TEST_F(RecordsetTest, ForEachRowGivesEveryRowOnceAsValueAtDoes)
         EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u',').toStdString();
         EXPECT_EQ(rs.forEachRow({99}, [](qint64, const QVariantList&) {}).error().number, 3265);
         rs.close();
+
+        // fields out of their order, one twice, beside an item that takes a
+        // parameter of its own
+        ASSERT_TRUE(rs.open("select 罐号 & ? as tag, 液位_m, 明细号 from 罐明细 where 明细号 <> ?", {"+", "B1-0002"},
+                            CursorType::Keyset, LockType::BatchOptimistic).ok());
+        mismatches.clear();
+        qint64 rows = 0;
+        ASSERT_TRUE(rs.forEachRow({2, 1, 2}, [&](qint64 bm, const QVariantList& v) {
+                          ++rows;
+                          const QVariant k = rs.valueAt(double(bm), 2).value(), level = rs.valueAt(double(bm), 1).value();
+                          if (v != QVariantList({k, level, k}) || k.isNull())
+                              mismatches << QString::number(bm);
+                      }).ok());
+        EXPECT_EQ(rows, rs.recordCount());
+        EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u',').toStdString();
+        rs.close();
         ASSERT_TRUE(d.conn.execute("delete from 罐明细 where 明细号 like 'B2-%'").ok());
     }
 }

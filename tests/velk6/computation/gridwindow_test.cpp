@@ -47,6 +47,22 @@ protected:
         insert(1, s("罐明细"), r.names, r.values);
     }
 
+    // A new document with the first and the last measurement of one batch,
+    // all batches shown, the last one current; nullptr when that failed.
+    tablewindow::Form12* showLastMeasurement()
+    {
+        tablewindow::Form12* w = newDocument();
+        if (!w)
+            return nullptr;
+        insertRecord(batch + s("-0001"), s("首次"), s("2024-6-1 6:00:00"));
+        insertRecord(key, s("末次"), s("2024-6-1 8:00:00"));
+        grids().查看表(-1);
+        const QStringList keys = shownKeys(w);
+        if (slot(1).currentTable != -1 || !w->DataGrid1->setBookmark(keys.indexOf(key) + 1) || w->currentKey() != key)
+            return nullptr;
+        return w;
+    }
+
     // The record as another connection reads it.
     QString column(const char* name)
     {
@@ -60,16 +76,7 @@ protected:
 
 TEST_F(ComputationInTheGridWindow, F5OnTheShownRecordReachesAnotherConnectionAtOnce)
 {
-    tablewindow::Form12* w = newDocument();
-    ASSERT_NE(w, nullptr);
-    insertRecord(batch + s("-0001"), s("首次"), s("2024-6-1 6:00:00"));
-    insertRecord(key, s("末次"), s("2024-6-1 8:00:00"));
-    grids().查看表(-1);
-    ASSERT_EQ(slot(1).currentTable, -1);
-    const QStringList keys = shownKeys(w);
-    ASSERT_TRUE(keys.contains(key)) << keys.join(u' ').toStdString();
-    ASSERT_TRUE(w->DataGrid1->setBookmark(keys.indexOf(key) + 1));
-    ASSERT_EQ(w->currentKey(), key);
+    ASSERT_NE(showLastMeasurement(), nullptr);
     EXPECT_EQ(column("标准体积_m3"), s(""));
 
     app->services.computation->computeRecord(s("当前方案"), 0);
@@ -80,4 +87,58 @@ TEST_F(ComputationInTheGridWindow, F5OnTheShownRecordReachesAnotherConnectionAtO
     EXPECT_FALSE(column("表载体积_m3").isEmpty());
     EXPECT_FALSE(column("标准体积_m3").isEmpty());
     EXPECT_EQ(app->docTable.current().mainBatch, batch);
+}
+
+// 设备信息 of the window's record information panel: the current record's
+// vessel number, then the filing data of the vessel looked up last, its line
+// feeds removed.
+TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesselLookedUpLast)
+{
+    tablewindow::Form12* w = showLastMeasurement();
+    ASSERT_NE(w, nullptr);
+    auto* host = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
+    ASSERT_NE(host, nullptr);
+    auto deviceLine = [&] {
+        w->Command1_Click(4);
+        const int n = w->List1->count();
+        return n >= 2 ? w->List1->item(n - 2)->text() : QString();   // the separator follows it
+    };
+
+    // nothing looked up yet: the vessel number alone
+    EXPECT_EQ(host->tankFilingText(), s(""));
+    EXPECT_TRUE(deviceLine().startsWith(s("1#罐："))) << deviceLine().toStdString();
+
+    // the record's computation looks its tank up
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    const QString filing = host->tankFilingText();
+    ASSERT_TRUE(filing.contains(s("\n\n总容量　　：　"))) << filing.toStdString();
+    EXPECT_FALSE(filing.contains(s("☆错误☆"))) << filing.toStdString();
+    QString flat = filing;
+    flat.remove(QChar(10));
+    EXPECT_TRUE(deviceLine().startsWith(s("1#罐：") + flat)) << deviceLine().toStdString();
+
+    struct Case {
+        int index;
+        QString name, date;
+        QString startsWith;   // of the filing text; empty: as it was
+    } cases[] = {
+        {1, s(" 1#罐 "), s("2024-6-1"), filing.left(20)},
+        {1, s("9#罐"), s(""), QString()},   // a tank the database does not hold: its Abstract says so
+        {2, s("3"), s(""), s("表号　：　3　　　　　　　　☆错误☆\n\n这个表号没有容积表")},
+        {3, s("1#罐"), s("2024-6-1"), QString()},
+        {0, s("1#罐"), s("2024-6-1"), QString()},
+    };
+    for (const Case& c : cases) {
+        const QString before = host->tankFilingText();
+        host->tankVolume(c.index, c.name, c.date);
+        const QString now = host->tankFilingText();
+        if (c.index == 1 || c.index == 2)
+            EXPECT_TRUE(c.startsWith.isEmpty() ? now != before : now.startsWith(c.startsWith))
+                << c.index << " " << now.toStdString();
+        else
+            EXPECT_EQ(now, before) << c.index;
+    }
+    // the last look-up is what the panel shows
+    host->tankVolume(2, s("3"), QString());
+    EXPECT_TRUE(deviceLine().startsWith(s("1#罐：表号　：　3　　　　　　　　☆错误☆这个表号没有容积表"))) << deviceLine().toStdString();
 }

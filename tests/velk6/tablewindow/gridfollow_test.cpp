@@ -241,6 +241,47 @@ TEST_F(GridWork, ColumnAndRowSizesFollowAndAreRemembered)
     EXPECT_EQ(g->headLines(), 1);
 }
 
+TEST_F(GridWork, AfterAColumnResizeTheFirstSplitScrollsItsRowsAlone)
+{
+    Form12* w = detailView(80);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    // a resize with one split: the second split's group is skipped
+    g->split(0)->setColumnWidth(2, 70);
+    EXPECT_EQ(g->scrollGroup(0), 0);
+    g->addSplit(1);
+    g->addSplit(2);
+    g->resize(900, 300);
+    for (int i = 0; i < 3; ++i)
+        g->split(i)->refreshGeometry();
+    auto rows = [&] {
+        QList<int> v;
+        for (int i = 0; i < 3; ++i)
+            v << g->split(i)->verticalScrollBar()->value();
+        return v;
+    };
+    // new splits share group 1 and take its rows
+    g->split(1)->verticalScrollBar()->setValue(12);
+    EXPECT_EQ(rows(), QList<int>({0, 12, 12}));
+    g->split(0)->verticalScrollBar()->setValue(5);
+    EXPECT_EQ(rows(), QList<int>({5, 12, 12}));
+
+    // every split in one group scrolls as one
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(g->setScrollGroup(i, 1));
+    EXPECT_EQ(rows(), QList<int>({12, 12, 12}));
+    g->split(2)->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(rows(), QList<int>({30, 30, 30}));
+
+    // a column resize puts split 0 in a group of its own, split 1 in group 1
+    g->split(1)->setColumnWidth(3, 90);
+    EXPECT_EQ(QList<int>({g->scrollGroup(0), g->scrollGroup(1), g->scrollGroup(2)}), QList<int>({0, 1, 1}));
+    g->split(0)->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(rows(), QList<int>({3, 30, 30}));
+    g->split(2)->verticalScrollBar()->setValue(20);
+    EXPECT_EQ(rows(), QList<int>({3, 20, 20}));
+    EXPECT_FALSE(g->setScrollGroup(3, 1));
+}
+
 TEST_F(GridWork, CancellingTheFilterResetsOnlyTheModeOfTheShownKind)
 {
     Form12* w = detailView(3);

@@ -426,6 +426,55 @@ TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
 
 // ---- view commands ------------------------------------------------------------------------------
 
+// What each cursor style paints, with the current cell at row 3 of 品名
+// (selected by its click): inside the cell right of its text, on its top
+// edge, and inside the next cell of its row; P the look of a plain cell, H
+// the selection's highlight, O anything else.
+TEST_F(Commands, TheCursorStyleDecidesHowTheCurrentCellAndItsRowLook)
+{
+    Form12* w = tankRows();
+    app->mainWindow().show();
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    g->split(0)->setColumnWidth(kProduct, 160);
+    g->split(0)->setColumnWidth(kLevel, 160);
+    at(w, 3, kProduct);
+    g->clearSelBookmarks();
+    g->split(0)->selectionModel()->select(g->model()->index(2, kProduct), QItemSelectionModel::ClearAndSelect);
+    const QPalette pal = g->split(0)->palette();
+    auto looks = [&] {
+        const QImage img = g->split(0)->viewport()->grab().toImage();
+        auto at = [&](int row, int col, bool edge) {
+            const QRect r = g->split(0)->visualRect(g->model()->index(row, col));
+            return edge ? img.pixel(r.center().x() + 40, r.top() + 1) : img.pixel(r.right() - 6, r.center().y());
+        };
+        const QRgb plain = at(4, kLevel, false);
+        auto kind = [&](QRgb c) {
+            if (c == plain)
+                return 'P';
+            if (c == pal.color(QPalette::Active, QPalette::Highlight).rgb()
+                || c == pal.color(QPalette::Inactive, QPalette::Highlight).rgb())
+                return 'H';
+            return 'O';
+        };
+        return QString(QLatin1Char(kind(at(2, kProduct, false)))) + QLatin1Char(kind(at(2, kProduct, true)))
+               + QLatin1Char(kind(at(2, kLevel, false))) + QLatin1Char(kind(at(0, kProduct, false)));
+    };
+    const QList<std::pair<int, QString>> cases {
+        {1, "POPP"},   // a solid border round the cell, nothing filled
+        {2, "HHPP"},   // the cell filled
+        {3, "HHHP"},   // the row filled, the cell with it
+        {4, "OOHP"},   // the row filled, the cell raised
+        {5, "PPPP"},   // no cursor: the click's own selection does not show either
+    };
+    for (const auto& [style, expected] : cases) {
+        g->setMarqueeStyle(style);
+        EXPECT_EQ(looks(), expected) << style;
+    }
+    // a whole row selected keeps its highlight under every cursor
+    g->addSelBookmark(3);
+    EXPECT_EQ(looks(), "HHHP");
+}
+
 TEST_F(Commands, ViewCommandsCycleTheCursorSplitThePanesAndToggleThePanel)
 {
     Form12* w = tankRows();
