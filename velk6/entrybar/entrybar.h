@@ -7,6 +7,7 @@
 #include "velk6/entrybar/entrycellrouter.h"
 #include "velk6/shell/services.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ public:
     void refreshListing(const QString& tableName, int kind) override;
     int focusedCell() const override { return m_focusedCell; }
     void focusCell(int item) override;
-    void setCellEvents(EntryCellEvents* events) override { m_router.setEvents(events); }
+    void setCellEvents(EntryCellEvents* events) override;
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;
@@ -82,6 +83,9 @@ public:
 
     // The commands of the bar's menus (entrybarcommands.cpp).
     void connectMenu() override;
+    // The menu items of the memory-list groups, handed to the installed cell
+    // events; without them the items keep no command and stay disabled.
+    void connectCellCommands();
     void addListLoad();
     void setListingShape(int mode);
     void fontSizeCommand();
@@ -101,6 +105,16 @@ public:
     void addListingItem(int column, int item, int span);
     void cancelListingItem(int item, bool quiet);
 
+    // The balloon tips of the vessel: the filing summary on the vessel-number
+    // cell (balloon 4) and the floating-roof warning on the roof cell (balloon 5).
+    void showFilingTip();
+    void floatingRoofTip(const QString& tankNumberText, const QString& levelText);
+    // tankVolume: index 1 selects tank `name` (empty: the vessel-number
+    // cell's text) on the capacity-table object for the date ("yyyy-m-d",
+    // today when empty); index 2 loads compartment table `name` of the
+    // current record's vehicle.
+    void tankVolume(int index, const QString& name, const QString& dateText);
+
     // Marks the active document modified and copies the options into its window.
     void documentChanged();
     Questions questions();
@@ -113,7 +127,8 @@ private:
     bool refuseLocked(const QString& action);
     void showLocked(bool on);
     void refreshSteps(const QString& tableName, int kind);
-    AutoInputSource autoInputSource();
+    AutoInputSource autoInputSource(const QString& head);
+    QString cellText(int item);
 
     Velk6App& m_app;
     QPointer<EntryBarItems> m_items;
@@ -131,8 +146,11 @@ private:
         int current = 0;
         QStringList texts;
     } m_columnTexts;
+    // The rows that can complete the text typed, read for each key.
+    QHash<int, QString> m_candidates;
     int m_activeSlot = 0;         // the window activated last
     bool m_menusConnected = false;
+    bool m_cellCommandsConnected = false;
 };
 
 // Installs the entry bar into the application's services and hands its
