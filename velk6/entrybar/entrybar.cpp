@@ -385,6 +385,7 @@ void EntryBar::documentClosing(int s)
 void EntryBar::refreshListing(const QString& tableName, int kindArg)
 {
     m_columnTexts.valid = false;
+    m_candidates.valid = false;
     attempt([&] { refreshSteps(tableName, kindArg); });
 }
 
@@ -872,34 +873,44 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
     const int s = slot();
     db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
     const int column = m_app.focus.currentColumn;
-    const auto positions = rs && rs->isOpen() ? rs->positionsStartingWith(column, head)
-                                              : db::Result<QList<qint64>>(QList<qint64>());
-    if (rs && rs->isOpen() && positions) {
+    if (rs && rs->isOpen()) {
+        src.recordCount = int(rs->recordCount());
+        src.currentPosition = int(rs->bookmark());
         // Only the rows whose text begins with what was typed can complete
-        // it: the table names them, and only those are read.
-        src.recordCount = int(rs->recordCount());
-        src.currentPosition = int(rs->bookmark());
-        m_candidates.clear();
-        for (const qint64 p : positions.value())
-            if (const auto v = rs->valueAt(double(p), column); v)
-                m_candidates.insert(int(p), db::value::vbText(v.value()));
-        src.columnText = [this](int p) { return m_candidates.value(p); };
-    } else if (rs && rs->isOpen()) {
-        src.recordCount = int(rs->recordCount());
-        src.currentPosition = int(rs->bookmark());
-        // The column is read once while one record stays current: the keys
-        // typed into a cell search the same texts (the current record, the
-        // one being typed, is never offered).
-        ColumnTexts& c = m_columnTexts;
-        if (!c.valid || c.recordSet != rs || c.source != rs->source() || c.column != column ||
-            c.count != src.recordCount || c.current != src.currentPosition) {
-            c = ColumnTexts{true, rs, rs->source(), column, src.recordCount, src.currentPosition, {}};
-            const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
-            c.texts.reserve(values.size());
-            for (const QVariant& v : values)
-                c.texts << db::value::vbText(v);
+        // it: the table names them and only those are read. While one record
+        // stays current, a longer text is completed from the rows found for
+        // the shorter one.
+        Candidates& c = m_candidates;
+        const bool sameRecord = c.valid && c.recordSet == rs && c.source == rs->source() && c.column == column &&
+                                c.count == src.recordCount && c.current == src.currentPosition;
+        if (sameRecord && !c.head.isEmpty() && head.startsWith(c.head)) {
+            for (auto it = c.texts.begin(); it != c.texts.end();)
+                it = it->startsWith(head) ? std::next(it) : c.texts.erase(it);
+            c.head = head;
+        } else if (const auto positions = rs->positionsStartingWith(column, head); positions) {
+            c = Candidates{true, rs, rs->source(), column, src.recordCount, src.currentPosition, head, {}};
+            for (const qint64 p : positions.value())
+                if (const auto v = rs->valueAt(double(p), column); v)
+                    c.texts.insert(int(p), db::value::vbText(v.value()));
+        } else {
+            c.valid = false;
         }
-        src.columnText = [&c](int p) { return p >= 1 && p <= c.texts.size() ? c.texts.at(p - 1) : QString(); };
+        if (c.valid) {
+            src.columnText = [&c](int p) { return c.texts.value(p); };
+        } else {
+            // A column the table cannot search (times, numbers, expressions)
+            // is read once while one record stays current.
+            ColumnTexts& t = m_columnTexts;
+            if (!t.valid || t.recordSet != rs || t.source != rs->source() || t.column != column ||
+                t.count != src.recordCount || t.current != src.currentPosition) {
+                t = ColumnTexts{true, rs, rs->source(), column, src.recordCount, src.currentPosition, {}};
+                const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
+                t.texts.reserve(values.size());
+                for (const QVariant& v : values)
+                    t.texts << db::value::vbText(v);
+            }
+            src.columnText = [&t](int p) { return p >= 1 && p <= t.texts.size() ? t.texts.at(p - 1) : QString(); };
+        }
     }
     if (m_app.hasMainWindow())
         for (int i = 0; i < m_app.mainWindow().Combo1->count(); ++i)

@@ -146,8 +146,17 @@ private:
         int current = 0;
         QStringList texts;
     } m_columnTexts;
-    // The rows that can complete the text typed, read for each key.
-    QHash<int, QString> m_candidates;
+    // The rows that can complete the text typed (head), by position.
+    struct Candidates {
+        bool valid = false;
+        const void* recordSet = nullptr;
+        QString source;
+        int column = 0;
+        int count = 0;
+        int current = 0;
+        QString head;
+        QHash<int, QString> texts;
+    } m_candidates;
     int m_activeSlot = 0;         // the window activated last
     bool m_menusConnected = false;
     bool m_cellCommandsConnected = false;

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -418,6 +419,52 @@ TEST_F(Bar, VesselTipsFollowTheRecordAndLeaveWithTheirItems)
     bar().enterFillToggle();
     EXPECT_TRUE(on);
     EXPECT_EQ(fill->closes, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Completion in a cell from the rows of the grid's column: from the last row
+// upwards, letter case counting, never the current record's own text, each
+// call going on above the previous find.
+TEST_F(Bar, CompletionOffersTheColumnsEarlierTextsInTurn)
+{
+    tankDocument();
+    db::Recordset* rs = app->services.grid->recordSet(1);
+    ASSERT_TRUE(rs);
+    for (const char* tank : {"T12", "t13", "T14"})
+        insert(1, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("罐号")},
+               {B1 + QStringLiteral("-") + QString::fromUtf8(tank), QString::fromUtf8(tank)});
+    grids().查看表(-1);
+    rs = app->services.grid->recordSet(1);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->recordCount(), 4);
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->setValue(QStringLiteral("罐号"), QStringLiteral("T10")));   // the current record's own text
+    const int column = int(rs->fieldNames().indexOf(QStringLiteral("罐号")));
+    bar().addListingItem(column, 2, 0);
+    app->options.optionFlags[27] = true;
+    app->focus.currentColumn = column;
+    app->mainWindow().Combo1->clear();
+    QLineEdit* c = cell(2);
+    auto type = [&](const QString& typed) {
+        c->setText(typed);
+        c->setCursorPosition(int(typed.size()));
+        bar().textAutoInput(c);
+        return c->text();
+    };
+    bar().state().autoInputPosition = 0;
+    QStringList offered;
+    for (int i = 0; i < 3; ++i)
+        offered << type(QStringLiteral("T1"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("T14"), QStringLiteral("T12"), QStringLiteral("T14")}));
+    EXPECT_EQ(c->selectedText(), QStringLiteral("4"));
+    bar().state().autoInputPosition = 0;
+    EXPECT_EQ(type(QStringLiteral("T12")), QStringLiteral("T12"));   // more typed: from the rows found before
+    EXPECT_EQ(type(QStringLiteral("t")), QStringLiteral("t13"));
+    EXPECT_EQ(type(QStringLiteral("T10")), QStringLiteral("T10"));   // never the record being typed
+    EXPECT_EQ(c->selectedText(), QString());
 }
 
 } // namespace
