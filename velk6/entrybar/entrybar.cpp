@@ -880,15 +880,14 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
         // it: the table names them and only those are read. While one record
         // stays current, a longer text is completed from the rows found for
         // the shorter one.
+        const ReadFor at{rs, rs->source(), column, src.recordCount, src.currentPosition};
         Candidates& c = m_candidates;
-        const bool sameRecord = c.valid && c.recordSet == rs && c.source == rs->source() && c.column == column &&
-                                c.count == src.recordCount && c.current == src.currentPosition;
-        if (sameRecord && !c.head.isEmpty() && head.startsWith(c.head)) {
+        if (c.valid && c.at == at && !c.head.isEmpty() && head.startsWith(c.head)) {
             for (auto it = c.texts.begin(); it != c.texts.end();)
                 it = it->startsWith(head) ? std::next(it) : c.texts.erase(it);
             c.head = head;
         } else if (const auto positions = rs->positionsStartingWith(column, head); positions) {
-            c = Candidates{true, rs, rs->source(), column, src.recordCount, src.currentPosition, head, {}};
+            c = Candidates{true, at, head, {}};
             for (const qint64 p : positions.value())
                 if (const auto v = rs->valueAt(double(p), column); v)
                     c.texts.insert(int(p), db::value::vbText(v.value()));
@@ -901,9 +900,8 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
             // A column the table cannot search (times, numbers, expressions)
             // is read once while one record stays current.
             ColumnTexts& t = m_columnTexts;
-            if (!t.valid || t.recordSet != rs || t.source != rs->source() || t.column != column ||
-                t.count != src.recordCount || t.current != src.currentPosition) {
-                t = ColumnTexts{true, rs, rs->source(), column, src.recordCount, src.currentPosition, {}};
+            if (!t.valid || !(t.at == at)) {
+                t = ColumnTexts{true, at, {}};
                 const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
                 t.texts.reserve(values.size());
                 for (const QVariant& v : values)

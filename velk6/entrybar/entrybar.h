@@ -136,24 +136,25 @@ private:
     std::unique_ptr<FunctionItems> m_functionItems;
     int m_focusedCell = 0;
     int m_fieldMenuKind = 0;
-    // The texts of the column completion searches, read for one current record.
-    struct ColumnTexts {
-        bool valid = false;
+    // The record set, column and current record a completion read for.
+    struct ReadFor {
         const void* recordSet = nullptr;
         QString source;
         int column = 0;
         int count = 0;
         int current = 0;
+        bool operator==(const ReadFor&) const = default;
+    };
+    // The texts of the column completion searches, read for one current record.
+    struct ColumnTexts {
+        bool valid = false;
+        ReadFor at;
         QStringList texts;
     } m_columnTexts;
     // The rows that can complete the text typed (head), by position.
     struct Candidates {
         bool valid = false;
-        const void* recordSet = nullptr;
-        QString source;
-        int column = 0;
-        int count = 0;
-        int current = 0;
+        ReadFor at;
         QString head;
         QHash<int, QString> texts;
     } m_candidates;
