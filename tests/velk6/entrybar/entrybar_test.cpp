@@ -399,6 +399,7 @@ TEST_F(Bar, VesselTipsFollowTheRecordAndLeaveWithTheirItems)
     EXPECT_EQ(tips[5]->control(), cell(3));
     EXPECT_EQ(tips[5]->Title, QStringLiteral("浮顶落底！"));
     EXPECT_EQ(cell(3)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    grab(QStringLiteral("vessel-tips"));
 
     // Taking an item off takes its tip down.
     bar().cancelListingItem(3, true);
