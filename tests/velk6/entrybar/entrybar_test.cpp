@@ -330,7 +330,8 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
     rec.seen.clear();
     app->focus.editOrigin = -2;
     velk6::refreshCommands();
-    for (int i : {1, 3, 0})
+    ASSERT_FALSE(form.Label4[2]->isEnabled());   // ＝ waits for an entry cell
+    for (int i : {1, 3, 2, 0})
         QTest::mouseClick(form.Label4[std::size_t(i)], Qt::LeftButton);
     EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("button 1"), QStringLiteral("button 3"), QStringLiteral("button 0")}));
 
