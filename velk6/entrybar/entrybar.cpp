@@ -121,7 +121,10 @@ void applySchemeReadBack(const SchemeReadBack& r, OptionStore& o)
 
 } // namespace
 
-EntryBar::EntryBar(Velk6App& app) : m_app(app) {}
+EntryBar::EntryBar(Velk6App& app) : m_app(app)
+{
+    m_router.eventsInstalled = [this] { connectCellCommands(); };
+}
 
 EntryBar::~EntryBar() = default;
 

@@ -44,7 +44,7 @@ public:
     void refreshListing(const QString& tableName, int kind) override;
     int focusedCell() const override { return m_focusedCell; }
     void focusCell(int item) override;
-    void setCellEvents(EntryCellEvents* events) override;
+    void setCellEvents(EntryCellEvents* events) override { m_router.setEvents(events); }
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;

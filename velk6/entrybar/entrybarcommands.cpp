@@ -42,12 +42,6 @@ struct Twin {
 
 } // namespace
 
-void EntryBar::setCellEvents(EntryCellEvents* events)
-{
-    m_router.setEvents(events);
-    connectCellCommands();
-}
-
 void EntryBar::connectCellCommands()
 {
     if (m_cellCommandsConnected || !m_router.hasEvents() || !m_app.hasMainWindow())

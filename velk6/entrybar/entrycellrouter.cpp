@@ -97,7 +97,12 @@ double twipsOf(qreal px) { return px * winui::twipsPerPixel; }
 
 EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent) {}
 
-void EntryCellRouter::setEvents(EntryCellEvents* events) { m_events = events; }
+void EntryCellRouter::setEvents(EntryCellEvents* events)
+{
+    m_events = events;
+    if (m_events && eventsInstalled)
+        eventsInstalled();
+}
 
 void EntryCellRouter::wire(QWidget* widget, Control control, int index)
 {

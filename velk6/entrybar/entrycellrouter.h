@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
     void setEvents(EntryCellEvents* events);
     EntryCellEvents& events() const { return m_events ? *m_events : m_none; }
     bool hasEvents() const { return m_events != nullptr; }
+    // Runs after a handler was installed (the commands that need one).
+    std::function<void()> eventsInstalled;
 
     // Routes the control's events as `control`(index). Text1's change event
     // is delivered by the entry bar items (it depends on listingRebuilding).
