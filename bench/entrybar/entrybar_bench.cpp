@@ -2,9 +2,11 @@
 // 9 x 11 bar (every column bound, 6 custom functions) against reading the
 // same fields of the current record through the record-set layer;
 // layoutListing mode 0 of the 99 items; textAutoInput with no match over the
-// column and a memory list of 200 entries.
+// column and a memory list of 200 entries, its first key after a record
+// change beside reading the whole column as texts.
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -235,6 +237,27 @@ void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
     f.editOrigin = 1;
 }
 BENCHMARK(BM_KeyInTankCellThroughTheWindow)->Unit(benchmark::kMillisecond);
+
+// Beside it, what the first key cost while the completion read the whole
+// column as texts: every row of 罐号 through the record-set layer.
+void BM_ReadWholeColumnAsTexts(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    World& w = world();
+    db::Recordset* rs = w.app->services.grid->recordSet(w.window->slotNumber());
+    qsizetype n = 0;
+    for (auto _ : state) {
+        const QVariantList values = rs->columnValues(3).valueOr(QVariantList());
+        QStringList texts;
+        texts.reserve(values.size());
+        for (const QVariant& v : values)
+            texts << db::value::vbText(v);
+        benchmark::DoNotOptimize(n = texts.size());
+    }
+    state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ReadWholeColumnAsTexts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

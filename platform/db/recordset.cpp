@@ -1045,6 +1045,46 @@ Result<QVariantList> Recordset::columnValues(int index)
     return out;
 }
 
+Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString& prefix)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    if (index < 0 || index >= d->tr.columns.size())
+        return Error::make(err::ItemNotFound);
+    const jet::ResultColumn& column = d->tr.columns[index];
+    const bool text = column.known && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
+    if (!d->keyed || !text || column.table.isEmpty() || column.storedName.isEmpty())
+        return Error::make(err::NotSupported);
+    QList<qint64> out;
+    if (prefix.isEmpty())
+        return out;
+    const QString sql = QStringLiteral("SELECT rowid FROM ") + quoteName(column.table) + QStringLiteral(" WHERE substr(") +
+                        quoteName(column.storedName) + QStringLiteral(", 1, length(?1)) = ?1 COLLATE BINARY");
+    auto p = d->c().prepare(sql);
+    if (!p)
+        return p.error();
+    StatementGuard g(p.value());
+    bindValue(g.get(), 1, prefix);
+    QSet<qint64> matching;
+    int rc;
+    while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
+        matching.insert(sqlite3_column_int64(g.get(), 0));
+    if (rc != SQLITE_DONE)
+        return d->c().lastError(rc, sql);
+    const qint64 n = d->count();
+    for (qint64 pos = 0; pos < n; ++pos) {
+        const qint64 key = d->keys[size_t(pos)];
+        const bool plain = key > 0 && !(pos == d->pos && d->edits.contains(index)) && !d->pending.count(key);
+        if (plain) {
+            if (matching.contains(key))
+                out << pos + 1;
+        } else if (auto v = d->valueAt(pos, index, pos == d->pos); v && value::vbText(v.value()).startsWith(prefix)) {
+            out << pos + 1;
+        }
+    }
+    return out;
+}
+
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }
 QString Recordset::text(int index) const { return value::vbText(value(index)); }
 

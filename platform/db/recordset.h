@@ -155,6 +155,12 @@ public:
     // valueAt of field index for every row in order (element 0 = bookmark 1),
     // read at once: a plain column of a keyed set in one pass over its table.
     Result<QVariantList> columnValues(int index);
+    // The positions (from 1, ascending) of the rows whose field index, as
+    // text, begins with prefix (letter case counts; Null never does), found
+    // by one query on the table: only for a text column of a keyed set that
+    // names its table's column (else NotSupported, and the caller reads the
+    // column). The current row's edit and pending rows count as valueAt gives them.
+    Result<QList<qint64>> positionsStartingWith(int index, const QString& prefix);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

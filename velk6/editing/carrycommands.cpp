@@ -66,6 +66,30 @@ db::Status RecordEditing::putValue(tablewindow::Form12& w, const QString& field,
     return {};
 }
 
+db::Connection& RecordEditing::fillConnection(const documents::DocSlot& slot, db::Status& status)
+{
+    // Only the window it was opened for may reuse it: a working copy's name
+    // is given again to the next document opened in its slot.
+    if (!m_fillConnection.isOpen() || !m_fillWindow || m_fillWindow != slot.window || m_fillPath != slot.workPath) {
+        closeFillConnection();
+        status = m_fillConnection.open(slot.workPath, db::Connection::Mode::ReadOnly);
+        if (status) {
+            m_fillWindow = slot.window;
+            m_fillPath = slot.workPath;
+        }
+    }
+    return m_fillConnection;
+}
+
+void RecordEditing::closeFillConnection()
+{
+    m_fillConnection.close();
+    m_fillWindow = nullptr;
+    m_fillPath.clear();
+}
+
+bool RecordEditing::fillConnectionOpen() const { return m_fillConnection.isOpen(); }
+
 void RecordEditing::carryForward(int item, bool currentBatchOnly)
 {
     tablewindow::Form12* w = activeWindow();
@@ -86,16 +110,21 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
         q.compartment = rs->text(QStringLiteral("表号／舱号"));
     if (currentBatchOnly)
         q.batch = s.mainBatch;
-    // The reading connection is closed when this returns, whatever happened.
-    db::Connection conn;
-    if (db::Status st = conn.open(s.workPath, db::Connection::Mode::ReadOnly); !st) {
-        carryMessage(QStringLiteral("错误：") + st.error().description);
-        return;
-    }
-
     if (item == 0) {
+        // The reading connection is closed when this returns, whatever happened.
+        db::Connection conn;
+        if (db::Status st = conn.open(s.workPath, db::Connection::Mode::ReadOnly); !st) {
+            carryMessage(QStringLiteral("错误：") + st.error().description);
+            return;
+        }
         const QString field = rs->fieldNames().value(m_app.focus.currentColumn);
         interactiveCarry(*w, conn, q, field);
+        return;
+    }
+    db::Status opened;
+    db::Connection& conn = fillConnection(s, opened);
+    if (!opened) {
+        carryMessage(QStringLiteral("错误：") + opened.error().description);
         return;
     }
 

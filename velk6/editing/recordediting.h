@@ -14,16 +14,15 @@
 // Everything runs on the user-interface thread on the slot of the active
 // document window. The entry cells are reached by their control names
 // ("Text1(3)") on the main window.
+#include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "velk6/shell/services.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class QWidget;
-
-namespace db {
-class Connection;
-}
 
 namespace documents {
 struct DocSlot;
@@ -49,6 +48,8 @@ public:
     int addRecord(int waitForUpdate, bool numberSummary) override;
     std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key) override;
     void carryForward(int item, bool currentBatchOnly) override;
+    void closeFillConnection() override;
+    bool fillConnectionOpen() const;
     void fillDown() override;
     void connectMenu() override;
 
@@ -78,8 +79,15 @@ private:
     void carryMessage(const QString& text);
     void interactiveCarry(tablewindow::Form12& w, const db::Connection& conn, const CarryQuery& q, const QString& field);
 
+    // The connection of the automatic fill on the working copy of the
+    // document window it was opened for, kept for the next fill.
+    db::Connection& fillConnection(const documents::DocSlot& slot, db::Status& status);
+
     velk6::Velk6App& m_app;
     bool m_menusConnected = false;
+    db::Connection m_fillConnection;
+    QPointer<QWidget> m_fillWindow;
+    QString m_fillPath;
 };
 
 // Puts record editing into the application's services.

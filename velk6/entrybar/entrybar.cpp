@@ -13,9 +13,11 @@
 #include "velk6/computation/appcalculation.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
+#include "velk6/computation/vesselstate.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/messagelist.h"
+#include "velk6/shell/capacitytables.h"
 #include "velk6/shell/velk6app.h"
 
 #include "common/msgbox.h"
@@ -23,12 +25,15 @@
 #include "platform/db/recordset.h"
 #include "platform/text/vberror.h"
 #include "platform/winui/keystate.h"
+#include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,6 +62,32 @@ void attempt(F&& f)
 }
 
 QString tr8(const char* s) { return QString::fromUtf8(s); }
+
+// Grip Label3(index) as one of the two thin lines at its bar's left edge.
+void placeGripLine(QLabel* line, int index, int height)
+{
+    if (!line)
+        return;
+    line->setFrameStyle(QFrame::VLine | QFrame::Raised);
+    line->setCursor(Qt::SizeAllCursor);
+    line->setGeometry(index % 2 == 0 ? 1 : 4, 1, 2, height);
+    line->raise();
+}
+
+// The caption in front of the memory list ends where the list begins: its
+// font shrinks (down to 7 points) until the longest of its texts fits.
+void fitMemoryListCaption(QLabel* caption, int listLeft)
+{
+    if (!caption)
+        return;
+    const QString longest = QString::fromUtf8("录入内容替换：");
+    QFont f = caption->font();
+    const int room = listLeft - caption->x() - 2;
+    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(longest) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    caption->setFont(f);
+    caption->resize(std::max(room, 1), QFontMetrics(f).height() + 2);
+}
 
 // A left click on a label.
 class ClickFilter : public QObject {
@@ -90,7 +121,10 @@ void applySchemeReadBack(const SchemeReadBack& r, OptionStore& o)
 
 } // namespace
 
-EntryBar::EntryBar(Velk6App& app) : m_app(app) {}
+EntryBar::EntryBar(Velk6App& app) : m_app(app)
+{
+    m_router.eventsInstalled = [this] { connectCellCommands(); };
+}
 
 EntryBar::~EntryBar() = default;
 
@@ -158,8 +192,33 @@ EntryBarItems& EntryBar::items()
     m_router.wire(form.Label5, C::Label5);
     for (int i = 0; i < 4; ++i)
         m_router.wire(form.Label2[std::size_t(i)], C::Label2, i);
-    for (int i = 2; i < 6; ++i)
+    for (int i = 0; i < 6; ++i)
         m_router.wire(form.Label3[std::size_t(i)], C::Label3, i);
+    for (int i = 0; i < 4; ++i)
+        m_router.wire(form.Label4[std::size_t(i)], C::Label4, i);
+    for (int i = 0; i < 5; ++i)
+        m_router.wire(form.Option1[std::size_t(i)], C::Option1, i);
+    m_router.wire(form.Check1, C::Check1);
+    // The fixed look of the edit bar's buttons, toggle and handle.
+    struct Button {
+        QColor colour;
+        const char* tip;
+    };
+    const Button buttons[4] = {{QColor(255, 0, 0), "取消"}, {QColor(0, 128, 0), "确定"}, {QColor(0, 0, 255), "插入函数"},
+                               {QColor(0, 0, 0), "换行"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QLabel* b = form.Label4[i];
+        QPalette p = b->palette();
+        p.setColor(QPalette::WindowText, buttons[i].colour);
+        b->setPalette(p);
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        b->setToolTip(tr8(buttons[i].tip));
+    }
+    form.Label5->setToolTip(tr8("自动高度（录入栏禁拖）"));
+    form.Label2[3]->setToolTip(tr8("拖动可调整编辑框大小(快捷键：在编辑框中按Ctrl+Up、Ctrl+Down)"));
+    form.Label2[3]->setCursor(Qt::SizeVerCursor);
     // The lock mark: the frowning face of the symbol font, in red.
     QLabel* mark = form.LabelLock;
     mark->setText(QString(QChar(0x2639)));
@@ -253,7 +312,7 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
     const int grip = EntryBarItems::toPixels(g.gripHeight);
     for (int i : {4, 5})
         if (QLabel* line = form.Label3[std::size_t(i)])
-            line->resize(line->width(), std::max(grip, 1));
+            placeGripLine(line, i, std::max(grip, 1));
     if (!noRefresh && slot() > 0)
         refreshListing(m_app.docTable.slot(slot()).tableName, m_app.docTable.slot(slot()).currentTable);
     return st.itemCount();
@@ -329,6 +388,7 @@ void EntryBar::documentClosing(int s)
 void EntryBar::refreshListing(const QString& tableName, int kindArg)
 {
     m_columnTexts.valid = false;
+    m_candidates.valid = false;
     attempt([&] { refreshSteps(tableName, kindArg); });
 }
 
@@ -440,7 +500,8 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
             it.label(item)->setPalette(p);
         }
     });
-    // 9 and 11. The balloon tips are shown by the entry cells' change handling.
+    // 9. Floating roof.
+    attempt([&] { floatingRoofTip(cellText(st.fieldSlots.value(15)), cellText(st.fieldSlots.value(0))); });
     // 10. Re-check of the key measurement items without marking the document.
     attempt([&] {
         const bool modified = d.modified;
@@ -454,6 +515,8 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
         st.listingRebuilding = rebuilding;
         d.modified = modified;
     });
+    // 11. Filing tip.
+    attempt([&] { showFilingTip(); });
     // 12. Help texts.
     attempt([&] {
         HelpScheme scheme;
@@ -514,6 +577,110 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     });
     // 16. Separator.
     attempt([&] { messageListAdd(QStringLiteral("-"), QString()); });
+}
+
+// ---- balloon tips of the vessel ----------------------------------------------------------------
+
+namespace {
+
+void setCellBack(QLineEdit* cell, const QColor& colour)
+{
+    QPalette p = cell->palette();
+    p.setColor(QPalette::Base, colour);
+    cell->setPalette(p);
+}
+
+QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+
+} // namespace
+
+QString EntryBar::cellText(int item)
+{
+    const QLineEdit* t = item >= 1 ? items().text(item) : nullptr;
+    return t ? t->text() : QString();
+}
+
+void EntryBar::showFilingTip()
+{
+    const int item = state().fieldSlots.value(15);
+    QLineEdit* cell = item >= 1 && m_app.hasMainWindow() ? items().text(item) : nullptr;
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+    if (!cell || !host)
+        return;
+    const QString filing = host->vesselState().tankFilingText;
+    QColor back;
+    QColor fore;
+    int icon = 1;
+    if (filing.contains(tr8("☆错误☆"))) {
+        back = QColor(255, 0, 0);
+        fore = QColor(255, 0, 0);
+        icon = 3;
+    } else if (filing.contains(tr8("☆注意☆"))) {
+        back = QColor(255, 255, 0);
+        fore = QColor(0, 0, 255);
+        icon = 2;
+    } else {
+        const bool typing = m_app.focus.currentItem == item && m_app.focus.editOrigin == 2;
+        back = typing ? QApplication::palette().color(QPalette::Base) : buttonFace();
+        fore = buttonFace();
+    }
+    setCellBack(cell, back);
+    winui::BalloonTip* tip = m_app.mainWindow().balloonTips[4];
+    if (!tip)
+        return;
+    tip->ForeColor = fore;
+    tip->Icon = icon;
+    tip->Title = tr8("备案数据摘要：") + cell->text();
+    tip->TipText = filing;
+    tip->Create(cell);
+}
+
+void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& levelText)
+{
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+    if (!host || !m_app.hasMainWindow())
+        return;
+    const int item = state().fieldSlots.value(14);
+    const computation::VesselState& v = host->vesselState();
+    const RoofTip r = velk6::entrybar::floatingRoofTip(kind(), item != 0, tankNumberText, levelText,
+                                                       v.tankReferenceHeight, v.tankUncertainTop,
+                                                       v.tankUncertainBottom);
+    if (r.cell == RoofTip::Cell::Unchanged)
+        return;
+    winui::BalloonTip* tip = m_app.mainWindow().balloonTips[5];
+    if (tip)
+        tip->Destroy();
+    QLineEdit* cell = item >= 1 ? items().text(item) : nullptr;
+    if (!cell)
+        return;
+    setCellBack(cell, r.cell == RoofTip::Cell::Yellow ? QColor(255, 255, 0)
+                      : r.cell == RoofTip::Cell::Red  ? QColor(255, 0, 0)
+                                                      : buttonFace());
+    if (!r.balloon || !tip)
+        return;
+    tip->Title = r.title;
+    tip->TipText = r.text;
+    tip->Icon = r.icon;
+    tip->ForeColor = QColor::fromRgb(QRgb(r.foreColor));
+    tip->Create(cell);
+}
+
+void EntryBar::tankVolume(int index, const QString& name, const QString& dateText)
+{
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+    if (!host)
+        return;
+    computation::VesselState& v = host->vesselState();
+    if (index == 1) {
+        const QString tank = name.isEmpty() ? cellText(state().fieldSlots.value(15)) : name;
+        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-M-d"));
+        computation::lookupTank(v, m_app.capacityTables().object(), tank, date);
+    } else if (index == 2) {
+        const int s = slot();
+        db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+        const QString vehicle = rs && rs->isOpen() && !rs->eof() && !rs->bof() ? rs->text(3) : QString();
+        computation::lookupCabin(v, winui::programFolder(), vehicle, name);
+    }
 }
 
 // ---- the lock ------------------------------------------------------------------------------
@@ -703,28 +870,48 @@ void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, 
     f.editOrigin = origin;
 }
 
-AutoInputSource EntryBar::autoInputSource()
+AutoInputSource EntryBar::autoInputSource(const QString& head)
 {
     AutoInputSource src;
     const int s = slot();
     db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    const int column = m_app.focus.currentColumn;
     if (rs && rs->isOpen()) {
         src.recordCount = int(rs->recordCount());
         src.currentPosition = int(rs->bookmark());
-        // The column is read once while one record stays current: the keys
-        // typed into a cell search the same texts (the current record, the
-        // one being typed, is never offered).
-        ColumnTexts& c = m_columnTexts;
-        const int column = m_app.focus.currentColumn;
-        if (!c.valid || c.recordSet != rs || c.source != rs->source() || c.column != column ||
-            c.count != src.recordCount || c.current != src.currentPosition) {
-            c = ColumnTexts{true, rs, rs->source(), column, src.recordCount, src.currentPosition, {}};
-            const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
-            c.texts.reserve(values.size());
-            for (const QVariant& v : values)
-                c.texts << db::value::vbText(v);
+        // Only the rows whose text begins with what was typed can complete
+        // it: the table names them and only those are read. While one record
+        // stays current, a longer text is completed from the rows found for
+        // the shorter one.
+        const ReadFor at{rs, rs->source(), column, src.recordCount, src.currentPosition};
+        Candidates& c = m_candidates;
+        if (c.valid && c.at == at && !c.head.isEmpty() && head.startsWith(c.head)) {
+            for (auto it = c.texts.begin(); it != c.texts.end();)
+                it = it->startsWith(head) ? std::next(it) : c.texts.erase(it);
+            c.head = head;
+        } else if (const auto positions = rs->positionsStartingWith(column, head); positions) {
+            c = Candidates{true, at, head, {}};
+            for (const qint64 p : positions.value())
+                if (const auto v = rs->valueAt(double(p), column); v)
+                    c.texts.insert(int(p), db::value::vbText(v.value()));
+        } else {
+            c.valid = false;
         }
-        src.columnText = [&c](int p) { return p >= 1 && p <= c.texts.size() ? c.texts.at(p - 1) : QString(); };
+        if (c.valid) {
+            src.columnText = [&c](int p) { return c.texts.value(p); };
+        } else {
+            // A column the table cannot search (times, numbers, expressions)
+            // is read once while one record stays current.
+            ColumnTexts& t = m_columnTexts;
+            if (!t.valid || !(t.at == at)) {
+                t = ColumnTexts{true, at, {}};
+                const QVariantList values = rs->columnValues(column).valueOr(QVariantList());
+                t.texts.reserve(values.size());
+                for (const QVariant& v : values)
+                    t.texts << db::value::vbText(v);
+            }
+            src.columnText = [&t](int p) { return p >= 1 && p <= t.texts.size() ? t.texts.at(p - 1) : QString(); };
+        }
     }
     if (m_app.hasMainWindow())
         for (int i = 0; i < m_app.mainWindow().Combo1->count(); ++i)
@@ -748,7 +935,7 @@ void EntryBar::textAutoInput(QLineEdit* cell)
         return;
     const int start = cell->hasSelectedText() ? cell->selectionStart() : cell->cursorPosition();
     const TypedText typed{cell->text(), start, int(cell->selectedText().size())};
-    const auto done = autoInput(typed, autoInputSource(), state().autoInputPosition);
+    const auto done = autoInput(typed, autoInputSource(typed.text.left(start)), state().autoInputPosition);
     if (!done)
         return;
     cell->setText(done->text);
@@ -763,7 +950,7 @@ void EntryBar::textAutoInput(QPlainTextEdit* box)
         return;
     QTextCursor c = box->textCursor();
     const TypedText typed{box->toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart()};
-    const auto done = autoInput(typed, autoInputSource(), state().autoInputPosition);
+    const auto done = autoInput(typed, autoInputSource(typed.text.left(typed.selStart)), state().autoInputPosition);
     if (!done)
         return;
     box->setPlainText(done->text);
@@ -814,6 +1001,22 @@ bool EntryBar::edittingFormat(MDIForm1& form)
         form.Option1[std::size_t(i)]->setToolTip(groups[i]);
     }
     form.Check1->setChecked(m_app.options.flag(flagAutoGroup));
+    // The labels the layout only places take the size of their captions: the
+    // buttons stay as small as their marks and above the box, the grips thin
+    // lines at the bar's left edge, the check box as wide as its caption.
+    for (QLabel* button : form.Label4) {
+        button->adjustSize();
+        button->raise();
+    }
+    form.Label5->adjustSize();
+    form.Label5->raise();
+    // The bar's frame shows no caption of its own over the buttons.
+    form.Label2[0]->setText(QString());
+    form.Label2[0]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    form.Check1->resize(std::max(form.Check1->width(), form.Check1->sizeHint().width()), form.Check1->height());
+    fitMemoryListCaption(form.Label2[1], form.Combo1->x());
+    for (int i : {2, 3})
+        placeGripLine(form.Label3[std::size_t(i)], i, form.Label3[std::size_t(i)]->height());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "velk6/entrybar/entrycellrouter.h"
 #include "velk6/shell/services.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,9 @@ public:
 
     // The commands of the bar's menus (entrybarcommands.cpp).
     void connectMenu() override;
+    // The menu items of the memory-list groups, handed to the installed cell
+    // events; without them the items keep no command and stay disabled.
+    void connectCellCommands();
     void addListLoad();
     void setListingShape(int mode);
     void fontSizeCommand();
@@ -116,6 +120,16 @@ public:
     void addListingItem(int column, int item, int span);
     void cancelListingItem(int item, bool quiet);
 
+    // The balloon tips of the vessel: the filing summary on the vessel-number
+    // cell (balloon 4) and the floating-roof warning on the roof cell (balloon 5).
+    void showFilingTip();
+    void floatingRoofTip(const QString& tankNumberText, const QString& levelText);
+    // tankVolume: index 1 selects tank `name` (empty: the vessel-number
+    // cell's text) on the capacity-table object for the date ("yyyy-m-d",
+    // today when empty); index 2 loads compartment table `name` of the
+    // current record's vehicle.
+    void tankVolume(int index, const QString& name, const QString& dateText);
+
     // Marks the active document modified and copies the options into its window.
     void documentChanged();
     Questions questions();
@@ -128,7 +142,8 @@ private:
     bool refuseLocked(const QString& action);
     void showLocked(bool on);
     void refreshSteps(const QString& tableName, int kind);
-    AutoInputSource autoInputSource();
+    AutoInputSource autoInputSource(const QString& head);
+    QString cellText(int item);
 
     Velk6App& m_app;
     QPointer<EntryBarItems> m_items;
@@ -136,18 +151,31 @@ private:
     std::unique_ptr<FunctionItems> m_functionItems;
     int m_focusedCell = 0;
     int m_fieldMenuKind = 0;
-    // The texts of the column completion searches, read for one current record.
-    struct ColumnTexts {
-        bool valid = false;
+    // The record set, column and current record a completion read for.
+    struct ReadFor {
         const void* recordSet = nullptr;
         QString source;
         int column = 0;
         int count = 0;
         int current = 0;
+        bool operator==(const ReadFor&) const = default;
+    };
+    // The texts of the column completion searches, read for one current record.
+    struct ColumnTexts {
+        bool valid = false;
+        ReadFor at;
         QStringList texts;
     } m_columnTexts;
+    // The rows that can complete the text typed (head), by position.
+    struct Candidates {
+        bool valid = false;
+        ReadFor at;
+        QString head;
+        QHash<int, QString> texts;
+    } m_candidates;
     int m_activeSlot = 0;         // the window activated last
     bool m_menusConnected = false;
+    bool m_cellCommandsConnected = false;
 };
 
 // Installs the entry bar into the application's services and hands its

@@ -16,6 +16,7 @@
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
+#include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,8 +42,25 @@ struct Twin {
 
 } // namespace
 
+void EntryBar::connectCellCommands()
+{
+    if (m_cellCommandsConnected || !m_router.hasEvents() || !m_app.hasMainWindow())
+        return;
+    m_cellCommandsConnected = true;
+    MDIForm1& form = m_app.mainWindow();
+    EntryCellRouter& r = m_router;
+    form.setCommand(u8("View_自动分组"), [&r] { r.events().View_自动分组_Click(); });
+    for (int i = 0; i < 5; ++i)
+        form.setCommand(u8("View_列表分组(%1)").arg(i), [&r, i] { r.events().View_列表分组_Click(i); });
+    form.setCommand(u8("View_列表排序"), [&r] { r.events().View_列表排序_Click(); });
+    form.setCommand(u8("RK_分组右键_命名"), [&r] { r.events().RK_分组右键_命名_Click(); });
+    if (QMenu* sub = form.menu(u8("View_下拉列表设置")))
+        QObject::connect(sub, &QMenu::aboutToShow, sub, [&r] { r.events().View_下拉列表设置_Click(); });
+}
+
 void EntryBar::connectMenu()
 {
+    connectCellCommands();
     if (m_menusConnected)
         return;
     m_menusConnected = true;
@@ -157,6 +175,18 @@ void EntryBar::addListingItem(int column, int item, int span)
     refreshListing(d.tableName, d.currentTable);
     documentChanged();
     refreshCommands();
+    // The vessel the item names is looked up for the checks and tips.
+    if (name == u8("罐号")) {
+        const QVariant time = rs->eof() || rs->bof() ? QVariant() : rs->value(u8("时间"));
+        tankVolume(1, value, time.toDateTime().date().toString(QStringLiteral("yyyy-M-d")));
+    } else if (name == u8("表号／舱号")) {
+        if (QLineEdit* t = items().text(item)) {
+            QPalette p = t->palette();
+            p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+            t->setPalette(p);
+        }
+        tankVolume(2, value, QString());
+    }
     m_app.options.optionsChanged = true;
 }
 
@@ -173,6 +203,12 @@ void EntryBar::cancelListingItem(int item, bool quiet)
     if (!quiet && common::myMsgBox(owner(), u8("取消《") + caption + u8("》在录入栏中的显示？"), title, kYesNo, {}, {},
                                    {}, {}, {}, u8("取消显示 &Y"), u8("维持原样 &N")) != QLatin1String("6"))
         return;
+    // The balloon tip that belongs to the field goes with it.
+    static const QHash<QString, int> tips{{u8("浮顶"), 5}, {u8("罐号"), 4}, {u8("油温_℃"), 2},
+                                          {u8("明水高_m"), 1}, {u8("液位_m"), 0}};
+    if (const int tip = tips.value(state().itemFields.value(item), -1); tip >= 0)
+        if (winui::BalloonTip* b = m_app.mainWindow().balloonTips[std::size_t(tip)])
+            b->Destroy();
     if (caption.contains(u'[')) {
         if (common::myMsgBox(owner(),
                              u8("函数") + caption + u8("将被彻底删除，函数式如下：\n") + box->toolTip() + u8("\n\n删除吗？"),
@@ -380,6 +416,9 @@ void EntryBar::enterFillToggle()
     for (const char* name : {"View_焦点填空", "RK_Listing_焦点填空"})
         if (QAction* a = m_app.mainWindow().action(u8(name)))
             a->setChecked(on);
+    // The fill keeps no reading of the document open while it is off.
+    if (!on && m_app.services.editing)
+        m_app.services.editing->closeFillConnection();
 }
 
 } // namespace velk6::entrybar

@@ -1,9 +1,11 @@
 #pragma once
 // The events of the entry cells and the edit bar, as the entry bar delivers
 // them to the handlers of typing. The entry bar wires its own controls
-// (Text1(i), Label1(i), the grips Label3(4)/(5)) and the edit bar's (Text2,
-// Combo1, Label2(i), Label3(2)/(3), Label5) to one installed EntryCellEvents;
-// a handler never connects these controls itself.
+// (Text1(i), Label1(i), the grips Label3(4)/(5)), the edit bar's (Text2,
+// Combo1, Label2(i), Label3(2)/(3), Label4(i), Label5, Option1(i), Check1),
+// the toolbar's grips Label3(0)/(1) and the menu items of the memory-list
+// groups to one installed EntryCellEvents; a handler never connects these
+// controls itself.
 //
 // Arguments follow the old event signatures: an item index (1 .. rows x
 // columns; 0 is the hidden template, whose events are never delivered), key
@@ -99,7 +101,32 @@ public:
     {
         Q_UNUSED(index); Q_UNUSED(button); Q_UNUSED(shift); Q_UNUSED(x); Q_UNUSED(y);
     }
-    // The grip lines of the bars, Label3(2..5): 2 and 3 the edit bar's, 4 and 5 the entry bar's.
+    // The edit bar's buttons × √ ＝ ↓, Label4(0..3): a click (a left-button
+    // release over the button), and the pointer moving over one.
+    virtual void Label4_Click(int index) { Q_UNUSED(index); }
+    virtual void Label4_MouseMove(int index, int button, int shift, double x, double y)
+    {
+        Q_UNUSED(index); Q_UNUSED(button); Q_UNUSED(shift); Q_UNUSED(x); Q_UNUSED(y);
+    }
+    // The memory-list group buttons Option1(0..4): a button became the
+    // selected one (by a click or by code), and a mouse button released on one.
+    virtual void Option1_Click(int index) { Q_UNUSED(index); }
+    virtual void Option1_MouseUp(int index, int button, int shift, double x, double y)
+    {
+        Q_UNUSED(index); Q_UNUSED(button); Q_UNUSED(shift); Q_UNUSED(x); Q_UNUSED(y);
+    }
+    // 自动选组 Check1 changed, by the user or by code.
+    virtual void Check1_Click() {}
+    // 视图 > 编辑栏记忆列表设置: the submenu opens; its items 自动分组, the five
+    // renames (index 0..4) and 列表排序; 重新命名 of the group buttons' pop-up.
+    virtual void View_下拉列表设置_Click() {}
+    virtual void View_自动分组_Click() {}
+    virtual void View_列表分组_Click(int index) { Q_UNUSED(index); }
+    virtual void View_列表排序_Click() {}
+    virtual void RK_分组右键_命名_Click() {}
+
+    // The grip lines of the bars, Label3(0..5): 0 and 1 the toolbar's, 2 and 3
+    // the edit bar's, 4 and 5 the entry bar's.
     virtual void Label3_MouseDown(int index, int button, int shift, double x, double y)
     {
         Q_UNUSED(index); Q_UNUSED(button); Q_UNUSED(shift); Q_UNUSED(x); Q_UNUSED(y);

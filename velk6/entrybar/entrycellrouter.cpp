@@ -2,6 +2,7 @@
 
 #include "platform/winui/twips.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -96,7 +97,12 @@ double twipsOf(qreal px) { return px * winui::twipsPerPixel; }
 
 EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent) {}
 
-void EntryCellRouter::setEvents(EntryCellEvents* events) { m_events = events; }
+void EntryCellRouter::setEvents(EntryCellEvents* events)
+{
+    m_events = events;
+    if (m_events && eventsInstalled)
+        eventsInstalled();
+}
 
 void EntryCellRouter::wire(QWidget* widget, Control control, int index)
 {
@@ -113,6 +119,18 @@ void EntryCellRouter::wire(QWidget* widget, Control control, int index)
     } else if (control == Control::Combo1) {
         if (auto* combo = qobject_cast<QComboBox*>(widget))
             connect(combo, &QComboBox::activated, this, [this] { events().Combo1_Click(); });
+    } else if (control == Control::Option1) {
+        // Selected by a click or by code, as the option button's Click.
+        if (auto* option = qobject_cast<QAbstractButton*>(widget))
+            connect(option, &QAbstractButton::toggled, this, [this, index](bool on) {
+                if (on)
+                    events().Option1_Click(index);
+            });
+    } else if (control == Control::Check1) {
+        if (auto* check = qobject_cast<QAbstractButton*>(widget))
+            connect(check, &QAbstractButton::toggled, this, [this] { events().Check1_Click(); });
+    } else if (control == Control::Label2 || control == Control::Label4) {
+        widget->setMouseTracking(true);   // moves without a button held frame the buttons
     }
 }
 
@@ -237,6 +255,17 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
             if (event->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton
                 && w->rect().contains(m->position().toPoint()))
                 h.Label5_Click();
+            return false;
+        case Control::Label4:
+            if (event->type() == QEvent::MouseMove)
+                h.Label4_MouseMove(c.index, button, shift, x, y);
+            else if (event->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton
+                     && w->rect().contains(m->position().toPoint()) && w->isEnabled())
+                h.Label4_Click(c.index);
+            return false;
+        case Control::Option1:
+            if (event->type() == QEvent::MouseButtonRelease)
+                h.Option1_MouseUp(c.index, button, shift, x, y);
             return false;
         default:
             return false;

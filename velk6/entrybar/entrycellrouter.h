@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 
@@ -13,13 +14,16 @@ namespace velk6::entrybar {
 
 class EntryCellRouter : public QObject {
 public:
-    enum class Control { Text1, Label1, Text2, Combo1, Label2, Label3, Label5 };
+    enum class Control { Text1, Label1, Text2, Combo1, Label2, Label3, Label4, Label5, Option1, Check1 };
 
     explicit EntryCellRouter(QObject* parent = nullptr);
 
     // null puts the no-op handler back. The router does not own it.
     void setEvents(EntryCellEvents* events);
     EntryCellEvents& events() const { return m_events ? *m_events : m_none; }
+    bool hasEvents() const { return m_events != nullptr; }
+    // Runs after a handler was installed (the commands that need one).
+    std::function<void()> eventsInstalled;
 
     // Routes the control's events as `control`(index). Text1's change event
     // is delivered by the entry bar items (it depends on listingRebuilding).

@@ -214,6 +214,37 @@ public:
     virtual bool autoGroup() const { return false; }            // Check1 ticked
     virtual void focusMemoryList() {}
     virtual void refreshListing() {}
+    // ---- memory-list groups, the edit bar's buttons and the bars' grips --------
+    virtual QString recordProduct() const { return {}; }
+    virtual void setMemoryGroup(int group) { (void)group; }    // the active document's memoryGroup
+    // combo1AddMemItem(caption, column): an empty caption is the grid column's,
+    // a column of -1 the one captioned so.
+    virtual void combo1AddMemItem(const QString& caption, int column) { (void)caption; (void)column; }
+    // Group g's name (the tool tip of Option1(g)) and its caption.
+    virtual QString groupName(int group) const { (void)group; return {}; }
+    virtual void setGroupName(int group, const QString& name, const QString& caption)
+    {
+        (void)group; (void)name; (void)caption;
+    }
+    virtual void setAutoGroup(bool on) { (void)on; }            // ticks or clears Check1; its Click follows
+    virtual QString optionText(int index) const { (void)index; return {}; }
+    virtual void setOptionText(int index, const QString& text) { (void)index; (void)text; }
+    virtual void setOptionFlag(int index, bool on) { (void)index; (void)on; }
+    virtual void setOptionsChanged() {}
+    // Menu items by control name ("View_列表排序"): check mark, caption, shown.
+    virtual void setMenuChecked(const QString& name, bool on) { (void)name; (void)on; }
+    virtual void setMenuCaption(const QString& name, const QString& caption) { (void)name; (void)caption; }
+    virtual void setMenuVisible(const QString& name, bool on) { (void)name; (void)on; }
+    // Pops a menu up at the pointer ("RK_分组右键", "View_视图") and returns when
+    // it closes; defaultItem names the item shown as the default one.
+    virtual void popupMenu(const QString& name, const QString& defaultItem) { (void)name; (void)defaultItem; }
+    virtual void playSound(int kind) { (void)kind; }
+    // The single border of the edit bar's button Label4(index); -1 none.
+    virtual void setEditButtonBorder(int index) { (void)index; }
+    // Docks bar 0 (toolbar), 1 (edit bar) or 2 (entry bar) at the top (1) or
+    // the bottom (2) of the main window.
+    virtual void dockBar(int bar, int alignment) { (void)bar; (void)alignment; }
+
     // The custom-function operations of the computation (myFunEdit ...).
     virtual void myFunEdit(int item, int keyCode) { (void)item; (void)keyCode; }
     virtual QString myFunEval(const QString& formula, const QString& name) { (void)name; return formula; }

@@ -25,6 +25,8 @@ struct EntryState {
     QString unitWarnings;         // entries of LF + message
     bool comboClickCommits = true; // a click on a memory-list entry commits it
     int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
+    int popupGroup = 0;           // the group button right-clicked last
+    double gripLastY = 0;         // twips; pointer height of the last grip move, 0 = none
 };
 
 // unitWarnings: adding appends LF + m unless m is there; removing deletes every LF + m.

@@ -248,6 +248,9 @@ public:
     {
         Q_UNUSED(item); Q_UNUSED(currentBatchOnly); seamMissing(SeamCommand::CarryForward);
     }
+    // The reading connection the automatic fill keeps open between fills is
+    // closed (the Enter fill was switched off).
+    virtual void closeFillConnection() {}
     // 向下填充: the current column of the row above into the current record.
     virtual void fillDown() { seamMissing(SeamCommand::FillDown); }
     // Connects the 编辑 menu's items once the main window exists.

@@ -406,4 +406,34 @@ TEST_F(RecordsetTest, ColumnValuesMatchValueAtEveryPosition)
     EXPECT_EQ(rs.columnValues(9).number(), db::err::ItemNotFound);
 }
 
+// The rows whose text begins with a prefix, found by the table: the same
+// rows valueAt gives, with the set's own edits and another user's change.
+TEST_F(RecordsetTest, PositionsStartingWithAPrefixAsValueAtShowsThem)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 罐号, 时间, 罐号 & 'x' as e from 罐明细 order by 明细号 desc",
+                        CursorType::Keyset, LockType::BatchOptimistic)
+                    .ok());
+    ASSERT_TRUE(rs.setValue("罐号", QStringLiteral("T9")).ok());     // position 1, pending in the batch
+    ASSERT_TRUE(rs.update().ok());
+    ASSERT_TRUE(rs.move(1).ok());
+    ASSERT_TRUE(rs.setValue("罐号", QStringLiteral("T7")).ok());     // position 2, edit in progress
+    ASSERT_TRUE(other.execute("update 罐明细 set 罐号 = 'T5' where 明细号 = 'B1-0001'").ok());   // position 4
+    struct Case {
+        const char* prefix;
+        QList<qint64> positions;
+    };
+    const Case cases[] = {{"T", {1, 2, 3, 4}}, {"T9", {1}}, {"T7", {2}}, {"T0", {3}}, {"T5", {4}},
+                          {"T1", {}}, {"t", {}}, {"", {}}, {"T0x", {}}};
+    for (const Case& c : cases) {
+        const auto found = rs.positionsStartingWith(1, QString::fromUtf8(c.prefix));
+        ASSERT_TRUE(found.ok()) << c.prefix;
+        EXPECT_EQ(found.value(), c.positions) << c.prefix;
+    }
+    // Times and expressions are read by the caller.
+    EXPECT_EQ(rs.positionsStartingWith(2, "2007").number(), db::err::NotSupported);
+    EXPECT_EQ(rs.positionsStartingWith(3, "T").number(), db::err::NotSupported);
+    EXPECT_EQ(rs.positionsStartingWith(9, "T").number(), db::err::ItemNotFound);
+}
+
 } // namespace

@@ -201,6 +201,32 @@ TEST_F(CarryTest, AFinishedOperationOnTank12LeavesTank1Open)
     EXPECT_EQ(current(w, "罐号"), "1");
 }
 
+TEST_F(CarryTest, TheEnterFillKeepsItsReadingOpenUntilSwitchedOff)
+{
+    Form12* w = rows(1, "罐明细",
+                     {{"2008-5-1 8:00:00", {"罐号", "★", "油温_℃"}, {"T7", "", "20.0"}},
+                      {"2008-5-1 11:00:00", {"罐号", "★", "油温_℃"}, {"T7", "", ""}}});
+    QLineEdit* temperature = cell(3, "油温_℃");
+    auto& editing = dynamic_cast<editing::RecordEditing&>(*app->services.editing);
+    editing.carryForward(3, false);
+    EXPECT_EQ(temperature->text(), "20.0");
+    EXPECT_TRUE(editing.fillConnectionOpen());
+    // A record written since is read through the connection kept open.
+    insert(1, "罐明细", {"明细号", "时间", "罐号", "★", "油温_℃"}, {batch + "-0009", "2008-5-1 10:00:00", "T7", "", "21.5"});
+    temperature->clear();
+    ASSERT_TRUE(w->recordset()->setValue("油温_℃", ""));
+    editing.carryForward(3, false);
+    EXPECT_EQ(temperature->text(), "21.5");
+    editing.closeFillConnection();
+    EXPECT_FALSE(editing.fillConnectionOpen());
+    // The next fill opens it again.
+    temperature->clear();
+    ASSERT_TRUE(w->recordset()->setValue("油温_℃", ""));
+    editing.carryForward(3, false);
+    EXPECT_EQ(temperature->text(), "21.5");
+    EXPECT_TRUE(editing.fillConnectionOpen());
+}
+
 TEST_F(CarryTest, FillDownCopiesTheRowAboveButNeverAnotherRecordsKey)
 {
     Form12* w = rows(1, "罐明细",

@@ -6,17 +6,27 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/winui/widgets/balloontip.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/computation/vesselstate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/listingrefresh.h"
+#include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/optionstore.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +255,206 @@ TEST_F(Bar, ABindingSurvivesSaveAndReopen)
     EXPECT_EQ(option(51), slotText);
     EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
     EXPECT_EQ(bar().state().itemSpans.value(2), spans ? 1 : 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the edit bar's controls, the group buttons, the grips and the
+// groups' menu items deliver.
+struct Recorder : velk6::entrybar::EntryCellEvents {
+    QStringList seen;
+    void Label4_Click(int i) override { seen << QStringLiteral("button %1").arg(i); }
+    void Option1_Click(int i) override { seen << QStringLiteral("group %1").arg(i); }
+    void Option1_MouseUp(int i, int button, int, double, double) override
+    {
+        seen << QStringLiteral("group up %1 %2").arg(i).arg(button);
+    }
+    void Check1_Click() override { seen << QStringLiteral("auto box"); }
+    void View_下拉列表设置_Click() override { seen << QStringLiteral("submenu"); }
+    void View_自动分组_Click() override { seen << QStringLiteral("auto item"); }
+    void View_列表分组_Click(int i) override { seen << QStringLiteral("rename %1").arg(i); }
+    void View_列表排序_Click() override { seen << QStringLiteral("sort"); }
+    void RK_分组右键_命名_Click() override { seen << QStringLiteral("popup rename"); }
+    void Label3_MouseMove(int i, int button, int, double, double) override
+    {
+        seen << QStringLiteral("grip %1 %2").arg(i).arg(button);
+    }
+};
+
+TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
+{
+    tankDocument();
+    velk6::MDIForm1& form = app->mainWindow();
+    const QStringList commands{QStringLiteral("View_自动分组"), QStringLiteral("View_列表分组(2)"),
+                               QStringLiteral("View_列表排序"), QStringLiteral("RK_分组右键_命名")};
+    // Without cell events the groups' commands would do nothing: they stay disabled.
+    velk6::refreshCommands();
+    for (const QString& name : commands)
+        EXPECT_FALSE(form.action(name)->isEnabled()) << name.toStdString();
+
+    Recorder rec;
+    bar().setCellEvents(&rec);
+    velk6::refreshCommands();
+    for (const QString& name : commands) {
+        EXPECT_TRUE(form.action(name)->isEnabled()) << name.toStdString();
+        form.action(name)->trigger();
+    }
+    emit form.menu(QStringLiteral("View_下拉列表设置"))->aboutToShow();
+    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("auto item"), QStringLiteral("rename 2"), QStringLiteral("sort"),
+                                     QStringLiteral("popup rename"), QStringLiteral("submenu")}));
+
+    // A group chosen by a click or by code; a right button released on one.
+    rec.seen.clear();
+    QTest::mouseClick(form.Option1[2], Qt::LeftButton);
+    form.Option1[3]->setChecked(true);
+    QTest::mouseClick(form.Option1[4], Qt::RightButton);
+    form.Check1->click();
+    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("group up 2 1"), QStringLiteral("group 2"), QStringLiteral("group 3"),
+                                     QStringLiteral("group up 4 2"), QStringLiteral("auto box")}));
+
+    // The buttons answer while the edit box edits (they are enabled then).
+    rec.seen.clear();
+    app->focus.editOrigin = -2;
+    velk6::refreshCommands();
+    ASSERT_FALSE(form.Label4[2]->isEnabled());   // ＝ waits for an entry cell
+    for (int i : {1, 3, 2, 0})
+        QTest::mouseClick(form.Label4[std::size_t(i)], Qt::LeftButton);
+    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("button 1"), QStringLiteral("button 3"), QStringLiteral("button 0")}));
+
+    // The toolbar's grip and the entry bar's, moved with the button held.
+    rec.seen.clear();
+    for (int i : {0, 5}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 4), QPointF(1, 4), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.Label3[std::size_t(i)], &move);
+    }
+    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("grip 0 1"), QStringLiteral("grip 5 1")}));
+
+    // The edit bar as the user sees it, buttons and group buttons included,
+    // laid out for a window of 1024 pixels on a screen of 1024 x 768: the
+    // buttons side by side, none under another control.
+    app->state.screenScaleX = 1;
+    app->state.screenScaleY = 1;
+    form.resize(1024, form.height());
+    form.edittingFormat();
+    for (std::size_t i = 0; i < 4; ++i) {
+        QLabel* b = form.Label4[i];
+        const QPoint centre = b->geometry().center();
+        EXPECT_EQ(form.Picture3[1]->childAt(centre), b) << i;
+        for (QWidget* other : {static_cast<QWidget*>(form.Text2), static_cast<QWidget*>(form.Label5)})
+            EXPECT_FALSE(b->geometry().intersects(other->geometry())) << i;
+    }
+    EXPECT_LE(form.Check1->geometry().right(), form.Picture3[1]->width());
+    const QString dir = QDir::temp().filePath(QStringLiteral("velk6-entrybar-shots"));
+    QDir().mkpath(dir);
+    form.Picture3[1]->grab().save(dir + QStringLiteral("/edit-bar.png"));
+    bar().setCellEvents(nullptr);
+}
+
+// Counts what the entry bar asks of record editing.
+struct FillEditing : velk6::EditingServices {
+    int closes = 0;
+    void closeFillConnection() override { ++closes; }
+};
+
+TEST_F(Bar, VesselTipsFollowTheRecordAndLeaveWithTheirItems)
+{
+    tankDocument();
+    db::Recordset* rs = app->services.grid->recordSet(1);
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->setValue(QStringLiteral("罐号"), QStringLiteral("T7")));
+    auto& host = dynamic_cast<computation::ComputationHost&>(*app->services.computation);
+    computation::VesselState& v = host.vesselState();
+
+    // Adding 罐号 looks its tank up for the record.
+    bar().addListingItem(int(rs->fieldNames().indexOf(QStringLiteral("罐号"))), 2, 0);
+    EXPECT_EQ(v.kind, computation::VesselState::Kind::tank);
+    EXPECT_EQ(v.vesselName, QStringLiteral("T7"));
+    bar().addListingItem(int(rs->fieldNames().indexOf(QStringLiteral("浮顶"))), 3, 0);
+    ASSERT_EQ(bar().state().fieldSlots[15], 2);
+    ASSERT_EQ(bar().state().fieldSlots[14], 3);
+
+    // The refresh shows the filing summary and the roof warning (no level: on its legs).
+    v.tankFilingText = QStringLiteral("☆注意☆ 品名与备案不符！");
+    v.tankUncertainBottom = 1800;
+    v.tankUncertainTop = 2600;
+    bar().refreshListing(slot(1).tableName, slot(1).currentTable);
+    auto tips = app->mainWindow().balloonTips;
+    EXPECT_EQ(tips[4]->control(), cell(2));
+    EXPECT_EQ(tips[4]->Icon, 2);
+    EXPECT_EQ(tips[4]->Title, QStringLiteral("备案数据摘要：T7"));
+    EXPECT_EQ(cell(2)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(tips[5]->control(), cell(3));
+    EXPECT_EQ(tips[5]->Title, QStringLiteral("浮顶落底！"));
+    EXPECT_EQ(cell(3)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    grab(QStringLiteral("vessel-tips"));
+
+    // Taking an item off takes its tip down.
+    bar().cancelListingItem(3, true);
+    EXPECT_EQ(tips[5]->control(), nullptr);
+    EXPECT_EQ(tips[4]->control(), cell(2));
+    bar().cancelListingItem(2, true);
+    EXPECT_EQ(tips[4]->control(), nullptr);
+
+    // Switching the Enter fill off closes the fill's reading; on keeps it.
+    auto editing = std::make_unique<FillEditing>();
+    FillEditing* fill = editing.get();
+    app->services.editing = std::move(editing);
+    bool& on = app->options.optionFlags[std::size_t(velk6::flagEnterFills)];
+    on = true;
+    bar().enterFillToggle();
+    EXPECT_FALSE(on);
+    EXPECT_EQ(fill->closes, 1);
+    bar().enterFillToggle();
+    EXPECT_TRUE(on);
+    EXPECT_EQ(fill->closes, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Completion in a cell from the rows of the grid's column: from the last row
+// upwards, letter case counting, never the current record's own text, each
+// call going on above the previous find.
+TEST_F(Bar, CompletionOffersTheColumnsEarlierTextsInTurn)
+{
+    tankDocument();
+    db::Recordset* rs = app->services.grid->recordSet(1);
+    ASSERT_TRUE(rs);
+    for (const char* tank : {"T12", "t13", "T14"})
+        insert(1, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("罐号")},
+               {B1 + QStringLiteral("-") + QString::fromUtf8(tank), QString::fromUtf8(tank)});
+    grids().查看表(-1);
+    rs = app->services.grid->recordSet(1);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->recordCount(), 4);
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->setValue(QStringLiteral("罐号"), QStringLiteral("T10")));   // the current record's own text
+    const int column = int(rs->fieldNames().indexOf(QStringLiteral("罐号")));
+    bar().addListingItem(column, 2, 0);
+    app->options.optionFlags[27] = true;
+    app->focus.currentColumn = column;
+    app->mainWindow().Combo1->clear();
+    QLineEdit* c = cell(2);
+    auto type = [&](const QString& typed) {
+        c->setText(typed);
+        c->setCursorPosition(int(typed.size()));
+        bar().textAutoInput(c);
+        return c->text();
+    };
+    bar().state().autoInputPosition = 0;
+    QStringList offered;
+    for (int i = 0; i < 3; ++i)
+        offered << type(QStringLiteral("T1"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("T14"), QStringLiteral("T12"), QStringLiteral("T14")}));
+    EXPECT_EQ(c->selectedText(), QStringLiteral("4"));
+    bar().state().autoInputPosition = 0;
+    EXPECT_EQ(type(QStringLiteral("T12")), QStringLiteral("T12"));   // more typed: from the rows found before
+    EXPECT_EQ(type(QStringLiteral("t")), QStringLiteral("t13"));
+    EXPECT_EQ(type(QStringLiteral("T10")), QStringLiteral("T10"));   // never the record being typed
+    EXPECT_EQ(c->selectedText(), QString());
 }
 
 } // namespace
