@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,28 +52,17 @@ db::Status sqliteFailure(sqlite3* db, int rc, const QString& path)
     return db::Error::make(db::err::UnspecifiedError, detail + QStringLiteral("：") + path, detail);
 }
 
-} // namespace
-
-db::Status backupDatabase(const QString& source, const QString& target)
+// The pages of from, through SQLite's online backup, into the file at target.
+db::Status onlineBackup(sqlite3* from, const QString& source, const QString& target)
 {
-    Handle from;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK)
-        return sqliteFailure(from.db, rc, source);
-    sqlite3_busy_timeout(from.db, 5000);
-    // An empty file is a database too; a source that is none shows at its
-    // first read.
-    rc = sqlite3_exec(from.db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return sqliteFailure(from.db, rc, source);
     Handle to;
-    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(to.db, rc, target);
     // The target is a scratch file of this program alone, deleted at its
     // close: it needs no journal and no waits for the disk.
     sqlite3_exec(to.db, "pragma journal_mode=off; pragma synchronous=off", nullptr, nullptr, nullptr);
-    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from, "main");
     if (!backup)
         return sqliteFailure(to.db, sqlite3_errcode(to.db), target);
     // All pages in one step, under one read lock of the source: a writer of
@@ -85,10 +76,87 @@ db::Status backupDatabase(const QString& source, const QString& target)
     } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 250));
     const int done = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        return sqliteFailure(from.db, rc, source);
+        return sqliteFailure(from, rc, source);
     if (done != SQLITE_OK)
         return sqliteFailure(to.db, done, target);
     return {};
+}
+
+// Bytes read and written at a time by the whole-file copy.
+constexpr int kCopyChunk = 1 << 20;
+
+// The file of from, byte for byte, into the empty file at target. The caller
+// holds a read transaction on from: with a rollback journal no writer can
+// change the file until it ends, so the bytes are one committed state, the
+// same pages the online backup would copy one by one. The file is read
+// through SQLite's own handle (a second descriptor of this process, closed,
+// would drop every lock SQLite holds on the file).
+db::Status copyLockedFile(sqlite3* from, const QString& source, const QString& target)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return db::Error::make(db::err::UnspecifiedError, source, QString());
+    sqlite3_int64 size = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+        return sqliteFailure(nullptr, rc, source);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return db::Error::make(db::err::ContainerIo, text::fileErrorText(errno, target), QString());
+    std::vector<char> buffer(size_t(std::min<sqlite3_int64>(size, kCopyChunk)));
+    db::Status st;
+    for (sqlite3_int64 at = 0; at < size && st;) {
+        const int n = int(std::min<sqlite3_int64>(kCopyChunk, size - at));
+        if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
+            st = sqliteFailure(nullptr, rc, source);
+            break;
+        }
+        for (int done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                st = db::Error::make(db::err::ContainerIo, text::fileErrorText(w < 0 ? errno : ENOSPC, target), QString());
+                break;
+            }
+            done += int(w);
+        }
+        at += n;
+    }
+    // A copy that failed leaves the target empty, as it was.
+    if (!st && ::ftruncate(fd, 0) != 0) {
+        // the error already reported stands
+    }
+    ::close(fd);
+    return st;
+}
+
+} // namespace
+
+db::Status backupDatabase(const QString& source, const QString& target)
+{
+    Handle from;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK)
+        return sqliteFailure(from.db, rc, source);
+    sqlite3_busy_timeout(from.db, 5000);
+    // The read transaction: a source that is not a database shows at its
+    // first read (an empty file is a database too), and a writer in the
+    // middle of its commit is waited for.
+    rc = sqlite3_exec(from.db, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return sqliteFailure(from.db, rc, source);
+    // A database in WAL mode keeps committed pages outside its file: those
+    // only the online backup collects. The working copies never are.
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(from.db, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    db::Status st = wal ? db::Status() : copyLockedFile(from.db, source, target);
+    sqlite3_exec(from.db, "commit", nullptr, nullptr, nullptr);
+    if (wal)
+        st = onlineBackup(from.db, source, target);
+    return st;
 }
 
 QString templateCopyPathFor(const QString& programFolder)

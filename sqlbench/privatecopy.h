@@ -18,10 +18,12 @@ QString claimNumberedFile(const QString& folder, const QString& prefix, const QS
 // working copy.
 QString claimPrivateCopy(const QString& programFolder, QString* error);
 
-// Copies the database at source into target (an existing, empty file) with
-// SQLite's online backup: the copy is one consistent state of the source even
-// while another process writes it. A source that is not a database fails
-// with 3343; the target is then left as it was.
+// Copies the database at source into target (an existing, empty file) under
+// one read transaction of the source: the copy is one committed state of the
+// source even while another process writes it. A database with a rollback
+// journal is copied as its file, a WAL database by SQLite's online backup. A
+// source that is not a database fails with 3343; the target is then left as
+// it was.
 db::Status backupDatabase(const QString& source, const QString& target);
 
 // programFolder + "/rcdf.modl." + this process's id + ".tmp": the template

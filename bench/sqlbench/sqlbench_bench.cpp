@@ -160,8 +160,11 @@ void BM_Run_ClickToFirstRows(benchmark::State& state)
             for (int c = 0; c < m->columnCount(); ++c)
                 chars += m->data(m->index(r, c)).toString().size();
         benchmark::DoNotOptimize(chars);
+        // Counting every row is no part of showing the first ones.
+        state.PauseTiming();
         if (m->totalRows() != kRows)
             state.SkipWithError("not every row");
+        state.ResumeTiming();
     }
     form.close();
 }

@@ -43,6 +43,11 @@ public:
     TableInfo table;
     QVector<int> columnOfField;       // table column of each field; -1 for an expression
     std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
+    // Keys on demand: keys holds the first kFirstKeys of them until
+    // completeKeys() reads the rest. While it does, pos stays inside keys.
+    bool keysOnDemand = false;
+    bool keysComplete = true;
+    static constexpr qint64 kFirstKeys = 2048;
     std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
     bool currentDeleted = false;      // the current row was deleted; it leaves on the next move
@@ -234,25 +239,36 @@ public:
 
     // ----- opening
 
+    // The keys of the set in order into out, at most limit of them (-1: all);
+    // *complete tells whether they are all.
+    Status readKeys(std::vector<qint64>& out, qint64 limit, bool* complete)
+    {
+        auto p = c().prepare(tr.keySql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(g.get(), i + 1, params[i]);
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            if (qint64(out.size()) == limit)
+                break;
+            out.push_back(sqlite3_column_int64(g.get(), 0));
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            return c().lastError(rc, tr.keySql);
+        *complete = rc == SQLITE_DONE;
+        return {};
+    }
+
     Status load()
     {
+        keysComplete = true;
         keys.clear();
         rows.clear();
         invalidate();
-        if (keyed) {
-            auto p = c().prepare(tr.keySql);
-            if (!p)
-                return p.error();
-            StatementGuard g(p.value());
-            for (int i = 0; i < params.size(); ++i)
-                bindValue(g.get(), i + 1, params[i]);
-            int rc;
-            while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-                keys.push_back(sqlite3_column_int64(g.get(), 0));
-            if (rc != SQLITE_DONE)
-                return c().lastError(rc, tr.keySql);
-            return {};
-        }
+        if (keyed)
+            return readKeys(keys, keysOnDemand ? kFirstKeys : -1, &keysComplete);
         auto p = c().prepare(tr.sql);
         if (!p)
             return p.error();
@@ -269,6 +285,27 @@ public:
         }
         if (rc != SQLITE_DONE)
             return c().lastError(rc, tr.sql);
+        return {};
+    }
+
+    // The keys after the first ones, read by the same statement (the rows
+    // the database holds now). Past a failure the set ends at the rows read.
+    Status completeKeys()
+    {
+        if (keysComplete)
+            return {};
+        keysComplete = true;
+        std::vector<qint64> all;
+        all.reserve(keys.size() * 2);
+        bool complete = false;
+        if (auto st = readKeys(all, -1, &complete); !st)
+            return st;
+        if (all.size() < keys.size() || !std::equal(keys.begin(), keys.end(), all.begin()))
+            invalidate();   // the database changed: the rows read ahead may be others
+        keys = std::move(all);
+        positionsValid = false;
+        if (pos > count())
+            setPos(count());
         return {};
     }
 
@@ -403,6 +440,8 @@ public:
 
     Status moveTo(qint64 target)
     {
+        if (target >= count())
+            (void)completeKeys();
         const qint64 n = count();
         setPos(n == 0 ? 0 : std::clamp<qint64>(target, -1, n));
         return {};
@@ -410,6 +449,7 @@ public:
 
     Status writeBatch()
     {
+        (void)completeKeys();
         if (mode != EditMode::None && onRow())
             if (auto st = update(); !st)
                 return st;
@@ -472,6 +512,7 @@ public:
     void reset()
     {
         open = false;
+        keysComplete = true;
         keys.clear();
         rows.clear();
         pending.clear();
@@ -675,6 +716,9 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
 }
 
 void Recordset::close() { d->reset(); }
+void Recordset::setKeysOnDemand(bool on) { d->keysOnDemand = on; }
+qint64 Recordset::knownRecordCount() const { return d->open ? d->count() - (d->currentDeleted ? 1 : 0) : -1; }
+bool Recordset::allRowsKnown() const { return !d->open || d->keysComplete; }
 int Recordset::state() const { return d->open ? 1 : 0; }
 QString Recordset::source() const { return d->source; }
 CursorType Recordset::cursorType() const { return d->cursor; }
@@ -711,12 +755,18 @@ Status Recordset::requery()
 }
 
 bool Recordset::bof() const { return !d->open || d->count() == 0 || d->pos < 0; }
-bool Recordset::eof() const { return !d->open || d->count() == 0 || d->pos >= d->count(); }
+bool Recordset::eof() const
+{
+    if (d->open && d->pos >= d->count())
+        (void)d->completeKeys();
+    return !d->open || d->count() == 0 || d->pos >= d->count();
+}
 
 qint64 Recordset::recordCount() const
 {
     if (!d->open)
         return -1;
+    (void)d->completeKeys();
     return d->count() - (d->currentDeleted ? 1 : 0);
 }
 
@@ -733,6 +783,7 @@ Status Recordset::moveLast()
     bool removed;
     if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
+    (void)d->completeKeys();
     return d->moveTo(d->count() - 1);
 }
 
@@ -792,6 +843,8 @@ Status Recordset::setBookmark(double bm)
     if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
     const qint64 p = qint64(bm) - 1;
+    if (p >= d->count())
+        (void)d->completeKeys();
     if (bm != double(qint64(bm)) || p < 0 || p >= d->count())
         return Status::failure(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bm));
     d->setPos(p);
@@ -809,6 +862,8 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
     if (f < 0)
         return Error::make(err::ArgumentWrongType, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"),
                            cr->field);
+    if (auto st = d->completeKeys(); !st)
+        return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
@@ -890,6 +945,8 @@ Status Recordset::forEachRow(const QList<int>& fields,
     for (int f : fields)
         if (f < 0 || f >= d->tr.columns.size())
             return Error::make(err::ItemNotFound);
+    if (auto st = d->completeKeys(); !st)
+        return st;
     const qint64 n = d->count();
     QVariantList values;
     values.reserve(fields.size());
@@ -1000,6 +1057,8 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
     if (auto st = d->checkOpen(); !st)
         return st.error();
     const qint64 p = qint64(bookmark) - 1;
+    if (p >= d->count())
+        (void)d->completeKeys();
     if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
         return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
     return d->valueAt(p, index, p == d->pos);
@@ -1011,6 +1070,8 @@ Result<QVariantList> Recordset::columnValues(int index)
         return st.error();
     if (index < 0 || index >= d->tr.columns.size())
         return Error::make(err::ItemNotFound);
+    if (auto st = d->completeKeys(); !st)
+        return st.error();
     const qint64 n = d->count();
     QVariantList out;
     out.reserve(n);
@@ -1103,6 +1164,8 @@ Status Recordset::setValue(int index, const QVariant& v)
         return Status::failure(err::ItemNotFound);
     if (auto st = d->checkUpdatable(); !st)
         return st;
+    if (auto st = d->completeKeys(); !st)
+        return st;
     const int col = d->columnOfField[index];
     if (col < 0 || d->table.columns[col].primaryKey)
         return Error::make(err::NotSupported, QStringLiteral("字段“%1”不能更新。").arg(d->tr.columns[index].name), {});
@@ -1120,6 +1183,8 @@ Status Recordset::addNew()
     if (auto st = d->checkOpen(); !st)
         return st;
     if (auto st = d->checkUpdatable(); !st)
+        return st;
+    if (auto st = d->completeKeys(); !st)
         return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
@@ -1165,6 +1230,8 @@ Status Recordset::deleteRecord()
         return st;
     if (auto st = d->checkUpdatable(); !st)
         return st;
+    if (auto st = d->completeKeys(); !st)
+        return st;
     const qint64 key = d->keys[size_t(d->pos)];
     d->edits.clear();
     d->mode = EditMode::None;
@@ -1194,6 +1261,7 @@ Status Recordset::cancelBatch()
 {
     if (auto st = d->checkOpen(); !st)
         return st;
+    (void)d->completeKeys();
     const bool hadDeletes = !d->deletedKeys.empty();
     d->edits.clear();
     d->mode = EditMode::None;

@@ -94,6 +94,18 @@ public:
                 LockType lock = LockType::Optimistic);
     Status open(const Connection& conn, const QString& sql, const Params& params = {},
                 CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    // Keys on demand (set before open; kept for later opens): a set over one
+    // table reads the keys of its first rows only, and the rest when a call
+    // first needs them (recordCount, moveLast, a move, bookmark or value past
+    // the rows read, find, a whole-column read, a change). Every call gives
+    // what a set that read all keys at open gives, unless the database
+    // changed in between: the rows are then those it held when the rest was
+    // read. For a grid that shows its first rows at once.
+    void setKeysOnDemand(bool on);
+    // The rows known without reading further keys; recordCount() once
+    // allRowsKnown(). -1 while closed.
+    qint64 knownRecordCount() const;
+    bool allRowsKnown() const;
     // Closes; an edit in progress and pending batch rows are dropped.
     void close();
     int state() const;            // 0 closed, 1 open

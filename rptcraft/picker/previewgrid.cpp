@@ -94,6 +94,8 @@ db::Status PreviewGrid::fill(const db::Connection& conn, const QString& query,
     else
         st = readOnly.open(conn.path(), db::Connection::Mode::ReadOnly);
     db::Recordset rs;
+    // The first rows show before the rest of a large result is counted.
+    rs.setKeysOnDemand(true);
     if (st)
         st = rs.open(readOnly, query, {}, db::CursorType::Static, db::LockType::ReadOnly);
     // A statement that returns no rows ran (only where writing is allowed):

@@ -11,7 +11,9 @@ void RecordsetModel::bind(db::Recordset rs)
     m_rs = std::move(rs);
     m_pages.clear();
     m_columns = m_rs.isOpen() ? m_rs.fieldNames() : QStringList();
-    m_total = m_rs.isOpen() ? std::max<qint64>(0, m_rs.recordCount()) : 0;
+    // A set that reads its keys on demand tells only the rows it knows yet:
+    // the rest is counted when the view asks beyond them.
+    m_total = m_rs.isOpen() ? std::max<qint64>(0, m_rs.knownRecordCount()) : 0;
     m_shown = int(std::min<qint64>(m_total, kFetchRows));
     endResetModel();
 }
@@ -33,14 +35,25 @@ int RecordsetModel::columnCount(const QModelIndex& parent) const
 
 bool RecordsetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_shown < m_total;
+    return !parent.isValid() && (m_shown < m_total || !m_rs.allRowsKnown());
+}
+
+qint64 RecordsetModel::totalRows() const
+{
+    if (!m_rs.allRowsKnown())
+        m_total = std::max<qint64>(0, m_rs.recordCount());
+    return m_total;
 }
 
 void RecordsetModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (m_shown + kFetchRows > m_total)
+        (void)totalRows();
     const int more = int(std::min<qint64>(kFetchRows, m_total - m_shown));
+    if (more <= 0)
+        return;
     beginInsertRows({}, m_shown, m_shown + more - 1);
     m_shown += more;
     endInsertRows();
@@ -62,7 +75,9 @@ const QVector<QString>& RecordsetModel::page(int pageNo) const
         for (qint64 r = 0; r < rows && !m_rs.eof(); ++r) {
             for (int c = 0; c < columns; ++c)
                 texts.append(m_rs.text(c));   // Null reads as ""
-            (void)m_rs.moveNext();
+            // No step past the page: it may need keys not read yet.
+            if (r + 1 < rows)
+                (void)m_rs.moveNext();
         }
     }
     return *m_pages.insert(pageNo, texts);

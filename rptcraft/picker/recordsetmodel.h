@@ -31,7 +31,8 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
-    qint64 totalRows() const { return m_total; }
+    // Every row of the result (counts them when the set has not yet).
+    qint64 totalRows() const;
     int cachedPages() const { return int(m_pages.size()); }
 
     static constexpr int kPageRows = 64;
@@ -43,7 +44,7 @@ private:
 
     mutable db::Recordset m_rs;
     QStringList m_columns;
-    qint64 m_total = 0;
+    mutable qint64 m_total = 0;   // the rows the set knows so far
     int m_shown = 0;
     mutable QHash<int, QVector<QString>> m_pages;   // page -> rows * columns texts
 };

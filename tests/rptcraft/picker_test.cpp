@@ -392,6 +392,29 @@ TEST_F(PickerFixture, GridShowsExactlyTheRowsOfTheQuery)
     EXPECT_EQ(host.loaded, 1);   // refilled in the same window
 }
 
+TEST_F(PickerFixture, LargeResultShowsItsFirstRowsAndReachesItsLastAsTheViewScrolls)
+{
+    {
+        db::Transaction tx(doc);
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(doc.execute("insert into 罐明细 (明细号, 罐号) values (?, '9#罐')",
+                                    {QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'))}));
+        ASSERT_TRUE(tx.commit());
+    }
+    PreviewGrid grid;
+    ASSERT_TRUE(grid.fill(doc, "select 明细号 from 罐明细 where 罐号 = '9#罐' order by 明细号 desc", "罐明细", "p"));
+    RecordsetModel* m = grid.model();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), "C04999");
+    EXPECT_LT(m->rowCount(), 5000);
+    // The view asks for rows until there are no more: every row, in order.
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    ASSERT_EQ(m->rowCount(), 5000);
+    EXPECT_EQ(m->totalRows(), 5000);
+    for (int r : {1999, 2000, 2047, 2048, 2049, 4999})
+        EXPECT_EQ(m->data(m->index(r, 0)).toString(), QStringLiteral("C%1").arg(4999 - r, 5, 10, QLatin1Char('0'))) << r;
+}
+
 TEST_F(PickerFixture, RefusedQueryShowsTheErrorWithTheStatement)
 {
     PreviewGrid grid;

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 #include "tests/sqlbench/benchfixture.h"
 
 using namespace sqlbench;
@@ -135,6 +137,39 @@ TEST_F(BenchFolder, PrivateCopyIsOneCommittedStateOfTheWorkingCopy)
     const db::Status st = backupDatabase(path("junk.tmp"), second);
     EXPECT_EQ(st.number(), db::err::UnrecognizedFormat) << st;
     EXPECT_EQ(QFileInfo(second).size(), 0);
+}
+
+TEST_F(BenchFolder, PrivateCopyHoldsEveryPageOfALargeOrWalDatabase)
+{
+    // Several megabytes: the copy runs in more than one piece and must end
+    // as the same file.
+    {
+        db::Transaction t(work);
+        const QString pad(1500, u'备');
+        for (int r = 0; r < 1500; ++r)
+            ASSERT_TRUE(work.execute("insert into 罐明细 (明细号, 罐号, 备注) values (?, '3#罐', ?)",
+                                     {QStringLiteral("2008010100000%1").arg(r + 2000, 5), QString::number(r) + pad})
+                            .ok());
+        ASSERT_TRUE(t.commit().ok());
+    }
+    ASSERT_GT(QFileInfo(workPath).size(), 3 << 20);
+    const QString copy = claimPrivateCopy(folder, nullptr);
+    ASSERT_TRUE(backupDatabase(workPath, copy).ok());
+    EXPECT_TRUE(readBytes(copy) == readBytes(workPath));
+
+    // A WAL database keeps its latest rows beside the file: the copy has them.
+    const QString walPath = path("wal.db");
+    sqlite3* wal = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(walPath).constData(), &wal), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(wal, "pragma journal_mode=wal; pragma wal_autocheckpoint=0; create table t(v);"
+                                "insert into t values (1), (2), (3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString walCopy = claimPrivateCopy(folder, nullptr);
+    const db::Status st = backupDatabase(walPath, walCopy);
+    sqlite3_close(wal);
+    ASSERT_TRUE(st.ok()) << st;
+    db::Connection c;
+    ASSERT_TRUE(c.open(walCopy, db::Connection::Mode::ReadOnly).ok());
+    EXPECT_EQ(c.scalar("select count(*) from t")->toInt(), 3);
 }
 
 namespace {

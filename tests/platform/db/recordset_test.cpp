@@ -437,3 +437,101 @@ TEST_F(RecordsetTest, PositionsStartingWithAPrefixAsValueAtShowsThem)
 }
 
 } // namespace
+
+namespace {
+
+// A set that reads its keys on demand answers every call as a set that read
+// them all at open, and shows its first rows having read only the first keys.
+TEST_F(RecordsetTest, KeysOnDemandGiveTheResultsOfAllKeysRead)
+{
+    constexpr int kExtra = 3000;   // well past the keys read at open
+    {
+        db::Transaction tx(d.conn);
+        for (int i = 0; i < kExtra; ++i)
+            dbtest::addTankRow(d.conn, QStringLiteral("B3-%1").arg(i, 5, 10, QLatin1Char('0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(i % 7), "柴油", QString::number(i));
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    const QString query = "select 明细号, 罐号 from 罐明细 where 品名 = '柴油' order by 明细号 desc";
+    db::Recordset all(d.conn);
+    ASSERT_TRUE(all.open(query, CursorType::Static, LockType::ReadOnly).ok());
+    const qint64 n = all.recordCount();
+    ASSERT_EQ(n, kExtra + 2);
+    auto onDemand = [&] {
+        db::Recordset rs(d.conn);
+        rs.setKeysOnDemand(true);
+        EXPECT_TRUE(rs.open(query, CursorType::Static, LockType::ReadOnly).ok());
+        return rs;
+    };
+
+    // The first rows, walked and read by bookmark, need no further keys.
+    {
+        db::Recordset rs = onDemand();
+        EXPECT_FALSE(rs.allRowsKnown());
+        const qint64 known = rs.knownRecordCount();
+        EXPECT_GT(known, 100);
+        EXPECT_LT(known, n);
+        for (int i = 1; i <= 100; ++i, (void)rs.moveNext())
+            ASSERT_EQ(rs.text("明细号"), all.valueAt(i, 0)->toString()) << i;
+        EXPECT_EQ(rs.valueAt(double(known), 0).value(), all.valueAt(double(known), 0).value());
+        ASSERT_TRUE(rs.setBookmark(double(known)).ok());
+        EXPECT_FALSE(rs.allRowsKnown());
+        // Stepping past them reads the rest, and the walk goes on to the end.
+        qint64 walked = known;
+        for (; !rs.eof(); (void)rs.moveNext())
+            ++walked;
+        EXPECT_TRUE(rs.allRowsKnown());
+        EXPECT_EQ(walked, n + 1);
+    }
+
+    // Every call that needs the rows past the first ones.
+    const QList<std::pair<const char*, std::function<QString(db::Recordset&)>>> calls = {
+        {"recordCount", [](db::Recordset& rs) { return QString::number(rs.recordCount()); }},
+        {"moveLast", [](db::Recordset& rs) {
+             (void)rs.moveLast();
+             return QStringLiteral("%1 %2").arg(rs.bookmark()).arg(rs.text("明细号"));
+         }},
+        {"setBookmark", [n](db::Recordset& rs) {
+             const bool ok = rs.setBookmark(double(n - 5)).ok();
+             return QStringLiteral("%1 %2 %3").arg(ok).arg(rs.text("明细号")).arg(rs.setBookmark(double(n + 1)).number());
+         }},
+        {"valueAt", [n](db::Recordset& rs) { return rs.valueAt(double(n), 0)->toString(); }},
+        {"move", [](db::Recordset& rs) {
+             (void)rs.move(2500);
+             return QStringLiteral("%1 %2").arg(rs.bookmark()).arg(rs.text("明细号"));
+         }},
+        {"find", [](db::Recordset& rs) {
+             (void)rs.find("明细号 = 'B3-00007'");
+             return QStringLiteral("%1 %2").arg(rs.bookmark()).arg(rs.eof());
+         }},
+        {"columnValues", [](db::Recordset& rs) {
+             const QVariantList v = rs.columnValues(0).value();
+             return QStringLiteral("%1 %2").arg(v.size()).arg(v.last().toString());
+         }},
+        {"forEachRow", [](db::Recordset& rs) {
+             qint64 rows = 0, last = 0;
+             (void)rs.forEachRow({0}, [&](qint64 bm, const QVariantList&) { ++rows; last = std::max(last, bm); });
+             return QStringLiteral("%1 %2").arg(rows).arg(last);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        db::Recordset rs = onDemand();
+        const QString expected = call(all);
+        EXPECT_EQ(call(rs).toStdString(), expected.toStdString()) << name;
+        EXPECT_TRUE(rs.allRowsKnown()) << name;
+        (void)all.moveFirst();
+    }
+
+    // Another user changes the rows before the rest is read: the set holds
+    // the rows of that moment, each with its own values.
+    db::Recordset rs = onDemand();
+    EXPECT_EQ(rs.text("明细号"), "B3-02999");
+    ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-02999'").ok());
+    ASSERT_TRUE(other.execute("update 罐明细 set 罐号 = 'moved' where 明细号 = 'B3-02998'").ok());
+    EXPECT_EQ(rs.recordCount(), n - 1);
+    ASSERT_TRUE(rs.moveFirst().ok());
+    EXPECT_EQ(rs.text("明细号"), "B3-02998");
+    EXPECT_EQ(rs.text("罐号"), "moved");
+}
+
+} // namespace
