@@ -667,20 +667,8 @@ void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& lev
 
 void EntryBar::tankVolume(int index, const QString& name, const QString& dateText)
 {
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
-    if (!host)
-        return;
-    computation::VesselState& v = host->vesselState();
-    if (index == 1) {
-        const QString tank = name.isEmpty() ? cellText(state().fieldSlots.value(15)) : name;
-        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-M-d"));
-        computation::lookupTank(v, m_app.capacityTables().object(), tank, date);
-    } else if (index == 2) {
-        const int s = slot();
-        db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
-        const QString vehicle = rs && rs->isOpen() && !rs->eof() && !rs->bof() ? rs->text(3) : QString();
-        computation::lookupCabin(v, winui::programFolder(), vehicle, name);
-    }
+    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get()))
+        host->tankVolume(index, name, dateText);
 }
 
 // ---- the lock ------------------------------------------------------------------------------
@@ -845,10 +833,17 @@ void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, 
     const QString shown = value.isNull() ? QString() : value.toString();
     const int s = slot();
     db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    db::Status written;
     attempt([&] {
         if (rs && rs->isOpen() && !rs->eof() && !rs->bof())
-            (void)rs->setValue(f.currentColumn, value);
+            written = rs->setValue(f.currentColumn, value);
     });
+    if (!written) {
+        // The record keeps its value: say so rather than show the text as taken.
+        common::myMsgBox(owner(), tr8("录入内容未能写入记录：") + written.message() + QStringLiteral("\n") + shown,
+                         tr8("录入"), kError, tr8("知道了"));
+        return;
+    }
     attempt([&] {
         if (QLineEdit* cell = items().text(f.currentItem); cell && f.currentItem > 0)
             cell->setText(shown);

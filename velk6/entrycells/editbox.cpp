@@ -6,6 +6,7 @@
 #include "velk6/computation/vesselstate.h"
 
 #include "common/msgbox.h"
+#include "platform/text/gbk.h"
 
 #include <cmath>
 
@@ -201,15 +202,28 @@ void EditBox::confirm()
                          QStringLiteral("编辑框录入"), common::Critical, QStringLiteral("知道了"));
         return;
     }
+    const QString typed = h.editBoxText();
+    QString value = typed;
+    const QString caption = editedCaption();
+    const auto c = compoundInput(caption, typed, h.currentTable(), ullageReference());
+    // A result longer than its field is refused before anything is written.
+    if (c && h.funcEditItem() == 0) {
+        const QString field = h.focus().editOrigin == -1 ? h.fieldName(h.currentColumn()) : caption;
+        const int size = field.isEmpty() || field.startsWith(u'[') ? 0 : h.definedSize(field);
+        if (size > 0 && text::gbkLength(c->value) > size) {
+            common::myMsgBox(h.owner(),
+                             QStringLiteral("《") + field + QStringLiteral("》内容超长！其允许字符数 = ")
+                                 + QString::number(size) + kLf + c->value,
+                             QStringLiteral("编辑框录入"), common::Critical, QStringLiteral("知道了"));
+            return;
+        }
+    }
     st.editBoxClosing = true;
     if (h.funcEditItem() == 0) {
         h.markEdited();
         h.combo1Save();
     }
-    const QString typed = h.editBoxText();
-    QString value = typed;
-    const QString caption = editedCaption();
-    if (const auto c = compoundInput(caption, typed, h.currentTable(), ullageReference())) {
+    if (c) {
         if (h.focus().currentItem > 0)
             h.setCellTip(h.focus().currentItem, typed);
         const QString remarks = remarksWithNote(h.field(QStringLiteral("备注")).value_or(QString()), c->note);

@@ -289,11 +289,8 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
     velk6::MDIForm1& form = app->mainWindow();
     const QStringList commands{QStringLiteral("View_自动分组"), QStringLiteral("View_列表分组(2)"),
                                QStringLiteral("View_列表排序"), QStringLiteral("RK_分组右键_命名")};
-    // Without cell events the groups' commands would do nothing: they stay disabled.
-    velk6::refreshCommands();
-    for (const QString& name : commands)
-        EXPECT_FALSE(form.action(name)->isEnabled()) << name.toStdString();
-
+    // The running velk6 installs its cell events at start; the groups'
+    // commands then reach whichever events are installed.
     Recorder rec;
     bar().setCellEvents(&rec);
     velk6::refreshCommands();

@@ -25,6 +25,7 @@
 #include "platform/text/vbdate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -499,6 +500,69 @@ TEST_F(CellWindow, TheEditBoxConfirmsACompoundValueIntoTheRecord)
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("21.5"));
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
     grab(QStringLiteral("edit-box-confirmed"));
+
+    // A mean longer than the field's 8 characters is refused whole: no
+    // note, no value, and a box that says why.
+    focusItem(4);
+    form.Text2->setFocus();
+    QApplication::processEvents();
+    form.Text2->selectAll();
+    typeKeys(form.Text2, QStringLiteral("20/21/22.5"));
+    common::scriptAnswers({{1, {}}});
+    press(form.Text2, Qt::Key_Return);
+    ASSERT_FALSE(common::shownBoxes().isEmpty());
+    EXPECT_TRUE(common::shownBoxes().last().text.contains(QStringLiteral("《油温_℃》内容超长！其允许字符数 = 8")))
+        << common::shownBoxes().last().text.toStdString();
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("21.5"));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
+}
+
+TEST_F(CellWindow, GroupsSortingRenamingAndGripsThroughTheWindow)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("品名")},
+             {{key, QStringLiteral("2008-5-1 10:00:00"), QStringLiteral("0#柴油")}});
+    show(1, QStringLiteral("1x2y1z0"), {{1, QStringLiteral("品名")}});
+    velk6::MDIForm1& form = app->mainWindow();
+    focusItem(1);
+
+    // A group button chosen by the user becomes the document's group.
+    QTest::mouseClick(form.Option1[2], Qt::LeftButton);
+    EXPECT_EQ(app->docTable.slot(1).memoryGroup, 2);
+
+    // 列表排序 switches the option and its check mark.
+    const bool sorted = app->options.optionFlags[0];
+    app->options.optionsChanged = false;
+    form.action(QStringLiteral("View_列表排序"))->trigger();
+    EXPECT_EQ(app->options.optionFlags[0], !sorted);
+    EXPECT_EQ(form.action(QStringLiteral("View_列表排序"))->isChecked(), !sorted);
+    EXPECT_TRUE(app->options.optionsChanged);
+
+    // Renaming group 4: the button's name and caption, and the stored names.
+    common::scriptAnswers({{1, QStringLiteral("航煤,煤油")}});
+    form.action(QStringLiteral("View_列表分组(4)"))->trigger();
+    EXPECT_EQ(form.Option1[4]->toolTip(), QStringLiteral("航煤，煤油"));
+    EXPECT_EQ(form.Option1[4]->text(), QStringLiteral("航煤..."));
+    EXPECT_TRUE(option(37).endsWith(QStringLiteral("航煤，煤油"))) << option(37).toStdString();
+
+    // 自动选组 picks the group of the record's product.
+    form.Option1[0]->setChecked(true);
+    form.action(QStringLiteral("View_自动分组"))->trigger();
+    if (!form.Check1->isChecked())
+        form.action(QStringLiteral("View_自动分组"))->trigger();
+    ASSERT_TRUE(form.Check1->isChecked());
+    EXPECT_TRUE(form.Option1[1]->isChecked());
+    EXPECT_TRUE(form.action(QStringLiteral("View_自动分组"))->isChecked());
+
+    // The edit bar's grip pulled downwards docks the bar at the bottom.
+    option(18) = QStringLiteral("11_0");
+    for (double y : {4.0, 30.0}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, y), QPointF(1, y), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(form.Label3[2], &move);
+    }
+    EXPECT_TRUE(option(18).startsWith(QStringLiteral("12"))) << option(18).toStdString();
+    EXPECT_EQ(form.barPlacementText(2).left(2), QStringLiteral("12"));
 }
 
 } // namespace

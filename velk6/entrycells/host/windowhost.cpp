@@ -821,18 +821,8 @@ computation::VesselState& WindowHost::vessel()
 
 void WindowHost::tankVolume(int kindIndex, const QString& name, const QString& date)
 {
-    attempt([&] {
-        if (kindIndex == 1) {
-            const int vesselCell = fieldSlot(15);
-            const QString tank = name.isEmpty() && vesselCell > 0 ? cellText(vesselCell) : name;
-            const auto when = text::parseDate(date);
-            computation::lookupTank(vessel(), tanksOf(m_app), tank, when ? when->date() : QDate());
-        } else if (kindIndex == 2) {
-            db::Recordset* rs = recordSet();
-            const QString vehicle = rs && rs->fieldCount() > 3 ? rs->text(3) : QString();
-            computation::lookupCabin(vessel(), programFolder(), vehicle, name);
-        }
-    });
+    // The computation keeps the vessel of the last look-up.
+    attempt([&] { m_bar.tankVolume(kindIndex, name, date); });
 }
 
 QString WindowHost::tankName() const
@@ -869,44 +859,12 @@ void WindowHost::selectTank(const QString& name)
 
 void WindowHost::showFilingTip()
 {
-    const int item = fieldSlot(15);
-    if (!cell(item))
-        return;
-    const QString text = vessel().tankFilingText;
-    CellColour colour = item == m_app.focus.currentItem && m_app.focus.editOrigin == 2 ? CellColour::windowBackground
-                                                                                      : CellColour::buttonFace;
-    QColor fore(0, 0, 0);
-    int icon = 1;
-    if (text.contains(QStringLiteral("☆错误☆"))) {
-        colour = CellColour::red;
-        fore = QColor(255, 0, 0);
-        icon = 3;
-    } else if (text.contains(QStringLiteral("☆注意☆"))) {
-        colour = CellColour::yellow;
-        fore = QColor(0, 0, 255);
-        icon = 2;
-    }
-    setCellColour(item, colour);
-    showBalloon(4, cellText(item) + QStringLiteral("备案数据摘要："), text, fore, icon, item);
+    attempt([&] { m_bar.showFilingTip(); });
 }
 
 void WindowHost::floatingRoofTip(const QString& vesselName, const QString& level)
 {
-    const int roof = fieldSlot(14);
-    QLineEdit* roofCell = cell(roof);
-    const computation::VesselState& v = vessel();
-    const entrybar::RoofTip tip =
-        entrybar::floatingRoofTip(currentTable(), roofCell && !roofCell->isHidden(), vesselName, level,
-                                  v.tankReferenceHeight, v.tankUncertainTop, v.tankUncertainBottom);
-    using Cell = entrybar::RoofTip::Cell;
-    if (tip.cell == Cell::Unchanged)
-        return;
-    destroyBalloon(5);
-    setCellColour(roof, tip.cell == Cell::Red      ? CellColour::red
-                        : tip.cell == Cell::Yellow ? CellColour::yellow
-                                                   : CellColour::buttonFace);
-    if (tip.balloon)
-        showBalloon(5, tip.title, tip.text, QColor::fromRgb(QRgb(tip.foreColor)), tip.icon, roof);
+    attempt([&] { m_bar.floatingRoofTip(vesselName, level); });
 }
 
 void WindowHost::textAutoInput(int item)

@@ -48,7 +48,7 @@ public:
     // combo1AddMemItem: fills the memory list for the field captioned
     // caption at grid column column of the active window ("" or -1: the
     // one found from the other).
-    void combo1AddMemItem(const QString& caption, int column);
+    void combo1AddMemItem(const QString& caption, int column) override;
 
     // ---- the main window, program-wide state --------------------------------
     QWidget* owner() const override;
@@ -200,6 +200,24 @@ public:
     void myFunSet(int item, const QString& caption, const QString& formula) override;
     void myFunResetRefresh() override;
     void endFunctionEdit() override;
+
+    // ---- memory-list groups, the edit bar's buttons and the bars' grips ----------------
+    QString recordProduct() const override;
+    void setMemoryGroup(int group) override;
+    QString groupName(int group) const override;
+    void setGroupName(int group, const QString& name, const QString& caption) override;
+    void setAutoGroup(bool on) override;
+    QString optionText(int index) const override;
+    void setOptionText(int index, const QString& text) override;
+    void setOptionFlag(int index, bool on) override;
+    void setOptionsChanged() override;
+    void setMenuChecked(const QString& name, bool on) override;
+    void setMenuCaption(const QString& name, const QString& caption) override;
+    void setMenuVisible(const QString& name, bool on) override;
+    void popupMenu(const QString& name, const QString& defaultItem) override;
+    void playSound(int kind) override;
+    void setEditButtonBorder(int index) override;
+    void dockBar(int bar, int alignment) override;
 
 private:
     int slot() const;
