@@ -86,6 +86,7 @@ public:
     virtual void Text2_KeyDown(int& keyCode, int shift) { Q_UNUSED(keyCode); Q_UNUSED(shift); }
     virtual void Text2_KeyPress(int& keyAscii) { Q_UNUSED(keyAscii); }
     virtual void Combo1_KeyDown(int& keyCode, int shift) { Q_UNUSED(keyCode); Q_UNUSED(shift); }
+    virtual void Combo1_GotFocus() {}
     virtual void Combo1_Click() {}
     virtual void Label5_Click() {}
     // The frame and the height handle of the edit box, Label2(0..3).

@@ -208,6 +208,10 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
             h.Text1_GotFocus(c.index);
         else if (c.control == Control::Text2)
             h.Text2_GotFocus();
+        // The list's own drop-down gives the focus back when it closes:
+        // that is no new arrival.
+        else if (c.control == Control::Combo1 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            h.Combo1_GotFocus();
         return false;
     case QEvent::FocusOut:
         if (c.control == Control::Text1)

@@ -33,6 +33,7 @@ public:
     void Text2_LostFocus() override { m_box.Text2_LostFocus(); }
     void Text2_KeyDown(int& keyCode, int shift) override;
     void Combo1_KeyDown(int& keyCode, int shift) override { m_cells.Combo1_KeyDown(keyCode, shift); }
+    void Combo1_GotFocus() override { m_cells.Combo1_GotFocus(); }
     void Combo1_Click() override { m_cells.Combo1_Click(); }
     void Label5_Click() override { m_box.Label5_Click(); }
     void Label2_MouseDown(int index, int, int, double, double y) override { m_box.Label2_MouseDown(index, y); }

@@ -132,6 +132,8 @@ public:
     virtual void clearMemoryList() {}
     virtual QString memoryListText() const { return {}; }          // Combo1's text part
     virtual void setMemoryListText(const QString& text) { (void)text; }
+    // Opens or closes the memory list's drop-down part.
+    virtual void showMemoryListDropDown(bool open) { (void)open; }
     // Replaces the edit box's selection by text, input method off, caret after it.
     virtual void insertIntoEditBox(const QString& text) { (void)text; }
     virtual QString gridColumnCaption() const { return {}; }       // caption of the current grid column

@@ -622,6 +622,24 @@ void EntryCells::Combo1_KeyDown(int keyCode, int shift)
     }
 }
 
+void EntryCells::Combo1_GotFocus()
+{
+    EntryCellHost& h = m_host;
+    if (!h.slotActive())
+        return;
+    EditFocus& f = h.focus();
+    h.setGridEnabled(false);
+    h.entry().comboClickCommits = true;
+    h.showMemoryListDropDown(false);
+    h.combo1AddMemItem(h.itemField(f.currentItem), h.currentColumn());
+    if (f.editOrigin == 1)
+        f.originalCellText = h.field(h.fieldName(h.currentColumn())).value_or(QString());
+    else if (f.editOrigin == 2)
+        f.originalCellText = h.cellText(f.currentItem);
+    h.setMemoryListText(f.originalCellText);
+    h.showMemoryListDropDown(true);
+}
+
 void EntryCells::Combo1_Click()
 {
     EntryState& st = m_host.entry();

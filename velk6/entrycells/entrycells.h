@@ -31,6 +31,7 @@ public:
 
     // The memory list Combo1: keys and a click on an entry.
     void Combo1_KeyDown(int keyCode, int shift);
+    void Combo1_GotFocus();
     void Combo1_Click();
 
     // The first input-method event of a composition in a cell acts as the

@@ -24,6 +24,7 @@
 #include "platform/winui/widgets/balloontip.h"
 #include "platform/text/vbdate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -364,6 +365,18 @@ TEST_F(CellWindow, TheMemoryListFollowsTheFocusedCellAndKeepsANewProduct)
     type(1, QStringLiteral("5#柴油"));
     press(cell(1), Qt::Key_Return);
     EXPECT_EQ(readFile(QStringLiteral("oil1.dat")), text::toGbk(QStringLiteral("0#柴油\r\n-10#柴油\r\n5#柴油\r\n")));
+
+    // Arriving in the list from the cell (Alt+Down): filled for the cell's
+    // field, showing the cell's text, its drop-down open, the grid disabled.
+    focusItem(1);
+    form.Combo1->clear();
+    form.Combo1->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(entries().mid(0, 2), QStringList({QStringLiteral("原油"), QStringLiteral("成品油")}));
+    EXPECT_EQ(form.Combo1->currentText(), cell(1)->text());
+    EXPECT_TRUE(form.Combo1->view()->isVisible());
+    EXPECT_FALSE(current()->DataGrid1->isEnabled());
+    form.Combo1->hidePopup();
 }
 
 TEST_F(CellWindow, CtrlAndAltKeysMoveRecordsAndGroups)

@@ -709,6 +709,17 @@ void WindowHost::setMemoryListText(const QString& text)
         f->Combo1->setCurrentIndex(f->Combo1->findText(text));
 }
 
+void WindowHost::showMemoryListDropDown(bool open)
+{
+    MDIForm1* f = form();
+    if (!f)
+        return;
+    if (open && f->Combo1->count() > 0)
+        f->Combo1->showPopup();
+    else if (!open)
+        f->Combo1->hidePopup();
+}
+
 void WindowHost::insertIntoEditBox(const QString& text)
 {
     MDIForm1* f = form();

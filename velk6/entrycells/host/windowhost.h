@@ -132,6 +132,7 @@ public:
     void clearMemoryList() override;
     QString memoryListText() const override;
     void setMemoryListText(const QString& text) override;
+    void showMemoryListDropDown(bool open) override;
     void insertIntoEditBox(const QString& text) override;
     QString gridColumnCaption() const override;
 
