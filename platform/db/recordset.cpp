@@ -179,15 +179,25 @@ public:
         return {};
     }
 
-    Status readBatch(qint64 position, int rows)
+    // sql prepared on the connection with values bound as ?1, ?2 ...
+    Result<StatementGuard> bound(const QString& sql, const QVariantList& values)
     {
-        const qint64 step = lastLoaded == position + 1 ? -1 : 1;
-        auto p = c().prepare(tr.rowsSql);
+        auto p = c().prepare(sql);
         if (!p)
             return p.error();
         StatementGuard g(p.value());
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(g.get(), i + 1, params[i]);
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(g.get(), i + 1, values[i]);
+        return g;
+    }
+
+    Status readBatch(qint64 position, int rows)
+    {
+        const qint64 step = lastLoaded == position + 1 ? -1 : 1;
+        auto s = bound(tr.rowsSql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         int bound = 0;
         for (qint64 at = position; at >= 0 && at < count() && bound < rows; at += step) {
             const qint64 k = keys[size_t(at)];
@@ -243,12 +253,10 @@ public:
     // *complete tells whether they are all.
     Status readKeys(std::vector<qint64>& out, qint64 limit, bool* complete)
     {
-        auto p = c().prepare(tr.keySql);
-        if (!p)
-            return p.error();
-        StatementGuard g(p.value());
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(g.get(), i + 1, params[i]);
+        auto s = bound(tr.keySql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             if (qint64(out.size()) == limit)
@@ -269,12 +277,10 @@ public:
         invalidate();
         if (keyed)
             return readKeys(keys, keysOnDemand ? kFirstKeys : -1, &keysComplete);
-        auto p = c().prepare(tr.sql);
-        if (!p)
-            return p.error();
-        StatementGuard g(p.value());
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(g.get(), i + 1, params[i]);
+        auto s = bound(tr.sql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             QVariantList row;
@@ -324,12 +330,10 @@ public:
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table.name))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(quoteName(table.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        auto p = c().prepare(sql);
-        if (!p)
-            return p.error();
-        StatementGuard g(p.value());
-        for (int i = 0; i < values.size(); ++i)
-            bindValue(g.get(), i + 1, values[i]);
+        auto s = bound(sql, values);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         const int rc = sqlite3_step(g.get());
         if (rc != SQLITE_DONE)
             return c().lastError(rc, sql);
@@ -349,12 +353,10 @@ public:
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                                 .arg(quoteName(table.name), sets.join(QStringLiteral(", ")))
                                 .arg(values.size() + 1);
-        auto p = c().prepare(sql);
-        if (!p)
-            return p.error();
-        StatementGuard g(p.value());
-        for (int i = 0; i < values.size(); ++i)
-            bindValue(g.get(), i + 1, values[i]);
+        auto s = bound(sql, values);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         sqlite3_bind_int64(g.get(), int(values.size()) + 1, key);
         const int rc = sqlite3_step(g.get());
         if (rc != SQLITE_DONE)
