@@ -1108,7 +1108,7 @@ Result<QVariantList> Recordset::columnValues(int index)
     return out;
 }
 
-Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString& prefix)
+Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString& prefix, QHash<qint64, QString>* texts)
 {
     if (auto st = d->checkOpen(); !st)
         return st.error();
@@ -1121,17 +1121,19 @@ Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString&
     QList<qint64> out;
     if (prefix.isEmpty())
         return out;
-    const QString sql = QStringLiteral("SELECT rowid FROM ") + quoteName(column.table) + QStringLiteral(" WHERE substr(") +
-                        quoteName(column.storedName) + QStringLiteral(", 1, length(?1)) = ?1 COLLATE BINARY");
+    const QString name = quoteName(column.storedName);
+    const QString sql = QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") + quoteName(column.table) +
+                        QStringLiteral(" WHERE substr(") + name + QStringLiteral(", 1, length(?1)) = ?1 COLLATE BINARY");
     auto p = d->c().prepare(sql);
     if (!p)
         return p.error();
     StatementGuard g(p.value());
     bindValue(g.get(), 1, prefix);
-    QSet<qint64> matching;
+    QHash<qint64, QString> matching;
     int rc;
     while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-        matching.insert(sqlite3_column_int64(g.get(), 0));
+        matching.insert(sqlite3_column_int64(g.get(), 0),
+                        texts ? value::vbText(d->shown(index, columnValue(g.get(), 1))) : QString());
     if (rc != SQLITE_DONE)
         return d->c().lastError(rc, sql);
     const qint64 n = d->count();
@@ -1139,10 +1141,18 @@ Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString&
         const qint64 key = d->keys[size_t(pos)];
         const bool plain = key > 0 && !(pos == d->pos && d->edits.contains(index)) && !d->pending.count(key);
         if (plain) {
-            if (matching.contains(key))
+            if (const auto it = matching.constFind(key); it != matching.cend()) {
                 out << pos + 1;
-        } else if (auto v = d->valueAt(pos, index, pos == d->pos); v && value::vbText(v.value()).startsWith(prefix)) {
-            out << pos + 1;
+                if (texts)
+                    texts->insert(pos + 1, it.value());
+            }
+        } else if (auto v = d->valueAt(pos, index, pos == d->pos); v) {
+            const QString shown = value::vbText(v.value());
+            if (shown.startsWith(prefix)) {
+                out << pos + 1;
+                if (texts)
+                    texts->insert(pos + 1, shown);
+            }
         }
     }
     return out;

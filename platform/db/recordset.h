@@ -172,7 +172,10 @@ public:
     // by one query on the table: only for a text column of a keyed set that
     // names its table's column (else NotSupported, and the caller reads the
     // column). The current row's edit and pending rows count as valueAt gives them.
-    Result<QList<qint64>> positionsStartingWith(int index, const QString& prefix);
+    // With texts, each found position's text (as text() gives it) is put
+    // there too, read by the same query.
+    Result<QList<qint64>> positionsStartingWith(int index, const QString& prefix,
+                                                QHash<qint64, QString>* texts = nullptr);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

@@ -884,11 +884,10 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
             for (auto it = c.texts.begin(); it != c.texts.end();)
                 it = it->startsWith(head) ? std::next(it) : c.texts.erase(it);
             c.head = head;
-        } else if (const auto positions = rs->positionsStartingWith(column, head); positions) {
+        } else if (QHash<qint64, QString> found; rs->positionsStartingWith(column, head, &found)) {
             c = Candidates{true, at, head, {}};
-            for (const qint64 p : positions.value())
-                if (const auto v = rs->valueAt(double(p), column); v)
-                    c.texts.insert(int(p), db::value::vbText(v.value()));
+            for (auto it = found.cbegin(); it != found.cend(); ++it)
+                c.texts.insert(int(it.key()), it.value());
         } else {
             c.valid = false;
         }

@@ -426,9 +426,14 @@ TEST_F(RecordsetTest, PositionsStartingWithAPrefixAsValueAtShowsThem)
     const Case cases[] = {{"T", {1, 2, 3, 4}}, {"T9", {1}}, {"T7", {2}}, {"T0", {3}}, {"T5", {4}},
                           {"T1", {}}, {"t", {}}, {"", {}}, {"T0x", {}}};
     for (const Case& c : cases) {
-        const auto found = rs.positionsStartingWith(1, QString::fromUtf8(c.prefix));
+        QHash<qint64, QString> texts;
+        const auto found = rs.positionsStartingWith(1, QString::fromUtf8(c.prefix), &texts);
         ASSERT_TRUE(found.ok()) << c.prefix;
         EXPECT_EQ(found.value(), c.positions) << c.prefix;
+        // Each found row's text is the one valueAt shows, the edits included.
+        EXPECT_EQ(texts.size(), c.positions.size()) << c.prefix;
+        for (const qint64 p : c.positions)
+            EXPECT_EQ(texts.value(p), rs.valueAt(double(p), 1)->toString()) << c.prefix << " " << p;
     }
     // Times and expressions are read by the caller.
     EXPECT_EQ(rs.positionsStartingWith(2, "2007").number(), db::err::NotSupported);
