@@ -212,8 +212,7 @@ void EditBox::confirm()
         const int size = field.isEmpty() || field.startsWith(u'[') ? 0 : h.definedSize(field);
         if (size > 0 && text::gbkLength(c->value) > size) {
             common::myMsgBox(h.owner(),
-                             QStringLiteral("《") + field + QStringLiteral("》内容超长！其允许字符数 = ")
-                                 + QString::number(size) + kLf + c->value,
+                             tooLongMessage(field, size) + kLf + c->value,
                              QStringLiteral("编辑框录入"), common::Critical, QStringLiteral("知道了"));
             return;
         }

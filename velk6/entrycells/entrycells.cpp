@@ -237,7 +237,7 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
     h.setField(col, s);
     const int n = h.definedSize(col);
     if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间")))
-        errorBox(h, QStringLiteral("《") + col + QStringLiteral("》内容超长！其允许字符数 = ") + QString::number(n),
+        errorBox(h, tooLongMessage(col, n),
                  QStringLiteral("编辑"));
 }
 
@@ -646,6 +646,11 @@ void EntryCells::Combo1_Click()
     if (st.comboClickCommits && !memoryListRefused())
         takeMemoryEntry();
     st.comboClickCommits = true;
+}
+
+QString tooLongMessage(const QString& field, int size)
+{
+    return QStringLiteral("《") + field + QStringLiteral("》内容超长！其允许字符数 = ") + QString::number(size);
 }
 
 // ---- custom functions ------------------------------------------------------

@@ -59,6 +59,9 @@ private:
     EntryCellHost& m_host;
 };
 
+// The refusal of a value longer than its field's defined size.
+QString tooLongMessage(const QString& field, int size);
+
 // The name a finished function gets when its caption has fewer than three
 // characters: "[k]" for the smallest k in 1..99 that no caption holds, or
 // the caption unchanged when all are taken.
