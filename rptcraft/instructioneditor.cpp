@@ -577,6 +577,14 @@ void InstructionEditor::showRowHelp()
                          QStringLiteral("打印范围说明"), QStringLiteral("64"), false);
 }
 
+void InstructionEditor::reject()
+{
+    // QDialog's own rejection only hides the window, without the closing
+    // that gives the main window its list and menus back.
+    if (m_cancel->isEnabled())
+        close();
+}
+
 void InstructionEditor::closeEvent(QCloseEvent* event)
 {
     m_capture->setChecked(false);

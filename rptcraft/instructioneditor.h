@@ -111,6 +111,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc is the 取消 button: the window closes the way its close box does.
+    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
 
 using namespace rptcraft;
 using designertest::DesignerTest;
@@ -281,5 +284,69 @@ TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)
     EXPECT_FALSE(editItem->isEnabled());
     EXPECT_FALSE(builderItem->isEnabled());
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Builder));
+    w.close();
+}
+
+// Enter on the script list opens 内容编辑; however the editor closes (Esc, 取消,
+// its close box), the list and the menus 文件, 编辑 and 查看 come back and
+// Enter opens it again. Esc does nothing while the filter builder holds 取消.
+TEST_F(RptcraftDesignerEditor, EnterOpensTheEditorAndEveryWayOfClosingGivesTheWindowBack)
+{
+    DesignerWindow w;
+    w.lines().setLines({QString(), sourced(QStringLiteral("汇总"), QStringLiteral("汇总号"), QString())});
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto* list = w.findChild<QWidget*>(QStringLiteral("List1"));
+    ASSERT_TRUE(list);
+    const QList<QAction*> menus {w.findChild<QMenu*>(QStringLiteral("文件"))->menuAction(),
+                                 w.findChild<QMenu*>(QStringLiteral("编辑"))->menuAction(),
+                                 w.findChild<QMenu*>(QStringLiteral("查看"))->menuAction()};
+    auto windowUsable = [&] {
+        bool on = list->isEnabled();
+        for (QAction* m : menus)
+            on = on && m->isEnabled();
+        return on;
+    };
+    auto openByEnter = [&]() -> InstructionEditor* {
+        w.lines().setCurrent(1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        return qobject_cast<InstructionEditor*>(w.windows().window(DesignerWindows::Editor));
+    };
+
+    const struct {
+        const char* way;
+        std::function<void(InstructionEditor*)> close;
+    } ways[] = {
+        {"Esc", [](InstructionEditor* e) { QTest::keyClick(e, Qt::Key_Escape); }},
+        {"取消", [](InstructionEditor* e) { e->cancelButton()->click(); }},
+        {"close box", [](InstructionEditor* e) { e->close(); }},
+    };
+    for (const auto& c : ways) {
+        QPointer<InstructionEditor> editor = openByEnter();
+        ASSERT_TRUE(editor) << c.way;
+        EXPECT_TRUE(editor->isVisible()) << c.way;
+        EXPECT_FALSE(windowUsable()) << c.way;
+        c.close(editor);
+        QApplication::processEvents();
+        EXPECT_FALSE(editor && editor->isVisible()) << c.way;
+        EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Editor)) << c.way;
+        EXPECT_TRUE(windowUsable()) << c.way;
+    }
+
+    // With the filter builder open 取消 is disabled, and so is Esc.
+    InstructionEditor* editor = openByEnter();
+    ASSERT_TRUE(editor);
+    FilterBuilder* builder = openBuilder(editor);
+    ASSERT_TRUE(builder);
+    ASSERT_FALSE(editor->cancelButton()->isEnabled());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(windowUsable());
+    builder->close();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(windowUsable());
+    EXPECT_TRUE(openByEnter());
     w.close();
 }
