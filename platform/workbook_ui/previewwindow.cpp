@@ -70,6 +70,20 @@ SheetView* PreviewWindow::addWorkbook(std::unique_ptr<Workbook> book, const QStr
     return view;
 }
 
+SheetView* PreviewWindow::showWorkbook(std::unique_ptr<Workbook> book, const QString& title)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        auto* view = qobject_cast<SheetView*>(m_tabs->widget(i));
+        if (!view || m_tabs->tabText(i) != title)
+            continue;
+        m_notesGiven.remove(view->workbook());
+        view->setWorkbook(std::move(book));
+        m_tabs->setCurrentIndex(i);
+        return view;
+    }
+    return addWorkbook(std::move(book), title);
+}
+
 int PreviewWindow::workbookCount() const { return m_tabs->count(); }
 
 SheetView* PreviewWindow::currentView() const { return qobject_cast<SheetView*>(m_tabs->currentWidget()); }

@@ -35,6 +35,9 @@ public:
 
     // Shows a workbook on a new tab titled `title`; the window owns it from now on.
     SheetView* addWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title);
+    // The same on the tab titled `title` when there is one (its workbook is
+    // replaced), else on a new tab; the tab becomes the current one.
+    SheetView* showWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title);
     int workbookCount() const;
     SheetView* currentView() const;
     workbook::Workbook* currentWorkbook() const;

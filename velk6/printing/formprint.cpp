@@ -4,7 +4,6 @@
 #include "platform/text/vbconv.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook_ui/previewwindow.h"
-#include "platform/workbook_ui/sheetview.h"
 #include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 
@@ -21,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -86,6 +84,10 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
 {
     setWindowTitle(QStringLiteral("打印报表"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Modal to the main window, which keeps the documents away while the
+    // dialog is up; the preview window, which belongs to no window, stays
+    // usable beside it.
+    setWindowModality(Qt::WindowModal);
     setModal(true);
     buildControls();
 
@@ -106,6 +108,8 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
         const QString failure = outputPage(page, m_obj.state.outputWorkbook.get());
         if (!failure.isEmpty())
             m_pageFailure = failure;
+        else if (page.printMode == 4)
+            ++m_pagesOut;
     };
     m_host.showWorkbookWindow = [this] { showFilledWorkbook(); };
     m_host.testOutput = [this](const reports::PageOutput& page, const QString& notes) {
@@ -114,6 +118,8 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
         const QString failure = outputTestPage(page, m_obj.state.outputWorkbook.get());
         if (!failure.isEmpty())
             m_pageFailure = failure;
+        else
+            ++m_pagesOut;
     };
 }
 
@@ -357,7 +363,11 @@ bool FormPrint::eventFilter(QObject* watched, QEvent* event)
 int FormPrint::run(int mode, int page)
 {
     m_doc.printMode = m_obj.printMode;
-    return reports::runReportScript(mode, page, {m_obj.task, m_obj.script, m_obj.state, m_doc, m_host});
+    const int result = reports::runReportScript(mode, page, {m_obj.task, m_obj.script, m_obj.state, m_doc, m_host});
+    for (const QString& note : std::as_const(m_obj.state.printRange.label2Notes))
+        if (!m_notes.contains(note))
+            m_notes.append(note);
+    return result;
 }
 
 void FormPrint::setRunning(bool on)
@@ -397,6 +407,7 @@ void FormPrint::selectTask(const QString& name)
 
 void FormPrint::refreshPrintRange(bool resetMacros)
 {
+    m_notes.clear();
     m_obj.state.printRange.clear();
     m_bulkTicking = true;
     List1->clear();
@@ -500,8 +511,8 @@ void FormPrint::label2Msg(const QString& message)
     text += message;
     const QString warnings = m_obj.script.macroWarnings;
     text += warnings;
-    if (!m_obj.state.printRange.label2Notes.isEmpty())
-        text += QLatin1Char('\n') + m_obj.state.printRange.label2Notes;
+    if (!m_notes.isEmpty())
+        text += QLatin1Char('\n') + m_notes.join(QString());
     Label2->setText(text);
     Image1->setToolTip(warnings);
     if (!Timer1->isActive()) {
@@ -541,6 +552,8 @@ void FormPrint::singlePageTest()
     const int k = List1->currentRow() + 1;
     m_obj.printMode = 1;
     m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
+    m_notes.clear();
+    m_pagesOut = 0;
     setRunning(true);
     run(-1, k);
     setRunning(false);
@@ -552,7 +565,9 @@ void FormPrint::singlePageTest()
         out.renameSheet(1, QStringLiteral("检查") + QString::number(k));
         out.deleteSheet(0);
     }
-    finishPreview(QStringLiteral("检查") + QString::number(k));
+    finishPreview(QStringLiteral("检查") + QString::number(k), QStringLiteral("单页测试"));
+    if (!m_notes.isEmpty())
+        label2Msg();
 }
 
 void FormPrint::openEditor()
@@ -610,7 +625,7 @@ void FormPrint::onEditorClosed()
 }
 
 // At a pause of a preview or test the user sees the report workbook as far
-// as it is filled: a copy of it on a tab of the preview window, replaced at
+// as it is filled: a copy of it on the preview window's tab 暂停, replaced at
 // the next pause.
 void FormPrint::showFilledWorkbook()
 {
@@ -625,27 +640,31 @@ void FormPrint::showFilledWorkbook()
     for (int i = 0; i < copy->sheetCount() && i < filled->sheetCount(); ++i)
         (void)copy->renameSheet(i, filled->sheet(i).name());
     copy->activateSheet(std::clamp(filled->activeSheet(), 0, copy->sheetCount() - 1));
-    if (m_pauseView) {
-        m_pauseView->setWorkbook(std::move(copy));
-        QWidget* stack = m_pauseView->parentWidget();
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr))
-            tabs->setCurrentWidget(m_pauseView);
-    } else if (workbook_ui::PreviewWindow* window = showInPreview(std::move(copy), QStringLiteral("暂停"))) {
-        m_pauseView = window->currentView();
-    }
-    if (workbook_ui::PreviewWindow* window = previewWindow()) {
-        window->show();
-        window->raise();
-    }
+    showInPreview(std::move(copy), QStringLiteral("暂停"));
 }
 
-void FormPrint::finishPreview(const QString& title)
+// The output workbook goes on the preview window's tab of that title; when
+// no page reached it, the failure is told instead (a stop by Esc before the
+// first page shows nothing).
+void FormPrint::finishPreview(const QString& title, const QString& boxTitle)
 {
-    if (m_obj.state.outputWorkbook)
+    if (m_obj.state.outputWorkbook && m_pagesOut > 0)
         showInPreview(std::move(m_obj.state.outputWorkbook), title);
+    m_obj.state.outputWorkbook.reset();
     if (!m_pageFailure.isEmpty())
-        qWarning("page output: %s", qUtf8Printable(m_pageFailure));
+        errorBox(this, m_pageFailure, boxTitle);
     m_pageFailure.clear();
+}
+
+// The tab of a preview: the task and its pages, as "日常（第1-3,5页）".
+QString FormPrint::pageSetTitle() const
+{
+    QList<qint64> pages;
+    const auto& numbers = m_obj.state.printRange.pageNumbers;
+    for (int i = 0; i < List1->count(); ++i)
+        if (List1->item(i)->checkState() == Qt::Checked && size_t(i) < numbers.size())
+            pages.append(numbers[size_t(i)]);
+    return m_obj.state.currentPrintTask + QStringLiteral("（第") + pageSetText(pages) + QStringLiteral("页）");
 }
 
 void FormPrint::printPages(bool preview)
@@ -667,6 +686,8 @@ void FormPrint::printPages(bool preview)
         perCommand = passes = 1;
         m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
     }
+    m_notes.clear();
+    m_pagesOut = 0;
     setRunning(true);
     m_obj.state.sharedRecordset.clearQueries();
     m_obj.state.queriesSpanRuns = true;
@@ -689,12 +710,14 @@ void FormPrint::printPages(bool preview)
         auto& out = *m_obj.state.outputWorkbook;
         if (out.sheetCount() >= 2)
             out.deleteSheet(0);
-        finishPreview(m_obj.state.currentPrintTask);
+        finishPreview(pageSetTitle(), QStringLiteral("预览"));
     } else if (!m_pageFailure.isEmpty()) {
         errorBox(this, m_pageFailure, QStringLiteral("打印"));
         m_pageFailure.clear();
     }
     hideProgress();
+    if (!m_notes.isEmpty())
+        label2Msg();
 }
 
 } // namespace printing

@@ -12,7 +12,6 @@
 #include "velk6/reports/msgboxhost.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -33,9 +32,6 @@ class Workbook;
 }
 namespace winui {
 class BalloonTip;
-}
-namespace workbook_ui {
-class SheetView;
 }
 
 namespace printing {
@@ -138,7 +134,8 @@ private:
     void onBlinkTick();
     void setTestCaption(int position);
     void hideProgress();
-    void finishPreview(const QString& title);
+    void finishPreview(const QString& title, const QString& boxTitle);
+    QString pageSetTitle() const;
     void showFilledWorkbook();
 
     PrintEnvironment m_env;
@@ -152,7 +149,8 @@ private:
     bool m_selfSelect = false;
     int m_blinkTicks = 0;
     QString m_pageFailure;
-    QPointer<workbook_ui::SheetView> m_pauseView;   // the filled workbook shown at a pause
+    int m_pagesOut = 0;            // pages the preview or test command put into its workbook
+    QStringList m_notes;           // the notes of the runs of the last command, each once
 };
 
 } // namespace printing

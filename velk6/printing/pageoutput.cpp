@@ -28,6 +28,8 @@ int pageSheet(const reports::PageOutput& page, QString* error)
 {
     if (!page.book) {
         *error = QStringLiteral("报表的Excel表格未能打开");
+        if (!page.bookError.isEmpty())
+            *error += QStringLiteral("：\n") + page.bookError;
         return -1;
     }
     const int i = page.book->sheetIndex(page.sheet);
@@ -102,6 +104,20 @@ QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* outp
     return output->copySheetAfter(*page.book, sheet, 0).error;
 }
 
+QString pageSetText(const QList<qint64>& pages)
+{
+    QStringList runs;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype j = i;
+        while (j + 1 < pages.size() && pages.at(j + 1) == pages.at(j) + 1)
+            ++j;
+        runs.append(j == i ? QString::number(pages.at(i))
+                           : QString::number(pages.at(i)) + QLatin1Char('-') + QString::number(pages.at(j)));
+        i = j + 1;
+    }
+    return runs.join(QLatin1Char(','));
+}
+
 workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title)
 {
     auto& window = previewSlot();
@@ -109,11 +125,12 @@ workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> bo
         window = new workbook_ui::PreviewWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    window->addWorkbook(std::move(book), title);
+    window->showWorkbook(std::move(book), title);
     window->show();
     if (window->isMinimized())
         window->showNormal();
     window->raise();
+    window->activateWindow();
     return window;
 }
 

@@ -47,8 +47,12 @@ QString outputPage(const reports::PageOutput& page, workbook::Workbook* output);
 // The test output: the entry's sheet copied after sheet 1 of `output`.
 QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* output);
 
-// Shows the workbook on a new tab of the preview window, which outlives the
-// dialog; the window takes the workbook.
+// Page numbers as a preview tab names them: runs joined, "1-3,5".
+QString pageSetText(const QList<qint64>& pages);
+
+// Shows the workbook on the preview window's tab of that title (replacing
+// what it showed) or on a new one, and brings the window to the front. The
+// window outlives the dialog and takes the workbook.
 workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title);
 workbook_ui::PreviewWindow* previewWindow();   // null until a workbook was shown
 

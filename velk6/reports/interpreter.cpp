@@ -92,6 +92,12 @@ private:
     Flow outputRow(int r, const TargetRow& row);
     Flow actOnCode() const;
 
+    // ---- targets that cannot be written ------------------------------------------
+    enum class Broken { Sheet, Address, Query };
+    void checkTarget(int r, const TargetRow& row);
+    bool sheetMissing(const QString& sheet);
+    void brokenTarget(int r, const TargetRow& row, Broken kind, const QString& detail);
+
     int m_mode;
     int m_page;
     PrintTask& m_task;
@@ -113,6 +119,17 @@ private:
     std::array<QString, 10> m_exp;   // expandedRow; [4] holds the row code
     QString m_lastTaskWord;
     QSet<QString> m_notedWorkbooks;
+    QString m_queryError;            // why the last source query failed; "" when it ran
+    // The dry run reads each report's workbook for its sheet names only.
+    std::unique_ptr<workbook::Workbook> m_dryRunBook;
+    QString m_dryRunBookReport;
+    QSet<QString> m_brokenNamed;     // report, row and fault of each target named in this run
+    struct BrokenLine {
+        QString text;
+        int report;
+        QString sheet;
+    };
+    std::vector<BrokenLine> m_brokenLines;   // the dry run lists them after its pages
     double m_progress = 0;
     double m_progressStep = 0;
 };
@@ -124,6 +141,7 @@ int Interpreter::run()
     m_host.setStatusPanel(1, QString());
     m_host.armEscape();
     m_state.testNotes.clear();
+    m_state.printRange.label2Notes.clear();
     if (m_state.queriesSpanRuns)
         m_state.sharedRecordset.close();
     else
@@ -139,16 +157,23 @@ int Interpreter::run()
         reports.push_back(m_state.printRange.entryReport(m_page));
     }
 
+    Flow flow = Flow::Next;
     for (int index : reports) {
         m_reportIndex = index;
-        const Flow flow = runReport();
-        if (flow == Flow::Stop)
-            return -1;
-        if (flow == Flow::Abort)
-            return 0;
-        if (flow == Flow::EndRun)
+        flow = runReport();
+        if (flow == Flow::Stop || flow == Flow::Abort || flow == Flow::EndRun)
             break;
     }
+    // The targets that cannot be written follow the pages, as entries that
+    // cannot be ticked.
+    for (const BrokenLine& line : m_brokenLines) {
+        m_state.printRange.addLine(line.text);
+        m_state.printRange.recordEntry(line.report, 1, line.sheet);
+    }
+    if (flow == Flow::Stop)
+        return -1;
+    if (flow == Flow::Abort)
+        return 0;
     if (m_mode == -1)
         m_host.endTest(pageOutput(), m_state.testNotes);
     return 0;
@@ -161,6 +186,8 @@ PageOutput Interpreter::pageOutput() const
     p.page = m_page;
     p.printMode = m_doc.printMode;
     p.book = m_state.reportWorkbook.get();
+    if (!p.book)
+        p.bookError = m_state.workbookError;
     p.sheet = m_state.printRange.entrySheet(m_page);
     p.line = m_state.printRange.line(m_page - 1);
     return p;
@@ -168,7 +195,8 @@ PageOutput Interpreter::pageOutput() const
 
 void Interpreter::note(const QString& text)
 {
-    m_state.printRange.label2Notes += text;
+    if (!m_state.printRange.label2Notes.contains(text))
+        m_state.printRange.label2Notes.append(text);
 }
 
 Flow Interpreter::runReport()
@@ -294,10 +322,13 @@ void Interpreter::openWorkbook(bool fromPristine)
         }
     }
     m_state.reportWorkbook = std::move(opened.book);
-    if (!m_state.reportWorkbook && !m_notedWorkbooks.contains(path)) {
-        m_notedWorkbooks.insert(path);
-        const QString why = opened.error.contains(path) ? opened.error : path + QStringLiteral("：") + opened.error;
-        note(QLatin1Char('\n') + why + QLatin1Char('\n'));
+    m_state.workbookError.clear();
+    if (!m_state.reportWorkbook) {
+        m_state.workbookError = opened.error.contains(path) ? opened.error : path + QStringLiteral("：") + opened.error;
+        if (!m_notedWorkbooks.contains(path)) {
+            m_notedWorkbooks.insert(path);
+            note(QLatin1Char('\n') + m_state.workbookError + QLatin1Char('\n'));
+        }
     }
 }
 
@@ -387,6 +418,8 @@ Flow Interpreter::runRow(int r)
         if (const Flow f = databaseSource(r, row); f == Flow::Stop)
             return f;
     }
+    if (m_condState && !m_exp[1].isEmpty())
+        checkTarget(r, row);
 
     Flow flow = Flow::Next;
     if (dryRun()) {
@@ -478,8 +511,11 @@ Flow Interpreter::databaseSource(int r, const TargetRow& row)
         rs.close();
         // A query that fails leaves the set closed: the target reads nothing
         // and the record count keeps its last value, as the reports always ran.
-        (void)rs.open(m_exp[7]);
+        const db::Status opened = rs.open(m_exp[7]);
+        m_queryError = opened ? QString() : opened.error().message();
     }
+    if (!rs.isOpen() && !m_queryError.isEmpty())
+        brokenTarget(r, row, Broken::Query, m_queryError);
     if (rs.isOpen())
         m_recordCount = rs.recordCount();
 
@@ -779,6 +815,76 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     }
     workbook::setFontColorIndex(*book, *sheet, *at, m_task.textColour);
     return Flow::Next;
+}
+
+// ---- targets that cannot be written ------------------------------------------------------
+
+// A target whose sheet the workbook lacks, or whose cell on this 复页 lies
+// off the sheet, writes nothing; the run names it.
+void Interpreter::checkTarget(int r, const TargetRow& row)
+{
+    if (sheetMissing(row[colSheet]))
+        brokenTarget(r, row, Broken::Sheet, {});
+    else if (!targetAddress(m_exp[1], m_repeat, m_script.rowSpacing, m_exp[8], m_exp[9]))
+        brokenTarget(r, row, Broken::Address,
+                     m_script.isLedger ? QStringLiteral("第") + QString::number(m_repeat) + QStringLiteral("复页的") : QString());
+}
+
+// The sheet names come from the open report workbook, and in the dry run
+// from the report's workbook file, read once per report. A workbook that
+// cannot be read is named by itself; its sheets are not judged.
+bool Interpreter::sheetMissing(const QString& sheet)
+{
+    if (!dryRun()) {
+        workbook::Workbook* book = m_state.reportWorkbook.get();
+        return book && !book->sheetByName(sheet);
+    }
+    if (m_dryRunBookReport != reportName()) {
+        m_dryRunBookReport = reportName();
+        const QString path = m_doc.programFolder + QLatin1Char('/') + reportName() + QStringLiteral(".xlsx");
+        workbook::Opened opened = workbook::openWorkbook(path, m_doc.workbookPassword);
+        m_dryRunBook = std::move(opened.book);
+        if (!m_dryRunBook && !m_notedWorkbooks.contains(path)) {
+            m_notedWorkbooks.insert(path);
+            note(QLatin1Char('\n') + (opened.error.contains(path) ? opened.error : path + QStringLiteral("：") + opened.error)
+                 + QLatin1Char('\n'));
+        }
+    }
+    return m_dryRunBook && !m_dryRunBook->sheetByName(sheet);
+}
+
+// Named once a run: in the hint, and in the dry run's list after its pages.
+void Interpreter::brokenTarget(int r, const TargetRow& row, Broken kind, const QString& detail)
+{
+    const QString key = QStringLiteral("%1/%2/%3").arg(m_reportIndex).arg(r).arg(int(kind));
+    if (m_brokenNamed.contains(key))
+        return;
+    m_brokenNamed.insert(key);
+    const QString& sheet = row[colSheet];
+    QString target = m_exp[1];
+    if (target.isEmpty() && !row[colMark].trimmed().isEmpty() && row[colMark] != QString(kConditionMark))
+        target = QStringLiteral("宏") + row[colMark];
+    QString listed, noted;
+    switch (kind) {
+    case Broken::Sheet:
+        listed = QStringLiteral("工作表不存在");
+        noted = QStringLiteral("未输出：工作簿中没有这个工作表");
+        break;
+    case Broken::Address:
+        listed = QStringLiteral("单元格超出工作表");
+        noted = QStringLiteral("未输出：") + detail + QStringLiteral("单元格超出工作表的边界");
+        break;
+    case Broken::Query:
+        listed = QStringLiteral("筛选条件出错");
+        noted = QStringLiteral("未取得数据：筛选条件无法执行，") + detail;
+        break;
+    }
+    note(QStringLiteral("\n工作簿《") + reportName() + QStringLiteral("》工作表[") + sheet + QStringLiteral("]的目标(") + target
+         + QStringLiteral(")") + noted + QLatin1Char('\n'));
+    if (dryRun())
+        m_brokenLines.push_back({QStringLiteral("？:【") + reportName() + QLatin1Char('.') + sheet + QLatin1Char('.')
+                                     + target + QLatin1Char(' ') + listed + QStringLiteral("，该目标被取消】"),
+                                 m_reportIndex, sheet});
 }
 
 // The row code of a database target: the codes of an ignored, silent or

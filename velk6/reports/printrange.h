@@ -45,8 +45,10 @@ public:
     qint64 pageTotal = 0;
 
     // ---- notes ----------------------------------------------------------------
-    // The hint label Label2: notes of the no-source step and of bounded passes.
-    QString label2Notes;
+    // The hint label Label2: the notes of the last run (the no-source step,
+    // bounded passes, workbooks that could not be opened or saved, targets
+    // that cannot be written), each once, in the order they were made.
+    QStringList label2Notes;
 
     // A dry run's fresh start: no lines, no entries, no page numbers.
     void clear();

@@ -18,6 +18,7 @@ struct PageOutput {
     int page = 0;            // the print-range entry (1 = first line)
     int printMode = 1;       // 1 print, 4 preview
     workbook::Workbook* book = nullptr;   // the filled report workbook (null: none could be opened)
+    QString bookError;       // without a book: why it could not be opened
     QString sheet;           // entrySheet(page)
     QString line;            // the page's print-range line
 };

@@ -74,6 +74,7 @@ struct PrintRunState {
     // ---- members of the print dialog -----------------------------------------
     std::unique_ptr<workbook::Workbook> reportWorkbook;
     QString workbookReport;         // the report whose workbook is open
+    QString workbookError;          // why it could not be opened ("" when it was)
     QByteArray pristineWorkbook;    // its stored bytes, for reopening without saving
     std::unique_ptr<workbook::Workbook> outputWorkbook;
     std::unique_ptr<script::Evaluator> formScript;   // evaluates "(函数)" and "(条件)"

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
             out << r.line(e - 1) << "\t" << task.reports.value(r.entryReport(e)) << "\t" << r.entryRepeat(e) << "\t"
                 << r.entrySheet(e) << "\n";
         if (!r.label2Notes.isEmpty())
-            out << "notes:" << r.label2Notes << "\n";
+            out << "notes:" << r.label2Notes.join(QString()) << "\n";
         return result == 0 ? 0 : 1;
     }
     bool okMode = false, okPage = false;

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace printing;
@@ -309,6 +311,97 @@ TEST_F(PrintDialog, APauseShowsTheWorkbookBeingFilledBeforeItsBoxAsks)
     EXPECT_EQ(shownAtTheBox, (QStringList {"S=T1", "S=T3"}));
     ASSERT_EQ(previewWindow()->workbookCount(), 2);   // the pause's tab and the preview
     EXPECT_EQ(previewWindow()->currentWorkbook()->sheetCount(), 2);
+}
+
+// A preview has one tab for its task and pages: previewing the same pages
+// again replaces it. When no page reaches the preview, a box says why instead
+// of an empty tab.
+TEST_F(PrintDialog, OneTabAPageSetAndAFailedFillSaysSo)
+{
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    f->List1->item(1)->setCheckState(Qt::Unchecked);
+    f->Command1[4]->click();
+    f->Command1[4]->click();
+    workbook_ui::PreviewWindow* window = previewWindow();
+    ASSERT_TRUE(window);
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("workbookTabs"));
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("日常（第1,3页）"));
+    EXPECT_EQ(window->currentWorkbook()->sheetCount(), 2);
+    f->List1->item(1)->setCheckState(Qt::Checked);
+    f->Command1[4]->click();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("日常（第1-3页）"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+
+    // A template that cannot be read: the preview and the test say so.
+    QFile broken(w.workbookPath(QStringLiteral("日报")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a workbook");
+    broken.close();
+    const struct {
+        int button;
+        const char* title;
+    } cases[] = {{4, "预览"}, {0, "单页测试"}};
+    for (const auto& c : cases) {
+        common::scriptAnswers({{1, {}}});
+        f->List1->setCurrentRow(0);
+        f->Command1[c.button]->click();
+        EXPECT_EQ(tabs->count(), 2) << c.title;
+        ASSERT_EQ(common::shownBoxes().size(), 1) << c.title;
+        const common::ShownBox& box = common::shownBoxes().first();
+        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("报表的Excel表格未能打开：\n"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(w.workbookPath(QStringLiteral("日报")))) << box.text.toStdString();
+    }
+    f->unload();
+}
+
+// The hint names what the runs of the last command found, each once: a
+// target on a sheet the workbook lacks shows in the dry run's list (not
+// numbered, not ticked) and in the hint; choosing another task, or the same
+// after the workbook was mended, leaves no earlier note behind.
+TEST_F(PrintDialog, NotesBelongToTheRunThatMadeThem)
+{
+    Ins lost = tankRows(QStringLiteral(" "), QStringLiteral("X"));
+    lost.cell = QStringLiteral("B2");
+    w.writeScript(QStringLiteral("缺表"), {tankRows(QStringLiteral("1"), QStringLiteral("S")).line(), lost.line()});
+    w.writeWorkbook(QStringLiteral("缺表"), {QStringLiteral("S")});
+    reports::PrintTask t;
+    t.copies = 1;
+    t.reports = {QStringLiteral("缺表")};
+    ASSERT_TRUE(reports::writePrintTask(w.folder, QStringLiteral("缺表任务"), t));
+    const QString note = QStringLiteral("工作表[X]的目标(B2)未输出：工作簿中没有这个工作表");
+
+    auto f = dialog(QStringLiteral("缺表任务"));
+    f->load();
+    EXPECT_EQ(listTexts(*f), (QStringList {"1:T1【缺表.S.罐号】 ✓", "2:T2【缺表.S.罐号】 ✓", "3:T3【缺表.S.罐号】 ✓",
+                                           "？:【缺表.X.B2 工作表不存在，该目标被取消】"}));
+    EXPECT_EQ(f->Label2->text().count(note), 1) << f->Label2->text().toStdString();
+    // A preview runs each page: the hint still names it once.
+    f->Command1[4]->click();
+    EXPECT_EQ(f->Label2->text().count(note), 1) << f->Label2->text().toStdString();
+
+    // Another task chosen in the task box.
+    auto choose = [&](const QString& task) {
+        f->Combo1->setFocus();
+        const int at = f->Combo1->findText(task);
+        ASSERT_GE(at, 0);
+        while (f->Combo1->currentIndex() != at)
+            QTest::keyClick(f->Combo1, f->Combo1->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+    };
+    choose(QStringLiteral("日常"));
+    EXPECT_EQ(w.state.currentPrintTask, QStringLiteral("日常"));
+    EXPECT_FALSE(f->Label2->text().contains(note)) << f->Label2->text().toStdString();
+    // The workbook mended, the same task again.
+    w.writeWorkbook(QStringLiteral("缺表"), {QStringLiteral("S"), QStringLiteral("X")});
+    choose(QStringLiteral("缺表任务"));
+    EXPECT_EQ(w.state.currentPrintTask, QStringLiteral("缺表任务"));
+    EXPECT_EQ(listTexts(*f).size(), 3);
+    EXPECT_FALSE(f->Label2->text().contains(note));
+    f->unload();
 }
 
 // Writes both dialogs to PNGs when VELK_GRAB_DIR names a folder (for looking at them).

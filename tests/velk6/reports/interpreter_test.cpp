@@ -269,7 +269,6 @@ TEST_F(Interpreter, NoSourceQuestionAnswers)
     for (const auto& c : cases) {
         w.state.closeReportWorkbook(false);
         w.pages.clear();
-        w.state.printRange.label2Notes.clear();
         common::scriptAnswers(c.answers);
         EXPECT_EQ(w.run(c.mode, 1), c.result) << c.name;
         EXPECT_EQ(common::shownBoxes().size(), c.boxes) << c.name;
@@ -288,7 +287,7 @@ TEST_F(Interpreter, NoSourceQuestionAnswers)
                                        "数据来源 = 管线明细.管线号 \n\n源无效,如何处理？\n\n<终止> = 停止输出\n"
                                        "<重试> = 沿用本工作表上个复页的源\n<忽略> = 跳过该目标单元格继续执行"));
     EXPECT_EQ(w.state.printRange.label2Notes,
-              QStringLiteral("\n“管线明细字段管线号” 数据不足无法沿用,\n工作簿《问》中工作表[S]的字段(管线号 )被忽略 \n"));
+              QStringList {"\n“管线明细字段管线号” 数据不足无法沿用,\n工作簿《问》中工作表[S]的字段(管线号 )被忽略 \n"});
 }
 
 TEST_F(Interpreter, NoSourceHandlingInOutput)
@@ -508,10 +507,9 @@ TEST_F(Interpreter, MissingOrLegacyWorkbookStopsNothing)
         w.task.reports = {QStringLiteral("缺")};
         w.task.reopenExcel = true;
         w.state.parsedReport.clear();
-        w.state.printRange.label2Notes.clear();
         ASSERT_EQ(w.run(0, 0), 0);
         EXPECT_EQ(w.run(1, 1), 0);
-        const QString notes = w.state.printRange.label2Notes;
+        const QString notes = w.state.printRange.label2Notes.join(QString());
         EXPECT_EQ(notes.count(w.workbookPath(QStringLiteral("缺"))), 1) << notes.toStdString();
         const workbook::Opened why = workbook::openWorkbook(w.workbookPath(QStringLiteral("缺")));
         EXPECT_TRUE(notes.contains(why.error)) << notes.toStdString();
@@ -587,13 +585,13 @@ TEST_F(Interpreter, PassesOfAGroupAreBounded)
     // A step of 0 finds a record for every next 复页.
     w.writeScript(QStringLiteral("环"), {reportscript::reportTypeLine(true, 1),
                                          dbIns("1", "S", "A1", "罐明细", "罐号", "#1++0").line()});
+    w.writeWorkbook(QStringLiteral("环"), {QStringLiteral("S")});
     w.task.reports = {QStringLiteral("环")};
     w.state.maxPassesPerGroup = 5;
     EXPECT_EQ(w.run(0, 0), 0);
     EXPECT_EQ(w.lines(), QStringList {"流水账(5行)T1【环.S.罐号】"});
-    EXPECT_EQ(w.state.printRange.label2Notes, QStringLiteral("\n工作簿《环》第1组已连续输出5个复页，不再继续。\n"));
+    EXPECT_EQ(w.state.printRange.label2Notes, QStringList {"\n工作簿《环》第1组已连续输出5个复页，不再继续。\n"});
     // The page of a bounded 流水账 is still output, once.
-    w.writeWorkbook(QStringLiteral("环"), {QStringLiteral("S")});
     EXPECT_EQ(w.run(1, 1), 0);
     EXPECT_EQ(w.pages.size(), 1);
     EXPECT_EQ(cellText("S", "A5"), QStringLiteral("T1"));
@@ -657,4 +655,46 @@ TEST_F(Interpreter, TableTestsAndCaseBlocksInFunctionsAndConditions)
         ASSERT_EQ(w.run(1, 1), 0);
         EXPECT_EQ(cellText("S", "B1"), QString::fromUtf8(c.expected));
     }
+}
+
+// A target on a sheet the workbook lacks, one whose cell falls off the sheet
+// and one whose filter the database refuses write nothing: every run names
+// each once in the hint, and the dry run lists them after its pages, as
+// entries that cannot be ticked.
+TEST_F(Interpreter, TargetsThatCannotBeWrittenAreNamedOnceARun)
+{
+    Ins past = insertIns(" ", "S", "C1", "(文本)", "越界");
+    past.offset = QStringLiteral("0,-1");
+    Ins refused = dbIns(" ", "S", "B1", "罐明细", "罐号", "*");
+    refused.filter = QStringLiteral("无此列 = 1");
+    w.writeScript(QStringLiteral("坏"), {dbIns("1", "S", "A1", "罐明细", "罐号", "*").line(),
+                                         insertIns(" ", "X", "A1", "(文本)", "无表").line(), past.line(), refused.line()});
+    w.writeWorkbook(QStringLiteral("坏"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("坏")};
+    const QStringList broken {"？:【坏.X.A1 工作表不存在，该目标被取消】", "？:【坏.S.C1 单元格超出工作表，该目标被取消】",
+                              "？:【坏.S.B1 筛选条件出错，该目标被取消】"};
+    auto notesAre = [&](const char* when) {
+        const QStringList& notes = w.state.printRange.label2Notes;
+        ASSERT_EQ(notes.size(), 3) << when << notes.join(u'|').toStdString();
+        EXPECT_EQ(notes.at(0), QStringLiteral("\n工作簿《坏》工作表[X]的目标(A1)未输出：工作簿中没有这个工作表\n")) << when;
+        EXPECT_EQ(notes.at(1), QStringLiteral("\n工作簿《坏》工作表[S]的目标(C1)未输出：单元格超出工作表的边界\n"))
+            << when;
+        EXPECT_TRUE(notes.at(2).startsWith(QStringLiteral("\n工作簿《坏》工作表[S]的目标(B1)未取得数据：筛选条件无法执行，")))
+            << when;
+        EXPECT_TRUE(notes.at(2).contains(QStringLiteral("无此列"))) << when << notes.at(2).toStdString();
+    };
+    for (const char* when : {"first dry run", "second dry run"}) {
+        EXPECT_EQ(w.run(0, 0), 0);
+        EXPECT_EQ(w.lines(), QStringList({"T1【坏.S.罐号】", "T2【坏.S.罐号】", "T3【坏.S.罐号】"}) + broken) << when;
+        EXPECT_EQ(w.state.printRange.entryCount(), 6) << when;
+        notesAre(when);
+    }
+    EXPECT_EQ(w.run(1, 2), 0);
+    notesAre("output run");
+    ASSERT_EQ(w.pages.size(), 1);
+    workbook::Workbook* book = w.state.reportWorkbook.get();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheetCount(), 1);
+    EXPECT_EQ(cellText("S", "A1"), QStringLiteral("T2"));
+    EXPECT_EQ(cellText("S", "C1"), QString());
 }
