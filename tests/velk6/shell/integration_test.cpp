@@ -43,6 +43,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QFileDialog>
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/cellref.h"
 #include "platform/workbook/xlsx.h"
@@ -58,6 +59,7 @@
 #include "rptcraft/scripteditor/reportscript.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/printing/formprinta.h"
+#include "velk6/printing/pageoutput.h"
 #include "velk6/reports/printtask.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
@@ -809,6 +811,87 @@ TEST_F(Velk6Running, TheDraggedStatusBarIsInTheOptionsAfterShutdown)
 }
 
 } // namespace
+
+// 预览 with the print dialog up, through velk6's own windows: the first
+// preview shows the page at once, in a window that comes to the front over the
+// main window and takes clicks while the dialog stays open (its 输出PDF asks
+// for a file and writes it); the dialog is still up afterwards.
+TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
+{
+    startWithSavedDocument(QStringLiteral("预览.rcdf"));
+    documents::DocSlot& slot = app->docTable.slot(1);
+    const std::optional<QString> key = app->services.grid->currentKey(1);
+    ASSERT_TRUE(key && !key->isEmpty());
+    ASSERT_TRUE(reportscript::writeScript(file(QStringLiteral("日报.rdsl")), {reportscript::joinInstruction(
+        QLatin1Char('1'), {QStringLiteral("S"), QStringLiteral("A1"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
+                           QStringLiteral("*"), QStringLiteral("无源处理：清空_忽略继续"), QString(), QString(),
+                           QStringLiteral("无运算"), QStringLiteral("0,0"), QString(), QStringLiteral("批注："),
+                           QStringLiteral("注释：")})}));
+    workbook::Workbook book;
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("S")));
+    ASSERT_TRUE(workbook::saveWorkbook(book, file(QStringLiteral("日报.xlsx"))));
+    reports::PrintTask task;
+    task.copies = 1;
+    task.reports = {QStringLiteral("日报")};
+    ASSERT_TRUE(reports::writePrintTask(m_program, QStringLiteral("日常"), task));
+    slot.printTask = QStringLiteral("日常");
+    const QString pdf = m_dir.filePath(QStringLiteral("预览.pdf"));
+
+    // The file dialog of 输出PDF, answered when it is up.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        answer.stop();
+        name->setText(pdf);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    bool inside = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        printing::FormPrint* dialog = printing::FormPrint::loaded();
+        if (!dialog || !dialog->isVisible() || inside)
+            return;
+        poll.stop();
+        inside = true;
+        QTest::mouseClick(dialog->Command1[4], Qt::LeftButton);
+        workbook_ui::PreviewWindow* preview = printing::previewWindow();
+        if (!preview) {
+            ADD_FAILURE() << "no preview window";
+            dialog->Command1[2]->click();
+            return;
+        }
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
+        ASSERT_TRUE(preview->currentWorkbook());
+        workbook::Workbook& shown = *preview->currentWorkbook();
+        EXPECT_EQ(workbook::valueAsText(shown, shown.sheet(0), {0, 0}), *key);
+        const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR");
+        if (!grabs.isEmpty()) {
+            preview->resize(1024, 768);
+            preview->grab().save(grabs + QStringLiteral("/preview-over-dialog.png"));
+        }
+
+        answer.start();
+        auto* bar = preview->findChild<QToolBar*>(QStringLiteral("previewToolBar"));
+        QWidget* pdfButton = bar->widgetForAction(preview->findChild<QAction*>(QStringLiteral("actionPdf")));
+        QTest::mouseClick(preview->windowHandle(), Qt::LeftButton, {}, pdfButton->mapTo(preview, pdfButton->rect().center()));
+        answer.stop();
+        EXPECT_TRUE(QFile::exists(pdf));
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->Command1[2]->click();
+    });
+    poll.start();
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(printing::FormPrint::loaded());
+    delete printing::previewWindow();
+}
 
 // Ctrl+P through velk6's own window on a document whose path holds an
 // apostrophe: the dialog opens on the document's default task with the key
