@@ -380,6 +380,10 @@ TEST_F(PrintDialog, NotesBelongToTheRunThatMadeThem)
     EXPECT_EQ(listTexts(*f), (QStringList {"1:T1【缺表.S.罐号】 ✓", "2:T2【缺表.S.罐号】 ✓", "3:T3【缺表.S.罐号】 ✓",
                                            "？:【缺表.X.B2 工作表不存在，该目标被取消】"}));
     EXPECT_EQ(f->Label2->text().count(note), 1) << f->Label2->text().toStdString();
+    if (const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR"); !grabs.isEmpty()) {
+        f->show();
+        f->grab().save(grabs + QStringLiteral("/formprint-broken-target.png"));
+    }
     // A preview runs each page: the hint still names it once.
     f->Command1[4]->click();
     EXPECT_EQ(f->Label2->text().count(note), 1) << f->Label2->text().toStdString();
