@@ -94,6 +94,14 @@ private:
 
     // ---- targets that cannot be written ------------------------------------------
     enum class Broken { Sheet, Address, Query };
+    // What checkTarget found for a row of the report being run.
+    struct TargetCheck {
+        enum Sheet { Unknown, Present, Missing } sheet = Unknown;
+        bool read = false;
+        QString cell, columnOffset, rowOffset;
+        std::optional<TargetCell> first;
+    };
+    std::vector<TargetCheck> m_checks;
     void checkTarget(int r, const TargetRow& row);
     bool sheetMissing(const QString& sheet);
     void brokenTarget(int r, const TargetRow& row, Broken kind, const QString& detail);
@@ -203,6 +211,7 @@ Flow Interpreter::runReport()
 {
     m_condState = true;
     m_cancelledSheets.clear();
+    m_checks.clear();
     bool reopen = false;
     const QString name = reportName();
     if (name != m_state.parsedReport) {
@@ -820,12 +829,27 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
 // ---- targets that cannot be written ------------------------------------------------------
 
 // A target whose sheet the workbook lacks, or whose cell on this 复页 lies
-// off the sheet, writes nothing; the run names it.
+// off the sheet, writes nothing; the run names it. A row's sheet is looked
+// up once a report, its cell read again only when its texts change.
 void Interpreter::checkTarget(int r, const TargetRow& row)
 {
-    if (sheetMissing(row[colSheet]))
+    if (m_checks.size() <= size_t(r))
+        m_checks.resize(size_t(r) + 1);
+    TargetCheck& check = m_checks[size_t(r)];
+    if (check.sheet == TargetCheck::Unknown)
+        check.sheet = sheetMissing(row[colSheet]) ? TargetCheck::Missing : TargetCheck::Present;
+    if (check.sheet == TargetCheck::Missing) {
         brokenTarget(r, row, Broken::Sheet, {});
-    else if (!targetAddress(m_exp[1], m_repeat, m_script.rowSpacing, m_exp[8], m_exp[9]))
+        return;
+    }
+    if (!check.read || check.cell != m_exp[1] || check.columnOffset != m_exp[8] || check.rowOffset != m_exp[9]) {
+        check.read = true;
+        check.cell = m_exp[1];
+        check.columnOffset = m_exp[8];
+        check.rowOffset = m_exp[9];
+        check.first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]);
+    }
+    if (!check.first || !stackedCell(*check.first, m_repeat, m_script.rowSpacing))
         brokenTarget(r, row, Broken::Address,
                      m_script.isLedger ? QStringLiteral("第") + QString::number(m_repeat) + QStringLiteral("复页的") : QString());
 }

@@ -169,8 +169,8 @@ RowChoice chooseRow(const QString& range, qint64 n, qint64 f)
     return c;
 }
 
-std::optional<QString> targetAddress(const QString& cell, qint64 f, int rowSpacing, const QString& columnOffset,
-                                     const QString& rowOffset)
+std::optional<TargetCell> targetCellOnFirstRepeat(const QString& cell, const QString& columnOffset,
+                                                  const QString& rowOffset)
 {
     if (cell.isEmpty())
         return std::nullopt;
@@ -188,7 +188,7 @@ std::optional<QString> targetAddress(const QString& cell, qint64 f, int rowSpaci
     const double rowNumber = numberVal(rowText);
     if (rowNumber < 1 || rowNumber > 1048576)
         return std::nullopt;
-    qint64 r = (f - 1) * qint64(rowSpacing) + qint64(text::roundEven(rowNumber));
+    qint64 r = qint64(text::roundEven(rowNumber));
     auto offset = [](const QString& t) -> qint64 {
         const auto v = text::parseNumber(t);
         if (!v || std::fabs(*v) > 1.0e9)
@@ -197,14 +197,31 @@ std::optional<QString> targetAddress(const QString& cell, qint64 f, int rowSpaci
     };
     c += offset(columnOffset);
     r += offset(rowOffset);
-    if (c < 1 || c > 702 || r < 1 || r > 1048576)
+    return TargetCell {c, r};
+}
+
+std::optional<TargetCell> stackedCell(const TargetCell& first, qint64 f, int rowSpacing)
+{
+    const TargetCell at {first.column, first.row + (f - 1) * qint64(rowSpacing)};
+    if (at.column < 1 || at.column > 702 || at.row < 1 || at.row > 1048576)
         return std::nullopt;
+    return at;
+}
+
+std::optional<QString> targetAddress(const QString& cell, qint64 f, int rowSpacing, const QString& columnOffset,
+                                     const QString& rowOffset)
+{
+    const auto first = targetCellOnFirstRepeat(cell, columnOffset, rowOffset);
+    const auto at = first ? stackedCell(*first, f, rowSpacing) : std::nullopt;
+    if (!at)
+        return std::nullopt;
+    const qint64 c = at->column;
     QString out;
     if (c > 26)
         out += QChar(char16_t(64 + (c - 1) / 26));
     const qint64 m = c % 26;
     out += QChar(char16_t(64 + (m == 0 ? 26 : m)));
-    return out + QString::number(r);
+    return out + QString::number(at->row);
 }
 
 QString numberFormatCode(const QString& fields)

@@ -34,6 +34,16 @@ RowChoice chooseRow(const QString& range, qint64 n, qint64 f);
 // column letters or no row, or the cell falls outside columns A..ZZ or the sheet.
 std::optional<QString> targetAddress(const QString& cell, qint64 f, int rowSpacing,
                                      const QString& columnOffset, const QString& rowOffset);
+// The same in two steps, for a target met on many 复页: its column and row
+// on 复页 1 before the sheet's bounds apply (nullopt when the reference does
+// not read as one), then the cell on 复页 f, nullopt off the sheet.
+struct TargetCell {
+    qint64 column = 0;   // A = 1
+    qint64 row = 0;      // from 1
+};
+std::optional<TargetCell> targetCellOnFirstRepeat(const QString& cell, const QString& columnOffset,
+                                                  const QString& rowOffset);
+std::optional<TargetCell> stackedCell(const TargetCell& first, qint64 f, int rowSpacing);
 
 // ---- output forms ------------------------------------------------------------
 // numberFormatCode: the number format of a "#" output form's four fields
