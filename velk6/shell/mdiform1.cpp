@@ -137,7 +137,12 @@ void MDIForm1::setCommand(QAction* a, std::function<void()> handler)
     if (!a)
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    // A command can change any input of the command state (a pending edit
+    // written by a summary, a filter, a table switch): the states follow it.
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] {
+        handler();
+        refreshCommands();
+    });
     a->setProperty("velkCommand", true);
     a->setEnabled(true);
 }

@@ -139,9 +139,9 @@ public:
     QString storeWindowPlacement();
 
     // The one way a menu item, context-menu item or toolbar button gets its
-    // command: the handler runs on the item's triggered signal and the item
-    // is marked as having a command, which the command state needs before it
-    // enables it. Items added at run time (common documents, scheme files,
+    // command: the handler runs on the item's triggered signal, the command
+    // state is refreshed after it, and the item is marked as having a
+    // command, which the command state needs before it enables it. Items added at run time (common documents, scheme files,
     // entry-bar fields, window list) are bound by their action.
     void setCommand(const QString& name, std::function<void()> handler);
     void setCommand(QAction* action, std::function<void()> handler);
