@@ -23,12 +23,22 @@
 #include <QMenu>
 #include <QSet>
 #include <QTest>
+#include <functional>
 #include <QToolBar>
 #include <cstdio>
 
 namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// Scripted answers to the boxes to come, by button.
+void answer(std::initializer_list<int> buttons)
+{
+    QList<common::ScriptedAnswer> list;
+    for (int b : buttons)
+        list << common::ScriptedAnswer{b, std::nullopt};
+    common::scriptAnswers(list);
+}
 
 class Velk6Whole : public gridtest::GridTest {
 protected:
@@ -40,6 +50,7 @@ protected:
         ASSERT_EQ(tanktest::copyShippedTankFiles(m_program), QString());
     }
 
+public:
     void startWhole()
     {
         app = std::make_unique<velk6::Velk6App>();
@@ -347,14 +358,14 @@ TEST_F(Velk6Whole, EveryItemFollowsTheCommandStateRulesInEachState)
     check("a filter set", onRecord);
 
     // After the summary's question answered: F5 computes, 汇总.
-    common::scriptAnswers({{1}, {1}});
+    answer({1, 1});
     QTest::keyClick(g->split(0), Qt::Key_F5);
     QApplication::processEvents();
     ASSERT_TRUE(boxTitles().contains(u8("罐明细计算——常用方案"))) << boxes().join(u'\n').toStdString();
     check("after the summary's question", onRecord);
 
     // While a box of an opening is up, with no document open.
-    common::scriptAnswers({{1}, {7}, {7}});
+    answer({1, 7, 7});
     trigger("File_全部关闭");
     ASSERT_FALSE(app->docTable.stateFlag(documents::WindowOpen));
     const QString bad = docs + u8("/坏.rcdf");
@@ -373,4 +384,83 @@ TEST_F(Velk6Whole, EveryItemFollowsTheCommandStateRulesInEachState)
     trigger("File_打开");
     common::setBoxHook({});
     EXPECT_EQ(seen, 1);
+}
+
+// Each way to compute the record on view computes the 罐明细 record of the
+// demo tank: the key, the 计算 menu's items, the toolbar button.
+TEST_F(Velk6Whole, F5TheCalculationMenuAndTheToolbarComputeTheTankRecord)
+{
+    startWhole();
+    struct Case {
+        const char* way;
+        std::function<void(Velk6Whole&, tablewindow::Form12*)> run;
+    };
+    const Case cases[] = {
+        {"F5", [](Velk6Whole& t, tablewindow::Form12* w) { QTest::keyClick(w->DataGrid1->split(0), Qt::Key_F5); }},
+        {"Run_自动计算", [](Velk6Whole& t, tablewindow::Form12*) { t.trigger("Run_自动计算"); }},
+        {"Run_明细计算(1)", [](Velk6Whole& t, tablewindow::Form12*) { t.trigger("Run_明细计算(1)"); }},
+        {"计算 button", [](Velk6Whole& t, tablewindow::Form12*) { t.clickButton("计算"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        tablewindow::Form12* w = documentOnTankRecord();
+        ASSERT_TRUE(w);
+        answer({1, 2});   // the preset scheme: 常用; the summary: not now
+        c.run(*this, w);
+        QApplication::processEvents();
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        EXPECT_EQ(conn.scalar(QStringLiteral("select 毛油量_t from 罐明细 where 明细号 = ?"), {key})->toString(), u8("2451.945"));
+        EXPECT_TRUE(form().panelText(4).startsWith(u8("执行了常用方案，罐明细") + key)) << form().panelText(4).toStdString();
+        // 当前方案 then takes the scheme the record keeps.
+        answer({2});
+        (void)conn.execute(QStringLiteral("update 罐明细 set 毛油量_t = '' where 明细号 = ?"), {key});
+        trigger("Run_明细计算(0)");
+        EXPECT_EQ(conn.scalar(QStringLiteral("select 毛油量_t from 罐明细 where 明细号 = ?"), {key})->toString(), u8("2451.945"));
+        answer({1, 7, 7});
+        trigger("File_全部关闭");
+        ASSERT_FALSE(app->docTable.stateFlag(documents::WindowOpen));
+    }
+}
+
+// 汇总 after the computation writes the batch's summary and shows it in
+// status panel 5 at once.
+TEST_F(Velk6Whole, SummingUpAfterTheComputationRefreshesTheBatchStatus)
+{
+    startWhole();
+    tablewindow::Form12* w = documentOnTankRecord();
+    ASSERT_TRUE(w);
+    form().setPanelText(5, QString());
+    slot(1).batchSummaryText.clear();
+    answer({1, 1});   // 常用方案, 汇总
+    QTest::keyClick(w->DataGrid1->split(0), Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_TRUE(form().panelText(4).endsWith(u8("汇总更新完毕。"))) << form().panelText(4).toStdString();
+    EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
+    EXPECT_EQ(form().panelText(5), slot(1).batchSummaryText);
+}
+
+// 取消筛选 by its key and from the grid's pop-up menu.
+TEST_F(Velk6Whole, CtrlYAndThePopUpCancelAFilter)
+{
+    startWhole();
+    tablewindow::Form12* w = documentOnTankRecord();
+    ASSERT_TRUE(w);
+    const int shown = int(w->DataGrid1->recordCount());
+    ASSERT_EQ(shown, 2);
+    for (const char* way : {"Ctrl+Y", "RK_Format_取消筛选r"}) {
+        SCOPED_TRACE(way);
+        clickCell(w, shownKeys(w).indexOf(key) + 1, u8("首／末"));
+        QTest::keyClick(w->DataGrid1->split(0), Qt::Key_F12);
+        QApplication::processEvents();
+        ASSERT_EQ(w->DataGrid1->recordCount(), 1);
+        ASSERT_NE(slot(1).userFilter, "");
+        if (QString::fromUtf8(way) == u8("Ctrl+Y"))
+            QTest::keyClick(w->DataGrid1->split(0), Qt::Key_Y, Qt::ControlModifier);
+        else
+            trigger(way);
+        QApplication::processEvents();
+        EXPECT_EQ(slot(1).userFilter, "");
+        EXPECT_EQ(w->DataGrid1->recordCount(), shown);
+    }
 }
