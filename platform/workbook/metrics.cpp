@@ -1,6 +1,9 @@
 #include "platform/workbook/metrics.h"
 
+#include <QHash>
+#include <QMutex>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 
 namespace workbook {
 
@@ -34,28 +37,100 @@ Kind kindOf(const QString& name)
     return Kind::SansLatin;
 }
 
+// The English names under which fontconfig's rules know the Chinese Windows faces.
+QString englishName(const QString& name)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("宋体"), QStringLiteral("SimSun")},          {QStringLiteral("新宋体"), QStringLiteral("NSimSun")},
+        {QStringLiteral("黑体"), QStringLiteral("SimHei")},          {QStringLiteral("仿宋"), QStringLiteral("FangSong")},
+        {QStringLiteral("仿宋_GB2312"), QStringLiteral("FangSong_GB2312")}, {QStringLiteral("楷体"), QStringLiteral("KaiTi")},
+        {QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312")}, {QStringLiteral("隶书"), QStringLiteral("LiSu")},
+        {QStringLiteral("幼圆"), QStringLiteral("YouYuan")},         {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
+    };
+    return names.value(name);
+}
+
+// The installed faces drawn with the metrics of each kind of Windows face, best first.
+QStringList compatibleFaces(Kind kind)
+{
+    switch (kind) {
+    case Kind::CjkSerif: return {QStringLiteral("Noto Serif CJK SC")};
+    case Kind::CjkSans: return {QStringLiteral("Noto Sans CJK SC")};
+    case Kind::Calibri: return {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")};
+    case Kind::SerifLatin: return {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos")};
+    case Kind::Mono: return {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine")};
+    case Kind::SansLatin: break;
+    }
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+}
+
+// The family fontconfig matches for the first of `families` it can serve, its
+// own aliases applied (Arial -> Liberation Sans); a Chinese face is asked for
+// as simplified Chinese. Empty when fontconfig finds nothing.
+QString fontconfigMatch(const QStringList& families, bool chinese)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    for (const QString& f : families)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.toUtf8().constData()));
+    if (chinese)
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString family;
+    if (match) {
+        // The English name when the face has several.
+        FcChar8* name = nullptr;
+        FcChar8* lang = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            bool english = FcPatternGetString(match, FC_FAMILYLANG, i, &lang) == FcResultMatch
+                           && qstrcmp(reinterpret_cast<const char*>(lang), "en") == 0;
+            if (family.isEmpty() || english)
+                family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+            if (english)
+                break;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
 int emPixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
 
 } // namespace
 
 QString substituteFamily(const QString& windowsName)
 {
-    switch (kindOf(windowsName)) {
-    case Kind::CjkSerif: return QStringLiteral("Noto Serif CJK SC");
-    case Kind::CjkSans: return QStringLiteral("Noto Sans CJK SC");
-    case Kind::SerifLatin: return QStringLiteral("DejaVu Serif");
-    case Kind::Mono: return QStringLiteral("DejaVu Sans Mono");
-    case Kind::Calibri:
-    case Kind::SansLatin: return QStringLiteral("DejaVu Sans");
-    }
-    return QStringLiteral("DejaVu Sans");
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    QMutexLocker lock(&mutex);
+    auto it = resolved.constFind(windowsName);
+    if (it != resolved.constEnd())
+        return *it;
+    const Kind kind = kindOf(windowsName);
+    QStringList families;
+    if (!windowsName.isEmpty())
+        families << windowsName;
+    if (QString english = englishName(windowsName); !english.isEmpty())
+        families << english;
+    families << compatibleFaces(kind);
+    QString family = fontconfigMatch(families, kind == Kind::CjkSerif || kind == Kind::CjkSans);
+    if (family.isEmpty())
+        family = compatibleFaces(kind).constFirst();
+    resolved.insert(windowsName, family);
+    return family;
 }
 
 QFont qtFont(const Font& f, double scale)
 {
-    QFont q(substituteFamily(f.name));
-    // Latin text in a Chinese face falls back to these, in this order.
-    q.setFamilies({substituteFamily(f.name), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    const QString family = substituteFamily(f.name);
+    QFont q(family);
+    // Characters the face lacks fall back to these, in this order.
+    q.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     q.setPointSizeF(std::max(1.0, f.size) * scale);
     q.setBold(f.bold);
     q.setItalic(f.italic);
