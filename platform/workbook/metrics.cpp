@@ -9,12 +9,16 @@ namespace workbook {
 
 namespace {
 
-enum class Kind { CjkSerif, CjkSans, Calibri, SansLatin, SerifLatin, Mono };
+// The Chinese faces have Latin letters and digits half an em wide, except
+// 微软雅黑, whose are proportional.
+enum class Kind { CjkSerif, CjkSans, CjkProportional, Calibri, SansLatin, SerifLatin, Mono };
+
+bool isChinese(Kind k) { return k == Kind::CjkSerif || k == Kind::CjkSans || k == Kind::CjkProportional; }
 
 Kind kindOf(const QString& name)
 {
-    static const QStringList cjkSans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
-                                        QStringLiteral("Microsoft YaHei"), QStringLiteral("幼圆"), QStringLiteral("YouYuan")};
+    static const QStringList cjkSans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("幼圆"), QStringLiteral("YouYuan")};
+    static const QStringList cjkProportional = {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")};
     static const QStringList cjkSerif = {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
                                          QStringLiteral("NSimSun"), QStringLiteral("仿宋"), QStringLiteral("仿宋_GB2312"),
                                          QStringLiteral("FangSong"), QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"),
@@ -25,6 +29,9 @@ Kind kindOf(const QString& name)
     for (const QString& n : cjkSerif)
         if (name.compare(n, Qt::CaseInsensitive) == 0)
             return Kind::CjkSerif;
+    for (const QString& n : cjkProportional)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return Kind::CjkProportional;
     if (name.startsWith(QLatin1String("Calibri"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("Cambria"), Qt::CaseInsensitive))
         return Kind::Calibri;
     if (name.contains(QLatin1String("Times"), Qt::CaseInsensitive) || name.contains(QLatin1String("Georgia"), Qt::CaseInsensitive))
@@ -54,8 +61,11 @@ QString englishName(const QString& name)
 QStringList compatibleFaces(Kind kind)
 {
     switch (kind) {
+    // Noto Serif CJK's Latin is proportional: its letters and digits take the
+    // half-width face when drawn (halfWidthFamily).
     case Kind::CjkSerif: return {QStringLiteral("Noto Serif CJK SC")};
-    case Kind::CjkSans: return {QStringLiteral("Noto Sans CJK SC")};
+    case Kind::CjkSans: return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    case Kind::CjkProportional: return {QStringLiteral("Noto Sans CJK SC")};
     case Kind::Calibri: return {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")};
     case Kind::SerifLatin: return {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos")};
     case Kind::Mono: return {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine")};
@@ -118,11 +128,20 @@ QString substituteFamily(const QString& windowsName)
     if (QString english = englishName(windowsName); !english.isEmpty())
         families << english;
     families << compatibleFaces(kind);
-    QString family = fontconfigMatch(families, kind == Kind::CjkSerif || kind == Kind::CjkSans);
+    QString family = fontconfigMatch(families, isChinese(kind));
     if (family.isEmpty())
         family = compatibleFaces(kind).constFirst();
     resolved.insert(windowsName, family);
     return family;
+}
+
+QString halfWidthFamily(const QString& family)
+{
+    static const QString half = [] {
+        const QString mono = QStringLiteral("Noto Sans Mono CJK SC");
+        return fontconfigMatch({mono}, true) == mono ? mono : QString();
+    }();
+    return family == QLatin1String("Noto Serif CJK SC") ? half : QString();
 }
 
 QFont qtFont(const Font& f, double scale)
@@ -146,7 +165,8 @@ int maxDigitWidth(const Font& f)
     int px = emPixels(f.size);
     switch (kindOf(f.name)) {
     case Kind::CjkSerif:
-    case Kind::CjkSans: return std::max(1, (px + 1) / 2);
+    case Kind::CjkSans:
+    case Kind::CjkProportional: return std::max(1, (px + 1) / 2);
     case Kind::Calibri: return std::max(1, int(std::lround(px * 0.47)));
     case Kind::SerifLatin: return std::max(1, int(std::lround(px * 0.5)));
     case Kind::Mono: return std::max(1, int(std::lround(px * 0.6)));
@@ -158,7 +178,7 @@ int maxDigitWidth(const Font& f)
 double defaultRowHeightPoints(const Font& f)
 {
     int px = emPixels(f.size);
-    double factor = kindOf(f.name) == Kind::CjkSerif || kindOf(f.name) == Kind::CjkSans ? 1.125 : 1.25;
+    double factor = isChinese(kindOf(f.name)) ? 1.125 : 1.25;
     int rowPx = int(std::lround(px * factor)) + 1;
     return rowPx * 0.75;
 }

@@ -13,8 +13,12 @@ namespace workbook {
 // The installed family that stands in for a Windows font name: the face itself
 // when installed, else a face with its metrics (Arial -> Liberation Sans,
 // Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
-// 宋体 -> Noto Serif CJK SC, 黑体 -> Noto Sans CJK SC), else fontconfig's choice.
+// 宋体 -> Noto Serif CJK SC, 黑体 -> Noto Sans Mono CJK SC), else fontconfig's choice.
 QString substituteFamily(const QString& windowsName);
+// The face that draws the Latin letters, digits and signs of a stand-in family
+// whose own are proportional where the Windows face has them half an em wide
+// (Noto Serif CJK SC for 宋体 -> Noto Sans Mono CJK SC); empty for other families.
+QString halfWidthFamily(const QString& family);
 // A QFont for a cell font at `scale` times its size (points).
 QFont qtFont(const Font& f, double scale = 1.0);
 

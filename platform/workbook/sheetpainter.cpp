@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QFontMetricsF>
 #include <QSet>
 #include <cmath>
 
@@ -153,6 +154,87 @@ bool printsSomething(const Workbook& book, const Cell& c)
         return false;
     const CellStyle& st = book.cellStyle(c);
     return (!st.fill.pattern.isEmpty() && st.fill.pattern != QLatin1String("none")) || st.border != Border{};
+}
+
+// Letters, digits and signs, which the Chinese Windows faces draw half an em wide.
+bool isHalfWidth(QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }
+
+QFont withHalfWidthFace(const QFont& font, const QString& half)
+{
+    QFont f = font;
+    QStringList families = font.families();
+    families.prepend(half);
+    f.setFamilies(families);
+    return f;
+}
+
+// Widths of one line of text as setFaces lays it out.
+class TextMeasure {
+public:
+    TextMeasure(const QFont& font, QPaintDevice* device) : m_fm(font, device)
+    {
+        if (QString half = halfWidthFamily(font.family()); !half.isEmpty())
+            m_half.emplace(withHalfWidthFace(font, half), device);
+    }
+    double width(const QString& text) const
+    {
+        if (!m_half)
+            return m_fm.horizontalAdvance(text);
+        double w = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const bool half = isHalfWidth(text[i]);
+            qsizetype j = i + 1;
+            while (j < text.size() && isHalfWidth(text[j]) == half)
+                ++j;
+            w += (half ? *m_half : m_fm).horizontalAdvance(text.mid(i, j - i));
+            i = j;
+        }
+        return w;
+    }
+    double height() const { return m_fm.height(); }
+
+private:
+    QFontMetricsF m_fm;
+    std::optional<QFontMetricsF> m_half;
+};
+
+// Gives a layout its formats, the letters and digits of a face with a
+// half-width companion (宋体's stand-in) drawn in the companion, so that they
+// take the room they take in the Windows face.
+void setFaces(QTextLayout& layout, const QFont& font, const QList<QTextLayout::FormatRange>& formats)
+{
+    const QString text = layout.text();
+    bool any = !halfWidthFamily(font.family()).isEmpty();
+    for (const QTextLayout::FormatRange& fr : formats)
+        any = any || !halfWidthFamily(fr.format.font().family()).isEmpty();
+    if (!any) {
+        layout.setFormats(formats);
+        return;
+    }
+    std::vector<int> owner(size_t(text.size()), -1);
+    for (qsizetype k = 0; k < formats.size(); ++k)
+        for (int i = std::max(0, formats[k].start); i < formats[k].start + formats[k].length && i < text.size(); ++i)
+            owner[size_t(i)] = int(k);
+    QList<QTextLayout::FormatRange> out;
+    for (qsizetype i = 0; i < text.size();) {
+        const int o = owner[size_t(i)];
+        const bool half = isHalfWidth(text[i]);
+        qsizetype j = i + 1;
+        while (j < text.size() && owner[size_t(j)] == o && isHalfWidth(text[j]) == half)
+            ++j;
+        QTextLayout::FormatRange fr;
+        fr.start = int(i);
+        fr.length = int(j - i);
+        if (o >= 0)
+            fr.format = formats[o].format;
+        const QFont f = o >= 0 ? fr.format.font() : font;
+        if (QString family = halfWidthFamily(f.family()); half && !family.isEmpty())
+            fr.format.setFont(withHalfWidthFace(f, family));
+        if (fr.format.propertyCount() > 0)
+            out.append(fr);
+        i = j;
+    }
+    layout.setFormats(out);
 }
 
 // Paints a contiguous block of cells with its top-left corner at `origin`; k = device pixels per point.
@@ -406,24 +488,24 @@ public:
                  : al.vertical == QLatin1String("center") || al.vertical == QLatin1String("distributed") ? Qt::AlignVCenter
                                                                                                      : Qt::AlignBottom;
         bool wrap = al.wrap || h == QLatin1String("justify");
-        QFontMetricsF fm(font, m_p.device());
-        if (isNumber(c.value) && !wrap && !al.shrink && fm.horizontalAdvance(text) > own.width() + 0.5
+        TextMeasure fm(font, m_p.device());
+        if (isNumber(c.value) && !wrap && !al.shrink && fm.width(text) > own.width() + 0.5
             && numberFormatFor(st.numberFormat).isGeneral()) {
             // A General number gives up decimals, then goes to the exponent form, to fit.
-            for (int width = int(text.size()) - 1; width >= 1 && fm.horizontalAdvance(text) > own.width() + 0.5; --width)
+            for (int width = int(text.size()) - 1; width >= 1 && fm.width(text) > own.width() + 0.5; --width)
                 text = generalNumberText(std::get<double>(c.value), width);
         }
-        if (isNumber(c.value) && !wrap && fm.horizontalAdvance(text) > own.width() + 0.5 && !al.shrink) {
+        if (isNumber(c.value) && !wrap && fm.width(text) > own.width() + 0.5 && !al.shrink) {
             // A number that does not fit shows as #### across the cell.
-            double hash = fm.horizontalAdvance(u'#');
+            double hash = fm.width(QStringLiteral("#"));
             text = QString(std::max(1, int(own.width() / std::max(1.0, hash))), u'#');
             inner = own;
         }
         if (al.shrink && !wrap) {
-            double w = fm.horizontalAdvance(text);
+            double w = fm.width(text);
             if (w > own.width() && w > 0) {
                 font.setPointSizeF(std::max(1.0, font.pointSizeF() * own.width() / w));
-                fm = QFontMetricsF(font, m_p.device());
+                fm = TextMeasure(font, m_p.device());
             }
             inner = own;
         }
@@ -485,7 +567,7 @@ private:
         QTextOption opt(Qt::AlignLeft);   // each line is placed below
         opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(opt);
-        layout.setFormats(formats);
+        setFaces(layout, font, formats);
         layout.beginLayout();
         QList<QTextLine> lines;
         while (true) {
@@ -751,7 +833,7 @@ void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, c
             continue;
         text.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(text, qtFont(base, scale), p.device());
-        layout.setFormats(formats);
+        setFaces(layout, layout.font(), formats);
         layout.beginLayout();
         double height = 0;
         QList<QTextLine> lines;

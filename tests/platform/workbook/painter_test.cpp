@@ -56,8 +56,6 @@ TEST(SheetMetrics, ColumnsAndRowsMeasureAsTheSpreadsheetDoes)
     calibri.size = 11;
     EXPECT_EQ(maxDigitWidth(calibri), 7);
     EXPECT_EQ(defaultRowHeightPoints(calibri), 15);
-    EXPECT_EQ(substituteFamily(QStringLiteral("宋体")), QStringLiteral("Noto Serif CJK SC"));
-    EXPECT_EQ(substituteFamily(QStringLiteral("黑体")), QStringLiteral("Noto Sans CJK SC"));
 }
 
 TEST(SheetMetrics, WindowsFontsDrawInFacesOfTheirMetrics)
@@ -67,18 +65,22 @@ TEST(SheetMetrics, WindowsFontsDrawInFacesOfTheirMetrics)
         {u"Arial", QStringLiteral("Liberation Sans")},          {u"arial", QStringLiteral("Liberation Sans")},
         {u"Times New Roman", QStringLiteral("Liberation Serif")}, {u"Courier New", QStringLiteral("Liberation Mono")},
         {u"宋体", QStringLiteral("Noto Serif CJK SC")},           {u"SimSun", QStringLiteral("Noto Serif CJK SC")},
-        {u"黑体", QStringLiteral("Noto Sans CJK SC")},            {u"", QStringLiteral("Noto Serif CJK SC")},
+        {u"", QStringLiteral("Noto Serif CJK SC")},              {u"黑体", QStringLiteral("Noto Sans Mono CJK SC")},
+        {u"微软雅黑", QStringLiteral("Noto Sans CJK SC")},
     };
     for (const auto& [name, family] : faces)
         EXPECT_EQ(substituteFamily(QString::fromUtf16(name)), family) << QString::fromUtf16(name).toStdString();
-    // The face's widest digit, drawn at the size the spreadsheet measures with
-    // (96 dpi), is the unit the columns are measured in: what fits there fits here.
-    for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New"})
-        for (double size : {9.0, 10.0, 11.0, 12.0}) {
+    // The widest digit as drawn (in the half-width face where there is one), at
+    // the size the spreadsheet measures with (96 dpi), is the unit the columns
+    // are measured in: what fits there fits here.
+    for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"宋体", u"黑体"})
+        for (double size : {9.0, 10.0, 10.5, 11.0, 12.0}) {
             Font f;
             f.name = QString::fromUtf16(name);
             f.size = size;
             QFont q = qtFont(f);
+            if (QString half = halfWidthFamily(q.family()); !half.isEmpty())
+                q.setFamilies({half});
             q.setPixelSize(int(std::lround(size * 96 / 72)));
             QFontMetricsF fm(q);
             double widest = 0;
@@ -306,7 +308,8 @@ QString pdfText(const QString& pdf)
 
 // A batch as a report leaves it: Arial 10 figures in a General column 7.83
 // wide, under the workbook's normal 宋体 12. A spreadsheet program prints every
-// digit; so does the painter, and so does LibreOffice from the saved file.
+// digit; so does the painter, and so does LibreOffice from the saved file. A
+// figure in 宋体 takes half-width digits, as in the spreadsheet.
 TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
 {
     app();
@@ -328,6 +331,9 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
     ws.cellAt(1, 0).value = 2096.426;
     ws.cellAt(2, 0).formula = QStringLiteral("SUM(A1:A2)");
     ws.cellAt(0, 2).value = 1234.567;   // too narrow: gives up decimals, as the spreadsheet does
+    ws.columnAt(4).width = 10;
+    ws.columnAt(4).customWidth = true;
+    ws.cellAt(0, 4).value = 1234.5678;  // 宋体 12: nine half-width characters, 72 pixels of 80
     for (CellAddress a : {CellAddress{0, 0}, CellAddress{1, 0}, CellAddress{2, 0}, CellAddress{0, 2}})
         ws.cellAt(a.row, a.col).style = style;
 
@@ -337,8 +343,8 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
         renderPageImage(book, 0, 0, 192).copy(0, 0, 1024, 300).save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/digits.png"));
     QStringList painted = pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     painted.sort();
-    EXPECT_EQ(painted, (QStringList{QStringLiteral("1234.567"), QStringLiteral("1235"), QStringLiteral("2096.426"),
-                                    QStringLiteral("3330.993")}));
+    EXPECT_EQ(painted, (QStringList{QStringLiteral("1234.567"), QStringLiteral("1234.5678"), QStringLiteral("1235"),
+                                    QStringLiteral("2096.426"), QStringLiteral("3330.993")}));
     if (!withOffice)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     const QString xlsx = office.dir.filePath(QStringLiteral("in/batch.xlsx"));
