@@ -61,8 +61,8 @@ QString englishName(const QString& name)
 QStringList compatibleFaces(Kind kind)
 {
     switch (kind) {
-    // Noto Serif CJK's Latin is proportional: its letters and digits take the
-    // half-width face when drawn (halfWidthFamily).
+    // Noto Serif CJK's Latin is proportional: figures take the half-width face
+    // when drawn (halfWidthFamily).
     case Kind::CjkSerif: return {QStringLiteral("Noto Serif CJK SC")};
     case Kind::CjkSans: return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")};
     case Kind::CjkProportional: return {QStringLiteral("Noto Sans CJK SC")};

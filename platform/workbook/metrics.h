@@ -15,9 +15,11 @@ namespace workbook {
 // Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
 // 宋体 -> Noto Serif CJK SC, 黑体 -> Noto Sans Mono CJK SC), else fontconfig's choice.
 QString substituteFamily(const QString& windowsName);
-// The face that draws the Latin letters, digits and signs of a stand-in family
-// whose own are proportional where the Windows face has them half an em wide
-// (Noto Serif CJK SC for 宋体 -> Noto Sans Mono CJK SC); empty for other families.
+// The face that draws a text of letters, digits and signs only (a figure, a
+// code) for a stand-in family whose own are proportional where the Windows
+// face has them half an em wide (Noto Serif CJK SC for 宋体 -> Noto Sans Mono
+// CJK SC), so that a figure fits where it fits in the spreadsheet; empty for
+// other families.
 QString halfWidthFamily(const QString& family);
 // A QFont for a cell font at `scale` times its size (points).
 QFont qtFont(const Font& f, double scale = 1.0);

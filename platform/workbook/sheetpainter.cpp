@@ -156,86 +156,54 @@ bool printsSomething(const Workbook& book, const Cell& c)
     return (!st.fill.pattern.isEmpty() && st.fill.pattern != QLatin1String("none")) || st.border != Border{};
 }
 
-// Letters, digits and signs, which the Chinese Windows faces draw half an em wide.
-bool isHalfWidth(QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }
-
-QFont withHalfWidthFace(const QFont& font, const QString& half)
+// A text of letters, digits and signs only (a figure, a code, a date), which the
+// Chinese Windows faces draw half an em a character.
+bool isHalfWidth(const QString& text)
 {
-    QFont f = font;
-    QStringList families = font.families();
-    families.prepend(half);
-    f.setFamilies(families);
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// A cell font as drawn on a device: its face and, for a face with a half-width
+// companion, the companion that draws the texts of letters and digits only.
+// Made once per font and kept, so that the glyphs are looked up once, not per cell.
+struct Faces {
+    QFont font;
+    std::optional<QFont> half;
+    const QFont& forText(const QString& text) const { return half && isHalfWidth(text) ? *half : font; }
+};
+
+Faces facesFor(const QFont& font, QPaintDevice* device)
+{
+    Faces f{QFont(font, device), std::nullopt};
+    if (QString half = halfWidthFamily(font.family()); !half.isEmpty()) {
+        QFont h = font;
+        h.setFamilies({half});   // it has every letter, digit and sign
+        f.half = QFont(h, device);
+    }
     return f;
 }
 
-// Widths of one line of text as setFaces lays it out.
+// Widths of one line of text in the face it is drawn in; the metrics are made
+// when first asked for (most cells never are).
 class TextMeasure {
 public:
-    TextMeasure(const QFont& font, QPaintDevice* device) : m_fm(font, device)
-    {
-        if (QString half = halfWidthFamily(font.family()); !half.isEmpty())
-            m_half.emplace(withHalfWidthFace(font, half), device);
-    }
-    double width(const QString& text) const
-    {
-        if (!m_half)
-            return m_fm.horizontalAdvance(text);
-        double w = 0;
-        for (qsizetype i = 0; i < text.size();) {
-            const bool half = isHalfWidth(text[i]);
-            qsizetype j = i + 1;
-            while (j < text.size() && isHalfWidth(text[j]) == half)
-                ++j;
-            w += (half ? *m_half : m_fm).horizontalAdvance(text.mid(i, j - i));
-            i = j;
-        }
-        return w;
-    }
-    double height() const { return m_fm.height(); }
+    TextMeasure(const Faces& faces, QPaintDevice* device) : m_faces(faces), m_device(device) {}
+    double width(const QString& text) { return metrics(m_faces.half && isHalfWidth(text)).horizontalAdvance(text); }
+    double height() { return metrics(false).height(); }
 
 private:
-    QFontMetricsF m_fm;
-    std::optional<QFontMetricsF> m_half;
-};
+    Faces m_faces;
+    QPaintDevice* m_device;
+    std::optional<QFontMetricsF> m_fm, m_half;
 
-// Gives a layout its formats, the letters and digits of a face with a
-// half-width companion (宋体's stand-in) drawn in the companion, so that they
-// take the room they take in the Windows face.
-void setFaces(QTextLayout& layout, const QFont& font, const QList<QTextLayout::FormatRange>& formats)
-{
-    const QString text = layout.text();
-    bool any = !halfWidthFamily(font.family()).isEmpty();
-    for (const QTextLayout::FormatRange& fr : formats)
-        any = any || !halfWidthFamily(fr.format.font().family()).isEmpty();
-    if (!any) {
-        layout.setFormats(formats);
-        return;
+    const QFontMetricsF& metrics(bool half)
+    {
+        std::optional<QFontMetricsF>& m = half ? m_half : m_fm;
+        if (!m)
+            m.emplace(half ? *m_faces.half : m_faces.font, m_device);
+        return *m;
     }
-    std::vector<int> owner(size_t(text.size()), -1);
-    for (qsizetype k = 0; k < formats.size(); ++k)
-        for (int i = std::max(0, formats[k].start); i < formats[k].start + formats[k].length && i < text.size(); ++i)
-            owner[size_t(i)] = int(k);
-    QList<QTextLayout::FormatRange> out;
-    for (qsizetype i = 0; i < text.size();) {
-        const int o = owner[size_t(i)];
-        const bool half = isHalfWidth(text[i]);
-        qsizetype j = i + 1;
-        while (j < text.size() && owner[size_t(j)] == o && isHalfWidth(text[j]) == half)
-            ++j;
-        QTextLayout::FormatRange fr;
-        fr.start = int(i);
-        fr.length = int(j - i);
-        if (o >= 0)
-            fr.format = formats[o].format;
-        const QFont f = o >= 0 ? fr.format.font() : font;
-        if (QString family = halfWidthFamily(f.family()); half && !family.isEmpty())
-            fr.format.setFont(withHalfWidthFace(f, family));
-        if (fr.format.propertyCount() > 0)
-            out.append(fr);
-        i = j;
-    }
-    layout.setFormats(out);
-}
+};
 
 // Paints a contiguous block of cells with its top-left corner at `origin`; k = device pixels per point.
 class BlockPainter {
@@ -321,6 +289,16 @@ private:
     std::vector<double> m_colX, m_rowY;
     QRectF m_clip;
     QList<CellRange> m_merges;
+    std::vector<std::pair<Font, Faces>> m_faces;   // the cell fonts drawn so far
+
+    const Faces& facesOf(const Font& f)
+    {
+        for (const auto& [font, faces] : m_faces)
+            if (font == f)
+                return faces;
+        m_faces.emplace_back(f, facesFor(qtFont(f, m_k * 72.0 / m_p.device()->logicalDpiY()), m_p.device()));
+        return m_faces.back().second;
+    }
 
     // The border of the cell (of the merge that holds it).
     const Border& borderAt(CellAddress at) const
@@ -464,7 +442,7 @@ public:
         if (text.isEmpty())
             return;
         const Alignment& al = st.alignment;
-        QFont font = qtFont(st.font, m_k * 72.0 / m_p.device()->logicalDpiY());
+        Faces faces = facesOf(st.font);
         QColor color = shown.color.value_or(m_book.color(st.font.color, Qt::black));
         double pad = 2 * kPointsPerPixel * m_k;
         QRectF inner = room.adjusted(pad, pad * 0.5, -pad, -pad * 0.5);
@@ -488,7 +466,7 @@ public:
                  : al.vertical == QLatin1String("center") || al.vertical == QLatin1String("distributed") ? Qt::AlignVCenter
                                                                                                      : Qt::AlignBottom;
         bool wrap = al.wrap || h == QLatin1String("justify");
-        TextMeasure fm(font, m_p.device());
+        TextMeasure fm(faces, m_p.device());
         if (isNumber(c.value) && !wrap && !al.shrink && fm.width(text) > own.width() + 0.5
             && numberFormatFor(st.numberFormat).isGeneral()) {
             // A General number gives up decimals, then goes to the exponent form, to fit.
@@ -504,8 +482,10 @@ public:
         if (al.shrink && !wrap) {
             double w = fm.width(text);
             if (w > own.width() && w > 0) {
-                font.setPointSizeF(std::max(1.0, font.pointSizeF() * own.width() / w));
-                fm = TextMeasure(font, m_p.device());
+                QFont shrunk = faces.font;
+                shrunk.setPointSizeF(std::max(1.0, shrunk.pointSizeF() * own.width() / w));
+                faces = facesFor(shrunk, m_p.device());
+                fm = TextMeasure(faces, m_p.device());
             }
             inner = own;
         }
@@ -514,7 +494,7 @@ public:
         m_p.save();
         m_p.setClipRect(wrap ? rect : room, Qt::IntersectClip);
         m_p.setPen(color);
-        m_p.setFont(font);
+        m_p.setFont(faces.forText(text));
         if (al.rotation == 255) {
             // Stacked: one character under the other.
             QString stacked;
@@ -533,8 +513,8 @@ public:
         } else {
             QList<QTextLayout::FormatRange> formats;
             if (!c.runs.isEmpty() && shown.text == valueText(c.value))
-                formats = runFormats(c, st, font);
-            drawLines(text, formats, inner, flags, wrap, font, color);
+                formats = runFormats(c, st, faces.font);
+            drawLines(text, formats, inner, flags, wrap, formats.isEmpty() ? faces.forText(text) : faces.font, color);
         }
         m_p.restore();
     }
@@ -563,11 +543,12 @@ private:
     void drawLines(const QString& text, const QList<QTextLayout::FormatRange>& formats, const QRectF& inner,
                    Qt::Alignment flags, bool wrap, const QFont& font, const QColor& color)
     {
+        const double em = font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0;
         QTextLayout layout(text, font, m_p.device());
         QTextOption opt(Qt::AlignLeft);   // each line is placed below
         opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(opt);
-        setFaces(layout, font, formats);
+        layout.setFormats(formats);
         layout.beginLayout();
         QList<QTextLine> lines;
         while (true) {
@@ -578,7 +559,6 @@ private:
             lines.append(line);
         }
         layout.endLayout();
-        const double em = font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0;
         const double pitch = em * 1.1875;
         const double total = em + pitch * double(lines.size() - 1);
         double top = flags & Qt::AlignTop ? inner.top()
@@ -832,8 +812,9 @@ void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, c
         if (text.isEmpty())
             continue;
         text.replace(u'\n', QChar::LineSeparator);
-        QTextLayout layout(text, qtFont(base, scale), p.device());
-        setFaces(layout, layout.font(), formats);
+        const Faces faces = facesFor(qtFont(base, scale), p.device());
+        QTextLayout layout(text, faces.font, p.device());
+        layout.setFormats(formats);
         layout.beginLayout();
         double height = 0;
         QList<QTextLine> lines;
