@@ -1,5 +1,6 @@
 #include "platform/workbook/metrics.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
 #include <cmath>
@@ -61,8 +62,8 @@ QString englishName(const QString& name)
 QStringList compatibleFaces(Kind kind)
 {
     switch (kind) {
-    // Noto Serif CJK's Latin is proportional: figures take the half-width face
-    // when drawn (halfWidthFamily).
+    // Noto Serif CJK's Latin is proportional: figures are drawn narrower
+    // (figureStretch).
     case Kind::CjkSerif: return {QStringLiteral("Noto Serif CJK SC")};
     case Kind::CjkSans: return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")};
     case Kind::CjkProportional: return {QStringLiteral("Noto Sans CJK SC")};
@@ -135,13 +136,22 @@ QString substituteFamily(const QString& windowsName)
     return family;
 }
 
-QString halfWidthFamily(const QString& family)
+int figureStretch(const QString& family)
 {
-    static const QString half = [] {
-        const QString mono = QStringLiteral("Noto Sans Mono CJK SC");
-        return fontconfigMatch({mono}, true) == mono ? mono : QString();
+    if (family != QLatin1String("Noto Serif CJK SC"))
+        return 100;
+    static const int stretch = [&] {
+        QFont f(family);
+        f.setPixelSize(1000);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        QFontMetricsF fm(f);
+        double widest = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
+        return widest > 500 ? int(std::floor(100 * 500 / widest)) : 100;
     }();
-    return family == QLatin1String("Noto Serif CJK SC") ? half : QString();
+    return stretch;
 }
 
 QFont qtFont(const Font& f, double scale)

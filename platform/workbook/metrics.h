@@ -15,12 +15,11 @@ namespace workbook {
 // Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
 // 宋体 -> Noto Serif CJK SC, 黑体 -> Noto Sans Mono CJK SC), else fontconfig's choice.
 QString substituteFamily(const QString& windowsName);
-// The face that draws a text of letters, digits and signs only (a figure, a
-// code) for a stand-in family whose own are proportional where the Windows
-// face has them half an em wide (Noto Serif CJK SC for 宋体 -> Noto Sans Mono
-// CJK SC), so that a figure fits where it fits in the spreadsheet; empty for
-// other families.
-QString halfWidthFamily(const QString& family);
+// The horizontal stretch (percent) at which a stand-in family draws a figure
+// (a text of letters, digits and signs only) so that its digits are no wider
+// than the Windows face's half an em (Noto Serif CJK SC for 宋体): a figure
+// fits where it fits in the spreadsheet. 100 for other families.
+int figureStretch(const QString& family);
 // A QFont for a cell font at `scale` times its size (points).
 QFont qtFont(const Font& f, double scale = 1.0);
 

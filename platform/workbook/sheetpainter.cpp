@@ -163,9 +163,10 @@ bool isHalfWidth(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
 }
 
-// A cell font as drawn on a device: its face and, for a face with a half-width
-// companion, the companion that draws the texts of letters and digits only.
-// Made once per font and kept, so that the glyphs are looked up once, not per cell.
+// A cell font as drawn on a device: its face and, for a face whose figures are
+// drawn narrower (figureStretch), the narrower font for texts of letters and
+// digits only. Made once per font and kept, so that the glyphs are looked up
+// once, not per cell.
 struct Faces {
     QFont font;
     std::optional<QFont> half;
@@ -175,9 +176,9 @@ struct Faces {
 Faces facesFor(const QFont& font, QPaintDevice* device)
 {
     Faces f{QFont(font, device), std::nullopt};
-    if (QString half = halfWidthFamily(font.family()); !half.isEmpty()) {
+    if (int stretch = figureStretch(font.family()); stretch != 100) {
         QFont h = font;
-        h.setFamilies({half});   // it has every letter, digit and sign
+        h.setStretch(stretch);   // the same face: one font embedded in a PDF
         f.half = QFont(h, device);
     }
     return f;

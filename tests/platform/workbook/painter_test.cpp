@@ -70,23 +70,23 @@ TEST(SheetMetrics, WindowsFontsDrawInFacesOfTheirMetrics)
     };
     for (const auto& [name, family] : faces)
         EXPECT_EQ(substituteFamily(QString::fromUtf16(name)), family) << QString::fromUtf16(name).toStdString();
-    // The widest digit as drawn (in the half-width face where there is one), at
-    // the size the spreadsheet measures with (96 dpi), is the unit the columns
-    // are measured in: what fits there fits here.
+    // The widest digit of a figure as drawn, at the size the spreadsheet
+    // measures with (96 dpi), is the unit the columns are measured in: what
+    // fits there fits here.
     for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"宋体", u"黑体"})
         for (double size : {9.0, 10.0, 10.5, 11.0, 12.0}) {
             Font f;
             f.name = QString::fromUtf16(name);
             f.size = size;
             QFont q = qtFont(f);
-            if (QString half = halfWidthFamily(q.family()); !half.isEmpty())
-                q.setFamilies({half});
+            q.setStretch(figureStretch(q.family()));
             q.setPixelSize(int(std::lround(size * 96 / 72)));
             QFontMetricsF fm(q);
             double widest = 0;
             for (char16_t d = u'0'; d <= u'9'; ++d)
                 widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
-            EXPECT_EQ(maxDigitWidth(f), std::lround(widest)) << f.name.toStdString() << " " << size;
+            EXPECT_LE(widest, maxDigitWidth(f) + 0.5) << f.name.toStdString() << " " << size;
+            EXPECT_GT(widest, maxDigitWidth(f) - 1) << f.name.toStdString() << " " << size;
         }
 }
 
