@@ -7,12 +7,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev libfontconfig-dev
   libsqlite3-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   libreoffice-calc-nogui
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-liberation2
+  poppler-utils
   xvfb xauth
   clang libclang-rt-14-dev
 )

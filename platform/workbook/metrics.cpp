@@ -1,17 +1,25 @@
 #include "platform/workbook/metrics.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 
 namespace workbook {
 
 namespace {
 
-enum class Kind { CjkSerif, CjkSans, Calibri, SansLatin, SerifLatin, Mono };
+// The Chinese faces have Latin letters and digits half an em wide, except
+// 微软雅黑, whose are proportional.
+enum class Kind { CjkSerif, CjkSans, CjkProportional, Calibri, SansLatin, SerifLatin, Mono };
+
+bool isChinese(Kind k) { return k == Kind::CjkSerif || k == Kind::CjkSans || k == Kind::CjkProportional; }
 
 Kind kindOf(const QString& name)
 {
-    static const QStringList cjkSans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
-                                        QStringLiteral("Microsoft YaHei"), QStringLiteral("幼圆"), QStringLiteral("YouYuan")};
+    static const QStringList cjkSans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("幼圆"), QStringLiteral("YouYuan")};
+    static const QStringList cjkProportional = {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")};
     static const QStringList cjkSerif = {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
                                          QStringLiteral("NSimSun"), QStringLiteral("仿宋"), QStringLiteral("仿宋_GB2312"),
                                          QStringLiteral("FangSong"), QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"),
@@ -22,6 +30,9 @@ Kind kindOf(const QString& name)
     for (const QString& n : cjkSerif)
         if (name.compare(n, Qt::CaseInsensitive) == 0)
             return Kind::CjkSerif;
+    for (const QString& n : cjkProportional)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return Kind::CjkProportional;
     if (name.startsWith(QLatin1String("Calibri"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("Cambria"), Qt::CaseInsensitive))
         return Kind::Calibri;
     if (name.contains(QLatin1String("Times"), Qt::CaseInsensitive) || name.contains(QLatin1String("Georgia"), Qt::CaseInsensitive))
@@ -34,28 +45,121 @@ Kind kindOf(const QString& name)
     return Kind::SansLatin;
 }
 
+// The English names under which fontconfig's rules know the Chinese Windows faces.
+QString englishName(const QString& name)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("宋体"), QStringLiteral("SimSun")},          {QStringLiteral("新宋体"), QStringLiteral("NSimSun")},
+        {QStringLiteral("黑体"), QStringLiteral("SimHei")},          {QStringLiteral("仿宋"), QStringLiteral("FangSong")},
+        {QStringLiteral("仿宋_GB2312"), QStringLiteral("FangSong_GB2312")}, {QStringLiteral("楷体"), QStringLiteral("KaiTi")},
+        {QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi_GB2312")}, {QStringLiteral("隶书"), QStringLiteral("LiSu")},
+        {QStringLiteral("幼圆"), QStringLiteral("YouYuan")},         {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")},
+    };
+    return names.value(name);
+}
+
+// The installed faces drawn with the metrics of each kind of Windows face, best first.
+QStringList compatibleFaces(Kind kind)
+{
+    switch (kind) {
+    // Noto Serif CJK's Latin is proportional: figures are drawn narrower
+    // (figureStretch).
+    case Kind::CjkSerif: return {QStringLiteral("Noto Serif CJK SC")};
+    case Kind::CjkSans: return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    case Kind::CjkProportional: return {QStringLiteral("Noto Sans CJK SC")};
+    case Kind::Calibri: return {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")};
+    case Kind::SerifLatin: return {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos")};
+    case Kind::Mono: return {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine")};
+    case Kind::SansLatin: break;
+    }
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+}
+
+// The family fontconfig matches for the first of `families` it can serve, its
+// own aliases applied (Arial -> Liberation Sans); a Chinese face is asked for
+// as simplified Chinese. Empty when fontconfig finds nothing.
+QString fontconfigMatch(const QStringList& families, bool chinese)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    for (const QString& f : families)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.toUtf8().constData()));
+    if (chinese)
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString family;
+    if (match) {
+        // The English name when the face has several.
+        FcChar8* name = nullptr;
+        FcChar8* lang = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            bool english = FcPatternGetString(match, FC_FAMILYLANG, i, &lang) == FcResultMatch
+                           && qstrcmp(reinterpret_cast<const char*>(lang), "en") == 0;
+            if (family.isEmpty() || english)
+                family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+            if (english)
+                break;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
 int emPixels(double points) { return int(std::lround(points * 96.0 / 72.0)); }
 
 } // namespace
 
 QString substituteFamily(const QString& windowsName)
 {
-    switch (kindOf(windowsName)) {
-    case Kind::CjkSerif: return QStringLiteral("Noto Serif CJK SC");
-    case Kind::CjkSans: return QStringLiteral("Noto Sans CJK SC");
-    case Kind::SerifLatin: return QStringLiteral("DejaVu Serif");
-    case Kind::Mono: return QStringLiteral("DejaVu Sans Mono");
-    case Kind::Calibri:
-    case Kind::SansLatin: return QStringLiteral("DejaVu Sans");
-    }
-    return QStringLiteral("DejaVu Sans");
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    QMutexLocker lock(&mutex);
+    auto it = resolved.constFind(windowsName);
+    if (it != resolved.constEnd())
+        return *it;
+    const Kind kind = kindOf(windowsName);
+    QStringList families;
+    if (!windowsName.isEmpty())
+        families << windowsName;
+    if (QString english = englishName(windowsName); !english.isEmpty())
+        families << english;
+    families << compatibleFaces(kind);
+    QString family = fontconfigMatch(families, isChinese(kind));
+    if (family.isEmpty())
+        family = compatibleFaces(kind).constFirst();
+    resolved.insert(windowsName, family);
+    return family;
+}
+
+int figureStretch(const QString& family)
+{
+    if (family != QLatin1String("Noto Serif CJK SC"))
+        return 100;
+    static const int stretch = [&] {
+        QFont f(family);
+        f.setPixelSize(1000);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        QFontMetricsF fm(f);
+        double widest = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
+        return widest > 500 ? int(std::floor(100 * 500 / widest)) : 100;
+    }();
+    return stretch;
 }
 
 QFont qtFont(const Font& f, double scale)
 {
-    QFont q(substituteFamily(f.name));
-    // Latin text in a Chinese face falls back to these, in this order.
-    q.setFamilies({substituteFamily(f.name), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    const QString family = substituteFamily(f.name);
+    QFont q(family);
+    // Characters the face lacks fall back to these, in this order.
+    q.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     q.setPointSizeF(std::max(1.0, f.size) * scale);
     q.setBold(f.bold);
     q.setItalic(f.italic);
@@ -71,7 +175,8 @@ int maxDigitWidth(const Font& f)
     int px = emPixels(f.size);
     switch (kindOf(f.name)) {
     case Kind::CjkSerif:
-    case Kind::CjkSans: return std::max(1, (px + 1) / 2);
+    case Kind::CjkSans:
+    case Kind::CjkProportional: return std::max(1, (px + 1) / 2);
     case Kind::Calibri: return std::max(1, int(std::lround(px * 0.47)));
     case Kind::SerifLatin: return std::max(1, int(std::lround(px * 0.5)));
     case Kind::Mono: return std::max(1, int(std::lround(px * 0.6)));
@@ -83,7 +188,7 @@ int maxDigitWidth(const Font& f)
 double defaultRowHeightPoints(const Font& f)
 {
     int px = emPixels(f.size);
-    double factor = kindOf(f.name) == Kind::CjkSerif || kindOf(f.name) == Kind::CjkSans ? 1.125 : 1.25;
+    double factor = isChinese(kindOf(f.name)) ? 1.125 : 1.25;
     int rowPx = int(std::lround(px * factor)) + 1;
     return rowPx * 0.75;
 }

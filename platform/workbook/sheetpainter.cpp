@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QFontMetricsF>
 #include <QSet>
 #include <cmath>
 
@@ -155,6 +156,56 @@ bool printsSomething(const Workbook& book, const Cell& c)
     return (!st.fill.pattern.isEmpty() && st.fill.pattern != QLatin1String("none")) || st.border != Border{};
 }
 
+// A text of letters, digits and signs only (a figure, a code, a date), which the
+// Chinese Windows faces draw half an em a character.
+bool isHalfWidth(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// A cell font as drawn on a device: its face and, for a face whose figures are
+// drawn narrower (figureStretch), the narrower font for texts of letters and
+// digits only. Made once per font and kept, so that the glyphs are looked up
+// once, not per cell.
+struct Faces {
+    QFont font;
+    std::optional<QFont> half;
+    const QFont& forText(const QString& text) const { return half && isHalfWidth(text) ? *half : font; }
+};
+
+Faces facesFor(const QFont& font, QPaintDevice* device)
+{
+    Faces f{QFont(font, device), std::nullopt};
+    if (int stretch = figureStretch(font.family()); stretch != 100) {
+        QFont h = font;
+        h.setStretch(stretch);   // the same face: one font embedded in a PDF
+        f.half = QFont(h, device);
+    }
+    return f;
+}
+
+// Widths of one line of text in the face it is drawn in; the metrics are made
+// when first asked for (most cells never are).
+class TextMeasure {
+public:
+    TextMeasure(const Faces& faces, QPaintDevice* device) : m_faces(faces), m_device(device) {}
+    double width(const QString& text) { return metrics(m_faces.half && isHalfWidth(text)).horizontalAdvance(text); }
+    double height() { return metrics(false).height(); }
+
+private:
+    Faces m_faces;
+    QPaintDevice* m_device;
+    std::optional<QFontMetricsF> m_fm, m_half;
+
+    const QFontMetricsF& metrics(bool half)
+    {
+        std::optional<QFontMetricsF>& m = half ? m_half : m_fm;
+        if (!m)
+            m.emplace(half ? *m_faces.half : m_faces.font, m_device);
+        return *m;
+    }
+};
+
 // Paints a contiguous block of cells with its top-left corner at `origin`; k = device pixels per point.
 class BlockPainter {
 public:
@@ -239,6 +290,16 @@ private:
     std::vector<double> m_colX, m_rowY;
     QRectF m_clip;
     QList<CellRange> m_merges;
+    std::vector<std::pair<Font, Faces>> m_faces;   // the cell fonts drawn so far
+
+    const Faces& facesOf(const Font& f)
+    {
+        for (const auto& [font, faces] : m_faces)
+            if (font == f)
+                return faces;
+        m_faces.emplace_back(f, facesFor(qtFont(f, m_k * 72.0 / m_p.device()->logicalDpiY()), m_p.device()));
+        return m_faces.back().second;
+    }
 
     // The border of the cell (of the merge that holds it).
     const Border& borderAt(CellAddress at) const
@@ -382,7 +443,7 @@ public:
         if (text.isEmpty())
             return;
         const Alignment& al = st.alignment;
-        QFont font = qtFont(st.font, m_k * 72.0 / m_p.device()->logicalDpiY());
+        Faces faces = facesOf(st.font);
         QColor color = shown.color.value_or(m_book.color(st.font.color, Qt::black));
         double pad = 2 * kPointsPerPixel * m_k;
         QRectF inner = room.adjusted(pad, pad * 0.5, -pad, -pad * 0.5);
@@ -406,24 +467,26 @@ public:
                  : al.vertical == QLatin1String("center") || al.vertical == QLatin1String("distributed") ? Qt::AlignVCenter
                                                                                                      : Qt::AlignBottom;
         bool wrap = al.wrap || h == QLatin1String("justify");
-        QFontMetricsF fm(font, m_p.device());
-        if (isNumber(c.value) && !wrap && !al.shrink && fm.horizontalAdvance(text) > own.width() + 0.5
+        TextMeasure fm(faces, m_p.device());
+        if (isNumber(c.value) && !wrap && !al.shrink && fm.width(text) > own.width() + 0.5
             && numberFormatFor(st.numberFormat).isGeneral()) {
             // A General number gives up decimals, then goes to the exponent form, to fit.
-            for (int width = int(text.size()) - 1; width >= 1 && fm.horizontalAdvance(text) > own.width() + 0.5; --width)
+            for (int width = int(text.size()) - 1; width >= 1 && fm.width(text) > own.width() + 0.5; --width)
                 text = generalNumberText(std::get<double>(c.value), width);
         }
-        if (isNumber(c.value) && !wrap && fm.horizontalAdvance(text) > own.width() + 0.5 && !al.shrink) {
+        if (isNumber(c.value) && !wrap && fm.width(text) > own.width() + 0.5 && !al.shrink) {
             // A number that does not fit shows as #### across the cell.
-            double hash = fm.horizontalAdvance(u'#');
+            double hash = fm.width(QStringLiteral("#"));
             text = QString(std::max(1, int(own.width() / std::max(1.0, hash))), u'#');
             inner = own;
         }
         if (al.shrink && !wrap) {
-            double w = fm.horizontalAdvance(text);
+            double w = fm.width(text);
             if (w > own.width() && w > 0) {
-                font.setPointSizeF(std::max(1.0, font.pointSizeF() * own.width() / w));
-                fm = QFontMetricsF(font, m_p.device());
+                QFont shrunk = faces.font;
+                shrunk.setPointSizeF(std::max(1.0, shrunk.pointSizeF() * own.width() / w));
+                faces = facesFor(shrunk, m_p.device());
+                fm = TextMeasure(faces, m_p.device());
             }
             inner = own;
         }
@@ -432,7 +495,7 @@ public:
         m_p.save();
         m_p.setClipRect(wrap ? rect : room, Qt::IntersectClip);
         m_p.setPen(color);
-        m_p.setFont(font);
+        m_p.setFont(faces.forText(text));
         if (al.rotation == 255) {
             // Stacked: one character under the other.
             QString stacked;
@@ -451,8 +514,8 @@ public:
         } else {
             QList<QTextLayout::FormatRange> formats;
             if (!c.runs.isEmpty() && shown.text == valueText(c.value))
-                formats = runFormats(c, st, font);
-            drawLines(text, formats, inner, flags, wrap, font, color);
+                formats = runFormats(c, st, faces.font);
+            drawLines(text, formats, inner, flags, wrap, formats.isEmpty() ? faces.forText(text) : faces.font, color);
         }
         m_p.restore();
     }
@@ -481,6 +544,7 @@ private:
     void drawLines(const QString& text, const QList<QTextLayout::FormatRange>& formats, const QRectF& inner,
                    Qt::Alignment flags, bool wrap, const QFont& font, const QColor& color)
     {
+        const double em = font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0;
         QTextLayout layout(text, font, m_p.device());
         QTextOption opt(Qt::AlignLeft);   // each line is placed below
         opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -496,7 +560,6 @@ private:
             lines.append(line);
         }
         layout.endLayout();
-        const double em = font.pointSizeF() * m_p.device()->logicalDpiY() / 72.0;
         const double pitch = em * 1.1875;
         const double total = em + pitch * double(lines.size() - 1);
         double top = flags & Qt::AlignTop ? inner.top()
@@ -750,7 +813,8 @@ void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, c
         if (text.isEmpty())
             continue;
         text.replace(u'\n', QChar::LineSeparator);
-        QTextLayout layout(text, qtFont(base, scale), p.device());
+        const Faces faces = facesFor(qtFont(base, scale), p.device());
+        QTextLayout layout(text, faces.font, p.device());
         layout.setFormats(formats);
         layout.beginLayout();
         double height = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // LibreOffice run headless for the interchange tests: a temporary folder with a
-// profile of its own, and conversions of workbooks to .xlsx in one batched run.
+// profile of its own, and conversions of workbooks (to .xlsx, or another
+// format) in one batched run.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +28,12 @@ struct LibreOfficeRun {
     QString profile() const { return dir.filePath(QStringLiteral("profile")); }
 
     // Converts the files into outDir; false, with `failure` set, when one does not come out.
-    bool convert(const QStringList& files, const QString& outDir)
+    bool convert(const QStringList& files, const QString& outDir, const QString& format = QStringLiteral("xlsx"))
     {
         QProcess p;
         QStringList args = {QStringLiteral("--headless"), QStringLiteral("--norestore"),
                             QStringLiteral("-env:UserInstallation=file://") + profile(),
-                            QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), outDir};
+                            QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
         p.start(soffice, args + files);
         if (!p.waitForFinished(180000)) {
             failure = QStringLiteral("soffice did not finish");
@@ -40,7 +41,7 @@ struct LibreOfficeRun {
             return false;
         }
         for (const QString& f : files)
-            if (!QFile::exists(outDir + u'/' + QFileInfo(f).fileName())) {
+            if (!QFile::exists(outDir + u'/' + QFileInfo(f).completeBaseName() + u'.' + format)) {
                 failure = QStringLiteral("soffice did not convert %1: %2").arg(f, QString::fromLocal8Bit(p.readAllStandardError()));
                 return false;
             }

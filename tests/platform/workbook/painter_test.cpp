@@ -6,12 +6,17 @@
 
 #include "platform/text/clock.h"
 
+#include "libreoffice.h"
 #include "qtprint.h"
 #include "samplereport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,8 +56,38 @@ TEST(SheetMetrics, ColumnsAndRowsMeasureAsTheSpreadsheetDoes)
     calibri.size = 11;
     EXPECT_EQ(maxDigitWidth(calibri), 7);
     EXPECT_EQ(defaultRowHeightPoints(calibri), 15);
-    EXPECT_EQ(substituteFamily(QStringLiteral("宋体")), QStringLiteral("Noto Serif CJK SC"));
-    EXPECT_EQ(substituteFamily(QStringLiteral("黑体")), QStringLiteral("Noto Sans CJK SC"));
+}
+
+TEST(SheetMetrics, WindowsFontsDrawInFacesOfTheirMetrics)
+{
+    app();
+    const QList<std::pair<const char16_t*, QString>> faces = {
+        {u"Arial", QStringLiteral("Liberation Sans")},          {u"arial", QStringLiteral("Liberation Sans")},
+        {u"Times New Roman", QStringLiteral("Liberation Serif")}, {u"Courier New", QStringLiteral("Liberation Mono")},
+        {u"宋体", QStringLiteral("Noto Serif CJK SC")},           {u"SimSun", QStringLiteral("Noto Serif CJK SC")},
+        {u"", QStringLiteral("Noto Serif CJK SC")},              {u"黑体", QStringLiteral("Noto Sans Mono CJK SC")},
+        {u"微软雅黑", QStringLiteral("Noto Sans CJK SC")},
+    };
+    for (const auto& [name, family] : faces)
+        EXPECT_EQ(substituteFamily(QString::fromUtf16(name)), family) << QString::fromUtf16(name).toStdString();
+    // The widest digit of a figure as drawn, at the size the spreadsheet
+    // measures with (96 dpi), is the unit the columns are measured in: what
+    // fits there fits here.
+    for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"宋体", u"黑体"})
+        for (double size : {9.0, 10.0, 10.5, 11.0, 12.0}) {
+            Font f;
+            f.name = QString::fromUtf16(name);
+            f.size = size;
+            QFont q = qtFont(f);
+            q.setStretch(figureStretch(q.family()));
+            q.setPixelSize(int(std::lround(size * 96 / 72)));
+            QFontMetricsF fm(q);
+            double widest = 0;
+            for (char16_t d = u'0'; d <= u'9'; ++d)
+                widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
+            EXPECT_LE(widest, maxDigitWidth(f) + 0.5) << f.name.toStdString() << " " << size;
+            EXPECT_GT(widest, maxDigitWidth(f) - 1) << f.name.toStdString() << " " << size;
+        }
 }
 
 TEST(SheetLayout, PagesFollowThePageSetup)
@@ -257,4 +292,66 @@ TEST(SheetPainter, PdfAndPrinterOutput)
         EXPECT_FALSE(none.ok());
         EXPECT_TRUE(none.error.contains(QStringLiteral("打印机")));
     }
+}
+
+namespace {
+// The text of a PDF as pdftotext reads it (empty when it cannot).
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+// A batch as a report leaves it: Arial 10 figures in a General column 7.83
+// wide, under the workbook's normal 宋体 12. A spreadsheet program prints every
+// digit; so does the painter, and so does LibreOffice from the saved file. A
+// figure in 宋体 takes half-width digits, as in the spreadsheet.
+TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
+{
+    app();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    LibreOfficeRun office;
+    const bool withOffice = office.prepare({QStringLiteral("in"), QStringLiteral("out")});
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    CellStyle arial;
+    arial.font.name = QStringLiteral("Arial");
+    arial.font.size = 10;
+    const int style = book.styles().intern(arial);
+    ws.columnAt(0).width = 7.83;
+    ws.columnAt(0).customWidth = true;
+    ws.columnAt(2).width = 5.19;
+    ws.columnAt(2).customWidth = true;
+    ws.cellAt(0, 0).value = 1234.567;
+    ws.cellAt(1, 0).value = 2096.426;
+    ws.cellAt(2, 0).formula = QStringLiteral("SUM(A1:A2)");
+    ws.cellAt(0, 2).value = 1234.567;   // too narrow: gives up decimals, as the spreadsheet does
+    ws.columnAt(4).width = 10;
+    ws.columnAt(4).customWidth = true;
+    ws.cellAt(0, 4).value = 1234.5678;  // 宋体 12: nine half-width characters, 72 pixels of 80
+    for (CellAddress a : {CellAddress{0, 0}, CellAddress{1, 0}, CellAddress{2, 0}, CellAddress{0, 2}})
+        ws.cellAt(a.row, a.col).style = style;
+
+    const QString pdf = office.dir.filePath(QStringLiteral("painted.pdf"));
+    ASSERT_TRUE(exportPdf(book, {0}, pdf).ok());
+    if (qEnvironmentVariableIsSet("VELK_GRAB_DIR"))
+        renderPageImage(book, 0, 0, 192).copy(0, 0, 1024, 300).save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/digits.png"));
+    QStringList painted = pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    painted.sort();
+    EXPECT_EQ(painted, (QStringList{QStringLiteral("1234.567"), QStringLiteral("1234.5678"), QStringLiteral("1235"),
+                                    QStringLiteral("2096.426"), QStringLiteral("3330.993")}));
+    if (!withOffice)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString xlsx = office.dir.filePath(QStringLiteral("in/batch.xlsx"));
+    ASSERT_TRUE(saveWorkbook(book, xlsx).ok());
+    ASSERT_TRUE(office.convert({xlsx}, office.dir.filePath(QStringLiteral("out")), QStringLiteral("pdf")))
+        << office.failure.toStdString();
+    const QString converted = pdfText(office.dir.filePath(QStringLiteral("out/batch.pdf")));
+    for (const char* digits : {"1234.567", "2096.426", "3330.993"})
+        EXPECT_TRUE(converted.contains(QLatin1String(digits))) << digits << " in: " << converted.toStdString();
 }
