@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         peer.write("save\n");
+        peer.waitForBytesWritten(10000);
         QString answer;
         if (round == 0) {
             // The first round measures a whole save; the others are cut off within it.
