@@ -130,7 +130,10 @@ int main(int argc, char** argv)
     }
 
     qint64 before = 0, after = 0;
-    const int leftBefore = int(temps({folders.docs, folders.prog}, &before).size());
+    const QStringList left = temps({folders.docs, folders.prog}, &before);
+    const int leftBefore = int(left.size());
+    for (const QString& t : left)
+        std::printf("left before the start: %s\n", qPrintable(t));
     // velk6's start: the program folder, then the folders of the listed documents.
     (void)text::removeLeftTemps(folders.prog);
     if (const auto listed = documents::listedFolders())
