@@ -87,12 +87,12 @@ TEST_F(PlanbayProgram, TerminateSendsToolClosedAndWritesNoOptions)
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/Options.dat")));
 }
 
-// Texts of the settings block with ASCII parentheses raise boxes while the
+// A user name of the settings block with ASCII parentheses raises boxes while the
 // dialog loads. A SIGTERM while one is up closes it: planbay sends its closing
 // reply, ends, and never opens the dialog or writes Options.dat.
 TEST_F(PlanbayProgram, TerminateDuringALoadingBoxEndsWithTheReplyAlone)
 {
-    start(QString(189, u'0') + QStringLiteral(",用户,,,,(标题),"));
+    start(QString(189, u'0') + QStringLiteral(",用户(甲),"));
     // d0.dll is read once the SIGTERM handling exists, right before the loading.
     ASSERT_TRUE(waitFor([this] { return QFile::exists(folder.path() + QStringLiteral("/d0.dll")); }));
     waitFor([] { return false; }, 500);
