@@ -297,8 +297,10 @@ QByteArray hostToken()
 
 int removeLeftTemps(const QString& folder, int staleSeconds)
 {
+    // ".<name>.<host>.<pid>-<k>.<suffix>"; in the older form without a host the
+    // last extension of the name stands where the host does.
     static const QRegularExpression pattern(
-        QStringLiteral("^\\..+?(?:\\.([A-Za-z0-9_-]{1,64}))?\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)$"));
+        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)$"));
     const QDir dir(folder);
     const QString host = QString::fromLatin1(hostToken());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
@@ -309,12 +311,18 @@ int removeLeftTemps(const QString& folder, int staleSeconds)
         const QRegularExpressionMatch m = pattern.match(f.fileName());
         if (!m.hasMatch() || f.isSymLink())
             continue;
-        const qint64 pid = m.captured(2).toLongLong();
+        const qint64 pid = m.captured(3).toLongLong();
         bool left;
-        if (m.captured(1) == host)
+        if (m.captured(2) == host) {
             left = pid <= 0 || pid > INT32_MAX || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
-        else
-            left = f.lastModified() <= before;
+        } else {
+            // Another host's, or the older form: only beside the file it was
+            // to replace (a hidden file of the user's that merely looks like
+            // one stays), and only when nobody wrote it for a while.
+            const QString name = m.captured(1);
+            left = f.lastModified() <= before
+                   && (dir.exists(name) || dir.exists(name + u'.' + m.captured(2)));
+        }
         if (left && QFile::remove(f.filePath()))
             ++removed;
     }

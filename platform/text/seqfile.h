@@ -87,7 +87,8 @@ QByteArray hostToken();
 // Removes from `folder` the temporary files of FileBeside whose writer ended
 // before it put them in place: at once those of this host whose process is
 // gone, and those of other hosts (and of the older name without a host) only
-// when nothing wrote them for `staleSeconds`. Answers how many went.
+// when nothing wrote them for `staleSeconds` and the file they were to
+// replace stands beside them. Answers how many went.
 int removeLeftTemps(const QString& folder, int staleSeconds = 600);
 
 // The one writer of "a new file beside the target, then renamed over it":
