@@ -762,6 +762,9 @@ void Form1::Command1_Click(int index)
 
 void Form1::commitOk()
 {
+    // After the closing reply velk6 no longer waits for these options.
+    if (m_ended)
+        return;
     OptionState& o = m_state.options;
     for (int s = 0; s < kSchemes; ++s)
         o.method(0, s) = false;

@@ -70,6 +70,8 @@ public:
     std::function<void(const QString&)> sendReply;
     // Called once the reply has gone out (the program ends).
     std::function<void()> finished;
+    // The closing reply has gone: nothing is written any more.
+    bool ended() const { return m_ended; }
     // The modal windows it opens run through this in tests (null: exec).
     std::function<void(QDialog&)> runModal;
 

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 namespace planbay {
 
 std::unique_ptr<Form1> startOptions(PlanbayState& state, const QString& block,
@@ -36,9 +38,23 @@ int run(const std::optional<QString>& commandLine)
     if (commandLine->isEmpty())
         return 0;
     PlanbayState state;
-    // SIGTERM closes the dialog from the moment it exists.
-    std::unique_ptr<Form1> form = startOptions(state, *commandLine, [](Form1* f) { common::closeOnTerminate(f); });
-    form->finished = [] { QCoreApplication::quit(); };
+    // SIGTERM closes the dialog from the moment it exists. While the loading
+    // still shows its boxes (texts of the settings block corrected), the close
+    // sends the closing reply and planbay ends there: the boxes go with it, and
+    // the dialog never opens to write what velk6 no longer waits for.
+    bool running = false;
+    std::unique_ptr<Form1> form = startOptions(state, *commandLine, [&running](Form1* f) {
+        common::closeOnTerminate(f);
+        f->finished = [&running] {
+            if (running)
+                QCoreApplication::quit();
+            else
+                ::_exit(0);
+        };
+    });
+    if (form->ended())
+        return 0;
+    running = true;
     form->show();
     return QApplication::exec();
 }

@@ -24,6 +24,7 @@ struct Out {
     QString litText;                      // string literal value
     const ColumnInfo* info = nullptr;
     QString table;                        // source table of a column
+    const ColumnInfo* textOperand = nullptr; // arithmetic over this text column
 };
 
 QString quoteName(const QString& n)
@@ -1002,6 +1003,11 @@ private:
             return logicalChain(e, sc);
         Out a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
         Out o;
+        // Arithmetic keeps the text column it is done on: Jet compares the
+        // result with a number no more than the column itself.
+        static const QStringList arith = {"+", "-", "*", "/", "\\", "MOD", "^"};
+        if (arith.contains(op))
+            o.textOperand = textColumnOf(a) ? textColumnOf(a) : textColumnOf(b);
         if (op == QLatin1String("XOR")) {
             o.sql = QStringLiteral("((%1 <> 0) <> (%2 <> 0))").arg(a.sql, b.sql);
             o.ty = Ty::Bool;
@@ -1068,14 +1074,22 @@ private:
 
     // Jet compares a text column only with texts: a number literal against
     // it is a type mismatch, never a text comparison.
+    static const ColumnInfo* textColumnOf(const Out& x)
+    {
+        if (x.column && x.ty == Ty::Text)
+            return x.info;
+        return x.textOperand;
+    }
+
     void checkComparable(const Out& a, const Out& b)
     {
         auto textColumnAndNumber = [](const Out& x, const Out& y) {
-            return x.column && x.ty == Ty::Text && y.literal && y.ty == Ty::Number;
+            return textColumnOf(x) && y.literal && y.ty == Ty::Number;
         };
         if (textColumnAndNumber(a, b) || textColumnAndNumber(b, a))
             fail(err::TypeMismatchCriteria, QStringLiteral("标准表达式中数据类型不匹配。"),
-                 a.column ? a.info->name + QStringLiteral(" 与 ") + b.litText : b.info->name + QStringLiteral(" 与 ") + a.litText);
+                 textColumnOf(a) ? textColumnOf(a)->name + QStringLiteral(" 与 ") + b.litText
+                                 : textColumnOf(b)->name + QStringLiteral(" 与 ") + a.litText);
     }
 
     Out comparison(const QString& op, const Out& a, const Out& b)

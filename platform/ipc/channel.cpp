@@ -1,5 +1,11 @@
 #include "platform/ipc/channel.h"
 
+#include "platform/winui/programfolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -52,12 +58,26 @@ QString channelDirectory(QString* error)
             path = runtime + "/velk";
         else
             path = "/tmp/velk-" + QByteArray::number(static_cast<qulonglong>(::geteuid()));
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        if (!checkPrivateDirectory(path, error))
+            return {};
+        path += '/' + programFolderKey();
     }
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     if (!checkPrivateDirectory(path, error))
         return {};
     return QString::fromLocal8Bit(path);
+}
+
+QByteArray programFolderKey()
+{
+    // The same folder reached through a link or a trailing separator is one folder.
+    const QString folder = winui::programFolder();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray bytes = QFile::encodeName(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
 }
 
 QString socketPath(const QString& service, QString* error)

@@ -22,11 +22,16 @@ inline constexpr char ackAccepted = 1;
 inline constexpr char ackRefused = 0;
 inline constexpr quint32 maxPayload = 16 * 1024 * 1024;
 
-// The per-user channel folder, created with mode 0700 when missing:
-// $VELK_CHANNEL_DIR (tests), else $XDG_RUNTIME_DIR/velk, else /tmp/velk-<uid>.
+// The channel folder of this user and this program folder, created with mode
+// 0700 when missing: $VELK_CHANNEL_DIR (tests), else
+// $XDG_RUNTIME_DIR/velk/<key>, else /tmp/velk-<uid>/<key>, where <key> stands
+// for the program folder (programFolderKey). The programs of one program
+// folder meet there; another program folder has a channel of its own.
 // Empty (with *error set) when the folder is not a real directory owned by
 // this user and closed to everyone else.
 QString channelDirectory(QString* error = nullptr);
+// 16 hex digits of a hash of the program folder's canonical path.
+QByteArray programFolderKey();
 
 // Socket path of a service name such as "velkX|MDIFDDE" (the "|" becomes ".").
 QString socketPath(const QString& service, QString* error = nullptr);

@@ -27,7 +27,7 @@ namespace {
 struct Args {
     const Value* v;
     int n;
-    bool has(int i) const { return i < n; }
+    bool has(int i) const { return i < n && !v[i].isMissing(); }
     const Value& operator[](int i) const { return v[i]; }
 };
 
@@ -100,18 +100,49 @@ Value keepType(const Value& x, F f)
     }
 }
 
+// Currency in ten-thousandths rounded to a multiple of `unit` without leaving
+// the integers: toward zero (Fix), down (Int) or ties to even (Round).
+enum class CyRound { TowardZero, Down, HalfEven };
+Value currencyRounded(int64_t c, int64_t unit, CyRound how)
+{
+    int64_t q = c / unit, r = c % unit;
+    if (r < 0) {
+        r += unit;
+        --q;
+    }
+    if (r != 0) {
+        if (how == CyRound::TowardZero && c < 0)
+            ++q;
+        else if (how == CyRound::HalfEven && (2 * r > unit || (2 * r == unit && (q & 1) != 0)))
+            ++q;
+    }
+    const __int128 scaled = static_cast<__int128>(q) * unit;
+    if (scaled > INT64_MAX || scaled < INT64_MIN)
+        raise(err::Overflow);
+    return Value::currencyScaled(int64_t(scaled));
+}
+
 Value fnAbs(const Value* v, int)
 {
+    if (v[0].type() == VarType::Currency) {
+        if (v[0].asCurrencyScaled() == INT64_MIN)
+            raise(err::Overflow);
+        return Value::currencyScaled(std::abs(v[0].asCurrencyScaled()));
+    }
     return keepType(v[0], [](double d) { return std::fabs(d); });
 }
 
 Value fnFix(const Value* v, int)
 {
+    if (v[0].type() == VarType::Currency)
+        return currencyRounded(v[0].asCurrencyScaled(), 10000, CyRound::TowardZero);
     return keepType(v[0], text::vbFix);
 }
 
 Value fnInt(const Value* v, int)
 {
+    if (v[0].type() == VarType::Currency)
+        return currencyRounded(v[0].asCurrencyScaled(), 10000, CyRound::Down);
     return keepType(v[0], text::vbInt);
 }
 
@@ -119,14 +150,14 @@ Value fnRound(const Value* v, int n)
 {
     if (v[0].isNull())
         return Value::null();
-    const int digits = n > 1 ? longOf(v[1]) : 0;
+    const int digits = Args{v, n}.has(1) ? longOf(v[1]) : 0;
     if (digits < 0)
         raise(err::InvalidCall);
     if (v[0].type() == VarType::Currency) {
         if (digits >= 4)
             return v[0];
-        const double scale = std::pow(10.0, 4 - digits);
-        return Value::currencyScaled(int64_t(text::roundEven(double(v[0].asCurrencyScaled()) / scale) * scale));
+        static constexpr int64_t units[] = {10000, 1000, 100, 10};
+        return currencyRounded(v[0].asCurrencyScaled(), units[digits], CyRound::HalfEven);
     }
     if (v[0].type() == VarType::Single)   // rounded on its own decimal value
         return Value::single(float(text::roundEven(singleDecimal(v[0].asSingle()), digits)));
@@ -336,7 +367,7 @@ Value fnMid(const Value* v, int n)
     const int32_t start = longOf(v[1]);
     if (start < 1)
         raise(err::InvalidCall);
-    const int32_t len = n > 2 ? lengthArg(v[2]) : -1;
+    const int32_t len = Args{v, n}.has(2) ? lengthArg(v[2]) : -1;
     if (v[0].isNull())
         return Value::null();
     const QString s = textOf(v[0]);
@@ -700,7 +731,7 @@ Value fnTimeValue(const Value* v, int)
 Value fnMonthName(const Value* v, int n)
 {
     const int32_t m = longOf(v[0]);
-    const bool abbreviate = n > 1 && toBool(v[1]);
+    const bool abbreviate = Args{v, n}.has(1) && toBool(v[1]);
     if (m < 1 || m > 12)
         raise(err::InvalidCall);
     return Value::string(text::formatDate(QDateTime(QDate(2001, m, 1), QTime(0, 0)),
@@ -799,7 +830,7 @@ Value fnFormatPercent(const Value* v, int n) { return formatted(v, n, true); }
 Value fnFormatDateTime(const Value* v, int n)
 {
     const double serial = toDateSerial(v[0]);
-    const int32_t kind = n > 1 ? longOf(v[1]) : 0;
+    const int32_t kind = Args{v, n}.has(1) ? longOf(v[1]) : 0;
     const DateParts p = splitSerial(serial);
     const QDateTime dt(p.date, QTime::fromMSecsSinceStartOfDay(p.seconds * 1000));
     switch (kind) {

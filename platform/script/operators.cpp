@@ -87,12 +87,26 @@ Value checkedDate(double serial)
     return Value::date(serial);
 }
 
-Value currencyResult(long double scaled)
+Value currencyResult(__int128 scaled)
 {
-    const long double r = std::nearbyint(scaled);   // ties to even in the default rounding mode
-    if (!(r > -9223372036854775808.0L && r < 9223372036854775808.0L))
+    if (scaled > INT64_MAX || scaled < INT64_MIN)
         raise(err::Overflow);
-    return Value::currencyScaled(int64_t(r));
+    return Value::currencyScaled(int64_t(scaled));
+}
+
+// x * y of two amounts in ten-thousandths, back in ten-thousandths, ties to
+// even, without passing through a floating type.
+__int128 scaledProduct(__int128 x, __int128 y)
+{
+    const __int128 p = x * y;
+    __int128 q = p / 10000, r = p % 10000;
+    if (r < 0) {
+        r += 10000;
+        --q;
+    }
+    if (r > 5000 || (r == 5000 && (q & 1) != 0))
+        ++q;
+    return q;
 }
 
 // A number in a date sum: a text is read as a number or else as a date.
@@ -126,9 +140,9 @@ Value arithmetic(Arith op, const Value& a, const Value& b)
         return singleOrDouble(op == Arith::Add ? x + y : op == Arith::Subtract ? x - y : x * y);
     }
     case RankCurrency: {
-        const long double x = currencyOf(a), y = currencyOf(b);
+        const __int128 x = currencyOf(a), y = currencyOf(b);
         if (op == Arith::Multiply)
-            return currencyResult(x * y / 10000.0L);
+            return currencyResult(scaledProduct(x, y));
         return currencyResult(op == Arith::Add ? x + y : x - y);
     }
     default: {

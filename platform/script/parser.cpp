@@ -517,9 +517,14 @@ private:
             next();
             if (m_tok.type != Tok::Close) {
                 while (true) {
-                    if (m_tok.type == Tok::Comma || m_tok.type == Tok::Close)
-                        raise(err::SyntaxError);   // an argument left out
-                    args.push_back(expression(1));
+                    if (m_tok.type == Tok::Comma || m_tok.type == Tok::Close) {
+                        // An argument left out: only where the builtin takes an optional one.
+                        if (n.kind != NodeKind::Call || int(args.size()) < builtin(n.fn).minArgs)
+                            raise(err::SyntaxError);
+                        args.push_back(constant(Value::missing()));
+                    } else {
+                        args.push_back(expression(1));
+                    }
                     if (m_tok.type == Tok::Comma) {
                         next();
                         continue;

@@ -36,6 +36,7 @@ Value Value::boolean(bool b) { Value v(VarType::Boolean); v.m_u.b = b; return v;
 Value Value::byte(uint8_t b) { Value v(VarType::Byte); v.m_u.by = b; return v; }
 Value Value::integer(int16_t i) { Value v(VarType::Integer); v.m_u.i = i; return v; }
 Value Value::longValue(int32_t l) { Value v(VarType::Long); v.m_u.l = l; return v; }
+Value Value::missing() { Value v; v.m_missing = true; return v; }
 Value Value::currencyScaled(int64_t c) { Value v(VarType::Currency); v.m_u.cy = c; return v; }
 // No negative zero: CStr would show it as "-0".
 Value Value::single(float f) { Value v(VarType::Single); v.m_u.f = f == 0 ? 0.0f : f; return v; }
@@ -158,9 +159,20 @@ bool inDateRange(double serial)
 
 int64_t currencyFromDouble(double v)
 {
-    const double scaled = text::roundEven(v * 10000.0);
-    // 2^63 is the first value out of range; the double next below it is in.
-    if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0))
+    if (!(std::fabs(v) < 922337203685478.0))
+        raise(err::Overflow);
+    const double product = v * 10000.0;
+    // Below 2^52 the double product still carries the half that decides the
+    // rounding, as VBScript rounds it.
+    if (std::fabs(product) < 4503599627370496.0)
+        return int64_t(text::roundEven(product));
+    // Above, the product of the double drops units: the whole part is scaled
+    // exactly and only the fraction (few bits at this size) is rounded.
+    const double whole = std::trunc(v);
+    const long double fraction = static_cast<long double>(v - whole) * 10000.0L;
+    const __int128 scaled = static_cast<__int128>(static_cast<int64_t>(whole)) * 10000
+        + static_cast<__int128>(std::nearbyint(fraction));
+    if (scaled > INT64_MAX || scaled < INT64_MIN)
         raise(err::Overflow);
     return int64_t(scaled);
 }

@@ -37,11 +37,15 @@ public:
     static Value currencyScaled(int64_t tenThousandths);
     static Value date(double serial);
     static Value string(QString v);
+    // An optional argument left out of a call ("FormatNumber(x,2,,-1)"): Empty
+    // to everything but the builtins, which take their default for it.
+    static Value missing();
 
     VarType type() const { return m_type; }
     bool isEmpty() const { return m_type == VarType::Empty; }
     bool isNull() const { return m_type == VarType::Null; }
     bool isString() const { return m_type == VarType::String; }
+    bool isMissing() const { return m_missing; }
     // Boolean, Byte, Integer, Long, Single, Double, Currency or Date.
     bool isNumberLike() const;
 
@@ -67,6 +71,7 @@ private:
 
     VarType m_type = VarType::Empty;
     bool m_literal = false;
+    bool m_missing = false;
     union {
         bool b;
         uint8_t by;

@@ -3,13 +3,17 @@
 #include "platform/text/gbk.h"
 #include "platform/text/vberror.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <vector>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,6 +279,56 @@ QByteArray followLinks(QByteArray path, int* err)
 
 } // namespace
 
+QByteArray hostToken()
+{
+    static const QByteArray token = [] {
+        char buf[256] = {};
+        QByteArray t;
+        if (::gethostname(buf, sizeof buf - 1) == 0)
+            t = QByteArray(buf);
+        for (char& c : t)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+                c = '_';
+        t.truncate(64);
+        return t.isEmpty() ? QByteArray("localhost") : t;
+    }();
+    return token;
+}
+
+int removeLeftTemps(const QString& folder, int staleSeconds)
+{
+    // ".<name>.<host>.<pid>-<k>.<suffix>"; in the older form without a host the
+    // last extension of the name stands where the host does.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)$"));
+    const QDir dir(folder);
+    const QString host = QString::fromLatin1(hostToken());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.saving"), QStringLiteral("*.tmp")},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& f : entries) {
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        if (!m.hasMatch() || f.isSymLink())
+            continue;
+        const qint64 pid = m.captured(3).toLongLong();
+        bool left;
+        if (m.captured(2) == host) {
+            left = pid <= 0 || pid > INT32_MAX || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        } else {
+            // Another host's, or the older form: only beside the file it was
+            // to replace (a hidden file of the user's that merely looks like
+            // one stays), and only when nobody wrote it for a while.
+            const QString name = m.captured(1);
+            left = f.lastModified() <= before
+                   && (dir.exists(name) || dir.exists(name + u'.' + m.captured(2)));
+        }
+        if (left && QFile::remove(f.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 FileBeside::FileBeside(const QString& target, const QString& suffix)
 {
     m_real = followLinks(QFile::encodeName(QFileInfo(target).absoluteFilePath()), &m_error);
@@ -295,7 +349,7 @@ FileBeside::FileBeside(const QString& target, const QString& suffix)
     static std::atomic<unsigned> counter{0};
     const QByteArray name = m_real.mid(slash + 1);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = m_dir + "/." + name + '.' + QByteArray::number(::getpid()) + '-'
+        m_temp = m_dir + "/." + name + '.' + hostToken() + '.' + QByteArray::number(::getpid()) + '-'
                  + QByteArray::number(counter.fetch_add(1)) + '.' + QFile::encodeName(suffix);
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST)

@@ -80,6 +80,17 @@ QString fileErrorText(int err, const QString& path, bool reading = false);
 // Writes bytes to path through FileBeside. The old file is untouched on failure.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// The temporary file of FileBeside is ".<name>.<host>.<pid>-<k>.<suffix>"
+// beside the target: the host and the process that write it. This host's name
+// as it stands there (letters, digits, "-" and "_").
+QByteArray hostToken();
+// Removes from `folder` the temporary files of FileBeside whose writer ended
+// before it put them in place: at once those of this host whose process is
+// gone, and those of other hosts (and of the older name without a host) only
+// when nothing wrote them for `staleSeconds` and the file they were to
+// replace stands beside them. Answers how many went.
+int removeLeftTemps(const QString& folder, int staleSeconds = 600);
+
 // The one writer of "a new file beside the target, then renamed over it":
 // written in pieces, flushed to the disk (file and folder), given the old
 // file's mode. A symbolic link (or a chain of them) is followed: the file it

@@ -312,19 +312,23 @@ void pasteValues(const Worksheet& from, Worksheet& to)
 
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
 {
-    QList<CellAddress> texts;
-    for (const auto& [k, c] : sheet.cells()) {
-        CellAddress a = keyAddress(k);
-        if (a.col == column && !c.hasFormula() && isString(c.value))
-            texts.append(a);
-    }
-    for (CellAddress a : texts) {
-        QString t = std::get<QString>(sheet.cell(a)->value);
-        updateStyle(book, sheet, a, [](CellStyle& s) {
+    for (auto& [k, c] : sheet.cells()) {
+        if (keyAddress(k).col != column || c.hasFormula() || !isString(c.value))
+            continue;
+        // A text becomes a number only when that number shows the very same
+        // text: "007", "1E5", "1-2" and codes longer than 15 digits stay texts.
+        const QString t = std::get<QString>(c.value);
+        Entry e = interpretEntry(t);
+        if (!e.formula.isEmpty() || e.date || !isNumber(e.value))
+            continue;
+        const double v = std::get<double>(e.value);
+        if (text::numberText(v) != t)
+            continue;
+        c.value = v;
+        updateStyle(book, sheet, keyAddress(k), [](CellStyle& s) {
             s.numberFormat = QStringLiteral("General");
             s.quotePrefix = false;
         });
-        enterText(book, sheet, a, t);
     }
 }
 

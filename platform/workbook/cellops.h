@@ -58,8 +58,9 @@ Result setColumnNumberFormat(Workbook& book, Worksheet& sheet, int column, QStri
 // values) of `from` at the same place in `to`; formats and formulas stay behind.
 void pasteValues(const Worksheet& from, Worksheet& to);
 
-// Text to columns in general format: every text cell of the column that reads
-// as typed data (number, date ...) becomes that value, as when typed.
+// Text to columns in general format over a column that holds no dates: a text
+// cell becomes a number only when the number shows exactly that text (15
+// significant digits); every other text ("007", "1E5", "1-2", long codes) stays.
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column);
 
 } // namespace workbook

@@ -67,6 +67,12 @@ QList<UnsupportedFormula> unsupportedFormulas(const Workbook& book);
 // previewed or saved; empty when every formula was computed.
 QString unsupportedFormulasNote(const Workbook& book, int maxCells = 10);
 
+// The formula as the file stores it: functions newer than the file format's
+// first edition carry the "_xlfn." prefix ("_xlfn.IFNA(A1,0)"), the dynamic-array
+// ones "_xlfn._xlws."; spreadsheet programs compute them only so. A name that
+// has its prefix already keeps it.
+QString withStoredPrefixes(const QString& formula);
+
 // The function names the evaluator knows.
 const QStringList& supportedFunctions();
 

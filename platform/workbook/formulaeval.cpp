@@ -639,6 +639,10 @@ private:
     {
         if (auto d = text::parseNumber(s))
             return d;
+        // A percent reads as its hundredth, as typed into a cell ("50%" is 0.5).
+        if (const QString t = s.trimmed(); t.endsWith(u'%'))
+            if (auto d = text::parseNumber(QStringView(t).chopped(1)))
+                return *d / 100;
         if (auto dt = text::parseDate(s)) {
             double ole = text::toOleDate(*dt);
             double day = std::floor(ole);

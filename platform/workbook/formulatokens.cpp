@@ -1,5 +1,7 @@
 #include "platform/workbook/formula.h"
 
+#include <QHash>
+
 namespace workbook::formula {
 
 namespace {
@@ -313,6 +315,89 @@ QString joinTokens(const QList<Token>& tokens)
     for (const Token& t : tokens)
         out += t.kind == Token::Ref ? refText(t) : t.text;
     return out;
+}
+
+namespace {
+
+// The functions Excel stores as future functions.
+const QHash<QString, QString>& storedPrefixes()
+{
+    static const QHash<QString, QString> table = [] {
+        const char* plain[] = {
+            "ACOT", "ACOTH", "AGGREGATE", "ARABIC", "BASE", "BETA.DIST", "BETA.INV", "BINOM.DIST", "BINOM.DIST.RANGE",
+            "BINOM.INV", "BITAND", "BITLSHIFT", "BITOR", "BITRSHIFT", "BITXOR", "CEILING.MATH", "CEILING.PRECISE",
+            "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST", "COMBINA", "CONCAT",
+            "CONFIDENCE.NORM", "CONFIDENCE.T", "COT", "COTH", "COVARIANCE.P", "COVARIANCE.S", "CSC", "CSCH", "DAYS",
+            "DECIMAL", "ERF.PRECISE", "ERFC.PRECISE", "EXPON.DIST", "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST",
+            "FILTERXML", "FLOOR.MATH", "FLOOR.PRECISE", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY",
+            "FORECAST.ETS.STAT", "FORECAST.LINEAR", "FORMULATEXT", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMALN.PRECISE",
+            "GAUSS", "HYPGEOM.DIST", "IFNA", "IFS", "IMCOSH", "IMCOT", "IMCSC", "IMCSCH", "IMSEC", "IMSECH", "IMSINH",
+            "IMTAN", "ISFORMULA", "ISOWEEKNUM", "LOGNORM.DIST", "LOGNORM.INV", "MAXIFS", "MINIFS", "MODE.MULT",
+            "MODE.SNGL", "MUNIT", "NEGBINOM.DIST", "NETWORKDAYS.INTL", "NORM.DIST", "NORM.INV", "NORM.S.DIST",
+            "NORM.S.INV", "NUMBERVALUE", "PDURATION", "PERCENTILE.EXC", "PERCENTILE.INC", "PERCENTRANK.EXC",
+            "PERCENTRANK.INC", "PERMUTATIONA", "PHI", "POISSON.DIST", "QUARTILE.EXC", "QUARTILE.INC", "RANK.AVG",
+            "RANK.EQ", "RRI", "SEC", "SECH", "SHEET", "SHEETS", "SKEW.P", "STDEV.P", "STDEV.S", "SWITCH", "T.DIST",
+            "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TEXTJOIN", "UNICHAR", "UNICODE", "VAR.P", "VAR.S",
+            "WEBSERVICE", "WEIBULL.DIST", "WORKDAY.INTL", "XOR", "Z.TEST", "XLOOKUP", "XMATCH", "UNIQUE", "SEQUENCE",
+            "RANDARRAY", "SORTBY", "LET", "LAMBDA", "TEXTBEFORE", "TEXTAFTER", "TEXTSPLIT", "VSTACK", "HSTACK", "TOCOL",
+            "TOROW", "WRAPROWS", "WRAPCOLS", "TAKE", "DROP", "CHOOSEROWS", "CHOOSECOLS", "EXPAND", "ANCHORARRAY",
+            "SINGLE"};
+        QHash<QString, QString> t;
+        for (const char* n : plain)
+            t.insert(QLatin1String(n), QStringLiteral("_xlfn."));
+        for (const char* n : {"SORT", "FILTER"})
+            t.insert(QLatin1String(n), QStringLiteral("_xlfn._xlws."));
+        return t;
+    }();
+    return table;
+}
+
+QString strippedName(QString name)
+{
+    for (QLatin1String p : {QLatin1String("_xlfn."), QLatin1String("_xlws.")})
+        if (name.startsWith(p, Qt::CaseInsensitive))
+            name.remove(0, p.size());
+    return name;
+}
+
+// Each function name of the formula through `rename`; the text as it was when none changes.
+template <typename F>
+QString renameFunctions(const QString& formula, F rename)
+{
+    if (!formula.contains(u'('))
+        return formula;
+    QList<Token> tokens = tokenize(formula);
+    bool changed = false;
+    for (Token& t : tokens)
+        if (t.kind == Token::Func) {
+            QString n = rename(t.text);
+            if (n != t.text) {
+                t.text = n;
+                changed = true;
+            }
+        }
+    return changed ? joinTokens(tokens) : formula;
+}
+
+} // namespace
+
+QString withStoredPrefixes(const QString& formula)
+{
+    // Most formulas call none of them: a look at the word before each "(" decides.
+    bool any = false;
+    for (qsizetype i = formula.indexOf(u'('); i > 0 && !any; i = formula.indexOf(u'(', i + 1)) {
+        qsizetype b = i;
+        while (b > 0 && isNameChar(formula[b - 1]))
+            --b;
+        any = b < i && storedPrefixes().contains(strippedName(formula.mid(b, i - b)).toUpper());
+    }
+    if (!any)
+        return formula;
+    return renameFunctions(formula, [](const QString& name) {
+        const QString bare = strippedName(name);
+        auto it = storedPrefixes().constFind(bare.toUpper());
+        return it == storedPrefixes().constEnd() ? name : *it + bare;
+    });
 }
 
 QString renameSheet(const QString& formula, const QString& oldName, const QString& newName)

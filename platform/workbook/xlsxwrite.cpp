@@ -390,7 +390,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings& ss, CellAddr
             w.attr("t", "array");
             w.attr("ref", c.arrayRange);
         }
-        w.text(c.formula);
+        w.text(formula::withStoredPrefixes(c.formula));
         w.end("f");
         if (!isEmpty(c.value)) {
             w.start("v");

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 #include <csignal>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -280,6 +281,85 @@ TEST_F(Repair, ADamagedImageKeepsEveryRowThatStillReads)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+
+// A copy damaged in the ways copies are: cut short, a page overwritten, the
+// database header's size field lying. The repair gives back at least every
+// row that a plain reading of the damaged image still reaches; when it
+// cannot repair, the document stays byte for byte as it was.
+TEST_F(Repair, DamagedCopiesGiveBackEveryReadableRowOrStayAsTheyWere)
+{
+    QStringList rows = {QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')")};
+    for (int i = 0; i < 2000; ++i)
+        rows << QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values ('240101120000001-%1', '', 'T', '%2')")
+                    .arg(i, 4, 10, QLatin1Char('0'))
+                    .arg(QString(200, u'x'));
+    QFile::remove(path);
+    const QByteArray whole = makeDocument(path, rows);
+    const auto header = db::readContainerHeader(path);
+    ASSERT_TRUE(header);
+    const qsizetype image = header->imageOffset;
+    const qsizetype imageSize = whole.size() - image;
+
+    // The rows of 罐明细 a plain reading reaches before the first error.
+    auto readable = [](const QByteArray& document, qsizetype offset) {
+        QTemporaryDir scratch;
+        const QString work = scratch.filePath(QStringLiteral("r.db"));
+        QFile f(work);
+        f.open(QIODevice::WriteOnly);
+        f.write(document.mid(offset));
+        f.close();
+        sqlite3* db = nullptr;
+        int n = 0;
+        if (sqlite3_open_v2(QFile::encodeName(work).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "select * from 罐明细", -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    ++n;
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return n;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"cut short", [&](QByteArray& b) { b.truncate(image + imageSize * 6 / 10); }},
+        {"cut inside the first page", [&](QByteArray& b) { b.truncate(image + 60); }},
+        {"a page overwritten", [&](QByteArray& b) {
+             const qsizetype at = image + (imageSize / 4096 / 2) * 4096;
+             for (int i = 0; i < 4096; ++i)
+                 b[at + i] = char(0xa5);
+         }},
+        {"size field lying", [&](QByteArray& b) {
+             // bytes 28 to 31 of the database header: the database size in pages
+             b[image + 28] = char(0x00);
+             b[image + 29] = char(0x10);
+             b[image + 30] = char(0x00);
+             b[image + 31] = char(0x00);
+         }},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = whole;
+        c.damage(bytes);
+        const int reachable = readable(bytes, image);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        repair({1, 1, 1, 1});
+        ASSERT_FALSE(boxes().isEmpty()) << c.what;
+        if (boxes().first().startsWith(QStringLiteral("文件修复|文件修复完毕。"))) {
+            EXPECT_GE(column(QStringLiteral("罐明细"), QStringLiteral("明细号")).size(), reachable) << c.what;
+        } else {
+            EXPECT_EQ(readAll(path), bytes) << c.what << ": " << boxes().join(u'|').toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << c.what;
+    }
 }
 
 } // namespace

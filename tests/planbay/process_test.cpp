@@ -86,3 +86,22 @@ TEST_F(PlanbayProgram, TerminateSendsToolClosedAndWritesNoOptions)
     EXPECT_EQ(received, QStringList{QString(QChar(2)) + u'0'});
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/Options.dat")));
 }
+
+// A user name of the settings block with ASCII parentheses raises boxes while the
+// dialog loads. A SIGTERM while one is up closes it: planbay sends its closing
+// reply, ends, and never opens the dialog or writes Options.dat.
+TEST_F(PlanbayProgram, TerminateDuringALoadingBoxEndsWithTheReplyAlone)
+{
+    start(QString(189, u'0') + QStringLiteral(",用户(甲),"));
+    // d0.dll is read once the SIGTERM handling exists, right before the loading.
+    ASSERT_TRUE(waitFor([this] { return QFile::exists(folder.path() + QStringLiteral("/d0.dll")); }));
+    waitFor([] { return false; }, 500);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(waitFor([this] { return process.state() == QProcess::NotRunning; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(received, QStringList{QString(QChar(2)) + u'0'});
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/Options.dat")));
+}
+

@@ -381,7 +381,23 @@ TEST_F(RptcraftRelocation, OverAWorkbookWrittenByTheLayer)
 {
     const QString book = elsewhere.filePath(QStringLiteral("moved.xlsx"));
     writeMovedComments(book);
+    // The layer's workbook holds the comments where the relocation is to find them.
+    {
+        workbook::Opened written = workbook::openWorkbook(book);
+        ASSERT_TRUE(written) << written.error.toStdString();
+        const workbook::Worksheet& ws = written.book->sheet(0);
+        EXPECT_EQ(ws.name(), QStringLiteral("日报"));
+        const struct { int row, col; const char* text; } comments[] = {
+            {2, 2, "罐号"}, {3, 3, "液位"}, {0, 0, "标题"}, {9, 5, "多行\n批注"}};
+        EXPECT_EQ(ws.comments().size(), std::size(comments));
+        for (const auto& c : comments) {
+            ASSERT_NE(ws.comment(c.row, c.col), nullptr) << c.text;
+            EXPECT_EQ(ws.comment(c.row, c.col)->text, QString::fromUtf8(c.text));
+        }
+    }
     relocate(book);
+    // The relocation reads the workbook and leaves it as it was.
+    EXPECT_EQ(bytes(program.path() + QStringLiteral("/定位.xlsx")), bytes(book));
 }
 
 TEST_F(RptcraftRelocation, OverAWorkbookWrittenByLibreOffice)

@@ -13,7 +13,9 @@
 #include "platform/winui/widgets/balloontip.h"
 #include "tests/common/tipgrab.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -209,11 +211,33 @@ TEST_F(EditorFixture, FieldChoicesRelabelAndEnable)
 TEST_F(EditorFixture, ReportTypeDialogPicture)
 {
     ReportTypeDialog d;
+    d.show();
+    QApplication::processEvents();
+    const QImage report = d.grab().toImage();
     grab(d, "report-type");
-    d.ledgerButton()->setChecked(true);
-    d.rowsBox()->setText("3");
+    QTest::mouseClick(d.ledgerButton(), Qt::LeftButton, {}, QPoint(6, d.ledgerButton()->height() / 2));
+    d.rowsBox()->setFocus();
+    d.rowsBox()->selectAll();
+    QTest::keyClicks(d.rowsBox(), "3");
+    QApplication::processEvents();
+    const QImage ledger = d.grab().toImage();
     grab(d, "report-type-ledger");
-    SUCCEED();
+
+    // The picture is the whole dialog, and the choice of 台账 shows in it.
+    ASSERT_FALSE(report.isNull());
+    EXPECT_EQ(report.size(), d.size() * d.devicePixelRatio());
+    EXPECT_NE(report, ledger);
+    EXPECT_TRUE(d.ledger());
+    EXPECT_EQ(d.rowsText(), "3");
+    // Every control stands inside the dialog and has room for its text.
+    for (QWidget* c : d.findChildren<QWidget*>()) {
+        if (!c->isVisible())
+            continue;
+        const QRect inDialog(c->mapTo(&d, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(d.rect().contains(inDialog)) << c->metaObject()->className() << " " << c->objectName().toStdString();
+        if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c))
+            EXPECT_GE(c->width(), c->sizeHint().width()) << c->metaObject()->className() << " " << c->objectName().toStdString();
+    }
 }
 
 TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)

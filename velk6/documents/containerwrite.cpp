@@ -3,16 +3,13 @@
 #include "platform/db/dberror.h"
 #include "platform/text/seqfile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,15 +19,9 @@ namespace documents {
 namespace {
 
 constexpr qint64 kChunk = 4 << 20;
-// A save writes its temporary file without pause; one left alone this long
-// is not being written (a save on another machine of the same pid number
-// may be waiting at a question, but not for this long).
+// A save writes its temporary file without pause; one of another machine
+// left alone this long is not being written.
 constexpr int kStaleSeconds = 600;
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
 
 std::function<int(const QString&, qint64)>& writeFault()
 {
@@ -177,26 +168,7 @@ int removeStaleSaveFiles(const QString& target)
     QFileInfo info(target);
     if (info.isSymLink())
         info = QFileInfo(info.symLinkTarget());
-    const QString name = info.fileName();
-    if (name.isEmpty())
-        return 0;
-    const QRegularExpression pattern(QStringLiteral("^\\.") + QRegularExpression::escape(name)
-                                     + QStringLiteral("\\.(\\d+)-\\d+\\.saving$"));
-    const QDir folder = info.absoluteDir();
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-kStaleSeconds);
-    int removed = 0;
-    const QStringList candidates = folder.entryList({QStringLiteral("*.saving")},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& candidate : candidates) {
-        const QRegularExpressionMatch m = pattern.match(candidate);
-        if (!m.hasMatch() || processAlive(m.captured(1).toLongLong()))
-            continue;
-        const QFileInfo temp(folder.filePath(candidate));
-        if (temp.isSymLink() || temp.lastModified() > before)
-            continue;
-        removed += QFile::remove(temp.filePath());
-    }
-    return removed;
+    return text::removeLeftTemps(info.absolutePath(), kStaleSeconds);
 }
 
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,

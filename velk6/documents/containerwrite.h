@@ -38,10 +38,9 @@ FileWrite copyWorkingCopy(const QString& workPath, const QString& target);
 // The runtime's description for an errno value of a failed file operation.
 FileWrite failureFromErrno(int error);
 
-// The temporary files ".<name>.<pid>-<k>.saving" that saves of target left
-// beside it when their process ended before the file was put in place: each
-// one whose process is gone and that nobody wrote for a while is removed.
-// Returns how many went.
+// The temporary files that interrupted writes left in the folder of target
+// (text::removeLeftTemps): this host's at once when their process is gone,
+// other hosts' when nobody wrote them for ten minutes. Returns how many went.
 int removeStaleSaveFiles(const QString& target);
 
 // ---- test seam --------------------------------------------------------------

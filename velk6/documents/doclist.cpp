@@ -226,6 +226,21 @@ db::Result<QStringList> shownDocuments(const QString& sortKey)
     });
 }
 
+db::Result<QStringList> listedFolders()
+{
+    return withList([&](db::Connection& c) -> db::Result<QStringList> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select distinct 路径 from 列表 order by 路径"), {}, db::CursorType::Static,
+                              db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        QStringList folders;
+        for (; !rs.eof(); (void)rs.moveNext())
+            folders << rs.text(QStringLiteral("路径"));
+        return folders;
+    });
+}
+
 QString menuItemCaption(int k, const QString& text) { return u'&' + QString::number(k) + u'：' + text; }
 
 QString menuItemText(const QString& caption)

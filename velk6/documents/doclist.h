@@ -75,6 +75,9 @@ db::Result<QStringList> shownDocuments(const QString& sortKey);
 // without ".cp" (the one listing beside the scheme file's reader).
 using common::schemeNames;
 
+// The folders of every row of 列表, each once, sorted.
+db::Result<QStringList> listedFolders();
+
 // Caption of menu item k: "&" + k + "：" + text; and the text back (after the first "：").
 QString menuItemCaption(int k, const QString& text);
 QString menuItemText(const QString& caption);

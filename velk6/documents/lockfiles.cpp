@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 
 namespace documents {
@@ -39,14 +41,26 @@ QString saverFilePath(const QString& docPath) { return docPath + QStringLiteral(
 
 QString inUseUserList(const QStringList& lines)
 {
+    // The open time closes a line: what stands before it is the user's name,
+    // however many blanks it holds, or none. The exclusive mark is shown as
+    // "(独占)" alone; the character itself would show as a stray glyph.
+    static const QRegularExpression timeAtEnd(QStringLiteral("(\\d{4}-\\d{1,2}-\\d{1,2} \\d{1,2}:\\d{1,2}:\\d{1,2})$"));
     QString list;
     for (const QString& line : lines) {
-        const QString t = trimBlanks(line);
-        const qsizetype p = t.indexOf(u' ') + 1;   // position from 1; 0 = no blank
-        QString entry = p == 0 ? t
-                               : QStringLiteral("    用户名： ") + t.left(p) + QStringLiteral("    打开时间：")
-                                     + t.mid(p - 1);
-        entry.replace(kExclusiveMark, QString(kExclusiveMark) + QStringLiteral("(独占)"));
+        const bool exclusive = line.contains(kExclusiveMark);
+        const QString t = trimBlanks(QString(line).remove(kExclusiveMark));
+        const QRegularExpressionMatch m = timeAtEnd.match(t);
+        QString entry;
+        if (m.hasMatch()) {
+            entry = QStringLiteral("    用户名： ") + trimBlanks(t.left(m.capturedStart(1))) + QStringLiteral("     打开时间： ")
+                    + m.captured(1);
+        } else {
+            const qsizetype p = t.indexOf(u' ') + 1;   // position from 1; 0 = no blank
+            entry = p == 0 ? t
+                           : QStringLiteral("    用户名： ") + t.left(p) + QStringLiteral("    打开时间：") + t.mid(p - 1);
+        }
+        if (exclusive)
+            entry += QStringLiteral("(独占)");
         list = LF + entry + LF + list;
     }
     return list;
@@ -82,7 +96,9 @@ InUseDecision decideInUse(const QString& docPath, const LockFileRead& lock, bool
     const QString advice = QStringLiteral("建议通知下列用户，也许下列用户正在使用该文档：");
 
     InUseBox box;
-    if (note.contains(kExclusiveMark)) {
+    const bool exclusiveListed = std::any_of(lines.begin(), lines.end(),
+                                             [](const QString& line) { return line.contains(kExclusiveMark); });
+    if (exclusiveListed) {
         box.text = head + LF + QStringLiteral("以上文档已被其他用户以  “独占”  方式打开，您无法进入。") + LF + LF + note;
         box.caption1 = QStringLiteral("知道了");
     } else if (sharedRequest && saving) {

@@ -48,6 +48,30 @@ bool sqliteImageAt(const QString& path, qint64 offset)
     return db::looksLikeSqlite(f.read(16));
 }
 
+// false only when the database's schema reads and lacks one of the five
+// record tables: an SQLite database of something else. A schema that cannot
+// be read is left to the quick check of the opened document.
+bool holdsRecordTables(const QString& path)
+{
+    sqlite3* db = nullptr;
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return true;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
+        return true;
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        return true;
+    const QStringList needed = db::recordTableNames();
+    return std::all_of(needed.begin(), needed.end(),
+                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+}
+
 // A file that can be read as a document: a regular file (or a link to one),
 // not a pipe or a device, whose reading would wait for a writer.
 bool regularFile(const QString& path)
@@ -292,6 +316,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     if (!recovery) {
         h.setProgress(30);
         h.setPanelText(4, QStringLiteral("检测是否已被打开..."));
+        // This user's openings of the document that ended before writing their
+        // working copy (velk6 ended at the password prompt) keep nobody out,
+        // least of all this user: their lock lines go, as 断档恢复 clears them.
+        for (const QStringList& fields : readOpenDocLines())
+            if (fields.size() >= 3 && fields[0] == o.lockPath)
+                (void)clearUnwrittenOpening(fields);
         OpeningLock lock = lockForOpening(main, path, shared, h.userName(), o.openTime);
         if (lock.result == 2) {
             h.setProgressVisible(false);
@@ -372,6 +402,15 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
         // Taken out beside the claimed file, then put in its place.
         const auto extracted = db::extractContainer(source, o.claim.stagingPath(), headerCopyPath(n));
+        // A record-document header over another program's database: refused
+        // like any other file that is no record document, leaving nothing.
+        if (extracted && !holdsRecordTables(o.claim.stagingPath())) {
+            h.setProgressVisible(false);
+            QFile::remove(o.claim.stagingPath());
+            QFile::remove(headerCopyPath(n));
+            stopBox(main, notRecord, QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
         if (!extracted || !o.claim.putInPlace()) {
             h.setProgressVisible(false);
             const qint64 left = freeSpace(winui::programFolder());

@@ -161,7 +161,7 @@ private:
     bool brokenOpening(const QStringList& fields, QString* docPath, QString* workPath, QDateTime* workTime,
                        bool* inUse) const;
     void removeUserLockLines(const QString& lockPath);
-    void clearUnwrittenOpening(const QStringList& fields);
+    bool clearUnwrittenOpening(const QStringList& fields);
     void removeUnwrittenCopy(const QString& workPath);
     QWidget* owner(int slot) const;
 

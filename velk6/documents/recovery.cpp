@@ -60,21 +60,22 @@ void RecordDocuments::removeUserLockLines(const QString& lockPath)
 // An opening that ended before it wrote its working copy (velk6 ended at
 // its password prompt, say) has nothing to recover; its lock line would
 // only keep its own user out of the document. The line of that opening
-// (this user, its open time) and its fopen.use entry go.
-void RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
+// (this user, its open time) and its fopen.use entry go. true when they went.
+bool RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
 {
     const QString work = winui::programFolder() + u'/' + fields[1];
     const WorkCopyState state = workCopyState(work);
     if (state != WorkCopyState::NeverWritten && state != WorkCopyState::Missing)
-        return;
+        return false;
     const LockRewrite r = rewriteLockFile(fields[0], false, false, fields[2], m_host.userName(), m_host.previousUserName());
     if (!r.ok) {
         common::myMsgBox(m_host.mainWindow(), fields[0] + QStringLiteral("\n") + r.error, QStringLiteral("文档运行信息处理"),
                          common::Critical, QStringLiteral("知道了"));
-        return;
+        return false;
     }
     removeUnwrittenCopy(work);
     (void)removeOpenDocLines(work);
+    return true;
 }
 
 // The claimed, empty working copy of an opening that ended before writing it,
@@ -124,13 +125,17 @@ int RecordDocuments::recoverBrokenDocs(int mode)
     }
 
     int offered = 0;
+    QString cleared;
     for (const QStringList& fields : lines) {
         QString doc, work;
         QDateTime time;
         bool inUse = false;
         if (!brokenOpening(fields, &doc, &work, &time, &inUse)) {
-            if (!inUse && fields.size() >= 3)
-                clearUnwrittenOpening(fields);
+            if (!inUse && fields.size() >= 3 && clearUnwrittenOpening(fields)) {
+                const QDateTime opened = dateTimeFromText(fields[2]);
+                cleared += fields[0].chopped(std::min<qsizetype>(4, fields[0].size())) + u'\n'
+                           + (opened.isValid() ? text::plainDateTimeText(opened) : fields[2]) + u'\n';
+            }
             continue;
         }
         ++offered;
@@ -149,8 +154,14 @@ int RecordDocuments::recoverBrokenDocs(int mode)
             m_docs.slot(k).openTime = crashed.isValid() ? text::isoDateTimeText(crashed) : fields[2];
         }
     }
+    // Openings cut off before they wrote anything hold nothing to recover, but
+    // the user learns that their marks on the documents are gone.
     if (offered == 0)
-        common::myMsgBox(main, QStringLiteral("没发现需要恢复的断档"), QStringLiteral("断档恢复"), common::Exclamation);
+        common::myMsgBox(main,
+                         cleared.isEmpty() ? QStringLiteral("没发现需要恢复的断档")
+                                           : QStringLiteral("没发现需要恢复的断档\n\n已清除以下文档未完成打开时留下的占用信息（文档名及打开时间）：\n")
+                                                 + cleared,
+                         QStringLiteral("断档恢复"), common::Exclamation);
     return 0;
 }
 

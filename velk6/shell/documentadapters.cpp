@@ -2,6 +2,7 @@
 #include "velk6/printing/formprint.h"
 
 #include "platform/ipc/processtracker.h"
+#include "platform/text/seqfile.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentwindow.h"
@@ -291,6 +292,10 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
     switch (check.state) {
     case documents::ListState::Ready:
         loadCommonFileList(true, true);
+        // Saves cut off by a crash left their temporary files beside the documents.
+        if (const db::Result<QStringList> folders = documents::listedFolders())
+            for (const QString& folder : *folders)
+                (void)text::removeLeftTemps(folder);
         return ListStart::Ready;
     case documents::ListState::Created:
         return ListStart::Created;

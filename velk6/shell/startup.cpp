@@ -7,6 +7,7 @@
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "platform/text/seqfile.h"
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
@@ -173,6 +174,9 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
         s.reopenMarker = QStringLiteral("REOPEN");
         return Start::MissingFiles;
     }
+
+    // Writes into the program folder cut off by a crash left their temporary files.
+    (void)text::removeLeftTemps(s.programFolder);
 
     // 5. d0.dll.
     const QString d0 = winui::programFile(QStringLiteral("d0.dll"));

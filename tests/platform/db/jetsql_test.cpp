@@ -375,6 +375,8 @@ TEST_F(JetSql, TextColumnsCompareOnlyWithTexts)
         "select 明细号 from 罐明细 where 10 <= 液位_m",
         "select 明细号 from 罐明细 where 液位_m in ('1.50', 10)",
         "select 明细号 from 罐明细 where 液位_m between 1 and 10",
+        "select 明细号 from 罐明细 where 液位_m + 1 > 10",
+        "select 明细号 from 罐明细 where 10 < (液位_m * 2) - 1",
         "update 罐明细 set ★ = 'x' where 罐号 = 1",
     };
     for (const char* sql : mismatched) {

@@ -2,6 +2,7 @@
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
 #include "platform/ipc/processtracker.h"
+#include "platform/winui/programfolder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -251,3 +252,46 @@ TEST(ProcessTracker, TerminatesOnlyItsOwnRunningChildren)
 }
 
 } // namespace
+
+// The channel belongs to the program folder: a velk6 of another program folder
+// owns a channel of its own, while one folder keeps a single owner.
+TEST_F(Channel, EachProgramFolderHasAChannelOfItsOwn)
+{
+    qunsetenv("VELK_CHANNEL_DIR");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    const QString folderA = m_dir.path() + QStringLiteral("/程序甲"), folderB = m_dir.path() + QStringLiteral("/程序乙");
+    ASSERT_TRUE(QDir().mkpath(folderA) && QDir().mkpath(folderB));
+    ASSERT_TRUE(QFile::link(folderA, m_dir.path() + QStringLiteral("/甲的链接")));
+
+    winui::setProgramFolder(folderA);
+    const QString channelA = ipc::channelDirectory();
+    ipc::CommandServer first;
+    ASSERT_EQ(first.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    QStringList gotA, gotB;
+    first.setHandler([&](const ipc::ReceivedCommand& c) { gotA << c.text; return true; });
+    // The same folder through a link or with a trailing "/" is the same channel.
+    winui::setProgramFolder(m_dir.path() + QStringLiteral("/甲的链接/"));
+    EXPECT_EQ(ipc::channelDirectory(), channelA);
+    ipc::CommandServer again;
+    EXPECT_EQ(again.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::AnotherRunning);
+
+    winui::setProgramFolder(folderB);
+    const QString channelB = ipc::channelDirectory();
+    EXPECT_NE(channelB, channelA);
+    EXPECT_TRUE(channelB.startsWith(m_dir.path() + QStringLiteral("/velk/")));
+    ipc::CommandServer second;
+    ASSERT_EQ(second.claim(QStringLiteral("velkX|MDIFDDE")), ipc::CommandServer::Claim::Owner);
+    second.setHandler([&](const ipc::ReceivedCommand& c) { gotB << c.text; return true; });
+    EXPECT_EQ(send(QStringLiteral("/乙/文档.rcdf")), ipc::SendResult::Accepted);
+    winui::setProgramFolder(folderA);
+    EXPECT_EQ(send(QStringLiteral("/甲/文档.rcdf")), ipc::SendResult::Accepted);
+    EXPECT_EQ(gotA, QStringList {QStringLiteral("/甲/文档.rcdf")});
+    EXPECT_EQ(gotB, QStringList {QStringLiteral("/乙/文档.rcdf")});
+
+    winui::setProgramFolder(QString());
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+}

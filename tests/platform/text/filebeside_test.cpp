@@ -7,6 +7,7 @@
 
 #include "texttest.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -174,4 +177,54 @@ TEST(FileBesideTest, CopiesWhatIsLeftOfAnOpenFile)
         EXPECT_EQ(copied.readAll(), bytes.mid(skip)) << size;
     }
     EXPECT_EQ(entries(dir.path()), (QStringList {"from", "to"}));
+}
+
+// The temporary file names the host and the process that write it; what a
+// writer cut off by a crash left is removed, and nothing else.
+TEST(FileBesideTest, LeftTemporaryFilesOfEndedWritersAreRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString host = QString::fromLatin1(text::hostToken());
+    {
+        text::FileBeside file(dir.filePath(QStringLiteral("目标.dat")));
+        ASSERT_EQ(file.error(), 0);
+        const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(made[0].startsWith(QStringLiteral(".目标.dat.") + host + u'.' + QString::number(::getpid()) + u'-'))
+            << made[0].toStdString();
+        EXPECT_TRUE(made[0].endsWith(QStringLiteral(".tmp")));
+    }
+
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString gone = QString::number(child), me = QString::number(::getpid());
+    auto make = [&](const QString& name, int ageSeconds) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        const QDateTime t = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        EXPECT_TRUE(f.open(QIODevice::Append) && f.setFileTime(t, QFileDevice::FileModificationTime));
+        return name;
+    };
+    make(QStringLiteral("a.rcdf"), 0);
+    struct Case { QString name; bool stays; };
+    const Case cases[] = {
+        {make(QStringLiteral(".a.rcdf.") + host + u'.' + gone + QStringLiteral("-1.saving"), 0), false},
+        {make(QStringLiteral(".新文档.rcdf.") + host + u'.' + gone + QStringLiteral("-2.saving"), 0), false},
+        {make(QStringLiteral(".a.rcdf.") + host + u'.' + me + QStringLiteral("-3.saving"), 3600), true},
+        {make(QStringLiteral(".a.rcdf.otherhost.") + gone + QStringLiteral("-4.tmp"), 3600), false},
+        {make(QStringLiteral(".a.rcdf.otherhost.") + gone + QStringLiteral("-5.tmp"), 60), true},
+        {make(QStringLiteral(".b.rcdf.otherhost.") + gone + QStringLiteral("-6.tmp"), 3600), true},
+        {make(QStringLiteral(".a.rcdf.") + gone + QStringLiteral("-7.saving"), 3600), false},
+        {make(QStringLiteral(".笔记.2024-1.tmp"), 3600), true},
+        {make(QStringLiteral("a.rcdf.") + host + u'.' + gone + QStringLiteral("-8.tmp"), 0), true},
+    };
+    EXPECT_EQ(text::removeLeftTemps(dir.path()), 4);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(dir.filePath(c.name)), c.stays) << c.name.toStdString();
 }

@@ -137,14 +137,31 @@ TEST(CellEntry, FormatsAndColoursAreCopied)
     copyFormat(book, ws, {0, 0}, other, other.sheet(0), {1, 1});
     EXPECT_EQ(other.cellStyle(*other.sheet(0).cell(1, 1)).border.bottom.style, QStringLiteral("thin"));
 
-    // Text to columns in general format turns texts that read as numbers into numbers.
-    ws.cellAt(0, 9).value = QStringLiteral("12.5");
-    ws.cellAt(1, 9).value = QStringLiteral("罐1");
-    ws.cellAt(2, 9).value = QStringLiteral("2007-1-2");
+    // Text to columns in general format turns a text into a number only when the
+    // number shows the same text; no text of such a column becomes a date.
+    const QString code67 = QStringLiteral("1").repeated(14) + QStringLiteral("3311144423334530000000000000000000000000000000000000000");
+    struct Case { QString text; Value expected; } cases[] = {
+        {QStringLiteral("12.5"), Value{12.5}},
+        {QStringLiteral("-3"), Value{-3.0}},
+        {QStringLiteral("123456789012345"), Value{123456789012345.0}},
+        {QStringLiteral("罐1"), Value{QStringLiteral("罐1")}},
+        {QStringLiteral("2007-1-2"), Value{QStringLiteral("2007-1-2")}},
+        {QStringLiteral("1-2"), Value{QStringLiteral("1-2")}},
+        {QStringLiteral("007"), Value{QStringLiteral("007")}},
+        {QStringLiteral("1E5"), Value{QStringLiteral("1E5")}},
+        {QStringLiteral("12.50"), Value{QStringLiteral("12.50")}},
+        {QStringLiteral("1234567890123456"), Value{QStringLiteral("1234567890123456")}},
+        {QStringLiteral("50%"), Value{QStringLiteral("50%")}},
+        {QStringLiteral("=1+1"), Value{QStringLiteral("=1+1")}},
+        {code67, Value{code67}},
+    };
+    for (int r = 0; r < int(std::size(cases)); ++r)
+        ws.cellAt(r, 9).value = cases[r].text;
     convertColumnToGeneral(book, ws, 9);
-    EXPECT_EQ(ws.cell(0, 9)->value, Value{12.5});
-    EXPECT_EQ(ws.cell(1, 9)->value, Value{QStringLiteral("罐1")});
-    EXPECT_TRUE(isNumber(ws.cell(2, 9)->value));
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << cases[r].text.toStdString();
+        EXPECT_FALSE(ws.cell(r, 9)->hasFormula());
+    }
 }
 
 TEST(CellEntry, WholeColumnFormatsAndPastedValues)

@@ -1,6 +1,7 @@
 // The formula evaluator and the rewriting of formula texts.
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/formula.h"
+#include "platform/workbook/package.h"
 #include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/xlsx.h"
 
@@ -8,7 +9,9 @@
 
 #include "qtprint.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace workbook;
@@ -179,6 +182,7 @@ TEST(Formula, ComputesTheCommonSpreadsheetFunctions)
         {u"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", QStringLiteral("a-b+c")},
         {u"REPLACE(\"abcdef\",2,3,\"X\")", QStringLiteral("aXef")}, {u"REPT(\"-\",3)", QStringLiteral("---")},
         {u"EXACT(\"a\",\"A\")", false}, {u"VALUE(\"12.5\")", 12.5}, {u"VALUE(\"x\")", ErrorValue::Value},
+        {u"VALUE(\"50%\")", 0.5}, {u"VALUE(\" -12.5% \")", -0.125}, {u"\"50%\"*2", 1.0}, {u"VALUE(\"%\")", ErrorValue::Value},
         {u"N(TRUE)", 1.0}, {u"T(1)", QString()},
         // dates and times
         {u"DATE(1900,2,29)", 60.0}, {u"DATE(1900,3,1)", 61.0}, {u"DATE(1900,1,1)", 1.0}, {u"DATE(2007,1,2)", 39084.0},
@@ -365,4 +369,36 @@ TEST(Formula, TextsAreRewrittenReferenceByReference)
               QStringLiteral("Tanks!A1+SUM(Tanks!B1:B2)"));
     EXPECT_EQ(formula::renameSheet(QStringLiteral("Data!A1"), QStringLiteral("Data"), QStringLiteral("Bob's")),
               QStringLiteral("'Bob''s'!A1"));
+}
+
+TEST(Formula, NewerFunctionsAreStoredWithTheirPrefix)
+{
+    struct Case { const char16_t* in; const char16_t* stored; };
+    const Case cases[] = {
+        {u"IFNA(A1,0)", u"_xlfn.IFNA(A1,0)"},
+        {u"ifna(A1,STDEV.S(B1:B3))+SUM(C1)", u"_xlfn.ifna(A1,_xlfn.STDEV.S(B1:B3))+SUM(C1)"},
+        {u"_xlfn.IFNA(A1,0)", u"_xlfn.IFNA(A1,0)"},
+        {u"IFERROR(CONCAT(\"IFNA(\",A1),\"\")", u"IFERROR(_xlfn.CONCAT(\"IFNA(\",A1),\"\")"},
+        {u"SORT(A1:A3)", u"_xlfn._xlws.SORT(A1:A3)"},
+        {u"SUM(A1:A3)*IF(A1,1,2)", u"SUM(A1:A3)*IF(A1,1,2)"},
+        {u"Sheet2!IFNA", u"Sheet2!IFNA"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formula::withStoredPrefixes(QString::fromUtf16(c.in)), QString::fromUtf16(c.stored));
+
+    // Written so, read back and still computed.
+    Workbook book;
+    book.sheet(0).cellAt(0, 1).formula = QStringLiteral("IFNA(NA(),7)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xlsx"));
+    ASSERT_TRUE(saveWorkbook(book, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QMap<QString, QByteArray> parts;
+    ASSERT_TRUE(package::readZip(f.readAll(), parts).ok());
+    EXPECT_TRUE(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")).contains("<f>_xlfn.IFNA(NA(),7)</f>"));
+    Opened back = openWorkbook(path);
+    ASSERT_TRUE(back);
+    formula::recalculate(*back.book);
+    EXPECT_EQ(back.book->sheet(0).cell(0, 1)->value, Value{7.0});
 }

@@ -235,6 +235,24 @@ void itsSheetCopiesIntoAnotherWorkbook()
 
 TEST_F(LibreOffice, InterchangesWorkbooks)
 {
+    // LibreOffice's own reading of the cells this layer wrote: each typed value
+    // arrives as the value it is, not merely as something equal to nothing.
+    {
+        auto theirs = open(shared->dir1() + QStringLiteral("/cells.xlsx"));
+        ASSERT_TRUE(theirs);
+        const Worksheet& ws = theirs->sheet(0);
+        EXPECT_EQ(ws.name(), QStringLiteral("数 据"));
+        ASSERT_NE(ws.cell(0, 0), nullptr);
+        EXPECT_EQ(ws.cell(0, 0)->value, Value{12.5});
+        EXPECT_EQ(ws.cell(0, 1)->value, Value{1234.0});
+        EXPECT_EQ(ws.cell(0, 2)->value, Value{0.15});
+        EXPECT_EQ(ws.cell(0, 7)->value, Value{QStringLiteral("柴油")});
+        EXPECT_EQ(ws.cell(0, 8)->value, Value{QStringLiteral("0012")});
+        EXPECT_EQ(ws.cell(0, 9)->value, Value{25.0});
+        EXPECT_TRUE(ws.cell(0, 9)->hasFormula());
+        const QStringList dumped = lines(valuesDump(*theirs));
+        EXPECT_GT(dumped.size(), 12) << dumped.join(u'\n').toStdString();
+    }
     {
         SCOPED_TRACE("workbooks the layer writes, read by LibreOffice");
         readsWhatTheLayerWritesTheSame();

@@ -34,7 +34,7 @@ const char16_t* const kFormulas[] = {
     u"SIN(PI()/6)", u"COS(0)", u"TAN(1)", u"ASIN(0.5)", u"ACOS(-1)", u"ATAN(1)", u"ATAN2(1,2)", u"RADIANS(180)",
     u"DEGREES(PI())", u"0.1+0.2=0.3", u"1/3*3=1", u"2^10", u"-2^2", u"5%*40", u"1/0", u"SQRT(-1)+1",
     u"IF(数据!A1>0,\"正\",\"负\")", u"IF(数据!A1>5,1)", u"AND(数据!A1>0,数据!A2>1)", u"OR(FALSE(),数据!A3=3)",
-    u"NOT(TRUE())", u"TRUE()", u"FALSE()", u"IFERROR(1/0,\"除零\")", u"IFERROR(数据!A2*2,0)", u"_xlfn.IFNA(NA(),\"无\")",
+    u"NOT(TRUE())", u"TRUE()", u"FALSE()", u"IFERROR(1/0,\"除零\")", u"IFERROR(数据!A2*2,0)", u"_xlfn.IFNA(NA(),\"无\")", u"IFNA(NA(),\"无\")", u"VALUE(\"50%\")",
     u"ISERROR(数据!B1*1)", u"ISERR(NA())", u"ISNA(NA())", u"ISBLANK(数据!A8)", u"ISNUMBER(数据!A1)",
     u"ISTEXT(数据!B1)", u"ISLOGICAL(TRUE())",
     u"VLOOKUP(\"汽油\",数据!B1:C6,2,FALSE())", u"VLOOKUP(4.5,数据!A1:C6,3)", u"VLOOKUP(\"煤油\",数据!B1:C6,2,FALSE)",

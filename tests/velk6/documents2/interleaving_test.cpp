@@ -7,6 +7,7 @@
 #include "common/passwordkeys.h"
 #include "platform/db/container.h"
 #include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
@@ -163,12 +164,14 @@ TEST_F(Interleaving, AnOpenRequestDuringASavesBoxLeavesTheSaveItsOwnSlot)
 }
 
 // velk6 killed while the password prompt of an exclusive opening is up: the
-// opening is listed in fopen.use with its lock line, so 断档恢复 clears the
-// line and the same user opens the document again.
+// opening is listed in fopen.use with its lock line. The same user's next
+// opening clears that line itself; 断档恢复 and 全部关闭 clear it too, and
+// 断档恢复 says which opening it cleared.
 TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLockTheUserCannotClear)
 {
     makeDocument(a, 1, 5, passwordField(QStringLiteral("abc")));
-    for (const bool viaCloseAll : {false, true}) {
+    enum Way { Reopen, Recovery, CloseAll };
+    for (const Way way : {Reopen, Recovery, CloseAll}) {
         Peer peer;
         ASSERT_EQ(peer.start(w.folders.prog, a, false, QStringLiteral("张三")), QStringLiteral("prompt"));
         peer.kill();
@@ -178,24 +181,31 @@ TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLockTheUserCannotClear)
         EXPECT_EQ(listed[0].value(0), a + QStringLiteral(".ing"));
 
         answerBoxes({});
-        if (viaCloseAll)
+        if (way == CloseAll)
             w.rd.File_全部关闭_Click();
-        else
+        else if (way == Recovery)
             w.rd.File_断档恢复_Click();
-        EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing"))) << viaCloseAll;
-        // The number the killed opening had claimed is free again.
-        for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
-            EXPECT_GT(f.size(), 0) << f.fileName().toStdString();
-        if (!viaCloseAll) {
-            EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+        if (way != Reopen) {
+            EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing"))) << way;
+            // The number the killed opening had claimed is free again.
+            for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
+                EXPECT_GT(f.size(), 0) << f.fileName().toStdString();
+        }
+        if (way == Recovery) {
+            ASSERT_EQ(boxTexts().size(), 1);
+            EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("没发现需要恢复的断档\n\n已清除以下文档未完成打开时留下的占用信息")))
+                << boxTexts()[0].toStdString();
+            EXPECT_TRUE(boxTexts()[0].contains(a + u'\n')) << boxTexts()[0].toStdString();
         }
 
         answerBoxes({});
         PromptAnswers answers({QStringLiteral("abc")});
-        ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened) << viaCloseAll;
+        ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened) << way;
         EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(readOpenDocLines().size(), 1) << way;
         w.rd.closeWindow(w.docs.currentSlot());
         EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing")));
+        EXPECT_TRUE(readOpenDocLines().isEmpty()) << way;
     }
 }
 
@@ -252,40 +262,53 @@ TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
     EXPECT_EQ(numbers.size(), 2 * kRounds);
 }
 
-// The temporary file of a save cut off by a crash stays beside the document
-// until a later opening or save of that document finds its process gone.
+// The temporary files of writes cut off by a crash carry their host and process:
+// an opening or a save removes this host's at once when their process is gone,
+// other hosts' (and those of the older name without a host) after ten minutes.
 TEST_F(Interleaving, TemporaryFilesOfSavesWhoseProcessIsGoneAreRemoved)
 {
     makeDocument(a, 1);
     makeDocument(b, 1);
     const qint64 gone = goneProcessId();
     ASSERT_GT(gone, 0);
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-    auto temp = [&](const QString& doc, qint64 pid, int k) {
+    const QString host = QString::fromLatin1(text::hostToken());
+    auto temp = [&](const QString& doc, const QString& middle, const QString& suffix, int ageSeconds) {
         const QString path = QFileInfo(doc).absolutePath() + QStringLiteral("/.") + QFileInfo(doc).fileName()
-                             + QStringLiteral(".%1-%2.saving").arg(pid).arg(k);
+                             + u'.' + middle + u'.' + suffix;
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray(4096, 'x'));
         f.close();
-        setFileTime(path, old);
+        setFileTime(path, QDateTime::currentDateTime().addSecs(-ageSeconds));
         return path;
     };
-    const QString stale = temp(a, gone, 7);
-    const QString alive = temp(a, ::getpid(), 8);
-    const QString otherDocument = temp(b, gone, 9);
-    const QString recent = temp(a, gone, 10);
-    setFileTime(recent, QDateTime::currentDateTime());
+    const QString p = QString::number(gone), me = QString::number(::getpid());
+    struct Case { QString path; bool stays; };
+    const Case cases[] = {
+        {temp(a, host + u'.' + p + QStringLiteral("-7"), QStringLiteral("saving"), 0), false},
+        {temp(a + QStringLiteral(".svd"), host + u'.' + p + QStringLiteral("-8"), QStringLiteral("tmp"), 0), false},
+        {temp(b, host + u'.' + p + QStringLiteral("-9"), QStringLiteral("saving"), 0), false},
+        {temp(a, host + u'.' + me + QStringLiteral("-10"), QStringLiteral("saving"), 3600), true},
+        {temp(a, QStringLiteral("otherhost.") + me + QStringLiteral("-11"), QStringLiteral("saving"), 60), true},
+        {temp(a, QStringLiteral("otherhost.") + p + QStringLiteral("-12"), QStringLiteral("saving"), 3600), false},
+        {temp(a, p + QStringLiteral("-13"), QStringLiteral("saving"), 3600), false},
+        {temp(a, p + QStringLiteral("-14"), QStringLiteral("saving"), 60), true},
+    };
 
     answerBoxes({});
     ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_TRUE(QFile::exists(alive));
-    EXPECT_TRUE(QFile::exists(otherDocument));
-    EXPECT_TRUE(QFile::exists(recent));
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(c.path), c.stays) << c.path.toStdString();
 
-    const QString stale2 = temp(a, gone, 11);
+    const QString left = temp(a, host + u'.' + p + QStringLiteral("-15"), QStringLiteral("saving"), 0);
     ASSERT_TRUE(w.rd.saveDocument(false, false));
-    EXPECT_FALSE(QFile::exists(stale2));
-    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(cases[3].path));
+    // The save's own temporary file is gone too: nothing but the documents is left.
+    QStringList hidden = QDir(w.folders.docs).entryList(QDir::Files | QDir::Hidden);
+    hidden.removeIf([](const QString& n) { return !n.startsWith(u'.'); });
+    for (const Case& c : cases)
+        if (c.stays)
+            hidden.removeAll(QFileInfo(c.path).fileName());
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
 }

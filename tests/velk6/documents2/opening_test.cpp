@@ -1,5 +1,6 @@
 #include "docfixture.h"
 
+#include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
@@ -114,6 +115,17 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
     const QString earlyTemplate = w.folders.doc(QStringLiteral("early.modl"));
     const QString missing = w.folders.doc(QStringLiteral("missing.rcdf"));
     const QString missingOther = w.folders.doc(QStringLiteral("missing.txt"));
+    const QString otherSqlite = w.folders.doc(QStringLiteral("other.rcdf"));
+    {
+        // Our header over another program's SQLite database.
+        QTemporaryDir scratch;
+        const QString work = scratch.filePath(QStringLiteral("other.db"));
+        db::Connection c;
+        ASSERT_TRUE(c.open(work, db::Connection::Mode::Create).ok());
+        ASSERT_TRUE(c.execute(QStringLiteral("create table 账目 (编号 text, 金额 text)")).ok());
+        c.close();
+        ASSERT_TRUE(db::writeContainer(otherSqlite, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work).ok());
+    }
     {
         QFile f(foreign);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -132,6 +144,7 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
     } cases[] = {
         {foreign, QStringLiteral("这不是VELK记录文件,无法打开：\n") + foreign},
         {jet, QStringLiteral("这不是VELK记录文件,无法打开：\n") + jet},
+        {otherSqlite, QStringLiteral("这不是VELK记录文件,无法打开：\n") + otherSqlite},
         {earlyTemplate, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。")},
         {missing, QStringLiteral("下面的记录文档没找到：\n") + missing},
         {missingOther, QStringLiteral("下面的记录文档没找到：\n") + missingOther + QStringLiteral("\n（文件类型错误）")},
@@ -145,6 +158,8 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
         EXPECT_EQ(w.docs.currentSlot(), 0);
     }
     EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));
+    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.top"))));
+    EXPECT_TRUE(w.host.commonDocuments.isEmpty());
     EXPECT_FALSE(QFile::exists(fopenUsePath()));
     EXPECT_TRUE(historyRows().isEmpty());
     EXPECT_EQ(w.docs.takeSlot(), 1);

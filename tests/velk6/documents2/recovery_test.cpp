@@ -95,7 +95,10 @@ TEST_F(Recovery, OnlyBrokenOpeningsAreOffered)
 
     answerBoxes({});
     EXPECT_EQ(w.rd.recoverBrokenDocs(-1), 0);
-    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+    // The opening whose working copy is gone had nothing to recover; its lock line went.
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(boxTexts()[0], QStringLiteral("没发现需要恢复的断档\n\n已清除以下文档未完成打开时留下的占用信息（文档名及打开时间）：\n")
+                                 + other + QStringLiteral("\n2024-1-2 3:4:6\n"));
 }
 
 TEST_F(Recovery, EachBrokenOpeningIsAskedInFileOrder)

@@ -531,6 +531,20 @@ QString cellText(const workbook::Workbook& b, int sheet, const char* ref)
 TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
 {
     fill(2);
+    // Texts that a spreadsheet would read as numbers or dates if it could: they
+    // must come out as the same texts.
+    const QString ioCode = QStringLiteral("11111111111111") + QStringLiteral("3311144423334530000000000000000000000000000000000000");
+    ASSERT_EQ(ioCode.size(), 66);
+    const QString io = ioCode + u'7';
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        ASSERT_TRUE(c.execute(QStringLiteral("update 汇总 set 申请人 = '007', 备注 = '1-2', 申请地点 = '1E5' where 汇总号 = ?"),
+                              {QStringLiteral("240101080000001")})
+                        .ok());
+        ASSERT_TRUE(c.execute(QStringLiteral("update 罐明细 set io = ? where 明细号 = ?"), {io, QStringLiteral("240101080000001-0001")})
+                        .ok());
+    }
     const QString target = docs + QStringLiteral("/导出 一.xlsx");
     QStringList filters;
     velk6::setSaveFileDialogHook([&](const QString& filter, const QString&) {
@@ -564,9 +578,17 @@ TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
     EXPECT_EQ(workbook::shownText(*b, sum, {1, 3}), QStringLiteral("2024-1-3 17:30"));
     EXPECT_EQ(workbook::shownText(*b, b->sheet(1), {1, 2}), QStringLiteral("2024-1-2 9:00"));
     EXPECT_NE(b->cellStyle(*b->sheet(1).cell(0, 3)).numberFormat, QStringLiteral("yyyy-m-d h:mm;@"));
-    // I to AO read as numbers; H stays text.
-    EXPECT_TRUE(workbook::isNumber(sum.cell(1, 9)->value));                          // J 地点 "0801"
-    EXPECT_EQ(cellText(*b, 0, "J2"), QStringLiteral("801"));
+    // I to AO read as numbers where the number shows the same text; H stays text.
+    // A text whose number would show otherwise stays the text it is.
+    struct Kept { int sheet; const char* cell; QString text; } kept[] = {
+        {0, "J2", QStringLiteral("0801")}, {0, "K2", QStringLiteral("007")}, {0, "L2", QStringLiteral("1-2")},
+        {0, "AO2", QStringLiteral("1E5")}, {1, "AJ2", io},
+    };
+    for (const Kept& k : kept) {
+        EXPECT_EQ(cellText(*b, k.sheet, k.cell), k.text) << k.cell;
+        EXPECT_FALSE(workbook::isNumber(b->sheet(k.sheet).cell(*workbook::parseCellName(QString::fromLatin1(k.cell)))->value))
+            << k.cell;
+    }
     EXPECT_TRUE(workbook::isNumber(sum.cell(2, 12)->value));                         // M 结算毛量_t
     EXPECT_FALSE(workbook::isNumber(sum.cell(1, 7)->value));                         // H 货主 "12.5"
     EXPECT_EQ(cellText(*b, 0, "H2"), QStringLiteral("12.5"));
@@ -592,8 +614,16 @@ TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
     EXPECT_EQ(row.value(0), QStringLiteral("\"240101080000001\""));
     EXPECT_EQ(row.value(2), QStringLiteral("2024-1-2 8:05"));
     EXPECT_EQ(row.value(7), QStringLiteral("\"12.5\""));
-    EXPECT_EQ(row.value(9), QStringLiteral("801"));
+    EXPECT_EQ(row.value(9), QStringLiteral("\"0801\""));
+    EXPECT_EQ(row.value(10), QStringLiteral("\"007\""));
+    EXPECT_EQ(row.value(11), QStringLiteral("\"1-2\""));
+    EXPECT_EQ(row.value(40), QStringLiteral("\"1E5\""));
     EXPECT_EQ(row.value(12), QStringLiteral("1.25"));
+    QFile tanks(out + QStringLiteral("/导出 一-罐明细.csv"));
+    ASSERT_TRUE(tanks.open(QIODevice::ReadOnly)) << QDir(out).entryList().join(u' ').toStdString();
+    const QStringList tankLines = QString::fromUtf8(tanks.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(tankLines.size(), 2);
+    EXPECT_EQ(tankLines[1].trimmed().split(u',').value(35), u'"' + io + u'"');
 }
 
 TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)

@@ -3,6 +3,7 @@
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
 #include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
 #include "velk6/shell/startup.h"
 
 #include <QDir>
@@ -89,6 +90,28 @@ TEST_F(Startup, PermissionRecordLengthAndWelcome)
     EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("welcome"))));
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_FALSE(app->server().held());
+}
+
+// Writes into the program folder cut off by a crash (a save's temporary file,
+// a list or lock file being replaced): the start removes those of this host
+// whose process is gone, and leaves those of a running process.
+TEST_F(Startup, TheStartRemovesTemporaryFilesOfEndedProcesses)
+{
+    writeProgramFiles();
+    writeFile(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString host = QString::fromLatin1(text::hostToken());
+    const QString gone = QStringLiteral(".flist.dat.%1.%2-3.tmp").arg(host).arg(ended.processId());
+    const QString saving = QStringLiteral(".new1.rcdf.%1.%2-4.saving").arg(host).arg(ended.processId());
+    const QString running = QStringLiteral(".fopen.use.%1.%2-5.tmp").arg(host).arg(::getpid());
+    for (const QString& name : {gone, saving, running})
+        writeFile(name, "x");
+    EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_FALSE(QFile::exists(programFile(gone)));
+    EXPECT_FALSE(QFile::exists(programFile(saving)));
+    EXPECT_TRUE(QFile::exists(programFile(running)));
 }
 
 TEST_F(Startup, StoredPasswordAndTheStartPrompt)
