@@ -4,6 +4,7 @@
 // empty entered measurement, a tank without a filed table, a quantity whose
 // route is missing) instead of reporting the record as done.
 #include "tests/velk6/computation/recordfixture.h"
+#include "tests/velk6/clerkday/handcalc.h"
 
 #include "platform/text/vbconv.h"
 
@@ -206,4 +207,34 @@ TEST_F(Shipped, HeavyCrudeRaisesNoUnitWarning)
     f.insert(s("罐明细"), r);
     compute(key2, -1);
     EXPECT_EQ(boxTexts().filter(s("9.9000的单位应为“克/立方厘米”")).size(), 1) << boxTexts().join(u'\n').toStdString();
+}
+
+// The hand calculation that the clerk's-day test compares its printed ticket
+// with agrees with the engine on the same gauges under the shipped 常用方案.
+TEST_F(Shipped, TheHandCalculationAgreesWithTheEngine)
+{
+    using namespace handcalc;
+    const auto gb = computation::GbTables::load(f.folder);
+    ASSERT_TRUE(gb.ok()) << gb.error.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const Gauge& g = kGauges[i];
+        const QString key = batch + QStringLiteral("-000%1").arg(i + 1);
+        f.insert(s("罐明细"), {{s("明细号"), key}, {s("时间"), QStringLiteral("2024-12-2 %1:00:00").arg(8 + i)}, {s("罐号"), s("1#罐")},
+                              {s("首／末"), s(g.mark)}, {s("品名"), s("柴油")}, {s("液位_m"), QString::number(g.level, 'f', 3)},
+                              {s("明水高_m"), QString::number(g.water, 'f', 3)}, {s("油温_℃"), QString::number(g.oilTemp, 'f', 1)},
+                              {s("视温度_℃"), QString::number(g.testTemp, 'f', 1)},
+                              {s("视密度_g／cm3"), QString::number(g.testDensity, 'f', 4)}, {s("含水率％"), s("0")}});
+        compute(key, -1);
+        ASSERT_TRUE(host.capacityTables());
+        const HandCalc h = handCalc(*host.capacityTables(), *gb.tables, g);
+        const auto r = recordprobe::recordColumns(f.workPath, s("罐明细"), key);
+        EXPECT_EQ(r.at(s("表载体积_m3")), h.vt) << i;
+        EXPECT_EQ(r.at(s("明水体积_m3")), h.vw) << i;
+        EXPECT_EQ(r.at(s("标准密度_g／cm3")), h.density20) << i;
+        EXPECT_EQ(r.at(s("VCF")), h.vcf) << i;
+        EXPECT_EQ(r.at(s("静压力修正值_m3")), h.vp) << i;
+        EXPECT_EQ(r.at(s("标准体积_m3")), h.v20) << i;
+        EXPECT_EQ(r.at(s("毛油量_t")), h.gross) << i;
+        EXPECT_EQ(r.at(s("净油量_t")), h.gross) << i;
+    }
 }
