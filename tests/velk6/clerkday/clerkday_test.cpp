@@ -201,6 +201,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
         for (const QString& k : now)
             if (!details.contains(k))
                 details << k;
+        type(s("时间"), details.size() == 1 ? s("2024-12-2 8:00:00") : s("2024-12-2 16:00:00"));
         type(s("罐号"), s("1#罐"));
         type(s("品名"), s("柴油"));
         type(s("首／末"), s(g.mark));
@@ -225,7 +226,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     auto* computationHost = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
     ASSERT_TRUE(computationHost && app->capacityTables().object());
     gaugetab::_velktankRdqn& tank = *app->capacityTables().object();
-    tank.setWorkDate(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    tank.setWorkDate(QDateTime(QDate(2024, 12, 2), QTime(0, 0)));
     tank.setTankName(s("1#罐"));
     const auto gb = computation::programTables();
     ASSERT_TRUE(gb);
@@ -244,6 +245,53 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     }
     const QString receipt = fixed(text::val(hand[1].gross) - text::val(hand[0].gross), 3);
     EXPECT_EQ(stored(s("罐明细"), s("收付毛量_t"), details[1]), receipt);
+
+    // A flow meter, a compartment of the tanker and the pipeline, each typed
+    // in and computed the same way: the same product at the temperatures of
+    // the last gauge, so the same ρ20 and VCF.
+    const double rho20 = text::val(hand[1].density20);
+    const double vcf = text::val(hand[1].vcf);
+    auto massOf = [&](double v20) { return fixed(v20 * (rho20 - 0.0011), 3); };
+    const struct {
+        const char* view;
+        const char* table;
+        QList<std::pair<const char*, const char*>> fields;
+        double vt;   // the volume by hand: meter readings by the factor,
+                     // the compartment table, the pipeline's cylinder
+    } others[] = {
+        {"qUery_汇总明细(3)", "流量计明细",
+         {{"时间", "2024-12-2 16:10:00"}, {"流量计号", "1#流量计"}, {"品名", "柴油"}, {"首次读数_m3", "1000"},
+          {"末次读数_m3", "1500"}, {"修正系数", "1.0002"}},
+         text::val(fixed(1500 * 1.0002, 3)) - text::val(fixed(1000 * 1.0002, 3))},
+        {"qUery_汇总明细(4)", "车船明细",
+         {{"时间", "2024-12-2 16:20:00"}, {"车船号", "长江油588"}, {"表号／舱号", "1舱"}, {"品名", "柴油"}, {"液位_m", "5.200"},
+          {"吃水差_m", "0.500"}},
+         text::val(fixed(182.0 * (5.2 - 0.5 / 160 * 14 / 2), 3))},
+        {"qUery_汇总明细(2)", "管线明细",
+         {{"时间", "2024-12-2 16:30:00"}, {"管线号", "1#管线"}, {"品名", "柴油"}},
+         text::val(fixed(1250 * 1000 * 3.14159265 / 4 * 0.305 * 0.305 / 1000, 3))},
+    };
+    for (const auto& o : others) {
+        trigger(o.view);
+        const QStringList rows = keys(s(o.table));
+        if (rows.isEmpty())
+            trigger("Edit_新建记录");
+        const QString key = keys(s(o.table)).value(0);
+        ASSERT_FALSE(key.isEmpty()) << o.table;
+        for (const auto& [field, value] : o.fields)
+            type(s(field), s(value));
+        type(s("油温_℃"), s("19.0"));
+        type(s("视温度_℃"), s("21.0"));
+        type(s("视密度_g／cm3"), s("0.8390"));
+        type(s("含水率％"), s("0"));
+        common::scriptAnswers({{1, std::nullopt}});
+        trigger("Run_自动计算");
+        const QString v20 = fixed(o.vt * vcf, 3);
+        EXPECT_EQ(stored(s(o.table), s("标准密度_g／cm3"), key), hand[1].density20) << o.table;
+        EXPECT_EQ(stored(s(o.table), s("VCF"), key), hand[1].vcf) << o.table;
+        EXPECT_EQ(stored(s(o.table), s("标准体积_m3"), key), v20) << o.table << boxes().join(u'\n').toStdString();
+        EXPECT_EQ(stored(s(o.table), s("毛油量_t"), key), massOf(text::val(v20))) << o.table;
+    }
 
     // The batch totalled on the summary table: 计算 > 自动计算 there runs
     // the shipped summary choice (all kinds, the tanks as the total).
