@@ -216,8 +216,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
 
         // 计算 > 自动计算: the shipped 常用方案 covers 1#罐; the last gauge
         // asks whether to summarise.
-        if (!menuItemEnabled("Run_自动计算"))
-            GTEST_SKIP() << "the 计算 menu is not bound to its commands yet";
+        ASSERT_TRUE(menuItemEnabled("Run_自动计算")) << "计算 > 自动计算 is grey";
         common::scriptAnswers({{1, std::nullopt}});
         trigger("Run_自动计算");
         EXPECT_FALSE(stored(s("罐明细"), s("毛油量_t"), details.last()).isEmpty()) << boxes().join(u'\n').toStdString();
