@@ -84,8 +84,14 @@ TEST_F(Shipped, EverySchemeComputesEveryRecordKind)
 {
     ASSERT_EQ(items.size(), 255);
     const QString tankKey = batch + s("-0001"), meterKey = batch + s("-0002"), shipKey = batch + s("-0003"),
-                  pipeKey = batch + s("-0004");
+                  pipeKey = batch + s("-0004"), roofKey = batch + s("-0005");
     f.insert(s("罐明细"), tankRow(tankKey));
+    // A floating-roof tank afloat: its roof's displaced volume comes off the table volume.
+    Row roof = tankRow(roofKey, "2#罐");
+    roof[s("品名")] = s("原油");
+    roof[s("液位_m")] = s("10.5");
+    roof[s("视密度_g／cm3")] = s("0.8650");
+    f.insert(s("罐明细"), roof);
     f.insert(s("流量计明细"),
              {{s("明细号"), meterKey}, {s("时间"), s("2024-6-1 9:00:00")}, {s("流量计号"), s("1#流量计")},
               {s("品名"), s("柴油")}, {s("首次读数_m3"), s("1000")}, {s("末次读数_m3"), s("1500")}, {s("修正系数"), s("1.0002")},
@@ -106,6 +112,7 @@ TEST_F(Shipped, EverySchemeComputesEveryRecordKind)
         QStringList columns;
     } records[] = {
         {s("罐明细"), tankKey, 1, {s("表载体积_m3"), s("明水体积_m3"), s("静压力修正值_m3")}},
+        {s("罐明细"), roofKey, 1, {s("表载体积_m3"), s("浮顶"), s("静压力修正值_m3")}},
         {s("流量计明细"), meterKey, 3, {}},
         {s("车船明细"), shipKey, 4, {s("表载体积_m3")}},
         {s("管线明细"), pipeKey, 2, {s("管线容积_m3"), s("管线长度_m"), s("管线内径_m")}},
