@@ -3,6 +3,7 @@
 #include "welcome/firstrun.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +26,25 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
                          .arg(colour));
     b->setAutoDefault(false);
     return b;
+}
+
+// The text font: 宋体 26.25 points scaled by the smaller screen factor, and
+// smaller still while the widest line runs past the right edge or a page
+// of 13 lines reaches down to the title.
+QFont fittedTextFont(const DesignScale& scale, const QStringList& lines, const QSize& window, int titleTop)
+{
+    QFont font = songFont(26.25 * std::min(scale.sx, scale.sy));
+    const int top = 1000 / winui::twipsPerPixel;
+    for (;;) {
+        int widest = 0;
+        for (const QString& line : lines)
+            for (const QString& part : line.split(QChar(10)))
+                widest = std::max(widest, QFontMetrics(font).horizontalAdvance(part));
+        const bool fits = widest < window.width() && top + 13 * songLineHeight(font) <= titleTop;
+        if (fits || font.pixelSize() <= 8)
+            return font;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
 }
 
 } // namespace
@@ -85,6 +105,7 @@ void Form1::Form_Load(const QString& folder, const QDateTime& now)
     m_installProblem = installProblemText(buildOptionsFile(folder, now));
     Command2->setEnabled(true);
     m_welcomeLines = welcomeLines(m_installProblem);
+    m_font = fittedTextFont(m_scale, m_welcomeLines, size(), Label1[1]->geometry().top());
     Timer1->start();
 }
 

@@ -37,6 +37,8 @@ public:
     const QStringList& lines() const { return m_welcomeLines; }
     const QString& installProblem() const { return m_installProblem; }
     const DesignScale& scale() const { return m_scale; }
+    // The font of the welcome text, fitted to the window by the load.
+    const QFont& textFont() const { return m_font; }
 
     std::array<QLabel*, 2> Label1 {};
     std::array<QPushButton*, 2> Command1 {};

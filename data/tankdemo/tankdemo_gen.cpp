@@ -9,9 +9,15 @@
 //   4#罐  1000 m³ gasoline tank filed with a summary table
 //   5#罐  800 m³ diesel tank whose calibration has expired
 //
+// Beside it, in the same folder, the other vessels a record can measure:
+//   长江油588_1舱 .. _3舱.cc.dat  compartment tables of the tanker 长江油588,
+//         levels every 0.1 m at four trims
+//   gxdat.dat  the pipeline 1#管线 (1250 m, inner diameter 0.305 m, crude)
+//
 // Usage: tankdemo_gen <path of tkdt6.tkb>
 #include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"
+#include "platform/text/gbk.h"
 
 #include <QChar>
 #include <QDate>
@@ -222,6 +228,63 @@ std::vector<TankRow> demoTanks()
     return rows;
 }
 
+// A tanker's compartment: a prism of the given floor area whose trim by the
+// stern tilts the liquid surface; the table holds the volume at each level
+// (m, read at the sounding pipe near the aft bulkhead) and trim (m).
+QByteArray cabinTable(double area, double length, double depth)
+{
+    const QList<double> trims{-0.5, 0.0, 0.5, 1.0};
+    QList<double> levels;
+    for (int i = 0; i <= int(std::lround(depth * 10)); ++i)
+        levels << i / 10.0;
+    QStringList lines;
+    lines << QStringLiteral(" %1 ").arg(trims.size()) << QStringLiteral(" %1 ").arg(levels.size());
+    for (double t : trims)
+        lines << QString::number(t);
+    for (double l : levels)
+        lines << QString::number(l);
+    const double shipLength = 160.0;
+    for (double l : levels) {
+        for (double t : trims) {
+            // The surface slopes by trim / shipLength over the compartment;
+            // the sounding point lies at its aft end.
+            const double slope = t / shipLength;
+            const double mean = l - slope * length / 2;
+            const double v = std::max(0.0, std::min(mean, depth) * area);
+            lines << QString::number(std::round(v * 1000) / 1000, 'f', 3);
+        }
+    }
+    return text::toGbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path + QStringLiteral(".new"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    std::error_code ec;
+    std::filesystem::rename((path + QStringLiteral(".new")).toStdString(), path.toStdString(), ec);
+    return !ec;
+}
+
+bool writeVessels(const QString& folder)
+{
+    struct Cabin {
+        const char* name;
+        double area, length, depth;
+    };
+    for (const Cabin& c : {Cabin{"1舱", 182.0, 14.0, 8.0}, Cabin{"2舱", 196.0, 15.0, 8.0}, Cabin{"3舱", 175.5, 13.5, 8.0}}) {
+        const QString path = folder + QStringLiteral("/长江油588_") + QString::fromUtf8(c.name) + QStringLiteral(".cc.dat");
+        if (!writeFile(path, cabinTable(c.area, c.length, c.depth)))
+            return false;
+    }
+    const QChar sep(1);
+    const QString pipe = QStringLiteral("1#管线") + sep + QStringLiteral("1250") + sep + QStringLiteral("0.305") + sep
+                         + QStringLiteral("原油") + sep + sep;
+    return writeFile(folder + QStringLiteral("/gxdat.dat"), text::toGbk(pipe + QStringLiteral("\r\n")));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -255,6 +318,10 @@ int main(int argc, char** argv)
     std::filesystem::rename(temporary.toStdString(), target.toStdString(), ec);
     if (ec) {
         std::fprintf(stderr, "tankdemo_gen: cannot write %s: %s\n", argv[1], ec.message().c_str());
+        return 1;
+    }
+    if (!writeVessels(QFileInfo(target).absolutePath())) {
+        std::fprintf(stderr, "tankdemo_gen: cannot write the compartment tables or gxdat.dat\n");
         return 1;
     }
     return 0;

@@ -125,6 +125,11 @@ QString templateHeaderText()
 
 Status writeTemplate(const QString& path)
 {
+    return writeTemplate(path, templateHeaderText());
+}
+
+Status writeTemplate(const QString& path, const QString& headerText)
+{
     const QString dbPath = path + QStringLiteral(".db");
     QFile::remove(dbPath);
     {
@@ -137,7 +142,7 @@ Status writeTemplate(const QString& path)
             return st;
         }
     }
-    const Status st = writeContainer(path, makeHeader(kTemplateVersion, templateHeaderText(), QByteArray(8, ' ')), dbPath);
+    const Status st = writeContainer(path, makeHeader(kTemplateVersion, headerText, QByteArray(8, ' ')), dbPath);
     QFile::remove(dbPath);
     return st;
 }

@@ -41,5 +41,8 @@ QString templateHeaderText();
 // Writes the template container to path (a fresh database with the five
 // tables, tag "velk5", password field of eight blanks).
 Status writeTemplate(const QString& path);
+// The same with a header text of the caller's (the shipped template's
+// entry-bar layouts).
+Status writeTemplate(const QString& path, const QString& headerText);
 
 } // namespace db

@@ -484,3 +484,28 @@ TEST_F(RptcraftWindow, ASecondDesignerStartsByItsPathWithTheReportOfItsArgument)
     qunsetenv("VELK_SETTINGS_FOLDER");
     w.close();
 }
+
+// The report pairs the build ships in the program folder open for editing
+// without a message: the workbook with its sheet, every line of the script,
+// and the page-title check before a save finds nothing to warn about.
+TEST_F(RptcraftWindow, TheShippedReportPairsOpenWithoutAMessage)
+{
+    for (const QString& name : {QStringLiteral("收发油单"), QStringLiteral("批次汇总表")}) {
+        const QString base = program.path() + QLatin1Char('/') + name;
+        for (const QString& ext : {QStringLiteral(".xlsx"), QStringLiteral(".rdsl")})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + name + ext, base + ext));
+        common::scriptAnswers({});
+        DesignerWindow w;
+        w.show();
+        ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base) + QChar(1)))) << name.toStdString();
+        EXPECT_TRUE(common::shownBoxes().isEmpty()) << common::shownBoxes().front().text.toStdString();
+        ASSERT_TRUE(w.workbookWindow());
+        EXPECT_EQ(w.workbookWindow()->book()->sheet(0).name(), name);
+        const auto file = rs::readScript(base + QStringLiteral(".rdsl"), false);
+        ASSERT_TRUE(file.ok);
+        EXPECT_EQ(w.lines().lines(), file.lines);
+        EXPECT_GT(file.lines.size(), 10);
+        EXPECT_TRUE(rs::checkPageTitles(w.lines().lines()).isEmpty()) << rs::checkPageTitles(w.lines().lines()).toStdString();
+        EXPECT_TRUE(w.close());
+    }
+}

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -172,6 +174,28 @@ TEST(Welcome, ScaledFromTheDesignScreen)
     EXPECT_EQ(form.Label1[1]->geometry().left(), 0);
     EXPECT_EQ(form.Label1[0]->geometry().left(), 50 / 15);
     EXPECT_EQ(form.Label1[1]->font().pixelSize(), qRound(48 * (1024.0 / 768.0) * 4 / 3));
+}
+
+// The welcome text fits the screen both ways: no line runs past the right
+// edge and a page of 13 lines ends above the title, on the design screen and
+// on one whose height grows faster than its width.
+TEST(Welcome, TextFitsTheScreen)
+{
+    ensureApp();
+    QTemporaryDir folder;
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)}) {
+        welcome::Form1 form(screen);
+        form.Form_Load(folder.path(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        form.Timer1->stop();
+        const QFontMetrics metrics(form.textFont());
+        for (const QString& line : form.lines())
+            EXPECT_LT(metrics.horizontalAdvance(line), screen.width()) << screen.width() << ' ' << line.toStdString();
+        EXPECT_LE(1000 / 15 + 13 * welcome::songLineHeight(form.textFont()), form.Label1[1]->geometry().top())
+            << screen.width();
+        // Not shrunk for nothing: within a few pixels of the design size on the design screen.
+        if (screen == QSize(1024, 768))
+            EXPECT_GE(form.textFont().pixelSize(), qRound(26.25 * 4 / 3) - 4);
+    }
 }
 
 TEST(Gradient, StateRunsThroughTheModes)

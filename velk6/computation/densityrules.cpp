@@ -139,7 +139,10 @@ void testDensityRule(ComputeContext& ctx)
     const double target = v.number(W::density20);
     const double testTemp = v.number(W::testTemp);
     const double start = std::floor(std::floor((target + (20 - testTemp) * 0.0007) * 10000 + 0.5) / 20) * 20 / 10000;
-    if (start > 0.99)
+    // The unit is doubted in the record's standard density, not in the start
+    // of the search, nor in a density goal's search for another temperature:
+    // a heavy crude's estimate passes 0.99 long before its density does.
+    if (ctx.densityGoal.isEmpty() && target > 0.99)
         warnDensityUnit(ctx, v[W::density20]);
 
     const auto found = search<double>(target, start, 0.002, true,

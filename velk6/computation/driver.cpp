@@ -67,6 +67,46 @@ void backwardAndSecondPass(EngineContext& c)
     netMassRules(c);
 }
 
+// The ★ lines of what the loading found: the entered measurements left
+// empty (computed as 0) and a vessel without a filed table.
+void reportLoadGaps(EngineContext& c, const QStringList& emptyInputs)
+{
+    for (const QString& column : emptyInputs)
+        c.note(QStringLiteral("★") + column + QStringLiteral("未输入"), QStringLiteral("，已按0计算，请补足已知条件。"));
+    if ((c.kind != RecordKind::tank && c.kind != RecordKind::vehicle) || !c.vessel().noUsableTable())
+        return;
+    const VesselState& vessel = c.vessel();
+    const QString what = c.tank() ? QStringLiteral("罐号“") + vessel.vesselName + QStringLiteral("”")
+                                  : QStringLiteral("表号“") + vessel.vesselTableName + QStringLiteral("”");
+    c.note(QStringLiteral("★") + what + QStringLiteral("没有备案的容积表"),
+           QStringLiteral("（") + vessel.tankFilingText.section(QLatin1Char('\n'), 0, 0).trimmed()
+               + QStringLiteral("），无法计算容积。请使用菜单“工具.数据维护.编辑”建立该容积表。"));
+}
+
+// The ★ lines of the quantities the scheme computes that stayed empty, with
+// the reason; returns their columns.
+QStringList reportUncomputed(EngineContext& c)
+{
+    const CurrentScheme& s = c.scheme;
+    QStringList missing;
+    for (int row = int(W::tableVolume); row <= int(W::netMass); ++row) {
+        const W i = W(row);
+        if (c.inputFlag(i) || c.values.known(i))
+            continue;
+        if (i == W::vcf && !s.method(5))
+            continue;   // the f method has no VCF
+        QString why = QStringLiteral("所需数据不全，请补足已知条件或改变算法。");
+        if (i == W::pressureVolume && !s.method(1) && !s.method(2) && !s.method(18))
+            why = QStringLiteral("方案的静压力修正采用静压力函数，但没有得到函数值，请定义该函数或改变算法。");
+        else if (i == W::volume20 && !s.method(5) && !s.method(6))
+            why = QStringLiteral("方案的标准体积采用标准体积函数，但没有得到函数值，请定义该函数或改变算法。");
+        const QString column = workColumn(i, c.kind);
+        c.note(QStringLiteral("★未算出") + column, QStringLiteral("：") + why);
+        missing << column;
+    }
+    return missing;
+}
+
 bool closesMeasurement(const QString& mark, const QString& batchSummary)
 {
     const bool stock = batchSummary.contains(QStringLiteral("动向:存"));
@@ -179,8 +219,9 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         return;
     }
     std::unique_ptr<EngineContext> ctx;
+    QStringList uncomputed;
     try {
-        loadRecordValues(host, schemeIndex);
+        const QStringList emptyInputs = loadRecordValues(host, schemeIndex);
         host.unitWarnings().clear();
         ctx = std::make_unique<EngineContext>(host, v, options.scheme, host.unitWarnings(), slot.recordProduct,
                                               recordKind(slot.currentTable), host.gbTables());
@@ -189,8 +230,10 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         ctx->insulated = slot.insulated;
         ctx->schemeDigits = options.digits;
         ctx->vesselFactor = v.number(W::correctionFactor);
+        reportLoadGaps(*ctx, emptyInputs);
         computePasses(host, *ctx);
         barrelStep(*ctx);
+        uncomputed = reportUncomputed(*ctx);
     } catch (const ComputationAbort&) {
         host.hideProgress();
         return;
@@ -267,8 +310,9 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     host.hideProgress();
     host.setStatus(4, schemeName);
     const QString lockNote = options.scheme.method(21) ? QStringLiteral("，并且记录算法也被锁定 ") : QString();
+    const QString gaps = uncomputed.isEmpty() ? QString() : QStringLiteral("，未算出") + uncomputed.join(u'、');
     const QString end = QStringLiteral("执行了") + schemeName.trimmed() + QStringLiteral("，") + slot.tableName + key
-        + QStringLiteral("记录计算完毕") + lockNote + suffix + QStringLiteral("。");
+        + QStringLiteral("记录计算完毕") + lockNote + gaps + suffix + QStringLiteral("。");
     host.setStatus(4, end);
     host.messageListAdd(end, QString());
     host.messageListAdd(QStringLiteral("-"), QString());

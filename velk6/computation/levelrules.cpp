@@ -16,9 +16,11 @@ constexpr int tableVolumeDecimals = 10;   // 总体积小数位
 constexpr int waterVolumeDecimals = 11;   // 明水体积小数位
 constexpr double pipeArea = 3.14159265 / 4;   // the constant the pipeline formula has always used
 
-bool tankOrVehicle(const EngineContext& c)
+// A tank or compartment with a filed table: its maxima tell a unit slip. A
+// vessel without one keeps the maxima of the vessel looked up before it.
+bool tankOrVehicle(EngineContext& c)
 {
-    return c.kind == RecordKind::tank || c.kind == RecordKind::vehicle;
+    return (c.kind == RecordKind::tank || c.kind == RecordKind::vehicle) && !c.vessel().noUsableTable();
 }
 
 void warnUnit(EngineContext& c, const QString& value, const QString& unit)

@@ -21,6 +21,7 @@ struct Loader {
     const QString& decimals;   // of the scheme asked for
     WorkValues& v;
     std::array<bool, inputFlagCount>& inputs;
+    QList<W> emptyInputs = {};   // entered values the record leaves empty
 
     // A column's text; a Null column takes the text of the entry cell of its
     // category, or stays empty when the category has no item on the bar. A
@@ -53,6 +54,16 @@ struct Loader {
         const QString text = column(workColumn(i, kind), info.entryCategory[std::size_t(k)]);
         const int position = info.decimalsPosition[std::size_t(k)];
         v[i] = position > 0 ? rounded(text, position) : text;
+        if (!always && neededInput(i) && text.trimmed().isEmpty())
+            emptyInputs << i;
+    }
+
+    // An entered value that stands for a measurement: left empty it reads as
+    // 0 and the record is computed with that 0. Free water and water content
+    // are left empty when there is none, so they are not needed.
+    static bool neededInput(W i)
+    {
+        return int(i) < inputFlagCount && i != W::waterLevel && i != W::waterPercent && i != W::waterVolume;
     }
 
     // The water level of a tank or vehicle: "M" takes the layers recorded in
@@ -93,13 +104,13 @@ RecordKind recordKind(int currentTable)
     return k >= 1 && k <= 4 ? RecordKind(k) : RecordKind::tank;
 }
 
-void loadRecordValues(RecordHost& host, int schemeIndex)
+QStringList loadRecordValues(RecordHost& host, int schemeIndex)
 {
     WorkValues& v = host.workValues();
     v.clear();
     db::Recordset* rs = host.recordSet();
     if (!rs)
-        return;
+        return {};
     SlotState& slot = host.slot();
     SchemeOptions& options = host.options();
     const RecordKind kind = recordKind(slot.currentTable);
@@ -219,6 +230,13 @@ void loadRecordValues(RecordHost& host, int schemeIndex)
     if (v[W::trim].isEmpty())
         v[W::trim] = QStringLiteral("0");
     host.setProgress(99);
+
+    // A pipeline's length taken from the pipeline table was not missing.
+    QStringList empty;
+    for (W i : in.emptyInputs)
+        if (v.number(i) == 0)
+            empty << workColumn(i, kind);
+    return empty;
 }
 
 } // namespace computation

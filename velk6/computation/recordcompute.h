@@ -4,6 +4,8 @@
 #include "velk6/computation/recordhost.h"
 #include "platform/db/dberror.h"
 
+#include <QStringList>
+
 namespace computation {
 
 // computeRecord(schemeName, schemeIndex): the current record of the active
@@ -16,8 +18,10 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
 void computePasses(RecordHost& host, EngineContext& ctx);
 
 // loadRecordValues: the working values of the current record, rounded with
-// the decimals of scheme schemeIndex; selects the vessel on the way.
-void loadRecordValues(RecordHost& host, int schemeIndex);
+// the decimals of scheme schemeIndex; selects the vessel on the way. Returns
+// the columns of the measured values the scheme has entered that the record
+// leaves empty (they are computed as 0).
+QStringList loadRecordValues(RecordHost& host, int schemeIndex);
 
 // computeReceipts: working values 27 to 30 against the batch's latest earlier
 // first measurement of the same vessel. False when the record closes no

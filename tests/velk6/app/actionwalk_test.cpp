@@ -295,8 +295,10 @@ TEST_F(Velk6Whole, EveryItemFollowsTheCommandStateRulesInEachState)
     startWhole();
     const Conditions bars = {u8("noFuncEdit"), u8("editBoxIdle"), u8("editBarShown"), u8("entryBarShown")};
     Conditions onRecord = bars;
+    // The template's entry bar has an item for each field a clerk types, and
+    // one of those items is the bar's current item.
     for (const char* c : {"docOpen", "singleCell", "docSingleCell", "gridFocus", "cellEditable", "batchView", "notSwitching",
-                          "entryAllowed", "detailView"})
+                          "entryAllowed", "detailView", "itemBound", "itemFocused"})
         onRecord << u8(c);
     Conditions pending = onRecord;
     pending << u8("gridBusy");

@@ -115,12 +115,23 @@ TEST_F(DensityRules, DoubtfulDensityUnitsAreNoted)
     EXPECT_EQ(warnings, QStringLiteral("\n0.9901的单位应为“克/立方厘米”(或“吨/立方米”)"));
     EXPECT_FALSE(values[W::density20].isEmpty());   // the rule goes on
 
-    // the first estimate of the test density from rho20 lies above 0.99
+    // a standard density above 0.99 to be turned back into a test density
     reset();
     values[W::density20] = QStringLiteral("0.9950");
     values[W::testTemp] = QStringLiteral("10");
     densityRules(context(crude));
     EXPECT_TRUE(warnings.startsWith(QStringLiteral("\n0.9950的单位应为")));
+
+    // the barrel step's search for the density at 15 ℃ of a heavy crude:
+    // its start estimate passes 0.99, the density does not
+    reset();
+    values[W::density20] = QStringLiteral("0.9890");
+    values[W::testTemp] = QStringLiteral("15");
+    ComputeContext& c = context(crude);
+    c.densityGoal = QStringLiteral("求15℃密度");
+    densityRules(c);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.toStdString();
+    EXPECT_FALSE(values[W::testDensity].isEmpty());
 }
 
 TEST_F(DensityRules, TestDensityBackFromTheStandardDensity)

@@ -1,0 +1,118 @@
+// The shipped print tasks and report pairs: each task names its pair, every
+// script is read without a design error, and run on a batch the ticket and
+// the summary sheet show the batch's numbers in their cells.
+#include "tests/velk6/reports/reportworld.h"
+
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/cellref.h"
+#include "platform/workbook/sheetpainter.h"
+
+#include <QDir>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBatchKey = QStringLiteral("241202080000001");
+
+QString built(const QString& name)
+{
+    return QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + name;
+}
+
+class ShippedReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString& name : {QStringLiteral("收发油单.xlsx"), QStringLiteral("收发油单.rdsl"),
+                                    QStringLiteral("批次汇总表.xlsx"), QStringLiteral("批次汇总表.rdsl"),
+                                    QStringLiteral("罐收发油单.plan"), QStringLiteral("批次汇总.plan")})
+            ASSERT_TRUE(QFile::copy(built(name), w.folder + QLatin1Char('/') + name)) << name.toStdString();
+        w.makeDocument();
+        w.doc.mainBatch = kBatchKey;
+        w.insert(QStringLiteral("汇总"),
+                 {QStringLiteral("汇总号"), QStringLiteral("船名"), QStringLiteral("品名"), QStringLiteral("动向"),
+                  QStringLiteral("罐毛量_t"), QStringLiteral("罐净量_t"), QStringLiteral("罐个数"), QStringLiteral("合计毛量_t"),
+                  QStringLiteral("合计净量_t"), QStringLiteral("合计毛桶"), QStringLiteral("合计净桶")},
+                 {kBatchKey, QStringLiteral("长江油588"), QStringLiteral("柴油"), QStringLiteral("收"), QStringLiteral("412.506"),
+                  QStringLiteral("412.300"), QStringLiteral("1"), QStringLiteral("412.506"), QStringLiteral("412.300"),
+                  QStringLiteral("3051.22"), QStringLiteral("3049.70")});
+        const QStringList columns{QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号"),
+                                  QStringLiteral("首／末"), QStringLiteral("液位_m"), QStringLiteral("油温_℃"),
+                                  QStringLiteral("标准密度_g／cm3"), QStringLiteral("VCF"), QStringLiteral("标准体积_m3"),
+                                  QStringLiteral("毛油量_t"), QStringLiteral("净油量_t"), QStringLiteral("收付毛量_t"),
+                                  QStringLiteral("收付净量_t")};
+        w.insert(QStringLiteral("罐明细"), columns,
+                 {kBatchKey + QStringLiteral("-0001"), QStringLiteral("2024-12-2 8:00:00"), QStringLiteral("1#罐"),
+                  QStringLiteral("首次"), QStringLiteral("3.215"), QStringLiteral("18.5"), QStringLiteral("0.8400"),
+                  QStringLiteral("1.0013"), QStringLiteral("1143.216"), QStringLiteral("959.047"), QStringLiteral("958.568"),
+                  QString(), QString()});
+        w.insert(QStringLiteral("罐明细"), columns,
+                 {kBatchKey + QStringLiteral("-0002"), QStringLiteral("2024-12-2 16:00:00"), QStringLiteral("1#罐"),
+                  QStringLiteral("末次"), QStringLiteral("4.402"), QStringLiteral("19.2"), QStringLiteral("0.8400"),
+                  QStringLiteral("1.0007"), QStringLiteral("1634.962"), QStringLiteral("1371.553"), QStringLiteral("1370.867"),
+                  QStringLiteral("412.506"), QStringLiteral("412.300")});
+        w.connect();
+    }
+    QString cellText(const QString& sheet, const QString& ref)
+    {
+        workbook::Workbook* book = w.state.reportWorkbook.get();
+        if (!book || !book->sheetByName(sheet))
+            return QStringLiteral("<none>");
+        return workbook::shownText(*book, *book->sheetByName(sheet), *workbook::parseCellName(ref));
+    }
+
+    // The filled page as it prints, for looking at.
+    void shot(const QString& name)
+    {
+        workbook::Workbook* book = w.state.reportWorkbook.get();
+        ASSERT_TRUE(book);
+        const QString dir = QDir::temp().filePath(QStringLiteral("velk6-shipped-reports"));
+        QDir().mkpath(dir);
+        workbook::renderPageImage(*book, 0, 0, 96).save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+
+    ReportWorld w;
+};
+
+} // namespace
+
+TEST_F(ShippedReports, TheTicketShowsTheBatch)
+{
+    reports::readPrintTask(w.folder, QStringLiteral("罐收发油单"), w.task);
+    ASSERT_EQ(w.task.reports, QStringList{QStringLiteral("收发油单")});
+    ASSERT_EQ(w.run(0, 0), 0);
+    EXPECT_EQ(w.lines().size(), 1);
+    ASSERT_EQ(w.run(1, 1), 0);
+    const QString s = QStringLiteral("收发油单");
+    EXPECT_EQ(cellText(s, "B2"), kBatchKey);
+    EXPECT_EQ(cellText(s, "B3"), QStringLiteral("长江油588"));
+    const struct {
+        const char* ref;
+        const char* shown;
+    } cells[] = {{"B7", "1#罐"},     {"C7", "1#罐"},     {"B9", "3.215"},     {"C9", "4.402"},     {"C11", "19.2"},
+                 {"B14", "0.8400"},  {"B15", "1.0013"},  {"C15", "1.0007"},  {"B19", "1143.216"}, {"C20", "1371.553"},
+                 {"C21", "1370.867"}, {"D20", "412.506"}, {"D21", "412.300"}, {"B23", "412.506"},  {"B24", "412.300"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(cellText(s, QString::fromUtf8(c.ref)), QString::fromUtf8(c.shown)) << c.ref;
+    shot(s);
+}
+
+TEST_F(ShippedReports, TheSummarySheetShowsTheBatch)
+{
+    reports::readPrintTask(w.folder, QStringLiteral("批次汇总"), w.task);
+    ASSERT_EQ(w.task.reports, QStringList{QStringLiteral("批次汇总表")});
+    ASSERT_EQ(w.run(0, 0), 0);
+    EXPECT_EQ(w.lines().size(), 1);
+    ASSERT_EQ(w.run(1, 1), 0);
+    const QString s = QStringLiteral("批次汇总表");
+    EXPECT_EQ(cellText(s, "B2"), kBatchKey);
+    EXPECT_EQ(cellText(s, "D4"), QStringLiteral("柴油"));
+    EXPECT_EQ(cellText(s, "B9"), QStringLiteral("412.506"));
+    EXPECT_EQ(cellText(s, "F9"), QStringLiteral("1"));
+    EXPECT_EQ(cellText(s, "B13"), QStringLiteral("412.506"));
+    EXPECT_EQ(cellText(s, "E13"), QStringLiteral("3049.70"));
+    shot(s);
+}
