@@ -629,3 +629,31 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
     EXPECT_EQ(idle, QStringList{});
     closer.stop();
 }
+
+// "=" in an empty entry cell starts a custom function's edit: the batch
+// status is refreshed and no grid takes an in-place edit meanwhile.
+TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
+{
+    startWhole();
+    tablewindow::Form12* w = documentOnTankRecord();
+    ASSERT_TRUE(w);
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    clickCell(w, shownKeys(w).indexOf(key) + 1, u8("液位_m"));
+    ASSERT_TRUE(w->DataGrid1->allowUpdate());
+    // An entry bar of 2 rows and 3 columns of empty items.
+    common::scriptAnswers({common::ScriptedAnswer{1, u8("2")}});
+    trigger("View_行数设定");
+    common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
+    trigger("View_列数设定");
+    auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(1)"));
+    ASSERT_TRUE(cell);
+    answer({});
+    QTest::mouseClick(cell, Qt::LeftButton);
+    cell->setFocus();
+    form().setPanelText(5, QString());
+    QTest::keyClick(cell, Qt::Key_Equal);
+    QApplication::processEvents();
+    ASSERT_EQ(app->focus.funcEditItem, 1);
+    EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
+    EXPECT_FALSE(w->DataGrid1->allowUpdate());
+}
