@@ -5,6 +5,8 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/tablewindow/gridwindows.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -656,4 +658,24 @@ TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
     ASSERT_EQ(app->focus.funcEditItem, 1);
     EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
     EXPECT_FALSE(w->DataGrid1->allowUpdate());
+}
+
+// A velk6 put together without some of its subsystems names at start what
+// is missing: the services nobody installed, the hooks nobody filled and the
+// items left without a command.
+TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
+{
+    app = std::make_unique<velk6::Velk6App>();
+    app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+    tablewindow::installGridWindow(*app);
+    ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+    const QStringList faults = app->assemblyFaults();
+    for (const char* fault : {"hook not filled: EntryBarServices", "hook not filled: EditingServices",
+                              "hook not filled: BulkEditServices", "hook not filled: ComputationHost::seams.fieldSlot",
+                              "hook not filled: ComputationHost::seams.leaveEntryCell", "no command: Edit_新建记录",
+                              "no command: Edit_删除记录", "no command: View_插入一行"})
+        EXPECT_TRUE(faults.contains(u8(fault))) << fault;
+    for (const QString& fault : faults)
+        EXPECT_FALSE(fault.contains(u8("GridServices")) || fault.contains(u8("Run_")) || fault.contains(u8("qUery_")))
+            << fault.toStdString();
 }
