@@ -61,6 +61,10 @@ public:
     // that numbers the new batch of the toolbar's 添加记录. Not called while
     // unset.
     std::function<void(int index)> idReMark;
+    QStringList unfilledHooks() const override
+    {
+        return idReMark ? QStringList() : QStringList{QStringLiteral("RecordEditing::idReMark")};
+    }
 
 private:
     tablewindow::Form12* activeWindow() const;

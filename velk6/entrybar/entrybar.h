@@ -60,6 +60,15 @@ public:
     }
     std::function<void(const QString& caption, int column)> memoryListFill;
     std::function<void()> memoryListSave;
+    QStringList unfilledHooks() const override
+    {
+        QStringList out;
+        if (!memoryListFill)
+            out << QStringLiteral("EntryBar::memoryListFill");
+        if (!memoryListSave)
+            out << QStringLiteral("EntryBar::memoryListSave");
+        return out;
+    }
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;

@@ -52,6 +52,10 @@ QStringList Services::missingHooks() const
     check(bulkEdit.get(), typeid(BulkEditServices), "BulkEditServices");
     if (computation)
         out << computation->unfilledHooks();
+    if (editing)
+        out << editing->unfilledHooks();
+    if (entryBar)
+        out << entryBar->unfilledHooks();
     return out;
 }
 

@@ -270,6 +270,8 @@ public:
     virtual void fillDown() { seamMissing(SeamCommand::FillDown); }
     // Connects the 编辑 menu's items once the main window exists.
     virtual void connectMenu() {}
+    // The hooks of record editing that others fill and that are still empty.
+    virtual QStringList unfilledHooks() const { return {}; }
 };
 
 // Batch copy and batch paste of record editing, through which the document
@@ -333,6 +335,8 @@ public:
     virtual bool locked() const { return false; }
     // Connects the entry bar's menu items once the main window exists.
     virtual void connectMenu() {}
+    // The hooks of the entry bar that others fill and that are still empty.
+    virtual QStringList unfilledHooks() const { return {}; }
 };
 
 // Modal dialogs of the other subsystems (filter, sort, password, print,

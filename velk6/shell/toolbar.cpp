@@ -58,7 +58,6 @@ void MDIForm1::connectToolbar()
     if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(print)))
         tool->setPopupMode(QToolButton::MenuButtonPopup);
     connect(m_printTasks, &QMenu::aboutToShow, this, [this] { Toolbar1_ButtonDropDown(); });
-    connect(m_printTasks, &QMenu::triggered, this, [this](QAction* entry) { Toolbar1_ButtonMenuClick(entry->text()); });
     // The scheme warning blinks its image beside its caption.
     if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(toolbarButton(17))))
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -163,12 +162,17 @@ void MDIForm1::Toolbar1_MouseUp(Qt::MouseButton mouseButton, QPoint pos)
 void MDIForm1::Toolbar1_ButtonDropDown()
 {
     m_printTasks->clear();
+    auto entry = [this](const QString& task) {
+        QAction* a = m_printTasks->addAction(task);
+        a->setObjectName(task);
+        setCommand(a, [this, task] { Toolbar1_ButtonMenuClick(task); });
+    };
     const QString own = m_app.services.documents->printTask(m_app.services.documents->currentSlot());
-    m_printTasks->addAction(own)->setObjectName(own);
+    entry(own);
     // The same listing as the print dialog's task box.
     for (const QString& name : reports::listPrintTasks(m_app.state.programFolder))
         if (name != own)
-            m_printTasks->addAction(name)->setObjectName(name);
+            entry(name);
 }
 
 void MDIForm1::Toolbar1_ButtonMenuClick(const QString& task)

@@ -5,10 +5,13 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/tablewindow/gridwindows.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "platform/winui/settings.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -18,14 +21,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QDialog>
+#include <QTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
 #include <QTest>
 #include <functional>
 #include <QToolBar>
-#include <cstdio>
 
 namespace {
 
@@ -465,4 +473,211 @@ TEST_F(Velk6Whole, CtrlYAndThePopUpCancelAFilter)
         EXPECT_EQ(slot(1).userFilter, "");
         EXPECT_EQ(w->DataGrid1->recordCount(), shown);
     }
+}
+
+namespace {
+
+// What a user can see of the running program, to tell that a command did
+// something: boxes, windows, the document and its working copy, the grid,
+// the bars, marks and options, the tools started, the clipboard.
+QString seen(Velk6Whole& t)
+{
+    QStringList out;
+    out << QString::number(common::shownBoxes().size());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            out << w->metaObject()->className() + (u':' + w->objectName()) + w->windowTitle();
+    velk6::MDIForm1& form = t.app->mainWindow();
+    for (int p = 1; p <= 7; ++p)
+        out << form.panelText(p);
+    for (QAction* a : form.commandItems())
+        out << (a->isChecked() ? u8("✓") : u8("·")) + (a->isVisible() ? u8("") : u8("(hidden)"));
+    for (QWidget* bar : {static_cast<QWidget*>(form.Toolbar1), static_cast<QWidget*>(form.StatusBar1), form.Picture3[1], form.Picture3[2]})
+        out << QString::number(bar->isVisible()) + QString::number(bar->geometry().top());
+    out << form.Text2->toPlainText();
+    for (qint64 task : t.app->state.toolTasks)
+        out << QString::number(task);
+    out << QGuiApplication::clipboard()->text();
+    out << QString::number(QFileInfo(t.programFile(u8("对话记录.txt"))).size());
+    if (QWidget* focus = form.focusWidget())
+        out << focus->objectName();
+    for (bool f : t.app->options.optionFlags)
+        out << QString::number(f);
+    for (const QString& text : t.app->options.optionTexts)
+        out << text;
+    const velk6::EditFocus& f = t.app->focus;
+    out << QString::number(f.currentItem) << QString::number(f.editOrigin) << QString::number(f.funcEditItem);
+    for (int k = 1; k <= t.app->docTable.slotCount(); ++k) {
+        documents::DocSlot& s = t.app->docTable.slot(k);
+        out << QString::number(t.app->docTable.stateFlag(documents::documentFlag(k))) << s.userFilter << s.statusText
+            << QString::number(s.currentTable) << s.mainBatch << QString::number(s.modified) << s.lastEditKey
+            << QString::number(s.rangeFrameState);
+        QFile work(s.workPath);
+        if (work.open(QIODevice::ReadOnly))
+            out << QString::number(qHash(work.readAll()));
+        if (tablewindow::Form12* w = t.window(k)) {
+            tablewindow::RecordGrid* g = w->DataGrid1;
+            out << w->windowTitle() << QString::number(g->recordCount()) << QString::number(g->bookmark())
+                << QString::number(g->col()) << QString::number(g->selBookmarks().size()) << g->caption()
+                << QString::number(g->marqueeStyle());
+            for (int c = 0; c < g->columnCount(); ++c)
+                out << QString::number(g->split(0)->columnWidth(c));
+            if (QWidget* sub = w->parentWidget())
+                out << QString::number(sub->geometry().width()) + u'x' + QString::number(sub->geometry().height());
+            for (int c = 0; c < g->columnCount(); ++c)
+                out << g->cellText(g->bookmark(), c);
+            for (QWidget* child : w->findChildren<QWidget*>())
+                if (child->isVisible())
+                    out << child->objectName();
+        }
+    }
+    return out.join(u'\x1f');
+}
+
+} // namespace
+
+// Every item and button enabled on a document on a 罐明细 data cell, once
+// triggered, changes what the user sees: a record, a window, a box, a mark.
+TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
+{
+    // The programs of the desktop leave a mark instead of opening.
+    const QString started = m_dir.filePath(QStringLiteral("started"));
+    QDir().mkpath(started);
+    for (const char* program : {"Calculator", "Keyboard", "TextViewer", "HelpViewer", "Spreadsheet"})
+        winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), u8(program),
+                                     QStringLiteral("/usr/bin/touch ") + started + u'/' + u8(program));
+    startWhole();
+    // A dialog of a command is looked at and closed.
+    QStringList dialogs;
+    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { dialogs << u8("open"); return QString(); });
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { dialogs << u8("save"); return QString(); });
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs << modal->metaObject()->className();
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            else
+                modal->close();
+        }
+    });
+    closer.start();
+
+    auto onRecord = [&]() -> tablewindow::Form12* {
+        if (app->docTable.stateFlag(documents::WindowOpen)) {
+            answer({1, 7, 7, 7, 7, 7});
+            form().action(u8("File_全部关闭"))->trigger();
+            QApplication::processEvents();
+        }
+        answer({});
+        return documentOnTankRecord();
+    };
+    ASSERT_TRUE(onRecord());
+    QStringList items;
+    for (QAction* a : form().commandItems())
+        if (!a->isSeparator() && !a->menu() && a->objectName() != u8("File_退出"))
+            items << a->objectName();
+    QStringList idle;
+    for (const QString& name : std::as_const(items)) {
+        QAction* a = nullptr;
+        for (QAction* b : form().commandItems())
+            if (b->objectName() == name)
+                a = b;
+        ASSERT_TRUE(a) << name.toStdString();
+        // Only what a user can reach: the item and every menu above it enabled.
+        bool reachable = a->isEnabled();
+        for (QAction* b : form().commandItems())
+            if (b->menu() && b->menu()->actions().contains(a))
+                reachable = reachable && b->isEnabled() && !velk6::MDIForm1::commandlessItems().contains(b->objectName());
+        if (!reachable)
+            continue;
+        // A refresh shows what another user wrote meanwhile.
+        if (name.contains(u8("刷新"))) {
+            db::Connection other;
+            ASSERT_TRUE(other.open(slot(1).workPath));
+            ASSERT_TRUE(other.execute(QStringLiteral("update 罐明细 set 备注 = ? where 明细号 = ?"), {name, key}));
+        }
+        // Arranging shows on a window that does not fill the area.
+        if (name.startsWith(u8("Window_mnu")))
+            if (QWidget* sub = window(1)->parentWidget()) {
+                sub->showNormal();
+                sub->setGeometry(10, 10, 300, 200);
+            }
+        answer({});
+        dialogs.clear();
+        const QString before = seen(*this);
+        a->trigger();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+        (void)QTest::qWaitFor([&] { return !QDir(started).isEmpty(); }, name.startsWith(u8("Tool_")) || name.startsWith(u8("Help_")) ? 500 : 0);
+        if (seen(*this) == before && dialogs.isEmpty() && QDir(started).isEmpty())
+            idle << name;
+        QDir(started).removeRecursively();
+        QDir().mkpath(started);
+        // The windows a command opened go, so that the next one shows its own.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != &form() && !top->isAncestorOf(&form()))
+                top->hide();
+        if (app->docTable.slotCount() != 1 || !window(1) || slot(1).currentTable != 1 || !slot(1).userFilter.isEmpty()
+            || app->focus.editOrigin != 1 || app->focus.funcEditItem != 0) {
+            ASSERT_TRUE(onRecord()) << name.toStdString();
+        }
+    }
+    // The pop-up's refresh of the entry bar repeats 视图's just before it;
+    // an entry bar without items (a fresh program folder) has nothing new to show.
+    ASSERT_TRUE(app->listing.itemFields.join(QString()).isEmpty());
+    idle.removeAll(u8("RK_Listing_刷新清单R"));
+    EXPECT_EQ(idle, QStringList{});
+    closer.stop();
+}
+
+// "=" in an empty entry cell starts a custom function's edit: the batch
+// status is refreshed and no grid takes an in-place edit meanwhile.
+TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
+{
+    startWhole();
+    tablewindow::Form12* w = documentOnTankRecord();
+    ASSERT_TRUE(w);
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    clickCell(w, shownKeys(w).indexOf(key) + 1, u8("液位_m"));
+    ASSERT_TRUE(w->DataGrid1->allowUpdate());
+    // An entry bar of 2 rows and 3 columns of empty items.
+    common::scriptAnswers({common::ScriptedAnswer{1, u8("2")}});
+    trigger("View_行数设定");
+    common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
+    trigger("View_列数设定");
+    auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(1)"));
+    ASSERT_TRUE(cell);
+    answer({});
+    QTest::mouseClick(cell, Qt::LeftButton);
+    cell->setFocus();
+    form().setPanelText(5, QString());
+    QTest::keyClick(cell, Qt::Key_Equal);
+    QApplication::processEvents();
+    ASSERT_EQ(app->focus.funcEditItem, 1);
+    EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
+    EXPECT_FALSE(w->DataGrid1->allowUpdate());
+}
+
+// A velk6 put together without some of its subsystems names at start what
+// is missing: the services nobody installed, the hooks nobody filled and the
+// items left without a command.
+TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
+{
+    app = std::make_unique<velk6::Velk6App>();
+    app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+    tablewindow::installGridWindow(*app);
+    ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+    const QStringList faults = app->assemblyFaults();
+    for (const char* fault : {"hook not filled: EntryBarServices", "hook not filled: EditingServices",
+                              "hook not filled: BulkEditServices", "hook not filled: ComputationHost::seams.fieldSlot",
+                              "hook not filled: ComputationHost::seams.leaveEntryCell", "no command: Edit_新建记录",
+                              "no command: Edit_删除记录", "no command: View_插入一行"})
+        EXPECT_TRUE(faults.contains(u8(fault))) << fault;
+    for (const QString& fault : faults)
+        EXPECT_FALSE(fault.contains(u8("GridServices")) || fault.contains(u8("Run_")) || fault.contains(u8("qUery_")))
+            << fault.toStdString();
 }
