@@ -374,18 +374,33 @@ void EntryBar::documentClosing(int s)
         m_activeSlot = 0;
     if (held)
         showLocked(false);
-    // The last document is gone: its record's values and marks go with it.
+    // The last document is gone: its record's values and marks go with it
+    // (the cells take the template's colours back).
     if (m_app.docTable.slotCount() == 0 && m_app.hasMainWindow()) {
         EntryBarState& st = state();
         const bool rebuilding = st.listingRebuilding;
         st.listingRebuilding = true;
         EntryBarItems& it = items();
-        for (int i = 1; i <= it.loadedCount(); ++i)
+        const QLineEdit* blank = it.text(0);
+        for (int i = 1; i <= it.loadedCount(); ++i) {
             if (QLineEdit* t = it.text(i)) {
                 t->clear();
                 t->setToolTip(QString());
+                if (blank) {
+                    t->setPalette(blank->palette());
+                    t->setProperty("cellColour", blank->property("cellColour"));
+                }
             }
+            if (QLabel* label = it.label(i)) {
+                QFont f = label->font();
+                f.setStrikeOut(false);
+                label->setFont(f);
+                label->setText(label->text().trimmed());
+            }
+        }
         st.listingRebuilding = rebuilding;
+        if (m_app.focus.editOrigin >= 0)
+            m_app.mainWindow().Text2->clear();
     }
 }
 

@@ -387,6 +387,10 @@ TEST_F(CellWindow, ClosingAllLeavesNoRecordValuesInTheBar)
          {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
     ASSERT_EQ(cell(1)->text(), QStringLiteral("T1"));
     ASSERT_FALSE(cell(2)->text().isEmpty());
+    ASSERT_TRUE(label(3)->font().strikeOut());   // 明水高_m is Null
+    type(3, QStringLiteral("6"));                // doubted: red
+    ASSERT_EQ(velk6::entrycells::cellColourOf(cell(3)), velk6::entrycells::CellColour::red);
+    focusItem(1);
     app->docTable.slot(1).modified = false;
 
     common::scriptAnswers({});   // 全部关闭 confirmed
@@ -398,7 +402,10 @@ TEST_F(CellWindow, ClosingAllLeavesNoRecordValuesInTheBar)
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(cell(i)->text().isEmpty()) << i << " " << cell(i)->text().toStdString();
         EXPECT_TRUE(cell(i)->toolTip().isEmpty()) << i;
+        EXPECT_EQ(velk6::entrycells::cellColourOf(cell(i)), velk6::entrycells::CellColour::buttonFace) << i;
+        EXPECT_FALSE(label(i)->font().strikeOut()) << i;
     }
+    EXPECT_TRUE(app->mainWindow().Text2->toPlainText().isEmpty()) << app->mainWindow().Text2->toPlainText().toStdString();
     grab(QStringLiteral("closed-all"));
 }
 
