@@ -236,9 +236,13 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
     }
     h.setField(col, s);
     const int n = h.definedSize(col);
-    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间")))
+    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间"))) {
+        // The field does not take the text: it keeps its value from before
+        // the edit rather than the part typed before the text grew too long.
+        putBackFieldValue(index, col);
         errorBox(h, tooLongMessage(col, n),
                  QStringLiteral("编辑"));
+    }
 }
 
 // ---- leave -----------------------------------------------------------------

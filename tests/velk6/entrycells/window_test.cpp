@@ -375,6 +375,7 @@ TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
     type(1, QString::fromUtf8(cases[0].typed));
     EXPECT_TRUE(boxTexts().value(0).startsWith(QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")))
         << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("罐号")), QStringLiteral("T1"));   // no part of it either
     grab(QStringLiteral("too-long-tank-number"));
 }
 
