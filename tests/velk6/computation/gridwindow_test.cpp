@@ -107,8 +107,15 @@ TEST_F(ComputationInTheGridWindow, TheGridShowsTheComputedRecordAtOnce)
     for (const QString& c : columns)
         ASSERT_EQ(w->DataGrid1->cellText(row, w->DataGrid1->columnIndex(c)), QString()) << c.toStdString();
 
-    if (!form.action(s("Run_自动计算"))->isEnabled())
-        GTEST_SKIP() << "F5 is not bound to its command in this build";
+    // F5 takes the 常用 scheme for a tank without a preset one: the demo scheme.
+    velk6::OptionStore& o = app->options;
+    for (int r = 0; r < velk6::methodRows; ++r)
+        o.schemeMethods[std::size_t(o.element(r, 1))] = o.schemeMethods[std::size_t(o.element(r, 0))];
+    for (int r = 0; r < velk6::inputRows; ++r)
+        o.schemeInputs[std::size_t(o.element(r, 1))] = o.schemeInputs[std::size_t(o.element(r, 0))];
+    o.optionTexts[42] = o.optionTexts[41];
+    o.optionTexts[32] = s("00000100000000000000");
+    ASSERT_TRUE(form.action(s("Run_自动计算"))->isEnabled());
     QWidget* grid = w->DataGrid1->split(0);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F5);
