@@ -70,7 +70,11 @@ QStringList ComputationHost::unfilledHooks() const
 void ComputationHost::showBatchSummary() { m_app.services.grid->showBatchSummary(m_slotIndex); }
 
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
-void ComputationHost::summaryCalc(int classIndex, int totalMode) { m_calculation->commands().summaryCalc(classIndex, totalMode); }
+void ComputationHost::summaryCalc(int classIndex, int totalMode)
+{
+    m_calculation->commands().summaryCalc(classIndex, totalMode);
+    m_app.services.grid->rereadRows(m_app.docTable.currentSlot());
+}
 QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }
 void ComputationHost::connectMenu() { m_calculation->connectMenu(); }
 
@@ -124,6 +128,8 @@ void ComputationHost::push()
     d.insulated = m_slot.insulated;
     if (m_slot.modified)
         m_app.services.documents->setModified(m_slotIndex, true);
+    // The grid shows the record as the computation left it.
+    m_app.services.grid->rereadRows(m_slotIndex);
     // Loading changes the input rows a record kind cannot have.
     for (int row = 0; row < velk6::inputRows; ++row)
         m_app.options.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = m_options.scheme.inputs[std::size_t(row)];

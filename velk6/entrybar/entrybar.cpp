@@ -300,14 +300,7 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
     const ShellState& s = m_app.state;
     const double outer = winui::pixelsToTwips(form.frameGeometry().width());
     const ListingGeometry g = listingGeometry(size, l.style, s.screenScaleX, s.screenScaleY, outer, l.rows, l.columns);
-    QHash<QString, int> sizes;
-    attempt([&] {
-        if (db::Recordset* rs = slot() > 0 ? m_app.services.grid->recordSet(slot()) : nullptr)
-            for (int c = 0; rs->isOpen() && c < rs->fieldCount(); ++c)
-                sizes.insert(rs->field(c).name(), rs->field(c).definedSize());
-    });
     EntryBarItems& it = items();
-    it.setDefinedSizes(sizes);
     it.place(g, size, mode != 5);
     const int grip = EntryBarItems::toPixels(g.gripHeight);
     for (int i : {4, 5})
@@ -381,6 +374,34 @@ void EntryBar::documentClosing(int s)
         m_activeSlot = 0;
     if (held)
         showLocked(false);
+    // The last document is gone: its record's values and marks go with it
+    // (the cells take the template's colours back).
+    if (m_app.docTable.slotCount() == 0 && m_app.hasMainWindow()) {
+        EntryBarState& st = state();
+        const bool rebuilding = st.listingRebuilding;
+        st.listingRebuilding = true;
+        EntryBarItems& it = items();
+        const QLineEdit* blank = it.text(0);
+        for (int i = 1; i <= it.loadedCount(); ++i) {
+            if (QLineEdit* t = it.text(i)) {
+                t->clear();
+                t->setToolTip(QString());
+                if (blank) {
+                    t->setPalette(blank->palette());
+                    t->setProperty("cellColour", blank->property("cellColour"));
+                }
+            }
+            if (QLabel* label = it.label(i)) {
+                QFont f = label->font();
+                f.setStrikeOut(false);
+                label->setFont(f);
+                label->setText(label->text().trimmed());
+            }
+        }
+        st.listingRebuilding = rebuilding;
+        if (m_app.focus.editOrigin >= 0)
+            m_app.mainWindow().Text2->clear();
+    }
 }
 
 // ---- refresh ---------------------------------------------------------------------------

@@ -149,7 +149,7 @@ void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearCo
         text->raise();
         text->show();
         const QString field = i < m_state.itemFields.size() ? m_state.itemFields[i] : QString();
-        text->setMaxLength(itemMaxLength(field, m_sizes.value(field, 0)));
+        text->setMaxLength(itemMaxLength(field));
     }
 }
 

@@ -5,7 +5,6 @@
 // it covers.
 #include "velk6/entrybar/listinggeometry.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -39,9 +38,6 @@ public:
     // clearContents empties captions, texts and tips as layout modes 0 and 4 do.
     void place(const ListingGeometry& g, float fontSize, bool clearContents);
 
-    // The defined sizes of the shown table's fields, for the boxes' maximum length.
-    void setDefinedSizes(QHash<QString, int> sizes) { m_sizes = std::move(sizes); }
-
     static int toPixels(double twips);
 
 private:
@@ -54,7 +50,6 @@ private:
     QList<QLineEdit*> m_texts;
     std::function<void(int)> m_onChange;
     EntryCellRouter* m_router = nullptr;
-    QHash<QString, int> m_sizes;
 };
 
 } // namespace velk6::entrybar

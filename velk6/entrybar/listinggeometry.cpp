@@ -45,13 +45,11 @@ QRectF ListingGeometry::boxRect(int item, int span) const
     return {cap.left() + boxRight, cap.top() + boxDown, width, boxHeight};
 }
 
-int itemMaxLength(const QString& field, int definedSize)
+int itemMaxLength(const QString& field)
 {
     if (field == QStringLiteral("时间") || field == QStringLiteral("开始时间") || field == QStringLiteral("结束时间"))
         return 19;
-    if (field.isEmpty() || definedSize <= 0 || definedSize > 65535)
-        return 65535;
-    return definedSize;
+    return 65535;
 }
 
 } // namespace velk6::entrybar

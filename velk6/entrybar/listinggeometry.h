@@ -26,8 +26,9 @@ struct ListingGeometry {
 ListingGeometry listingGeometry(float fontSize, int style, double X, double Y, double outerWidth, int rows,
                                 int columns);
 
-// The maximum length of an item's value box: 19 for the time fields, the
-// field's defined size otherwise, 65535 for an unnamed item.
-int itemMaxLength(const QString& field, int definedSize);
+// The maximum length of an item's value box: 19 for the time fields, 65535
+// otherwise. A text longer than its field is not cut by the box: the cell's
+// checks name the field's size in a box and keep it out of the record.
+int itemMaxLength(const QString& field);
 
 } // namespace velk6::entrybar

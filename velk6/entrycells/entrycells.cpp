@@ -236,9 +236,13 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
     }
     h.setField(col, s);
     const int n = h.definedSize(col);
-    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间")))
+    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间"))) {
+        // The field does not take the text: it keeps its value from before
+        // the edit rather than the part typed before the text grew too long.
+        putBackFieldValue(index, col);
         errorBox(h, tooLongMessage(col, n),
                  QStringLiteral("编辑"));
+    }
 }
 
 // ---- leave -----------------------------------------------------------------
@@ -276,6 +280,9 @@ void EntryCells::Text1_LostFocus(int index)
         if (n > 0 && bytes > n) {
             st.unitWarnings += lengthMessage(col, n, s, bytes);
             h.setCellColour(index, CellColour::red);
+            // The record keeps the value it had, not the text or the part of
+            // it the field took: a commit from another cell stores no more.
+            putBackFieldValue(index, col);
             errorBox(h, st.unitWarnings, QStringLiteral("录入"));
             st.unitWarnings.clear();
             return;
@@ -325,9 +332,21 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
                          + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf
                          + QStringLiteral("点击取消后时间将还原。"),
                      QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
-    const auto stored = h.field(col);
-    if (stored)
-        h.setCellText(index, *stored);
+    // Typing has written each readable beginning of the text into the field
+    // ("2024-02-3" of "2024-02-30"): the field gets back the time it had when
+    // the cell took the focus.
+    if (const std::optional<QString> before = putBackFieldValue(index, col))
+        h.setCellText(index, *before);
+}
+
+std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col)
+{
+    EntryCellHost& h = m_host;
+    const EntryState& st = h.entry();
+    const bool sameCell = st.focusValueItem == index && st.focusValueKey == h.currentKey();
+    const std::optional<QString> before = sameCell ? st.focusValue : h.field(col);
+    h.setField(col, before ? QVariant(*before) : QVariant());
+    return before;
 }
 
 // ---- focus -----------------------------------------------------------------
@@ -352,6 +371,9 @@ void EntryCells::Text1_GotFocus(int index)
     h.setGridEnabled(false);
     h.focus().originalCellText = h.cellText(index);
     const QString field = h.itemField(index);
+    st.focusValueItem = index;
+    st.focusValueKey = h.currentKey();
+    st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : h.field(field);
     h.setMemoryListCaption(true);
     const int cols = std::max(1, h.listingColumns());
     if (h.statusText() != QStringLiteral("...")) {

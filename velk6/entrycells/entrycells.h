@@ -7,6 +7,7 @@
 #include "velk6/entrycells/entrycellhost.h"
 
 #include <functional>
+#include <optional>
 
 namespace velk6::entrycells {
 
@@ -45,6 +46,9 @@ private:
     void unitChecks(const QString& col, const QString& s, int kind);
     void writeCell(int index, const QString& col, const QString& s);
     void timeCheck(int index, const QString& col, const QString& s);
+    // The field of cell index gets back the value it had when the cell took
+    // the focus (Null: nullopt), which is returned.
+    std::optional<QString> putBackFieldValue(int index, const QString& col);
     void enterSteps(int index, bool forward);
     void escSteps(int index);
     void recordMove(int keyCode);

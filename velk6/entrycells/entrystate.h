@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velk6::entrycells {
 
 // The colours an entry cell can have.
@@ -23,6 +25,12 @@ struct EntryState {
     bool editChangeSeen = false;  // the commands were refreshed for this edit already
     int previewTipSlot = 0;       // 1 + balloon of the last preview, 0 none
     QString unitWarnings;         // entries of LF + message
+    // The field value of the cell that took the focus last, and the key of
+    // its record (nullopt: Null or no field): a time typed there that does
+    // not read goes back to it.
+    int focusValueItem = 0;
+    QString focusValueKey;
+    std::optional<QString> focusValue;
     bool comboClickCommits = true; // a click on a memory-list entry commits it
     int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
     int popupGroup = 0;           // the group button right-clicked last

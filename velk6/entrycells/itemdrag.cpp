@@ -96,7 +96,7 @@ void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
     h.setCaptionUnderline(index, false);
     h.focus().currentItem = index;
     const QString field = h.itemField(index);
-    h.setCellMaxLength(index, entrybar::itemMaxLength(field, h.definedSize(field)));
+    h.setCellMaxLength(index, entrybar::itemMaxLength(field));
 }
 
 void ItemDrag::Label1_MouseDown(int index, int button)

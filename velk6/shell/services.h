@@ -162,6 +162,9 @@ public:
     // The record set bound to the slot's grid (the current record is its
     // current row) and its lock type; nullptr while no table is shown.
     virtual db::Recordset* recordSet(int) const { return nullptr; }
+    // The slot's grid shows its rows as the record set now holds them: a
+    // writer other than the grid (the computation) changed them.
+    virtual void rereadRows(int) {}
     virtual void viewG2m(int) {}
     virtual void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges,
                           int column, int row, bool activeListing, bool noSelectCols)

@@ -22,31 +22,15 @@ QString shownText(db::Recordset& rs, qint64 bookmark, int col)
 
 QStringList shownColumn(db::Recordset& rs, int col)
 {
+    // The rows in the set's own order (its bookmarks), as the grid shows
+    // them; the current row with its edit in progress.
     QStringList out;
-    const qint64 n = rs.recordCount();
-    const QStringList names = rs.fieldNames();
-    if (n <= 0 || col < 0 || col >= names.size())
+    const auto values = rs.columnValues(col);
+    if (!values)
         return out;
-    out.reserve(n);
-    const QString source = rs.source();
-    const QString head = QStringLiteral("select * from ");
-    if (source.startsWith(head, Qt::CaseInsensitive)) {
-        db::Recordset one;
-        const QString sql = QStringLiteral("select [") + names[col] + QStringLiteral("] from (") + source + u')';
-        // A query of its own (not of one table) is read whole at once.
-        if (one.open(rs.connection(), sql, {}, db::CursorType::Static, db::LockType::ReadOnly) && one.recordCount() == n) {
-            for (qint64 r = 1; r <= n; ++r)
-                out << shownText(one, r, 0);
-            // The current row shows its edit in progress; the ends must agree.
-            if (const qint64 cur = qint64(rs.bookmark()); cur >= 1 && cur <= n)
-                out[cur - 1] = shownText(rs, cur, col);
-            if (out.first() == shownText(rs, 1, col) && out.last() == shownText(rs, n, col))
-                return out;
-            out.clear();
-        }
-    }
-    for (qint64 r = 1; r <= n; ++r)
-        out << shownText(rs, r, col);
+    out.reserve(values->size());
+    for (const QVariant& v : *values)
+        out << db::value::vbText(v);
     return out;
 }
 

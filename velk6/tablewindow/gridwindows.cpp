@@ -192,6 +192,12 @@ bool GridWindows::commitRecord(int slot)
     return ok;
 }
 
+void GridWindows::rereadRows(int slot)
+{
+    if (Form12* w = window(slot))
+        w->DataGrid1->model()->forgetRows();
+}
+
 db::Recordset* GridWindows::recordSet(int slot) const
 {
     Form12* w = window(slot);

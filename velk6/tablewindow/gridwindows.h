@@ -47,6 +47,7 @@ public:
     bool setRecordField(int slot, const QString& field, const QString& value) override;
     bool commitRecord(int slot) override;
     db::Recordset* recordSet(int slot) const override;
+    void rereadRows(int slot) override;
     int requeryTable() override;
     void showBatchSummary(int slot) override;
     void setGridsEditable(bool editable) override;

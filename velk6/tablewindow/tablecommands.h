@@ -38,8 +38,7 @@ class GridWindows;
 // moving it.
 QString shownText(db::Recordset& rs, qint64 bookmark, int col);
 // The texts the grid shows in column col of every row, in the window's
-// order: one read-only query of that column alone over the window's own
-// query, row by row only when the two no longer agree on the rows.
+// order (element 0 = bookmark 1), read in one pass.
 QStringList shownColumn(db::Recordset& rs, int col);
 
 class TableCommands : public QObject {

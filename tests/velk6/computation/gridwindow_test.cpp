@@ -6,10 +6,15 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/connection.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -84,6 +89,44 @@ TEST_F(ComputationInTheGridWindow, F5OnTheShownRecordReachesAnotherConnectionAtO
     EXPECT_FALSE(column("表载体积_m3").isEmpty());
     EXPECT_FALSE(column("标准体积_m3").isEmpty());
     EXPECT_EQ(app->docTable.current().mainBatch, batch);
+}
+
+// The grid has shown the record before: after F5 its row shows what the
+// computation wrote, with nothing else done.
+TEST_F(ComputationInTheGridWindow, TheGridShowsTheComputedRecordAtOnce)
+{
+    tablewindow::Form12* w = showLastMeasurement();
+    ASSERT_NE(w, nullptr);
+    velk6::MDIForm1& form = app->mainWindow();
+    form.resize(1024, 768);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const qint64 row = w->DataGrid1->bookmark();
+    const QStringList columns {s("标准体积_m3"), s("毛油量_t"), s("净油量_t")};
+    for (const QString& c : columns)
+        ASSERT_EQ(w->DataGrid1->cellText(row, w->DataGrid1->columnIndex(c)), QString()) << c.toStdString();
+
+    // F5 takes the 常用 scheme for a tank without a preset one: the demo scheme.
+    velk6::OptionStore& o = app->options;
+    for (int r = 0; r < velk6::methodRows; ++r)
+        o.schemeMethods[std::size_t(o.element(r, 1))] = o.schemeMethods[std::size_t(o.element(r, 0))];
+    for (int r = 0; r < velk6::inputRows; ++r)
+        o.schemeInputs[std::size_t(o.element(r, 1))] = o.schemeInputs[std::size_t(o.element(r, 0))];
+    o.optionTexts[42] = o.optionTexts[41];
+    o.optionTexts[32] = s("00000100000000000000");
+    ASSERT_TRUE(form.action(s("Run_自动计算"))->isEnabled());
+    QWidget* grid = w->DataGrid1->split(0);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(column("毛油量_t"), s("2451.945")) << boxes().join(u'\n').toStdString();
+    for (const QString& c : columns) {
+        const QString shown = w->DataGrid1->cellText(row, w->DataGrid1->columnIndex(c));
+        EXPECT_FALSE(shown.isEmpty()) << c.toStdString();
+        EXPECT_EQ(shown, column(c.toUtf8().constData())) << c.toStdString();
+    }
+    form.grab().save(QDir::temp().filePath(s("velk6-computed-row.png")));
 }
 
 // 设备信息 of the window's record information panel: the current record's

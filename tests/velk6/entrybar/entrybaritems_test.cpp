@@ -31,9 +31,9 @@ TEST(ListingGeometry, DesignedQuantities)
     const ListingGeometry two = listingGeometry(10.5f, 2, 1, 1, 15360, 1, 14);
     EXPECT_EQ(two.rowHeight, 315);
     EXPECT_EQ(two.boxRight, 537);
-    EXPECT_EQ(itemMaxLength(u("结束时间"), 20), 19);
-    EXPECT_EQ(itemMaxLength(u("油温_℃"), 8), 8);
-    EXPECT_EQ(itemMaxLength(QString(), 0), 65535);
+    EXPECT_EQ(itemMaxLength(u("结束时间")), 19);
+    EXPECT_EQ(itemMaxLength(u("油温_℃")), 65535);
+    EXPECT_EQ(itemMaxLength(QString()), 65535);
 }
 
 TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
@@ -54,7 +54,6 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
                                    u("时间"), u("液位_m"), QString(), QString()};
     state.itemSpans[2] = 1;
     EntryBarItems items(bar, state);
-    items.setDefinedSizes({{u("油温_℃"), 8}});
     QList<int> changed;
     items.setChangeHandler([&](int i) { changed << i; });
 
@@ -70,7 +69,7 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
     EXPECT_TRUE(changed.isEmpty());
     EXPECT_TRUE(bar->findChild<QLabel*>(u("Label1(0)"))->isHidden());
     EXPECT_EQ(bar->findChild<QLineEdit*>(u("Text1(3)")), items.text(3));
-    EXPECT_EQ(items.text(4)->maxLength(), 8);
+    EXPECT_EQ(items.text(4)->maxLength(), 65535);   // a longer text is judged, not cut
     EXPECT_EQ(items.text(5)->maxLength(), 19);
     EXPECT_EQ(items.text(3)->maxLength(), 65535);
 

@@ -25,6 +25,7 @@
 #include "platform/text/vbdate.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,6 +301,113 @@ TEST_F(CellWindow, AnEmptiedEndTimeIsStoredNullWithTheNullMark)
     focusItem(2);
     EXPECT_TRUE(app->mainWindow().panelText(4).endsWith(QStringLiteral("【Null】")));
     grab(QStringLiteral("null-end-time"));
+}
+
+TEST_F(CellWindow, AnImpossibleTimeLeavesTheStoredTimeAsItWas)
+{
+    document(QStringLiteral("罐明细"), {}, {});
+    show(0, QStringLiteral("1x3y1z0"),
+         {{1, QStringLiteral("开始时间")}, {2, QStringLiteral("结束时间")}, {3, QStringLiteral("船名")}});
+    const QDateTime start(QDate(2008, 5, 1), QTime(9, 0));
+    ASSERT_EQ(*text::parseDate(cell(1)->text()), start);
+    // Each beginning of these that reads as a time ("2024-02-3", "2024-2-29 2",
+    // "13") went into the field while it was typed.
+    for (const char* typed : {"2024-02-30", "2024-2-29 25:00", "13-45 7.25", "下午"}) {
+        common::scriptAnswers({});
+        type(1, QString::fromUtf8(typed));
+        focusItem(3);
+        ASSERT_EQ(boxTexts().size(), 1) << typed;
+        EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("编辑|注意时间格式"))) << typed;
+        EXPECT_EQ(text::parseDate(current()->recordset()->text(QStringLiteral("开始时间"))), start) << typed;
+        EXPECT_EQ(text::parseDate(cell(1)->text()), start) << typed;
+        EXPECT_EQ(current()->DataGrid1->cellText(0, current()->DataGrid1->columnIndex(QStringLiteral("开始时间"))),
+                  current()->recordset()->text(QStringLiteral("开始时间")))
+            << typed;
+    }
+    // The next commit writes the record with the time it had.
+    common::scriptAnswers({});
+    type(3, QStringLiteral("海丰7"));
+    focusItem(2);
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(storedIn(QStringLiteral("汇总"), QStringLiteral("船名"), B1), QStringLiteral("海丰7"));
+    EXPECT_EQ(text::parseDate(storedIn(QStringLiteral("汇总"), QStringLiteral("开始时间"), B1)), start);
+}
+
+TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
+             {{key, QDateTime(QDate(2008, 5, 1), QTime(10, 0)), QStringLiteral("T1")}});
+    show(1, QStringLiteral("1x3y1z0"),
+         {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
+    ASSERT_EQ(host().definedSize(QStringLiteral("罐号")), 20);
+
+    struct Case {
+        const char* typed;
+        int bytes;
+    } cases[] = {{"ABCDEFGHIJKLMNOPQRSTUVWXY", 25}, {"一二三四五六七八九十百", 22}};
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        common::scriptAnswers({});
+        type(1, typed);
+        EXPECT_EQ(cell(1)->text(), typed) << c.typed;
+        focusItem(3);
+        // The leave names the field's size and what the text takes.
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << c.typed;
+        const QString leave = boxTexts().last();
+        EXPECT_TRUE(leave.startsWith(QStringLiteral("录入|"))) << leave.toStdString();
+        EXPECT_TRUE(leave.contains(QStringLiteral("《罐号》的内容不许超过 20 个字符"))) << leave.toStdString();
+        EXPECT_TRUE(leave.contains(QStringLiteral("占用了%1个字符").arg(c.bytes))) << leave.toStdString();
+        EXPECT_EQ(velk6::entrycells::cellColourOf(cell(1)), velk6::entrycells::CellColour::red);
+        EXPECT_EQ(cell(1)->text(), typed) << c.typed;
+        EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1")) << c.typed;
+        EXPECT_EQ(app->docTable.slot(1).statusText, QStringLiteral("...")) << c.typed;
+    }
+    // Leaving another edited cell commits the record without the refused text.
+    common::scriptAnswers({});
+    type(3, QStringLiteral("0.3"));
+    focusItem(2);
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("明水高_m"), key), QStringLiteral("0.3"));
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
+    // More characters than the field holds: the change says so at once.
+    EXPECT_TRUE(boxTexts().filter(QStringLiteral("《罐号》内容超长！其允许字符数 = 20")).isEmpty());
+    common::scriptAnswers({});
+    type(1, QString::fromUtf8(cases[0].typed));
+    EXPECT_TRUE(boxTexts().value(0).startsWith(QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")))
+        << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("罐号")), QStringLiteral("T1"));   // no part of it either
+    grab(QStringLiteral("too-long-tank-number"));
+}
+
+TEST_F(CellWindow, ClosingAllLeavesNoRecordValuesInTheBar)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
+             {{key, QDateTime(QDate(2008, 5, 1), QTime(10, 0)), QStringLiteral("T1")}});
+    show(1, QStringLiteral("1x3y1z0"),
+         {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
+    ASSERT_EQ(cell(1)->text(), QStringLiteral("T1"));
+    ASSERT_FALSE(cell(2)->text().isEmpty());
+    ASSERT_TRUE(label(3)->font().strikeOut());   // 明水高_m is Null
+    type(3, QStringLiteral("6"));                // doubted: red
+    ASSERT_EQ(velk6::entrycells::cellColourOf(cell(3)), velk6::entrycells::CellColour::red);
+    focusItem(1);
+    app->docTable.slot(1).modified = false;
+
+    common::scriptAnswers({});   // 全部关闭 confirmed
+    QAction* closeAll = app->mainWindow().action(QStringLiteral("File_全部关闭"));
+    ASSERT_TRUE(closeAll && closeAll->isEnabled());
+    closeAll->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(app->docTable.slotCount(), 0) << boxTexts().join(u'\n').toStdString();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(cell(i)->text().isEmpty()) << i << " " << cell(i)->text().toStdString();
+        EXPECT_TRUE(cell(i)->toolTip().isEmpty()) << i;
+        EXPECT_EQ(velk6::entrycells::cellColourOf(cell(i)), velk6::entrycells::CellColour::buttonFace) << i;
+        EXPECT_FALSE(label(i)->font().strikeOut()) << i;
+    }
+    EXPECT_TRUE(app->mainWindow().Text2->toPlainText().isEmpty()) << app->mainWindow().Text2->toPlainText().toStdString();
+    grab(QStringLiteral("closed-all"));
 }
 
 TEST_F(CellWindow, EnterWalksAColumnByColumnBar)

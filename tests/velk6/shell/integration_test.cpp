@@ -254,6 +254,55 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     EXPECT_EQ(titles, (QStringList {QStringLiteral("另存为..."), QStringLiteral("保存")}));
 }
 
+// 另存为 left with Esc in its dialog changes neither the document list nor
+// the File menu's documents, now or at the next start (the list's one blank
+// row is the seed row of a new list).
+TEST_F(Velk6Running, SaveAsCancelledWithEscListsNothing)
+{
+    auto listed = [] {
+        QStringList rows;
+        auto conn = documents::openListDatabase();
+        db::Recordset rs(conn.value());
+        EXPECT_TRUE(rs.open(QStringLiteral("select 路径, 文件名 from 列表"), {}, db::CursorType::Static,
+                            db::LockType::ReadOnly));
+        for (; !rs.eof(); (void)rs.moveNext())
+            rows << rs.text(0) + u'|' + rs.text(1);
+        return rows;
+    };
+    auto documentItems = [this] {
+        QStringList items;
+        for (QAction* a : app->mainWindow().findChildren<QAction*>())
+            if (a->objectName().startsWith(QStringLiteral("File_常用记录文件(")) && a->isVisible())
+                items << a->text();
+        items.sort();
+        return items;
+    };
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    trigger("File_新建new");
+    const QStringList rowsBefore = listed();
+    const QStringList itemsBefore = documentItems();
+
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialogSeen = dialog && dialog->windowTitle() == QStringLiteral("另存为...");
+        if (dialog)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    trigger("File_另存为");
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(listed(), rowsBefore);
+    EXPECT_EQ(documentItems(), itemsBefore);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
+
+    app->docTable.slot(1).modified = false;
+    ASSERT_TRUE(app->records().closeWindow(1));
+    app.reset();
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_EQ(listed(), rowsBefore);
+}
+
 TEST_F(Velk6Running, ShutdownClosesEachDocumentAndStopsOnARefusal)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);

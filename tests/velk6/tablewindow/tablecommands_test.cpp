@@ -29,6 +29,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace gridtest;
 using tablewindow::Form12;
 
@@ -259,6 +261,112 @@ TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
     common::scriptAnswers({{1, QString("1")}});
     cmds().findContent(1, 2);
     EXPECT_EQ(app->focus.selectedBookmarks, expected);
+}
+
+// SQL run on a working copy by another writer, as SQLite itself reads it.
+void runSql(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// n details of batch B1 written in the reverse order of their keys k, 罐号
+// "T" + 11 × k and 液位_m "19.99" for k % 2500 = 7 (else k % 97, no point),
+// the first and the last key alike (T0, 0) so that both orders have the same
+// ends; then shown as the grid window's detail table, the main window active.
+Form12* reverseRows(GridTest& t, int n)
+{
+    t.start();
+    Form12* w = t.newDocument();
+    runSql(t.slot(1).workPath, QStringLiteral(
+        "delete from 汇总; delete from 罐明细;"
+        "insert into 汇总 (汇总号, ★, 开始时间, 结束时间) values ('%1', '', '2008-05-01 08:00:00', '2008-05-01 08:00:00');"
+        "with recursive k(i) as (select %2 union all select i - 1 from k where i > 1) "
+        "insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m) "
+        "select '%1-' || printf('%06d', i), '', '2008-05-01 08:00:00', "
+        "case when i in (1, %2) then 'T0' else 'T' || (11 * i) end, '柴油', "
+        "case when i in (1, %2) then '0' when i % 2500 = 7 then '19.99' else cast(i % 97 as text) end from k;")
+                               .arg(B1)
+                               .arg(n));
+    w->requeryTable();
+    t.grids().查看表(0);
+    t.grids().查看表(1);
+    velk6::MDIForm1& form = t.app->mainWindow();
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    return w;
+}
+
+// A key on the grid as the user gives it, the find's input box answered.
+void findKey(Form12* w, Qt::KeyboardModifiers mods, const QString& answer)
+{
+    common::scriptAnswers({{1, answer}});
+    QWidget* grid = w->DataGrid1->split(0);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F8, mods);
+    QApplication::processEvents();
+}
+
+TEST_F(Commands, FindReadsTheRowsAsTheGridShowsThem)
+{
+    Form12* w = reverseRows(*this, 10);
+    const QStringList tanks = column(w, kTank);
+    ASSERT_EQ(tanks.size(), 10);
+    ASSERT_NE(tanks.first(), "T110");   // the grid does not show them in writing order
+    at(w, 1, kTank);
+    findKey(w, Qt::ControlModifier, "T33");
+    EXPECT_EQ(lastBox().title, "向下查找指定内容");
+    EXPECT_EQ(w->DataGrid1->cellText(0, kTank), "T33");
+    EXPECT_EQ(w->DataGrid1->bookmark(), tanks.indexOf("T33") + 1);
+
+    // Sorted by 液位_m, then the levels of keys 2 to 9 turned round by
+    // another writer: the window keeps its rows in place, a fresh query of
+    // the same view would give keys 1, 9, 8 ... 2, 10.
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath));
+    ASSERT_TRUE(conn.execute("update 罐明细 set 液位_m = right('0' & val(mid(明细号, 17)), 2)"));
+    slot(1).sortClause = "液位_m";
+    w->requeryTable();
+    ASSERT_EQ(column(w, kTank).mid(1, 8), QStringList({"T22", "T33", "T44", "T55", "T66", "T77", "T88", "T99"}));
+    ASSERT_TRUE(conn.execute("update 罐明细 set 液位_m = right('0' & (11 - val(mid(明细号, 17))), 2) "
+                             "where val(mid(明细号, 17)) between 2 and 9"));
+    at(w, 1, kTank);
+    findKey(w, Qt::ControlModifier, "T33");
+    EXPECT_EQ(w->DataGrid1->cellText(0, kTank), "T33");
+    EXPECT_EQ(w->DataGrid1->bookmark(), 3);
+}
+
+TEST_F(Commands, FindAllSelectsExactlyTheRowsHoldingTheText)
+{
+    for (int n : {30, 100000}) {
+        SCOPED_TRACE(n);
+        Form12* w = reverseRows(*this, n);
+        ASSERT_EQ(w->DataGrid1->recordCount(), n);
+        // Shown by 时间, one minute apart in key order; then another writer
+        // turns the times of the inner keys round: the window keeps its rows
+        // in place, a fresh query of the view would give 1, n - 1 ... 2, n.
+        const QString minutes = QStringLiteral("datetime('2008-01-01', '+' || (%1) || ' minutes')");
+        const QString k = QStringLiteral("cast(substr(明细号, 17) as integer)");
+        runSql(slot(1).workPath, QStringLiteral("update 罐明细 set 时间 = ") + minutes.arg(k));
+        slot(1).sortClause = "时间";
+        w->requeryTable();
+        ASSERT_EQ(w->DataGrid1->cellText(2, kTank), "T22");
+        runSql(slot(1).workPath, QStringLiteral("update 罐明细 set 时间 = ") + minutes.arg(QString::number(n + 1) + " - " + k)
+                                     + QStringLiteral(" where ") + k + QStringLiteral(" between 2 and %1").arg(n - 1));
+        at(w, 1, kLevel);
+        findKey(w, Qt::ControlModifier | Qt::ShiftModifier, "19.99");
+        const QList<double> sel = app->focus.selectedBookmarks;
+        const int holding = (n - 7) / 2500 + 1;   // k = 7, 2507, ...
+        EXPECT_EQ(sel.size(), holding);
+        for (double bm : sel)
+            EXPECT_EQ(w->DataGrid1->cellText(qint64(bm), kLevel), "19.99") << bm;
+        EXPECT_EQ(panel(4), QStringLiteral("向下找到%1个液位_m含有“19.99”的记录").arg(holding));
+        app.reset();
+    }
 }
 
 // ---- document information ---------------------------------------------------------------------
