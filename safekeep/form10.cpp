@@ -148,7 +148,9 @@ void Form10::buildWindow()
     LabelCount = new QLabel(tab0);
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     auto* files0 = new QVBoxLayout;
-    files0->addWidget(new QLabel(QStringLiteral("文件明细(&M)："), tab0));
+    auto* files0Label = new QLabel(QStringLiteral("文件明细(&M)："), tab0);
+    files0Label->setBuddy(List1);
+    files0->addWidget(files0Label);
     files0->addWidget(List1, 1);
     files0->addWidget(LabelCount);
     auto* tab0Layout = new QHBoxLayout(tab0);
@@ -178,7 +180,9 @@ void Form10::buildWindow()
     Command5->setToolTip(QStringLiteral("刷新内容"));
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     auto* files1 = new QVBoxLayout;
-    files1->addWidget(new QLabel(QStringLiteral("文件明细(&M)："), tab1));
+    auto* files1Label = new QLabel(QStringLiteral("文件明细(&M)："), tab1);
+    files1Label->setBuddy(File1);
+    files1->addWidget(files1Label);
     files1->addWidget(File1, 1);
     auto* side1 = new QVBoxLayout;
     side1->addWidget(frame, 1);

@@ -1,3 +1,4 @@
+#include "common/qttranslations.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/editing/bulkediting.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    common::loadQtTranslations(application);
     velk6::Velk6App velk6;
     velk6.services.computation = std::make_unique<computation::ComputationHost>(velk6);
     tablewindow::installGridWindow(velk6);

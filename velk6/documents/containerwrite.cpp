@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -168,7 +169,7 @@ FileWrite failureFromErrno(int error)
     case EIO:
         return failure(57);
     default:
-        return failure(75, QString::fromLocal8Bit(strerror(error)));
+        return failure(75, text::systemErrorText(error));
     }
 }
 

@@ -75,7 +75,7 @@ void placeGripLine(QLabel* line, int index, int height)
 }
 
 // The caption in front of the memory list ends where the list begins: its
-// font shrinks (down to 7 points) until the longest of its texts fits.
+// font shrinks (down to 6 points) until the longest of its texts fits.
 void fitMemoryListCaption(QLabel* caption, int listLeft)
 {
     if (!caption)
@@ -83,7 +83,7 @@ void fitMemoryListCaption(QLabel* caption, int listLeft)
     const QString longest = QString::fromUtf8("录入内容替换：");
     QFont f = caption->font();
     const int room = listLeft - caption->x() - 2;
-    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(longest) > room)
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(longest) > room)
         f.setPointSizeF(f.pointSizeF() - 0.5);
     caption->setFont(f);
     caption->resize(std::max(room, 1), QFontMetrics(f).height() + 2);
