@@ -32,6 +32,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@
 #include <QInputDialog>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -178,14 +181,25 @@ const QList<Window>& windows()
     static const QList<Window> table {
         {"velk6", [](Walk& t, const QSize& s) {
              t.startVelk6WithDocument();
-             const QString found = t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
-             return found + uitest::report(uitest::cutCells(&t.app->mainWindow()));
+             velk6::MDIForm1& form = t.app->mainWindow();
+             QString found = t.look(form, QStringLiteral("velk6"), s, true);
+             found += u'\n' + uitest::report(uitest::cutCells(&form));
+             // The memory list above the edit box, never over it.
+             if (form.Combo1->geometry().intersects(form.Text2->geometry()))
+                 found += QStringLiteral("\nthe memory list covers the edit box");
+             // The edit bar's buttons under the pointer keep their marks whole.
+             for (QLabel* button : form.Label4) {
+                 QTest::mouseMove(button, button->rect().center());
+                 QApplication::processEvents();
+                 found += u'\n' + uitest::report(uitest::unreadableTexts(button));
+             }
+             return found.trimmed();
          }},
         {"velk6-tanks", [](Walk& t, const QSize& s) {
              t.startVelk6WithDocument();
              t.trigger("qUery_汇总明细(1)");
              const QString found = t.look(t.app->mainWindow(), QStringLiteral("velk6-tanks"), s, true);
-             return found + uitest::report(uitest::cutCells(&t.app->mainWindow()));
+             return (found + u'\n' + uitest::report(uitest::cutCells(&t.app->mainWindow()))).trimmed();
          }},
         {"velk6-open", [](Walk& t, const QSize& s) {
              t.startVelk6WithDocument();

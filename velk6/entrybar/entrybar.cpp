@@ -1009,6 +1009,10 @@ bool EntryBar::edittingFormat(MDIForm1& form)
     form.Label2[0]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     form.Check1->resize(std::max(form.Check1->width(), form.Check1->sizeHint().width()), form.Check1->height());
     fitMemoryListCaption(form.Label2[1], form.Combo1->x());
+    // The memory list stands above the edit box and never over its text.
+    const int above = form.Text2->y() - form.Combo1->y();
+    if (above > 0 && form.Combo1->geometry().bottom() >= form.Text2->y())
+        form.Combo1->resize(form.Combo1->width(), std::max(above, form.Combo1->fontMetrics().height() + 4));
     for (int i : {2, 3})
         placeGripLine(form.Label3[std::size_t(i)], i, form.Label3[std::size_t(i)]->height());
     return true;
