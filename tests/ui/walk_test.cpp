@@ -240,8 +240,8 @@ const QList<Window>& windows()
              QString digits(189, u'0');
              digits[41] = u'1';
              QString block = digits + u',';
-             for (int i = 0; i < 45; ++i)
-                 block += u',';
+             for (int i = 0; i < 45; ++i)   // a spare scheme named as a clerk names it
+                 block += (i == 1 ? QStringLiteral("备用1方案") : QString()) + u',';
              auto form = planbay::startOptions(state, block);
              form->sendReply = [](const QString&) {};
              return t.look(*form, QStringLiteral("planbay"), s, false);

@@ -1,4 +1,5 @@
 #include "velk6/entrybar/entrybar.h"
+#include "common/fittext.h"
 
 #include "velk6/entrybar/autoinput.h"
 #include "velk6/entrybar/committext.h"
@@ -80,13 +81,9 @@ void fitMemoryListCaption(QLabel* caption, int listLeft)
 {
     if (!caption)
         return;
-    const QString longest = QString::fromUtf8("录入内容替换：");
-    QFont f = caption->font();
     const int room = listLeft - caption->x() - 2;
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(longest) > room)
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    caption->setFont(f);
-    caption->resize(std::max(room, 1), QFontMetrics(f).height() + 2);
+    common::shrinkFontToFit(caption, QString::fromUtf8("录入内容替换："), room);
+    caption->resize(std::max(room, 1), caption->fontMetrics().height() + 2);
 }
 
 // A left click on a label.
