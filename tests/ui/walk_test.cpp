@@ -16,6 +16,9 @@
 #include "planbay/form1.h"
 #include "planbay/program.h"
 #include "platform/text/gbk.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook_ui/previewwindow.h"
 #include "platform/winui/programfolder.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "safekeep/form10.h"
@@ -34,6 +37,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -226,6 +230,35 @@ const QList<Window>& windows()
              whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
                         [&](QDialog& d) { found = t.look(d, QStringLiteral("velk6-print"), s, false); }, &seen);
              return seen ? found : QStringLiteral("no print dialog");
+         }},
+        {"velk6-taskeditor", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
+             QString found;
+             bool printSeen = false, editorSeen = false;
+             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
+                        [&](QDialog& print) {
+                            QPushButton* advanced = nullptr;
+                            for (QPushButton* b : print.findChildren<QPushButton*>())
+                                if (b->text() == QStringLiteral("高级(&A)"))
+                                    advanced = b;
+                            if (!advanced)
+                                return;
+                            whileModal([&] { QTest::mouseClick(advanced, Qt::LeftButton); },
+                                       [&](QDialog& editor) {
+                                           found = t.look(editor, QStringLiteral("velk6-taskeditor"), s, false);
+                                       },
+                                       &editorSeen);
+                        },
+                        &printSeen);
+             return editorSeen ? found : QStringLiteral("no task editor");
+         }},
+        {"preview", [](Walk& t, const QSize& s) {
+             workbook_ui::PreviewWindow w;
+             auto book = std::make_unique<workbook::Workbook>();
+             workbook::enterText(*book, book->sheet(0), {0, 0}, QStringLiteral("1234.567"));
+             w.addWorkbook(std::move(book), QStringLiteral("预览"));
+             return t.look(w, QStringLiteral("preview"), s, true);
          }},
         {"inputbox", [](Walk& t, const QSize& s) {
              QString found;
