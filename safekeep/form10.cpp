@@ -53,7 +53,11 @@ Form10::Form10(Mode mode, const QString& programFolder, QWidget* parent)
     setObjectName(QStringLiteral("Form10"));
     m_send = [](const QString& notice) { (void)common::sendDdeCommand(notice); };
     m_browse = [this](const QString& prompt) {
-        return QFileDialog::getExistingDirectory(this, prompt, QString(), QFileDialog::ShowDirsOnly);
+        // The browser starts at the folder in the path box, else the program
+        // folder; never wherever the process happened to be started.
+        const QString typed = Text1 ? Text1->text().trimmed() : QString();
+        const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : m_program;
+        return QFileDialog::getExistingDirectory(this, prompt, start, QFileDialog::ShowDirsOnly);
     };
     buildWindow();
 
