@@ -22,16 +22,11 @@
 #include "platform/winui/programfolder.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "safekeep/form10.h"
-#include "velk6/computation/computationhost.h"
-#include "velk6/editing/bulkediting.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/entrybar/entrybar.h"
-#include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/app/assemble.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/tablewindow/gridwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,12 +106,7 @@ public:
     void startVelk6WithDocument()
     {
         app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(*app);
-        tablewindow::installGridWindow(*app);
-        editing::installRecordEditing(*app);
-        editing::installBulkEditing(*app);
-        velk6::entrybar::installEntryBar(*app);
-        velk6::entrycells::installEntryCells(*app);
+        velk6::assembleVelk6(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         trigger("File_新建new");
         const QString doc = docs + QStringLiteral("/一号罐.rcdf");
