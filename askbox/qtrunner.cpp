@@ -132,6 +132,7 @@ public:
                       r.initDir);
         d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(r.save ? QFileDialog::AnyFile : (r.flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+        d.setOption(QFileDialog::HideNameFilterDetails);
         d.setNameFilters(filters);
         d.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & OFN_OVERWRITEPROMPT));
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())

@@ -1,5 +1,7 @@
 #include "common/msgbox.h"
+#include "common/showntext.h"
 
+#include "platform/db/errordetail.h"
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
@@ -155,7 +157,8 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     BoxState& s = state();
     QMessageBox box(owner);
     box.setWindowTitle(title);
-    box.setText(prompt);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shownText(prompt));
     switch ((style % 256) / 16) {
     case 1: box.setIcon(QMessageBox::Critical); break;
     case 2: box.setIcon(QMessageBox::Question); break;
@@ -256,6 +259,11 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
                      const QString& styleOrDefault, bool isInput)
 {
     BoxState& s = state();
+    // A box that shows a database error's description: the engine's own
+    // detail is recorded in the block, never shown.
+    std::optional<db::ErrorDetail> detail = db::takeLastErrorDetail();
+    if (detail && (detail->description.isEmpty() || !text.contains(detail->description)))
+        detail.reset();
     const QString prompt = text + QLatin1String("\n\n") + s.profile.note;
     if (s.profile.writesToolTmp)
         writeToolTmp(title);
@@ -274,7 +282,7 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
             typed = nextScripted(shown, {}, -1).input;
         } else {
             bool ok = false;
-            const QString t = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal,
+            const QString t = QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal,
                                                     styleOrDefault, &ok);
             if (ok) typed = t;
         }
@@ -314,11 +322,14 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
     }
     lines << QStringLiteral("【对话标题】：") + title;
     lines << QStringLiteral("【对话类型】：") + kind;
+    const QString continuation = QStringLiteral("\r\n") + QString(14, QLatin1Char(' '));
     QString logged = text;
-    logged.replace(QLatin1Char('\n'), QStringLiteral("\r\n") + QString(14, QLatin1Char(' ')));
+    logged.replace(QLatin1Char('\n'), continuation);
     lines << QStringLiteral("【系统提示】：") + logged;
     lines << withoutAmpersands(line6);
     lines << withoutAmpersands(line7);
+    if (detail)
+        lines << QStringLiteral("【错误详情】：") + QString(detail->detail).replace(QLatin1Char('\n'), continuation);
     appendDialogLog(lines);
     return result;
 }
@@ -452,7 +463,7 @@ std::optional<QString> unloggedInputBox(QWidget* owner, const QString& prompt, c
     }
     QInputDialog box(owner);
     box.setWindowTitle(title);
-    box.setLabelText(prompt);
+    box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
     if (hidden) {
         box.setTextEchoMode(QLineEdit::Password);

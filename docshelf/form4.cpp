@@ -1,4 +1,5 @@
 #include "docshelf/form4.h"
+#include "common/columnfit.h"
 
 #include "docshelf/filedialog.h"
 #include "docshelf/formhistory.h"
@@ -35,6 +36,18 @@ constexpr int kPanelWidth = 1500;             // twips
 constexpr std::array<int, 6> kLoadWidths = {800, 1800, 1000, 800, 1000, 800};
 
 int px(int twips) { return winui::twipsToPixels(twips); }
+
+// A column narrower than its caption or than a text of the first screen of
+// rows is widened to show them whole; the folder column keeps its width (the
+// box above the list shows the whole path).
+void widenToContents(QTableView& grid, const QAbstractItemModel& model)
+{
+    const QFontMetrics heads(grid.horizontalHeader()->font()), cells(grid.font());
+    const int rows = std::max(1, grid.viewport()->height() / std::max(1, grid.verticalHeader()->defaultSectionSize()));
+    for (int c = 0; c < 6; ++c)
+        if (model.headerData(c, Qt::Horizontal).toString() != QStringLiteral("路径"))
+            grid.setColumnWidth(c, std::max(grid.columnWidth(c), common::columnContentWidth(model, c, rows, heads, cells)));
+}
 
 QString versionText()
 {
@@ -172,6 +185,7 @@ void Form4::Form_Load()
     if (!runQuery(ordered ? key : QString()))
         return;
     setColumnWidths(kLoadWidths);
+    widenToContents(*DataGrid1, *m_model);
     listReDraw();
     setCurrentRow(m_model->rowCount() > 0 ? 0 : -1);
     rowColChange();

@@ -1,6 +1,7 @@
 // docshelf (记录文档管理器): started by velk6 (File > 文档管理器) with
 // DocListArgs; an empty line ends the program at once, with no window and
 // no reply.
+#include "common/qttranslations.h"
 #include "docshelf/program.h"
 
 #include "common/ddeclient.h"
@@ -10,5 +11,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     return docshelf::run(common::companionCommandLine(QApplication::arguments()));
 }

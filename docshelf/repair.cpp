@@ -13,6 +13,7 @@
 #include "platform/text/vbformat.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
+#include "platform/text/syserror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,23 +61,23 @@ std::optional<Failure> copyTail(const QString& source, qint64 from, const QStrin
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return Failure {53, QString::fromLocal8Bit(strerror(errno))};
+        return Failure {53, text::systemErrorText(errno)};
     const int out = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (out < 0) {
         const int e = errno;
         ::close(in);
-        return Failure {75, QString::fromLocal8Bit(strerror(e))};
+        return Failure {75, text::systemErrorText(e)};
     }
     std::optional<Failure> failure;
     struct stat st;
     if (::fstat(in, &st) != 0 || ::ftruncate(out, 0) != 0) {
-        failure = Failure {75, QString::fromLocal8Bit(strerror(errno))};
+        failure = Failure {75, text::systemErrorText(errno)};
     } else {
         loff_t inOffset = from, outOffset = 0;
         while (inOffset < st.st_size) {
             const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(st.st_size - inOffset), 0);
             if (n <= 0) {
-                failure = Failure {61, QString::fromLocal8Bit(strerror(n == 0 ? EIO : errno))};
+                failure = Failure {61, text::systemErrorText(n == 0 ? EIO : errno)};
                 break;
             }
         }
@@ -419,7 +420,7 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         common::FileHold next = common::FileHold::exclusive(compacted);
         if (!next.held()
             || ::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(work).constData()) != 0) {
-            fail(75, QString::fromLocal8Bit(strerror(errno)));
+            fail(75, text::systemErrorText(errno));
             return;
         }
         workHold = std::move(next);

@@ -1,6 +1,7 @@
 // docwarden (文档管理员身份验证): started by velk6 with AdminArgs on standard
 // input (the table holds the administrators' codes); an empty line ends the
 // program at once, with no window and no reply.
+#include "common/qttranslations.h"
 #include "docwarden/form1.h"
 
 #include "common/ddeclient.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
     if (!line)
         return 0;

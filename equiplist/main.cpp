@@ -1,5 +1,6 @@
 // equiplist: started by velk6 (Tools > 数据维护) with MaintenanceArgs; a line
 // without Chr(1) ends the program at once, with no window and no reply.
+#include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "equiplist/form1.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     const auto args = equiplist::parseMaintenanceArgs(common::companionCommandLine(QApplication::arguments()));
     if (!args)
         return 0;

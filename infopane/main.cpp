@@ -1,6 +1,7 @@
 // infopane (关于软件): velk6's Help menu starts it with its version text as
 // the command line. Without a command line it shows nothing: it removes a
 // leftover first-run program and ends.
+#include "common/qttranslations.h"
 #include "infopane/formmsg.h"
 
 #include "platform/text/clock.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     const QStringList args = QApplication::arguments();
     const QString line = args.size() > 1 ? args.at(1) : QString();
     QScreen* screen = QGuiApplication::primaryScreen();

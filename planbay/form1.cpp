@@ -1,4 +1,5 @@
 #include "planbay/form1.h"
+#include "common/fittext.h"
 
 #include "planbay/form22.h"
 #include "planbay/form4.h"
@@ -557,7 +558,12 @@ void Form1::setSpareCaptions()
 {
     for (int k = 1; k <= 2; ++k) {
         const QString& name = m_state.options.optionTexts[k == 1 ? textSpare1Name : textSpare2Name];
-        Command2[size_t(k)]->setText((name.isEmpty() ? QStringLiteral("备用") : name) + QStringLiteral("(&%1)").arg(k));
+        const QString caption = (name.isEmpty() ? QStringLiteral("备用") : name) + QStringLiteral("(&%1)").arg(k);
+        QPushButton* button = Command2[size_t(k)];
+        button->setText(caption);
+        // A name the user gave may be longer than the button: its font shrinks.
+        button->setFont(QFont());
+        common::shrinkFontToFit(button, caption, button->width() - 4);
     }
 }
 

@@ -128,8 +128,12 @@ FilterBuilder::FilterBuilder(InstructionEditor* editor, Context context, QWidget
     area->addLayout(operators, 2, 0, 1, 2);
     area->addWidget(modeBox, 3, 0, 1, 2);
     area->addWidget(tableBox, 4, 0, 1, 2);
-    area->addWidget(new QLabel(QStringLiteral("项目(&X):")), 5, 0);
-    area->addWidget(new QLabel(QStringLiteral("内容(&N):")), 5, 1);
+    auto* itemsLabel = new QLabel(QStringLiteral("项目(&X):"));
+    itemsLabel->setBuddy(m_items);
+    auto* contentLabel = new QLabel(QStringLiteral("内容(&N):"));
+    contentLabel->setBuddy(m_content);
+    area->addWidget(itemsLabel, 5, 0);
+    area->addWidget(contentLabel, 5, 1);
     area->addWidget(m_items, 6, 0);
     area->addWidget(m_content, 6, 1);
 

@@ -220,13 +220,19 @@ QWidget* InstructionEditor::buildSource()
 
     m_rowLabel = new QLabel(QStringLiteral("行(&H): "));
     m_rowLabel->setToolTip(QStringLiteral("源的行位置"));
+    m_rowLabel->setBuddy(m_filter);
+    // Each caption's access key takes the focus to its control.
+    auto* tableLabel = new QLabel(QStringLiteral("表(&T):"));
+    tableLabel->setBuddy(m_table);
+    auto* formatLabel = new QLabel(QStringLiteral("格式(&F):"));
+    formatLabel->setBuddy(m_format);
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("表(&T):")), 0, 0);
+    grid->addWidget(tableLabel, 0, 0);
     grid->addWidget(m_table, 0, 1);
     grid->addWidget(refresh, 0, 2);
     grid->addWidget(m_fieldLabel, 1, 0);
     grid->addWidget(m_field, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("格式(&F):")), 2, 0);
+    grid->addWidget(formatLabel, 2, 0);
     grid->addWidget(m_format, 2, 1, 1, 2);
     grid->addWidget(m_rowLabel, 3, 0);
     grid->addWidget(m_filterFrame, 3, 1, 1, 2);

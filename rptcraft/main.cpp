@@ -1,6 +1,7 @@
 // rptcraft (报表设计): started by velk6 (Tools, or the print-task editor) and
 // by another designer with DesignerArgs; a line without Chr(1) in front ends
 // the program at once, with no window.
+#include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/designerwindow.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     const auto args = rptcraft::parseDesignerArgs(common::companionCommandLine(QApplication::arguments()));
     if (!args)
         return 0;

@@ -53,7 +53,11 @@ Form10::Form10(Mode mode, const QString& programFolder, QWidget* parent)
     setObjectName(QStringLiteral("Form10"));
     m_send = [](const QString& notice) { (void)common::sendDdeCommand(notice); };
     m_browse = [this](const QString& prompt) {
-        return QFileDialog::getExistingDirectory(this, prompt, QString(), QFileDialog::ShowDirsOnly);
+        // The browser starts at the folder in the path box, else the program
+        // folder; never wherever the process happened to be started.
+        const QString typed = Text1 ? Text1->text().trimmed() : QString();
+        const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : m_program;
+        return QFileDialog::getExistingDirectory(this, prompt, start, QFileDialog::ShowDirsOnly);
     };
     buildWindow();
 
@@ -148,7 +152,9 @@ void Form10::buildWindow()
     LabelCount = new QLabel(tab0);
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     auto* files0 = new QVBoxLayout;
-    files0->addWidget(new QLabel(QStringLiteral("文件明细(&M)："), tab0));
+    auto* files0Label = new QLabel(QStringLiteral("文件明细(&M)："), tab0);
+    files0Label->setBuddy(List1);
+    files0->addWidget(files0Label);
     files0->addWidget(List1, 1);
     files0->addWidget(LabelCount);
     auto* tab0Layout = new QHBoxLayout(tab0);
@@ -178,7 +184,9 @@ void Form10::buildWindow()
     Command5->setToolTip(QStringLiteral("刷新内容"));
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     auto* files1 = new QVBoxLayout;
-    files1->addWidget(new QLabel(QStringLiteral("文件明细(&M)："), tab1));
+    auto* files1Label = new QLabel(QStringLiteral("文件明细(&M)："), tab1);
+    files1Label->setBuddy(File1);
+    files1->addWidget(files1Label);
     files1->addWidget(File1, 1);
     auto* side1 = new QVBoxLayout;
     side1->addWidget(frame, 1);

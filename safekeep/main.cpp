@@ -1,6 +1,7 @@
 // safekeep (数据备份): started by velk6 (Tools > 数据备份) with TransferArgs,
 // "数据导出" or "数据导入"; any other line ends the program at once, with no
 // window and no notice.
+#include "common/qttranslations.h"
 #include "safekeep/form10.h"
 
 #include "common/ddeclient.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     const std::optional<safekeep::Mode> mode =
         safekeep::parseTransferArgs(common::companionCommandLine(QApplication::arguments()));
     if (!mode)

@@ -1,6 +1,7 @@
 // sqlbench (自定义查询): started by velk6 from 查询 > 自定义查询 with QueryArgs;
 // the document comes in usercdf.tmp. An empty command line ends the program
 // at once, with no window and no notice.
+#include "common/qttranslations.h"
 #include "sqlbench/form3.h"
 
 #include "common/ddeclient.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     if (common::companionCommandLine(QApplication::arguments()).isEmpty())
         return 0;
     workbook_ui::setBoxHook([](QWidget* owner, const QString& text, const QString& title, int style) {

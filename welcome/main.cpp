@@ -1,5 +1,6 @@
 // welcome: the first run. Builds Options.dat from Options0.dat and shows the
 // welcome text full screen; it reads no command line and sends nothing.
+#include "common/qttranslations.h"
 #include "welcome/form1.h"
 
 #include "platform/text/clock.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    common::loadQtTranslations(app);
     QScreen* screen = QGuiApplication::primaryScreen();
     welcome::Form1 form(screen ? screen->size() : QSize(1024, 768));
     form.Form_Load(winui::programFolder(), text::clock::now());

@@ -2,7 +2,9 @@
 // same with one Chinese menu), each
 // started as a process and counted from the start until its event loop
 // acknowledges an empty command on the channel (velk6 takes commands only
-// once its main window has loaded).
+// once its main window has loaded); and, in process, the loading of Qt's
+// Chinese translations that every program does at start.
+#include "common/qttranslations.h"
 #include "platform/ipc/commandclient.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 
 #include "benchapp.h"
 
@@ -86,6 +89,26 @@ void BM_StartBareMainWindowWithAMenu(benchmark::State& state)
     startToIdle(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
 }
 
+// What every program adds to its start for Qt's Chinese translations, in
+// process: against BM_StartVelk6 it is the share of the start they cost.
+void BM_LoadQtTranslations(benchmark::State& state)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    for (auto _ : state) {
+        QCoreApplication* app = QCoreApplication::instance();
+        const QList<QTranslator*> before = app->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly);
+        benchmark::DoNotOptimize(common::loadQtTranslations(*app));
+        state.PauseTiming();
+        for (QTranslator* t : app->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(t)) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_LoadQtTranslations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartVelk6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartBareMainWindowWithAMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

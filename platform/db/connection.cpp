@@ -220,8 +220,14 @@ Error ConnectionImpl::lastError(int rc, const QString& sql) const
     case SQLITE_AUTH:
         return Error::make(err::Unsupported, QStringLiteral("不允许的操作：只能访问当前数据库。"), sql);
     case SQLITE_ERROR:
-        if (msg.startsWith(QLatin1String("no such table")))
-            return Error::make(err::TableNotFound, QStringLiteral("数据库引擎找不到输入表或查询。"), msg);
+        if (msg.startsWith(QLatin1String("no such table: ")))
+            return Error::make(err::TableNotFound,
+                               QStringLiteral("数据库引擎找不到输入表或查询 '%1'。 确定它是否存在，以及它的名称的拼写是否正确。")
+                                   .arg(msg.mid(15)),
+                               msg);
+        if (msg.startsWith(QLatin1String("no such function: ")))
+            return Error::make(err::SyntaxError, QStringLiteral("表达式中 '%1' 函数未定义。").arg(msg.mid(18)),
+                               msg + QStringLiteral(" — ") + sql);
         if (msg.startsWith(QLatin1String("no such column")))
             return Error::make(err::MissingParameter, msg);
         if (msg.contains(QLatin1String("already exists")))
@@ -300,14 +306,24 @@ const jet::Catalog& ConnectionImpl::catalog()
     if (!m_db)
         return m_catalog;
     int version = -1;
+    m_catalogFailure.reset();
     asInternal(*this, [&] {
         if (auto p = prepare(QStringLiteral("PRAGMA schema_version")); p) {
             StatementGuard g(p.value());
-            if (sqlite3_step(g.get()) == SQLITE_ROW)
+            if (const int rc = sqlite3_step(g.get()); rc == SQLITE_ROW)
                 version = sqlite3_column_int(g.get(), 0);
+            else
+                m_catalogFailure = lastError(rc, QStringLiteral("PRAGMA schema_version"));
+        } else {
+            m_catalogFailure = p.error();
         }
         return 0;
     });
+    // A schema that cannot be read (another process holds the file locked)
+    // is no empty schema: the tables known before stay, and the statement
+    // being translated fails for the lock, not for a missing table.
+    if (m_catalogFailure)
+        return m_catalog;
     if (version == m_schemaVersion && version >= 0)
         return m_catalog;
     m_schemaVersion = version;
@@ -347,6 +363,8 @@ Result<jet::Translation> ConnectionImpl::translate(const QString& jetSql)
     if (auto st = failIfClosed(); !st)
         return st.error();
     const jet::Catalog& cat = catalog();
+    if (m_catalogFailure)
+        return *std::exchange(m_catalogFailure, std::nullopt);
     auto year = [] { return text::clock::now().date().year(); };
     if (auto it = m_translations.constFind(jetSql); it != m_translations.constEnd())
         if (!it->tr.literalDates || it->year == year())

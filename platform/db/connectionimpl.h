@@ -85,6 +85,7 @@ private:
     bool m_readOnly = false;
     int m_busyMs = 5000;
     int m_schemaVersion = -1;
+    std::optional<Error> m_catalogFailure;   // the schema could not be read (a lock): why
     quint64 m_rollbacks = 0;
     jet::Catalog m_catalog;
     QHash<QString, sqlite3_stmt*> m_cache;

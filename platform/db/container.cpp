@@ -5,6 +5,7 @@
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/vbconv.h"
+#include "platform/text/syserror.h"
 #include "platform/text/vberror.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ Error ioError(const QString& path, const QString& why)
 
 Error ioError(const QString& path, const text::FileBeside& file)
 {
-    return ioError(path, QString::fromLocal8Bit(strerror(file.error())));
+    return ioError(path, text::systemErrorText(file.error()));
 }
 
 // Parses the length field: decimal digits with blanks around them.
@@ -258,7 +259,7 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
     QFile::remove(workPath + QStringLiteral("-journal"));
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(workPath).constData()) != 0) {
         QFile::remove(temp);
-        return ioError(workPath, QString::fromLocal8Bit(strerror(errno)));
+        return ioError(workPath, text::systemErrorText(errno));
     }
     return h;
 }

@@ -1,4 +1,5 @@
 #include "platform/db/dberror.h"
+#include "platform/db/errordetail.h"
 
 #include "platform/text/vberror.h"
 
@@ -31,26 +32,50 @@ QString errorDescription(int number)
     }
 }
 
+namespace {
+
+thread_local std::optional<ErrorDetail> lastDetail;
+
+Error withDetailNoted(Error e)
+{
+    if (!e.detail.isEmpty())
+        lastDetail = ErrorDetail{e.description, e.detail};
+    return e;
+}
+
+} // namespace
+
 Error Error::make(int number, QString detail)
 {
-    return Error{number, errorDescription(number), std::move(detail)};
+    return withDetailNoted(Error{number, errorDescription(number), std::move(detail)});
 }
 
 Error Error::make(int number, QString description, QString detail)
 {
-    return Error{number, std::move(description), std::move(detail)};
+    return withDetailNoted(Error{number, std::move(description), std::move(detail)});
 }
 
+// What a box shows: the description alone (see errordetail.h).
 QString Error::message() const
 {
-    if (detail.isEmpty())
-        return description;
-    return description + QStringLiteral(" (") + detail + QLatin1Char(')');
+    return description;
+}
+
+QString logText(const Error& e)
+{
+    if (e.detail.isEmpty())
+        return e.description;
+    return e.description + QStringLiteral(" (") + e.detail + QLatin1Char(')');
+}
+
+std::optional<ErrorDetail> takeLastErrorDetail()
+{
+    return std::exchange(lastDetail, std::nullopt);
 }
 
 std::ostream& operator<<(std::ostream& os, const Error& e)
 {
-    return os << "Err" << e.number << ": " << e.message().toStdString();
+    return os << "Err" << e.number << ": " << logText(e).toStdString();
 }
 
 std::ostream& operator<<(std::ostream& os, const Status& s)

@@ -1,6 +1,7 @@
 #include "platform/text/lockedfile.h"
 
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,7 +16,7 @@
 namespace text::lockedfile {
 namespace {
 
-QString systemError(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+QString systemError(int e) { return text::systemErrorText(e); }
 
 QString timeoutError() { return QStringLiteral("文件正被其他程序使用，等待超时"); }
 

@@ -1,6 +1,7 @@
 #include "platform/text/seqfile.h"
 
 #include "platform/text/gbk.h"
+#include "platform/text/syserror.h"
 #include "platform/text/vberror.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ int errorNumberOf(int err, bool reading)
 QString errorText(int number, const QString& path, int err)
 {
     return QStringLiteral("%1：%2（%3）")
-        .arg(errorDescription(number), path, QString::fromLocal8Bit(std::strerror(err)));
+        .arg(errorDescription(number), path, text::systemErrorText(err));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "rptcraft/scripteditor/findwindow.h"
+#include "common/showntext.h"
 
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/scriptlines.h"
@@ -229,7 +230,7 @@ void FindWindow::clearListSelection()
 {
     m_lines.clearSelection();
     m_lines.moveCurrent(m_lines.count() > 0 ? 0 : -1);
-    m_shown->setPlainText(m_lines.line(0));
+    m_shown->setPlainText(common::shownInPlace(m_lines.line(0)));
 }
 
 void FindWindow::listReSel(int count)
@@ -292,7 +293,7 @@ void FindWindow::search(int index)
             continue;
         m_lines.setSelected(line, true);
         m_lines.moveCurrent(line);
-        m_shown->setPlainText(m_lines.line(line));
+        m_shown->setPlainText(common::shownInPlace(m_lines.line(line)));
         if (index != 103)
             addToken(line, false);
         m_lastMatch = pos;
@@ -325,7 +326,7 @@ void FindWindow::completeRun(int index)
         m_option[2]->setChecked(true);
         optionClicked(2);
     }
-    m_shown->setPlainText(m_lines.line(m_lines.current()));
+    m_shown->setPlainText(common::shownInPlace(m_lines.line(m_lines.current())));
     m_setLabels(m_lines.lineLabel(), QStringLiteral("选定%1/%2").arg(k).arg(m_lines.count()));
     common::myMsgBox(this, text, kTitle, k > 0 ? 64 : 48);
     m_record = QStringLiteral(" ");
@@ -354,7 +355,7 @@ void FindWindow::replaceLine(int index)
             replaced = true;
         }
         if (replaced) {
-            m_shown->setPlainText(s);
+            m_shown->setPlainText(common::shownInPlace(s));
             m_lines.setLine(cur, s);
             addToken(cur, false);
         }
@@ -373,7 +374,7 @@ void FindWindow::replaceWord()
     const int cur = m_lines.current();
     QString line = m_lines.line(cur);
     qsizetype p = 0;   // where the search starts, 0-based
-    if (m_shown->toPlainText() == line && m_shown->textCursor().selectionStart() > 0)
+    if (m_shown->toPlainText() == common::shownInPlace(line) && m_shown->textCursor().selectionStart() > 0)
         p = m_shown->textCursor().selectionStart();
     const qsizetype q = cur >= 0 ? position(line.mid(p), 0) : -1;
     if (q < 0) {
@@ -384,7 +385,7 @@ void FindWindow::replaceWord()
     addToken(cur, true);
     line = line.left(p + q) + replacement + line.mid(p + q + find.size());
     m_lines.setLine(cur, line);
-    m_shown->setPlainText(line);
+    m_shown->setPlainText(common::shownInPlace(line));
     m_shown->setFocus();
     const qsizetype next = position(line, p + q + replacement.size());
     if (next >= 0) {
@@ -443,7 +444,7 @@ void FindWindow::activation()
             listReSel(selected);
         }
     }
-    m_shown->setPlainText(m_lines.line(m_lines.current()));
+    m_shown->setPlainText(common::shownInPlace(m_lines.line(m_lines.current())));
     m_activating = false;
 }
 

@@ -412,3 +412,28 @@ TEST_F(RptcraftRelocation, OverAWorkbookWrittenByLibreOffice)
     ASSERT_NE(layer, written);
     relocate(office.dir.filePath(QStringLiteral("out/moved.xlsx")));
 }
+
+// A target line holds the field separator Chr(7): the find window shows it as
+// nothing (no glyph box), character for character in place.
+TEST_F(RptcraftFlows, TheFindWindowShowsTheFieldSeparatorAsNothing)
+{
+    const QString target = QStringLiteral(" {表1}") + QChar(7) + QStringLiteral("{A1}abc");
+    const QString base = program.path() + QStringLiteral("/分隔");
+    writePair(base, {target, QStringLiteral(" {行2}")});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    w.action(QStringLiteral("findText"))->trigger();
+    FindWindow* f = w.findWindow();
+    ASSERT_TRUE(f);
+    selectRows(w, {1}, 1);
+    f->activation();
+    f->findChild<QLineEdit*>(QStringLiteral("Text0"))->setText(QStringLiteral("abc"));
+    common::scriptAnswers({{1, std::nullopt}});
+    f->findChild<QPushButton*>(QStringLiteral("Command1(1)"))->click();
+    const QString shown = f->findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText();
+    EXPECT_FALSE(shown.contains(QChar(7)));
+    EXPECT_EQ(shown.size(), target.size());
+    EXPECT_EQ(QString(shown).remove(QChar(0x2060)), QString(target).remove(QChar(7)));
+    common::scriptAnswers({{7, std::nullopt}});
+    w.close();
+}

@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -305,4 +307,30 @@ TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)
     EXPECT_EQ(QCursor::pos(), QPoint(101, 80));
     e->close();
     EXPECT_FALSE(nudge->isActive());
+}
+
+// Captions show their access keys as Windows does ("表(T)" underlined, no
+// "&"), and the key takes the focus to the caption's control.
+TEST_F(EditorFixture, CaptionsShowAccessKeysAndTheKeyFocusesTheirControl)
+{
+    lines.setLines({"a{x}", ""});
+    auto e = open(1);
+    e->show();
+    e->tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (QLabel* l : e->findChildren<QLabel*>()) {
+        const QString t = l->text();
+        if (t.contains(QRegularExpression(QStringLiteral("\\(&.\\)"))))
+            EXPECT_TRUE(l->buddy()) << t.toStdString();
+    }
+    const struct {
+        Qt::Key key;
+        QWidget* control;
+    } keys[] = {{Qt::Key_T, e->tableBox()}, {Qt::Key_F, e->formatBox()}, {Qt::Key_H, e->filterBox()}};
+    for (const auto& k : keys) {
+        e->activateWindow();
+        QTest::keyClick(e.get(), k.key, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), k.control) << char(k.key);
+    }
 }

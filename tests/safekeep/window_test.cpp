@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -269,4 +271,26 @@ TEST_F(Safekeep, HoveringAnEntryShowsItsFileAndTheTabControlHidesIt)
     EXPECT_FALSE(form->LabelFile->isHidden());
     move(form->SSTab1->tabBar(), QPoint(1, 1));
     EXPECT_TRUE(form->LabelFile->isHidden());
+}
+
+// 浏览 opens the folder browser at the folder in the path box (the program
+// folder when the box names none), never at the process's working folder.
+TEST_F(Safekeep, BrowseStartsAtThePathBoxFolder)
+{
+    open(Mode::Import);
+    const struct {
+        QString typed, start;
+    } cases[] = {{other, other}, {QString(), program}, {root.filePath(QStringLiteral("没有")), program}};
+    for (const auto& c : cases) {
+        form->Text1->setText(c.typed);
+        QString seen;
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                seen = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        form->Command3->click();
+        EXPECT_EQ(seen, QDir(c.start).absolutePath()) << c.typed.toStdString();
+    }
 }

@@ -1,3 +1,4 @@
+#include "common/qttranslations.h"
 #include "velk6/app/assemble.h"
 #include "velk6/shell/velk6app.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    common::loadQtTranslations(application);
     velk6::Velk6App velk6;
     velk6::assembleVelk6(velk6);
     return velk6.run(QApplication::arguments());

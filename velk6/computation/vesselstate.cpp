@@ -25,9 +25,11 @@ void readInto(int32_t& target, const QString& property)
     target = int32_t(text::roundEven(*v));
 }
 
+// Digits grouped by thousands. Never padded to four digits: "0,000 kg" and
+// "0,500 kg" read as decimal fractions.
 QString thousands(double v)
 {
-    return text::formatNumber(v, u"0,000");
+    return text::formatNumber(v, u"#,##0");
 }
 
 } // namespace

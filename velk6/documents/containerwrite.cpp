@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ FileWrite failureFromErrno(int error)
     case EIO:
         return failure(57);
     default:
-        return failure(75, QString::fromLocal8Bit(strerror(error)));
+        return failure(75, text::systemErrorText(error));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
+#include "platform/text/syserror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -299,7 +300,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                 stopBox(main, programFolderFullText(path, workBytes), QStringLiteral("打开文档"));
             else
                 stopBox(main, QStringLiteral("无法在程序文件夹中建立工作文件：\n") + winui::programFolder()
-                                  + QStringLiteral("\n\n") + QString::fromLocal8Bit(strerror(error)),
+                                  + QStringLiteral("\n\n") + text::systemErrorText(error),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
         }
@@ -420,7 +421,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                 stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             else
                 stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n")
-                                  + (extracted ? QString::fromLocal8Bit(strerror(errno)) : extracted.error().message()),
+                                  + (extracted ? text::systemErrorText(errno) : extracted.error().message()),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
         }

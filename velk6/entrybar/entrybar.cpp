@@ -1,4 +1,5 @@
 #include "velk6/entrybar/entrybar.h"
+#include "common/fittext.h"
 
 #include "velk6/entrybar/autoinput.h"
 #include "velk6/entrybar/committext.h"
@@ -75,18 +76,14 @@ void placeGripLine(QLabel* line, int index, int height)
 }
 
 // The caption in front of the memory list ends where the list begins: its
-// font shrinks (down to 7 points) until the longest of its texts fits.
+// font shrinks (down to 6 points) until the longest of its texts fits.
 void fitMemoryListCaption(QLabel* caption, int listLeft)
 {
     if (!caption)
         return;
-    const QString longest = QString::fromUtf8("录入内容替换：");
-    QFont f = caption->font();
     const int room = listLeft - caption->x() - 2;
-    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(longest) > room)
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    caption->setFont(f);
-    caption->resize(std::max(room, 1), QFontMetrics(f).height() + 2);
+    common::shrinkFontToFit(caption, QString::fromUtf8("录入内容替换："), room);
+    caption->resize(std::max(room, 1), caption->fontMetrics().height() + 2);
 }
 
 // A left click on a label.
@@ -1030,6 +1027,10 @@ bool EntryBar::edittingFormat(MDIForm1& form)
     form.Label2[0]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     form.Check1->resize(std::max(form.Check1->width(), form.Check1->sizeHint().width()), form.Check1->height());
     fitMemoryListCaption(form.Label2[1], form.Combo1->x());
+    // The memory list stands above the edit box and never over its text.
+    const int above = form.Text2->y() - form.Combo1->y();
+    if (above > 0 && form.Combo1->geometry().bottom() >= form.Text2->y())
+        form.Combo1->resize(form.Combo1->width(), std::max(above, form.Combo1->fontMetrics().height() + 4));
     for (int i : {2, 3})
         placeGripLine(form.Label3[std::size_t(i)], i, form.Label3[std::size_t(i)]->height());
     return true;

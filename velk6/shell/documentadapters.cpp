@@ -14,6 +14,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "platform/db/errordetail.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -182,14 +183,23 @@ void ShellDocumentsHost::documentClosed(bool documentsLeft)
         m_app.focus.editOrigin = 0;
 }
 
+// The file dialogs open in the current document's folder (the program
+// folder when no document is open).
+QString ShellDocumentsHost::dialogFolder() const
+{
+    const int k = m_app.docTable.currentSlot();
+    const QString path = k > 0 ? m_app.docTable.slot(k).fullPath : QString();
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
 QString ShellDocumentsHost::openFileDialog(QWidget* owner, const QString& filter, const QString& title)
 {
-    return velk6::openFileDialog(owner, filter, title);
+    return velk6::openFileDialog(owner, filter, title, dialogFolder());
 }
 
 QString ShellDocumentsHost::saveFileDialog(QWidget* owner, const QString& filter, const QString& title)
 {
-    return velk6::saveFileDialog(owner, filter, title);
+    return velk6::saveFileDialog(owner, filter, title, dialogFolder());
 }
 
 // ---- menu items -----------------------------------------------------------------
@@ -388,7 +398,7 @@ void RecordDocumentServices::deleteHistoryRows(const QString& numbers)
         return;
     // The caches are gone already; rows left behind are pruned at the next exit.
     if (const db::Status st = documents::deleteHistoryRows(cacheNos); !st)
-        qWarning("velk6: history rows not deleted: %s", qPrintable(st.message()));
+        qWarning("velk6: history rows not deleted: %s", qPrintable(db::logText(st.error())));
 }
 
 // ---- password windows -------------------------------------------------------------

@@ -62,6 +62,8 @@ public:
     workbook_ui::PreviewWindow* previewWindow() const;
 
 private:
+    QString dialogFolder() const;
+
     Velk6App& m_app;
     QPointer<workbook_ui::PreviewWindow> m_preview;
 };

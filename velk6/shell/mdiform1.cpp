@@ -1,5 +1,6 @@
 // MDIForm1: construction of the window and its controls.
 #include "velk6/shell/mdiform1.h"
+#include "common/showntext.h"
 
 #include "velk6/documents/recorddocuments.h"
 
@@ -217,16 +218,24 @@ QLabel* MDIForm1::panel(int p) const
     return p >= 1 && p <= 7 ? m_panels[p] : nullptr;
 }
 
+// The panel's whole text rides on its label.
 QString MDIForm1::panelText(int p) const
 {
     const QLabel* l = panel(p);
-    return l ? l->text() : QString();
+    return l ? l->property("panelText").toString() : QString();
 }
 
+// A panel is one line high: as the Windows status bar does, it shows a text
+// of several lines on one line, each line break a blank, and its width
+// follows the text so that nothing is cut. The text itself is kept whole for
+// the balloon tip and the clipboard.
 void MDIForm1::setPanelText(int p, const QString& text)
 {
-    if (QLabel* l = panel(p))
-        l->setText(text);
+    QLabel* l = panel(p);
+    if (!l)
+        return;
+    l->setProperty("panelText", text);
+    l->setText(common::shownLine(text));
 }
 
 void MDIForm1::buildBars()

@@ -11,6 +11,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
+#include "platform/text/syserror.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -62,7 +63,7 @@ void pruneHistoryCaches(DocumentServices& docs, const QString& programFolder, co
             if (::unlink(tmp.constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY)) {
                 common::myMsgBox(nullptr,
                                  QStringLiteral("缓存清理被迫中断，无法删除正在使用的历史缓存 ") + number + QChar(10)
-                                     + QString::fromLocal8Bit(std::strerror(errno)),
+                                     + text::systemErrorText(errno),
                                  QStringLiteral("清理历史缓存"), 16);
                 break;
             }

@@ -9,6 +9,7 @@
 #include "velk6/shell/velk6app.h"
 #include "platform/text/seqfile.h"
 #include "platform/winui/programfolder.h"
+#include "platform/text/syserror.h"
 
 #include <QApplication>
 #include <QFile>
@@ -91,7 +92,7 @@ std::optional<QString> programFolderUnwritable(const QString& programFolder)
     const QByteArray probe = QFile::encodeName(programFolder) + "/.velk6-" + QByteArray::number(::getpid()) + ".probe";
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return text::systemErrorText(errno);
     if (fd >= 0) {
         ::close(fd);
         ::unlink(probe.constData());

@@ -1,6 +1,7 @@
 #include "velk6/shell/windowservices.h"
 
 #include "velk6/shell/velk6app.h"
+#include "common/filefilters.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/widgets/sound.h"
 
@@ -28,20 +29,6 @@ std::function<QString(const QString&, const QString&)>& saveDialogHook()
     return hook;
 }
 
-// "desc\0pat1;pat2\0desc2\0pat\0" -> "desc (pat1 pat2);;desc2 (pat)"
-QString qtFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QChar(0));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
 } // namespace
 
 void setMenuBitmap(QMainWindow& form, int menuIndex, int itemIndex, const QIcon& bitmap)
@@ -72,28 +59,30 @@ void setSaveFileDialogHook(std::function<QString(const QString&, const QString&)
 
 namespace {
 
-QString fileDialog(bool save, QWidget* form, const QString& filter, const QString& title)
+QString fileDialog(bool save, QWidget* form, const QString& filter, const QString& title, const QString& folder)
 {
     if (const auto& hook = save ? saveDialogHook() : fileDialogHook())
         return hook(filter, title).trimmed();
-    const QString qt = qtFilter(filter);
-    QString selected = qt.section(QStringLiteral(";;"), 0, 0);
-    const QString path = save ? QFileDialog::getSaveFileName(form, title, QDir::currentPath(), qt, &selected,
-                                                             QFileDialog::DontConfirmOverwrite)
-                              : QFileDialog::getOpenFileName(form, title, QDir::currentPath(), qt, &selected);
+    const QStringList filters = common::qtNameFilters(filter);
+    QString selected = filters.value(0);
+    const QString start = folder.isEmpty() ? winui::programFolder() : folder;
+    const QString path = save ? QFileDialog::getSaveFileName(form, title, start, filters.join(QStringLiteral(";;")), &selected,
+                                                             common::kFilterOptions | QFileDialog::DontConfirmOverwrite)
+                              : QFileDialog::getOpenFileName(form, title, start, filters.join(QStringLiteral(";;")), &selected,
+                                                             common::kFilterOptions);
     return path.trimmed();
 }
 
 } // namespace
 
-QString openFileDialog(QWidget* form, const QString& filter, const QString& title)
+QString openFileDialog(QWidget* form, const QString& filter, const QString& title, const QString& folder)
 {
-    return fileDialog(false, form, filter, title);
+    return fileDialog(false, form, filter, title, folder);
 }
 
-QString saveFileDialog(QWidget* form, const QString& filter, const QString& title)
+QString saveFileDialog(QWidget* form, const QString& filter, const QString& title, const QString& folder)
 {
-    return fileDialog(true, form, filter, title);
+    return fileDialog(true, form, filter, title, folder);
 }
 
 int listTextWidth(QListWidget* list, int index)

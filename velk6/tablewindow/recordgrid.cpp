@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/recordgrid.h"
+#include "common/columnfit.h"
 
 #include "platform/db/recordset.h"
 #include "platform/db/jetvalue.h"
@@ -798,14 +799,12 @@ void RecordGrid::fitColumnsToContents()
 {
     // The caption and the first rows, whether or not the grid is laid out yet.
     const QFontMetrics cells(m_font), heads(m_headFont);
-    const int rows = std::min(m_model->rowCount(), 40);
+    const int rows = 40;
     m_syncing = true;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        int w = heads.horizontalAdvance(m_model->columnNames().value(c)) + 16;
-        for (int r = 0; r < rows; ++r)
-            w = std::max(w, cells.horizontalAdvance(m_model->data(m_model->index(r, c), Qt::DisplayRole).toString()) + 10);
+        const int w = common::columnContentWidth(*m_model, c, rows, heads, cells);
         for (GridView* v : m_views)
-            v->setColumnWidth(c, std::min(w, 300));
+            v->setColumnWidth(c, std::min(w, 480));
     }
     m_syncing = false;
 }

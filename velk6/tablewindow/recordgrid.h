@@ -165,7 +165,7 @@ public:
     void setColumnWidth(int split, int col, double twips);
     bool columnHidden(int split, int col) const;
     void setColumnHidden(int split, int col, bool hidden);
-    // Every column as wide as its caption and the rows in view (at most 300 pixels).
+    // Every column as wide as its caption and the rows in view (at most 480 pixels).
     void fitColumnsToContents();
 
     // ---- look ------------------------------------------------------------------

@@ -175,12 +175,13 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
             }
         }
     }
-    // 14: without a stored layout the columns take the width of their
-    // captions and of the rows shown.
-    if (parseLayout(m_app.options.optionTexts[size_t(22 + kind)]).isEmpty())
-        DataGrid1->fitColumnsToContents();
+    // 14: the stored layout, in the table's fonts; the columns then take the
+    // width of their captions and of the rows shown, and those with a stored
+    // width get it back.
     formatGrid(s.currentTable);
     applyGridLayout(s.currentTable, 0);
+    DataGrid1->fitColumnsToContents();
+    applyGridLayout(s.currentTable, 1);
     DataGrid1->setCaption(tableText);
     QFont head = DataGrid1->headFont();
     head.setItalic(false);

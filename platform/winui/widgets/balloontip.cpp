@@ -1,9 +1,13 @@
 #include "platform/winui/widgets/balloontip.h"
+#include "platform/winui/widgets/tipcolour.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QTimerEvent>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 #include <QWidget>
 
 namespace winui {
@@ -66,6 +70,20 @@ bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QColor readableTipTextColour(const QColor& asked)
+{
+    const QPalette tips = QToolTip::palette();
+    if (!asked.isValid())
+        return tips.color(QPalette::ToolTipText);
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(asked), b = luminance(tips.color(QPalette::ToolTipBase));
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return contrast >= 3.0 ? asked : tips.color(QPalette::ToolTipText);
+}
+
 void BalloonTip::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() != m_timer)
@@ -75,7 +93,7 @@ void BalloonTip::timerEvent(QTimerEvent* e)
     if (!m_control || !m_control->isVisible())
         return;
     QString html;
-    const QString color = ForeColor.isValid() ? ForeColor.name() : QStringLiteral("#000000");
+    const QString color = readableTipTextColour(ForeColor).name();
     if (!Title.isEmpty())
         html += QStringLiteral("<b>%1</b><br>").arg(Title.toHtmlEscaped());
     html += QStringLiteral("<span style=\"color:%1\">%2</span>")

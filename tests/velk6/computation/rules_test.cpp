@@ -469,7 +469,7 @@ TEST_F(Rules, TankLookupFillsTheVesselState)
 
     tank("1#罐");
     EXPECT_TRUE(v.tankFilingText.contains(s("☆固顶罐\n\n")));
-    EXPECT_TRUE(v.tankFilingText.contains(s("浮顶重量　：　0,000 kg")));
+    EXPECT_TRUE(v.tankFilingText.contains(s("浮顶重量　：　0 kg")));
     EXPECT_EQ(v.tankUncertainTop, 0);
 
     tank("5#罐");   // its calibration ran out

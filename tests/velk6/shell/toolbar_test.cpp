@@ -277,6 +277,35 @@ TEST_F(StatusBar, DoubleClickCopiesTheFourPanels)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("打开文档...\r\n批次\r\n\r\nA"));
 }
 
+// A panel is one line high: a text of several lines shows on one line,
+// whole, while the tip and the clipboard get the text as written.
+TEST_F(StatusBar, MultiLinePanelsShowWholeOnOneLine)
+{
+    velk6::MDIForm1& form = shownWindow();
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    const QString batch = QStringLiteral(" 非主线 \n无汇总记录！");
+    const QString stats = QStringLiteral("5个数据中有3个数值\n 求和=7.5\n 平均=2.5\n 最大=4\n 最小=1");
+    form.setPanelText(4, QString());
+    form.setPanelText(5, batch);
+    form.setPanelText(6, stats);
+    form.setPanelText(7, QString());
+    QApplication::processEvents();
+    EXPECT_EQ(form.panel(5)->text(), QStringLiteral(" 非主线  无汇总记录！"));
+    EXPECT_EQ(form.panel(6)->text(), QStringLiteral("5个数据中有3个数值  求和=7.5  平均=2.5  最大=4  最小=1"));
+    for (int p : {5, 6}) {
+        QLabel* l = form.panel(p);
+        EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << p;
+        EXPECT_GE(l->contentsRect().height(), l->fontMetrics().height()) << p;
+    }
+    EXPECT_EQ(form.panelText(5), batch);
+    winui::BalloonTip* tip = form.balloonTips[6];
+    moveOver(5);
+    EXPECT_EQ(tip->TipText, batch + QStringLiteral("\n（双击复制）"));
+    QTest::mouseDClick(form.panel(5), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\r\n") + batch + QStringLiteral("\r\n") + stats + QStringLiteral("\r\n"));
+}
+
 TEST_F(StatusBar, TipsOfThePanels)
 {
     velk6::MDIForm1& form = shownWindow();

@@ -118,8 +118,11 @@ void WindowHost::setEditButtonBorder(int index)
     if (!f)
         return;
     for (int i = 0; i < int(f->Label4.size()); ++i)
-        if (QLabel* button = f->Label4[std::size_t(i)])
+        if (QLabel* button = f->Label4[std::size_t(i)]) {
+            // The border takes room of its own: the mark inside stays whole.
             button->setFrameStyle(i == index ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+            button->adjustSize();
+        }
 }
 
 void WindowHost::dockBar(int bar, int alignment)

@@ -1,0 +1,186 @@
+// The standard dialogs in Chinese: Qt's own translations loaded as every
+// program loads them, the common input boxes' buttons, the file dialog's
+// filters, and texts with control characters as a box shows them. Run under
+// the offscreen platform and, by a second ctest entry, under X11 (Xvfb).
+#include "common/filefilters.h"
+#include "common/msgbox.h"
+#include "common/qttranslations.h"
+#include "common/showntext.h"
+#include "platform/winui/programfolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "velk6";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        common::loadQtTranslations(*a);
+        return a;
+    }();
+    return *app;
+}
+
+// Runs look(dialog) on the first top-level dialog of type D that shows up
+// while show() runs, then closes it.
+template <class D>
+void whileShown(const std::function<void()>& show, const std::function<void(D&)>& look, bool* seen)
+{
+    *seen = false;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) {
+                timer->stop();
+                *seen = true;
+                look(*d);
+                d->reject();
+                return;
+            }
+    });
+    timer->start();
+    show();
+    timer->stop();
+    timer->deleteLater();
+}
+
+QStringList buttonTexts(QWidget& dialog)
+{
+    QStringList texts;
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            texts << b->text().remove(u'&');
+    texts.sort();
+    return texts;
+}
+
+class Chinese : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        ASSERT_TRUE(dir.isValid());
+        winui::setProgramFolder(dir.path());
+        common::setProfile(common::velk6Profile([] { return std::optional<QString>(QString()); }));
+        common::clearScript();
+    }
+    void TearDown() override { winui::setProgramFolder({}); }
+    QTemporaryDir dir;
+};
+
+TEST_F(Chinese, TranslationsAreInstalled)
+{
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+// Every input box of the common module: the logged one of myMsgBox, the
+// plain one and the secret one.
+TEST_F(Chinese, InputBoxesShowChineseButtons)
+{
+    const QStringList expected {QStringLiteral("取消"), QStringLiteral("确定")};
+    const std::function<void()> boxes[] = {
+        [] { common::myMsgBox(nullptr, QStringLiteral("批次号："), QStringLiteral("输入"), -1); },
+        [] { common::plainInputBox(nullptr, QStringLiteral("名称："), QStringLiteral("改名")); },
+        [] { common::secretInputBox(nullptr, QStringLiteral("口令："), QStringLiteral("口令")); },
+    };
+    for (const auto& show : boxes) {
+        bool seen = false;
+        QStringList texts;
+        whileShown<QInputDialog>(show, [&](QInputDialog& d) { texts = buttonTexts(d); }, &seen);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+// A file dialog with the filters of a Windows dialog shows each description
+// once, as written, opens in the folder given, and speaks Chinese.
+TEST_F(Chinese, FileDialogShowsEachFilterOnceInChinese)
+{
+    const QChar nul(0);
+    const QString filter = QStringLiteral("Excel文档 (*.xlsx)") + nul + QStringLiteral("*.xlsx") + nul
+                           + QStringLiteral("记录文档(*.rcdf)") + nul + QStringLiteral("*.rcdf") + nul
+                           + QStringLiteral("所有文件(*.*)") + nul + QStringLiteral("*.*") + nul + nul;
+    const QStringList filters = common::qtNameFilters(filter);
+    ASSERT_EQ(filters.size(), 3);
+    bool seen = false;
+    QStringList shown, buttons, labels;
+    QString folder;
+    whileShown<QFileDialog>(
+        [&] {
+            QFileDialog::getOpenFileName(nullptr, QStringLiteral("打开"), dir.path(), filters.join(QStringLiteral(";;")),
+                                         nullptr, common::kFilterOptions);
+        },
+        [&](QFileDialog& d) {
+            if (auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    shown << types->itemText(i);
+            buttons = buttonTexts(d);
+            for (QLabel* l : d.findChildren<QLabel*>())
+                if (l->isVisible())
+                    labels << l->text().remove(u'&');
+            folder = d.directory().absolutePath();
+        },
+        &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Excel文档 (*.xlsx)"), QStringLiteral("记录文档(*.rcdf)"),
+                                   QStringLiteral("所有文件(*.*)")}));
+    EXPECT_EQ(buttons, (QStringList {QStringLiteral("取消"), QStringLiteral("打开(O)")}));
+    for (const QString& l : labels)
+        for (const char* english : {"Look in", "File name", "Files of type"})
+            EXPECT_FALSE(l.contains(QLatin1String(english))) << l.toStdString();
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+}
+
+TEST(ShownText, ControlCharactersShowAsNothing)
+{
+    const QString note = QStringLiteral("张三") + QChar(1) + QStringLiteral("2026-3-4");
+    EXPECT_EQ(common::shownText(note), QStringLiteral("张三2026-3-4"));
+    EXPECT_EQ(common::shownText(QStringLiteral("甲\n乙\r\n丙")), QStringLiteral("甲\n乙\r\n丙"));
+    EXPECT_EQ(common::shownLine(QStringLiteral(" 非主线 \n无汇总记录！")), QStringLiteral(" 非主线  无汇总记录！"));
+    EXPECT_EQ(common::shownLine(QStringLiteral("a\r\nb\rc") + QChar(7)), QStringLiteral("a b c"));
+    // In place: the same length, so that a selection in the shown text is one in the text.
+    const QString line = QStringLiteral("{表1}") + QChar(7) + QStringLiteral("{A1}");
+    const QString inPlace = common::shownInPlace(line);
+    EXPECT_EQ(inPlace.size(), line.size());
+    EXPECT_EQ(inPlace.indexOf(QStringLiteral("{A1}")), line.indexOf(QStringLiteral("{A1}")));
+    EXPECT_FALSE(inPlace.contains(QChar(7)));
+}
+
+// The box shows a control character as nothing and never reads its text as markup.
+TEST_F(Chinese, MessageBoxShowsItsTextPlain)
+{
+    const QString text = QStringLiteral("文档被<b>张三</b>") + QChar(1) + QStringLiteral("独占");
+    bool seen = false;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whileShown<QMessageBox>([&] { common::myMsgBox(nullptr, text, QStringLiteral("文档信息"), common::Information); },
+                            [&](QMessageBox& b) {
+                                shown = b.text();
+                                format = b.textFormat();
+                            },
+                            &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("文档被<b>张三</b>独占"))) << shown.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// The windows of a clerk's day at 1024×768 and at 1280×1024: velk6 with a
+// document (grid, entry bar, edit bar, status bar), its open-file dialog and
+// print dialog, and the companions' main windows. Every visible label,
+// button, check box, radio button, group title, column header and status
+// panel must show its whole text, no caption a literal "&", no control
+// character a glyph box, and no standard text Qt's English. Each window is
+// grabbed to VELK_UI_SHOTS/<size>-<name>.png for a person to look at.
+#include "tests/ui/textfit.h"
+#include "tests/velk6/shell/shellfixture.h"
+
+#include "common/msgbox.h"
+#include "common/qttranslations.h"
+#include "docshelf/form4.h"
+#include "docwarden/form1.h"
+#include "equiplist/form1.h"
+#include "planbay/form1.h"
+#include "planbay/program.h"
+#include "platform/text/gbk.h"
+#include "platform/workbook/cellops.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook_ui/previewwindow.h"
+#include "platform/winui/programfolder.h"
+#include "rptcraft/scripteditor/designerwindow.h"
+#include "safekeep/form10.h"
+#include "velk6/app/assemble.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+#include "velk6/documents/docslot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString built(const char* name)
+{
+    return QStringLiteral(VELK_PROGRAM_DIR_BUILD) + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+// Runs look(dialog) on the first modal dialog that shows up while show()
+// runs, then closes it.
+void whileModal(const std::function<void()>& show, const std::function<void(QDialog&)>& look, bool* seen)
+{
+    *seen = false;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        timer.stop();
+        *seen = true;
+        look(*d);
+        d->reject();
+    });
+    timer.start();
+    show();
+    timer.stop();
+}
+
+struct Window;
+
+class Walk : public shelltest::ShellTest, public ::testing::WithParamInterface<std::tuple<QSize, int>> {
+public:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool translated = common::loadQtTranslations(*qApp);
+        ASSERT_TRUE(translated);
+        app.reset();
+        docs = m_dir.filePath(QStringLiteral("docs"));
+        QDir().mkpath(docs);
+        writeProgramFiles();
+        ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
+        ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
+        QFile::copy(QStringLiteral(VELK_SHELL_DATA "/Options0.dat"), programFile(QStringLiteral("Options.dat")));
+        shots = QStringLiteral(VELK_UI_SHOTS);
+        QDir().mkpath(shots);
+    }
+    void TearDown() override
+    {
+        velk6::setSaveFileDialogHook({});
+        ShellTest::TearDown();
+    }
+
+    // velk6 as the program starts it, with a new document saved under docs/.
+    void startVelk6WithDocument()
+    {
+        app = std::make_unique<velk6::Velk6App>();
+        velk6::assembleVelk6(*app);
+        ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+        trigger("File_新建new");
+        const QString doc = docs + QStringLiteral("/一号罐.rcdf");
+        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+        trigger("File_另存为");
+        velk6::setSaveFileDialogHook({});
+        ASSERT_TRUE(QFile::exists(doc));
+        // Every bar shows: the entry bar too.
+        for (const char* bar : {"View_工具栏", "View_编辑栏", "View_记录清单", "View_状态栏"})
+            if (!app->mainWindow().action(QString::fromUtf8(bar))->isChecked())
+                trigger(bar);
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
+        ASSERT_TRUE(a) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+
+    // Shows the window at the size (a main window fills the screen), grabs
+    // it and returns what cannot be read.
+    QString look(QWidget& w, const QString& name, const QSize& screen, bool fill)
+    {
+        if (fill)
+            w.setGeometry(QRect(QPoint(0, 0), screen));
+        w.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        w.grab().save(shots + QLatin1Char('/') + size + QLatin1Char('-') + name + QStringLiteral(".png"));
+        QString found = uitest::report(uitest::unreadableTexts(&w));
+        // Every page of every tab widget.
+        for (QTabWidget* tabs : w.findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                w.grab().save(shots + QLatin1Char('/') + size + QLatin1Char('-') + name + QStringLiteral("-tab%1.png").arg(i));
+                const QString page = uitest::report(uitest::unreadableTexts(tabs->widget(i)));
+                if (!page.isEmpty())
+                    found += (found.isEmpty() ? QString() : QStringLiteral("\n")) + page;
+            }
+            tabs->setCurrentIndex(was);
+        }
+        if (!fill && (w.width() > screen.width() || w.height() > screen.height()))
+            found += QStringLiteral("\nlarger than the screen: %1x%2").arg(w.width()).arg(w.height());
+        return found;
+    }
+
+    QString docs, shots;
+};
+
+struct Window {
+    const char* name;
+    std::function<QString(Walk&, const QSize&)> walk;   // what cannot be read, "" when all can
+};
+
+const QList<Window>& windows()
+{
+    static const QList<Window> table {
+        {"velk6", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             velk6::MDIForm1& form = t.app->mainWindow();
+             QString found = t.look(form, QStringLiteral("velk6"), s, true);
+             found += u'\n' + uitest::report(uitest::cutCells(&form));
+             // The memory list above the edit box, never over it.
+             if (form.Combo1->geometry().intersects(form.Text2->geometry()))
+                 found += QStringLiteral("\nthe memory list covers the edit box");
+             // The edit bar's buttons under the pointer keep their marks whole.
+             for (QLabel* button : form.Label4) {
+                 QTest::mouseMove(button, button->rect().center());
+                 QApplication::processEvents();
+                 found += u'\n' + uitest::report(uitest::unreadableTexts(button));
+             }
+             return found.trimmed();
+         }},
+        {"velk6-tanks", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             t.trigger("qUery_汇总明细(1)");
+             const QString found = t.look(t.app->mainWindow(), QStringLiteral("velk6-tanks"), s, true);
+             return (found + u'\n' + uitest::report(uitest::cutCells(&t.app->mainWindow()))).trimmed();
+         }},
+        {"velk6-open", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
+             QString found;
+             bool seen = false;
+             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打开"))->trigger(); },
+                        [&](QDialog& d) {
+                            found = t.look(d, QStringLiteral("velk6-open"), s, false);
+                            auto* f = qobject_cast<QFileDialog*>(&d);
+                            if (!f)
+                                found += QStringLiteral("\nnot a file dialog");
+                            else if (f->directory().absolutePath() != QDir(t.docs).absolutePath())
+                                found += QStringLiteral("\nopens in ") + f->directory().absolutePath();
+                        },
+                        &seen);
+             return seen ? found : QStringLiteral("no file dialog");
+         }},
+        {"velk6-print", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
+             QString found;
+             bool seen = false;
+             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
+                        [&](QDialog& d) { found = t.look(d, QStringLiteral("velk6-print"), s, false); }, &seen);
+             return seen ? found : QStringLiteral("no print dialog");
+         }},
+        {"velk6-taskeditor", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
+             QString found;
+             bool printSeen = false, editorSeen = false;
+             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
+                        [&](QDialog& print) {
+                            QPushButton* advanced = nullptr;
+                            for (QPushButton* b : print.findChildren<QPushButton*>())
+                                if (b->text() == QStringLiteral("高级(&A)"))
+                                    advanced = b;
+                            if (!advanced)
+                                return;
+                            whileModal([&] { QTest::mouseClick(advanced, Qt::LeftButton); },
+                                       [&](QDialog& editor) {
+                                           found = t.look(editor, QStringLiteral("velk6-taskeditor"), s, false);
+                                       },
+                                       &editorSeen);
+                        },
+                        &printSeen);
+             return editorSeen ? found : QStringLiteral("no task editor");
+         }},
+        {"preview", [](Walk& t, const QSize& s) {
+             workbook_ui::PreviewWindow w;
+             auto book = std::make_unique<workbook::Workbook>();
+             workbook::enterText(*book, book->sheet(0), {0, 0}, QStringLiteral("1234.567"));
+             w.addWorkbook(std::move(book), QStringLiteral("预览"));
+             return t.look(w, QStringLiteral("preview"), s, true);
+         }},
+        {"inputbox", [](Walk& t, const QSize& s) {
+             QString found;
+             bool seen = false;
+             common::clearScript();
+             whileModal([] { common::plainInputBox(nullptr, QStringLiteral("请输入批次号："), QStringLiteral("输入")); },
+                        [&](QDialog& d) { found = t.look(d, QStringLiteral("inputbox"), s, false); }, &seen);
+             return seen ? found : QStringLiteral("no input box");
+         }},
+        {"planbay", [](Walk& t, const QSize& s) {
+             planbay::PlanbayState state;
+             QString digits(189, u'0');
+             digits[41] = u'1';
+             QString block = digits + u',';
+             for (int i = 0; i < 45; ++i)   // a spare scheme named as a clerk names it
+                 block += (i == 1 ? QStringLiteral("备用1方案") : QString()) + u',';
+             auto form = planbay::startOptions(state, block);
+             form->sendReply = [](const QString&) {};
+             return t.look(*form, QStringLiteral("planbay"), s, false);
+         }},
+        {"docshelf", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();   // the list holds its document
+             docshelf::ShelfState state;
+             docshelf::Form4 form(state);
+             form.setReplySender([](const QString&) {});
+             form.setEndHandler([] {});
+             form.show();
+             form.Form_Load();
+             return t.look(form, QStringLiteral("docshelf"), s, false);
+         }},
+        {"equiplist", [](Walk& t, const QSize& s) {
+             const QString line = QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "2\x01" "3\x01");
+             equiplist::Form1 form(t.m_program, *equiplist::parseMaintenanceArgs(line));
+             form.setReplySender([](const QString&) {});
+             form.Form_Load();
+             return t.look(form, QStringLiteral("equiplist"), s, false);
+         }},
+        {"safekeep", [](Walk& t, const QSize& s) {
+             safekeep::Form10 form(safekeep::Mode::Export, t.m_program);
+             form.setNoticeSender([](const QString&) {});
+             form.Form_Activate();
+             return t.look(form, QStringLiteral("safekeep"), s, false);
+         }},
+        {"docwarden", [](Walk& t, const QSize& s) {
+             docwarden::Form1 form;
+             if (!form.Form_Load(*docwarden::parseAdminArgs(QStringLiteral("0"))))
+                 return QStringLiteral("docwarden did not start");
+             return t.look(form, QStringLiteral("docwarden"), s, false);
+         }},
+        {"rptcraft", [](Walk& t, const QSize& s) {
+             rptcraft::DesignerWindow w;
+             w.show();
+             if (!w.start(*rptcraft::parseDesignerArgs(QString(QChar(1)))))
+                 return QStringLiteral("rptcraft did not start");
+             return t.look(w, QStringLiteral("rptcraft"), s, true);
+         }},
+    };
+    return table;
+}
+
+TEST_P(Walk, ShowsEveryTextWholeAndInChinese)
+{
+    const auto& [screen, index] = GetParam();
+    const Window& w = windows()[index];
+    const QString found = w.walk(*this, screen);
+    EXPECT_TRUE(found.isEmpty()) << w.name << " at " << screen.width() << "x" << screen.height() << ":\n"
+                                 << found.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClerksDay, Walk,
+                         ::testing::Combine(::testing::Values(QSize(1024, 768), QSize(1280, 1024)),
+                                            ::testing::Range(0, int(windows().size()))),
+                         [](const ::testing::TestParamInfo<Walk::ParamType>& info) {
+                             const QSize screen = std::get<0>(info.param);
+                             std::string name = windows()[std::get<1>(info.param)].name;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name + "_" + std::to_string(screen.width());
+                         });
+
+} // namespace
+
+namespace {
+
+class LockedCopy : public Walk {};
+
+// Another process holds the working copy locked: the box says so in Chinese
+// and the engine's own words go to the dialog log only.
+TEST_F(LockedCopy, DatabaseErrorShowsChineseAndLogsTheEngineDetail)
+{
+    startVelk6WithDocument();
+    const QString work = app->docTable.slot(app->docTable.currentSlot()).workPath;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(work).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    common::clearScript();
+    common::scriptAnswers({});
+    trigger("Edit_新建记录");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    const QStringList shown = boxes();
+    ASSERT_FALSE(shown.isEmpty());
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    for (const QString& box : shown)
+        EXPECT_FALSE(box.contains(english)) << box.toStdString();
+    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("锁定"))) << shown.join(u'\n').toStdString();
+    QFile log(common::dialogLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = text::fromGbk(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("【错误详情】：database is locked"))) << logged.toStdString();
+}
+
+} // namespace
