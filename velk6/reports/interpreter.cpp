@@ -521,7 +521,9 @@ Flow Interpreter::databaseSource(int r, const TargetRow& row)
         // A query that fails leaves the set closed: the target reads nothing
         // and the record count keeps its last value, as the reports always ran.
         const db::Status opened = rs.open(m_exp[7]);
-        m_queryError = opened ? QString() : opened.error().message();
+        // The note names the statement as the report built it: the error's
+        // own text says what went wrong, not where.
+        m_queryError = opened ? QString() : opened.error().message() + QLatin1Char('\n') + m_exp[7];
     }
     if (!rs.isOpen() && !m_queryError.isEmpty())
         brokenTarget(r, row, Broken::Query, m_queryError);

@@ -626,9 +626,8 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             ASSERT_TRUE(onRecord()) << name.toStdString();
         }
     }
-    // The pop-up's refresh of the entry bar repeats 视图's just before it;
-    // an entry bar without items (a fresh program folder) has nothing new to show.
-    ASSERT_TRUE(app->listing.itemFields.join(QString()).isEmpty());
+    // The pop-up's refresh of the entry bar repeats 视图's just before it,
+    // so it has nothing new to show.
     idle.removeAll(u8("RK_Listing_刷新清单R"));
     EXPECT_EQ(idle, QStringList{});
     closer.stop();
@@ -644,12 +643,13 @@ TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
     app->options.optionFlags[25] = true;   // cells editable in the grid
     clickCell(w, shownKeys(w).indexOf(key) + 1, u8("液位_m"));
     ASSERT_TRUE(w->DataGrid1->allowUpdate());
-    // An entry bar of 2 rows and 3 columns of empty items.
-    common::scriptAnswers({common::ScriptedAnswer{1, u8("2")}});
-    trigger("View_行数设定");
+    // The template's bar holds 2 rows of 7 bound items: a third row adds
+    // empty ones, and the last of them takes a function.
     common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
+    trigger("View_行数设定");
+    common::scriptAnswers({common::ScriptedAnswer{1, u8("7")}});
     trigger("View_列数设定");
-    auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(1)"));
+    auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(21)"));
     ASSERT_TRUE(cell);
     answer({});
     QTest::mouseClick(cell, Qt::LeftButton);
@@ -657,7 +657,7 @@ TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
     form().setPanelText(5, QString());
     QTest::keyClick(cell, Qt::Key_Equal);
     QApplication::processEvents();
-    ASSERT_EQ(app->focus.funcEditItem, 1);
+    ASSERT_EQ(app->focus.funcEditItem, 21);
     EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
     EXPECT_FALSE(w->DataGrid1->allowUpdate());
 }
