@@ -209,7 +209,7 @@ int repairLoop(int kills)
     const QString document = dir.filePath(QStringLiteral("油库.rcdf"));
     if (!db::writeTemplate(program + QStringLiteral("/rcdf.modl")))
         return 2;
-    const int rows = 20000;
+    const int rows = 9999;
     {
         const QString work = dir.filePath(QStringLiteral("make.tmp"));
         if (!db::extractContainer(program + QStringLiteral("/rcdf.modl"), work))
@@ -220,8 +220,9 @@ int repairLoop(int kills)
         db::Transaction t(conn);
         (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')"));
         for (int i = 0; i < rows; ++i)
-            (void)conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T', ?)"),
-                               {QStringLiteral("240101120000001-%1").arg(i, 5, 10, QLatin1Char('0')), QString(120, u'x')});
+            if (!conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T', ?)"),
+                              {QStringLiteral("240101120000001-%1").arg(i, 4, 10, QLatin1Char('0')), QString(1500, u'x')}))
+                return 2;
         (void)t.commit();
         conn.close();
         if (!db::writeContainer(document, db::makeHeader(5, QStringLiteral("头"), "pw12345 "), work))
@@ -248,12 +249,17 @@ int repairLoop(int kills)
         return 2;
     const int full = int(clock.elapsed());
     say(QStringLiteral("repair: one repair of %1 rows takes %2 ms").arg(rows).arg(full));
-    int broken = 0, refused = 0, left = 0;
+    int broken = 0, refused = 0, left = 0, midway = 0, tempsSeen = 0;
     for (int k = 1; k <= kills; ++k) {
         runChild(between(0, full));
-        if (detailRows(document) != rows) {
+        // Killed while it held the document: its lock line is left behind.
+        if (QFileInfo::exists(document + QStringLiteral(".ing")))
+            ++midway;
+        if (!leftovers(program).isEmpty())
+            ++tempsSeen;
+        if (const qint64 found = detailRows(document); found != rows) {
             ++broken;
-            say(QStringLiteral("kill %1: the document is not whole").arg(k));
+            say(QStringLiteral("kill %1: the document is not whole (%2 rows)").arg(k).arg(found));
         }
         if (runChild(-1) != 0) {
             ++refused;
@@ -264,8 +270,10 @@ int repairLoop(int kills)
             say(QStringLiteral("kill %1: left behind: ") + leftovers(program).join(u' '));
         }
     }
-    say(QStringLiteral("repair: %1 kills; documents not whole %2, next repairs that did not run %3, temporaries left %4")
-            .arg(kills).arg(broken).arg(refused).arg(left));
+    say(QStringLiteral("repair: %1 kills, %2 while the repair held the document (its lock line left), %3 leaving "
+                       "temporaries; documents not whole %4, next repairs that did not run %5, temporaries left after "
+                       "the next repair %6")
+            .arg(kills).arg(midway).arg(tempsSeen).arg(broken).arg(refused).arg(left));
     return broken + refused + left == 0 ? 0 : 1;
 }
 
