@@ -8,6 +8,7 @@
 #include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -181,6 +182,40 @@ void BM_RecordsetWalk(benchmark::State& state)
 BENCHMARK(BM_RecordsetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, walk_step_loop, kWalkQuery, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A filter of 6,000 equalities on one column (not indexed) joined by OR (as a filter built
+// from a long selection reads), against the same values written as IN: the
+// goal is at most 2 times the IN form. Both run in one benchmark; "ratio" is
+// the chain's time over the list's.
+void BM_LongOrFilter(benchmark::State& state)
+{
+    db::Connection c;
+    (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+    QStringList terms, values;
+    for (int i = 0; i < 6000; ++i) {
+        const QString value = QString::number((i + 900) / 7.0, 'f', 4);   // a tenth of the rows match
+        terms << QStringLiteral("液位_m = '%1'").arg(value);
+        values << u'\'' + value + u'\'';
+    }
+    const QString chain = QStringLiteral("select 明细号 from 罐明细 where ") + terms.join(QStringLiteral(" or "));
+    const QString list = QStringLiteral("select 明细号 from 罐明细 where 液位_m in (") + values.join(u',') + u')';
+    double chainNs = 0, listNs = 0;
+    qint64 n = 0, m = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        n = stepLoop(c, c.translate(chain).value().toUtf8(), false);
+        chainNs += double(t.nsecsElapsed());
+        t.restart();
+        m = stepLoop(c, c.translate(list).value().toUtf8(), false);
+        listNs += double(t.nsecsElapsed());
+    }
+    if (n != m)
+        state.SkipWithError("the chain and the list found different rows");
+    state.counters["rows"] = double(n);
+    state.counters["ratio"] = listNs > 0 ? chainNs / listNs : 0;
+}
+BENCHMARK(BM_LongOrFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Peak memory while opening the whole table and reading every field of every row.
 void BM_RecordsetPeakMemory(benchmark::State& state)

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
 #include <QMdiArea>
@@ -258,6 +259,71 @@ void BM_SumsOfThreeColumnsInOneQuery(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SumsOfThreeColumnsInOneQuery)->Unit(benchmark::kMillisecond);
+
+// A document of kRows 罐明细 rows whose measured and computed columns hold
+// numbers, made on first use.
+tablewindow::Form12* wideView(benchmark::State& state)
+{
+    static tablewindow::Form12* wide = [] {
+        World& w = world();
+        if (!w.app)
+            return static_cast<tablewindow::Form12*>(nullptr);
+        tablewindow::Form12* d = w.newDocument();
+        QRandomGenerator random(11);
+        shellbench::fillTankRows(w.app->docTable.slot(d->slotNumber()).workPath, kRows,
+                                 [&random](int) { return random.bounded(20000) / 1000.0; },
+                                 QStringLiteral(", 油温_℃, 视密度_g／cm3, 表载体积_m3, VCF, 标准体积_m3, 毛油量_t, 净油量_t"),
+                                 QStringLiteral(", '23.5', '0.8312', '1523.417', '0.9967', '1518.392', '1262.113', '1261.487'"));
+        return d;
+    }();
+    if (!wide) {
+        state.SkipWithError("velk6 did not start");
+        return nullptr;
+    }
+    wide->activate();
+    if (world().app->docTable.slot(wide->slotNumber()).currentTable != -1)
+        wide->openTableView(-1, false, 0, QString(), QString());
+    return wide;
+}
+
+// Whole columns from 液位_m on selected (3 or 8 of them), beside the same
+// figures of the same columns in one SQL aggregate, in one run: "ratio" is
+// the grid's time over the query's. The goal is at most 1.5 whatever the
+// column count.
+void BM_StatisticsOfWholeColumnsAgainstOneQuery(benchmark::State& state)
+{
+    tablewindow::Form12* w = wideView(state);
+    if (!w)
+        return;
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const int first = g->columnIndex(QStringLiteral("液位_m"));
+    const int count = int(state.range(0));
+    QStringList terms;
+    for (int c = first; c < first + count; ++c) {
+        const QString name = u'[' + g->model()->columnNames().value(c) + u']';
+        terms << QStringLiteral("count(%1), sum(val(%1)), max(val(%1)), min(val(%1))").arg(name);
+    }
+    const QString sql = QStringLiteral("select ") + terms.join(QStringLiteral(", ")) + QStringLiteral(" from 罐明细 where 1=1");
+    g->split(0)->selectionModel()->select(
+        QItemSelection(g->model()->index(0, first), g->model()->index(int(g->recordCount()) - 1, first + count - 1)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+    double gridNs = 0, queryNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        emit g->SelChange(nullptr);
+        gridNs += double(t.nsecsElapsed());
+        t.restart();
+        db::Recordset rs;
+        (void)rs.open(w->connection(), sql, {}, db::CursorType::Static, db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(rs.value(1));
+        queryNs += double(t.nsecsElapsed());
+    }
+    state.counters["ratio"] = queryNs > 0 ? gridNs / queryNs : 0;
+    state.counters["cells"] = double(g->recordCount() * count);
+    g->clearSelCols();
+}
+BENCHMARK(BM_StatisticsOfWholeColumnsAgainstOneQuery)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // F11: every record of the current record's batch selected.
 void BM_HighlightSameBatch(benchmark::State& state)

@@ -931,6 +931,9 @@ private:
     // of a chain, so a long chain goes in groups of kGroup terms.
     Out logicalChain(const Expr& e, const Scope& sc)
     {
+        if (e.text == QLatin1String("OR"))
+            if (auto in = orChainAsIn(e, sc))
+                return *in;
         constexpr qsizetype kGroup = 32;
         const QString join = u' ' + e.text + u' ';
         QStringList terms;
@@ -947,6 +950,49 @@ private:
         o.sql = u'(' + terms.join(join) + u')';
         o.ty = Ty::Bool;
         return o;
+    }
+
+    // c = 1 OR c = 2 OR ... on one column with literals is c IN (1, 2, ...):
+    // the same rows and the same Null rules (a Null column gives Null either
+    // way), and SQLite looks each row up once instead of comparing it with
+    // every term. Yes/no columns and dates against a column that is not a
+    // date column compare in their own way, so those chains stay as they are.
+    std::optional<Out> orChainAsIn(const Expr& e, const Scope& sc)
+    {
+        ExprP column;
+        std::vector<ExprP> literals;
+        literals.reserve(e.args.size());
+        bool dateLiteral = false;
+        for (const auto& term : e.args) {
+            if (term->kind != Expr::Binary || term->text != QLatin1String("=") || term->args.size() != 2)
+                return std::nullopt;
+            const ExprP& l = term->args[0];
+            const ExprP& r = term->args[1];
+            const bool lCol = l->kind == Expr::Col;
+            const ExprP& col = lCol ? l : r;
+            const ExprP& lit = lCol ? r : l;
+            if (col->kind != Expr::Col)
+                return std::nullopt;
+            if (lit->kind != Expr::Num && lit->kind != Expr::Str && lit->kind != Expr::Date)
+                return std::nullopt;
+            if (!column)
+                column = col;
+            else if (col->text.compare(column->text, Qt::CaseInsensitive) != 0
+                     || col->qualifier.compare(column->qualifier, Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            dateLiteral = dateLiteral || lit->kind == Expr::Date;
+            literals.push_back(lit);
+        }
+        const Out c = expr(*column, sc);
+        if (!c.column || c.kind == ColumnKind::YesNo || (dateLiteral && c.ty != Ty::Date))
+            return std::nullopt;
+        Expr in;
+        in.kind = Expr::In;
+        in.pos = e.pos;
+        in.args.reserve(literals.size() + 1);
+        in.args.push_back(column);
+        in.args.insert(in.args.end(), literals.begin(), literals.end());
+        return expr(in, sc);
     }
 
     Out binaryExpr(const Expr& e, const Scope& sc)

@@ -141,27 +141,41 @@ Result<Value> Evaluator::run(const Program& program)
 
 Result<Value> Evaluator::eval(const QString& expression)
 {
-    if (m_cacheCapacity <= 0) {
-        if (auto e = guarded([&] { compileInto(expression, *m_scratch); }))
-            return *e;
-        return run(*m_scratch);
+    if (m_cacheCapacity > 0) {
+        const TextKey key {expression, qHash(expression)};
+        auto it = m_cache.constFind(key);
+        if (it != m_cache.constEnd()) {
+            if (!it->program)
+                return it->error;
+            const CompiledProgram keep = it->program;   // the cache may be cleared by a later call
+            return run(*keep);
+        }
+        // A text is kept from its second coming on: most texts are met once
+        // (a formula with one record's values put in), and those are compiled
+        // into the reused program, as with the cache off, at no cost beyond
+        // the look-ups. The table of hashes seen is fixed, so a collision only
+        // lets a text in early.
+        size_t& seen = m_seen[key.hash % m_seen.size()];
+        if (seen == key.hash) {
+            if (m_cache.size() >= m_cacheCapacity)
+                m_cache.clear();
+            Result<CompiledProgram> compiled = compile(expression);
+            CacheEntry entry;
+            if (compiled)
+                entry.program = *compiled;
+            else
+                entry.error = compiled.error();
+            it = m_cache.insert(key, entry);
+            if (!it->program)
+                return it->error;
+            const CompiledProgram keep = it->program;
+            return run(*keep);
+        }
+        seen = key.hash;
     }
-    auto it = m_cache.constFind(expression);
-    if (it == m_cache.constEnd()) {
-        if (m_cache.size() >= m_cacheCapacity)
-            m_cache.clear();
-        Result<CompiledProgram> compiled = compile(expression);
-        CacheEntry entry;
-        if (compiled)
-            entry.program = *compiled;
-        else
-            entry.error = compiled.error();
-        it = m_cache.insert(expression, entry);
-    }
-    if (!it->program)
-        return it->error;
-    const CompiledProgram keep = it->program;   // the cache may be cleared by a later call
-    return run(*keep);
+    if (auto e = guarded([&] { compileInto(expression, *m_scratch); }))
+        return *e;
+    return run(*m_scratch);
 }
 
 Result<QString> Evaluator::evalText(const QString& expression)
@@ -185,6 +199,7 @@ void Evaluator::setCacheCapacity(int entries)
     m_cacheCapacity = entries;
     if (entries <= 0 || m_cache.size() > entries)
         m_cache.clear();
+    m_seen.fill(0);
 }
 
 } // namespace script

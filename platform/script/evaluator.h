@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
     static Result<CompiledProgram> compile(const QString& expression);
     Result<Value> run(const Program& program);
 
-    // eval() keeps the compiled form of the texts it met, keyed by the text,
-    // up to this many (then it starts again); 0 turns the cache off.
+    // eval() keeps the compiled form of the texts it met more than once,
+    // keyed by the text, up to this many (then it starts again); 0 turns the
+    // cache off.
     void setCacheCapacity(int entries);
     int cacheCapacity() const { return m_cacheCapacity; }
 
@@ -55,8 +57,17 @@ private:
         Error error;   // a text that does not compile
     };
 
+    // A text with its hash, worked out once a call.
+    struct TextKey {
+        QString text;
+        size_t hash = 0;
+        bool operator==(const TextKey& other) const { return hash == other.hash && text == other.text; }
+        friend size_t qHash(const TextKey& key, size_t seed) noexcept { return key.hash ^ seed; }
+    };
+
     std::vector<Value> m_stack;   // arguments of the calls being evaluated
-    QHash<QString, CacheEntry> m_cache;
+    QHash<TextKey, CacheEntry> m_cache;
+    std::array<size_t, 1024> m_seen {};   // hashes of texts met once, by hash
     int m_cacheCapacity = 256;
     std::unique_ptr<Program> m_scratch;   // reused when the cache is off
 };

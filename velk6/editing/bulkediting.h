@@ -22,6 +22,10 @@ namespace tablewindow {
 class Form12;
 }
 
+namespace db {
+class Connection;
+}
+
 namespace editing {
 
 class BulkEditing : public velk6::BulkEditServices {
@@ -54,7 +58,7 @@ public:
     // and its summary row, after the administrator test of all four tables,
     // in one transaction. False when refused or failed (the reason told), or
     // when the key is empty.
-    bool deleteBatch(const QString& batchKey);
+    bool deleteBatch(db::Connection& conn, const QString& batchKey);
 
     // ---- marks, clean-up, restore ----------------------------------------------
     void markRecords(int index);      // Edit_标记(index)

@@ -16,53 +16,68 @@
 
 namespace editing {
 
-BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar adminLetter)
+namespace {
+
+// The administrator test of a batch: every detail table is looked at before
+// anything is deleted, so a refusal leaves the batch whole.
+BatchDelete testBatch(db::Connection& conn, const QString& pattern, QChar adminLetter)
 {
     BatchDelete out;
-    auto failed = [&out](const db::Error& e) {
-        out.outcome = BatchDelete::Failed;
-        out.description = e.description;
+    if (adminLetter == u'A')
         return out;
-    };
-    const QString pattern = batchKey + u'%';
-    const QStringList details = batchTables().mid(1);
-    // Every table is tested before anything is deleted, so a refusal leaves
-    // the batch whole.
-    if (adminLetter != u'A') {
-        for (const QString& table : details) {
-            db::Recordset rs(conn);
-            if (auto st = rs.open(QStringLiteral("select 明细号 from ") + table + QStringLiteral(" where 明细号 like ?"),
-                                  {pattern}, db::CursorType::Static, db::LockType::ReadOnly);
-                !st)
-                return failed(st.error());
-            for (; !rs.eof(); (void)rs.moveNext()) {
-                const QString key = rs.text(0);
-                const QChar c = key.size() >= 17 ? key[16] : QChar();
-                if (c != adminLetter && !c.isDigit())
-                    ++out.others;
-            }
-            if (out.others > 0) {
-                out.outcome = BatchDelete::Refused;
-                out.table = table;
-                return out;
-            }
+    for (const QString& table : batchTables().mid(1)) {
+        db::Recordset rs(conn);
+        if (auto st = rs.open(QStringLiteral("select 明细号 from ") + table + QStringLiteral(" where 明细号 like ?"),
+                              {pattern}, db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+        for (; !rs.eof(); (void)rs.moveNext()) {
+            const QString key = rs.text(0);
+            const QChar c = key.size() >= 17 ? key[16] : QChar();
+            if (c != adminLetter && !c.isDigit())
+                ++out.others;
+        }
+        if (out.others > 0) {
+            out.outcome = BatchDelete::Refused;
+            out.table = table;
+            return out;
         }
     }
-    db::Transaction tx(conn);
-    if (!tx.status())
-        return failed(tx.status().error());
-    for (const QString& table : details)
-        if (auto n = conn.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where 明细号 like ?"), {pattern});
-            !n)
-            return failed(n.error());
-    if (auto n = conn.execute(QStringLiteral("delete from 汇总 where 汇总号 = ?"), {batchKey}); !n)
-        return failed(n.error());
-    if (auto st = tx.commit(); !st)
-        return failed(st.error());
     return out;
 }
 
-bool BulkEditing::deleteBatch(const QString& batchKey)
+// The batch's details and its summary row, inside the caller's transaction.
+BatchDelete deleteTestedBatch(db::Connection& conn, const QString& batchKey, QChar adminLetter)
+{
+    const QString pattern = batchKey + u'%';
+    BatchDelete out = testBatch(conn, pattern, adminLetter);
+    if (out.outcome != BatchDelete::Deleted)
+        return out;
+    for (const QString& table : batchTables().mid(1))
+        if (auto n = conn.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where 明细号 like ?"), {pattern});
+            !n)
+            return BatchDelete {BatchDelete::Failed, {}, 0, n.error().description};
+    if (auto n = conn.execute(QStringLiteral("delete from 汇总 where 汇总号 = ?"), {batchKey}); !n)
+        return BatchDelete {BatchDelete::Failed, {}, 0, n.error().description};
+    return out;
+}
+
+} // namespace
+
+BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar adminLetter)
+{
+    db::Transaction tx(conn);
+    if (!tx.status())
+        return BatchDelete {BatchDelete::Failed, {}, 0, tx.status().error().description};
+    BatchDelete out = deleteTestedBatch(conn, batchKey, adminLetter);
+    if (out.outcome != BatchDelete::Deleted)
+        return out;
+    if (auto st = tx.commit(); !st)
+        return BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+    return out;
+}
+
+bool BulkEditing::deleteBatch(db::Connection& conn, const QString& batchKey)
 {
     tablewindow::Form12* w = window();
     const documents::DocSlot& s = m_app.docTable.current();
@@ -70,12 +85,7 @@ bool BulkEditing::deleteBatch(const QString& batchKey)
     if (!w || s.currentTable != 0 || batchKey.trimmed().isEmpty())
         return false;
     const QString title = QStringLiteral("删除记录");
-    db::Connection conn;
-    BatchDelete d;
-    if (auto st = conn.open(s.workPath); !st)
-        d = BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
-    else
-        d = deleteBatchRows(conn, batchKey, s.adminLetter);
+    const BatchDelete d = deleteTestedBatch(conn, batchKey, s.adminLetter);
     if (d.outcome == BatchDelete::Refused)
         common::myMsgBox(w,
                          QStringLiteral("无权删除其他管理员的") + d.table + QStringLiteral("记录(共") + QString::number(d.others)
@@ -154,9 +164,25 @@ void BulkEditing::deleteRecords()
                     keys << w->currentKey().value_or(QString());
                 }
             }
+            // One transaction for the whole selection: a record at a time
+            // each committed on its own cost a flush per record. Esc keeps
+            // what was deleted before it; a refused batch undoes the whole.
+            db::Transaction tx(conn);
+            if (!tx.status()) {
+                common::myMsgBox(w, tx.status().error().description, title, 16, QStringLiteral("知道了"));
+                return false;
+            }
+            auto commit = [&] {
+                if (auto st = tx.commit(); !st) {
+                    common::myMsgBox(w, st.error().description, title, 16, QStringLiteral("知道了"));
+                    return false;
+                }
+                return true;
+            };
             for (int i = 0; i <= n; ++i) {
                 if (escapeHeld()) {
-                    common::myMsgBox(w, QStringLiteral("删除被中断"), title, 64);
+                    if (commit())
+                        common::myMsgBox(w, QStringLiteral("删除被中断"), title, 64);
                     return false;
                 }
                 frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
@@ -166,13 +192,13 @@ void BulkEditing::deleteRecords()
                                                    {keys[i]});
                     if (!done || *done == 0)
                         ++notDeleted;
-                } else if (!deleteBatch(keys[i])) {
+                } else if (!deleteBatch(conn, keys[i])) {
                     common::myMsgBox(w, QStringLiteral("批次") + keys[i] + QStringLiteral("的明细记录未能删除。删除失败！"),
                                      QStringLiteral("删除汇总记录"), 16, QStringLiteral("知道了"));
                     return false;
                 }
             }
-            return true;
+            return commit();
         }();
         if (complete) {
             if (notDeleted == 0)

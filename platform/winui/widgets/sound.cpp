@@ -2,10 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 namespace winui::sound {
 namespace {
@@ -18,6 +15,19 @@ SoundState& state()
     static SoundState s;
     return s;
 }
+
+// The player lives in velksound.so beside the executable, loaded on the
+// first sound: the multimedia and audio libraries cost a program's start
+// dozens of libraries to map and bind. Without the module it is silent.
+using PlayWave = bool (*)(const char16_t*, int);
+PlayWave player()
+{
+    static const PlayWave play = [] {
+        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/velksound.so"));
+        return module.load() ? reinterpret_cast<PlayWave>(module.resolve("velkPlayWave")) : PlayWave(nullptr);
+    }();
+    return play;
+}
 } // namespace
 
 bool playWave(const QString& path)
@@ -28,16 +38,10 @@ bool playWave(const QString& path)
         state().played << path;
         return true;
     }
-    if (!QCoreApplication::instance() || QMediaDevices::audioOutputs().isEmpty())
+    if (!QCoreApplication::instance())
         return false;
-    auto* effect = new QSoundEffect(QCoreApplication::instance());
-    effect->setSource(QUrl::fromLocalFile(path));
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying())
-            effect->deleteLater();
-    });
-    effect->play();
-    return true;
+    const PlayWave play = player();
+    return play && play(reinterpret_cast<const char16_t*>(path.utf16()), int(path.size()));
 }
 
 void setRecording(bool on)

@@ -494,3 +494,43 @@ TEST(JetSqlCriterion, FindCriteria)
 }
 
 } // namespace
+
+// An OR chain of equalities on one column with literals is looked up as an IN
+// list; it keeps the rows and Null rules of the chain, and every other chain
+// stays a chain.
+TEST_F(JetSql, EqualityChainsOnOneColumnRunAsInLists)
+{
+    struct Chain {
+        const char* where;
+        const char* expected;
+        bool asIn;
+    };
+    const Chain cases[] = {
+        {"罐号 = 'T1' or 罐号 = 'T2'", "B1-0001;B1-0002;B2-0001", true},           // texts without regard to case
+        {"'t3' = 罐号 or 罐号 = 'x'", "B1-0003", true},                              // literal on the left
+        {"液位_m = '1.50' or 液位_m = '10'", "B1-0001;B2-0001", true},               // the Null 液位_m matches nothing
+        {"时间 = #2007-1-2 3:04:05# or 时间 = '2007-1-10'", "B1-0001;B1-0002", true},
+        {"not (液位_m = '0.85' or 液位_m = 'x')", "B1-0001;B2-0001", true},         // Null stays Null under NOT
+        {"罐号 = 'T1' or 品名 = '原油'", "B1-0001;B1-0003;B2-0001", false},          // two columns
+        {"罐号 = 'T1' or 罐号 like 'T3'", "B1-0001;B1-0003;B2-0001", false},
+        {"罐号 = 'T1' or 罐号 = 品名", "B1-0001;B2-0001", false},
+        {"罐号 = #2007-1-1# or 罐号 = 'T1'", "Err", false},                          // a date against a text column
+    };
+    for (const Chain& c : cases) {
+        const QString sql = QStringLiteral("select 明细号 from 罐明细 where %1 order by 明细号").arg(QString::fromUtf8(c.where));
+        const QString got = rows(d.conn, sql);
+        if (QByteArray(c.expected) == "Err") {
+            EXPECT_FALSE(d.conn.execute(sql).ok()) << c.where;
+            continue;
+        }
+        EXPECT_EQ(got.toStdString(), std::string(c.expected)) << c.where;
+        auto tr = d.conn.translate(sql);
+        ASSERT_TRUE(tr.ok()) << c.where;
+        EXPECT_EQ(tr.value().contains(QLatin1String(" IN (")), c.asIn) << c.where << " -> " << tr.value().toStdString();
+    }
+    // Yes/no columns compare as truth values, so their chains stay chains.
+    check({{"select tkname from tk where BaoWen = True or BaoWen = 5", "T1"}});
+    // A text column against a number is still Jet's type mismatch.
+    EXPECT_EQ(d.conn.execute(QStringLiteral("select 明细号 from 罐明细 where 液位_m = '1' or 液位_m = 10")).number(),
+              db::err::TypeMismatchCriteria);
+}

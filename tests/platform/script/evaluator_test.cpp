@@ -453,8 +453,11 @@ TEST_F(EvaluatorTest, CacheKeepsCompiledTextsButEvaluatesAfresh)
     text::clock::setFixed(QDateTime(QDate(2009, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(outcome(ev, now), QStringLiteral("Date:2009-1-2 3:04:05"));
     EXPECT_EQ(outcome(ev, QStringLiteral("#1-5#")), QStringLiteral("Date:2009-1-5"));
-    // More texts than the cache holds, and a text that does not compile, twice each.
-    for (int round = 0; round < 2; ++round) {
+    text::clock::setFixed(QDateTime(QDate(2010, 6, 7), QTime(8, 9, 10)));
+    EXPECT_EQ(outcome(ev, now), QStringLiteral("Date:2010-6-7 8:09:10"));
+    // More texts than the cache holds, and a text that does not compile, three
+    // times each: met once, kept at the second coming, run from the cache.
+    for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(outcome(ev, QStringLiteral("1+1")), QStringLiteral("Integer:2"));
         EXPECT_EQ(outcome(ev, QStringLiteral("\"a\" & 1")), QStringLiteral("String:a1"));
         EXPECT_EQ(outcome(ev, QStringLiteral("1 +")), QStringLiteral("Err1002:语法错误"));

@@ -163,3 +163,28 @@ TEST_F(DeleteTest, CancelChangesNothingAndEarlyFormatsAreRefused)
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|不能删除旧版本（velk4）的内容"));
     Q_UNUSED(w);
 }
+
+TEST_F(DeleteTest, ARefusedBatchLeavesEverySelectedBatchInPlace)
+{
+    Form12* w = batchSignedBy({"B001"}, {"B002"});
+    addBatch(1, QStringLiteral("300502120000001"), QStringLiteral("2030-5-2 12:00:00"), QStringLiteral("乙"));
+    slot(1).adminLetter = u'B';
+    w->requeryTable();
+    const QStringList shown = shownKeys(w);
+    const int first = int(shown.indexOf(QStringLiteral("300501120000001"))) + 1;
+    const int second = int(shown.indexOf(QStringLiteral("300502120000001"))) + 1;
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    // The first batch may go, the second holds a row signed Z: the whole
+    // selection stays.
+    selectRows(w, QStringLiteral("%1,%2").arg(std::min(first, second)).arg(std::max(first, second)));
+    const int before = detailCount();
+    common::scriptAnswers({button(1)});
+    bulk().deleteRecords();
+    EXPECT_TRUE(boxes().contains(QStringLiteral("删除记录|无权删除其他管理员的罐明细记录(共1条)！")));
+    EXPECT_EQ(lastBox(), QStringLiteral("删除汇总记录|批次300502120000001的明细记录未能删除。删除失败！"));
+    EXPECT_EQ(detailCount(), before);
+    EXPECT_TRUE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300501120000001")));
+    EXPECT_TRUE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300502120000001")));
+    EXPECT_TRUE(app->mainWindow().isEnabled());
+}
