@@ -208,10 +208,8 @@ void AppFunctionHost::takeBatchOfCurrentRecord()
         m_app.docTable.slot(slot()).mainBatch = key->left(15);
 }
 
-// The status-bar summary and the grids' in-place editing belong to the table
-// window, which follows the edit mode through funcEditItem.
-void AppFunctionHost::showBatchSummary() {}
-void AppFunctionHost::setGridsEditable(bool) {}
+void AppFunctionHost::showBatchSummary() { m_app.services.grid->showBatchSummary(slot()); }
+void AppFunctionHost::setGridsEditable(bool editable) { m_app.services.grid->setGridsEditable(editable); }
 
 void AppFunctionHost::processEvents() { QCoreApplication::processEvents(); }
 
@@ -225,10 +223,7 @@ AppCalculation::AppCalculation(velk6::Velk6App& app, CalcSeams seams)
 void AppCalculation::connectMenu()
 {
     velk6::MDIForm1& form = m_app.mainWindow();
-    auto on = [&form](const QString& name, std::function<void()> run) {
-        if (QAction* a = form.action(name))
-            QObject::connect(a, &QAction::triggered, a, std::move(run));
-    };
+    auto on = [&form](const QString& name, std::function<void()> run) { form.setCommand(name, std::move(run)); };
     on(QStringLiteral("Run_自动计算"), [this] { m_commands.autoCalc(); });
     for (int i = 0; i <= 4; ++i)
         on(QStringLiteral("Run_分类汇总_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(i, -1); });

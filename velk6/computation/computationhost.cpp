@@ -50,6 +50,25 @@ void ComputationHost::tankVolume(int index, const QString& name, const QString& 
     }
 }
 
+QStringList ComputationHost::unfilledHooks() const
+{
+    QStringList out;
+    auto check = [&out](bool filled, const char* name) {
+        if (!filled)
+            out << QStringLiteral("ComputationHost::seams.") + QString::fromLatin1(name);
+    };
+    check(bool(seams.myFunRefresh), "myFunRefresh");
+    check(bool(seams.cellText), "cellText");
+    check(bool(seams.fieldSlot), "fieldSlot");
+    check(bool(seams.leaveEntryCell), "leaveEntryCell");
+    check(bool(seams.setEntryWriteSuspended), "setEntryWriteSuspended");
+    check(bool(seams.vesselCellChanged), "vesselCellChanged");
+    return out;
+}
+
+// The table window refreshes the batch status of its current record (status panel 5).
+void ComputationHost::showBatchSummary() { m_app.services.grid->showBatchSummary(m_slotIndex); }
+
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
 void ComputationHost::summaryCalc(int classIndex, int totalMode) { m_calculation->commands().summaryCalc(classIndex, totalMode); }
 QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }

@@ -9,9 +9,9 @@
 // The commands of the 计算 menu, the summary calculation and the scheme
 // information text are the calculation's (AppCalculation), which computes
 // through computeRecord here. The entry bar's cells, the custom functions
-// (myFunRefresh) and the batch status refresh are reached through the seams
-// below, which answer "nothing there" until they are filled: no custom
-// function (0), no entry-bar item (position 0, an empty cell). Once the entry
+// (myFunRefresh) are reached through the seams below, which the entry bar and
+// the entry cells fill when they are installed (unfilledHooks names the ones
+// still empty; the start reports them). Once the entry
 // bar hands its items (useEntryBarItems), the function routes take their
 // values from the custom functions shown there.
 #include "velk6/computation/recordhost.h"
@@ -74,8 +74,9 @@ public:
         std::function<void()> leaveEntryCell;               // Text1(0) LostFocus
         std::function<void(bool)> setEntryWriteSuspended;
         std::function<void()> vesselCellChanged;            // Text1 Change of the vessel item
-        std::function<void()> showBatchSummary;
     } seams;
+    // The seams above that nobody filled.
+    QStringList unfilledHooks() const override;
 
 private:
     // RecordHost
@@ -99,7 +100,7 @@ private:
     void setEditBoxText(const QString& text) override;
     void vesselCellChanged() override { if (seams.vesselCellChanged) seams.vesselCellChanged(); }
     void runSummary(int kind, int totalMode) override { summaryCalc(kind, totalMode); }
-    void showBatchSummary() override { if (seams.showBatchSummary) seams.showBatchSummary(); }
+    void showBatchSummary() override;
     // RuleHost
     void messageListAdd(const QString& tag, const QString& text) override;
     QString msgBox(BoxOwner owner, const QString& text, const QString& title, int style, const QString& caption1,

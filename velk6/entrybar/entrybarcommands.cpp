@@ -98,8 +98,7 @@ void EntryBar::connectMenu()
         if (QMenu* m = form.menu(u8(name)))
             QObject::connect(m, &QMenu::aboutToShow, m, [this] { addListLoad(); });
     for (const char* name : {"View_添加子项(0)", "RK_Listing_添加子项r(0)"})
-        if (QAction* a = form.action(u8(name)))
-            QObject::connect(a, &QAction::triggered, a, [this] { addListingItem(0, m_app.focus.currentItem, 0); });
+        form.setCommand(u8(name), [this] { addListingItem(0, m_app.focus.currentItem, 0); });
 }
 
 // ---- the field menus of 设立 ---------------------------------------------------------------------
@@ -130,8 +129,7 @@ void EntryBar::addListLoad()
                         continue;
                     QAction* a = menus[m]->addAction(QStringLiteral("%1:").arg(i, 2, 10, QLatin1Char('0')) + cols[i]);
                     a->setObjectName(names[m].arg(i));
-                    QObject::connect(a, &QAction::triggered, a,
-                                     [this, i] { addListingItem(i, m_app.focus.currentItem, 0); });
+                    form.setCommand(a, [this, i] { addListingItem(i, m_app.focus.currentItem, 0); });
                 }
             }
         }

@@ -199,7 +199,7 @@ void connectCommonDocumentItems(Velk6App& app, const QList<QAction*>& items)
         const int k = itemIndex(item);
         if (k < 1)
             continue;
-        QObject::connect(item, &QAction::triggered, item, [&app, k] { app.mainWindow().File_常用记录文件_Click(k); });
+        app.mainWindow().setCommand(item, [&app, k] { app.mainWindow().File_常用记录文件_Click(k); });
     }
 }
 
@@ -209,7 +209,7 @@ void connectSchemeItems(Velk6App& app, const QList<QAction*>& items)
         const int k = itemIndex(item);
         if (k < 0)
             continue;
-        QObject::connect(item, &QAction::triggered, item, [&app, k] { app.services.computation->detailCalc(k); });
+        app.mainWindow().setCommand(item, [&app, k] { app.services.computation->detailCalc(k); });
     }
 }
 

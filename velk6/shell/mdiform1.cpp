@@ -117,7 +117,7 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     connectToolsMenus();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         QAction* a = it.value();
-        if (!a->menu() && !a->isSeparator() && !a->property("velkCommand").toBool())
+        if (!a->menu() && !a->isSeparator() && !hasCommand(a))
             a->setEnabled(false);
     }
 }
@@ -126,13 +126,78 @@ MDIForm1::~MDIForm1() = default;
 
 void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
 {
-    QAction* a = action(name);
+    if (QAction* a = action(name))
+        setCommand(a, std::move(handler));
+    else
+        qCritical("velk6: no menu item %s to bind a command to", qUtf8Printable(name));
+}
+
+void MDIForm1::setCommand(QAction* a, std::function<void()> handler)
+{
     if (!a)
         return;
     disconnect(a, &QAction::triggered, this, nullptr);
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    // A command can change any input of the command state (a pending edit
+    // written by a summary, a filter, a table switch): the states follow it.
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] {
+        handler();
+        refreshCommands();
+    });
     a->setProperty("velkCommand", true);
     a->setEnabled(true);
+}
+
+bool MDIForm1::hasCommand(const QAction* a)
+{
+    return a && a->property("velkCommand").toBool();
+}
+
+const QStringList& MDIForm1::commandlessItems()
+{
+    // 生成记录文本 has no action and 建立数据库 no command; the two hidden
+    // column-width items of the 视图 menu have none either.
+    static const QStringList items = {QStringLiteral("qUery_短信"), QStringLiteral("Tool_建立数据库"),
+                                      QStringLiteral("View_最大列宽"), QStringLiteral("View_自动列宽")};
+    return items;
+}
+
+namespace {
+void collectItems(const QMenu* menu, QList<QAction*>& out)
+{
+    for (QAction* a : menu->actions()) {
+        out << a;
+        if (const QMenu* sub = a->menu())
+            collectItems(sub, out);
+    }
+}
+} // namespace
+
+QList<QAction*> MDIForm1::commandItems() const
+{
+    QList<QAction*> out;
+    QList<QMenu*> tops = m_barMenus;
+    for (const char* popup : {"RK_Cell_单元格编辑", "RK_Format_格式", "RK_Listing_清单设置", "RK_分组右键"})
+        if (QMenu* m = menu(QString::fromUtf8(popup)))
+            tops << m;
+    for (QMenu* m : std::as_const(tops)) {
+        out << m->menuAction();
+        collectItems(m, out);
+    }
+    for (int i = 2; i <= 17; ++i)
+        if (QAction* b = toolbarButton(i); b && !b->isSeparator())
+            out << b;
+    return out;
+}
+
+QStringList MDIForm1::unboundCommands() const
+{
+    QStringList out;
+    for (const QAction* a : commandItems()) {
+        if (a->menu() || a->isSeparator() || hasCommand(a) || commandlessItems().contains(a->objectName()))
+            continue;
+        out << (a->objectName().isEmpty() ? a->text() : a->objectName());
+    }
+    return out;
 }
 
 QAction* MDIForm1::action(const QString& name) const

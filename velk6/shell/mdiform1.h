@@ -138,9 +138,25 @@ public:
     // Section "main" of the settings store; the failure's text, or empty.
     QString storeWindowPlacement();
 
-    // The handler of a menu item (connected to its triggered signal). Items
-    // whose commands are not built keep none and stay disabled.
+    // The one way a menu item, context-menu item or toolbar button gets its
+    // command: the handler runs on the item's triggered signal, the command
+    // state is refreshed after it, and the item is marked as having a
+    // command, which the command state needs before it enables it. Items added at run time (common documents, scheme files,
+    // entry-bar fields, window list) are bound by their action.
     void setCommand(const QString& name, std::function<void()> handler);
+    void setCommand(QAction* action, std::function<void()> handler);
+    // Whether the item or button has a command bound through setCommand.
+    static bool hasCommand(const QAction* action);
+    // The items of the menu bar, the context menus and the toolbar buttons
+    // that have no command, by control name; the items that have none by
+    // design (commandlessItems) are not named. Empty once every subsystem
+    // has bound its commands.
+    QStringList unboundCommands() const;
+    // Items that have no command of their own and stay disabled.
+    static const QStringList& commandlessItems();
+    // Every item of the menu bar and the context menus (submenus and
+    // separators included, depth first) and the toolbar buttons 2 to 17.
+    QList<QAction*> commandItems() const;
     // Whether the toolbar button's command stands (a button whose command
     // does nothing stays disabled).
     bool buttonCommandStands(int index) const;

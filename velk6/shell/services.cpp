@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <typeinfo>
+
 namespace velk6 {
 
 const char* seamName(SeamCommand command)
@@ -26,6 +28,31 @@ const char* seamName(SeamCommand command)
 void seamMissing(SeamCommand command)
 {
     qCritical("velk6: %s was called but is not there yet; its controls should be disabled", seamName(command));
+}
+
+void hookMissing(const char* hook)
+{
+    qCritical("velk6: %s was called but nobody filled it", hook);
+}
+
+QStringList Services::missingHooks() const
+{
+    QStringList out;
+    auto check = [&out](const auto* service, const std::type_info& base, const char* name) {
+        if (!service || typeid(*service) == base)
+            out << QString::fromLatin1(name);
+    };
+    check(documents.get(), typeid(DocumentServices), "DocumentServices");
+    check(grid.get(), typeid(GridServices), "GridServices");
+    check(computation.get(), typeid(ComputationServices), "ComputationServices");
+    check(entryBar.get(), typeid(EntryBarServices), "EntryBarServices");
+    check(dialogs.get(), typeid(DialogServices), "DialogServices");
+    check(editing.get(), typeid(EditingServices), "EditingServices");
+    check(reports.get(), typeid(ReportServices), "ReportServices");
+    check(bulkEdit.get(), typeid(BulkEditServices), "BulkEditServices");
+    if (computation)
+        out << computation->unfilledHooks();
+    return out;
 }
 
 bool Services::has(SeamCommand command) const

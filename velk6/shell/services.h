@@ -4,7 +4,9 @@
 // implementation into the application object's Services when it is built;
 // until then the defaults below stand in: nothing is there to call, and a
 // dialog that does not exist yet answers nullopt. The record documents and
-// the password windows are always there (documentadapters.h).
+// the password windows are always there (documentadapters.h). The running
+// program needs every subsystem: missingHooks() names each one that is not
+// there, and the start reports it.
 //
 // A command a user can reach (a menu item, a toolbar button) goes through a
 // seam that says whether it stands (has()); until it does, its controls stay
@@ -58,6 +60,8 @@ enum class SeamCommand {
 // should have been disabled reached a seam nobody fills.
 void seamMissing(SeamCommand command);
 const char* seamName(SeamCommand command);
+// The same for a hook that velk6 needs and nobody filled.
+void hookMissing(const char* hook);
 
 // A condition on the rows of a record table and the values of its "?" markers.
 struct RowFilter {
@@ -174,6 +178,14 @@ public:
     // requeryTable of the current window: the shown table's query again,
     // keeping record, column and layout; the number of the error met (0 none).
     virtual int requeryTable() { return 0; }
+    // showBatchSummary of the slot's window: status panel 5 (and the slot's
+    // batchSummaryText) for the batch of its current record.
+    virtual void showBatchSummary(int slot) { Q_UNUSED(slot); hookMissing("GridServices::showBatchSummary"); }
+    // The grids of the activated windows stop (false) or go back to (true)
+    // accepting in-place edits.
+    virtual void setGridsEditable(bool editable) { Q_UNUSED(editable); hookMissing("GridServices::setGridsEditable"); }
+    // Binds the table window's menu items once the main window exists.
+    virtual void connectMenu() {}
 
     // ---- commands of the record table window ------------------------------
     virtual bool has(SeamCommand) const { return false; }
@@ -215,6 +227,9 @@ public:
     virtual QString tankFilingText() const { return {}; }
     // Connects the 计算 menu's items once the main window exists.
     virtual void connectMenu() {}
+    // The hooks of the computation that the other subsystems fill and that
+    // are still empty, by name.
+    virtual QStringList unfilledHooks() const { return {}; }
 };
 
 // Record editing.
@@ -347,6 +362,10 @@ struct Services {
 
     // Whether the command stands in the subsystem that owns it.
     bool has(SeamCommand command) const;
+    // The hooks velk6 needs that are not filled: a subsystem whose services
+    // are still the empty defaults above (named by its interface), and the
+    // empty hooks a subsystem reports itself. Empty when velk6 is whole.
+    QStringList missingHooks() const;
 };
 
 } // namespace velk6

@@ -255,10 +255,15 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
 
     // 9. The main window.
     MDIForm1& form = mainWindow();
+    services.grid->connectMenu();
     services.computation->connectMenu();
     services.editing->connectMenu();
     services.bulkEdit->connectMenu();
     services.entryBar->connectMenu();
+    // A hook nobody filled or an item without its command is a fault of the
+    // build, named here so that it cannot go unseen.
+    for (const QString& fault : assemblyFaults())
+        qCritical("velk6: %s", qUtf8Printable(fault));
     form.MDIForm_Load();
     form.show();
     m_server->release();

@@ -45,7 +45,10 @@ void MDIForm1::connectToolbar()
         QAction* button = toolbarButton(i);
         if (!button || button->isSeparator())
             continue;
-        connect(button, &QAction::triggered, this, [this, button] { Toolbar1_ButtonClick(button); });
+        const bool enabled = button->isEnabled();
+        setCommand(button, [this, button] { Toolbar1_ButtonClick(button); });
+        // The message button stays off until the warning raises it.
+        button->setEnabled(enabled);
     }
     // The print button drops down the print tasks.
     m_printTasks = new QMenu(this);

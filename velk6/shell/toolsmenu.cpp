@@ -241,8 +241,7 @@ void MDIForm1::fillWindowList()
         item->setObjectName(QStringLiteral("Window_文档(%1)").arg(k));
         item->setCheckable(true);
         item->setChecked(sub == mdiArea->activeSubWindow());
-        item->setProperty("velkCommand", true);
-        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+        setCommand(item, [this, sub = QPointer<QMdiSubWindow>(sub)] {
             if (sub)
                 mdiArea->setActiveSubWindow(sub);
         });

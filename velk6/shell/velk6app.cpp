@@ -127,6 +127,16 @@ MDIForm1& Velk6App::mainWindow()
     return *m_mainWindow;
 }
 
+QStringList Velk6App::assemblyFaults()
+{
+    QStringList out;
+    for (const QString& hook : services.missingHooks())
+        out << QStringLiteral("hook not filled: ") + hook;
+    for (const QString& item : mainWindow().unboundCommands())
+        out << QStringLiteral("no command: ") + item;
+    return out;
+}
+
 bool Velk6App::receive(const ipc::ReceivedCommand& command)
 {
     if (!m_mainWindow || !m_mainWindow->loaded())

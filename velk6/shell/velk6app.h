@@ -81,6 +81,12 @@ public:
     // Main, then the event loop while the window is up. The process's exit code.
     int run(const QStringList& arguments);
 
+    // What the start found missing in the program's assembly: the hooks
+    // nobody filled ("hook not filled: GridServices") and the menu items and
+    // toolbar buttons that have no command ("no command: Run_自动计算").
+    // Empty when velk6 is whole.
+    QStringList assemblyFaults();
+
     // A command that came in on the channel (checked for its sender).
     bool receive(const ipc::ReceivedCommand& command);
 

@@ -204,6 +204,25 @@ int GridWindows::requeryTable()
     return w ? w->requeryTable() : 0;
 }
 
+void GridWindows::showBatchSummary(int slot)
+{
+    if (Form12* w = window(slot))
+        w->showBatchSummary();
+}
+
+// Off: no grid of an activated window takes an in-place edit. On: each grid
+// takes them again from its next row or column change, which decides by the
+// record's administrator letter.
+void GridWindows::setGridsEditable(bool editable)
+{
+    if (editable)
+        return;
+    for (int k = 1; k <= m_app.docTable.slotCount(); ++k)
+        if (m_app.docTable.stateFlag(documents::documentFlag(k)))
+            if (Form12* w = window(k))
+                w->DataGrid1->setAllowUpdate(false);
+}
+
 void GridWindows::viewG2m(int slot)
 {
     if (Form12* w = window(slot))

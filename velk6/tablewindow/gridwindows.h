@@ -48,6 +48,9 @@ public:
     bool commitRecord(int slot) override;
     db::Recordset* recordSet(int slot) const override;
     int requeryTable() override;
+    void showBatchSummary(int slot) override;
+    void setGridsEditable(bool editable) override;
+    void connectMenu() override { connectMenus(); }
     void viewG2m(int slot) override;
     void setCurrentColumn(int slot, int column) override;
     void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column, int row,

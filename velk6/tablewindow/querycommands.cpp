@@ -79,6 +79,8 @@ void TableCommands::connectMenus(velk6::MDIForm1& form)
     }
     on(QStringLiteral("qUery_筛选条件"), [this] { autoFilter(); });
     on(QStringLiteral("RK_Format_筛选条件r"), [this] { autoFilter(); });
+    on(QStringLiteral("qUery_取消筛选"), [this] { cancelFilter(); });
+    on(QStringLiteral("RK_Format_取消筛选r"), [this] { cancelFilter(); });
     on(QStringLiteral("qUery_高级筛选"), [this] { advancedFilter(); });
     on(QStringLiteral("RK_Format_高级筛选r"), [this] { advancedFilter(); });
     on(QStringLiteral("qUery_记录排序"), [this] { sortCommand(); });

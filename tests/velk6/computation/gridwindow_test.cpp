@@ -25,10 +25,7 @@ protected:
         GridTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* name : {"d0.dll", "d1.dll", "d2.dll", "d3.dll", "d4.dll", "d5.dll", "d6.dll", "tkdt6.tkb"}) {
-            QFile::remove(programFile(QLatin1String(name)));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(name), programFile(QLatin1String(name))));
-        }
+        ASSERT_EQ(tanktest::copyShippedTankFiles(m_program), QString());
         // As velk6's main() builds the application.
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(*app);

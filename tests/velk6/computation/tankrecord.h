@@ -6,10 +6,27 @@
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/optionstore.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QVariantList>
 
 namespace tanktest {
+
+#ifdef VELK_PROGRAM_DIR_BUILD
+// d0.dll to d6.dll and the demo tank database as the build ships them, copied
+// into a test's program folder; the name of the file that could not be
+// copied, or an empty text.
+inline QString copyShippedTankFiles(const QString& programFolder)
+{
+    for (const char* name : {"d0.dll", "d1.dll", "d2.dll", "d3.dll", "d4.dll", "d5.dll", "d6.dll", "tkdt6.tkb"}) {
+        const QString target = programFolder + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(target);
+        if (!QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(name), target))
+            return QLatin1String(name);
+    }
+    return {};
+}
+#endif
 
 class DemoTables : public velk6::CapacityTableLibrary {
 public:

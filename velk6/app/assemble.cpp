@@ -1,0 +1,23 @@
+#include "velk6/app/assemble.h"
+
+#include "velk6/computation/computationhost.h"
+#include "velk6/editing/bulkediting.h"
+#include "velk6/editing/recordediting.h"
+#include "velk6/entrybar/entrybar.h"
+#include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridwindows.h"
+
+namespace velk6 {
+
+void assembleVelk6(Velk6App& app)
+{
+    app.services.computation = std::make_unique<computation::ComputationHost>(app);
+    tablewindow::installGridWindow(app);
+    editing::installRecordEditing(app);
+    editing::installBulkEditing(app);
+    entrybar::installEntryBar(app);
+    entrycells::installEntryCells(app);
+}
+
+} // namespace velk6

@@ -1,0 +1,9 @@
+#pragma once
+// velk6 as the program puts it together: every subsystem installed into the
+// application object, in the order the program needs. The program's main and
+// the tests of the whole program both start from here.
+namespace velk6 {
+class Velk6App;
+
+void assembleVelk6(Velk6App& app);
+} // namespace velk6
