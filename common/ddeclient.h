@@ -37,8 +37,13 @@ std::optional<QString> readCompanionCommandLine(const QStringList& arguments);
 inline constexpr char commandLineVariable[] = "VELK_COMMAND_LINE";
 inline constexpr char commandLineOnStdin[] = "stdin";
 
-// SIGTERM (velk6 closing its companions at shutdown) closes the window as the
-// user would: its close handler runs, asks what it asks and sends its reply.
+// SIGTERM (velk6 closing its companions at shutdown, at any moment) ends the
+// program: the boxes and dialogs that are up close as Esc would, the window
+// closes as the user would close it (its close handler runs and sends its
+// reply; a box it asks for is answered as closed, see setEnding), and the
+// event loop ends, also when the signal came during start-up before it ran.
 void closeOnTerminate(QWidget* window);
+// What closeOnTerminate does when the signal arrives.
+void endOnTerminate(QWidget* window);
 
 } // namespace common

@@ -43,6 +43,7 @@ struct BoxState {
     QList<ScriptedAnswer> answers;
     QList<ShownBox> shown;
     std::function<ScriptedAnswer(const ShownBox&)> hook;
+    bool ending = false;   // the program ends on SIGTERM: no box is shown any more
 };
 
 BoxState& state()
@@ -151,10 +152,21 @@ ScriptedAnswer nextScripted(const ShownBox& box, const QList<int>& buttons, int 
     return a;
 }
 
+// The answer of a box closed without a button: Cancel where it has one, else
+// its only button.
+int closedAnswer(const QList<int>& buttons)
+{
+    if (buttons.contains(2))
+        return 2;
+    return buttons.size() <= 1 ? buttons.value(0, 1) : 0;
+}
+
 int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, int style,
                    const QList<int>& buttons)
 {
     BoxState& s = state();
+    if (s.ending)
+        return closedAnswer(buttons);
     QMessageBox box(owner);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -280,7 +292,7 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
         std::optional<QString> typed;
         if (s.scripted || s.hook) {
             typed = nextScripted(shown, {}, -1).input;
-        } else {
+        } else if (!s.ending) {
             bool ok = false;
             const QString t = QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal,
                                                     styleOrDefault, &ok);
@@ -461,6 +473,8 @@ std::optional<QString> unloggedInputBox(QWidget* owner, const QString& prompt, c
         s.shown.append(shown);
         return typed;
     }
+    if (s.ending)
+        return std::nullopt;
     QInputDialog box(owner);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
@@ -490,6 +504,16 @@ QString plainInputBox(QWidget* owner, const QString& prompt, const QString& titl
 QRect lastBoxRect()
 {
     return state().boxRect;
+}
+
+void setEnding(bool ending)
+{
+    state().ending = ending;
+}
+
+bool ending()
+{
+    return state().ending;
 }
 
 } // namespace common

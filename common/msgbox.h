@@ -130,4 +130,11 @@ QString plainInputBox(QWidget* owner, const QString& prompt, const QString& titl
 // The last screen rectangle of a shown message box (keepPosition uses it).
 QRect lastBoxRect();
 
+// A program ending on SIGTERM (closeOnTerminate): from then on every box is
+// answered at once as a box closed without a button (Cancel where it has
+// one, else its only button; an input box as cancelled) and none is shown;
+// the dialog log still records each. Scripted boxes keep their script.
+void setEnding(bool ending = true);
+bool ending();
+
 } // namespace common

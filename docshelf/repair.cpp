@@ -1,6 +1,7 @@
 #include "docshelf/repair.h"
 
 #include "docshelf/form4.h"
+#include "docshelf/pagesalvage.h"
 
 #include "common/filehold.h"
 #include "common/lockfile.h"
@@ -9,18 +10,24 @@
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/text/clock.h"
+#include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
 #include "platform/text/vbformat.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "platform/text/syserror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,6 +133,86 @@ bool integrityOk(const QString& path)
     return ok;
 }
 
+// A repair's lock line ends, after the exclusive mark, with the process and
+// host that wrote it, so that a later repair can tell the line of a repair
+// that was killed from one that still runs.
+const QString kRepairMark = QStringLiteral("文档修复:");
+
+QString repairLine(const QString& user, const QString& openTime)
+{
+    return common::inUseLine(user, openTime, true) + kRepairMark + QString::number(::getpid()) + u'@'
+        + QSysInfo::machineHostName();
+}
+
+// Whether line is the lock line of a repair on this host whose process is gone.
+bool deadRepairLine(const QString& line)
+{
+    const qsizetype at = line.indexOf(QChar(1) + kRepairMark);
+    if (at < 0)
+        return false;
+    const QString owner = line.mid(at + 1 + kRepairMark.size());
+    const qsizetype sep = owner.indexOf(u'@');
+    bool ok = false;
+    const qint64 pid = owner.left(sep).toLongLong(&ok);
+    if (!ok || pid <= 0 || sep < 0 || owner.mid(sep + 1) != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Takes the lines of killed repairs out of a lock file that holds nothing
+// else; true when the file is gone then. A line of any other opening, or of
+// a repair that still runs, leaves the file as it is.
+bool clearDeadRepairs(const QString& lockPath)
+{
+    const common::LockFileRead lock = common::readLockFile(lockPath);
+    if (lock.state != common::LockFileRead::State::Lines || lock.lines.isEmpty())
+        return false;
+    for (const QString& line : lock.lines)
+        if (!deadRepairLine(line))
+            return false;
+    // " " + user (perhaps empty) + " " + "yyyy-mm-dd hh:nn:ss" + the marks.
+    static const QRegularExpression form(QStringLiteral("^ (.*) (\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})\x01"));
+    for (const QString& line : lock.lines) {
+        const QRegularExpressionMatch m = form.match(line);
+        if (!m.hasMatch())
+            return false;
+        (void)common::rewriteLockFile(lockPath, false, false, m.captured(2), m.captured(1), QString());
+    }
+    return !QFileInfo::exists(lockPath);
+}
+
+// What killed repairs left in the program folder: their repair copies and
+// compaction targets, and a journal of rcdf.tmp that would otherwise be
+// rolled back into the next image. Runs while this repair holds rcdf.tmp, so
+// no other repair of the folder is running.
+void removeDeadTemps(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("被修复文件*.tmp*"), QStringLiteral("被压缩文件*.tmp*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (!common::fileHeld(dir.filePath(name)))
+            QFile::remove(dir.filePath(name));
+    QFile::remove(dir.filePath(QStringLiteral("rcdf.tmp-journal")));
+}
+
+// Keeps the damaged document beside itself as "(备份)" + its name before the
+// repaired one takes its place; the description of a failure, or nullopt.
+std::optional<QString> keepOriginal(const QString& documentPath, QString* backupPath)
+{
+    const QFileInfo info(documentPath);
+    *backupPath = info.dir().filePath(QStringLiteral("(备份)") + info.fileName());
+    const int in = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return text::fileErrorText(errno, documentPath, true);
+    text::FileBeside out(*backupPath);
+    const bool copied = out.error() == 0 && out.copyFrom(in);
+    ::close(in);
+    if (!copied || !out.finish() || !out.replace())
+        return text::fileErrorText(out.error(), *backupPath);
+    return std::nullopt;
+}
+
 } // namespace
 
 void setBeforeRewriteHook(std::function<void()> hook) { beforeRewrite() = std::move(hook); }
@@ -139,7 +226,7 @@ QString databasePassword()
 bool refuseWhileOpen(QWidget* owner, const QString& documentPath)
 {
     const QString lockPath = common::lockFilePath(documentPath);
-    if (!QFileInfo::exists(lockPath))
+    if (!QFileInfo::exists(lockPath) || clearDeadRepairs(lockPath))
         return false;
     const common::LockFileRead lock = common::readLockFile(lockPath);
     const QString head = QStringLiteral("( ") + documentPath + QStringLiteral(" )") + LF;
@@ -148,105 +235,6 @@ bool refuseWhileOpen(QWidget* owner, const QString& documentPath)
     if (lock.state == common::LockFileRead::State::Unknown)
         common::myMsgBox(owner, head + QStringLiteral("该文档修复压缩时发生错误：") + lock.error, QStringLiteral("修复"), 16);
     return true;
-}
-
-qint64 rebuildFromRows(const QString& damaged, const QString& target)
-{
-    sqlite3* from = nullptr;
-    sqlite3* to = nullptr;
-    qint64 carried = 0;
-    auto done = [&](qint64 result) {
-        sqlite3_close(from);
-        sqlite3_close(to);
-        return result;
-    };
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return done(-1);
-    sqlite3_open_v2(QFile::encodeName(damaged).constData(), &from, SQLITE_OPEN_READONLY, nullptr);
-    auto columnsOf = [](sqlite3* db, const QByteArray& table) {
-        QList<QByteArray> cols;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = "PRAGMA table_info(\"" + table + "\")";
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                cols << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        return cols;
-    };
-    QList<QByteArray> tables;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(to, "select name from sqlite_master where type = 'table' and name not like 'sqlite_%'", -1, &st,
-                           nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            tables << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    if (sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return done(-1);
-    for (const QByteArray& table : tables) {
-        const QList<QByteArray> have = columnsOf(from, table);
-        QList<QByteArray> shared;
-        for (const QByteArray& c : columnsOf(to, table))
-            if (have.contains(c))
-                shared << "\"" + c + "\"";
-        if (shared.isEmpty())
-            continue;
-        const QByteArray list = shared.join(',');
-        QByteArray marks;
-        for (int i = 0; i < shared.size(); ++i)
-            marks += i ? ",?" : "?";
-        sqlite3_stmt* insert = nullptr;
-        const QByteArray insertSql = "INSERT INTO \"" + table + "\" (" + list + ") VALUES (" + marks + ")";
-        if (sqlite3_prepare_v2(to, insertSql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-            continue;
-        const QByteArray readSql = "SELECT rowid, " + list + " FROM \"" + table + "\" WHERE rowid >= ? ORDER BY rowid";
-        const QByteArray seekSql = "SELECT rowid FROM \"" + table + "\" WHERE rowid >= ? ORDER BY rowid LIMIT 1";
-        sqlite3_int64 next = std::numeric_limits<sqlite3_int64>::min();
-        for (;;) {
-            sqlite3_stmt* read = nullptr;
-            if (sqlite3_prepare_v2(from, readSql.constData(), -1, &read, nullptr) != SQLITE_OK)
-                break;
-            sqlite3_bind_int64(read, 1, next);
-            int rc;
-            while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-                for (int i = 0; i < shared.size(); ++i)
-                    sqlite3_bind_value(insert, i + 1, sqlite3_column_value(read, i + 1));
-                if (sqlite3_step(insert) == SQLITE_DONE)
-                    ++carried;
-                sqlite3_reset(insert);
-                next = sqlite3_column_int64(read, 0) + 1;
-            }
-            sqlite3_finalize(read);
-            if (rc == SQLITE_DONE)
-                break;
-            // A page that does not read: the next row that does, looked for
-            // further and further on.
-            bool found = false;
-            for (sqlite3_int64 step = 1; step > 0 && step < (sqlite3_int64(1) << 40); step *= 2) {
-                sqlite3_stmt* seek = nullptr;
-                if (sqlite3_prepare_v2(from, seekSql.constData(), -1, &seek, nullptr) != SQLITE_OK)
-                    break;
-                sqlite3_bind_int64(seek, 1, next + step);
-                const int s = sqlite3_step(seek);
-                const sqlite3_int64 at = s == SQLITE_ROW ? sqlite3_column_int64(seek, 0) : 0;
-                sqlite3_finalize(seek);
-                if (s == SQLITE_DONE)
-                    break;
-                if (s == SQLITE_ROW && at >= next + step) {
-                    next = at;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                break;
-        }
-        sqlite3_finalize(insert);
-    }
-    if (sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return done(-1);
-    return done(carried);
 }
 
 void repairRecordFile(Form4& list, const QString& documentPath, const QString& password)
@@ -290,7 +278,9 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     const QString lockPath = common::lockFilePath(documentPath);
     const QString openTime = text::isoDateTimeText(text::clock::now());
     const QString user = userName();
-    common::Registration reg = common::registerOpening(lockPath, common::inUseLine(user, openTime, true));
+    common::Registration reg = common::registerOpening(lockPath, repairLine(user, openTime));
+    if (reg.outcome == common::Registration::Outcome::InUse && clearDeadRepairs(lockPath))
+        reg = common::registerOpening(lockPath, repairLine(user, openTime));
     if (reg.outcome == common::Registration::Outcome::InUse) {
         refuseWhileOpen(owner, documentPath);
         return;
@@ -316,6 +306,8 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         return;
     }
 
+    removeDeadTemps(folder);
+
     // 3. The image into rcdf.tmp.
     if (auto f = copyTail(documentPath, header->imageOffset, work)) {
         fail(f->number, f->description);
@@ -324,21 +316,30 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
 
     // 4. The image must be a database; a damaged one is rebuilt first from
     // the rows that still read, so that the checks see a sound database.
+    // A truncated image, or one whose first page is gone, does not even
+    // open: it is rebuilt from its pages all the same.
     const QString repairCopy = firstFree(folder, QStringLiteral("被修复文件"));
+    bool sound = false;
     {
         db::Connection probe;
-        if (auto st = probe.open(work, db::Connection::Mode::ReadOnly); !st) {
-            fail(st.number(), st.error().description);
-            return;
-        }
+        sound = probe.open(work, db::Connection::Mode::ReadOnly).ok();
     }
-    if (!integrityOk(work)) {
+    const bool damaged = !sound || !integrityOk(work);
+    if (damaged) {
         const auto made = db::extractContainer(folder + QStringLiteral("/rcdf.modl"), repairCopy);
         if (!made) {
             fail(made.error().number, made.error().description);
             return;
         }
-        if (rebuildFromRows(work, repairCopy) < 0) {
+        const SalvageCount salvaged = salvagePages(work, repairCopy);
+        if (salvaged.rows < 0) {
+            QFile::remove(repairCopy);
+            fail(75, text::fileErrorText(EIO, repairCopy));
+            return;
+        }
+        if (salvaged.leafPages == 0) {
+            // Not one page of a table: this is no database.
+            QFile::remove(repairCopy);
             fail(db::err::UnrecognizedFormat, QString());
             return;
         }
@@ -426,6 +427,16 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         workHold = std::move(next);
     }
     QFile::remove(repairCopy);
+
+    // The damaged original is never the only copy to go.
+    QString backupPath;
+    if (damaged) {
+        if (auto why = keepOriginal(documentPath, &backupPath)) {
+            fail(75, *why);
+            return;
+        }
+        repairNote += LF + QStringLiteral("文档已损坏，修复前的原文档保存为：") + LF + backupPath;
+    }
 
     // 9-12. Report, rewrite, report.
     info(QStringLiteral("文件修复完毕。") + LF + LF + repairNote);

@@ -2,14 +2,19 @@
 // 文档修复与压缩: a record document's database image is taken into rcdf.tmp
 // in the program folder, cleared of detail rows that belong to no batch or
 // carry no equipment number (as the user answers), checked and, when
-// damaged, rebuilt from every row that still reads into the template's
-// tables, compacted, and written back behind the document's own N + 28
-// header bytes. Nothing but the last step touches the document, and that
-// step replaces it whole.
+// damaged (also truncated, or without its first page), rebuilt from every
+// whole leaf page of its tables into the template's tables (pagesalvage.h),
+// compacted, and written back behind the document's own N + 28 header
+// bytes. Nothing but the last step touches the document, and that step
+// replaces it whole; a damaged original is first kept beside it as
+// "(备份)" + its name.
 //
 // A repair registers itself in the document's lock file as an exclusive
-// opening (so velk6 cannot open the document meanwhile) and holds rcdf.tmp
-// exclusively (so a second repair in the same folder is told to wait).
+// opening (so velk6 cannot open the document meanwhile), its line ending
+// with "文档修复:" + process id + "@" + host, and holds rcdf.tmp exclusively
+// (so a second repair in the same folder is told to wait). The line of a
+// repair whose process is gone is taken out by the next repair, which also
+// removes the temporaries killed repairs left.
 #include <QString>
 #include <functional>
 
@@ -30,12 +35,6 @@ bool refuseWhileOpen(QWidget* owner, const QString& documentPath);
 // repairRecordFile: every outcome reaches the user as a box owned by list
 // (title "文件修复"); a success rebuilds the list window.
 void repairRecordFile(Form4& list, const QString& documentPath, const QString& databasePassword);
-
-// Rebuilds the database at damaged into target, a copy of the template's
-// empty tables: every row that still reads, table by table and column by
-// name. Returns the number of rows carried over, or -1 when target cannot
-// be written.
-qint64 rebuildFromRows(const QString& damaged, const QString& target);
 
 // Tests: runs just before the document is rewritten.
 void setBeforeRewriteHook(std::function<void()> hook);

@@ -37,6 +37,33 @@ double finite(double v)
     return v;
 }
 
+// The reason a read of the tank database failed, as the selections show it:
+// a journal left by a killed equiplist that this process cannot roll back is
+// named with the program that finishes it.
+QString failureText(const db::Error& e, const QString& path)
+{
+    if (e.number == db::err::HotJournal)
+        return QStringLiteral("罐容积表数据库在保存中被中断，尚未恢复；请运行 equiplist（设备与名称表）打开一次后再计算（")
+            + path + QStringLiteral("）");
+    if (e.description.contains(path))
+        return e.description;
+    return e.description + QStringLiteral("（") + path + QStringLiteral("）");
+}
+
+// Runs a read of the thread's connection; when it fails on the journal of a
+// writer killed since the connection opened, rolls that journal back and
+// reads once more.
+template<class Read>
+auto readTanks(db::Connection& conn, Read read) -> decltype(read())
+{
+    auto r = read();
+    if (r || !db::hotJournalLeft(conn))
+        return r;
+    if (auto rolled = db::rollBackHotJournal(conn.path()); !rolled)
+        return rolled.error();
+    return read();
+}
+
 } // namespace
 
 QString versionText()
@@ -60,7 +87,7 @@ velktankRdqn::velktankRdqn(const QString& databasePath)
     else if (!QFileInfo::exists(databasePath))
         t_openFailure = QStringLiteral("缺以下文件：") + databasePath;
     else
-        t_openFailure = opened.error().description + QStringLiteral("（") + databasePath + QStringLiteral("）");
+        t_openFailure = failureText(opened.error(), databasePath);
     common::FileHold hold;
     if (conn->isOpen())
         hold = common::FileHold(databasePath);
@@ -77,9 +104,9 @@ void velktankRdqn::setTankName(const QString& name)
         selectionFailed(t_openFailure, m_tank);
         return;
     }
-    const auto records = enabledTankRecords(*conn, name);
+    const auto records = readTanks(*conn, [&] { return enabledTankRecords(*conn, name); });
     if (!records) {
-        selectionFailed(records.error().description, m_tank);
+        selectionFailed(failureText(records.error(), conn->path()), m_tank);
         return;
     }
     selectRecord(*records, m_workDate, m_tank);
@@ -187,7 +214,7 @@ QString velktankRdqn::getAllTanksName(const QString& strKind)
     db::Connection* conn = threadConnection();
     if (!conn)
         throw text::VbError(3704);
-    const auto names = enabledTankNames(*conn);
+    const auto names = readTanks(*conn, [&] { return enabledTankNames(*conn); });
     if (!names)
         throw raised(names.error());
     QString result = QStringLiteral(",");

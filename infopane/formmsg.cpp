@@ -6,7 +6,9 @@
 #include "platform/winui/settings.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -109,7 +111,20 @@ void FormMsg::Timer1_Timer()
         return;
     }
     welcome::paintGradient(m_image, m_gradient);
-    printLines(m_font, 0, textLines());
+    // A line wider than the window (line 8 with an earliest end that has a
+    // time of day, or a long folder) is printed smaller, in its own place.
+    const int lineHeight = welcome::songLineHeight(m_font);
+    const QFontMetrics metrics(m_font);
+    int y = 0;
+    for (const QString& line : textLines()) {
+        const int wide = metrics.horizontalAdvance(line);
+        const int room = width() - metrics.averageCharWidth();
+        QFont font = m_font;
+        if (wide > room && room > 0)
+            font.setPixelSize(std::max(1, int(m_font.pixelSize() * qint64(room) / wide)));
+        printLines(font, y + (lineHeight - welcome::songLineHeight(font)) / 2, {line});
+        y += lineHeight;
+    }
 }
 
 void FormMsg::Command2_Click()

@@ -16,7 +16,12 @@ ValiditySummary summarize(gaugetab::_velktankRdqn* tables, const QDateTime& now)
     try {
         tables->setWorkDate(QDateTime(now.date(), QTime(0, 0)));
         names = tables->getAllTanksName();
-    } catch (const text::VbError&) {
+    } catch (const text::VbError& e) {
+        // The selection names the database and why it does not read.
+        tables->setTankName(QString());
+        QString why = tables->Abstract();
+        const QString mark = QStringLiteral("☆错误☆ ");
+        s.unreadable = why.startsWith(mark) ? why.mid(mark.size()) : QStringLiteral("无法读取罐容积表数据库：") + e.description();
         return s;
     }
     for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -37,6 +42,8 @@ ValiditySummary summarize(gaugetab::_velktankRdqn* tables, const QDateTime& now)
 
 QString validityLine(const ValiditySummary& s)
 {
+    if (!s.unreadable.isEmpty())
+        return QStringLiteral("　　　储罐有效期限　　——　") + s.unreadable;
     return QStringLiteral("　　　储罐有效期限　　——　") + text::generalDateText(s.earliestEnd) + QStringLiteral("部分到期，")
         + (s.latestEnd ? text::generalDateText(*s.latestEnd) : QStringLiteral("1900-1-1")) + QStringLiteral("全部到期");
 }

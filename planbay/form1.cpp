@@ -547,6 +547,8 @@ void Form1::refreshWindow()
         TableAppearance a = Label1[size_t(k)]->appearance();
         applyAppearanceText(a, t[textAppearance0 + k]);
         Label1[size_t(k)]->setAppearance(a);
+        m_appearanceLoaded[size_t(k)] = t[textAppearance0 + k];
+        m_appearanceChanged[size_t(k)] = false;
     }
     labelAutoSize();
     const QString& ticks = t[textPermissionTicks];
@@ -736,6 +738,7 @@ void Form1::Command1_Click(int index)
             a.fore = m_commonDialog->get(QStringLiteral("FontColor")).toInt();
             a.size = m_commonDialog->get(QStringLiteral("FontSize")).toInt();
             Label1[size_t(t)]->setAppearance(a);
+            m_appearanceChanged[size_t(t)] = true;
             labelAutoSize();
         }
         return;
@@ -745,6 +748,7 @@ void Form1::Command1_Click(int index)
             TableAppearance a = Label1[size_t(t)]->appearance();
             a.back = m_commonDialog->get(QStringLiteral("Color")).toInt();
             Label1[size_t(t)]->setAppearance(a);
+            m_appearanceChanged[size_t(t)] = true;
         }
         return;
     }
@@ -788,7 +792,8 @@ void Form1::commitOk()
         Text1->setText(QStringLiteral("重复打开_"));
     o.optionTexts[textTitle] = withoutLineBreaks(Text1->text());
     for (int k = 0; k < 5; ++k)
-        o.optionTexts[textAppearance0 + k] = appearanceText(Label1[size_t(k)]->appearance());
+        o.optionTexts[textAppearance0 + k] = m_appearanceChanged[size_t(k)] ? appearanceText(Label1[size_t(k)]->appearance())
+                                                                            : m_appearanceLoaded[size_t(k)];
     o.optionTexts[textHistoryLimits] = fourDigits(Text5->text()) + fourDigits(Text6->text());
     o.optionTexts[textSummaryCalc] = QString::number(Combo1[0]->currentIndex()) + QString::number(Combo1[1]->currentIndex());
     for (int k = 0; k < 4; ++k)

@@ -124,6 +124,11 @@ private:
     bool m_documentOpen = false;
     bool m_ended = false;
     bool m_userNameChanged = false;
+    // The appearance texts as they came, and whether the user changed the
+    // table's font or colour: an unchanged text goes back as it came (an
+    // empty one stays empty, the grids keep their own colours).
+    std::array<QString, 5> m_appearanceLoaded {};
+    std::array<bool, 5> m_appearanceChanged {};
 };
 
 } // namespace planbay

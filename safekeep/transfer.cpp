@@ -1,8 +1,11 @@
 #include "safekeep/transfer.h"
 
 #include "common/filehold.h"
+#include "common/fopenuse.h"
+#include "common/lockfile.h"
 #include "platform/db/container.h"
 #include "platform/text/seqfile.h"
+#include "platform/text/vberror.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +64,32 @@ bool databaseKind(const QString& name)
 QString fileName(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+// Who has the record document at path open: the users and open times of
+// its lock file's lines, or velk6's line for it in fopen.use; nullopt when
+// nobody has. A restore over an open document would be written over again
+// by the holder's next save, without a word to anyone.
+std::optional<QString> documentHolder(const QString& path)
+{
+    const QString lockPath = common::lockFilePath(path);
+    if (QFileInfo::exists(lockPath)) {
+        const common::LockFileRead lock = common::readLockFile(lockPath, 1000);
+        QStringList holders;
+        for (QString line : lock.lines) {
+            line.remove(QChar(1));
+            if (!line.trimmed().isEmpty())
+                holders << line.trimmed();
+        }
+        if (holders.isEmpty())
+            holders << (lock.error.isEmpty() ? lockPath : lock.error);
+        return holders.join(QStringLiteral("，"));
+    }
+    const QString wanted = QDir::cleanPath(QFileInfo(lockPath).absoluteFilePath());
+    for (const QStringList& line : common::readOpenDocLines())
+        if (!line.isEmpty() && QDir::cleanPath(QFileInfo(line[0]).absoluteFilePath()) == wanted)
+            return line.size() > 2 ? QStringLiteral("velk6 ") + line[2] : QStringLiteral("velk6");
+    return std::nullopt;
 }
 
 } // namespace
@@ -204,8 +233,14 @@ CopyResult copyEntries(Mode mode, const QString& programFolder, const QString& o
         QString failedName;
         // A file another program holds (an open document's working copy, the
         // tank database in use) is never replaced, nor is its twin.
-        if (mode == Mode::Import && common::fileHeld(target + QLatin1Char('/') + entry)) {
-            failed = text::fileErrorText(EBUSY, target + QLatin1Char('/') + entry);
+        const QString targetEntry = target + QLatin1Char('/') + entry;
+        std::optional<QString> holder;
+        if (mode == Mode::Import && common::fileHeld(targetEntry)) {
+            failed = text::fileErrorText(EBUSY, targetEntry);
+            failedName = entry;
+        } else if (mode == Mode::Import && (holder = documentHolder(targetEntry))) {
+            failed = text::errorDescription(75) + QStringLiteral("：") + targetEntry
+                + QStringLiteral("（该文档已被下列用户打开：") + *holder + QStringLiteral("）");
             failedName = entry;
         } else {
             for (const QString& f : files) {

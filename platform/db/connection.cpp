@@ -179,6 +179,15 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
     // The file must be a database; never WAL, so the file is a whole image
     // whenever no transaction is open.
     Status st = asInternal(*this, [&] { return execInternal(QStringLiteral("SELECT count(*) FROM sqlite_master")); });
+    if (!st && m_readOnly && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_ROLLBACK) {
+        // A writer was killed mid-transaction and left its journal: a
+        // read-only handle cannot roll it back, so a short read-write open
+        // does, and the file is read as the writer's last commit left it.
+        close();
+        if (auto rolled = rollBackHotJournal(path); !rolled)
+            return rolled;
+        return open(path, mode);
+    }
     if (!st) {
         const bool notDb = st.number() == err::UnrecognizedFormat;
         close();
@@ -580,6 +589,31 @@ Status compactDatabase(const QString& source, const QString& target, bool flushT
             (void)c.impl()->execInternal(QStringLiteral("PRAGMA synchronous = OFF"));
         return c.impl()->execInternal(QStringLiteral("VACUUM INTO '%1'").arg(t));
     });
+}
+
+Status rollBackHotJournal(const QString& path)
+{
+    // SQLite decides under the file's own locks whether the journal is hot
+    // (no live writer holds it) and rolls it back on the first read.
+    sqlite3* db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    sqlite3_close_v2(db);
+    if (rc == SQLITE_OK)
+        return {};
+    if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)
+        return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), msg);
+    return Error::make(err::HotJournal, QStringLiteral("数据库 '%1' 在写入时中断，留下的日志不能回滚。").arg(path), msg);
+}
+
+bool hotJournalLeft(const Connection& conn)
+{
+    return conn.isOpen() && conn.readOnly() && sqlite3_extended_errcode(conn.handle()) == SQLITE_READONLY_ROLLBACK;
 }
 
 Status repairDatabase(const QString& path)

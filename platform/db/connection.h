@@ -96,6 +96,14 @@ private:
 // flushTarget the new file is not flushed to the disk: for a target that is
 // only a step on the way and gets written out, flushed, elsewhere.
 Status compactDatabase(const QString& source, const QString& target, bool flushTarget = true);
+// Rolls back the journal a writer killed mid-transaction left beside the
+// database at path (a short read-write open under SQLite's own locks); ok
+// when there is none or its writer still runs. HotJournal when the journal
+// cannot be rolled back (the folder or file is not writable).
+Status rollBackHotJournal(const QString& path);
+// Whether the last statement of a read-only connection failed on such a
+// journal (rollBackHotJournal, then the statement again).
+bool hotJournalLeft(const Connection& conn);
 // Checks the database at path and rebuilds it in place (VACUUM); 3343 when
 // the file is not a database.
 Status repairDatabase(const QString& path);

@@ -32,6 +32,7 @@ inline constexpr int UnspecifiedError = -2147467259; // 0x80004005: locked, I/O,
 inline constexpr int Unsupported = -2147217887;      // construct with no meaning here (names it)
 inline constexpr int ContainerNotRecord = 1001;      // container: not a record document
 inline constexpr int ContainerIo = 1002;             // container: file cannot be read or written
+inline constexpr int HotJournal = 1003;              // a killed writer's journal that cannot be rolled back
 } // namespace err
 
 // The Chinese description of an error number of this layer (falls back to

@@ -1185,6 +1185,7 @@ void DesignerWindow::restorePlacement()
     const int state = getSettingInt(kSettingsApp, section, QStringLiteral("WindowState"), 2);
     setGeometry(winui::twipsToPixels(left), winui::twipsToPixels(top), winui::twipsToPixels(width),
                 winui::twipsToPixels(height));
+    m_placed = {left, top, width, height, geometry()};
     if (state == 2)
         setWindowState(Qt::WindowMaximized);
     else if (state == 1)
@@ -1202,10 +1203,16 @@ void DesignerWindow::storePlacement()
     auto put = [&](const char* key, int twips) {
         saveSetting(kSettingsApp, section, QString::fromLatin1(key), QString::number(twips));
     };
-    put("Left", winui::pixelsToTwips(g.x()));
-    put("Top", winui::pixelsToTwips(g.y()));
-    put("width", max ? 10000 : winui::pixelsToTwips(width()));
-    put("Height", max ? 6045 : winui::pixelsToTwips(height()));
+    // A value the window still has in pixels goes back in the twips it came
+    // in: pixels hold whole multiples of 15 twips, and 3500 must not come
+    // back as 3495.
+    auto twips = [](int pixels, int placedPixels, int placedTwips) {
+        return pixels == placedPixels ? placedTwips : winui::pixelsToTwips(pixels);
+    };
+    put("Left", twips(g.x(), m_placed.pixels.x(), m_placed.left));
+    put("Top", twips(g.y(), m_placed.pixels.y(), m_placed.top));
+    put("width", max ? 10000 : twips(width(), m_placed.pixels.width(), m_placed.width));
+    put("Height", max ? 6045 : twips(height(), m_placed.pixels.height(), m_placed.height));
     put("WindowState", max ? 2 : 0);
 }
 

@@ -126,6 +126,11 @@ private:
     std::optional<workbook::Result> saveWorkbook();
     void restorePlacement();
     void storePlacement();
+    // The placement read at the start, in twips, and the pixels it gave.
+    struct Placed {
+        int left = -1, top = -1, width = -1, height = -1;
+        QRect pixels {-1, -1, -1, -1};
+    } m_placed;
 
     ScriptLines m_lines;
     QLabel* m_reportLabel = nullptr;

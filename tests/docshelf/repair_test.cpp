@@ -4,6 +4,7 @@
 #include "shelffixture.h"
 
 #include "docshelf/repair.h"
+#include "docshelf/pagesalvage.h"
 
 #include "common/filehold.h"
 #include "common/lockfile.h"
@@ -13,11 +14,19 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QSysInfo>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
 
 #include <csignal>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace shelftest {
 namespace {
@@ -211,7 +220,10 @@ TEST_F(Repair, GuardsAgainstOpeningsAndOtherRepairs)
     });
     repair({6, 6, 6});
     ASSERT_EQ(lockLines.size(), 1);
-    EXPECT_TRUE(lockLines.first().endsWith(QChar(1)));
+    // Exclusive, and telling which process on which host holds it.
+    EXPECT_TRUE(lockLines.first().endsWith(QChar(1) + QStringLiteral("文档修复:") + QString::number(::getpid()) + u'@'
+                                           + QSysInfo::machineHostName()))
+        << lockLines.first().toStdString();
     EXPECT_TRUE(workHeld);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
 }
@@ -360,6 +372,213 @@ TEST_F(Repair, DamagedCopiesGiveBackEveryReadableRowOrStayAsTheyWere)
         }
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << c.what;
     }
+}
+
+// A document of tank rows whose remarks fill a leaf page every few rows,
+// and where each row of 罐明细 lies: the leaf pages and their cell counts as
+// SQLite's own page statistics give them.
+struct PagedImage {
+    QByteArray bytes;     // the database image
+    int pageSize = 0;
+    std::map<qint64, qint64> leafRows;   // page number -> rows of 罐明细 on it
+    std::vector<qint64> treePages;       // every page of 罐明细's tree
+};
+
+QStringList tankRows(int count)
+{
+    QStringList rows = {QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')")};
+    for (int i = 0; i < count; ++i)
+        rows << QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values ('240101120000001-%1', '', 'T', '%2')")
+                    .arg(i, 4, 10, QLatin1Char('0'))
+                    .arg(QString(200 + i % 37, u'x'));
+    return rows;
+}
+
+PagedImage pagedImage(const QString& document)
+{
+    PagedImage out;
+    QTemporaryDir scratch;
+    const QString work = scratch.filePath(QStringLiteral("w.tmp"));
+    EXPECT_TRUE(db::extractContainer(document, work));
+    out.bytes = readAll(work);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(work).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT pageno, pagetype, ncell FROM dbstat WHERE name = '罐明细'", -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        out.treePages.push_back(sqlite3_column_int64(st, 0));
+        if (QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) == "leaf")
+            out.leafRows[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 2);
+    }
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    out.pageSize = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+qint64 rowCount(const QString& database, const char* table)
+{
+    sqlite3* db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QByteArray("SELECT count(*), count(DISTINCT 明细号) FROM ") + table
+                               + " WHERE 明细号 LIKE '240101120000001-%' AND 罐号 = 'T'";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+            && sqlite3_column_int64(st, 0) == sqlite3_column_int64(st, 1))
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(Repair, EveryRowOfAWholeLeafPageComesBack)
+{
+    QFile::remove(path);
+    makeDocument(path, tankRows(4000));
+    const PagedImage image = pagedImage(path);
+    ASSERT_GT(image.leafRows.size(), 150u);
+    std::vector<qint64> leaves;
+    for (const auto& [page, rows] : image.leafRows)
+        leaves.push_back(page);
+    std::vector<qint64> interior;
+    for (qint64 p : image.treePages)
+        if (!image.leafRows.count(p))
+            interior.push_back(p);
+    ASSERT_FALSE(interior.empty());
+    const qint64 pages = image.bytes.size() / image.pageSize;
+
+    struct Case {
+        const char* what;
+        qint64 keep;                  // bytes kept of the image
+        std::vector<qint64> damaged;  // pages overwritten with noise
+    };
+    auto every = [&](int step, int count) {
+        std::vector<qint64> v;
+        for (std::size_t k = 3; k < leaves.size() && int(v.size()) < count; k += std::size_t(step))
+            v.push_back(leaves[k]);
+        return v;
+    };
+    std::vector<qint64> run;   // 100 pages in a row, the interior pages among them
+    for (qint64 p = std::max<qint64>(2, interior.front() - 50); int(run.size()) < 100 && p <= pages; ++p)
+        run.push_back(p);
+    std::vector<qint64> scattered = every(2, 58);
+    scattered.insert(scattered.end(), interior.begin(), interior.begin() + std::min<std::size_t>(2, interior.size()));
+    const qint64 size = image.bytes.size();
+    const Case cases[] = {
+        {"truncated to 10 %", size / 10, {}},
+        {"truncated to 50 %", size / 2, {}},
+        {"truncated to 90 %", size * 9 / 10, {}},
+        {"truncated to 99.9 %", size * 999 / 1000, {}},
+        {"first page", size, {1}},
+        {"5 pages", size, every(29, 5)},
+        {"60 pages, interior ones among them", size, scattered},
+        {"100 pages in a row", size, run},
+    };
+    std::mt19937 noise(43);
+    for (const Case& c : cases) {
+        QByteArray bytes = image.bytes.left(c.keep);
+        std::set<qint64> lost;
+        for (qint64 p : c.damaged) {
+            for (int i = 0; i < image.pageSize; ++i)
+                bytes[(p - 1) * image.pageSize + i] = char(noise());
+            lost.insert(p);
+        }
+        qint64 expected = 0;
+        for (const auto& [page, rows] : image.leafRows)
+            if (!lost.count(page) && page * image.pageSize <= c.keep)
+                expected += rows;
+
+        QTemporaryDir scratch;
+        const QString damaged = scratch.filePath(QStringLiteral("damaged.tmp"));
+        const QString target = scratch.filePath(QStringLiteral("target.tmp"));
+        {
+            QFile f(damaged);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ASSERT_TRUE(db::extractContainer(prog(QStringLiteral("rcdf.modl")), target));
+        const docshelf::SalvageCount got = docshelf::salvagePages(damaged, target);
+        EXPECT_GT(got.leafPages, 0) << c.what;
+        EXPECT_EQ(rowCount(target, "罐明细"), expected) << c.what;
+    }
+}
+
+TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
+{
+    QFile::remove(path);
+    makeDocument(path, tankRows(1500));
+    const PagedImage image = pagedImage(path);
+    const auto header = db::readContainerHeader(path);
+    ASSERT_TRUE(header);
+    const qint64 keep = image.bytes.size() / 2;
+    qint64 expected = 0;
+    for (const auto& [page, rows] : image.leafRows)
+        if (page * image.pageSize <= keep)
+            expected += rows;
+    ASSERT_GT(expected, 100);
+    const QByteArray damaged = readAll(path).left(header->imageOffset + keep);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+
+    repair({});
+    const QString backup = doc(QStringLiteral("(备份)O'Neil 的文档.rcdf"));
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_EQ(boxes().first(), QStringLiteral("文件修复|文件修复完毕。\n\n\n文档已损坏，修复前的原文档保存为：\n") + backup);
+    EXPECT_EQ(readAll(backup), damaged);
+    EXPECT_EQ(column(QStringLiteral("罐明细"), QStringLiteral("明细号")).size(), expected);
+    EXPECT_EQ(readAll(path).left(header->imageOffset), damaged.left(header->imageOffset));
+}
+
+TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)
+{
+    // A repair killed in the middle: its lock line, its temporaries and a
+    // journal of rcdf.tmp that must never be rolled into the next image.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString host = QSysInfo::machineHostName();
+    const QString lockPath = path + QStringLiteral(".ing");
+    auto lockLine = [&](const QString& user, qint64 pid) {
+        return common::inUseLine(user, QStringLiteral("2024-01-02 03:04:05"), true) + QStringLiteral("文档修复:")
+            + QString::number(pid) + u'@' + host;
+    };
+    for (const char* name : {"被修复文件1.tmp", "被压缩文件1.tmp", "被压缩文件2.tmp-journal", "rcdf.tmp-journal"})
+        writeFile(prog(QString::fromUtf8(name)), 3000);
+
+    // One of a repair that still runs (this process) is left alone.
+    ASSERT_EQ(common::registerOpening(lockPath, lockLine(QStringLiteral("王五"), ::getpid())).outcome,
+              common::Registration::Outcome::Registered);
+    press({});
+    form->修复文件_Click();
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first().contains(QStringLiteral("该文档已被下列用户打开，此时不能修复！"))) << boxes().first().toStdString();
+    EXPECT_TRUE(QFile::exists(prog(QStringLiteral("被修复文件1.tmp"))));
+    QFile::remove(lockPath);
+
+    ASSERT_EQ(common::registerOpening(lockPath, lockLine(QStringLiteral("李四"), gone)).outcome,
+              common::Registration::Outcome::Registered);
+    QStringList linesDuring;
+    docshelf::setBeforeRewriteHook([&] { linesDuring = common::readLockFile(lockPath).lines; });
+    press({6, 6, 6});
+    form->修复文件_Click();
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_TRUE(boxes().contains(QStringLiteral("文件修复|文件修复完毕。\n\n无设备号记录已经被删除。"))) << boxes().join(u'\n').toStdString();
+    ASSERT_EQ(linesDuring.size(), 1);
+    EXPECT_TRUE(linesDuring.first().contains(QStringLiteral("文档修复:") + QString::number(::getpid()) + u'@' + host));
+    EXPECT_FALSE(QFile::exists(lockPath));
+    for (const char* name : {"被修复文件1.tmp", "被压缩文件1.tmp", "被压缩文件2.tmp-journal", "rcdf.tmp-journal"})
+        EXPECT_FALSE(QFile::exists(prog(QString::fromUtf8(name)))) << name;
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <random>
 #include <thread>
@@ -348,4 +352,72 @@ TEST_F(TankDatabase, TankNameLists)
 
     ASSERT_TRUE(conn.execute(QStringLiteral("update tk set enable=false")).ok());
     EXPECT_EQ(o->getAllTanksName(), QStringLiteral(","));
+}
+
+namespace {
+
+// The tank database at `to` as equiplist leaves it when killed in the middle
+// of a save: rows half written into the file, the journal of the old pages
+// beside it, and no process holding either.
+void copyMidSave(const QString& from, const QString& to)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(from).constData(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA cache_size=2", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "BEGIN; UPDATE tk SET msg='half'; "
+                              "INSERT INTO tk (tkname, msg, Vb1) SELECT tkname, 'half', Vb1 FROM tk;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* suffix : {"", "-journal"}) {
+        QFile in(from + QLatin1String(suffix));
+        QFile out(to + QLatin1String(suffix));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));   // in place: a reader keeps its file
+        out.write(in.readAll());
+    }
+    ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+}
+
+} // namespace
+
+TEST_F(TankDatabase, AJournalLeftByAKilledSaveIsRolledBackByTheReader)
+{
+    for (int i = 0; i < 40; ++i)
+        add(row(QStringLiteral("T%1").arg(i), day(2020, 1, 1), day(2030, 1, 1), QStringLiteral("filed")));
+    const QString crashed = folder.filePath(QStringLiteral("crashed.tkb"));
+
+    // Found at the opening (velk6 started after the kill).
+    copyMidSave(path, crashed);
+    ASSERT_GT(QFileInfo(crashed + QStringLiteral("-journal")).size(), 0);
+    {
+        velktankRdqn o(crashed);
+        o.setWorkDate(day(2024, 1, 1));
+        o.setTankName(QStringLiteral("T7"));
+        EXPECT_EQ(o.Abstract(), QStringLiteral("filed"));
+        EXPECT_EQ(o.getAllTanksName().count(QLatin1Char(',')), 41);
+    }
+    EXPECT_FALSE(QFileInfo(crashed + QStringLiteral("-journal")).size() > 0);
+
+    // Found by a look-up (the save was killed while velk6 ran).
+    velktankRdqn o(crashed);
+    o.setWorkDate(day(2024, 1, 1));
+    copyMidSave(path, crashed);
+    o.setTankName(QStringLiteral("T8"));
+    EXPECT_EQ(o.Abstract(), QStringLiteral("filed"));
+    EXPECT_EQ(o.getAllTanksName().count(QLatin1Char(',')), 41);
+}
+
+TEST(TankDatabaseFile, ADamagedDatabaseIsNamedByEverySelection)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(kTankDatabaseFile));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'x'));
+    f.close();
+    velktankRdqn o(path);
+    o.setTankName(QStringLiteral("T1"));
+    EXPECT_TRUE(o.Abstract().startsWith(QStringLiteral("☆错误☆ 无法读取罐容积表数据库")));
+    EXPECT_TRUE(o.Abstract().contains(path)) << o.Abstract().toStdString();
 }

@@ -89,6 +89,20 @@ TEST_F(Validity, NoTanksAndNoObject)
               expected(QStringLiteral("2024-3-5 14:07:09"), QStringLiteral("1900-1-1")));
 }
 
+TEST(ValidityOfAnUnreadableDatabase, NamesTheFileInsteadOfDates)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tkdt6.tkb"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    gaugetab::velktankRdqn tables(path);
+    const QString line = infopane::validityLine(infopane::summarize(&tables, kNow));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("　　　储罐有效期限　　——　无法读取罐容积表数据库："))) << line.toStdString();
+    EXPECT_TRUE(line.contains(path)) << line.toStdString();
+}
+
 TEST(AboutBox, WithoutTheLibraryItSaysSoAndShowsItsLines)
 {
     static int argc = 1;

@@ -133,7 +133,7 @@ TEST_F(PlanbayDialog, LoadsThePagesFromTheBlock)
 
 TEST_F(PlanbayDialog, OkWritesBothFilesAndRepliesOnce)
 {
-    auto f = open(block({{4, QStringLiteral("重复打开")}, {17, QStringLiteral("11_5899")}}));
+    auto f = open(block({{4, QStringLiteral("重复打开")}, {11, QStringLiteral("0//16777215//9//宋体")}, {17, QStringLiteral("11_5899")}}));
     f->Text5->setText(QStringLiteral("7"));
     f->Text6->setText(QStringLiteral("3"));
     f->Combo1[1]->setCurrentIndex(-1);
@@ -146,6 +146,10 @@ TEST_F(PlanbayDialog, OkWritesBothFilesAndRepliesOnce)
     EXPECT_EQ(back.optionTexts[15], QStringLiteral("00070003"));
     EXPECT_EQ(back.optionTexts[16], QStringLiteral("2-1"));
     EXPECT_EQ(back.optionTexts[17], QStringLiteral("11_5899"));
+    // 外观 never opened: the empty appearance texts stay empty (no button-face
+    // colour for every grid).
+    for (int k = 10; k <= 14; ++k)
+        EXPECT_EQ(back.optionTexts[k], k == 11 ? QStringLiteral("0//16777215//9//宋体") : QString()) << k;
     EXPECT_TRUE(back.optionFlags[24]);
     EXPECT_FALSE(back.method(0, 0)) << "no scheme edit: row 0 clear although a document was open";
     const auto items = common::readOptionsFile(path("Options.dat"));

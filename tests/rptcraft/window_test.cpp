@@ -509,3 +509,40 @@ TEST_F(RptcraftWindow, TheShippedReportPairsOpenWithoutAMessage)
         EXPECT_TRUE(w.close());
     }
 }
+
+TEST_F(RptcraftWindow, AStoredPlacementComesBackInTheTwipsItWasStoredIn)
+{
+    DesignerWindow first;
+    ASSERT_TRUE(first.start(*parseDesignerArgs(QString(QChar(1)))));
+    const QString section = first.windowTitle();
+    first.close();
+    const QString app = QStringLiteral("kvor");
+    using winui::settings::getSetting;
+    using winui::settings::saveSetting;
+    // Twips that are no whole number of pixels (15 twips a pixel).
+    saveSetting(app, section, QStringLiteral("Left"), QStringLiteral("3500"));
+    saveSetting(app, section, QStringLiteral("Top"), QStringLiteral("2000"));
+    saveSetting(app, section, QStringLiteral("Width"), QStringLiteral("8866"));
+    saveSetting(app, section, QStringLiteral("Height"), QStringLiteral("5902"));
+    saveSetting(app, section, QStringLiteral("WindowState"), QStringLiteral("0"));
+
+    for (int round = 0; round < 2; ++round) {
+        DesignerWindow w;
+        ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+        ASSERT_EQ(w.windowState(), Qt::WindowNoState);
+        w.close();
+        EXPECT_EQ(getSetting(app, section, QStringLiteral("Left")), QStringLiteral("3500"));
+        EXPECT_EQ(getSetting(app, section, QStringLiteral("Top")), QStringLiteral("2000"));
+        EXPECT_EQ(getSetting(app, section, QStringLiteral("Width")), QStringLiteral("8866"));
+        EXPECT_EQ(getSetting(app, section, QStringLiteral("Height")), QStringLiteral("5902"));
+    }
+    // Moved by the user: the new place in twips.
+    DesignerWindow moved;
+    ASSERT_TRUE(moved.start(*parseDesignerArgs(QString(QChar(1)))));
+    moved.show();
+    moved.setGeometry(moved.geometry().translated(10, 0));
+    const int x = moved.geometry().x();
+    moved.close();
+    EXPECT_EQ(getSetting(app, section, QStringLiteral("Left")), QString::number(x * 15));
+    EXPECT_EQ(getSetting(app, section, QStringLiteral("Top")), QStringLiteral("2000"));
+}

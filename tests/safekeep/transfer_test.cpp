@@ -5,6 +5,8 @@
 #include "safekeep/transfer.h"
 
 #include "common/filehold.h"
+#include "common/lockfile.h"
+#include "platform/text/gbk.h"
 #include "gaugetab/velktank.h"
 
 #include <QDir>
@@ -224,6 +226,41 @@ TEST(TransferNotice, ReloadCodesAndQuestions)
     EXPECT_EQ(safekeep::parseTransferArgs(QStringLiteral("数据导出 其余不读")), Mode::Export);
     EXPECT_FALSE(safekeep::parseTransferArgs(QStringLiteral("数据")));
     EXPECT_FALSE(safekeep::parseTransferArgs(QString()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Transfer, ImportRefusesADocumentHeldOpenAndNamesTheHolder)
+{
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
+    for (const char* name : {"open.rcdf", "listed.rcdf", "closed.rcdf"}) {
+        put(other, QString::fromLatin1(name), "restored");
+        put(program, QString::fromLatin1(name), "in use");
+    }
+    // open.rcdf: a lock line of an exclusive opening; listed.rcdf: only
+    // velk6's list of its openings names it.
+    const QString openDoc = program + QStringLiteral("/open.rcdf");
+    common::Registration reg = common::registerOpening(
+        common::lockFilePath(openDoc), common::inUseLine(QStringLiteral("张三"), QStringLiteral("2024-01-02 03:04:05"), true));
+    ASSERT_EQ(reg.outcome, common::Registration::Outcome::Registered);
+    put(program, QStringLiteral("fopen.use"),
+        text::toGbk(common::lockFilePath(program + QStringLiteral("/listed.rcdf")) + QChar(1) + QStringLiteral("3.tmp")
+                        + QChar(1) + QStringLiteral("2024-01-02 05:06:07") + QStringLiteral("\r\n")));
+
+    const auto r = safekeep::copyEntries(Mode::Import, program, other,
+                                         {QStringLiteral("open.rcdf"), QStringLiteral("listed.rcdf"), QStringLiteral("closed.rcdf")});
+    qunsetenv("VELK_PROGRAM_FOLDER");
+    EXPECT_EQ(r.copied, 1);
+    const QStringList lines = r.failures.split(QChar(10), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.failures.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("“open.rcdf”导入失败，")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("该文档已被下列用户打开：张三 2024-01-02 03:04:05"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("该文档已被下列用户打开：velk6 2024-01-02 05:06:07"))) << lines[1].toStdString();
+    EXPECT_EQ(read(program, QStringLiteral("open.rcdf")), QByteArray("in use"));
+    EXPECT_EQ(read(program, QStringLiteral("listed.rcdf")), QByteArray("in use"));
+    EXPECT_EQ(read(program, QStringLiteral("closed.rcdf")), QByteArray("restored"));
 }
 
 } // namespace

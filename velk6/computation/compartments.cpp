@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +95,33 @@ std::optional<double> interpolate(const CabinTable& t, double level, double trim
     return line(b == j ? vHi : vLo, vLo, vHi, t.trim(j - 1), t.trim(j), trim, t.trim(b));
 }
 
+// Levels a compartment can have: ascending, and none beyond kLevelLimit
+// metres from the bottom (the search works in whole millimetres of them).
+constexpr double kLevelLimit = 1000;
+
+std::optional<QString> implausibleLevels(const CabinTable& t)
+{
+    for (int l = 1; l <= t.levelCount(); ++l) {
+        const double level = t.level(l);
+        if (!(std::fabs(level) <= kLevelLimit))
+            return QStringLiteral("第%1液位%2米不合理，液位须在±%3米以内").arg(l).arg(text::numberText(level)).arg(kLevelLimit);
+        if (l > 1 && level < t.level(l - 1))
+            return QStringLiteral("第%1液位%2米低于上一液位，液位须由低到高").arg(l).arg(text::numberText(level));
+    }
+    return std::nullopt;
+}
+
+// Whether no column's volume falls from one level to the next: the volume at
+// a trim then never falls as the level rises, and a search can halve.
+bool volumesAscend(const CabinTable& t)
+{
+    for (int l = 2; l <= t.levelCount(); ++l)
+        for (int c = 1; c <= t.trimCount(); ++c)
+            if (!(t.cell(l, c) >= t.cell(l - 1, c)))
+                return false;
+    return true;
+}
+
 } // namespace
 
 CabinTable CabinTable::sized(int trims, int levels)
@@ -144,6 +172,8 @@ std::optional<CabinTable> readCabinTable(const QByteArray& bytes, QString* error
             for (int c = 1; c <= *trims; ++c)
                 if (!take(l, c))
                     return fail(QStringLiteral("第%1液位第%2项容积不是数").arg(l).arg(c));
+        if (auto implausible = implausibleLevels(t))
+            return fail(*implausible);
         last = std::move(t);
     }
     if (!last)
@@ -172,13 +202,37 @@ std::optional<double> cabinLevel(const CabinTable& table, double volume, double 
             message(QStringLiteral("吃水差溢出！"), volumeTitle);
         return std::nullopt;
     }
-    const int top = int(text::roundEven(table.level(table.levelCount()) * 1000));
-    const int first = std::max(0, int(std::ceil(table.level(1) * 1000 - 1e-9)));
-    for (int h = first; h <= top; ++h) {
+    // Levels are at most kLevelLimit m (the reader refuses others), so the
+    // millimetres fit.
+    const int top = int(text::roundEven(std::clamp(table.level(table.levelCount()), -kLevelLimit, kLevelLimit) * 1000));
+    const int first = std::max(0, int(std::ceil(std::max(table.level(1), -kLevelLimit) * 1000 - 1e-9)));
+    auto holds = [&](int h) {
         bool outsideLevel = false;
         const auto v = interpolate(table, h / 1000.0, trim, &outsideLevel);
-        if (v && *v >= volume)
-            return h / 1000.0;
+        return v && *v >= volume;
+    };
+    if (first <= top && volumesAscend(table)) {
+        // The volume never falls as the level rises: halve the millimetres.
+        if (holds(top)) {
+            int lo = first, hi = top;   // holds(hi); the answer lies in lo..hi
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (holds(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            // Rounding where the interpolation changes its anchor row can
+            // make a volume one unit lower a millimetre up: step back over it
+            // as the millimetre-by-millimetre search would find it.
+            while (hi > first && holds(hi - 1))
+                --hi;
+            return hi / 1000.0;
+        }
+    } else {
+        for (int h = first; h <= top; ++h)
+            if (holds(h))
+                return h / 1000.0;
     }
     if (message)
         message(QStringLiteral("舱内介质容积溢出！"), QStringLiteral("由容积求高度"));

@@ -126,6 +126,7 @@ void DocTable::freeSlot(int k)
     s.rangeFirstRow = s.rangeLastRow = s.rangeFirstCol = s.rangeLastCol = 0;
     s.lastEditTable = 0;
     s.modified = false;
+    s.fileStampAtOpen = {};
     s.adminLetter = u' ';
 
     bool anyInUse = false, anyFilling = false;

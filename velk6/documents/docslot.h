@@ -28,6 +28,7 @@
 //
 // Everything here runs on the user-interface thread.
 #include "common/filehold.h"
+#include "velk6/documents/filestamp.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/stateflags.h"
 
@@ -51,6 +52,7 @@ struct DocSlot {
     QString unsummarisedBatches;       // batch keys, each followed by one blank
     QString fullPath;
     QString fileTimeAtOpen;            // "yyyy-mm-dd hh:nn:ss" of the file at opening / last save
+    FileStamp fileStampAtOpen;         // the file itself at opening / last save
     QString printTask;
     QString mainBatch;
     int currentTable = 0;              // 0 汇总, +k / -k detail table k (selected / all batches)

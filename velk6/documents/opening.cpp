@@ -457,6 +457,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     slot.printTask = printTask;
     slot.fullPath = path;
     slot.fileTimeAtOpen = fileTimeText(path);
+    slot.fileStampAtOpen = stampOf(path);
     slot.openTime = o.openTime;
 
     // 21: the caption and the history.

@@ -27,6 +27,8 @@ const QString kUserMode = QStringLiteral("用户口令");
 const QString kPermissionMode = QStringLiteral("权限口令");
 const QString kBusyTitle = QStringLiteral("口令");
 const QChar LF(10);
+// The height of a printed line of the prompt font.
+constexpr int kPromptLineTwips = 300;
 
 QFont promptFont()
 {
@@ -201,7 +203,14 @@ void PasswordFrame::paintEvent(QPaintEvent*)
     }
     p.setPen(Qt::black);
     p.setFont(font());
-    p.drawText(rect().adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, m_prompt);
+    // Printed line by line as the system prints: 宋体 14.25 pt takes 300 twips
+    // a line, whatever the spacing of the font at hand, so that each prompt
+    // stands just above its box.
+    const int pitch = winui::twipsToPixels(kPromptLineTwips);
+    const QStringList lines = m_prompt.split(LF);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRect(2, 2 + i * pitch, width() - 4, pitch), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                   lines[i]);
 }
 
 void PasswordFrame::mousePressEvent(QMouseEvent* e)
@@ -332,6 +341,7 @@ Form_editPWD::Form_editPWD(const PasswordDialogEnv& env, QWidget* owner)
     : PasswordFrame(4485, 2730, PasswordChange, env, owner)
 {
     setObjectName(QStringLiteral("Form_editPWD"));
+    setWindowTitle(QStringLiteral("修改文档密码"));
     m_text0 = passwordBox(this, QStringLiteral("Text0"), 0, twipRect(240, 360, 2880, 315));
     // A new password holds only characters the document's one-byte field can keep.
     auto* printable = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x20-\\x7E]*")), this);

@@ -28,29 +28,6 @@ constexpr int kTimeAttemptMs = 100;
 
 const QString kLF = QStringLiteral("\n");
 
-// What a file looks like at one moment: enough to see that somebody wrote
-// it in between, also within the same second.
-struct FileStamp {
-    bool exists = false;
-    qint64 mtimeNs = 0;
-    qint64 size = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const QString& path)
-{
-    FileStamp s;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        s.exists = true;
-        s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        s.size = st.st_size;
-        s.inode = st.st_ino;
-    }
-    return s;
-}
-
 bool sameTime(const QString& a, const QString& b)
 {
     const QDateTime ta = dateTimeFromText(a), tb = dateTimeFromText(b);
@@ -216,7 +193,10 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
                     return false;
             } else if (!saveAs && exists) {
                 const QString t = fileTimeText(s.fullPath);
-                if (!sameTime(t, s.fileTimeAtOpen) && !checkOtherSaver(name, own, s.fullPath, t))
+                // The time in seconds, and the file itself: one replaced
+                // within the second of the opening (a restore) counts too.
+                const bool replaced = s.fileStampAtOpen.exists && stampOf(s.fullPath) != s.fileStampAtOpen;
+                if ((!sameTime(t, s.fileTimeAtOpen) || replaced) && !checkOtherSaver(name, own, s.fullPath, t))
                     return false;
             }
             seen = stampOf(s.fullPath);
@@ -321,6 +301,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
     // 15: time, saver and history.
     if (!isTemplate) {
         s.fileTimeAtOpen = fileTime;
+        s.fileStampAtOpen = stampOf(path);
         s.statusText = QStringLiteral("保存时间：") + fileTime;
         h.setPanelText(4, s.statusText);
         (void)writeSaverFile(path, h.userName());

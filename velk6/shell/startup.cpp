@@ -4,6 +4,7 @@
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
+#include "platform/db/connection.h"
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -85,6 +86,46 @@ QString messageShortRecord(const QString& path)
 QString messageTanksMissing(const QString& path)
 {
     return QStringLiteral("运行受限制，原因是缺以下文件：") + QChar(10) + path;
+}
+
+QString messageTanksUnreadable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("运行受限制，原因是以下文件不能读取，无法计算油罐容积：") + QChar(10) + path + QChar(10) + reason;
+}
+
+std::optional<QString> tankDatabaseUnreadable(const QString& path)
+{
+    // Opening read-only rolls back what a killed equiplist left unfinished.
+    db::Connection conn;
+    db::Status st = conn.open(path, db::Connection::Mode::ReadOnly);
+    if (st) {
+        // Cheap enough for every start: the table reads, and the file is as
+        // long as its header says (a cut file reads until the cut).
+        const auto rows = conn.scalar(QStringLiteral("select count(*) from tk"));
+        if (!rows)
+            st = rows.error();
+    }
+    if (st) {
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(100) : QByteArray();
+        auto be = [&](int at, int n) {
+            quint64 v = 0;
+            for (int i = 0; i < n; ++i)
+                v = v << 8 | quint8(head.at(at + i));
+            return v;
+        };
+        if (head.size() == 100) {
+            const quint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+            const bool sizeValid = be(24, 4) == be(92, 4);   // the header's page count is kept up to date
+            if (sizeValid && be(28, 4) * pageSize > quint64(file.size()))
+                return QStringLiteral("文件不完整（长度%1字节，应为%2字节）。").arg(file.size()).arg(be(28, 4) * pageSize);
+        }
+    }
+    if (st)
+        return std::nullopt;
+    if (st.number() == db::err::HotJournal)
+        return QStringLiteral("上次保存罐容积表时程序被中断，数据库尚未恢复；请运行 equiplist（设备与名称表）打开一次。");
+    return st.error().message();
 }
 
 std::optional<QString> programFolderUnwritable(const QString& programFolder)
@@ -189,9 +230,11 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     }
 
     // 6, 7.
-    if (!QFileInfo::exists(winui::programFile(QStringLiteral("tkdt6.tkb"))))
-        common::plainMsgBox(nullptr, messageTanksMissing(winui::programFile(QStringLiteral("tkdt6.tkb"))),
-                            QStringLiteral("警告"), 48);
+    const QString tanks = winui::programFile(QStringLiteral("tkdt6.tkb"));
+    if (!QFileInfo::exists(tanks))
+        common::plainMsgBox(nullptr, messageTanksMissing(tanks), QStringLiteral("警告"), 48);
+    else if (const std::optional<QString> why = tankDatabaseUnreadable(tanks))
+        common::plainMsgBox(nullptr, messageTanksUnreadable(tanks, *why), QStringLiteral("警告"), 48);
     QFile::remove(winui::programFile(QStringLiteral("welcome")));
 
     // 8. The stored user password, asked at start when the record says so.

@@ -51,6 +51,10 @@ QString messageTransferMissing(const QString& path);   // B
 QString messageFatalMissing(const QStringList& paths); // F
 QString messageShortRecord(const QString& path);       // S
 QString messageTanksMissing(const QString& path);      // C
+QString messageTanksUnreadable(const QString& path, const QString& reason);
+// Why the tank database at path cannot be read (nullopt: it can); a journal a
+// killed equiplist left is rolled back on the way.
+std::optional<QString> tankDatabaseUnreadable(const QString& path);
 QString messageFolderReadOnly(const QString& folder, const QString& reason);
 QString messageBusy(const QString& title);             // R
 

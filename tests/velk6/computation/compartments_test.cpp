@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 using namespace computation;
 
 namespace {
@@ -59,6 +62,9 @@ TEST(CabinTableFile, RefusesDamagedFiles)
         {"negative count", "-2\r\n4\r\n0\r\n1\r\n"},
         {"text for a volume", " 1 \r\n 1 \r\n0\r\n0\r\nabc\r\n"},
         {"a second table cut short", table + " 2 \r\n 2 \r\n0\r\n"},
+        {"a level of 1e9 m", " 1 \r\n 2 \r\n0\r\n0\r\n1E9\r\n0\r\n5\r\n"},
+        {"a level of 655 km", " 1 \r\n 2 \r\n0\r\n0\r\n655000\r\n0\r\n5\r\n"},
+        {"levels falling", " 1 \r\n 3 \r\n0\r\n0\r\n2\r\n1\r\n0\r\n5\r\n6\r\n"},
     };
     for (const auto& c : cases) {
         QString why;
@@ -125,6 +131,62 @@ TEST(CabinLevel, SmallestMillimetreHoldingTheVolume)
     // A trim outside the table is reported once, not at every millimetre.
     EXPECT_FALSE(cabinLevel(t, 5, 0.5, m.sink()));
     EXPECT_EQ(m.shown, QStringList{QStringLiteral("舱容计算:吃水差溢出！")});
+}
+
+TEST(CabinLevel, FindsWhatTheMillimetreProbeFinds)
+{
+    // The probe the search stands in for: every millimetre from the first
+    // level (or 0) up, the first whose volume holds the given one.
+    auto probe = [](const CabinTable& t, double volume, double trim) -> std::optional<double> {
+        const int top = int(std::lround(t.level(t.levelCount()) * 1000));
+        for (int h = std::max(0, int(std::ceil(t.level(1) * 1000 - 1e-9))); h <= top; ++h)
+            if (const auto v = cabinVolume(t, h / 1000.0, trim, {}); v && *v >= volume)
+                return h / 1000.0;
+        return std::nullopt;
+    };
+    std::mt19937 random(43);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<CabinTable> tables {loaded()};
+    for (int n = 0; n < 12; ++n) {
+        const int trims = 1 + int(unit(random) * 4), levels = 2 + int(unit(random) * 30);
+        CabinTable t = CabinTable::sized(trims, levels);
+        for (int c = 1; c <= trims; ++c)
+            t.setCell(0, c, -0.5 + 0.25 * c);
+        double level = n % 3 == 0 ? 0 : unit(random);
+        for (int l = 1; l <= levels; ++l) {
+            t.setCell(l, 0, std::round(level * 1000) / 1000);
+            level += 0.001 + unit(random) * 0.4;
+            for (int c = 1; c <= trims; ++c)
+                t.setCell(l, c, l == 1 ? unit(random) : t.cell(l - 1, c) + (n % 4 == 1 ? 0 : unit(random) * 7));
+        }
+        tables.push_back(t);
+    }
+    // Volumes falling with the level: probed as before.
+    CabinTable falling = loaded();
+    falling.setCell(3, 2, 3);
+    tables.push_back(falling);
+    int compared = 0;
+    for (const CabinTable& t : tables)
+        for (int k = 0; k < 200; ++k) {
+            const double trim = t.trim(1) + (t.trim(t.trimCount()) - t.trim(1)) * unit(random);
+            const double volume = t.cell(t.levelCount(), t.trimCount()) * 1.1 * unit(random);
+            EXPECT_EQ(cabinLevel(t, volume, trim, {}), probe(t, volume, trim)) << volume << " " << trim;
+            ++compared;
+        }
+    EXPECT_EQ(compared, 200 * 14);
+}
+
+TEST(CabinLookup, AnImplausibleTableIsNamedAndNotLoaded)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("9.cc.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(" 1 \r\n 2 \r\n0\r\n0\r\n1E9\r\n0\r\n5\r\n");
+    f.close();
+    VesselState s;
+    lookupCabin(s, dir.path(), QString(), QStringLiteral("9"));
+    EXPECT_TRUE(s.cabin.isEmpty());
+    EXPECT_TRUE(s.tankFilingText.contains(QStringLiteral("容积表文件已损坏（第2液位1000000000米不合理"))) << s.tankFilingText.toStdString();
 }
 
 TEST(CabinLookup, VehicleTableFirstThenTheGenericOneAndAReportForNone)

@@ -305,3 +305,34 @@ TEST_F(EditPasswordTest, AdministratorRoute)
 }
 
 } // namespace
+
+TEST_F(EditPasswordTest, EachPromptStandsAboveItsBoxInsideTheWindow)
+{
+    Form_editPWD dlg(env);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("修改文档密码"));
+    EXPECT_EQ(dlg.size(), QSize(4485 / 15, 2730 / 15));
+    dlg.show();
+    const QImage image = dlg.grab().toImage();
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        image.save(out + QStringLiteral("/form_editpwd.png"));
+    // Dark prompt pixels between the box before (or the top) and each box,
+    // left of the buttons, and none of the prompt's lines beyond the window.
+    auto darkRows = [&](int from, int to) {
+        int rows = 0;
+        for (int y = std::max(0, from); y < std::min(to, image.height()); ++y)
+            for (int x = 0; x < 3300 / 15; ++x)
+                if (qGray(image.pixel(x, y)) < 60) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    int above = 0;
+    for (const char* name : {"Text0", "Text1", "Text2"}) {
+        auto* box = dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box);
+        EXPECT_GE(darkRows(above, box->geometry().top()), 8) << name << ": its prompt is covered";
+        above = box->geometry().bottom() + 1;
+        EXPECT_LE(box->geometry().bottom(), dlg.height()) << name;
+    }
+}

@@ -104,6 +104,38 @@ TEST_F(Saving, AnotherUsersSaveIsAskedAbout)
     EXPECT_EQ(documentBatches(doc), 3);
 }
 
+TEST_F(Saving, AFileReplacedWithinTheSecondOfTheOpeningIsAskedAbout)
+{
+    // A restore puts another file in the document's place; its time text
+    // is the one of the opening.
+    const QByteArray restored = readAll(doc);
+    const QString beside = doc + QStringLiteral(".restored");
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(restored);
+    }
+    ASSERT_TRUE(QFile::remove(doc));
+    ASSERT_TRUE(QFile::rename(beside, doc));
+    setFileTime(doc, dateTimeFromText(w.current().fileTimeAtOpen));
+    ASSERT_EQ(RecordDocuments::fileTimeText(doc), w.current().fileTimeAtOpen);
+
+    edit();
+    answerBoxes({2});
+    EXPECT_FALSE(w.rd.saveDocument(false, false));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("这个文件被"))) << boxTexts()[0].toStdString();
+    EXPECT_EQ(readAll(doc), restored);
+
+    // Saved once on purpose, the file is the document's own again.
+    answerBoxes({1});
+    EXPECT_TRUE(w.rd.saveDocument(false, false));
+    edit();
+    answerBoxes({});
+    EXPECT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
+}
+
 TEST_F(Saving, AFailedWriteLeavesTheOldDocumentWhole)
 {
     const QByteArray before = readAll(doc);

@@ -1,5 +1,7 @@
 #include "shellfixture.h"
 
+#include "platform/db/connection.h"
+
 #include "platform/ipc/processtracker.h"
 #include "platform/text/clock.h"
 #include "platform/winui/programfolder.h"
@@ -116,8 +118,13 @@ QByteArray ShellTest::readFile(const QString& name) const
 void ShellTest::writeProgramFiles()
 {
     for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                             "d5.dll", "d6.dll", "tkdt6.tkb"})
+                             "d5.dll", "d6.dll"})
         writeFile(QString::fromLatin1(name), "x");
+    // A tank database with its table and no tank.
+    QFile::remove(programFile(QStringLiteral("tkdt6.tkb")));
+    db::Connection tanks;
+    ASSERT_TRUE(tanks.open(programFile(QStringLiteral("tkdt6.tkb")), db::Connection::Mode::Create));
+    ASSERT_TRUE(tanks.execute(QStringLiteral("create table tk (tkname text(50))")));
     writeFile(QStringLiteral("d0.dll"), QByteArray(1000, '\0'));
 }
 

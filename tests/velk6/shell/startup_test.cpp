@@ -71,6 +71,24 @@ TEST_F(Startup, MissingFilesGiveTheirMessagesInOrder)
     EXPECT_EQ(common::shownBoxes().first().style, 48);
 }
 
+TEST_F(Startup, AnUnreadableTankDatabaseIsNamed)
+{
+    writeProgramFiles();
+    QByteArray damaged("SQLite format 3");
+    damaged.append('\0').append(QByteArray(4000, 'x'));
+    for (const QByteArray& bytes : {QByteArray("x"), damaged}) {
+        app = std::make_unique<velk6::Velk6App>();
+        app->setCapacityTableLibrary(std::make_unique<FakeTables>());
+        app->services.documents = std::make_unique<FakeDocuments>(world);
+        writeFile(QStringLiteral("tkdt6.tkb"), bytes);
+        EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("警告|运行受限制，原因是以下文件不能读取，无法计算油罐容积：\n")
+                                               + programFile(QStringLiteral("tkdt6.tkb")) + QLatin1Char('\n')))
+            << boxes().first().toStdString();
+    }
+}
+
 TEST_F(Startup, PermissionRecordLengthAndWelcome)
 {
     writeProgramFiles();
