@@ -1,0 +1,93 @@
+// safekeep over a program folder in which velk6 has a record document open:
+// the backup holds the document as last saved, a restore leaves the open
+// document (and its working copy) alone and names who holds it while the
+// other files come back, and velk6 saves as before afterwards.
+#include "tests/velk6/documents2/docfixture.h"
+
+#include "safekeep/form10.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace docstest;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// One run of safekeep's window in the mode, with the other folder typed in
+// and 确定 answered through all its boxes; the box it ends with.
+QString runSafekeep(safekeep::Mode mode, const QString& program, const QString& other)
+{
+    safekeep::Form10 form(mode, program);
+    form.setNoticeSender([](const QString&) {});
+    answerBoxes({1});
+    form.Form_Activate();
+    form.Text1->setText(other);
+    form.Text1_LostFocus();
+    answerBoxes({1, 1, 1});
+    form.Command1_Click();
+    const QStringList texts = boxTexts();
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
+} // namespace
+
+TEST(SafekeepOverAnOpenDocument, BackupAndRestoreAroundVelk6sOpenDocument)
+{
+    World w;
+    const QString doc = w.folders.prog_(QStringLiteral("油库.rcdf"));
+    makeDocument(doc, 1);
+    put(w.folders.prog_(QStringLiteral("工作手册.txt")), "backed up notes");
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), documents::Opened);
+    const QString work = w.current().workPath;
+    addBatch(work, QStringLiteral("070102120000001"));
+    w.current().modified = true;
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    ASSERT_EQ(documentBatches(doc), 2);
+    // An edit not yet saved: the backup of the document must not carry it.
+    addBatch(work, QStringLiteral("070102120000002"));
+    w.current().modified = true;
+
+    const QString backup = w.folders.dir.path() + QStringLiteral("/备份");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    const QString exported = runSafekeep(safekeep::Mode::Export, w.folders.prog, backup);
+    EXPECT_TRUE(exported.startsWith(QStringLiteral("数据导出完成"))) << exported.toStdString();
+    EXPECT_EQ(documentBatches(backup + QStringLiteral("/油库.rcdf")), 2) << "the document as last saved, whole";
+    EXPECT_EQ(readAll(backup + QStringLiteral("/油库.rcdf")), readAll(doc));
+    // The working copy goes along as a consistent image, unsaved row and all.
+    EXPECT_EQ(batchCount(backup + u'/' + QFileInfo(work).fileName()), 3);
+
+    // Later work in the program folder that the restore takes back.
+    put(w.folders.prog_(QStringLiteral("工作手册.txt")), "later notes");
+    const QByteArray docBefore = readAll(doc);
+    const QByteArray workBefore = readAll(work);
+
+    const QString restored = runSafekeep(safekeep::Mode::Import, w.folders.prog, backup);
+    const QStringList lines = restored.split(QChar(10), Qt::SkipEmptyParts);
+    const QStringList docLines = lines.filter(QStringLiteral("“油库.rcdf”导入失败，"));
+    ASSERT_EQ(docLines.size(), 1) << restored.toStdString();
+    EXPECT_TRUE(docLines[0].contains(QStringLiteral("该文档已被下列用户打开：张三"))) << docLines[0].toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("“油库.rcdf”")) || line.contains(QStringLiteral(".tmp”")))
+            << "only the open document and its working copy are refused: " << line.toStdString();
+    EXPECT_EQ(readAll(doc), docBefore);
+    EXPECT_EQ(readAll(work), workBefore);
+    EXPECT_EQ(readAll(w.folders.prog_(QStringLiteral("工作手册.txt"))), QByteArray("backed up notes"));
+
+    // velk6 goes on: its next save writes the document with the unsaved row.
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
+    EXPECT_EQ(documentBatches(doc), 3);
+}
