@@ -91,3 +91,27 @@ TEST(SafekeepOverAnOpenDocument, BackupAndRestoreAroundVelk6sOpenDocument)
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
     EXPECT_EQ(documentBatches(doc), 3);
 }
+
+TEST(SafekeepOverAnOpenDocument, RestoreOfABackupMadeBeforeTheOpening)
+{
+    // The backup was made before the document was opened: its document list
+    // knows nothing of this opening, and the restore puts that list back.
+    World w;
+    const QString doc = w.folders.prog_(QStringLiteral("油库.rcdf"));
+    makeDocument(doc, 1);
+    const QString backup = w.folders.dir.path() + QStringLiteral("/备份");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    ASSERT_TRUE(runSafekeep(safekeep::Mode::Export, w.folders.prog, backup).startsWith(QStringLiteral("数据导出完成")));
+
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), documents::Opened);
+    addBatch(w.current().workPath, QStringLiteral("070102120000001"));
+    w.current().modified = true;
+    const QString restored = runSafekeep(safekeep::Mode::Import, w.folders.prog, backup);
+    EXPECT_EQ(restored.split(QChar(10), Qt::SkipEmptyParts).size(), 1) << restored.toStdString();
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("“油库.rcdf”导入失败，"))) << restored.toStdString();
+
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
+    EXPECT_EQ(documentBatches(doc), 2);
+}
