@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
@@ -75,6 +76,39 @@ void whileModal(const std::function<void()>& show, const std::function<void(QDia
     timer.start();
     show();
     timer.stop();
+}
+
+// The entry bar's cells: each caption whole in its cell up to the value box
+// that shares its line, each value whole in its box.
+QString entryBarCuts(velk6::MDIForm1& form)
+{
+    QStringList found;
+    int captions = 0;
+    for (int i = 1;; ++i) {
+        auto* label = form.Picture3[2]->findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(i));
+        auto* box = form.Picture3[2]->findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i));
+        if (!label || !box)
+            break;
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        ++captions;
+        const QFontMetrics lm(label->font());
+        const int top = label->y() + label->contentsRect().top();
+        const int left = label->x() + label->contentsRect().left() + label->indent();
+        const int right = left + lm.horizontalAdvance(label->text());
+        int end = label->x() + label->contentsRect().right() + 1;
+        if (box->isVisible() && box->y() < top + lm.lineSpacing() && box->x() > left)
+            end = std::min(end, box->x());
+        if (right > end)
+            found << QStringLiteral("caption %1 「%2」 needs %3 px, has %4").arg(i).arg(label->text()).arg(right - left).arg(end - left);
+        if (box->isVisible() && QFontMetrics(box->font()).horizontalAdvance(box->text()) > box->width() - 5)
+            found << QStringLiteral("cell %1 「%2」 needs %3 px, has %4")
+                         .arg(i).arg(box->text()).arg(QFontMetrics(box->font()).horizontalAdvance(box->text()))
+                         .arg(box->width() - 5);
+    }
+    if (captions == 0)
+        found << QStringLiteral("the entry bar shows no captions");
+    return found.join(u'\n');
 }
 
 struct Window;
@@ -192,8 +226,19 @@ const QList<Window>& windows()
         {"velk6-tanks", [](Walk& t, const QSize& s) {
              t.startVelk6WithDocument();
              t.trigger("qUery_汇总明细(1)");
-             const QString found = t.look(t.app->mainWindow(), QStringLiteral("velk6-tanks"), s, true);
-             return (found + u'\n' + uitest::report(uitest::cutCells(&t.app->mainWindow()))).trimmed();
+             velk6::MDIForm1& form = t.app->mainWindow();
+             QString found = t.look(form, QStringLiteral("velk6-tanks"), s, true) + u'\n'
+                             + uitest::report(uitest::cutCells(&form)) + u'\n' + entryBarCuts(form);
+             // The entry bar as a clerk sets it: one-line cells, then two-line
+             // cells in 14 columns.
+             t.trigger("View_清单样式");
+             found += u'\n' + t.look(form, QStringLiteral("velk6-tanks-line"), s, true) + u'\n' + entryBarCuts(form);
+             t.trigger("View_清单样式");
+             common::scriptAnswers({{1, QStringLiteral("14")}});
+             t.trigger("View_列数设定");
+             common::clearScript();
+             found += u'\n' + t.look(form, QStringLiteral("velk6-tanks-14"), s, true) + u'\n' + entryBarCuts(form);
+             return found.trimmed();
          }},
         {"velk6-open", [](Walk& t, const QSize& s) {
              t.startVelk6WithDocument();
@@ -304,6 +349,22 @@ const QList<Window>& windows()
              if (!w.start(*rptcraft::parseDesignerArgs(QString(QChar(1)))))
                  return QStringLiteral("rptcraft did not start");
              return t.look(w, QStringLiteral("rptcraft"), s, true);
+         }},
+        {"rptcraft-sweep", [](Walk& t, const QSize& s) {
+             rptcraft::DesignerWindow w;
+             w.show();
+             if (!w.start(*rptcraft::parseDesignerArgs(QString(QChar(1)))))
+                 return QStringLiteral("rptcraft did not start");
+             t.look(w, QStringLiteral("rptcraft"), s, true);
+             auto* sweep = w.findChild<QAction*>(QStringLiteral("所有重复的目标"));
+             if (!sweep)
+                 return QStringLiteral("no 所有重复的目标");
+             common::clearScript();
+             QString found;
+             bool seen = false;
+             whileModal([&] { sweep->trigger(); },
+                        [&](QDialog& d) { found = t.look(d, QStringLiteral("rptcraft-sweep"), s, false); }, &seen);
+             return seen ? found : QStringLiteral("no sweep box");
          }},
     };
     return table;

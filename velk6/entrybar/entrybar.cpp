@@ -408,6 +408,8 @@ void EntryBar::refreshListing(const QString& tableName, int kindArg)
     m_columnTexts.valid = false;
     m_candidates.valid = false;
     attempt([&] { refreshSteps(tableName, kindArg); });
+    if (m_app.hasMainWindow())
+        items().fitTexts();
 }
 
 void EntryBar::refreshSteps(const QString& tableName, int kindArg)

@@ -5,6 +5,7 @@
 
 #include "platform/text/vbconv.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -84,6 +85,7 @@ void EntryBarItems::load(int i)
         text->setMaxLength(tt->maxLength());
         text->setFont(tt->font());
         connect(text, &QLineEdit::textChanged, this, [this, n] {
+            fitValue(n);
             if (m_state.listingRebuilding)
                 return;
             if (m_onChange)
@@ -151,6 +153,54 @@ void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearCo
         const QString field = i < m_state.itemFields.size() ? m_state.itemFields[i] : QString();
         text->setMaxLength(itemMaxLength(field));
     }
+    m_fontSize = fontSize;
+    fitTexts();
+}
+
+namespace {
+
+// The font at `size` points, or smaller in half points down to 5, so that
+// `text` takes no more than `room` pixels.
+QFont fitted(QFont f, float size, const QString& text, int room)
+{
+    f.setPointSizeF(size);
+    while (f.pointSizeF() > 5.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
+}
+
+} // namespace
+
+void EntryBarItems::fitTexts()
+{
+    for (int i = 1; i < m_labels.size(); ++i) {
+        fitCaption(i);
+        fitValue(i);
+    }
+}
+
+void EntryBarItems::fitCaption(int i)
+{
+    QLabel* label = m_labels.value(i);
+    const QLineEdit* box = m_texts.value(i);
+    if (!label || !box)
+        return;
+    // One-line cells: the value box covers the right half of the caption's line.
+    QRect room = label->contentsRect().translated(label->pos());
+    room.setLeft(room.left() + label->indent());
+    const int line = QFontMetrics(label->font()).lineSpacing();
+    if (!box->isHidden() && box->y() < room.top() + line && box->x() > room.left() && box->x() <= room.right())
+        room.setRight(box->x() - 1);
+    label->setFont(fitted(label->font(), m_fontSize, label->text(), room.width()));
+}
+
+void EntryBarItems::fitValue(int i)
+{
+    QLineEdit* box = m_texts.value(i);
+    if (!box)
+        return;
+    // A frameless line edit keeps 2 pixels each side and one for the cursor.
+    box->setFont(fitted(box->font(), m_fontSize, box->text(), box->width() - 5));
 }
 
 } // namespace velk6::entrybar

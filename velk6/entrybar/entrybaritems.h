@@ -40,9 +40,16 @@ public:
 
     static int toPixels(double twips);
 
+    // Shows every caption and value whole in the room its cell gives it: a
+    // text wider than its room is drawn smaller (never below 5 points); the
+    // cells keep their places and the bar's font size stays as set.
+    void fitTexts();
+
 private:
     void load(int i);
     void unloadBeyond(int n);
+    void fitCaption(int i);
+    void fitValue(int i);
 
     QWidget* m_bar;
     const EntryBarState& m_state;
@@ -50,6 +57,7 @@ private:
     QList<QLineEdit*> m_texts;
     std::function<void(int)> m_onChange;
     EntryCellRouter* m_router = nullptr;
+    float m_fontSize = 10.5f;   // the bar's font size of the last layout
 };
 
 } // namespace velk6::entrybar
