@@ -27,7 +27,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,7 +155,7 @@ bool deadRepairLine(const QString& line)
     const qint64 pid = owner.left(sep).toLongLong(&ok);
     if (!ok || pid <= 0 || sep < 0 || owner.mid(sep + 1) != QSysInfo::machineHostName())
         return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return text::processGone(pid);
 }
 
 // Takes the lines of killed repairs out of a lock file that holds nothing

@@ -296,6 +296,11 @@ QByteArray hostToken()
     return token;
 }
 
+bool processGone(qint64 pid)
+{
+    return pid <= 0 || pid > INT32_MAX || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+}
+
 int removeLeftTemps(const QString& folder, int staleSeconds)
 {
     // ".<name>.<host>.<pid>-<k>.<suffix>"; in the older form without a host the
@@ -315,7 +320,7 @@ int removeLeftTemps(const QString& folder, int staleSeconds)
         const qint64 pid = m.captured(3).toLongLong();
         bool left;
         if (m.captured(2) == host) {
-            left = pid <= 0 || pid > INT32_MAX || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+            left = processGone(pid);
         } else {
             // Another host's, or the older form: only beside the file it was
             // to replace (a hidden file of the user's that merely looks like

@@ -84,6 +84,9 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString
 // beside the target: the host and the process that write it. This host's name
 // as it stands there (letters, digits, "-" and "_").
 QByteArray hostToken();
+// Whether the process `pid` of this host no longer runs (a number no process
+// can have counts as gone).
+bool processGone(qint64 pid);
 // Removes from `folder` the temporary files of FileBeside whose writer ended
 // before it put them in place: at once those of this host whose process is
 // gone, and those of other hosts (and of the older name without a host) only
