@@ -144,34 +144,33 @@ Result<Value> Evaluator::eval(const QString& expression)
     if (m_cacheCapacity > 0) {
         const TextKey key {expression, qHash(expression)};
         auto it = m_cache.constFind(key);
+        // A text is kept from its second coming on: most texts are met once
+        // (a formula with one record's values put in), and those are compiled
+        // into the reused program, as with the cache off, at no cost beyond
+        // the look-ups. The table of hashes seen is fixed, so a collision only
+        // lets a text in early.
+        if (it == m_cache.constEnd()) {
+            size_t& seen = m_seen[key.hash % m_seen.size()];
+            if (seen == key.hash) {
+                if (m_cache.size() >= m_cacheCapacity)
+                    m_cache.clear();
+                Result<CompiledProgram> compiled = compile(expression);
+                CacheEntry entry;
+                if (compiled)
+                    entry.program = *compiled;
+                else
+                    entry.error = compiled.error();
+                it = m_cache.insert(key, entry);
+            } else {
+                seen = key.hash;
+            }
+        }
         if (it != m_cache.constEnd()) {
             if (!it->program)
                 return it->error;
             const CompiledProgram keep = it->program;   // the cache may be cleared by a later call
             return run(*keep);
         }
-        // A text is kept from its second coming on: most texts are met once
-        // (a formula with one record's values put in), and those are compiled
-        // into the reused program, as with the cache off, at no cost beyond
-        // the look-ups. The table of hashes seen is fixed, so a collision only
-        // lets a text in early.
-        size_t& seen = m_seen[key.hash % m_seen.size()];
-        if (seen == key.hash) {
-            if (m_cache.size() >= m_cacheCapacity)
-                m_cache.clear();
-            Result<CompiledProgram> compiled = compile(expression);
-            CacheEntry entry;
-            if (compiled)
-                entry.program = *compiled;
-            else
-                entry.error = compiled.error();
-            it = m_cache.insert(key, entry);
-            if (!it->program)
-                return it->error;
-            const CompiledProgram keep = it->program;
-            return run(*keep);
-        }
-        seen = key.hash;
     }
     if (auto e = guarded([&] { compileInto(expression, *m_scratch); }))
         return *e;
