@@ -12,6 +12,7 @@
 // (thirteen fields per instruction), so that rptcraft opens them for editing.
 #include "platform/text/gbk.h"
 #include "platform/workbook/cellops.h"
+#include "platform/workbook/cellref.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
 #include "rptcraft/scripteditor/reportscript.h"
@@ -40,11 +41,7 @@ QString instruction(QChar mark, const QString& sheet, const QString& cell, const
 
 CellAddress at(const QString& ref)
 {
-    int col = 0;
-    int i = 0;
-    while (i < ref.size() && ref[i].isLetter())
-        col = col * 26 + (ref[i++].unicode() - 'A' + 1);
-    return {ref.mid(i).toInt() - 1, col - 1};
+    return *workbook::parseCellName(ref);
 }
 
 class Sheet {
@@ -220,7 +217,7 @@ Report batchSummary(workbook::Workbook& book)
                        {"动向：", "D5", "动向"},     {"地点：", "B6", "地点"},         {"申请人：", "D6", "申请人"}};
     for (const auto& p : particulars) {
         const CellAddress a = at(QString::fromUtf8(p.ref));
-        s.text(QString(QChar('A' + a.col - 1)) + QString::number(a.row + 1), QString::fromUtf8(p.label));
+        s.text(workbook::cellName({a.row, a.col - 1}), QString::fromUtf8(p.label));
         if (p.field)
             script << instruction(u' ', name, QString::fromUtf8(p.ref), QStringLiteral("汇总"), QString::fromUtf8(p.field),
                                   QStringLiteral("#"), batchFilter);
@@ -229,7 +226,7 @@ Report batchSummary(workbook::Workbook& book)
     const QStringList heads{QStringLiteral("设备"), QStringLiteral("毛量 t"), QStringLiteral("净量 t"),
                             QStringLiteral("毛桶"), QStringLiteral("净桶"), QStringLiteral("个数")};
     for (int c = 0; c < heads.size(); ++c)
-        s.text(QString(QChar('A' + c)) + QStringLiteral("8"), heads[c], true);
+        s.text(workbook::cellName({7, c}), heads[c], true);
     const QStringList kinds{QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"), QStringLiteral("车船"),
                             QStringLiteral("合计")};
     for (int k = 0; k < kinds.size(); ++k) {
