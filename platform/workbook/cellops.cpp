@@ -324,7 +324,11 @@ void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
         const double v = std::get<double>(e.value);
         if (text::numberText(v) != t)
             continue;
+        // As entering the number would: no rich-text runs of the old text.
         c.value = v;
+        c.runs.clear();
+        c.arrayRange.clear();
+        c.formulaUnsupported = false;
         updateStyle(book, sheet, keyAddress(k), [](CellStyle& s) {
             s.numberFormat = QStringLiteral("General");
             s.quotePrefix = false;
