@@ -813,8 +813,7 @@ void paintHeaderFooter(QPainter& p, const Workbook& book, const Worksheet& ws, c
         if (text.isEmpty())
             continue;
         text.replace(u'\n', QChar::LineSeparator);
-        const Faces faces = facesFor(qtFont(base, scale), p.device());
-        QTextLayout layout(text, faces.font, p.device());
+        QTextLayout layout(text, QFont(qtFont(base, scale), p.device()), p.device());
         layout.setFormats(formats);
         layout.beginLayout();
         double height = 0;
