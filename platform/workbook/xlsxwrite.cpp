@@ -13,8 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
+#include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <pugixml.hpp>
 
 namespace workbook {
@@ -1191,7 +1192,7 @@ struct StreamedBook::Impl {
     QString path;
     Workbook book;
     struct Sheet {
-        std::unique_ptr<QTemporaryFile> file;
+        std::unique_ptr<QFile> file;
         std::optional<CellRange> used;
         int rows = 0;            // the next row is this one
     };
@@ -1200,10 +1201,35 @@ struct StreamedBook::Impl {
     xml::Writer w;
     Result failed;               // the first failure; every later call answers it
 
-    QString scratchPattern() const
+    std::vector<QString> scratchFiles;
+
+    ~Impl()
     {
+        for (const QString& f : scratchFiles)
+            QFile::remove(f);
+    }
+    // A new scratch file beside the target, named as the files written
+    // beside a target are, so that one left by a killed program is cleared
+    // away as they are.
+    std::unique_ptr<QFile> scratch()
+    {
+        static std::atomic<int> counter {1000000};
         const QFileInfo target(path);
-        return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX");
+        const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.'
+                           + QString::fromLatin1(text::hostToken()) + u'.' + QString::number(QCoreApplication::applicationPid());
+        std::unique_ptr<QFile> file;
+        for (int tries = 0; tries < 100; ++tries) {
+            file = std::make_unique<QFile>(stem + QStringLiteral("-%1.tmp").arg(++counter));
+            if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+                scratchFiles.push_back(file->fileName());
+                return file;
+            }
+            if (file->exists())
+                continue;   // taken by another writer
+            break;
+        }
+        (void)fail(file->errorString());
+        return nullptr;
     }
     Result fail(const QString& why)
     {
@@ -1264,9 +1290,9 @@ Result StreamedBook::beginSheet(int index)
     if (d->sheets.count(&ws))
         return d->fail(QStringLiteral("工作表“%1”的行已经写过").arg(ws.name()));
     Impl::Sheet& sheet = d->sheets[&ws];
-    sheet.file = std::make_unique<QTemporaryFile>(d->scratchPattern());
-    if (!sheet.file->open())
-        return d->fail(sheet.file->errorString());
+    sheet.file = d->scratch();
+    if (!sheet.file)
+        return d->failed;
     d->current = &sheet;
     // The model's own cells of the sheet come first.
     d->w.raw("<sheetData>");
@@ -1319,12 +1345,13 @@ Result StreamedBook::finish()
         return d->fail(r.error);
     // The archive goes to a scratch file, then through the one way of
     // replacing a file to the target.
-    QTemporaryFile zipped(d->scratchPattern());
-    if (!zipped.open())
-        return d->fail(zipped.errorString());
-    if (Result r = writeZipFile(zipped.fileName(), o.entries, streamed.parts); !r)
+    const std::unique_ptr<QFile> zipped = d->scratch();
+    if (!zipped)
+        return d->failed;
+    zipped->close();
+    if (Result r = writeZipFile(zipped->fileName(), o.entries, streamed.parts); !r)
         return d->fail(r.error);
-    QFile packed(zipped.fileName());   // the archive's writer put a new file there
+    QFile packed(zipped->fileName());   // the archive's writer put a new file there
     if (!packed.open(QIODevice::ReadOnly))
         return d->fail(packed.errorString());
     text::FileBeside target(d->path);
