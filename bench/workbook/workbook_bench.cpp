@@ -29,12 +29,10 @@ QTemporaryDir& tempDir()
 
 // Even columns numbers with three decimals and a border, odd ones texts; a bold
 // header row; every tenth column a date.
-void BM_FillAndSave_Workbook(benchmark::State& state)
-{
-    const QString path = tempDir().filePath(QStringLiteral("fill.xlsx"));
-    for (auto _ : state) {
-        Workbook book;
-        Worksheet& ws = book.sheet(0);
+class SampleCells {
+public:
+    explicit SampleCells(Workbook& book)
+    {
         CellStyle head;
         head.font.bold = true;
         CellStyle number;
@@ -42,28 +40,41 @@ void BM_FillAndSave_Workbook(benchmark::State& state)
         number.border.bottom.style = QStringLiteral("thin");
         CellStyle date;
         date.numberFormat = QStringLiteral("yyyy-m-d h:mm");
-        const int headStyle = book.styles().intern(head);
-        const int numberStyle = book.styles().intern(number);
-        const int dateStyle = book.styles().intern(date);
-        for (int c = 0; c < kCols; ++c) {
-            Cell& cell = ws.cellAt(0, c);
+        m_head = book.styles().intern(head);
+        m_number = book.styles().intern(number);
+        m_date = book.styles().intern(date);
+    }
+    void fill(Cell& cell, int r, int c) const
+    {
+        cell.style = 0;
+        if (r == 0) {
             cell.value = QStringLiteral("列%1").arg(c);
-            cell.style = headStyle;
+            cell.style = m_head;
+        } else if (c % 10 == 9) {
+            cell.value = 39084.0 + r;
+            cell.style = m_date;
+        } else if (c % 2 == 0) {
+            cell.value = r * 1.25 + c;
+            cell.style = m_number;
+        } else {
+            cell.value = QStringLiteral("罐%1").arg(r % 50);
         }
-        for (int r = 1; r < kRows; ++r) {
-            for (int c = 0; c < kCols; ++c) {
-                Cell& cell = ws.cellAt(r, c);
-                if (c % 10 == 9) {
-                    cell.value = 39084.0 + r;
-                    cell.style = dateStyle;
-                } else if (c % 2 == 0) {
-                    cell.value = r * 1.25 + c;
-                    cell.style = numberStyle;
-                } else {
-                    cell.value = QStringLiteral("罐%1").arg(r % 50);
-                }
-            }
-        }
+    }
+
+private:
+    int m_head = 0, m_number = 0, m_date = 0;
+};
+
+void BM_FillAndSave_Workbook(benchmark::State& state)
+{
+    const QString path = tempDir().filePath(QStringLiteral("fill.xlsx"));
+    for (auto _ : state) {
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        const SampleCells sample(book);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                sample.fill(ws.cellAt(r, c), r, c);
         Result res = saveWorkbook(book, path);
         if (!res)
             state.SkipWithError(res.error.toStdString().c_str());
@@ -80,39 +91,12 @@ void BM_StreamAndSave_Workbook(benchmark::State& state)
     const int rows = int(state.range(0));
     for (auto _ : state) {
         StreamedBook out(path);
-        Workbook& book = out.book();
-        CellStyle head;
-        head.font.bold = true;
-        CellStyle number;
-        number.numberFormat = QStringLiteral("0.000");
-        number.border.bottom.style = QStringLiteral("thin");
-        CellStyle date;
-        date.numberFormat = QStringLiteral("yyyy-m-d h:mm");
-        const int headStyle = book.styles().intern(head);
-        const int numberStyle = book.styles().intern(number);
-        const int dateStyle = book.styles().intern(date);
+        const SampleCells sample(out.book());
         Result res = out.beginSheet(0);
         Cell row[kCols];
-        for (int c = 0; c < kCols; ++c) {
-            row[c].value = QStringLiteral("列%1").arg(c);
-            row[c].style = headStyle;
-        }
-        if (res)
-            res = out.appendRow(row, kCols);
-        for (int r = 1; r < rows && res; ++r) {
-            for (int c = 0; c < kCols; ++c) {
-                Cell& cell = row[c];
-                if (c % 10 == 9) {
-                    cell.value = 39084.0 + r;
-                    cell.style = dateStyle;
-                } else if (c % 2 == 0) {
-                    cell.value = r * 1.25 + c;
-                    cell.style = numberStyle;
-                } else {
-                    cell.value = QStringLiteral("罐%1").arg(r % 50);
-                    cell.style = 0;
-                }
-            }
+        for (int r = 0; r < rows && res; ++r) {
+            for (int c = 0; c < kCols; ++c)
+                sample.fill(row[c], r, c);
             res = out.appendRow(row, kCols);
         }
         if (res)
