@@ -47,13 +47,12 @@ public:
 
     db::Status append(db::Connection& conn, const Query& q, Span span = {})
     {
+        // The rows to come, for the progress bar only: without a count the
+        // bar waits for the end of the statement.
         qint64 total = 0;
-        if (span.to > span.from) {
-            db::Result<QVariant> n = conn.scalar(QStringLiteral("select count(*) from (") + q.sql + QLatin1Char(')'), q.values);
-            if (!n)
-                return n.status();
-            total = n->toLongLong();
-        }
+        if (span.to > span.from)
+            if (db::Result<QVariant> n = conn.scalar(QStringLiteral("select count(*) from (") + q.sql + QLatin1Char(')'), q.values))
+                total = n->toLongLong();
         db::Recordset rs(conn);
         if (db::Status st = rs.open(q.sql, q.values, db::CursorType::ForwardOnly, db::LockType::ReadOnly); !st)
             return st;
