@@ -203,7 +203,11 @@ namespace {
 // A FilePart as a zip source: the head, the file, the tail, one after the other.
 class FilePartSource {
 public:
-    explicit FilePartSource(const FilePart& part) : m_part(part), m_file(part.file) { zip_error_init(&m_error); }
+    FilePartSource(const FilePart& part, const std::function<void()>& reading)
+        : m_part(part), m_reading(reading), m_file(part.file)
+    {
+        zip_error_init(&m_error);
+    }
     ~FilePartSource() { zip_error_fini(&m_error); }
 
     static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
@@ -279,6 +283,11 @@ private:
                 if (got <= 0)
                     return failed(ZIP_ER_READ, 0);   // shorter than when it was opened
                 n = zip_uint64_t(got);
+                m_unreported += n;
+                if (m_unreported >= (1 << 20) && m_reading) {
+                    m_unreported = 0;
+                    m_reading();
+                }
             } else {
                 n = std::min(len - done, total() - m_offset);
                 std::memcpy(out + done, m_part.tail.constData() + (m_offset - head - file), n);
@@ -296,6 +305,8 @@ private:
     }
 
     const FilePart& m_part;
+    const std::function<void()>& m_reading;
+    zip_uint64_t m_unreported = 0;
     QFile m_file;
     qint64 m_fileSize = 0;
     zip_uint64_t m_offset = 0;
@@ -303,12 +314,12 @@ private:
 };
 
 Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entries,
-                  const QHash<QString, FilePart>& fileParts = {})
+                  const QHash<QString, FilePart>& fileParts = {}, const std::function<void()>& reading = {})
 {
     for (const auto& [name, data] : entries) {
         zip_source_t* s = nullptr;
         if (auto part = fileParts.constFind(name); part != fileParts.constEnd()) {
-            auto* source = new FilePartSource(part.value());
+            auto* source = new FilePartSource(part.value(), reading);
             s = zip_source_function(za, &FilePartSource::callback, source);
             if (!s)
                 delete source;
@@ -330,7 +341,7 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
 } // namespace
 
 Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
-                    const QHash<QString, FilePart>& fileParts)
+                    const QHash<QString, FilePart>& fileParts, const std::function<void()>& reading)
 {
     int errorp = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
@@ -341,7 +352,7 @@ Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArr
         zip_error_fini(&e);
         return Result::failure(m);
     }
-    Result r = addEntries(za, entries, fileParts);
+    Result r = addEntries(za, entries, fileParts, reading);
     if (!r) {
         zip_discard(za);
         return r;

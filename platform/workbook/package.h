@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 namespace workbook::package {
 
@@ -41,8 +42,10 @@ struct FilePart {
     QString file;
     QByteArray tail;
 };
+// `reading` is called after each megabyte read from those files, while
+// they are packed (a window stays alive).
 Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
-                    const QHash<QString, FilePart>& fileParts = {});
+                    const QHash<QString, FilePart>& fileParts = {}, const std::function<void()>& reading = {});
 Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>>& entries);
 
 // Copies a carried part (and, through its relationships, the parts it uses)

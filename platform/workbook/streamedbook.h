@@ -17,6 +17,7 @@
 #include "platform/workbook/workbook.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace workbook {
@@ -40,8 +41,9 @@ public:
     // Rows written so far in the sheet begun last.
     int rowCount() const;
 
-    // Writes the package beside the target and renames it over it.
-    Result finish();
+    // Writes the package beside the target and renames it over it;
+    // `working` is called after each megabyte of rows packed.
+    Result finish(const std::function<void()>& working = {});
 
 private:
     struct Impl;

@@ -1330,7 +1330,7 @@ int StreamedBook::rowCount() const
     return d->current ? d->current->rows : 0;
 }
 
-Result StreamedBook::finish()
+Result StreamedBook::finish(const std::function<void()>& working)
 {
     if (!d->failed.ok())
         return d->failed;
@@ -1349,7 +1349,7 @@ Result StreamedBook::finish()
     if (!zipped)
         return d->failed;
     zipped->close();
-    if (Result r = writeZipFile(zipped->fileName(), o.entries, streamed.parts); !r)
+    if (Result r = writeZipFile(zipped->fileName(), o.entries, streamed.parts, working); !r)
         return d->fail(r.error);
     QFile packed(zipped->fileName());   // the archive's writer put a new file there
     if (!packed.open(QIODevice::ReadOnly))

@@ -264,7 +264,7 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
     }
     conn.close();
 
-    if (workbook::Result saved = out.finish(); !saved)
+    if (workbook::Result saved = out.finish(hooks.working); !saved)
         return failure(saveStep, saved.error);
     outcome.written = true;
     return outcome;

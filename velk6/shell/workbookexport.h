@@ -33,7 +33,8 @@ struct ExportRequest {
 
 struct ExportHooks {
     std::function<void(int)> progress;          // 0 to 100; moves within a statement as its rows are written
-    // Called every few hundred rows, so that the window can process its events.
+    // Called every few hundred rows, and while the workbook is packed, so
+    // that the window can process its events.
     std::function<void()> working;
     // Polled after each chunk of selected rows (mode 3): true stops the
     // export; the rows so far are still written.

@@ -138,6 +138,26 @@ TEST(StreamedBook, HoldsWhatTheSameCellsSavedFromTheModelHold)
     EXPECT_EQ(valueAsText(*b.book, ws, {204, 0}), QStringLiteral("240101080000199"));
 }
 
+TEST(StreamedBook, TheCallerIsCalledBackWhileALongSheetIsPacked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("长.xlsx"));
+    StreamedBook out(path);
+    ASSERT_TRUE(out.beginSheet(0).ok());
+    Cell row[2];
+    row[0].value = QString(QStringLiteral("油罐")).repeated(2000);   // 12 kB of rows each
+    for (int r = 0; r < 400; ++r) {
+        row[1].value = double(r);
+        ASSERT_TRUE(out.appendRow(row, 2).ok());
+    }
+    int calls = 0;
+    ASSERT_TRUE(out.finish([&] { ++calls; }).ok());
+    EXPECT_GE(calls, 4);
+    Opened back = openWorkbook(path);
+    ASSERT_TRUE(back) << back.error.toStdString();
+    EXPECT_EQ(std::get<double>(back.book->sheet(0).cell(399, 1)->value), 399.0);
+}
+
 TEST(StreamedBook, LeavesNothingBesideTheTargetUnlessFinished)
 {
     QTemporaryDir dir;
