@@ -363,6 +363,12 @@ const QList<Window>& windows()
              form.Form_Activate();
              return t.look(form, QStringLiteral("safekeep"), s, false);
          }},
+        {"safekeep-import", [](Walk& t, const QSize& s) {
+             safekeep::Form10 form(safekeep::Mode::Import, t.m_program);
+             form.setNoticeSender([](const QString&) {});
+             form.Form_Activate();
+             return t.look(form, QStringLiteral("safekeep-import"), s, false);
+         }},
         {"docwarden", [](Walk& t, const QSize& s) {
              docwarden::Form1 form;
              if (!form.Form_Load(*docwarden::parseAdminArgs(QStringLiteral("0"))))
