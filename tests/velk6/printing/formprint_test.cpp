@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -458,6 +459,19 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
 {
     enum Start { Default, Picked, None };
     auto click = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+    // Typed as a user does: the old text selected, the new one committed by
+    // the input method (Chinese) or keyed (digits).
+    auto type = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        if (text.front().unicode() < 0x80) {
+            QTest::keyClicks(box, text);
+            return;
+        }
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(box, &typed);
+    };
     const struct {
         const char* name;
         Start start;
@@ -477,8 +491,8 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
          "逐页任务", "3"},
         {"picked, renamed with other copies", Picked,
          [&](FormPrintA& e) {
-             e.Text2->setText(QStringLiteral("改名任务"));
-             e.Text1->setText(QStringLiteral("4"));
+             type(e.Text2, QStringLiteral("改名任务"));
+             type(e.Text1, QStringLiteral("4"));
              click(e.Command1[1]);
          },
          "改名任务", "4"},
@@ -490,8 +504,8 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
          "逐页任务", "3"},
         {"none, a new task saved", None,
          [&](FormPrintA& e) {
-             e.Text2->setText(QStringLiteral("改名任务"));
-             e.Text1->setText(QStringLiteral("2"));
+             type(e.Text2, QStringLiteral("改名任务"));
+             type(e.Text1, QStringLiteral("2"));
              e.List1->findItems(QStringLiteral("日报"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
              click(e.Command1[1]);
          },
