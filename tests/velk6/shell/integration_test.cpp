@@ -65,6 +65,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <atomic>
 #include <thread>
@@ -1247,4 +1248,51 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
     EXPECT_FALSE(printing::FormPrint::loaded());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
     EXPECT_FALSE(app->services.documents->stateFlag(velk6::flagPrintDialog));
+}
+
+// The shipped print tasks of a fresh program folder, as velk6 runs them: a
+// task picked in the print dialog's task box stays chosen, with its copies
+// and without the call to choose a task, after 高级 and the editor's 确定(&S).
+TEST_F(Velk6Running, APickedShippedTaskStaysChosenAfterTheEditor)
+{
+    for (const char* f : {"收发油单.xlsx", "收发油单.rdsl", "批次汇总表.xlsx", "批次汇总表.rdsl", "罐收发油单.plan", "批次汇总.plan"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QString::fromUtf8(f), file(QString::fromUtf8(f)))) << f;
+    startWithSavedDocument(QStringLiteral("四号.rcdf"));
+    bool inside = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        printing::FormPrint* dialog = printing::FormPrint::loaded();
+        if (!dialog || !dialog->isVisible() || inside)
+            return;
+        poll.stop();
+        inside = true;
+        for (const QString task : {QStringLiteral("罐收发油单"), QStringLiteral("批次汇总")}) {
+            SCOPED_TRACE(task.toStdString());
+            dialog->Combo1->setFocus();
+            while (dialog->Combo1->currentText() != task && dialog->Combo1->currentIndex() + 1 < dialog->Combo1->count())
+                QTest::keyClick(dialog->Combo1, Qt::Key_Down);
+            while (dialog->Combo1->currentText() != task && dialog->Combo1->currentIndex() > 0)
+                QTest::keyClick(dialog->Combo1, Qt::Key_Up);
+            ASSERT_EQ(dialog->Combo1->currentText(), task);
+            EXPECT_EQ(dialog->Text1->text(), QStringLiteral("1"));
+            QTimer::singleShot(0, [&] {
+                auto* editor = qobject_cast<printing::FormPrintA*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Text2->text(), task);
+                common::scriptAnswers({{1, {}}});
+                QTest::mouseClick(editor->Command1[1], Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog->Command1[3], Qt::LeftButton);
+            EXPECT_EQ(dialog->Combo1->currentText(), task);
+            EXPECT_EQ(dialog->Text1->text(), QStringLiteral("1"));
+            EXPECT_FALSE(dialog->Label2->text().contains(QStringLiteral("请先选择一个打印任务")))
+                << dialog->Label2->text().toStdString();
+        }
+        dialog->Command1[2]->click();
+    });
+    poll.start();
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(inside);
 }
