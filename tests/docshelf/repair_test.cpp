@@ -538,6 +538,48 @@ TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
     EXPECT_EQ(readAll(path).left(header->imageOffset), damaged.left(header->imageOffset));
 }
 
+TEST_F(Repair, AnEarlierBackupIsNeverReplaced)
+{
+    // The backup saving made, then an earlier repair's: each stays as it
+    // was, and the original goes under the next free name.
+    const QString first = doc(QStringLiteral("(备份)O'Neil 的文档.rcdf"));
+    const QString second = doc(QStringLiteral("(备份)O'Neil 的文档(1).rcdf"));
+    const QString third = doc(QStringLiteral("(备份)O'Neil 的文档(2).rcdf"));
+    const struct {
+        const char* what;
+        QStringList earlier;
+        QString kept;
+    } cases[] = {
+        {"the backup of a save", {first}, second},
+        {"and an earlier repair's", {first, second}, third},
+    };
+    for (const auto& c : cases) {
+        for (const QString& f : {first, second, third})
+            QFile::remove(f);
+        for (const QString& f : c.earlier) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.toUtf8());
+        }
+        QFile::remove(path);
+        makeDocument(path, tankRows(1500));
+        const QByteArray whole = readAll(path);
+        const QByteArray damaged = whole.left(whole.size() * 2 / 3);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        repair({});
+        ASSERT_FALSE(boxes().isEmpty()) << c.what;
+        EXPECT_EQ(boxes().first(), QStringLiteral("文件修复|文件修复完毕。\n\n\n文档已损坏，修复前的原文档保存为：\n") + c.kept)
+            << c.what;
+        EXPECT_EQ(readAll(c.kept), damaged) << c.what;
+        for (const QString& f : c.earlier)
+            EXPECT_EQ(readAll(f), f.toUtf8()) << c.what << ": " << f.toStdString();
+    }
+}
+
 TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)
 {
     // A repair killed in the middle: its lock line, its temporaries and a
