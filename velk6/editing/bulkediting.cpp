@@ -57,28 +57,27 @@ void BulkEditing::connectMenus()
     if (m_menusConnected || !m_host.mainWindow())
         return;
     m_menusConnected = true;
-    EditingHost& form = m_host;
     auto allSel = [this] {
         if (tablewindow::Form12* w = window())
             w->command(QStringLiteral("allSel"));
     };
-    form.setCommand(QStringLiteral("Edit_全选"), allSel);
-    form.setCommand(QStringLiteral("RK_Cell_全选单元格"), allSel);
-    form.setCommand(QStringLiteral("Edit_剪切"), [this] { cutCopyRecords(true); });
-    form.setCommand(QStringLiteral("RK_Cell_剪切单元格"), [this] { cutCopyRecords(true); });
-    form.setCommand(QStringLiteral("Edit_复制"), [this] { cutCopyRecords(false); });
-    form.setCommand(QStringLiteral("RK_Cell_复制单元格"), [this] { cutCopyRecords(false); });
-    form.setCommand(QStringLiteral("Edit_粘贴"), [this] { pasteRecords(); });
-    form.setCommand(QStringLiteral("RK_Cell_粘贴单元格"), [this] { pasteRecords(); });
-    form.setCommand(QStringLiteral("Edit_记录导出"), [this] { batchCopyPaste(true, 5); });
-    form.setCommand(QStringLiteral("Edit_记录导入"), [this] { batchPasteCommand(); });
-    form.setCommand(QStringLiteral("Edit_删除记录"), [this] { deleteRecords(); });
+    m_host.setCommand(QStringLiteral("Edit_全选"), allSel);
+    m_host.setCommand(QStringLiteral("RK_Cell_全选单元格"), allSel);
+    m_host.setCommand(QStringLiteral("Edit_剪切"), [this] { cutCopyRecords(true); });
+    m_host.setCommand(QStringLiteral("RK_Cell_剪切单元格"), [this] { cutCopyRecords(true); });
+    m_host.setCommand(QStringLiteral("Edit_复制"), [this] { cutCopyRecords(false); });
+    m_host.setCommand(QStringLiteral("RK_Cell_复制单元格"), [this] { cutCopyRecords(false); });
+    m_host.setCommand(QStringLiteral("Edit_粘贴"), [this] { pasteRecords(); });
+    m_host.setCommand(QStringLiteral("RK_Cell_粘贴单元格"), [this] { pasteRecords(); });
+    m_host.setCommand(QStringLiteral("Edit_记录导出"), [this] { batchCopyPaste(true, 5); });
+    m_host.setCommand(QStringLiteral("Edit_记录导入"), [this] { batchPasteCommand(); });
+    m_host.setCommand(QStringLiteral("Edit_删除记录"), [this] { deleteRecords(); });
     for (int i : {0, 2, 3, 4})
-        form.setCommand(QStringLiteral("Edit_标记(%1)").arg(i), [this, i] { markRecords(i); });
+        m_host.setCommand(QStringLiteral("Edit_标记(%1)").arg(i), [this, i] { markRecords(i); });
     for (int i : {0, 1, 3, 4, 6, 8})
-        form.setCommand(QStringLiteral("Edit_clsNull(%1)").arg(i), [this, i] { cleanUp(i); });
-    form.setCommand(QStringLiteral("Edit_还原"), [this] { restoreRecord(); });
-    form.setCommand(QStringLiteral("RK_Cell_还原单元格"), [this] { restoreRecord(); });
+        m_host.setCommand(QStringLiteral("Edit_clsNull(%1)").arg(i), [this, i] { cleanUp(i); });
+    m_host.setCommand(QStringLiteral("Edit_还原"), [this] { restoreRecord(); });
+    m_host.setCommand(QStringLiteral("RK_Cell_还原单元格"), [this] { restoreRecord(); });
 }
 
 void installBulkEditing(std::unique_ptr<EditingHost> host)

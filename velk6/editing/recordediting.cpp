@@ -82,14 +82,13 @@ void RecordEditing::connectMenu()
     if (m_menusConnected || !m_host.mainWindow())
         return;
     m_menusConnected = true;
-    EditingHost& form = m_host;
-    form.setCommand(QStringLiteral("Edit_新建记录"), [this] { addRecord(0, false); });
+    m_host.setCommand(QStringLiteral("Edit_新建记录"), [this] { addRecord(0, false); });
     for (const char* name : {"Edit_搜索上次数据", "RK_Cell_搜索上次数据单元格"})
-        form.setCommand(QString::fromUtf8(name), [this] { carryForward(0, false); });
+        m_host.setCommand(QString::fromUtf8(name), [this] { carryForward(0, false); });
     for (const char* name : {"Edit_沿用上行数据", "RK_Cell_沿用上行数据单元格"})
-        form.setCommand(QString::fromUtf8(name), [this] { fillDown(); });
-    form.setCommand(QStringLiteral("Edit_选整行"), [this] { Edit_选整行_Click(); });
-    if (QMenu* edit = form.menu(QStringLiteral("Edit_编辑")))
+        m_host.setCommand(QString::fromUtf8(name), [this] { fillDown(); });
+    m_host.setCommand(QStringLiteral("Edit_选整行"), [this] { Edit_选整行_Click(); });
+    if (QMenu* edit = m_host.menu(QStringLiteral("Edit_编辑")))
         QObject::connect(edit, &QMenu::aboutToShow, m_host.mainWindow(), [this] { Edit_编辑_Click(); });
 }
 
