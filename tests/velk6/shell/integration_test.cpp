@@ -14,6 +14,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
@@ -109,7 +110,7 @@ protected:
         app = std::make_unique<velk6::Velk6App>();
         // Documents show in the grid window, as in the program.
         tablewindow::installGridWindow(*app);
-        editing::installRecordEditing(*app);
+        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         return app->Main({QStringLiteral("velk6")});
     }
     void trigger(const char* name)
