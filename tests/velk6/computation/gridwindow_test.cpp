@@ -139,7 +139,7 @@ TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesse
     auto* host = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
     ASSERT_NE(host, nullptr);
     auto deviceLine = [&] {
-        w->Command1_Click(4);
+        w->infoPanel().Command1_Click(4);
         const int n = w->List1->count();
         return n >= 2 ? w->List1->item(n - 2)->text() : QString();   // the separator follows it
     };

@@ -221,9 +221,9 @@ TEST_F(GridTest, FontsFollowTheRowHeight)
         g->setGridFont(f, false);
         g->setRowHeight(c.base);
         w->command("exitRowColChange");
-        w->fitFontsToRowHeight();   // base taken from the grid
+        w->gridLayout().fitFontsToRowHeight();   // base taken from the grid
         g->setRowHeight(c.height);
-        w->fitFontsToRowHeight();
+        w->gridLayout().fitFontsToRowHeight();
         EXPECT_EQ(g->gridFont().pointSizeF(), c.expected) << c.height;
         EXPECT_EQ(g->headFont().pointSizeF(), c.expected) << c.height;
     }
