@@ -5,6 +5,7 @@
 #include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablecommands.h"
@@ -221,16 +222,21 @@ void GridWindows::showBatchSummary(int slot)
 }
 
 // Off: no grid of an activated window takes an in-place edit. On: each grid
-// takes them again from its next row or column change, which decides by the
-// record's administrator letter.
+// on a record takes them again as its current cell allows, as after a row or
+// column change (a grid on no record waits for its next one).
 void GridWindows::setGridsEditable(bool editable)
 {
-    if (editable)
-        return;
-    for (int k = 1; k <= m_host->docTable().slotCount(); ++k)
-        if (m_host->docTable().stateFlag(documents::documentFlag(k)))
-            if (Form12* w = window(k))
-                w->DataGrid1->setAllowUpdate(false);
+    documents::DocTable& docs = m_host->docTable();
+    for (int k = 1; k <= docs.slotCount(); ++k) {
+        Form12* w = docs.stateFlag(documents::documentFlag(k)) ? window(k) : nullptr;
+        if (!w)
+            continue;
+        RecordGrid& grid = *w->DataGrid1;
+        if (!editable)
+            grid.setAllowUpdate(false);
+        else if (grid.bookmark() > 0)
+            grid.setAllowUpdate(inPlaceEditAllowed(docs.slot(k), grid.cellText(0, 0), grid.col(), m_host->options()));
+    }
 }
 
 void GridWindows::viewG2m(int slot)
