@@ -217,11 +217,11 @@ void GridWindows::取消筛选()
     Form12* w = current();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host->docTable().current();
     const int k = qAbs(s.currentTable);
     // 1-4: only the mode of the shown table kind goes back to 0; a state of
     // fewer than four parts stays as it is.
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host->options().text(velk6::textTableFilterState);
     QStringList parts = state.split(QChar(4));
     if (parts.size() >= 4) {
         QStringList modes = parts[3].split(QChar(1));
@@ -234,10 +234,9 @@ void GridWindows::取消筛选()
     }
     // 5-10
     w->view_g2m();
-    if (m_app.hasMainWindow())
-        for (const char16_t* name : {u"qUery_筛选条件", u"qUery_高级筛选", u"RK_Format_筛选条件r", u"RK_Format_高级筛选r"})
-            if (QAction* a = m_app.mainWindow().action(QString::fromUtf16(name)))
-                a->setChecked(false);
+    for (const char16_t* name : {u"qUery_筛选条件", u"qUery_高级筛选", u"RK_Format_筛选条件r", u"RK_Format_高级筛选r"})
+        if (QAction* a = m_host->action(QString::fromUtf16(name)))
+            a->setChecked(false);
     s.userFilter.clear();
     s.modified = true;
     w->requeryTable();

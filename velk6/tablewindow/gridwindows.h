@@ -5,6 +5,7 @@
 // that Home left last, and the installation that makes every document window
 // a Form12.
 #include "velk6/shell/services.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QPointer>
 #include <memory>
@@ -20,8 +21,11 @@ class TableCommands;
 
 class GridWindows : public velk6::GridServices {
 public:
-    explicit GridWindows(velk6::Velk6App& app);
+    explicit GridWindows(std::unique_ptr<TableWindowHost> host);
     ~GridWindows() override;
+
+    // What the grid windows reach of the rest of velk6.
+    TableWindowHost& host() const { return *m_host; }
 
     Form12* window(int slot) const;
     Form12* current() const;
@@ -83,7 +87,7 @@ public:
     TableCommands& commands() const { return *m_commands; }
 
 private:
-    velk6::Velk6App& m_app;
+    std::unique_ptr<TableWindowHost> m_host;
     std::unique_ptr<TableCommands> m_commands;
     bool m_menusConnected = false;
 };
