@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "common/syscolours.h"
@@ -7,8 +8,6 @@
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/companions.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"
@@ -48,8 +47,8 @@ constexpr int flagAdminForEntry = 23;
 
 } // namespace
 
-Form12::Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, GridWindows& windows)
-    : DocumentWindow(documents), m_app(app), m_windows(windows)
+Form12::Form12(documents::RecordDocuments& documents, TableWindowHost& host, GridWindows& windows)
+    : DocumentWindow(documents), m_host(host), m_windows(windows)
 {
     tableList()->hide();
     DataGrid1 = new RecordGrid(this);
@@ -61,15 +60,15 @@ Form12::Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, Grid
     TimerAdmin->setObjectName(QStringLiteral("TimerAdmin"));
     TimerAdmin->setInterval(500);
     connect(TimerAdmin, &QTimer::timeout, this, &Form12::timerAdminTick);
-    m_tableView = std::make_unique<TableView>(*this, app);
-    m_gridLayout = std::make_unique<GridLayout>(*this, app);
-    m_selection = std::make_unique<GridSelection>(*this, app);
+    m_tableView = std::make_unique<TableView>(*this, host);
+    m_gridLayout = std::make_unique<GridLayout>(*this, host);
+    m_selection = std::make_unique<GridSelection>(*this, host);
     m_frame = std::make_unique<SelectionFrame>(*this);
-    m_follower = std::make_unique<CellFollower>(*this, app);
-    m_input = std::make_unique<GridInput>(*this, app, windows);
-    m_serials = std::make_unique<SerialNumbers>(*this, app);
-    m_highlighting = std::make_unique<Highlighting>(*this, app);
-    m_infoPanel = new InfoPanel(*this, app);
+    m_follower = std::make_unique<CellFollower>(*this, host);
+    m_input = std::make_unique<GridInput>(*this, host, windows);
+    m_serials = std::make_unique<SerialNumbers>(*this, host);
+    m_highlighting = std::make_unique<Highlighting>(*this, host);
+    m_infoPanel = new InfoPanel(*this, host);
     Frame2 = m_infoPanel->frame();
     List1 = m_infoPanel->list();
     wireGridWork();
@@ -160,12 +159,12 @@ bool Form12::load()
     const auto done = qScopeGuard([this] { m_loading = false; });
     // 1-4
     DataGrid1->hide();
-    if (m_app.hasMainWindow())
-        m_app.mainWindow().Text2->setEnabled(true);
+    if (QPlainTextEdit* box = m_host.editBox())
+        box->setEnabled(true);
     m_rowColPaused = true;
     m_label25 = QStringLiteral("exitRowColChange");
     m_selection->reset();
-    m_app.focus.selectedUpper = -1;
+    m_host.focus().selectedUpper = -1;
     m_slot = docs.currentSlot();
     documents::DocSlot& s = docSlot();
     s.modified = false;
@@ -195,8 +194,8 @@ bool Form12::load()
     if (host.progress() < 89)
         host.setProgress(host.progress() + 2);
     // 14: a document that does not load its filters opens with every mode off.
-    if (!m_app.options.optionFlags[flagLoadFilters]) {
-        QString& state = m_app.options.text(velk6::textTableFilterState);
+    if (!m_host.options().optionFlags[flagLoadFilters]) {
+        QString& state = m_host.options().text(velk6::textTableFilterState);
         state = resetFilterModes(state);
     }
     docs.setStateFlag(documents::WindowOpen, true);
@@ -251,7 +250,7 @@ void Form12::addFirstBatch()
 {
     // A new document gets its first batch from record editing, committed
     // before the window shows it.
-    m_app.services.editing->addRecord(1, false);
+    m_host.services().editing->addRecord(1, false);
     m_tableView->requeryRows();
 }
 
@@ -276,32 +275,31 @@ void Form12::activate()
     documents::DocTable& docs = m_documents.docs();
     documents::DocumentsHost& host = m_documents.host();
     docs.setCurrentSlot(m_slot);
-    if (m_app.focus.funcEditItem > 0)
+    if (m_host.focus().funcEditItem > 0)
         return;
-    m_app.focus.currentItem = 0;
+    m_host.focus().currentItem = 0;
     m_selection->restoreRows();
     documents::DocSlot& s = docSlot();
     if (s.clipboardBusy != 0)
         return;
-    m_app.focus.editOrigin = 1;
+    m_host.focus().editOrigin = 1;
     host.refreshCommands();
-    m_app.focus.selectedUpper = m_selection->rowSelUpper();
+    m_host.focus().selectedUpper = m_selection->rowSelUpper();
     m_selection->selectionStats();
     setPanel(1, QString());
     setPanel(4, s.statusText);
     setPanel(5, s.batchSummaryText);
     setPanel(7, QString(s.adminLetter));
-    if (m_app.hasMainWindow() && s.memoryGroup >= 0 && s.memoryGroup < 5)
-        if (QRadioButton* b = m_app.mainWindow().Option1[size_t(s.memoryGroup)])
+    if (s.memoryGroup >= 0 && s.memoryGroup < 5)
+        if (QRadioButton* b = m_host.memoryGroup(s.memoryGroup))
             b->setChecked(true);
     m_tableView->sortCaption();
-    if (m_app.hasMainWindow())
-        if (QAction* a = m_app.mainWindow().action(QStringLiteral("qUery_计算信息")))
+    if (QAction* a = m_host.action(QStringLiteral("qUery_计算信息")))
             a->setChecked(Frame2->isVisible());
     if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     view_m2g();
-    m_app.services.entryBar->windowActivated(m_slot);
+    m_host.services().entryBar->windowActivated(m_slot);
     m_follower->reRowCol(true, true, false, false, -1, -1, false, false);
     if (!m_activatedOnce) {
         m_activatedOnce = true;
@@ -324,7 +322,7 @@ void Form12::closeEvent(QCloseEvent* e)
     const int k = m_slot;
     DocumentWindow::closeEvent(e);
     if (e->isAccepted() && k != 0) {
-        m_app.services.entryBar->documentClosing(k);
+        m_host.services().entryBar->documentClosing(k);
         velk6::unhookWheel(this);
         m_tableView->close();
     }
@@ -393,11 +391,12 @@ std::optional<QString> Form12::currentKey() const
 
 void Form12::gridToText()
 {
-    if (!m_app.hasMainWindow())
+    QPlainTextEdit* box = m_host.editBox();
+    if (!box)
         return;
     // A cell being edited shows the text typed so far.
     const QString text = DataGrid1->editActive() ? DataGrid1->editText() : DataGrid1->cellText(0, DataGrid1->col());
-    m_app.mainWindow().Text2->setPlainText(cellTextForEditBox(text));
+    box->setPlainText(cellTextForEditBox(text));
 }
 
 std::optional<documents::DocumentWindow::PendingCell> Form12::pendingCell() const
@@ -459,7 +458,7 @@ void Form12::command(const QString& text)
             if (text == QStringLiteral("行高列宽记忆")) {
                 m_view.texts[size_t(22 + k)] = m_gridLayout->rememberLayout();
             } else if (text == QStringLiteral("筛选")) {
-                m_view.texts[45] = m_app.options.text(velk6::textTableFilterState);
+                m_view.texts[45] = m_host.options().text(velk6::textTableFilterState);
             } else if (text == QStringLiteral("行高")) {
                 m_gridLayout->restoreRowHeight(k);
             } else if (text == QStringLiteral("重画选定区域")) {
@@ -488,9 +487,9 @@ void Form12::reDrawRange() { m_frame->reDrawRange(); }
 
 void Form12::timerAdminTick()
 {
-    const QString& administrators = m_app.options.text(velk6::textAdministrators);
-    if (!administrators.isEmpty() && m_app.options.optionFlags[flagAdminForEntry])
-        (void)velk6::runTool(QStringLiteral("文档管理员身份验证"), velk6::toolDocwarden,
+    const QString& administrators = m_host.options().text(velk6::textAdministrators);
+    if (!administrators.isEmpty() && m_host.options().optionFlags[flagAdminForEntry])
+        (void)m_host.runTool(QStringLiteral("文档管理员身份验证"), velk6::toolDocwarden,
                              velk6::adminArgs(QStringLiteral("1"), QStringLiteral(" "), administrators));
     TimerAdmin->stop();
 }

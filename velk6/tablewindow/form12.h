@@ -29,10 +29,6 @@ class QLabel;
 class QListWidget;
 class QTimer;
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace documents {
 struct DocSlot;
 }
@@ -51,11 +47,12 @@ class RecordGrid;
 class SelectionFrame;
 class SerialNumbers;
 class TableView;
+class TableWindowHost;
 
 class Form12 : public documents::DocumentWindow, public velk6::WheelTarget {
     Q_OBJECT
 public:
-    Form12(documents::RecordDocuments& documents, velk6::Velk6App& app, GridWindows& windows);
+    Form12(documents::RecordDocuments& documents, TableWindowHost& host, GridWindows& windows);
     ~Form12() override;
 
     // ---- window -------------------------------------------------------------
@@ -164,7 +161,7 @@ private:
     void timerAdminTick();
     void failLoad(const QString& description);
 
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     GridWindows& m_windows;
     std::unique_ptr<TableView> m_tableView;
     std::unique_ptr<GridLayout> m_gridLayout;

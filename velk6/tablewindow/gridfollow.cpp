@@ -6,15 +6,15 @@
 #include "velk6/tablewindow/gridfollow.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridselection.h"
+#include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tableview.h"
@@ -25,26 +25,21 @@
 namespace tablewindow {
 
 namespace {
-constexpr int flagAdminForEntry = 23;
-constexpr int flagCellsEditable = 25;
-
-bool menuTicked(velk6::Velk6App& app, const char16_t* name)
+bool menuTicked(const TableWindowHost& host, const char16_t* name)
 {
-    if (!app.hasMainWindow())
-        return false;
-    const QAction* a = app.mainWindow().action(QString::fromUtf16(name));
+    const QAction* a = host.action(QString::fromUtf16(name));
     return a && a->isChecked();
 }
 } // namespace
 
 QString columnCaption(const RecordGrid& grid, int col) { return grid.model()->columnNames().value(col); }
 
-CellFollower::CellFollower(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+CellFollower::CellFollower(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                       bool activeListing, bool noSelectCols)
 {
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     RecordGrid* DataGrid1 = m_window.DataGrid1;
     auto setPanel = [this](int panel, const QString& text) { m_window.setPanel(panel, text); };
@@ -52,7 +47,7 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     setPanel(1, QString());
     if (f.funcEditItem > 0)
         return;
-    const bool locked = m_app.listing.lock.isLocked();
+    const bool locked = m_host.listing().lock.isLocked();
     // 4
     if (intC == -1)
         intC = DataGrid1->col();
@@ -61,16 +56,13 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     if (intC >= 0)
         f.currentColumn = intC;
     // 5
-    if (m_app.hasMainWindow()) {
-        velk6::MDIForm1& form = m_app.mainWindow();
-        if (QLabel* l = form.Label2[1]) {
-            l->setText(QStringLiteral("文档内容替换："));
-            l->setToolTip(QStringLiteral("可用记忆列表内容覆盖记录表当前单元格"));
-        }
-        if (QLabel* l = form.Label2[2]) {
-            l->hide();
-            l->clear();
-        }
+    if (QLabel* l = m_host.editBarLabel(1)) {
+        l->setText(QStringLiteral("文档内容替换："));
+        l->setToolTip(QStringLiteral("可用记忆列表内容覆盖记录表当前单元格"));
+    }
+    if (QLabel* l = m_host.editBarLabel(2)) {
+        l->hide();
+        l->clear();
     }
     // 6: the edit of the cell just left is written
     if (s.statusText == QLatin1String("...")) {
@@ -81,20 +73,14 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     }
     s.statusText.clear();
     // 7-8
-    if (addCombo && menuTicked(m_app, u"View_编辑栏") && !m_cellEditing && f.currentColumn >= 0
+    if (addCombo && menuTicked(m_host, u"View_编辑栏") && !m_cellEditing && f.currentColumn >= 0
         && f.currentColumn < DataGrid1->columnCount())
-        m_app.services.entryBar->combo1AddMemItem(columnCaption(*DataGrid1, f.currentColumn), f.currentColumn);
-    if (changeList && menuTicked(m_app, u"View_记录清单") && !locked)
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->combo1AddMemItem(columnCaption(*DataGrid1, f.currentColumn), f.currentColumn);
+    if (changeList && menuTicked(m_host, u"View_记录清单") && !locked)
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     // 9-10: may this login edit the record in place?
-    if (DataGrid1->bookmark() > 0) {
-        const QString k = DataGrid1->cellText(0, 0).mid(16, 1);
-        const bool digit = k.size() == 1 && k[0] >= u'0' && k[0] <= u'9';
-        const bool editable = s.currentTable != 0
-                                  ? (k == QString(s.adminLetter) || digit)
-                                  : (s.adminLetter != u' ' || !m_app.options.optionFlags[flagAdminForEntry]);
-        DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable] && intC != 0 && editable);
-    }
+    if (DataGrid1->bookmark() > 0)
+        DataGrid1->setAllowUpdate(inPlaceEditAllowed(s, DataGrid1->cellText(0, 0), intC, m_host.options()));
     // 11-13
     GridSelection& selection = m_window.selection();
     if (changeList)
@@ -156,9 +142,9 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     f.currentItem = 0;
     if (activeListing && !locked) {
         const QString caption = columnCaption(*DataGrid1, intC);
-        for (int i = 0; i < m_app.listing.itemFields.size(); ++i) {
-            const bool bound = !caption.isEmpty() && m_app.listing.itemFields[i] == caption;
-            m_app.services.entryBar->setItemBorder(i, bound);
+        for (int i = 0; i < m_host.listing().itemFields.size(); ++i) {
+            const bool bound = !caption.isEmpty() && m_host.listing().itemFields[i] == caption;
+            m_host.services().entryBar->setItemBorder(i, bound);
             if (bound)
                 f.currentItem = i;
         }
@@ -168,14 +154,14 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
 
 void CellFollower::rowColChanged(const QVariant& last)
 {
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     RecordGrid* DataGrid1 = m_window.DataGrid1;
     // 1-4
     if (m_window.rowColPaused() || f.funcEditItem > 0)
         return;
     if (!last.isNull())
-        m_app.state.schemeChanged = !(last.toLongLong() > 0);
+        m_host.state().schemeChanged = !(last.toLongLong() > 0);
     if (!s.userFilter.isEmpty()) {
         QFont head = DataGrid1->headFont();
         head.setItalic(!head.italic());
@@ -191,7 +177,7 @@ void CellFollower::rowColChanged(const QVariant& last)
     // 7: arriving at the record the entry bar is locked to
     if (last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
         return;
-    if (m_app.listing.lock.isLockedRecord(s.tableName, DataGrid1->cellText(0, 0))) {
+    if (m_host.listing().lock.isLockedRecord(s.tableName, DataGrid1->cellText(0, 0))) {
         // The requery lands on the same record again: no second arrival.
         const bool paused = m_window.rowColPaused();
         m_window.setRowColPaused(true);

@@ -4,15 +4,12 @@
 // the grid's current cell moved.
 #include <QString>
 
-namespace velk6 {
-class Velk6App;
-}
-
 class QVariant;
 
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 class RecordGrid;
 
 // The caption of the grid's column col ("" for none).
@@ -20,7 +17,7 @@ QString columnCaption(const RecordGrid& grid, int col);
 
 class CellFollower {
 public:
-    CellFollower(Form12& window, velk6::Velk6App& app);
+    CellFollower(Form12& window, TableWindowHost& host);
 
     void reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                   bool activeListing, bool noSelectCols);
@@ -37,7 +34,7 @@ public:
 
 private:
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     int m_cellAnchorRow = 0, m_cellAnchorCol = 0;
     int m_cellEndRow = -1, m_cellEndCol = -1;
     bool m_cellEditing = false;

@@ -1,19 +1,16 @@
 #pragma once
 // The grid's keys, mouse and in-place editing. Coordinates are twips of the grid.
-namespace velk6 {
-class Velk6App;
-}
-
 class QVariant;
 
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 class GridWindows;
 
 class GridInput {
 public:
-    GridInput(Form12& window, velk6::Velk6App& app, GridWindows& windows);
+    GridInput(Form12& window, TableWindowHost& host, GridWindows& windows);
 
     void DataGrid1_KeyDown(int keyCode, int shift);
     void DataGrid1_KeyUp(int keyCode, int shift);
@@ -35,7 +32,7 @@ private:
     void markEdited();
 
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     GridWindows& m_windows;
     bool m_wasResized = false;
 };

@@ -5,14 +5,13 @@
 #include "velk6/tablewindow/gridinput.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridselection.h"
@@ -54,8 +53,8 @@ bool isNavigationKey(int key)
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 } // namespace
 
-GridInput::GridInput(Form12& window, velk6::Velk6App& app, GridWindows& windows)
-    : m_window(window), m_app(app), m_windows(windows)
+GridInput::GridInput(Form12& window, TableWindowHost& host, GridWindows& windows)
+    : m_window(window), m_host(host), m_windows(windows)
 {
 }
 
@@ -69,10 +68,9 @@ void GridInput::markEdited()
 
 void GridInput::selectMemoryGroup(int step)
 {
-    if (!m_app.hasMainWindow())
+    if (!m_host.mainWindow())
         return;
-    velk6::MDIForm1& form = m_app.mainWindow();
-    auto checked = [&](int i) { return form.Option1[size_t(i)] && form.Option1[size_t(i)]->isChecked(); };
+    auto checked = [this](int i) { return m_host.memoryGroup(i) && m_host.memoryGroup(i)->isChecked(); };
     int target = step < 0 ? 4 : 0;
     if (step < 0) {
         for (int i = 1; i <= 4; ++i)
@@ -87,21 +85,21 @@ void GridInput::selectMemoryGroup(int step)
                 break;
             }
     }
-    if (QRadioButton* b = form.Option1[size_t(target)])
+    if (QRadioButton* b = m_host.memoryGroup(target))
         b->click();
     m_window.DataGrid1->setEditActive(false);
-    if (form.Combo1)
-        form.Combo1->setFocus();
+    if (QComboBox* list = m_host.memoryList())
+        list->setFocus();
 }
 
 void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
 {
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     documents::DocumentsHost& host = m_window.records().host();
-    const bool flag25 = m_app.options.optionFlags[flagCellsEditable];
+    const bool flag25 = m_host.options().optionFlags[flagCellsEditable];
     auto pagingLabel = [&](qint64 row) {
-        if (m_app.hasMainWindow() && m_app.mainWindow().Label2[1])
-            m_app.mainWindow().Label2[1]->setText(QStringLiteral("（") + QString::number(row) + QStringLiteral("行")
+        if (QLabel* l = m_host.editBarLabel(1))
+            l->setText(QStringLiteral("（") + QString::number(row) + QStringLiteral("行")
                                                   + QString::number(f.currentColumn) + QStringLiteral("列）"));
     };
     const bool tableSwitch = shift == 3 || shift == 4;
@@ -112,7 +110,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_window.DataGrid1->editActive()) {
-            m_app.services.entryBar->combo1Save();
+            m_host.services().entryBar->combo1Save();
             m_window.DataGrid1->setEditActive(false);
             if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
                 (void)rs->update();
@@ -178,8 +176,8 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
         m_window.setRowColPaused(true);
         if (shift == 4) {
             m_window.DataGrid1->setEditActive(false);
-            if (m_app.hasMainWindow() && m_app.mainWindow().Combo1)
-                m_app.mainWindow().Combo1->setFocus();
+            if (QComboBox* list = m_host.memoryList())
+                list->setFocus();
         }
         break;
     case Qt::Key_Insert:
@@ -203,7 +201,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
                                 QCoreApplication::postEvent(e, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
                         }
                 } else {
-                    m_app.services.entryBar->changeEditter();
+                    m_host.services().entryBar->changeEditter();
                 }
             }
         }
@@ -211,7 +209,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
         break;
     case Qt::Key_T:
         if (shift == 2 && m_window.DataGrid1->allowUpdate() && columnCaption(*m_window.DataGrid1, f.currentColumn).contains(QStringLiteral("时间"))) {
-            const auto time = m_app.services.editing->detailTime(m_window.DataGrid1->cellText(0, m_window.DataGrid1->col()), false, {});
+            const auto time = m_host.services().editing->detailTime(m_window.DataGrid1->cellText(0, m_window.DataGrid1->col()), false, {});
             if (time) {
                 m_window.DataGrid1->setEditActive(true);
                 m_window.DataGrid1->setEditText(*time);
@@ -254,9 +252,9 @@ void GridInput::DataGrid1_KeyUp(int keyCode, int shift)
         return;
     m_window.command(QString());
     m_window.setRowColPaused(false);
-    m_app.focus.currentColumn = m_window.DataGrid1->col();
+    m_host.focus().currentColumn = m_window.DataGrid1->col();
     m_window.tableView().syncRecordToGrid();
-    m_window.cellFollower().reRowCol(true, true, true, true, m_app.focus.currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, false);
+    m_window.cellFollower().reRowCol(true, true, true, true, m_host.focus().currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, false);
 }
 
 void GridInput::DataGrid1_Change()
@@ -269,10 +267,10 @@ void GridInput::DataGrid1_AfterUpdate()
 {
     if (m_window.rowColPaused())
         return;
-    const velk6::EditFocus& f = m_app.focus;
+    const velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     if (f.editOrigin == 1 || f.currentColumn == 0)
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     if (s.currentTable == 0 && f.editOrigin != 1)
         m_window.tableView().showBatchSummary();
     m_window.setPanel(1, QString());

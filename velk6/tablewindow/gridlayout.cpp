@@ -6,11 +6,10 @@
 
 #include "common/syscolours.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridselection.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -28,7 +27,7 @@ namespace {
 constexpr int flagFitGridToFont = 21;
 } // namespace
 
-GridLayout::GridLayout(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+GridLayout::GridLayout(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 void GridLayout::colResized(int col)
 {
@@ -51,7 +50,7 @@ void GridLayout::rowResized()
     documents::DocSlot& s = m_window.docSlot();
     const int h = m_window.DataGrid1->rowHeight();
     m_tableRowHeights[size_t(qAbs(s.currentTable) + 1)] = h;
-    if (m_app.options.optionFlags[flagFitGridToFont])
+    if (m_host.options().optionFlags[flagFitGridToFont])
         fitFontsToRowHeight();
     m_window.DataGrid1->setHeadLines(h / 300 + 1);
     SelectionFrame& frame = m_window.selectionFrame();
@@ -75,7 +74,7 @@ void GridLayout::resetRowHeights()
 
 void GridLayout::restoreRowHeight(int kind)
 {
-    if (!m_app.options.optionFlags[flagFitGridToFont])
+    if (!m_host.options().optionFlags[flagFitGridToFont])
         m_window.DataGrid1->setRowHeight(m_tableRowHeights[size_t(qAbs(kind) + 1)]);
 }
 
@@ -92,7 +91,7 @@ void GridLayout::fitFontsToRowHeight()
     head.setPointSizeF(size);
     m_window.DataGrid1->setHeadFont(head);
     m_baseRowHeight = height;
-    if (m_app.options.optionFlags[flagFitGridToFont])
+    if (m_host.options().optionFlags[flagFitGridToFont])
         for (int s = 0; s < m_window.DataGrid1->splitCount(); ++s)
             for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
                 m_window.DataGrid1->setColumnWidth(s, c, m_window.DataGrid1->columnWidth(s, c) * ratio);
@@ -129,9 +128,9 @@ QString GridLayout::rememberLayout()
 {
     const int k = qAbs(m_window.docSlot().currentTable);
     m_tableRowHeights[size_t(k + 1)] = m_window.DataGrid1->rowHeight();
-    m_app.options.optionTexts[size_t(10 + k)] = appearanceOfGrid();
+    m_host.options().optionTexts[size_t(10 + k)] = appearanceOfGrid();
     const QString layout = layoutOfGrid();
-    m_app.options.optionTexts[size_t(22 + k)] = layout;
+    m_host.options().optionTexts[size_t(22 + k)] = layout;
     return layout;
 }
 
@@ -139,7 +138,7 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
 {
     kind = qAbs(kind);
     if (layoutOnly == 0 && kind <= 4) {
-        const GridAppearance a = parseAppearance(m_app.options.optionTexts[size_t(10 + kind)]);
+        const GridAppearance a = parseAppearance(m_host.options().optionTexts[size_t(10 + kind)]);
         const int rowHeight = m_window.DataGrid1->rowHeight();
         QFont f = m_window.DataGrid1->gridFont();
         QFont head = m_window.DataGrid1->headFont();
@@ -169,7 +168,7 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
             f.setUnderline(*a.underline);
         if (a.strikeOut)
             f.setStrikeOut(*a.strikeOut);
-        const bool fit = m_app.options.optionFlags[flagFitGridToFont];
+        const bool fit = m_host.options().optionFlags[flagFitGridToFont];
         m_window.DataGrid1->setGridFont(f, fit);
         if (fit && rowHeight > 0) {
             const double factor = double(m_window.DataGrid1->rowHeight()) / rowHeight;
@@ -181,7 +180,7 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
         }
     }
     const int layoutKind = qAbs(m_window.docSlot().currentTable);
-    const QList<SplitLayout> entries = parseLayout(m_app.options.optionTexts[size_t(22 + layoutKind)]);
+    const QList<SplitLayout> entries = parseLayout(m_host.options().optionTexts[size_t(22 + layoutKind)]);
     if (entries.isEmpty())
         return;   // no stored layout: the grid stays as it is
     const int n = int(entries.size()) - 1;

@@ -7,17 +7,14 @@
 
 #include <array>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class GridLayout {
 public:
-    GridLayout(Form12& window, velk6::Velk6App& app);
+    GridLayout(Form12& window, TableWindowHost& host);
 
     // The stored look (layoutOnly 0) and layout of the table kind.
     void applyGridLayout(int kind, int layoutOnly);
@@ -44,7 +41,7 @@ private:
     QString layoutOfGrid() const;
 
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     std::array<int, 6> m_tableRowHeights {0, 300, 300, 300, 300, 300};
     int m_baseRowHeight = 300;
     // The colour numbers the look was given, so that a system colour is

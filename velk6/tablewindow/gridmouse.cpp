@@ -6,12 +6,11 @@
 #include "velk6/tablewindow/gridinput.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tableview.h"
@@ -47,7 +46,7 @@ int GridInput::selectionHitTest(double x, double y) const
 void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
 {
     Q_UNUSED(shift);
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     // 1-3
     if (f.funcEditItem > 0) {
@@ -100,14 +99,12 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
     if (m_window.records().docs().currentSlot() != m_window.slotNumber())
         m_window.records().activateWindow(m_window.slotNumber());
     const int hit = selectionHitTest(x, y);
-    velk6::MDIForm1* form = m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr;
     if (col == -1 || row == -1) {
         const double captionBottom = m_window.DataGrid1->captionBottom();
         if (x >= m_window.DataGrid1->selectorRight() || y <= captionBottom) {
             if (y > captionBottom && y < headerBottom && col >= 0)
                 m_window.DataGrid1->setCol(col);
-            if (form)
-                if (QMenu* m = form->menu(QStringLiteral("RK_Format_格式")))
+            if (QMenu* m = m_host.menu(QStringLiteral("RK_Format_格式")))
                     m->popup(QCursor::pos());
             return;
         }
@@ -147,8 +144,7 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
     // 7
     m_window.records().host().refreshCommands();
     QCoreApplication::processEvents();
-    if (form)
-        if (QMenu* m = form->menu(QStringLiteral("RK_Cell_单元格编辑")))
+    if (QMenu* m = m_host.menu(QStringLiteral("RK_Cell_单元格编辑")))
             m->popup(QCursor::pos());
 }
 
@@ -164,7 +160,7 @@ void GridInput::DataGrid1_MouseMove(int button, int shift, double x, double y)
         if (col < 0)
             return;
         const int k = m_window.docSlot().currentTable * 50 + col;
-        const QStringList descriptions = m_app.options.optionTexts[kDescriptionsText].split(QChar(4));
+        const QStringList descriptions = m_host.options().optionTexts[kDescriptionsText].split(QChar(4));
         if (k >= 0 && k < descriptions.size() && !descriptions[k].isEmpty())
             m_window.DataGrid1->setToolTip(QStringLiteral("【") + columnCaption(*m_window.DataGrid1, col) + QStringLiteral("】：") + descriptions[k]);
     }
@@ -174,13 +170,13 @@ void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
 {
     Q_UNUSED(button);
     Q_UNUSED(shift);
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     const int col = m_window.DataGrid1->colContaining(x);
     const int r = m_window.DataGrid1->rowContaining(y);
     if (col >= 0 && r >= 0) {
         const qint64 row = m_window.DataGrid1->firstRow() + r;
         if (f.funcEditItem > 0) {
-            m_app.services.entryBar->sendTextToFun(m_window.DataGrid1->cellText(row, col));
+            m_host.services().entryBar->sendTextToFun(m_window.DataGrid1->cellText(row, col));
         } else {
             f.editOrigin = 1;
             m_window.tableView().syncRecordToGrid();

@@ -4,12 +4,12 @@
 #include "velk6/tablewindow/gridselection.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/db/jetvalue.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridstats.h"
@@ -20,7 +20,7 @@ namespace tablewindow {
 
 void GridSelection::selChanged(int* cancel)
 {
-    velk6::EditFocus& f = m_app.focus;
+    velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     RecordGrid* DataGrid1 = m_window.DataGrid1;
     auto setPanel = [this](int panel, const QString& text) { m_window.setPanel(panel, text); };

@@ -4,10 +4,9 @@
 #include "velk6/tablewindow/gridselection.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/selectionstats.h"
@@ -21,7 +20,7 @@
 
 namespace tablewindow {
 
-GridSelection::GridSelection(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+GridSelection::GridSelection(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 void GridSelection::reset()
 {
@@ -87,11 +86,11 @@ void GridSelection::takeOverSelection(const QString& word)
         for (qint64 bm : m_window.DataGrid1->selBookmarks())
             m_rowSelBookmarks << double(bm);
     }
-    m_app.focus.selectedUpper = m_rowSelUpper;
+    m_host.focus().selectedUpper = m_rowSelUpper;
     selectionStats();
     m_window.cellFollower().reRowCol(true, true, false, true, -1, -1, true, false);
     documents::DocSlot& s = m_window.docSlot();
-    s.statusText = word + QString::number(m_app.focus.selectedUpper + 1) + QStringLiteral("行");
+    s.statusText = word + QString::number(m_host.focus().selectedUpper + 1) + QStringLiteral("行");
     m_window.setPanel(1, QString());
     m_window.setPanel(4, s.statusText);
 }
@@ -101,7 +100,7 @@ void GridSelection::selectionStats()
     documents::DocSlot& s = m_window.docSlot();
     RecordGrid* DataGrid1 = m_window.DataGrid1;
     auto setPanel = [this](int panel, const QString& text) { m_window.setPanel(panel, text); };
-    velk6::EditFocus& focus = m_app.focus;
+    velk6::EditFocus& focus = m_host.focus();
     QList<double> rows;
     if (focus.selectedUpper >= 0) {
         // whole rows
@@ -133,8 +132,8 @@ void GridSelection::selectionStats()
     if (rows.isEmpty())
         rows << 0;
     focus.selectedBookmarks = rows;
-    if (m_app.hasMainWindow() && m_app.mainWindow().Combo1)
-        m_app.mainWindow().Combo1->setEnabled(s.rangeLastRow < 1 && focus.selectedUpper < 0);
+    if (QComboBox* list = m_host.memoryList())
+        list->setEnabled(s.rangeLastRow < 1 && focus.selectedUpper < 0);
     setPanel(4, s.statusText);
     setPanel(1, QString());
 }

@@ -5,17 +5,14 @@
 #include <QList>
 #include <QString>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class GridSelection {
 public:
-    GridSelection(Form12& window, velk6::Velk6App& app);
+    GridSelection(Form12& window, TableWindowHost& host);
 
     int rowSelUpper() const { return m_rowSelUpper; }
     const QList<double>& rowSelBookmarks() const { return m_rowSelBookmarks; }
@@ -42,7 +39,7 @@ public:
 
 private:
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     int m_rowSelUpper = -1;
     QList<double> m_rowSelBookmarks;
     int m_colSelFirst = -1, m_colSelLast = -1;

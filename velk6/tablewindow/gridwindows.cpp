@@ -327,7 +327,7 @@ void installGridWindow(velk6::Velk6App& app)
     app.services.dialogs = std::make_unique<TableDialogServices>(std::move(app.services.dialogs), g->commands());
     app.records().setWindowFactory([&app, g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
         g->connectMenus();
-        auto* w = new Form12(docs, app, *g);
+        auto* w = new Form12(docs, g->host(), *g);
         g->commands().attach(*w);
         return w;
     });

@@ -6,12 +6,11 @@
 #include "velk6/tablewindow/highlighting.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
@@ -29,7 +28,7 @@ const QStringList kTableNames {QStringLiteral("汇总"), QStringLiteral("罐明�
                                QStringLiteral("流量计明细"), QStringLiteral("车船明细")};
 } // namespace
 
-Highlighting::Highlighting(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+Highlighting::Highlighting(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 void Highlighting::highlightBatch(QString batchKey)
 {
@@ -42,7 +41,7 @@ void Highlighting::highlightBatch(QString batchKey)
     const BusyRun busy = m_window.busyRun();
     const QString keyColumn = s.tableName.right(2) + QStringLiteral("号");
     // 3-4
-    m_app.focus.selectedBookmarks = {0};
+    m_host.focus().selectedBookmarks = {0};
     m_window.DataGrid1->clearSelBookmarks();
     QCoreApplication::processEvents();
     // 5-7
@@ -62,7 +61,7 @@ void Highlighting::highlightBatch(QString batchKey)
             break;
         const qint64 bm = qint64(rs->bookmark());
         m_window.DataGrid1->addSelBookmark(bm);
-        m_app.focus.selectedBookmarks = {double(bm)};
+        m_host.focus().selectedBookmarks = {double(bm)};
         found = bm;
         if (!rs->moveNext())
             break;
@@ -80,7 +79,7 @@ void Highlighting::highlightBatch(QString batchKey)
         m_window.DataGrid1->setBookmark(found);
     }
     m_window.command(QStringLiteral("DataGrid1_SelChange"));
-    m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+    m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
 }
 
 void Highlighting::highlightLastEdit()

@@ -3,17 +3,14 @@
 // becomes a selected row, and the last edited record is found again.
 #include <QString>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class Highlighting {
 public:
-    Highlighting(Form12& window, velk6::Velk6App& app);
+    Highlighting(Form12& window, TableWindowHost& host);
 
     // Every record of the batch (the current record's batch when empty).
     void highlightBatch(QString batchKey);
@@ -21,7 +18,7 @@ public:
 
 private:
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
 };
 
 } // namespace tablewindow

@@ -7,13 +7,12 @@
 #include "velk6/tablewindow/infopanel.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
 #include "velk6/shell/messagelist.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 
 #include <QAction>
@@ -82,7 +81,7 @@ private:
 };
 } // namespace
 
-InfoPanel::InfoPanel(Form12& window, velk6::Velk6App& app) : QObject(&window), m_window(window), m_app(app)
+InfoPanel::InfoPanel(Form12& window, TableWindowHost& host) : QObject(&window), m_window(window), m_host(host)
 {
     build();
 }
@@ -157,10 +156,8 @@ void InfoPanel::showInfoPanel(bool on)
     m_frame->setVisible(on);
     if (on)
         m_frame->raise();
-    if (!m_app.hasMainWindow())
-        return;
     for (const char16_t* name : {u"qUery_计算信息", u"RK_Format_计算信息r"})
-        if (QAction* a = m_app.mainWindow().action(QString::fromUtf16(name))) {
+        if (QAction* a = m_host.action(QString::fromUtf16(name))) {
             a->setCheckable(true);
             a->setChecked(on);
         }
@@ -190,9 +187,9 @@ void InfoPanel::Command1_Click(int index)
                 delete m_list->takeItem(i);
         break;
     case 3: {
-        if (!m_app.services.computation->has(velk6::SeamCommand::SchemeInfo))
+        if (!m_host.services().computation->has(velk6::SeamCommand::SchemeInfo))
             break;
-        const QStringList lines = m_app.services.computation->schemeInfoText().split(QChar(10));
+        const QStringList lines = m_host.services().computation->schemeInfoText().split(QChar(10));
         for (int i = 0; i < lines.size(); ++i) {
             if (i < 2)
                 add(lines[i], QString());
@@ -212,7 +209,7 @@ void InfoPanel::Command1_Click(int index)
             if (f.isValid())
                 prefix = f.text() + QStringLiteral("：");
         }
-        QString filing = m_app.services.computation->tankFilingText();
+        QString filing = m_host.services().computation->tankFilingText();
         filing.remove(QChar(10));
         add(prefix, filing);
         break;

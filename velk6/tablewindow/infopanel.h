@@ -12,18 +12,15 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class InfoPanel : public QObject {
 public:
     // Builds the panel, hidden, over the window's grid.
-    InfoPanel(Form12& window, velk6::Velk6App& app);
+    InfoPanel(Form12& window, TableWindowHost& host);
 
     QWidget* frame() const { return m_frame; }
     QListWidget* list() const { return m_list; }
@@ -42,7 +39,7 @@ private:
     void build();
 
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     QWidget* m_frame = nullptr;
     QListWidget* m_list = nullptr;
     double m_dragStartX = 0, m_dragStartY = 0;

@@ -7,6 +7,7 @@
 #include "velk6/tablewindow/serialnumbers.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
@@ -14,7 +15,6 @@
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tableview.h"
@@ -61,7 +61,7 @@ bool removeSerial(QString& mark)
 }
 } // namespace
 
-SerialNumbers::SerialNumbers(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+SerialNumbers::SerialNumbers(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 void SerialNumbers::IDReMark(int index)
 {
@@ -124,8 +124,8 @@ void SerialNumbers::IDReMark(int index)
     m_window.command(QStringLiteral("exitRowColChange"));
     winui::keys::armEscape();
     // 5
-    const QList<double> entries = m_app.focus.selectedBookmarks.isEmpty() ? QList<double> {0}
-                                                                            : m_app.focus.selectedBookmarks;
+    const QList<double> entries = m_host.focus().selectedBookmarks.isEmpty() ? QList<double> {0}
+                                                                            : m_host.focus().selectedBookmarks;
     for (double entry : entries) {
         QCoreApplication::processEvents();
         if (winui::keys::escapePressed()) {
@@ -159,11 +159,11 @@ void SerialNumbers::IDReMark(int index)
         m_window.DataGrid1->setBookmark(qint64(rs->bookmark()));
     m_window.command(QString());
     // 7-8
-    if (!m_app.listing.lock.isLocked()) {
-        const bool before = m_app.listing.listingRebuilding;
-        m_app.listing.listingRebuilding = true;
-        m_app.services.entryBar->layoutListing(4, false, false);
-        m_app.listing.listingRebuilding = before;
+    if (!m_host.listing().lock.isLocked()) {
+        const bool before = m_host.listing().listingRebuilding;
+        m_host.listing().listingRebuilding = true;
+        m_host.services().entryBar->layoutListing(4, false, false);
+        m_host.listing().listingRebuilding = before;
     }
     if (!rs->eof() && !rs->bof())
         s.lastEditKey = rs->text(0);

@@ -3,17 +3,14 @@
 // and renumbering the selected records, and the settings of the numbers.
 #include <QString>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class SerialNumbers {
 public:
-    SerialNumbers(Form12& window, velk6::Velk6App& app);
+    SerialNumbers(Form12& window, TableWindowHost& host);
 
     struct Settings {
         int serialStep = 0;
@@ -27,7 +24,7 @@ public:
 
 private:
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
 };
 
 } // namespace tablewindow

@@ -9,17 +9,14 @@
 #include <QString>
 #include <memory>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
+class TableWindowHost;
 
 class TableView {
 public:
-    TableView(Form12& window, velk6::Velk6App& app);
+    TableView(Form12& window, TableWindowHost& host);
 
     db::Connection& connection() { return m_conn; }
     // The open record set as it stands, or nullptr.
@@ -55,7 +52,7 @@ private:
     void addEmptyRecord();
 
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     db::Connection m_conn;
     std::unique_ptr<db::Recordset> m_rs;
     int m_lastError = 0;

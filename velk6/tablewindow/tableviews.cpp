@@ -3,6 +3,7 @@
 #include "velk6/tablewindow/tableview.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/clock.h"
@@ -11,8 +12,6 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridlayout.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
@@ -31,7 +30,7 @@ constexpr int flagCellsEditable = 25;
 constexpr size_t kScheme1Decimals = 42;
 } // namespace
 
-TableView::TableView(Form12& window, velk6::Velk6App& app) : m_window(window), m_app(app) {}
+TableView::TableView(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
 db::Recordset* TableView::recordset()
 {
@@ -123,10 +122,7 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     if (m_window.records().guardPendingEdit(QStringLiteral("切换") + tableText) != 0)
         return false;
     // 3
-    if (m_app.hasMainWindow())
-        for (winui::BalloonTip* tip : m_app.mainWindow().balloonTips)
-            if (tip)
-                tip->Destroy();
+    m_host.closeBalloonTips();
     // 4
     syncRecordToGrid();
     const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
@@ -181,17 +177,17 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     s.currentTable = newTable;
     // 6-8
     s.tableName = tableText;
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     s.sortClause = storedSort(state, kind);
     QStringList messages;
     s.userFilter = combineStoredConditions(state, kind, &messages);
     if (!messages.isEmpty())
         common::myMsgBox(&m_window, messages.join(QChar(10)), QStringLiteral("筛选条件"), common::Exclamation);
     // 9
-    m_app.focus.editOrigin = 1;
+    m_host.focus().editOrigin = 1;
     m_window.command(QStringLiteral("exitRowColChange"));
     // 10
-    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_host.options().voidFilter, s.sortClause};
     const auto sql = viewQuery(parts);
     if (!sql) {
         m_lastError = 3001;
@@ -252,18 +248,18 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     QFont head = m_window.DataGrid1->headFont();
     head.setItalic(false);
     m_window.DataGrid1->setHeadFont(head);
-    if (!m_app.options.optionFlags[flagFitGridToFont])
+    if (!m_host.options().optionFlags[flagFitGridToFont])
         m_window.command(QStringLiteral("行高"));
-    m_app.services.entryBar->tableShown(m_window.slotNumber());
+    m_host.services().entryBar->tableShown(m_window.slotNumber());
     // 15-16
-    if (m_app.focus.funcEditItem > 0) {
-        m_app.services.entryBar->focusCell(m_app.focus.funcEditItem);
+    if (m_host.focus().funcEditItem > 0) {
+        m_host.services().entryBar->focusCell(m_host.focus().funcEditItem);
         return true;
     }
     // 17
     host.refreshCommands();
     m_window.command(QString());
-    m_app.state.schemeChanged = false;
+    m_host.state().schemeChanged = false;
     s.rangeFrameState = 0;
     s.rangeLastCol = -1;
     m_window.setPanel(1, QString());
@@ -272,17 +268,17 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     if (tableText == QStringLiteral("汇总") && s.unsummarisedBatches.contains(s.mainBatch))
         common::myMsgBox(&m_window, QStringLiteral("提醒：计算后未汇总，可能汇总结果与明细不符……"), QStringLiteral("打开汇总表"),
                          common::Information);
-    m_app.focus.currentColumn = 2;
+    m_host.focus().currentColumn = 2;
     // The view lands on column 2 keeping the rows it selected again.
     m_window.setRowColPaused(true);
     m_window.DataGrid1->setCol(2);
     m_window.setRowColPaused(false);
     if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
         v->setFocus();
-    m_window.DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable]);
+    m_window.DataGrid1->setAllowUpdate(m_host.options().optionFlags[flagCellsEditable]);
     // Each split shows the left column its layout keeps, the first column
     // without one (making column 2 current must not scroll it away).
-    const QList<SplitLayout> stored = parseLayout(m_app.options.optionTexts[size_t(22 + kind)]);
+    const QList<SplitLayout> stored = parseLayout(m_host.options().optionTexts[size_t(22 + kind)]);
     for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i)
         m_window.DataGrid1->setLeftCol(i, stored.value(i).leftCol.value_or(0));
     sortCaption();
@@ -317,8 +313,8 @@ void TableView::addEmptyRecord()
         (void)m_rs->setValue(QStringLiteral("首／末"), QStringLiteral("盘点"));
     QString io;
     for (int r = 0; r < velk6::inputRows; ++r)
-        io += m_app.options.schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
-    (void)m_rs->setValue(QStringLiteral("IO"), io + m_app.options.optionTexts[kScheme1Decimals]);
+        io += m_host.options().schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
+    (void)m_rs->setValue(QStringLiteral("IO"), io + m_host.options().optionTexts[kScheme1Decimals]);
     if (!m_rs->update())
         (void)m_rs->cancelUpdate();
     m_window.DataGrid1->setRecordset(m_rs.get());
@@ -345,7 +341,7 @@ int TableView::requeryTable()
     }
     // 4-6
     m_window.DataGrid1->hide();
-    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_host.options().voidFilter, s.sortClause};
     int result = 0;
     if (const auto sql = requeryQuery(parts); !sql) {
         m_lastError = result = 3001;
@@ -370,7 +366,7 @@ int TableView::requeryTable()
                 if (const int c = m_window.DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
                     m_window.DataGrid1->setColumnHidden(i, c, true);
     }
-    m_app.focus.currentColumn = column;
+    m_host.focus().currentColumn = column;
     m_window.DataGrid1->setCurrentSplit(split);
     if (column >= 0)
         m_window.DataGrid1->setCol(column);
@@ -394,19 +390,16 @@ void TableView::sortCaption()
     m_window.setPanel(6, sortDescription(s.sortClause));
     m_window.setPanel(1, QString());
     const FilterKind kind = filterKind(s.userFilter);
-    if (m_app.hasMainWindow()) {
-        velk6::MDIForm1& form = m_app.mainWindow();
-        auto tick = [&](const char16_t* name, bool on) {
-            if (QAction* a = form.action(QString::fromUtf16(name))) {
-                a->setCheckable(true);
-                a->setChecked(on);
-            }
-        };
-        tick(u"qUery_筛选条件", kind == FilterKind::Automatic);
-        tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
-        tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
-        tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
-    }
+    auto tick = [this](const char16_t* name, bool on) {
+        if (QAction* a = m_host.action(QString::fromUtf16(name))) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+    };
+    tick(u"qUery_筛选条件", kind == FilterKind::Automatic);
+    tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
+    tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
+    tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
     QFont head = m_window.DataGrid1->headFont();
     head.setBold(kind != FilterKind::None);
     m_window.DataGrid1->setHeadFont(head);
