@@ -140,7 +140,6 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
 {
     m_follower->reRowCol(changeList, addCombo, noSelectRows, noSelectRanges, intC, intR, activeListing, noSelectCols);
 }
-void Form12::selectionStats() { m_selection->selectionStats(); }
 bool Form12::wholeColumnsSelected() const { return m_selection->wholeColumnsSelected(); }
 int Form12::colSelFirst() const { return m_selection->colSelFirst(); }
 int Form12::colSelLast() const { return m_selection->colSelLast(); }

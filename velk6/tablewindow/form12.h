@@ -105,8 +105,6 @@ public:
     void gridToText();
     void reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                   bool activeListing, bool noSelectCols);
-    // What is selected: selectedBookmarks, the selection text and statistics.
-    void selectionStats();
     // The text of column 0 of the current row; nullopt without a row.
     std::optional<QString> currentKey() const;
     bool wholeColumnsSelected() const;
@@ -130,7 +128,6 @@ public:
 
     // ---- window state ---------------------------------------------------------------------
     const documents::DocumentSettings& viewCopy() const { return viewSettings(); }
-    void setViewText(int index, const QString& text) { m_view.texts[size_t(index)] = text; }
     // The window is minimised (its sub-window in the main window's document
     // area, or the window itself standing alone).
     bool minimised() const;
