@@ -9,6 +9,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -42,7 +43,7 @@ inline std::unique_ptr<velk6::Velk6App> startVelk6(const QTemporaryDir& dir,
 // editing.
 inline void installDocumentWindows(velk6::Velk6App& app)
 {
-    tablewindow::installGridWindow(app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(app));
     editing::installRecordEditing(app);
 }
 

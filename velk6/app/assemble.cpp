@@ -5,6 +5,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -13,7 +14,7 @@ namespace velk6 {
 void assembleVelk6(Velk6App& app)
 {
     app.services.computation = std::make_unique<computation::ComputationHost>(app);
-    tablewindow::installGridWindow(app);
+    tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
     editing::installRecordEditing(app);
     editing::installBulkEditing(app);
     entrybar::installEntryBar(app);

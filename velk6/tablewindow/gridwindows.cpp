@@ -2,8 +2,6 @@
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/tablewindowhostimpl.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
@@ -319,13 +317,14 @@ QStringList GridWindows::selectedKeys(int slot) const
     return keys;
 }
 
-void installGridWindow(velk6::Velk6App& app)
+void installGridWindow(std::unique_ptr<TableWindowHost> host)
 {
-    auto grids = std::make_unique<GridWindows>(std::make_unique<velk6::ShellTableWindowHost>(app));
+    auto grids = std::make_unique<GridWindows>(std::move(host));
     GridWindows* g = grids.get();
-    app.services.grid = std::move(grids);
-    app.services.dialogs = std::make_unique<TableDialogServices>(std::move(app.services.dialogs), g->commands());
-    app.records().setWindowFactory([&app, g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
+    velk6::Services& services = g->host().services();
+    services.grid = std::move(grids);
+    services.dialogs = std::make_unique<TableDialogServices>(std::move(services.dialogs), g->commands());
+    g->host().records().setWindowFactory([g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
         g->connectMenus();
         auto* w = new Form12(docs, g->host(), *g);
         g->commands().attach(*w);

@@ -10,10 +10,6 @@
 #include <QPointer>
 #include <memory>
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
@@ -92,8 +88,9 @@ private:
     bool m_menusConnected = false;
 };
 
-// Puts the grid windows into the application: GridServices, and Form12 as
-// the window of every document opened from now on.
-void installGridWindow(velk6::Velk6App& app);
+// Puts the grid windows into the program over their host, which they keep:
+// GridServices, the filter and sort dialogs, and Form12 as the window of
+// every document opened from now on.
+void installGridWindow(std::unique_ptr<TableWindowHost> host);
 
 } // namespace tablewindow

@@ -9,6 +9,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "platform/winui/settings.h"
@@ -719,7 +720,7 @@ TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
 {
     app = std::make_unique<velk6::Velk6App>();
     app->services.computation = std::make_unique<computation::ComputationHost>(*app);
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
     const QStringList faults = app->assemblyFaults();
     for (const char* fault : {"hook not filled: EntryBarServices", "hook not filled: EditingServices",

@@ -25,6 +25,7 @@
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "welcome/form1.h"
 
@@ -160,7 +161,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     // velk6 as its main() builds it.
     app = std::make_unique<velk6::Velk6App>();
     app->services.computation = std::make_unique<computation::ComputationHost>(*app);
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     editing::installRecordEditing(*app);
     editing::installBulkEditing(*app);
     velk6::entrybar::installEntryBar(*app);

@@ -7,6 +7,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/connection.h"
@@ -34,7 +35,7 @@ protected:
         // As velk6's main() builds the application.
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(*app);
-        tablewindow::installGridWindow(*app);
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
         editing::installRecordEditing(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
