@@ -18,6 +18,7 @@
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -59,7 +60,7 @@ struct World {
         common::scriptAnswers({});
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-        tablewindow::installGridWindow(*app);
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
         velk6::entrybar::installEntryBar(*app);
         velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)

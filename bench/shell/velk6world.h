@@ -10,6 +10,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -43,7 +44,7 @@ inline std::unique_ptr<velk6::Velk6App> startVelk6(const QTemporaryDir& dir,
 // editing.
 inline void installDocumentWindows(velk6::Velk6App& app)
 {
-    tablewindow::installGridWindow(app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(app));
     editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(app));
 }
 

@@ -19,6 +19,7 @@
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -49,7 +50,7 @@ protected:
         ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
         app = std::make_unique<velk6::Velk6App>();
         // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(*app);
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
         editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");

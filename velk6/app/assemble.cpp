@@ -7,6 +7,7 @@
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/editinghostimpl.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -15,7 +16,7 @@ namespace velk6 {
 void assembleVelk6(Velk6App& app)
 {
     app.services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<ShellCalculation>(app));
-    tablewindow::installGridWindow(app);
+    tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
     editing::installRecordEditing(std::make_unique<ShellEditingHost>(app));
     editing::installBulkEditing(std::make_unique<ShellEditingHost>(app));
     entrybar::installEntryBar(app);

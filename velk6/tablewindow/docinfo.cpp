@@ -6,10 +6,9 @@
 #include "common/lockfile.h"
 #include "common/msgbox.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 namespace tablewindow {
 
@@ -22,7 +21,7 @@ void TableCommands::fileMsg()
     Form12* w = current();
     if (!w)
         return;
-    const documents::DocSlot& s = m_app.docTable.slot(w->slotNumber());
+    const documents::DocSlot& s = m_host.docTable().slot(w->slotNumber());
     const QChar lf(10);
     const QString gap = QStringLiteral("　");
     const QString separator = QString(30, QChar(0x2014));
@@ -64,15 +63,15 @@ void TableCommands::fileMsg()
     QString text;
     for (const QString& block : {block1, block2, block3})
         text += block + lf + separator + lf + lf;
-    QWidget* owner = m_app.hasMainWindow() ? static_cast<QWidget*>(&m_app.mainWindow()) : w;
+    QWidget* owner = m_host.mainWindow() ? m_host.mainWindow() : w;
     const QString answer = common::myMsgBox(owner, text, QStringLiteral("文档信息"), common::OkCancel | common::Information,
                                             QStringLiteral("字段说明"), QStringLiteral("关闭"));
     if (answer != QStringLiteral("1") || w != current())
         return;
 
     // 字段说明
-    const QStringList descriptions = m_app.options.optionTexts[kFieldDescriptions].split(QChar(4));
-    const int table = m_app.docTable.slot(w->slotNumber()).currentTable;
+    const QStringList descriptions = m_host.options().optionTexts[kFieldDescriptions].split(QChar(4));
+    const int table = m_host.docTable().slot(w->slotNumber()).currentTable;
     const QStringList columns = w->DataGrid1->model()->columnNames();
     QString list;
     if (table >= 0)

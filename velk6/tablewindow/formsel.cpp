@@ -5,8 +5,6 @@
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
@@ -14,6 +12,7 @@
 #include "velk6/tablewindow/sorttexts.h"
 #include "velk6/tablewindow/toolwindow.h"
 #include "velk6/tablewindow/tablecommands.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,9 +46,9 @@ QString listTip(QString item)
 }
 } // namespace
 
-FormSel::FormSel(velk6::Velk6App& app, GridWindows& windows)
-    : QDialog(app.hasMainWindow() ? &app.mainWindow() : nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app), m_windows(windows)
+FormSel::FormSel(GridWindows& windows)
+    : QDialog(windows.host().mainWindow(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_host(windows.host()), m_windows(windows)
 {
     setObjectName(QStringLiteral("FormSel"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -58,7 +57,7 @@ FormSel::FormSel(velk6::Velk6App& app, GridWindows& windows)
     build();
 }
 
-FormSel::~FormSel() { releaseBusyMark(m_app, documents::FilterDialog, m_loaded); }
+FormSel::~FormSel() { releaseBusyMark(m_host.docTable(), documents::FilterDialog, m_loaded); }
 
 void FormSel::build()
 {
@@ -250,20 +249,20 @@ bool FormSel::load()
     Form12* w = activeWindow();
     if (!w || !w->recordset())
         return false;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     common::writeToolTmp(QStringLiteral("筛选"));
-    m_app.docTable.setStateFlag(documents::FilterDialog, true);
+    m_host.docTable().setStateFlag(documents::FilterDialog, true);
     m_loaded = true;
     valueEditing = false;
     listReady = false;
     tableAtOpen.clear();
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     stateAtOpen = state;
-    m_slotAtOpen = m_app.docTable.currentSlot();
+    m_slotAtOpen = m_host.docTable().currentSlot();
 
     // The table's columns; a detail table's last two are not offered.
     QStringList columns;
-    if (m_app.state.tableNames.isEmpty() || m_app.state.tableNames.contains(s.tableName)) {
+    if (m_host.state().tableNames.isEmpty() || m_host.state().tableNames.contains(s.tableName)) {
         db::Recordset rs;
         if (rs.open(w->connection(), QStringLiteral("select * from ") + s.tableName + QStringLiteral(" where 1=2"), {},
                     db::CursorType::Static, db::LockType::ReadOnly))
@@ -451,9 +450,9 @@ bool FormSel::applyAutomatic(int index)
     Form12* w = activeWindow();
     if (!w)
         return false;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     const int k = qAbs(s.currentTable);
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     const QString next = withFilterElement(withFilterElement(state, 1, k, builtFilter()), 3, k, QStringLiteral("1"));
     const QString previousState = state, previousFilter = s.userFilter;
     state = next;
@@ -481,7 +480,7 @@ bool FormSel::applyAutomatic(int index)
     if (index == 1)
         close();
     w->command(QStringLiteral("筛选"));
-    m_app.records().saveDocument(false, true);
+    m_host.records().saveDocument(false, true);
     return true;
 }
 
@@ -489,27 +488,27 @@ void FormSel::Command1_Click(int index)
 {
     Form12* w = activeWindow();
     const QString title = Command1[size_t(index)]->text();
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     if (!w || s.tableName != tableAtOpen) {
         common::myMsgBox(this, QStringLiteral("请切换到《") + tableAtOpen + QStringLiteral("》表，再点击该按钮"), title,
                          common::Critical);
         return;
     }
     const int k = qAbs(s.currentTable);
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     switch (index) {
     case 0: {
         // 还原 puts back what this document had: on another document it
         // would write the first one's filters over this one's.
-        if (m_app.docTable.currentSlot() != m_slotAtOpen) {
-            const QString name = QFileInfo(m_app.docTable.slot(m_slotAtOpen).fullPath).fileName();
+        if (m_host.docTable().currentSlot() != m_slotAtOpen) {
+            const QString name = QFileInfo(m_host.docTable().slot(m_slotAtOpen).fullPath).fileName();
             common::myMsgBox(this, QStringLiteral("请切换到《") + name + QStringLiteral("》文档，再点击该按钮"), title,
                              common::Critical);
             return;
         }
         if (state != stateAtOpen) {
             state = stateAtOpen;
-            m_app.records().saveDocument(false, true);
+            m_host.records().saveDocument(false, true);
         }
         s.userFilter = combineStoredConditions(state, k);
         w->requeryTable();
@@ -536,7 +535,7 @@ void FormSel::Command1_Click(int index)
         const QString next = withFilterElement(withFilterElement(state, 2, k, text), 3, k, QStringLiteral("2"));
         if (next != state) {
             state = next;
-            m_app.records().saveDocument(false, true);
+            m_host.records().saveDocument(false, true);
         }
         s.userFilter = combineStoredConditions(state, k);
         s.modified = true;
@@ -570,7 +569,7 @@ void FormSel::changeEvent(QEvent* e)
 void FormSel::closeEvent(QCloseEvent* e)
 {
     fieldConditions.clear();
-    releaseBusyMark(m_app, documents::FilterDialog, m_loaded);
+    releaseBusyMark(m_host.docTable(), documents::FilterDialog, m_loaded);
     // The close box closes and nothing else (QDialog would reject, which is 还原).
     QWidget::closeEvent(e);
 }

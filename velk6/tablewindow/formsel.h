@@ -18,19 +18,16 @@ class QPushButton;
 class QRadioButton;
 class QStackedLayout;
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class Form12;
 class GridWindows;
+class TableWindowHost;
 
 class FormSel : public QDialog {
     Q_OBJECT
 public:
-    FormSel(velk6::Velk6App& app, GridWindows& windows);
+    explicit FormSel(GridWindows& windows);
     ~FormSel() override;
 
     // Form_Load on the active window; false when there is none (nothing is shown).
@@ -85,7 +82,7 @@ private:
     bool applyAutomatic(int index);
     Form12* activeWindow() const;
 
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     GridWindows& m_windows;
     QStackedLayout* m_pages = nullptr;
     int m_slotAtOpen = 0;

@@ -4,12 +4,11 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
-#include "velk6/shell/mdiform1.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/sorttexts.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 #include "velk6/tablewindow/toolwindow.h"
 
 #include <QCheckBox>
@@ -31,9 +30,9 @@ const QString kTitle = QStringLiteral("记录排序");
 constexpr int kInvalidProperty = 380;
 } // namespace
 
-FormSor::FormSor(velk6::Velk6App& app, GridWindows& windows)
-    : QDialog(app.hasMainWindow() ? &app.mainWindow() : nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app), m_windows(windows)
+FormSor::FormSor(GridWindows& windows)
+    : QDialog(windows.host().mainWindow(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_host(windows.host()), m_windows(windows)
 {
     setObjectName(QStringLiteral("FormSor"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -42,7 +41,7 @@ FormSor::FormSor(velk6::Velk6App& app, GridWindows& windows)
     build();
 }
 
-FormSor::~FormSor() { releaseBusyMark(m_app, documents::SortDialog, m_loaded); }
+FormSor::~FormSor() { releaseBusyMark(m_host.docTable(), documents::SortDialog, m_loaded); }
 
 void FormSor::build()
 {
@@ -113,14 +112,14 @@ bool FormSor::load()
         close();
         return false;
     }
-    m_app.docTable.setStateFlag(documents::SortDialog, true);
-    documents::DocSlot& s = m_app.docTable.current();
+    m_host.docTable().setStateFlag(documents::SortDialog, true);
+    documents::DocSlot& s = m_host.docTable().current();
     auto fail = [this](int number, const QString& description) {
         common::myMsgBox(this, QString::number(number) + description, kTitle, common::Critical, QStringLiteral("知道了"));
         close();
         return false;
     };
-    if (!m_app.state.tableNames.isEmpty() && !m_app.state.tableNames.contains(s.tableName))
+    if (!m_host.state().tableNames.isEmpty() && !m_host.state().tableNames.contains(s.tableName))
         return fail(3078, QStringLiteral("找不到输入表或查询“") + s.tableName + QStringLiteral("”。"));
     db::Recordset rs;
     const db::Status st = rs.open(w->connection(), QStringLiteral("select * from ") + s.tableName + QStringLiteral(" where 1=2"),
@@ -195,7 +194,7 @@ void FormSor::Command1_Click(int index)
         return;
     }
     Form12* w = m_windows.current();
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     if (!w || s.tableName != sortDialogTable) {
         common::myMsgBox(this, QStringLiteral("请切换到《") + sortDialogTable + QStringLiteral("》表，再点击该按钮"),
                          Command1[size_t(index)]->text(), common::Critical, QStringLiteral("知道了"));
@@ -203,7 +202,7 @@ void FormSor::Command1_Click(int index)
     }
     const QString previous = s.sortClause;
     s.sortClause = sortClauseOf(keys());
-    if (!m_app.docTable.inUse(m_app.docTable.currentSlot()))
+    if (!m_host.docTable().inUse(m_host.docTable().currentSlot()))
         return;
     if (w->requeryTable() != 0) {
         common::myMsgBox(this, w->lastQueryErrorText() + QChar(10) + QStringLiteral("排序失败"), kTitle, common::Critical,
@@ -211,7 +210,7 @@ void FormSor::Command1_Click(int index)
         s.sortClause = previous;
         w->requeryTable();
     }
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     state = storeSortSetting(state, qAbs(s.currentTable), s.sortClause);
     w->view_g2m();
     s.modified = true;
@@ -231,7 +230,7 @@ void FormSor::changeEvent(QEvent* e)
 
 void FormSor::closeEvent(QCloseEvent* e)
 {
-    releaseBusyMark(m_app, documents::SortDialog, m_loaded);
+    releaseBusyMark(m_host.docTable(), documents::SortDialog, m_loaded);
     // The close box closes and nothing else (QDialog would reject, which is 还原).
     QWidget::closeEvent(e);
 }

@@ -12,19 +12,16 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace tablewindow {
 
 class GridWindows;
+class TableWindowHost;
 struct SortKey;
 
 class FormSor : public QDialog {
     Q_OBJECT
 public:
-    FormSor(velk6::Velk6App& app, GridWindows& windows);
+    explicit FormSor(GridWindows& windows);
     ~FormSor() override;
 
     // Form_Load: false when the dialog could not load (it told the user why).
@@ -54,7 +51,7 @@ private:
     void build();
     QList<SortKey> keys() const;
 
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     GridWindows& m_windows;
     bool m_loaded = false;
 };

@@ -8,9 +8,9 @@
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 namespace tablewindow {
 
@@ -50,7 +50,7 @@ void TableCommands::findContent(double direction, int mode)
         find.direction = QStringLiteral("向上");
     const int step = direction == 0 ? (find.direction == QStringLiteral("向下") ? 1 : -1) : (direction > 0 ? 1 : -1);
     // 4-5: column and target
-    const int col = m_app.focus.currentColumn;
+    const int col = m_host.focus().currentColumn;
     const QString caption = w->DataGrid1->model()->columnNames().value(col);
     const QString cellText = w->DataGrid1->cellText(0, col);
     const QString title = find.direction + QStringLiteral("查找指定内容");

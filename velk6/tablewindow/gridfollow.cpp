@@ -3,16 +3,21 @@
 // the grid's current cell moved. Every step is tried on its own: a step that
 // finds nothing to work on (no row, no such column) leaves its part as it was
 // and the next step still runs.
+#include "velk6/tablewindow/gridfollow.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridframe.h"
+#include "velk6/tablewindow/gridselection.h"
+#include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,59 +25,29 @@
 namespace tablewindow {
 
 namespace {
-constexpr int flagAdminForEntry = 23;
-constexpr int flagCellsEditable = 25;
-
-bool menuTicked(velk6::Velk6App& app, const char16_t* name)
+bool menuTicked(const TableWindowHost& host, const char16_t* name)
 {
-    if (!app.hasMainWindow())
-        return false;
-    const QAction* a = app.mainWindow().action(QString::fromUtf16(name));
+    const QAction* a = host.action(QString::fromUtf16(name));
     return a && a->isChecked();
 }
 } // namespace
 
-void Form12::wireGridWork()
-{
-    connect(DataGrid1, &RecordGrid::RowColChange, this, [this](const QVariant& last, int) { onRowColChange(last); });
-    connect(DataGrid1, &RecordGrid::SelChange, this, [this](int* cancel) { onSelChange(cancel); });
-    connect(DataGrid1, &RecordGrid::KeyDown, this, &Form12::DataGrid1_KeyDown);
-    connect(DataGrid1, &RecordGrid::KeyUp, this, &Form12::DataGrid1_KeyUp);
-    connect(DataGrid1, &RecordGrid::Change, this, &Form12::DataGrid1_Change);
-    connect(DataGrid1, &RecordGrid::AfterUpdate, this, &Form12::DataGrid1_AfterUpdate);
-    connect(DataGrid1, &RecordGrid::MouseDown, this, &Form12::DataGrid1_MouseDown);
-    connect(DataGrid1, &RecordGrid::MouseMove, this, &Form12::DataGrid1_MouseMove);
-    connect(DataGrid1, &RecordGrid::MouseUp, this, &Form12::DataGrid1_MouseUp);
-    connect(DataGrid1, &RecordGrid::ColResize, this, [this](int col, int*) { DataGrid1_ColResize(col); });
-    connect(DataGrid1, &RecordGrid::RowResize, this, [this](int*) { DataGrid1_RowResize(); });
-    connect(DataGrid1, &RecordGrid::Scroll, this, [this](int*) { DataGrid1_Scroll(); });
-    connect(DataGrid1, &RecordGrid::SplitChange, this, &Form12::DataGrid1_SplitChange);
-    DataGrid1->model()->setAcceptEdit([this](int column, const QVariant& value) { return acceptCellEdit(column, value); });
-    buildFrameBars();
-    buildInfoPanel();
-}
+QString columnCaption(const RecordGrid& grid, int col) { return grid.model()->columnNames().value(col); }
 
+CellFollower::CellFollower(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
-QString Form12::columnCaption(int col) const { return DataGrid1->model()->columnNames().value(col); }
-
-void Form12::markEdited()
-{
-    // The pending edit of the current record ("..." until it is written);
-    // the frame of a cell range goes with the range.
-    m_documents.markEdited();
-    hideFrameBars();
-}
-
-void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
+void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                       bool activeListing, bool noSelectCols)
 {
-    velk6::EditFocus& f = m_app.focus;
-    documents::DocSlot& s = docSlot();
+    velk6::EditFocus& f = m_host.focus();
+    documents::DocSlot& s = m_window.docSlot();
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
+    auto setPanel = [this](int panel, const QString& text) { m_window.setPanel(panel, text); };
     // 1-3
     setPanel(1, QString());
     if (f.funcEditItem > 0)
         return;
-    const bool locked = m_app.listing.lock.isLocked();
+    const bool locked = m_host.listing().lock.isLocked();
     // 4
     if (intC == -1)
         intC = DataGrid1->col();
@@ -81,49 +56,37 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
     if (intC >= 0)
         f.currentColumn = intC;
     // 5
-    if (m_app.hasMainWindow()) {
-        velk6::MDIForm1& form = m_app.mainWindow();
-        if (QLabel* l = form.Label2[1]) {
-            l->setText(QStringLiteral("文档内容替换："));
-            l->setToolTip(QStringLiteral("可用记忆列表内容覆盖记录表当前单元格"));
-        }
-        if (QLabel* l = form.Label2[2]) {
-            l->hide();
-            l->clear();
-        }
+    if (QLabel* l = m_host.editBarLabel(1)) {
+        l->setText(QStringLiteral("文档内容替换："));
+        l->setToolTip(QStringLiteral("可用记忆列表内容覆盖记录表当前单元格"));
+    }
+    if (QLabel* l = m_host.editBarLabel(2)) {
+        l->hide();
+        l->clear();
     }
     // 6: the edit of the cell just left is written
     if (s.statusText == QLatin1String("...")) {
         if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
             v->commitEdit();
-        if (m_rs && m_rs->isOpen() && m_rs->editMode() != db::EditMode::None)
-            (void)m_rs->update();
+        if (db::Recordset* rs = m_window.tableView().rs(); rs && rs->editMode() != db::EditMode::None)
+            (void)rs->update();
     }
     s.statusText.clear();
     // 7-8
-    if (addCombo && menuTicked(m_app, u"View_编辑栏") && !m_cellEditing && f.currentColumn >= 0
+    if (addCombo && menuTicked(m_host, u"View_编辑栏") && !m_cellEditing && f.currentColumn >= 0
         && f.currentColumn < DataGrid1->columnCount())
-        m_app.services.entryBar->combo1AddMemItem(columnCaption(f.currentColumn), f.currentColumn);
-    if (changeList && menuTicked(m_app, u"View_记录清单") && !locked)
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->combo1AddMemItem(columnCaption(*DataGrid1, f.currentColumn), f.currentColumn);
+    if (changeList && menuTicked(m_host, u"View_记录清单") && !locked)
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     // 9-10: may this login edit the record in place?
-    if (DataGrid1->bookmark() > 0) {
-        const QString k = DataGrid1->cellText(0, 0).mid(16, 1);
-        const bool digit = k.size() == 1 && k[0] >= u'0' && k[0] <= u'9';
-        const bool editable = s.currentTable != 0
-                                  ? (k == QString(s.adminLetter) || digit)
-                                  : (s.adminLetter != u' ' || !m_app.options.optionFlags[flagAdminForEntry]);
-        DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable] && intC != 0 && editable);
-    }
+    if (DataGrid1->bookmark() > 0)
+        DataGrid1->setAllowUpdate(inPlaceEditAllowed(s, DataGrid1->cellText(0, 0), intC, m_host.options()));
     // 11-13
+    GridSelection& selection = m_window.selection();
     if (changeList)
-        showBatchSummary();
+        m_window.tableView().showBatchSummary();
     if (noSelectRows) {
-        m_colSelFirst = DataGrid1->selStartCol();
-        m_colSelLast = DataGrid1->selEndCol();
-        DataGrid1->clearSelBookmarks();
-        m_rowSelUpper = -1;
-        m_rowSelBookmarks.clear();
+        selection.dropRows();
         f.selectedUpper = -1;
         f.selectedBookmarks = {0};
     }
@@ -133,15 +96,15 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
     ++intR;
     const Qt::KeyboardModifiers mods = winui::keys::modifiers();
     if (mods.testFlag(Qt::ShiftModifier) && !mods.testFlag(Qt::ControlModifier) && !m_cellEditing
-        && m_rowSelUpper == -1) {
+        && selection.rowSelUpper() == -1) {
         m_cellEndRow = intR;
         m_cellEndCol = intC;
         s.rangeFirstRow = std::min(m_cellAnchorRow, m_cellEndRow);
         s.rangeLastRow = std::max(m_cellAnchorRow, m_cellEndRow);
         s.rangeFirstCol = std::min(m_cellAnchorCol, m_cellEndCol);
         s.rangeLastCol = std::max(m_cellAnchorCol, m_cellEndCol);
-        reDrawRange();
-        selectionStats();
+        m_window.selectionFrame().reDrawRange();
+        selection.selectionStats();
     } else if (noSelectRanges) {
         s.rangeFirstRow = intR;
         s.rangeFirstCol = intC;
@@ -152,7 +115,7 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
         m_cellEndRow = -1;
         m_cellEndCol = -1;
         s.rangeFrameState = 0;
-        hideFrameBars();
+        m_window.selectionFrame().hideFrameBars();
         setPanel(6, sortDescription(s.sortClause));
     }
     // 16-17
@@ -163,7 +126,7 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
         setPanel(4, prefix + s.statusText + QString::number(m_cellAnchorRow) + QStringLiteral("行")
                         + QString::number(m_cellAnchorCol + 1) + QStringLiteral("列 - ") + QString::number(m_cellEndRow)
                         + QStringLiteral("行") + QString::number(m_cellEndCol + 1) + QStringLiteral("列"));
-    } else if (m_rowSelUpper < 0) {
+    } else if (selection.rowSelUpper() < 0) {
         QString text = prefix + QStringLiteral("第 ") + QString::number(intR) + QStringLiteral("行 ")
                        + QString::number(intC + 1) + QStringLiteral("列");
         const qint64 bm = DataGrid1->bookmark();
@@ -173,20 +136,54 @@ void Form12::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool no
         setPanel(4, text);
     }
     // 18-21
-    m_documents.host().refreshCommands();
+    m_window.records().host().refreshCommands();
     if (f.funcEditItem > 0)
         return;
     f.currentItem = 0;
     if (activeListing && !locked) {
-        const QString caption = columnCaption(intC);
-        for (int i = 0; i < m_app.listing.itemFields.size(); ++i) {
-            const bool bound = !caption.isEmpty() && m_app.listing.itemFields[i] == caption;
-            m_app.services.entryBar->setItemBorder(i, bound);
+        const QString caption = columnCaption(*DataGrid1, intC);
+        for (int i = 0; i < m_host.listing().itemFields.size(); ++i) {
+            const bool bound = !caption.isEmpty() && m_host.listing().itemFields[i] == caption;
+            m_host.services().entryBar->setItemBorder(i, bound);
             if (bound)
                 f.currentItem = i;
         }
     }
-    gridToText();
+    m_window.gridToText();
+}
+
+void CellFollower::rowColChanged(const QVariant& last)
+{
+    velk6::EditFocus& f = m_host.focus();
+    documents::DocSlot& s = m_window.docSlot();
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
+    // 1-4
+    if (m_window.rowColPaused() || f.funcEditItem > 0)
+        return;
+    if (!last.isNull())
+        m_host.state().schemeChanged = !(last.toLongLong() > 0);
+    if (!s.userFilter.isEmpty()) {
+        QFont head = DataGrid1->headFont();
+        head.setItalic(!head.italic());
+        DataGrid1->setHeadFont(head);
+    }
+    f.currentColumn = DataGrid1->col();
+    m_cellEditing = false;
+    // 5-6
+    if (last.isNull())
+        return;
+    m_window.tableView().syncRecordToGrid();
+    reRowCol(last.toLongLong() != 0, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
+    // 7: arriving at the record the entry bar is locked to
+    if (last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
+        return;
+    if (m_host.listing().lock.isLockedRecord(s.tableName, DataGrid1->cellText(0, 0))) {
+        // The requery lands on the same record again: no second arrival.
+        const bool paused = m_window.rowColPaused();
+        m_window.setRowColPaused(true);
+        m_window.tableView().requeryTable();
+        m_window.setRowColPaused(paused);
+    }
 }
 
 } // namespace tablewindow

@@ -1,8 +1,5 @@
-// The selection frame: four thin bars laid over the grid around the part of
-// the cell range that is in view. Geometry is in twips of the grid's own
-// coordinates; the bars are children of the grid, take neither focus nor
-// clicks, and are placed again whenever the grid scrolls or a row or column
-// changes size.
+#include "velk6/tablewindow/gridframe.h"
+
 #include "velk6/tablewindow/form12.h"
 
 #include "platform/winui/twips.h"
@@ -22,12 +19,12 @@ constexpr double kBar = 40;   // bar thickness, twips
 int px(double twips) { return int(std::lround(twips / winui::twipsPerPixel)); }
 } // namespace
 
-void Form12::buildFrameBars()
+SelectionFrame::SelectionFrame(Form12& window) : m_window(window)
 {
     // 0 top and 3 right blue, 1 left and 2 bottom red.
     const QColor colours[4] = {QColor(0, 0, 255), QColor(255, 0, 0), QColor(255, 0, 0), QColor(0, 0, 255)};
     for (int i = 0; i < 4; ++i) {
-        auto* bar = new QFrame(DataGrid1);
+        auto* bar = new QFrame(m_window.DataGrid1);
         bar->setObjectName(QStringLiteral("Text11(%1)").arg(i));
         bar->setFrameShape(QFrame::NoFrame);
         bar->setAutoFillBackground(true);
@@ -42,18 +39,25 @@ void Form12::buildFrameBars()
     }
 }
 
-void Form12::hideFrameBars()
+void SelectionFrame::hideFrameBars()
 {
     for (QWidget* bar : Text11)
         if (bar)
             bar->hide();
 }
 
-void Form12::reDrawRange()
+void SelectionFrame::followRow(double top, double height)
 {
-    if (m_slot == 0)
+    m_top = top;
+    m_height = height;
+}
+
+void SelectionFrame::reDrawRange()
+{
+    if (m_window.slotNumber() == 0)
         return;
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
+    const RecordGrid* DataGrid1 = m_window.DataGrid1;
     // 1-3: the first row of the range in view
     s.rangeFrameState = -1;
     const qint64 first = DataGrid1->firstRow();
@@ -69,9 +73,9 @@ void Form12::reDrawRange()
         return;
     }
     // 4-6
-    m_rangeFrameTop = DataGrid1->rowTop(int(r - first));
+    m_top = DataGrid1->rowTop(int(r - first));
     const qint64 shown = std::min<qint64>(last, s.rangeLastRow);
-    m_rangeFrameHeight = DataGrid1->rowHeight() + std::abs(DataGrid1->rowTop(int(shown - first)) - m_rangeFrameTop);
+    m_height = DataGrid1->rowHeight() + std::abs(DataGrid1->rowTop(int(shown - first)) - m_top);
     // 7-8: the first column of the range in view
     const int lc = DataGrid1->leftCol(DataGrid1->currentSplit());
     const int vc = lc + DataGrid1->visibleCols();
@@ -86,16 +90,16 @@ void Form12::reDrawRange()
         return;
     }
     // 9-10
-    m_rangeFrameLeft = DataGrid1->colLeft(c);
+    m_left = DataGrid1->colLeft(c);
     if (s.rangeLastCol <= vc - 1)
-        m_rangeFrameWidth = DataGrid1->colLeft(s.rangeLastCol) - m_rangeFrameLeft
+        m_width = DataGrid1->colLeft(s.rangeLastCol) - m_left
                             + DataGrid1->columnWidth(DataGrid1->currentSplit(), s.rangeLastCol);
     else
-        m_rangeFrameWidth = DataGrid1->gridWidth() - m_rangeFrameLeft;
+        m_width = DataGrid1->gridWidth() - m_left;
     // 11-12
     hideFrameBars();
-    const double t = kBar, top = m_rangeFrameTop, left = m_rangeFrameLeft, h = m_rangeFrameHeight,
-                 w = m_rangeFrameWidth;
+    const double t = kBar, top = m_top, left = m_left, h = m_height,
+                 w = m_width;
     const QRectF bars[4] = {
         {left - t / 2, top - 0.7 * t, w + t, t},
         {left - t / 2, top - 0.6 * t, t, h + t},
@@ -111,7 +115,5 @@ void Form12::reDrawRange()
     }
     s.rangeFrameState = 1;
 }
-
-void Form12::grid1ColResize() { reDrawRange(); }
 
 } // namespace tablewindow

@@ -2,17 +2,22 @@
 // the key and never swallows it; the modifier sums are exact (3 is Shift+Ctrl
 // and nothing else, 4 Alt alone). Navigation keys pause the row handling
 // while they repeat; their release refreshes the panels once.
+#include "velk6/tablewindow/gridinput.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridfollow.h"
+#include "velk6/tablewindow/gridframe.h"
+#include "velk6/tablewindow/gridselection.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -48,12 +53,24 @@ bool isNavigationKey(int key)
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 } // namespace
 
-void Form12::selectMemoryGroup(int step)
+GridInput::GridInput(Form12& window, TableWindowHost& host, GridWindows& windows)
+    : m_window(window), m_host(host), m_windows(windows)
 {
-    if (!m_app.hasMainWindow())
+}
+
+void GridInput::markEdited()
+{
+    // The pending edit of the current record ("..." until it is written);
+    // the frame of a cell range goes with the range.
+    m_window.records().markEdited();
+    m_window.selectionFrame().hideFrameBars();
+}
+
+void GridInput::selectMemoryGroup(int step)
+{
+    if (!m_host.mainWindow())
         return;
-    velk6::MDIForm1& form = m_app.mainWindow();
-    auto checked = [&](int i) { return form.Option1[size_t(i)] && form.Option1[size_t(i)]->isChecked(); };
+    auto checked = [this](int i) { return m_host.memoryGroup(i) && m_host.memoryGroup(i)->isChecked(); };
     int target = step < 0 ? 4 : 0;
     if (step < 0) {
         for (int i = 1; i <= 4; ++i)
@@ -68,21 +85,21 @@ void Form12::selectMemoryGroup(int step)
                 break;
             }
     }
-    if (QRadioButton* b = form.Option1[size_t(target)])
+    if (QRadioButton* b = m_host.memoryGroup(target))
         b->click();
-    DataGrid1->setEditActive(false);
-    if (form.Combo1)
-        form.Combo1->setFocus();
+    m_window.DataGrid1->setEditActive(false);
+    if (QComboBox* list = m_host.memoryList())
+        list->setFocus();
 }
 
-void Form12::DataGrid1_KeyDown(int keyCode, int shift)
+void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
 {
-    velk6::EditFocus& f = m_app.focus;
-    documents::DocumentsHost& host = m_documents.host();
-    const bool flag25 = m_app.options.optionFlags[flagCellsEditable];
+    velk6::EditFocus& f = m_host.focus();
+    documents::DocumentsHost& host = m_window.records().host();
+    const bool flag25 = m_host.options().optionFlags[flagCellsEditable];
     auto pagingLabel = [&](qint64 row) {
-        if (m_app.hasMainWindow() && m_app.mainWindow().Label2[1])
-            m_app.mainWindow().Label2[1]->setText(QStringLiteral("（") + QString::number(row) + QStringLiteral("行")
+        if (QLabel* l = m_host.editBarLabel(1))
+            l->setText(QStringLiteral("（") + QString::number(row) + QStringLiteral("行")
                                                   + QString::number(f.currentColumn) + QStringLiteral("列）"));
     };
     const bool tableSwitch = shift == 3 || shift == 4;
@@ -92,26 +109,25 @@ void Form12::DataGrid1_KeyDown(int keyCode, int shift)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (DataGrid1->editActive()) {
-            m_app.services.entryBar->combo1Save();
-            DataGrid1->setEditActive(false);
-            syncRecordToGrid();
-            if (m_rs && m_rs->isOpen() && m_rs->editMode() != db::EditMode::None)
-                (void)m_rs->update();
+        if (m_window.DataGrid1->editActive()) {
+            m_host.services().entryBar->combo1Save();
+            m_window.DataGrid1->setEditActive(false);
+            if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
+                (void)rs->update();
         }
         // The move right runs inside this key's handling, its own KeyDown
         // and KeyUp included.
-        if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+        if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
             v->setFocus();
-        DataGrid1->sendKey(Qt::Key_Right);
+        m_window.DataGrid1->sendKey(Qt::Key_Right);
         break;
     case Qt::Key_Escape:
-        if (DataGrid1->editActive()) {
-            DataGrid1->setEditText(f.originalCellText);
-            gridToText();
+        if (m_window.DataGrid1->editActive()) {
+            m_window.DataGrid1->setEditText(f.originalCellText);
+            m_window.gridToText();
             f.originalCellText.clear();
-            DataGrid1->setEditActive(false);
-            if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+            m_window.DataGrid1->setEditActive(false);
+            if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
                 v->setFocus();
         }
         if (QClipboard* c = QGuiApplication::clipboard())
@@ -120,64 +136,64 @@ void Form12::DataGrid1_KeyDown(int keyCode, int shift)
         break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        m_rowColPaused = true;
+        m_window.setRowColPaused(true);
         const bool up = keyCode == Qt::Key_PageUp;
         if (tableSwitch) {
             m_windows.表切换(up ? 33 : 34);
             break;
         }
         if (shift == 2)
-            DataGrid1->setBookmark(up ? 1 : DataGrid1->recordCount());
-        const qint64 bm = DataGrid1->bookmark();
+            m_window.DataGrid1->setBookmark(up ? 1 : m_window.DataGrid1->recordCount());
+        const qint64 bm = m_window.DataGrid1->bookmark();
         if (up)
-            pagingLabel(std::max<qint64>(1, bm - DataGrid1->visibleRows() - 1));
+            pagingLabel(std::max<qint64>(1, bm - m_window.DataGrid1->visibleRows() - 1));
         else
-            pagingLabel(std::min<qint64>(DataGrid1->recordCount(), bm + DataGrid1->visibleRows() - 1));
+            pagingLabel(std::min<qint64>(m_window.DataGrid1->recordCount(), bm + m_window.DataGrid1->visibleRows() - 1));
         break;
     }
     case Qt::Key_End:
         if (shift == 2)
-            DataGrid1->setBookmark(DataGrid1->firstRow() + DataGrid1->visibleRows() - 2);
+            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + m_window.DataGrid1->visibleRows() - 2);
         else if (tableSwitch)
             m_windows.表切换(35);
         break;
     case Qt::Key_Home:
         if (shift == 2)
-            DataGrid1->setBookmark(DataGrid1->firstRow());
+            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow());
         else if (tableSwitch)
             m_windows.表切换(36);
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        m_rowColPaused = true;
+        m_window.setRowColPaused(true);
         if (shift == 4)
             selectMemoryGroup(keyCode == Qt::Key_Left ? -1 : 1);
         break;
     case Qt::Key_Up:
-        m_rowColPaused = true;
+        m_window.setRowColPaused(true);
         break;
     case Qt::Key_Down:
-        m_rowColPaused = true;
+        m_window.setRowColPaused(true);
         if (shift == 4) {
-            DataGrid1->setEditActive(false);
-            if (m_app.hasMainWindow() && m_app.mainWindow().Combo1)
-                m_app.mainWindow().Combo1->setFocus();
+            m_window.DataGrid1->setEditActive(false);
+            if (QComboBox* list = m_host.memoryList())
+                list->setFocus();
         }
         break;
     case Qt::Key_Insert:
     case Qt::Key_F2:
         if (shift == 0) {
             if (flag25)
-                DataGrid1->setEditActive(true);
+                m_window.DataGrid1->setEditActive(true);
             else
-                DataGrid1->setEditActive(false);
-            f.originalCellText = DataGrid1->cellText(0, DataGrid1->col());
+                m_window.DataGrid1->setEditActive(false);
+            f.originalCellText = m_window.DataGrid1->cellText(0, m_window.DataGrid1->col());
             host.refreshCommands();
             if (keyCode == Qt::Key_F2) {
                 if (flag25) {
                     // The caret goes behind the last character once the grid
                     // has handled the key.
-                    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+                    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
                         if (QLineEdit* e = v->cellEditor()) {
                             e->deselect();
                             e->setCursorPosition(int(e->text().size()));
@@ -185,18 +201,18 @@ void Form12::DataGrid1_KeyDown(int keyCode, int shift)
                                 QCoreApplication::postEvent(e, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
                         }
                 } else {
-                    m_app.services.entryBar->changeEditter();
+                    m_host.services().entryBar->changeEditter();
                 }
             }
         }
         host.refreshCommands();
         break;
     case Qt::Key_T:
-        if (shift == 2 && DataGrid1->allowUpdate() && columnCaption(f.currentColumn).contains(QStringLiteral("时间"))) {
-            const auto time = m_app.services.editing->detailTime(DataGrid1->cellText(0, DataGrid1->col()), false, {});
+        if (shift == 2 && m_window.DataGrid1->allowUpdate() && columnCaption(*m_window.DataGrid1, f.currentColumn).contains(QStringLiteral("时间"))) {
+            const auto time = m_host.services().editing->detailTime(m_window.DataGrid1->cellText(0, m_window.DataGrid1->col()), false, {});
             if (time) {
-                DataGrid1->setEditActive(true);
-                DataGrid1->setEditText(*time);
+                m_window.DataGrid1->setEditActive(true);
+                m_window.DataGrid1->setEditText(*time);
                 markEdited();
             }
         }
@@ -204,22 +220,23 @@ void Form12::DataGrid1_KeyDown(int keyCode, int shift)
     default:
         break;
     }
-    m_cellEditing = DataGrid1->editActive();
+    m_window.cellFollower().setCellEditing(m_window.DataGrid1->editActive());
 }
 
-bool Form12::acceptCellEdit(int column, const QVariant& value)
+bool GridInput::acceptCellEdit(int column, const QVariant& value)
 {
     // The record-set layer leaves sizes to its callers: a text longer than
     // its column's defined size (GBK bytes) is refused here.
-    if (!m_rs || !m_rs->isOpen())
+    db::Recordset* rs = m_window.tableView().rs();
+    if (!rs)
         return true;
-    const db::Field field = m_rs->field(column);
+    const db::Field field = rs->field(column);
     if (!field.isValid() || field.kind() != db::ColumnKind::Text)
         return true;
     const int length = text::gbkLength(value.toString());
     if (length <= field.definedSize())
         return true;
-    common::myMsgBox(this,
+    common::myMsgBox(&m_window,
                      QStringLiteral("输入的内容（") + QString::number(length) + QStringLiteral("字节）超过了“")
                          + field.name() + QStringLiteral("”列的长度（") + QString::number(field.definedSize())
                          + QStringLiteral("字节），没有写入。"),
@@ -227,40 +244,40 @@ bool Form12::acceptCellEdit(int column, const QVariant& value)
     return false;
 }
 
-void Form12::DataGrid1_KeyUp(int keyCode, int shift)
+void GridInput::DataGrid1_KeyUp(int keyCode, int shift)
 {
     Q_UNUSED(shift);
-    const bool navigation = isNavigationKey(keyCode) && !m_cellEditing;
-    if (!(isEnter(keyCode) && m_rowSelUpper < 0) && !navigation)
+    const bool navigation = isNavigationKey(keyCode) && !m_window.cellFollower().cellEditing();
+    if (!(isEnter(keyCode) && m_window.selection().rowSelUpper() < 0) && !navigation)
         return;
-    command(QString());
-    m_rowColPaused = false;
-    m_app.focus.currentColumn = DataGrid1->col();
-    syncRecordToGrid();
-    reRowCol(true, true, true, true, m_app.focus.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
+    m_window.command(QString());
+    m_window.setRowColPaused(false);
+    m_host.focus().currentColumn = m_window.DataGrid1->col();
+    m_window.tableView().syncRecordToGrid();
+    m_window.cellFollower().reRowCol(true, true, true, true, m_host.focus().currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, false);
 }
 
-void Form12::DataGrid1_Change()
+void GridInput::DataGrid1_Change()
 {
-    gridToText();
+    m_window.gridToText();
     markEdited();
 }
 
-void Form12::DataGrid1_AfterUpdate()
+void GridInput::DataGrid1_AfterUpdate()
 {
-    if (m_rowColPaused)
+    if (m_window.rowColPaused())
         return;
-    const velk6::EditFocus& f = m_app.focus;
-    documents::DocSlot& s = docSlot();
+    const velk6::EditFocus& f = m_host.focus();
+    documents::DocSlot& s = m_window.docSlot();
     if (f.editOrigin == 1 || f.currentColumn == 0)
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     if (s.currentTable == 0 && f.editOrigin != 1)
-        showBatchSummary();
-    setPanel(1, QString());
-    setPanel(4, QString());
+        m_window.tableView().showBatchSummary();
+    m_window.setPanel(1, QString());
+    m_window.setPanel(4, QString());
     s.statusText.clear();
-    gridToText();
-    s.lastEditKey = DataGrid1->cellText(0, 0);
+    m_window.gridToText();
+    s.lastEditKey = m_window.DataGrid1->cellText(0, 0);
     s.lastEditTable = s.currentTable;
 }
 

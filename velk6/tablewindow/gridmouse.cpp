@@ -3,14 +3,17 @@
 // pop-up menus, the column headers show their descriptions, and a release
 // over a cell makes the panels follow it (or sends its text into the custom
 // function being edited). Coordinates are twips of the grid.
+#include "velk6/tablewindow/gridinput.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,115 +27,112 @@ namespace {
 constexpr int kDescriptionsText = 9;   // optionTexts 9 字段说明
 } // namespace
 
-int Form12::selectionHitTest(double x, double y) const
+int GridInput::selectionHitTest(double x, double y) const
 {
-    const int r = DataGrid1->rowContaining(y);
-    const int c = DataGrid1->colContaining(x);
-    const qint64 bm = r >= 0 ? DataGrid1->firstRow() + r : 0;
-    if (bm > 0 && DataGrid1->selBookmarks().contains(bm))
+    const int r = m_window.DataGrid1->rowContaining(y);
+    const int c = m_window.DataGrid1->colContaining(x);
+    const qint64 bm = r >= 0 ? m_window.DataGrid1->firstRow() + r : 0;
+    if (bm > 0 && m_window.DataGrid1->selBookmarks().contains(bm))
         return 1;
-    if (c >= 0 && DataGrid1->selStartCol() >= 0 && c >= DataGrid1->selStartCol() && c <= DataGrid1->selEndCol())
+    if (c >= 0 && m_window.DataGrid1->selStartCol() >= 0 && c >= m_window.DataGrid1->selStartCol() && c <= m_window.DataGrid1->selEndCol())
         return 2;
-    const documents::DocSlot& s = docSlot();
+    const documents::DocSlot& s = m_window.docSlot();
     if (bm > 0 && c >= 0 && s.rangeLastRow >= 0 && s.rangeLastCol >= 0 && bm >= s.rangeFirstRow
         && bm <= s.rangeLastRow && c >= s.rangeFirstCol && c <= s.rangeLastCol)
         return 2;
     return 0;
 }
 
-void Form12::DataGrid1_MouseDown(int button, int shift, double x, double y)
+void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
 {
     Q_UNUSED(shift);
-    velk6::EditFocus& f = m_app.focus;
-    documents::DocSlot& s = docSlot();
+    velk6::EditFocus& f = m_host.focus();
+    documents::DocSlot& s = m_window.docSlot();
     // 1-3
     if (f.funcEditItem > 0) {
-        DataGrid1->ignorePress = true;
+        m_window.DataGrid1->ignorePress = true;
         return;
     }
     if (m_wasResized) {
         m_wasResized = false;
-        DataGrid1->ignorePress = true;
+        m_window.DataGrid1->ignorePress = true;
         return;
     }
-    const int row = DataGrid1->rowContaining(y);
-    const int col = DataGrid1->colContaining(x);
-    const double headerBottom = DataGrid1->headerBottom();
+    const int row = m_window.DataGrid1->rowContaining(y);
+    const int col = m_window.DataGrid1->colContaining(x);
+    const double headerBottom = m_window.DataGrid1->headerBottom();
     // The current cell's rectangle; all edges 0 without a current cell.
     auto currentCellHit = [&] {
-        const qint64 bm = DataGrid1->bookmark();
-        const int c = DataGrid1->col();
+        const qint64 bm = m_window.DataGrid1->bookmark();
+        const int c = m_window.DataGrid1->col();
         if (bm < 1 || c < 0)
             return x == 0 && y == 0;
-        const double top = DataGrid1->rowTop(int(bm - DataGrid1->firstRow()));
-        const double left = DataGrid1->colLeft(c);
-        const double right = left + DataGrid1->columnWidth(DataGrid1->currentSplit(), c);
-        return y >= top && y <= top + DataGrid1->rowHeight() && x >= left && x <= right;
+        const double top = m_window.DataGrid1->rowTop(int(bm - m_window.DataGrid1->firstRow()));
+        const double left = m_window.DataGrid1->colLeft(c);
+        const double right = left + m_window.DataGrid1->columnWidth(m_window.DataGrid1->currentSplit(), c);
+        return y >= top && y <= top + m_window.DataGrid1->rowHeight() && x >= left && x <= right;
     };
     if (button != 2) {
-        if (row >= 0 && row < DataGrid1->visibleRows()) {
+        if (row >= 0 && row < m_window.DataGrid1->visibleRows()) {
             if (currentCellHit()) {
                 if (f.currentColumn >= 1) {
-                    m_cellEditing = true;
-                    DataGrid1->setEditActive(true);
+                    m_window.cellFollower().setCellEditing(true);
+                    m_window.DataGrid1->setEditActive(true);
                 }
             } else {
-                m_cellEditing = false;
+                m_window.cellFollower().setCellEditing(false);
             }
         } else {
             if (s.statusText == QLatin1String("...")) {
-                DataGrid1->setEditActive(false);
-                syncRecordToGrid();
-                if (m_rs && m_rs->isOpen() && m_rs->editMode() != db::EditMode::None)
-                    (void)m_rs->update();
+                m_window.DataGrid1->setEditActive(false);
+                if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
+                    (void)rs->update();
             }
-            if (col == -1 && row == -1 && x < DataGrid1->selectorRight() && y < headerBottom)
-                command(QStringLiteral("allSel"));
+            if (col == -1 && row == -1 && x < m_window.DataGrid1->selectorRight() && y < headerBottom)
+                m_window.command(QStringLiteral("allSel"));
         }
         return;
     }
     // The right button.
     if (s.statusText == QLatin1String("..."))
         return;
-    if (m_documents.docs().currentSlot() != m_slot)
-        m_documents.activateWindow(m_slot);
+    if (m_window.records().docs().currentSlot() != m_window.slotNumber())
+        m_window.records().activateWindow(m_window.slotNumber());
     const int hit = selectionHitTest(x, y);
-    velk6::MDIForm1* form = m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr;
     if (col == -1 || row == -1) {
-        const double captionBottom = DataGrid1->captionBottom();
-        if (x >= DataGrid1->selectorRight() || y <= captionBottom) {
+        const double captionBottom = m_window.DataGrid1->captionBottom();
+        if (x >= m_window.DataGrid1->selectorRight() || y <= captionBottom) {
             if (y > captionBottom && y < headerBottom && col >= 0)
-                DataGrid1->setCol(col);
-            if (form)
-                if (QMenu* m = form->menu(QStringLiteral("RK_Format_格式")))
+                m_window.DataGrid1->setCol(col);
+            if (QMenu* m = m_host.menu(QStringLiteral("RK_Format_格式")))
                     m->popup(QCursor::pos());
             return;
         }
         if (row >= 0 && hit == 0) {
-            DataGrid1->setBookmark(DataGrid1->firstRow() + row);
-            command(QStringLiteral("addSel") + QString::number(DataGrid1->bookmark()));
+            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + row);
+            m_window.command(QStringLiteral("addSel") + QString::number(m_window.DataGrid1->bookmark()));
         }
     } else if (hit == 0) {
         if (!currentCellHit()) {
-            GridView* v = DataGrid1->split(DataGrid1->currentSplit());
+            GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit());
             if (QLineEdit* e = v ? v->cellEditor() : nullptr)
                 e->deselect();
-            DataGrid1->setEditActive(false);
-            DataGrid1->setCol(col);
-            DataGrid1->setBookmark(DataGrid1->firstRow() + row);
-            m_rowColPaused = false;
+            m_window.DataGrid1->setEditActive(false);
+            m_window.DataGrid1->setCol(col);
+            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + row);
+            m_window.setRowColPaused(false);
             f.currentColumn = col;
-            syncRecordToGrid();
-            reRowCol(true, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, true);
-        } else if (m_cellEditing) {
-            GridView* v = DataGrid1->split(DataGrid1->currentSplit());
+            m_window.tableView().syncRecordToGrid();
+            m_window.cellFollower().reRowCol(true, true, true, true, f.currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, true);
+        } else if (m_window.cellFollower().cellEditing()) {
+            GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit());
             QLineEdit* e = v ? v->cellEditor() : nullptr;
             if (e && e->hasSelectedText())
                 return;
             // A left click at the pointer places the caret; it reaches the
             // editor after this handler, as the user's own click would.
             if (e) {
-                const QPointF at = QPointF(e->mapFrom(DataGrid1, QPoint(int(x / 15), int(y / 15))));
+                const QPointF at = QPointF(e->mapFrom(m_window.DataGrid1, QPoint(int(x / 15), int(y / 15))));
                 QCoreApplication::postEvent(e, new QMouseEvent(QEvent::MouseButtonPress, at, e->mapToGlobal(at),
                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
                 QCoreApplication::postEvent(e, new QMouseEvent(QEvent::MouseButtonRelease, at, e->mapToGlobal(at),
@@ -142,46 +142,45 @@ void Form12::DataGrid1_MouseDown(int button, int shift, double x, double y)
         }
     }
     // 7
-    m_documents.host().refreshCommands();
+    m_window.records().host().refreshCommands();
     QCoreApplication::processEvents();
-    if (form)
-        if (QMenu* m = form->menu(QStringLiteral("RK_Cell_单元格编辑")))
+    if (QMenu* m = m_host.menu(QStringLiteral("RK_Cell_单元格编辑")))
             m->popup(QCursor::pos());
 }
 
-void Form12::DataGrid1_MouseMove(int button, int shift, double x, double y)
+void GridInput::DataGrid1_MouseMove(int button, int shift, double x, double y)
 {
     Q_UNUSED(button);
     Q_UNUSED(shift);
     m_wasResized = false;
-    DataGrid1->setToolTip(QString());
+    m_window.DataGrid1->setToolTip(QString());
     // Over the column headers (or below the last row): the column's description.
-    if (y > DataGrid1->captionBottom() && DataGrid1->rowContaining(y) < 0) {
-        const int col = DataGrid1->colContaining(x);
+    if (y > m_window.DataGrid1->captionBottom() && m_window.DataGrid1->rowContaining(y) < 0) {
+        const int col = m_window.DataGrid1->colContaining(x);
         if (col < 0)
             return;
-        const int k = docSlot().currentTable * 50 + col;
-        const QStringList descriptions = m_app.options.optionTexts[kDescriptionsText].split(QChar(4));
+        const int k = m_window.docSlot().currentTable * 50 + col;
+        const QStringList descriptions = m_host.options().optionTexts[kDescriptionsText].split(QChar(4));
         if (k >= 0 && k < descriptions.size() && !descriptions[k].isEmpty())
-            DataGrid1->setToolTip(QStringLiteral("【") + columnCaption(col) + QStringLiteral("】：") + descriptions[k]);
+            m_window.DataGrid1->setToolTip(QStringLiteral("【") + columnCaption(*m_window.DataGrid1, col) + QStringLiteral("】：") + descriptions[k]);
     }
 }
 
-void Form12::DataGrid1_MouseUp(int button, int shift, double x, double y)
+void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
 {
     Q_UNUSED(button);
     Q_UNUSED(shift);
-    velk6::EditFocus& f = m_app.focus;
-    const int col = DataGrid1->colContaining(x);
-    const int r = DataGrid1->rowContaining(y);
+    velk6::EditFocus& f = m_host.focus();
+    const int col = m_window.DataGrid1->colContaining(x);
+    const int r = m_window.DataGrid1->rowContaining(y);
     if (col >= 0 && r >= 0) {
-        const qint64 row = DataGrid1->firstRow() + r;
+        const qint64 row = m_window.DataGrid1->firstRow() + r;
         if (f.funcEditItem > 0) {
-            m_app.services.entryBar->sendTextToFun(DataGrid1->cellText(row, col));
+            m_host.services().entryBar->sendTextToFun(m_window.DataGrid1->cellText(row, col));
         } else {
             f.editOrigin = 1;
-            syncRecordToGrid();
-            reRowCol(false, true, true, true, col, int(row) - 1, true, false);
+            m_window.tableView().syncRecordToGrid();
+            m_window.cellFollower().reRowCol(false, true, true, true, col, int(row) - 1, true, false);
         }
     } else if (f.funcEditItem == 0) {
         f.editOrigin = 1;

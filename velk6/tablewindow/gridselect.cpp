@@ -1,29 +1,33 @@
-// Selection change and the move of the current cell. SelChange keeps the
-// window's sorted list of selected rows, extends a row selection with Shift
-// and, for whole columns, counts and sums their shown texts into status
-// panel 6 in one pass over the record set. RowColChange refreshes the panels
-// and reads the table again on arriving at the record the entry bar is
-// locked to.
+// Selection change. SelChange keeps the window's sorted list of selected
+// rows, extends a row selection with Shift and, for whole columns, counts and
+// sums their shown texts into status panel 6 in one pass over the record set.
+#include "velk6/tablewindow/gridselection.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/db/jetvalue.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridfollow.h"
+#include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridstats.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 namespace tablewindow {
 
-void Form12::onSelChange(int* cancel)
+void GridSelection::selChanged(int* cancel)
 {
-    velk6::EditFocus& f = m_app.focus;
-    documents::DocSlot& s = docSlot();
+    velk6::EditFocus& f = m_host.focus();
+    documents::DocSlot& s = m_window.docSlot();
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
+    auto setPanel = [this](int panel, const QString& text) { m_window.setPanel(panel, text); };
     // 1-2
     if (cancel)
-        *cancel = cancelNextSelChange ? 1 : 0;
-    cancelNextSelChange = false;
+        *cancel = m_window.cancelNextSelChange ? 1 : 0;
+    m_window.cancelNextSelChange = false;
     m_colSelFirst = DataGrid1->selStartCol();
     m_colSelLast = DataGrid1->selEndCol();
     // 3-5
@@ -42,17 +46,17 @@ void Form12::onSelChange(int* cancel)
     if (m_rowSelUpper < 0) {
         // 6: whole columns, one pass over the rows of the record set
         ColumnStats stats;
-        syncRecordToGrid();
-        if (m_rs && m_rs->isOpen() && m_colSelFirst >= 0) {
+        db::Recordset* rs = m_window.tableView().recordset();
+        if (rs && m_colSelFirst >= 0) {
             QList<int> columns;
             for (int c = m_colSelFirst; c <= m_colSelLast; ++c)
                 columns << c;
-            (void)m_rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
+            (void)rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
                 for (const QVariant& v : values)
                     stats.add(db::value::vbText(v));
             });
         }
-        reRowCol(false, true, true, true, -1, -1, true, false);
+        m_window.cellFollower().reRowCol(false, true, true, true, -1, -1, true, false);
         selectionStats();
         const QString prefix = DataGrid1->splitCount() > 1
                                    ? QStringLiteral("分窗口") + QString::number(DataGrid1->currentSplit()) + u' '
@@ -72,11 +76,11 @@ void Form12::onSelChange(int* cancel)
         }
         std::sort(m_rowSelBookmarks.begin(), m_rowSelBookmarks.end());
         if (!among) {
-            m_rowColPaused = true;
+            m_window.setRowColPaused(true);
             DataGrid1->setBookmark(qint64(m_rowSelBookmarks.first()));
         }
         f.selectedUpper = m_rowSelUpper;
-        reRowCol(true, false, false, true, -1, -1, true, false);
+        m_window.cellFollower().reRowCol(true, false, false, true, -1, -1, true, false);
         selectionStats();
         setPanel(4, s.statusText);
     }
@@ -87,40 +91,7 @@ void Form12::onSelChange(int* cancel)
         s.rangeLastRow = -1;
         s.rangeLastCol = -1;
         s.rangeFrameState = 0;
-        hideFrameBars();
-    }
-}
-
-void Form12::onRowColChange(const QVariant& last)
-{
-    velk6::EditFocus& f = m_app.focus;
-    documents::DocSlot& s = docSlot();
-    // 1-4
-    if (m_rowColPaused || f.funcEditItem > 0)
-        return;
-    if (!last.isNull())
-        m_app.state.schemeChanged = !(last.toLongLong() > 0);
-    if (!s.userFilter.isEmpty()) {
-        QFont head = DataGrid1->headFont();
-        head.setItalic(!head.italic());
-        DataGrid1->setHeadFont(head);
-    }
-    f.currentColumn = DataGrid1->col();
-    m_cellEditing = false;
-    // 5-6
-    if (last.isNull())
-        return;
-    syncRecordToGrid();
-    reRowCol(last.toLongLong() != 0, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, false);
-    // 7: arriving at the record the entry bar is locked to
-    if (last.toLongLong() == 0 || DataGrid1->bookmark() < 1)
-        return;
-    if (m_app.listing.lock.isLockedRecord(s.tableName, DataGrid1->cellText(0, 0))) {
-        // The requery lands on the same record again: no second arrival.
-        const bool paused = m_rowColPaused;
-        m_rowColPaused = true;
-        requeryTable();
-        m_rowColPaused = paused;
+        m_window.selectionFrame().hideFrameBars();
     }
 }
 

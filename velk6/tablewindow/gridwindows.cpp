@@ -2,19 +2,22 @@
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablecommands.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
 
 namespace tablewindow {
 
-GridWindows::GridWindows(velk6::Velk6App& app) : m_app(app), m_commands(std::make_unique<TableCommands>(app, *this)) {}
+GridWindows::GridWindows(std::unique_ptr<TableWindowHost> host)
+    : m_host(std::move(host)), m_commands(std::make_unique<TableCommands>(*this))
+{
+}
 
 GridWindows::~GridWindows() = default;
 
@@ -24,19 +27,19 @@ void GridWindows::customQuery() { m_commands->customQuery(); }
 
 Form12* GridWindows::window(int slot) const
 {
-    if (slot < 1 || slot > m_app.docTable.slotCount())
+    if (slot < 1 || slot > m_host->docTable().slotCount())
         return nullptr;
-    return qobject_cast<Form12*>(m_app.docTable.slot(slot).window.data());
+    return qobject_cast<Form12*>(m_host->docTable().slot(slot).window.data());
 }
 
-Form12* GridWindows::current() const { return window(m_app.docTable.currentSlot()); }
+Form12* GridWindows::current() const { return window(m_host->docTable().currentSlot()); }
 
 void GridWindows::查看表(int iD)
 {
     Form12* w = current();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host->docTable().current();
     if (QMdiSubWindow* sub = w->subWindow(); sub && sub->isMinimized())
         sub->showMaximized();
     w->setFocus();
@@ -55,8 +58,8 @@ void GridWindows::查看表(int iD)
         }
         w->command(QString());
     }
-    if (m_app.hasMainWindow() && m_app.mainWindow().LabelLock)
-        m_app.mainWindow().LabelLock->move(0, m_app.mainWindow().LabelLock->y());
+    if (QLabel* lock = m_host->lockLabel())
+        lock->move(0, lock->y());
 }
 
 void GridWindows::表切换(int keyCode)
@@ -64,7 +67,7 @@ void GridWindows::表切换(int keyCode)
     Form12* w = current();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host->docTable().current();
     const int t = s.currentTable;
     switch (keyCode) {
     case 33:
@@ -103,26 +106,26 @@ void GridWindows::batchScopeToggle()
     Form12* w = current();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host->docTable().current();
     s.focusKey = w->currentKey().value_or(QString());
     w->openTableView(-s.currentTable, true, 0, s.tableName, QString());
 }
 
 void GridWindows::connectMenus()
 {
-    if (m_menusConnected || !m_app.hasMainWindow())
+    if (m_menusConnected || !m_host->mainWindow())
         return;
     m_menusConnected = true;
-    velk6::MDIForm1& form = m_app.mainWindow();
-    form.setCommand(QStringLiteral("qUery_汇总表"), [this] { 查看表(0); });
+    TableWindowHost& host = *m_host;
+    host.setCommand(QStringLiteral("qUery_汇总表"), [this] { 查看表(0); });
     for (int k = 1; k <= 4; ++k) {
-        form.setCommand(QStringLiteral("qUery_汇总明细(%1)").arg(k), [this, k] { 查看表(k); });
-        form.setCommand(QStringLiteral("qUery_浏览明细(%1)").arg(k), [this, k] { 查看表(-k); });
+        host.setCommand(QStringLiteral("qUery_汇总明细(%1)").arg(k), [this, k] { 查看表(k); });
+        host.setCommand(QStringLiteral("qUery_浏览明细(%1)").arg(k), [this, k] { 查看表(-k); });
     }
-    form.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
-    form.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
+    host.setCommand(QStringLiteral("qUery_明细浏览切换"), [this] { batchScopeToggle(); });
+    host.setCommand(QStringLiteral("RK_Format_切换"), [this] { batchScopeToggle(); });
     connectGridWorkMenus();
-    m_commands->connectMenus(form);
+    m_commands->connectMenus();
 }
 
 // ---- GridServices ------------------------------------------------------------------
@@ -217,16 +220,21 @@ void GridWindows::showBatchSummary(int slot)
 }
 
 // Off: no grid of an activated window takes an in-place edit. On: each grid
-// takes them again from its next row or column change, which decides by the
-// record's administrator letter.
+// on a record takes them again as its current cell allows, as after a row or
+// column change (a grid on no record waits for its next one).
 void GridWindows::setGridsEditable(bool editable)
 {
-    if (editable)
-        return;
-    for (int k = 1; k <= m_app.docTable.slotCount(); ++k)
-        if (m_app.docTable.stateFlag(documents::documentFlag(k)))
-            if (Form12* w = window(k))
-                w->DataGrid1->setAllowUpdate(false);
+    documents::DocTable& docs = m_host->docTable();
+    for (int k = 1; k <= docs.slotCount(); ++k) {
+        Form12* w = docs.stateFlag(documents::documentFlag(k)) ? window(k) : nullptr;
+        if (!w)
+            continue;
+        RecordGrid& grid = *w->DataGrid1;
+        if (!editable)
+            grid.setAllowUpdate(false);
+        else if (grid.bookmark() > 0)
+            grid.setAllowUpdate(inPlaceEditAllowed(docs.slot(k), grid.cellText(0, 0), grid.col(), m_host->options()));
+    }
 }
 
 void GridWindows::viewG2m(int slot)
@@ -263,7 +271,7 @@ QListWidget* GridWindows::messageList(int slot) const
 void GridWindows::applyGridLayout(int slot)
 {
     if (Form12* w = window(slot))
-        w->applyGridLayout(m_app.docTable.slot(slot).currentTable, 0);
+        w->applyGridLayout(m_host->docTable().slot(slot).currentTable, 0);
 }
 
 bool GridWindows::has(velk6::SeamCommand command) const
@@ -277,18 +285,18 @@ std::optional<velk6::RowFilter> GridWindows::shownRows(int slot) const
 {
     if (!window(slot))
         return std::nullopt;
-    const documents::DocSlot& s = m_app.docTable.slot(slot);
+    const documents::DocSlot& s = m_host->docTable().slot(slot);
     const auto user = userFilterClause(s.userFilter);
     if (!user)
         return std::nullopt;
-    return velk6::RowFilter {u'(' + s.batchFilter + u')' + *user + m_app.options.voidFilter, {}};
+    return velk6::RowFilter {u'(' + s.batchFilter + u')' + *user + m_host->options().voidFilter, {}};
 }
 
 std::optional<velk6::RowFilter> GridWindows::userFilter(int slot) const
 {
     if (!window(slot))
         return std::nullopt;
-    const auto user = userFilterClause(m_app.docTable.slot(slot).userFilter);
+    const auto user = userFilterClause(m_host->docTable().slot(slot).userFilter);
     if (!user)
         return std::nullopt;
     return velk6::RowFilter {*user, {}};
@@ -309,15 +317,16 @@ QStringList GridWindows::selectedKeys(int slot) const
     return keys;
 }
 
-void installGridWindow(velk6::Velk6App& app)
+void installGridWindow(std::unique_ptr<TableWindowHost> host)
 {
-    auto grids = std::make_unique<GridWindows>(app);
+    auto grids = std::make_unique<GridWindows>(std::move(host));
     GridWindows* g = grids.get();
-    app.services.grid = std::move(grids);
-    app.services.dialogs = std::make_unique<TableDialogServices>(std::move(app.services.dialogs), g->commands());
-    app.records().setWindowFactory([&app, g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
+    velk6::Services& services = g->host().services();
+    services.grid = std::move(grids);
+    services.dialogs = std::make_unique<TableDialogServices>(std::move(services.dialogs), g->commands());
+    g->host().records().setWindowFactory([g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
         g->connectMenus();
-        auto* w = new Form12(docs, app, *g);
+        auto* w = new Form12(docs, g->host(), *g);
         g->commands().attach(*w);
         return w;
     });

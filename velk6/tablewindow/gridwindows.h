@@ -5,13 +5,10 @@
 // that Home left last, and the installation that makes every document window
 // a Form12.
 #include "velk6/shell/services.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QPointer>
 #include <memory>
-
-namespace velk6 {
-class Velk6App;
-}
 
 namespace tablewindow {
 
@@ -20,8 +17,11 @@ class TableCommands;
 
 class GridWindows : public velk6::GridServices {
 public:
-    explicit GridWindows(velk6::Velk6App& app);
+    explicit GridWindows(std::unique_ptr<TableWindowHost> host);
     ~GridWindows() override;
+
+    // What the grid windows reach of the rest of velk6.
+    TableWindowHost& host() const { return *m_host; }
 
     Form12* window(int slot) const;
     Form12* current() const;
@@ -83,13 +83,14 @@ public:
     TableCommands& commands() const { return *m_commands; }
 
 private:
-    velk6::Velk6App& m_app;
+    std::unique_ptr<TableWindowHost> m_host;
     std::unique_ptr<TableCommands> m_commands;
     bool m_menusConnected = false;
 };
 
-// Puts the grid windows into the application: GridServices, and Form12 as
-// the window of every document opened from now on.
-void installGridWindow(velk6::Velk6App& app);
+// Puts the grid windows into the program over their host, which they keep:
+// GridServices, the filter and sort dialogs, and Form12 as the window of
+// every document opened from now on.
+void installGridWindow(std::unique_ptr<TableWindowHost> host);
 
 } // namespace tablewindow

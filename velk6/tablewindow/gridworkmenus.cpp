@@ -5,8 +5,7 @@
 
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 #include "velk6/tablewindow/form12.h"
 
 
@@ -14,7 +13,7 @@ namespace tablewindow {
 
 void GridWindows::connectGridWorkMenus()
 {
-    velk6::MDIForm1& form = m_app.mainWindow();
+    TableWindowHost& host = *m_host;
     auto onCurrent = [this](auto run) {
         return [this, run] {
             if (Form12* w = current())
@@ -22,22 +21,22 @@ void GridWindows::connectGridWorkMenus()
         };
     };
     for (int i = 0; i <= 4; ++i)
-        form.setCommand(QStringLiteral("Edit_标记_序号(%1)").arg(i), onCurrent([i](Form12& w) { w.IDReMark(i); }));
-    form.setCommand(QStringLiteral("RK_Cell_cell标记序号"), onCurrent([](Form12& w) { w.IDReMark(0); }));
+        host.setCommand(QStringLiteral("Edit_标记_序号(%1)").arg(i), onCurrent([i](Form12& w) { w.IDReMark(i); }));
+    host.setCommand(QStringLiteral("RK_Cell_cell标记序号"), onCurrent([](Form12& w) { w.IDReMark(0); }));
     auto mainBatch = onCurrent([this](Form12& w) {
-        documents::DocSlot& s = m_app.docTable.slot(w.slotNumber());
+        documents::DocSlot& s = m_host->docTable().slot(w.slotNumber());
         const QString before = s.mainBatch;
         w.highlightBatch(s.mainBatch);
         s.mainBatch = before;
     });
     auto sameBatch = onCurrent([](Form12& w) { w.highlightBatch(QString()); });
     auto lastEdit = onCurrent([](Form12& w) { w.highlightLastEdit(); });
-    form.setCommand(QStringLiteral("qUery_突出显示当前批次"), mainBatch);
-    form.setCommand(QStringLiteral("RK_Cell_突出显示当前批次r"), mainBatch);
-    form.setCommand(QStringLiteral("qUery_突出显示相同批次"), sameBatch);
-    form.setCommand(QStringLiteral("RK_Cell_突出显示相同批次r"), sameBatch);
-    form.setCommand(QStringLiteral("qUery_突出显示上次编辑"), lastEdit);
-    form.setCommand(QStringLiteral("RK_Cell_突出显示上次编辑r"), lastEdit);
+    host.setCommand(QStringLiteral("qUery_突出显示当前批次"), mainBatch);
+    host.setCommand(QStringLiteral("RK_Cell_突出显示当前批次r"), mainBatch);
+    host.setCommand(QStringLiteral("qUery_突出显示相同批次"), sameBatch);
+    host.setCommand(QStringLiteral("RK_Cell_突出显示相同批次r"), sameBatch);
+    host.setCommand(QStringLiteral("qUery_突出显示上次编辑"), lastEdit);
+    host.setCommand(QStringLiteral("RK_Cell_突出显示上次编辑r"), lastEdit);
 }
 
 } // namespace tablewindow

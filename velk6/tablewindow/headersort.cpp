@@ -6,9 +6,9 @@
 #include "common/msgbox.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 #include "velk6/tablewindow/sorttexts.h"
 
 #include <QEvent>
@@ -25,8 +25,8 @@ namespace {
 // header is pressed, before the grid moves onto the column it selects.
 class WindowHooks : public QObject {
 public:
-    WindowHooks(TableCommands& commands, Form12& w, velk6::Velk6App& app)
-        : QObject(&w), m_commands(commands), m_window(w), m_app(app)
+    WindowHooks(TableCommands& commands, Form12& w, TableWindowHost& host)
+        : QObject(&w), m_commands(commands), m_window(w), m_host(host)
     {
         w.DataGrid1->captionLabel()->setMouseTracking(true);
         w.DataGrid1->captionLabel()->installEventFilter(this);
@@ -50,7 +50,7 @@ protected:
             return false;
         }
         auto* label = static_cast<QLabel*>(watched);
-        const bool filtered = !m_app.docTable.slot(m_window.slotNumber()).userFilter.isEmpty();
+        const bool filtered = !m_host.docTable().slot(m_window.slotNumber()).userFilter.isEmpty();
         if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) {
             label->setToolTip(filtered ? QStringLiteral("点击标题可编辑快速筛选条件") : QString());
         } else if (e->type() == QEvent::MouseButtonRelease
@@ -73,14 +73,14 @@ private:
 
     TableCommands& m_commands;
     Form12& m_window;
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
 };
 
 } // namespace
 
 void TableCommands::attach(Form12& w)
 {
-    auto* hooks = new WindowHooks(*this, w, m_app);
+    auto* hooks = new WindowHooks(*this, w, m_host);
     connect(w.DataGrid1, &RecordGrid::HeadClick, &w, [this, win = &w, hooks](int col) {
         headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier), hooks->keyAtPress);
     });
@@ -90,13 +90,13 @@ void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, const QString& 
 {
     if (!ctrlHeld || w.slotNumber() == 0)
         return;
-    documents::DocSlot& s = m_app.docTable.slot(w.slotNumber());
+    documents::DocSlot& s = m_host.docTable().slot(w.slotNumber());
     const QString caption = w.DataGrid1->model()->columnNames().value(col);
     if (caption.isEmpty())
         return;
     w.cancelNextSelChange = true;
     s.sortClause = caption;
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     state = storeSortSetting(state, qAbs(s.currentTable), s.sortClause);
     w.view_g2m();
     s.modified = true;
@@ -114,7 +114,7 @@ void TableCommands::captionEdit(Form12& w)
 {
     if (w.slotNumber() == 0)
         return;
-    documents::DocSlot& s = m_app.docTable.slot(w.slotNumber());
+    documents::DocSlot& s = m_host.docTable().slot(w.slotNumber());
     if (s.userFilter.isEmpty())
         return;
     const QString caption = w.DataGrid1->caption();

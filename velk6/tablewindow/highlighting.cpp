@@ -3,17 +3,19 @@
 // and the last edited record is found again (Ctrl+F9), in another table if
 // need be. A highlighting run yields to the event loop; meanwhile its window
 // and document may not be closed or left.
+#include "velk6/tablewindow/highlighting.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -26,106 +28,100 @@ const QStringList kTableNames {QStringLiteral("汇总"), QStringLiteral("罐明�
                                QStringLiteral("流量计明细"), QStringLiteral("车船明细")};
 } // namespace
 
-bool Form12::refuseWhileBusy()
-{
-    Form12* busy = m_windows.busyWindow;
-    if (!busy || busy == this)
-        return false;
-    if (QMdiSubWindow* sub = busy->subWindow(); sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
-    m_documents.docs().setCurrentSlot(busy->slotNumber());
-    return true;
-}
+Highlighting::Highlighting(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
 
-void Form12::highlightBatch(QString batchKey)
+void Highlighting::highlightBatch(QString batchKey)
 {
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
+    TableView& view = m_window.tableView();
+    const std::unique_ptr<db::Recordset>& rs = view.current();
     // 1-2
-    if (s.batchSummaryText.isEmpty() || !m_rs || !m_rs->isOpen() || m_busyRunning)
+    if (s.batchSummaryText.isEmpty() || !view.rs() || m_window.busyRunning())
         return;
-    BusyRun busy(*this, m_windows.busyWindow, m_busyRunning);
+    const BusyRun busy = m_window.busyRun();
     const QString keyColumn = s.tableName.right(2) + QStringLiteral("号");
     // 3-4
-    m_app.focus.selectedBookmarks = {0};
-    DataGrid1->clearSelBookmarks();
+    m_host.focus().selectedBookmarks = {0};
+    m_window.DataGrid1->clearSelBookmarks();
     QCoreApplication::processEvents();
     // 5-7
-    syncRecordToGrid();
+    view.syncRecordToGrid();
     if (batchKey.isEmpty())
-        batchKey = m_rs->text(0).left(15);
-    const double origin = m_rs->bookmark();
-    command(QString());
-    (void)m_rs->moveNext();
-    command(QStringLiteral("exitRowColChange"));
-    (void)m_rs->moveFirst();
+        batchKey = rs->text(0).left(15);
+    const double origin = rs->bookmark();
+    m_window.command(QString());
+    (void)rs->moveNext();
+    m_window.command(QStringLiteral("exitRowColChange"));
+    (void)rs->moveFirst();
     // 8: one look-up from each found row on
     const QString criterion = keyColumn + QStringLiteral(" like ") + quoted(batchKey + u'%');
     qint64 found = 0;
-    while (!m_rs->eof()) {
-        if (!m_rs->find(criterion) || m_rs->eof())
+    while (!rs->eof()) {
+        if (!rs->find(criterion) || rs->eof())
             break;
-        const qint64 bm = qint64(m_rs->bookmark());
-        DataGrid1->addSelBookmark(bm);
-        m_app.focus.selectedBookmarks = {double(bm)};
+        const qint64 bm = qint64(rs->bookmark());
+        m_window.DataGrid1->addSelBookmark(bm);
+        m_host.focus().selectedBookmarks = {double(bm)};
         found = bm;
-        if (!m_rs->moveNext())
+        if (!rs->moveNext())
             break;
     }
     // 9-12
     if (found == 0) {
-        common::myMsgBox(this, QStringLiteral(" 没找到符合“汇总信息”的记录！"), QStringLiteral("突出显示批次"),
+        common::myMsgBox(&m_window, QStringLiteral(" 没找到符合“汇总信息”的记录！"), QStringLiteral("突出显示批次"),
                          common::Critical, QStringLiteral("知道了"));
         if (origin > 0) {
-            (void)m_rs->setBookmark(origin);
-            DataGrid1->setBookmark(qint64(origin));
+            (void)rs->setBookmark(origin);
+            m_window.DataGrid1->setBookmark(qint64(origin));
         }
     } else {
-        (void)m_rs->setBookmark(double(found));
-        DataGrid1->setBookmark(found);
+        (void)rs->setBookmark(double(found));
+        m_window.DataGrid1->setBookmark(found);
     }
-    command(QStringLiteral("DataGrid1_SelChange"));
-    m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+    m_window.command(QStringLiteral("DataGrid1_SelChange"));
+    m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
 }
 
-void Form12::highlightLastEdit()
+void Highlighting::highlightLastEdit()
 {
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
+    TableView& view = m_window.tableView();
     const QString title = QStringLiteral("定位到最新修改记录");
     if (s.lastEditKey.isEmpty()) {
-        common::myMsgBox(this, QStringLiteral("您没有修改任何记录"), title, common::Critical);
+        common::myMsgBox(&m_window, QStringLiteral("您没有修改任何记录"), title, common::Critical);
         return;
     }
-    syncRecordToGrid();
-    const double bookmark = m_rs && m_rs->isOpen() ? m_rs->bookmark() : 0;
+    const db::Recordset* rs = view.recordset();
+    const double bookmark = rs ? rs->bookmark() : 0;
     const int table = s.currentTable;
     const QString mainBatch = s.mainBatch, batchFilter = s.batchFilter, key = s.lastEditKey;
-    auto lookUp = [this, &key] {
-        return findRow(DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key) > 0;
+    auto lookUp = [this, &view, &key] {
+        return view.findRow(m_window.DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key) > 0;
     };
     if (lookUp()) {
-        command(QStringLiteral("addSel"));
+        m_window.command(QStringLiteral("addSel"));
         return;
     }
     const QString tableText = kTableNames.value(qAbs(s.lastEditTable));
     const QString answer = common::myMsgBox(
-        this,
+        &m_window,
         QStringLiteral("当前表中没找到最新修改记录（记录号=") + key + QStringLiteral("）") + QChar(10)
             + QStringLiteral("切换到") + tableText + QStringLiteral("浏览表继续查找吗？"),
         title, common::OkCancel | common::Information, QStringLiteral("继续查找"));
     if (answer != QLatin1String("1"))
         return;
-    openTableView(-qAbs(s.lastEditTable), false, 1, QString(), QString());
+    view.openTableView(-qAbs(s.lastEditTable), false, 1, QString(), QString());
     if (lookUp()) {
-        command(QStringLiteral("addSel"));
+        m_window.command(QStringLiteral("addSel"));
         return;
     }
-    common::myMsgBox(this,
+    common::myMsgBox(&m_window,
                      QStringLiteral("没找到最新修改记录（记录号=") + key + QStringLiteral("）") + QChar(10)
                          + QStringLiteral("也许该记录已被删除或屏蔽") + QChar(10)
                          + QStringLiteral("建议使用无筛选条件的浏览表重新查找"),
                      title, common::Critical, QStringLiteral("知道了"));
     s.mainBatch = mainBatch;
-    openTableView(table, true, bookmark, QString(), batchFilter);
+    view.openTableView(table, true, bookmark, QString(), batchFilter);
 }
 
 } // namespace tablewindow

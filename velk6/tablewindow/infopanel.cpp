@@ -1,17 +1,18 @@
-// The record information panel (Frame2): a floating frame over the grid with
-// a title bar, the message list List1, five buttons and a size handle. The
+// The record information panel (m_frame): a floating frame over the grid with
+// a title bar, the message list m_list, five buttons and a size handle. The
 // computation writes its ★ lines into the list; the buttons copy and clear
 // selected lines and add the scheme and vessel information. The panel is
 // dragged by its title bar and sized by the red square; positions and sizes
 // are kept in twips as the window's design gives them.
+#include "velk6/tablewindow/infopanel.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
 #include "velk6/shell/messagelist.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ double tw(int pixels) { return double(pixels) * kTwips; }
 // twips of the label.
 class DragFilter : public QObject {
 public:
-    DragFilter(Form12& window, int index) : QObject(&window), m_window(window), m_index(index) {}
+    DragFilter(InfoPanel& panel, int index) : QObject(&panel), m_panel(panel), m_index(index) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
         // Only mouse events are taken as such: every other event passes on.
@@ -45,14 +46,14 @@ public:
             return QObject::eventFilter(o, e);
         switch (e->type()) {
         case QEvent::MouseButtonPress:
-            m_window.Label9_MouseDown(m_index, m->position().x() * kTwips, m->position().y() * kTwips);
+            m_panel.Label9_MouseDown(m_index, m->position().x() * kTwips, m->position().y() * kTwips);
             return true;
         case QEvent::MouseMove:
-            m_window.Label9_MouseMove(m_index, m->buttons() == Qt::LeftButton ? 1 : int(m->buttons()),
+            m_panel.Label9_MouseMove(m_index, m->buttons() == Qt::LeftButton ? 1 : int(m->buttons()),
                                       m->position().x() * kTwips, m->position().y() * kTwips);
             return true;
         case QEvent::MouseButtonRelease:
-            m_window.Label9_MouseUp(m_index);
+            m_panel.Label9_MouseUp(m_index);
             return true;
         default:
             return QObject::eventFilter(o, e);
@@ -60,7 +61,7 @@ public:
     }
 
 private:
-    Form12& m_window;
+    InfoPanel& m_panel;
     int m_index;
 };
 
@@ -80,9 +81,18 @@ private:
 };
 } // namespace
 
-void Form12::buildInfoPanel()
+InfoPanel::InfoPanel(Form12& window, TableWindowHost& host) : QObject(&window), m_window(window), m_host(host)
 {
-    auto* frame = static_cast<QFrame*>(Frame2);
+    build();
+}
+
+void InfoPanel::build()
+{
+    auto* frame = new QFrame(&m_window);
+    frame->setObjectName(QStringLiteral("Frame2"));
+    m_frame = frame;
+    m_list = new QListWidget(frame);
+    m_list->setObjectName(QStringLiteral("List1"));
     frame->setFrameShape(QFrame::NoFrame);
     frame->setAutoFillBackground(true);
     QPalette p = frame->palette();
@@ -110,12 +120,11 @@ void Form12::buildInfoPanel()
     for (int i : {4, 5})
         Label9[size_t(i)]->installEventFilter(new DragFilter(*this, i));
 
-    List1->setParent(frame);
-    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setGeometry(px(20), px(480), w - px(40), h - px(500));
-    List1->installEventFilter(new RaiseFilter(frame, this));
-    connect(List1, &QListWidget::itemClicked, this,
-            [this] { velk6::setHorizontalExtent(List1, velk6::listTextWidth(List1, -1)); });
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setGeometry(px(20), px(480), w - px(40), h - px(500));
+    m_list->installEventFilter(new RaiseFilter(frame, this));
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this] { velk6::setHorizontalExtent(m_list, velk6::listTextWidth(m_list, -1)); });
 
     const char16_t* captions[5] = {u"×", u"复制(&C)", u"清除(&K)", u"算法提示(&i)", u"设备信息(&S)"};
     const char16_t* tips[5] = {u"关闭", u"复制选择的信息", u"清除选择的信息", u"当前计算方案说明", u"当前容器说明"};
@@ -142,32 +151,30 @@ void Form12::buildInfoPanel()
     frame->hide();
 }
 
-void Form12::showInfoPanel(bool on)
+void InfoPanel::showInfoPanel(bool on)
 {
-    Frame2->setVisible(on);
+    m_frame->setVisible(on);
     if (on)
-        Frame2->raise();
-    if (!m_app.hasMainWindow())
-        return;
+        m_frame->raise();
     for (const char16_t* name : {u"qUery_计算信息", u"RK_Format_计算信息r"})
-        if (QAction* a = m_app.mainWindow().action(QString::fromUtf16(name))) {
+        if (QAction* a = m_host.action(QString::fromUtf16(name))) {
             a->setCheckable(true);
             a->setChecked(on);
         }
 }
 
-void Form12::Command1_Click(int index)
+void InfoPanel::Command1_Click(int index)
 {
-    auto add = [this](const QString& prefix, const QString& text) { velk6::messageListAdd(List1, prefix, text); };
+    auto add = [this](const QString& prefix, const QString& text) { velk6::messageListAdd(m_list, prefix, text); };
     switch (index) {
     case 0:
         showInfoPanel(false);
         break;
     case 1: {
         QString text;
-        for (int i = 0; i < List1->count(); ++i)
-            if (List1->item(i)->isSelected())
-                text += QChar(10) + List1->item(i)->text();
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->isSelected())
+                text += QChar(10) + m_list->item(i)->text();
         if (QClipboard* c = QGuiApplication::clipboard()) {
             c->clear();
             c->setText(text);
@@ -175,14 +182,14 @@ void Form12::Command1_Click(int index)
         break;
     }
     case 2:
-        for (int i = List1->count() - 1; i >= 0; --i)
-            if (List1->item(i)->isSelected())
-                delete List1->takeItem(i);
+        for (int i = m_list->count() - 1; i >= 0; --i)
+            if (m_list->item(i)->isSelected())
+                delete m_list->takeItem(i);
         break;
     case 3: {
-        if (!m_app.services.computation->has(velk6::SeamCommand::SchemeInfo))
+        if (!m_host.services().computation->has(velk6::SeamCommand::SchemeInfo))
             break;
-        const QStringList lines = m_app.services.computation->schemeInfoText().split(QChar(10));
+        const QStringList lines = m_host.services().computation->schemeInfoText().split(QChar(10));
         for (int i = 0; i < lines.size(); ++i) {
             if (i < 2)
                 add(lines[i], QString());
@@ -192,17 +199,17 @@ void Form12::Command1_Click(int index)
         break;
     }
     case 4: {
-        const documents::DocSlot& s = docSlot();
+        const documents::DocSlot& s = m_window.docSlot();
         QString vessel = s.tableName;
         vessel.replace(QStringLiteral("明细"), QStringLiteral("号"));
         QString prefix = s.tableName;
-        syncRecordToGrid();
-        if (m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof()) {
-            const db::Field f = m_rs->field(vessel);
+        db::Recordset* rs = m_window.recordset();
+        if (rs && !rs->eof() && !rs->bof()) {
+            const db::Field f = rs->field(vessel);
             if (f.isValid())
                 prefix = f.text() + QStringLiteral("：");
         }
-        QString filing = m_app.services.computation->tankFilingText();
+        QString filing = m_host.services().computation->tankFilingText();
         filing.remove(QChar(10));
         add(prefix, filing);
         break;
@@ -213,47 +220,47 @@ void Form12::Command1_Click(int index)
     add(QStringLiteral("-"), QString());
 }
 
-void Form12::Label9_MouseDown(int index, double x, double y)
+void InfoPanel::Label9_MouseDown(int index, double x, double y)
 {
     Q_UNUSED(index);
     m_dragStartX = std::round(x);
     m_dragStartY = std::round(y);
-    Frame2->raise();
+    m_frame->raise();
 }
 
-void Form12::Label9_MouseMove(int index, int button, double x, double y)
+void InfoPanel::Label9_MouseMove(int index, int button, double x, double y)
 {
     if (button != 1)
         return;
     if (index == 4) {
-        Frame2->move(Frame2->x() + px(x - m_dragStartX), Frame2->y() + px(y - m_dragStartY));
-        Frame2->raise();
+        m_frame->move(m_frame->x() + px(x - m_dragStartX), m_frame->y() + px(y - m_dragStartY));
+        m_frame->raise();
         return;
     }
-    const double w = std::round(tw(Frame2->width()) + x - m_dragStartX);
-    const double h = std::round(tw(Frame2->height()) + y - m_dragStartY);
+    const double w = std::round(tw(m_frame->width()) + x - m_dragStartX);
+    const double h = std::round(tw(m_frame->height()) + y - m_dragStartY);
     // A size a control cannot take (negative) is left out; the other moves happen.
     if (w > 0 && h > 0)
-        Frame2->resize(px(w), px(h));
+        m_frame->resize(px(w), px(h));
     if (w - 40 > 0 && h - 500 > 0)
-        List1->setGeometry(px(20), px(480), px(w - 40), px(h - 500));
+        m_list->setGeometry(px(20), px(480), px(w - 40), px(h - 500));
     if (w > 0)
         Label9[4]->setGeometry(0, 0, px(w), px(500));
     Label9[5]->move(px(w - 500), px(h - 500));
     Command1[0]->move(px(w - 350), Command1[0]->y());
 }
 
-void Form12::Label9_MouseUp(int index)
+void InfoPanel::Label9_MouseUp(int index)
 {
     if (index == 4) {
-        const double top = tw(Frame2->y()), left = tw(Frame2->x());
-        const double windowHeight = tw(height()), windowWidth = tw(width());
+        const double top = tw(m_frame->y()), left = tw(m_frame->x());
+        const double windowHeight = tw(m_window.height()), windowWidth = tw(m_window.width());
         const double newTop = (top > 0 && top < windowHeight - 500) ? top : 0;
-        const double newLeft = (left > 0 && left < windowWidth - tw(Frame2->width())) ? left : 0;
-        Frame2->move(px(newLeft), px(newTop));
+        const double newLeft = (left > 0 && left < windowWidth - tw(m_frame->width())) ? left : 0;
+        m_frame->move(px(newLeft), px(newTop));
     } else if (index == 5) {
-        const int w = px(tw(List1->width()) + 38), h = px(tw(List1->height()) + 505);
-        Frame2->resize(w, h);
+        const int w = px(tw(m_list->width()) + 38), h = px(tw(m_list->height()) + 505);
+        m_frame->resize(w, h);
         Label9[4]->resize(w, Label9[4]->height());
         Label9[5]->move(w - px(500), h - px(500));
         Command1[0]->move(w - px(350), Command1[0]->y());

@@ -10,21 +10,20 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/companions.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/formsel.h"
 #include "velk6/tablewindow/formsor.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QAction>
 #include <QFile>
 
 namespace tablewindow {
 
-TableCommands::TableCommands(velk6::Velk6App& app, GridWindows& windows) : m_app(app), m_windows(windows) {}
+TableCommands::TableCommands(GridWindows& windows) : m_host(windows.host()), m_windows(windows) {}
 
 TableCommands::~TableCommands()
 {
@@ -38,14 +37,12 @@ FormSor* TableCommands::formSor() const { return m_sor && m_sor->isOpen() ? m_so
 
 Form12* TableCommands::current() const { return m_windows.current(); }
 
-bool TableCommands::guard(const QString& operation) { return m_app.records().guardPendingEdit(operation) == 0; }
+bool TableCommands::guard(const QString& operation) { return m_host.records().guardPendingEdit(operation) == 0; }
 
 void TableCommands::tick(std::initializer_list<const char*> items, bool on)
 {
-    if (!m_app.hasMainWindow())
-        return;
     for (const char* name : items)
-        if (QAction* a = m_app.mainWindow().action(QString::fromUtf8(name))) {
+        if (QAction* a = m_host.action(QString::fromUtf8(name))) {
             a->setCheckable(true);
             a->setChecked(on);
         }
@@ -53,16 +50,15 @@ void TableCommands::tick(std::initializer_list<const char*> items, bool on)
 
 void TableCommands::setPanel(int panel, const QString& text)
 {
-    if (m_app.hasMainWindow())
-        m_app.mainWindow().setPanelText(panel, text);
+    m_host.setPanelText(panel, text);
 }
 
-void TableCommands::connectMenus(velk6::MDIForm1& form)
+void TableCommands::connectMenus()
 {
     if (m_connected)
         return;
     m_connected = true;
-    auto on = [&form](const QString& name, std::function<void()> handler) { form.setCommand(name, std::move(handler)); };
+    auto on = [this](const QString& name, std::function<void()> handler) { m_host.setCommand(name, std::move(handler)); };
     // find: direction and mode of each item
     static constexpr int kFind[7][2] = {{0, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}, {-1, 2}, {1, 2}};
     for (int i = 0; i < 7; ++i)
@@ -118,7 +114,7 @@ void TableCommands::quickFilter(int mode)
                                       : QStringLiteral("快速筛选");
     if (mode == 3) {
         const QString answer = common::myMsgBox(w, QStringLiteral("请输入快速筛选条件"), title, -1, {}, {}, {}, {}, {},
-                                                {}, {}, m_app.docTable.slot(k).userFilter.mid(5), true);
+                                                {}, {}, m_host.docTable().slot(k).userFilter.mid(5), true);
         if (answer == QString(QChar(0)) || w != current())
             return;
         const QString condition = answer.trimmed();
@@ -127,11 +123,11 @@ void TableCommands::quickFilter(int mode)
             cancelFilter();
             return;
         }
-        m_app.docTable.slot(k).userFilter = QStringLiteral(" And ") + condition;
+        m_host.docTable().slot(k).userFilter = QStringLiteral(" And ") + condition;
         w->requeryTable();
         return;
     }
-    const int col = m_app.focus.currentColumn;
+    const int col = m_host.focus().currentColumn;
     const QString name = w->DataGrid1->model()->columnNames().value(col);
     if (name.isEmpty())
         return;
@@ -160,14 +156,14 @@ void TableCommands::quickFilter(int mode)
         return;
     }
     const QString op = mode == 0 ? QStringLiteral("=") : mode == 1 ? QStringLiteral(" like ") : QStringLiteral(" not like ");
-    documents::DocSlot& s = m_app.docTable.slot(k);
+    documents::DocSlot& s = m_host.docTable().slot(k);
     s.userFilter += QStringLiteral(" And ") + name + op + *literal;
     w->requeryTable();
 }
 
 void TableCommands::cancelFilter()
 {
-    velk6::GridServices& grid = *m_app.services.grid;
+    velk6::GridServices& grid = *m_host.services().grid;
     if (grid.has(velk6::SeamCommand::CancelFilter))
         grid.cancelFilter();
 }
@@ -177,11 +173,11 @@ void TableCommands::cancelFilter()
 namespace {
 // The dialog, loaded when it is not open yet; false when it cannot load.
 template <class Dialog>
-bool loaded(QPointer<Dialog>& dialog, velk6::Velk6App& app, GridWindows& windows)
+bool loaded(QPointer<Dialog>& dialog, GridWindows& windows)
 {
     if (dialog && dialog->isOpen())
         return true;
-    dialog = new Dialog(app, windows);
+    dialog = new Dialog(windows);
     if (dialog->load())
         return true;
     delete dialog.data();
@@ -191,23 +187,23 @@ bool loaded(QPointer<Dialog>& dialog, velk6::Velk6App& app, GridWindows& windows
 
 void TableCommands::autoFilter()
 {
-    if (current() && guard(QStringLiteral("自动筛选")) && loaded(m_sel, m_app, m_windows))
+    if (current() && guard(QStringLiteral("自动筛选")) && loaded(m_sel, m_windows))
         m_sel->showUp();
 }
 
 void TableCommands::advancedFilter()
 {
     Form12* w = current();
-    if (!w || !guard(QStringLiteral("高级筛选")) || !loaded(m_sel, m_app, m_windows))
+    if (!w || !guard(QStringLiteral("高级筛选")) || !loaded(m_sel, m_windows))
         return;
-    const int kind = qAbs(m_app.docTable.slot(w->slotNumber()).currentTable);
-    m_sel->openAdvanced(filterStatePart(m_app.options.text(velk6::textTableFilterState), 2, kind));
+    const int kind = qAbs(m_host.docTable().slot(w->slotNumber()).currentTable);
+    m_sel->openAdvanced(filterStatePart(m_host.options().text(velk6::textTableFilterState), 2, kind));
     m_sel->showUp();
 }
 
 void TableCommands::sortCommand()
 {
-    if (current() && guard(QStringLiteral("排序")) && loaded(m_sor, m_app, m_windows))
+    if (current() && guard(QStringLiteral("排序")) && loaded(m_sor, m_windows))
         m_sor->showUp();
 }
 
@@ -217,10 +213,10 @@ void TableCommands::hideVoid()
 {
     if (!current() || !guard(QStringLiteral("隐藏作废的记录")))
         return;
-    bool& hide = m_app.options.flag(velk6::flagHideVoid);
+    bool& hide = m_host.options().flag(velk6::flagHideVoid);
     hide = !hide;
     tick({"qUery_隐藏作废", "RK_Format_隐藏废记录"}, hide);
-    m_app.options.voidFilter = hide ? QStringLiteral(" and not ★ like '%作废%'") : QString();
+    m_host.options().voidFilter = hide ? QStringLiteral(" and not ★ like '%作废%'") : QString();
     if (Form12* w = current())
         w->requeryTable();
 }
@@ -230,13 +226,11 @@ void TableCommands::refreshWithEntryBar()
     Form12* w = current();
     if (!w)
         return;
-    if (m_app.hasMainWindow()) {
-        const QAction* shown = m_app.mainWindow().action(QStringLiteral("View_记录清单"));
-        if (shown && shown->isChecked() && !m_app.listing.lock.isLocked()) {
-            m_app.listing.listingRebuilding = true;
-            m_app.services.entryBar->layoutListing(4, false, false);
-            m_app.listing.listingRebuilding = false;
-        }
+    const QAction* shown = m_host.action(QStringLiteral("View_记录清单"));
+    if (shown && shown->isChecked() && !m_host.listing().lock.isLocked()) {
+        m_host.listing().listingRebuilding = true;
+        m_host.services().entryBar->layoutListing(4, false, false);
+        m_host.listing().listingRebuilding = false;
     }
     w->requeryTable();
 }
@@ -254,8 +248,8 @@ void TableCommands::customQuery()
     Form12* w = current();
     if (!w)
         return;
-    const documents::DocSlot& s = m_app.docTable.slot(w->slotNumber());
-    const QString path = m_app.state.programFolder + QStringLiteral("/usercdf.tmp");
+    const documents::DocSlot& s = m_host.docTable().slot(w->slotNumber());
+    const QString path = m_host.state().programFolder + QStringLiteral("/usercdf.tmp");
     const QString crlf = QStringLiteral("\r\n");
     int unmappable = 0;
     const QByteArray bytes = text::toGbk(QString(s.workPath + crlf + s.fullPath + crlf), &unmappable);
@@ -271,7 +265,7 @@ void TableCommands::customQuery()
                          common::Critical, QStringLiteral("知道了"));
         return;
     }
-    velk6::runTool(QStringLiteral("自定义查询"), velk6::toolSqlbench, QString());
+    m_host.runTool(QStringLiteral("自定义查询"), velk6::toolSqlbench, QString());
 }
 
 void TableCommands::excelAnalysis(int mode)
@@ -279,11 +273,11 @@ void TableCommands::excelAnalysis(int mode)
     Form12* w = current();
     if (!w || mode < 1 || mode > 3)
         return;
-    const QString temp = m_app.state.programFolder + QStringLiteral("/temp.xlsx");
+    const QString temp = m_host.state().programFolder + QStringLiteral("/temp.xlsx");
     QFile::remove(temp);
     if (mode == 2)
         w->updateCurrentID();
-    m_app.records().saveDocumentAs(temp, mode);
+    m_host.records().saveDocumentAs(temp, mode);
 }
 
 // ---- the dialogs' stateFlags ----------------------------------------------------------------

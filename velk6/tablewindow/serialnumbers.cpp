@@ -4,7 +4,10 @@
 // (batch mode) and written in one transaction after the loop, also when Esc
 // stopped it, so another connection sees all of them or none. While a run is
 // under way its window and document may not be closed or left.
+#include "velk6/tablewindow/serialnumbers.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
@@ -12,10 +15,9 @@
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/busyrun.h"
-#include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableview.h"
 
 #include <QCoreApplication>
 
@@ -59,11 +61,15 @@ bool removeSerial(QString& mark)
 }
 } // namespace
 
-void Form12::IDReMark(int index)
+SerialNumbers::SerialNumbers(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
+
+void SerialNumbers::IDReMark(int index)
 {
-    SerialSettings& st = serialSettings;
-    documents::DocSlot& s = docSlot();
-    if (!m_rs || !m_rs->isOpen() || m_busyRunning)
+    Settings& st = settings;
+    documents::DocSlot& s = m_window.docSlot();
+    TableView& view = m_window.tableView();
+    const std::unique_ptr<db::Recordset>& rs = view.current();
+    if (!view.rs() || m_window.busyRunning())
         return;
     // 1-2
     if (st.serialFormat.isEmpty())
@@ -72,17 +78,17 @@ void Form12::IDReMark(int index)
         st.serialStep = 10;
     if (st.serialTable != s.currentTable || st.serialCounter == 0) {
         st.serialTable = s.currentTable;
-        st.serialCounter = qint64(st.serialStep) * (m_rs->recordCount() - 1);
+        st.serialCounter = qint64(st.serialStep) * (rs->recordCount() - 1);
     }
     auto ask = [this](const QString& prompt, const QString& title, const QString& proposed) {
-        return integerAnswer(common::msgDialogLog(this, prompt, title, proposed, true));
+        return integerAnswer(common::msgDialogLog(&m_window, prompt, title, proposed, true));
     };
     // 3
     switch (index) {
     case 0:
         break;
     case 1:
-        if (common::myMsgBox(this, QStringLiteral("要清除选定记录的序号？"), QStringLiteral("清除序号"),
+        if (common::myMsgBox(&m_window, QStringLiteral("要清除选定记录的序号？"), QStringLiteral("清除序号"),
                              common::OkCancel | common::Exclamation, QStringLiteral("清除序号"))
             == QLatin1String("2"))
             return;
@@ -111,60 +117,56 @@ void Form12::IDReMark(int index)
         return;
     }
     // 4
-    BusyRun busy(*this, m_windows.busyWindow, m_busyRunning);
-    setPanel(4, QStringLiteral("编辑序号(按 ESC 中止)......"));
-    syncRecordToGrid();
-    (void)m_rs->setLockType(db::LockType::BatchOptimistic);
-    command(QStringLiteral("exitRowColChange"));
+    const BusyRun busy = m_window.busyRun();
+    m_window.setPanel(4, QStringLiteral("编辑序号(按 ESC 中止)......"));
+    view.syncRecordToGrid();
+    (void)rs->setLockType(db::LockType::BatchOptimistic);
+    m_window.command(QStringLiteral("exitRowColChange"));
     winui::keys::armEscape();
     // 5
-    const QList<double> entries = m_app.focus.selectedBookmarks.isEmpty() ? QList<double> {0}
-                                                                            : m_app.focus.selectedBookmarks;
-    int done = 0;
+    const QList<double> entries = m_host.focus().selectedBookmarks.isEmpty() ? QList<double> {0}
+                                                                            : m_host.focus().selectedBookmarks;
     for (double entry : entries) {
         QCoreApplication::processEvents();
         if (winui::keys::escapePressed()) {
-            common::myMsgBox(this, QStringLiteral("您中断了对序号的编辑"), QStringLiteral("取消操作序号"),
+            common::myMsgBox(&m_window, QStringLiteral("您中断了对序号的编辑"), QStringLiteral("取消操作序号"),
                              common::Information);
             break;
         }
-        if (entry != 0 && !m_rs->setBookmark(entry))
+        if (entry != 0 && !rs->setBookmark(entry))
             continue;
-        if (m_rs->eof() || m_rs->bof())
+        if (rs->eof() || rs->bof())
             continue;
-        QString mark = m_rs->text(1);
+        QString mark = rs->text(1);
         bool changed = removeSerial(mark);
         if (index == 0 || index == 2) {
             st.serialCounter += st.serialStep;
             mark = text::formatNumber(double(st.serialCounter), st.serialFormat) + u' ' + mark;
             changed = true;
         }
-        if (changed && m_rs->setValue(1, mark) && m_rs->update())
+        if (changed && rs->setValue(1, mark) && rs->update())
             s.modified = true;
-        ++done;
-        if (betweenRecords)
-            betweenRecords(done);
     }
     // 6: every change in one transaction, also after Esc
-    if (const db::Status st = m_rs->updateBatch(); !st) {
-        (void)m_rs->cancelBatch();
-        common::myMsgBox(this, st.error().description, QStringLiteral("编辑序号"), common::Critical);
+    if (const db::Status st = rs->updateBatch(); !st) {
+        (void)rs->cancelBatch();
+        common::myMsgBox(&m_window, st.error().description, QStringLiteral("编辑序号"), common::Critical);
     }
-    setPanel(4, QStringLiteral("序号编辑中断"));
-    (void)m_rs->setLockType(db::LockType::Optimistic);
-    DataGrid1->model()->forgetRows();
-    if (!m_rs->eof() && !m_rs->bof())
-        DataGrid1->setBookmark(qint64(m_rs->bookmark()));
-    command(QString());
+    m_window.setPanel(4, QStringLiteral("序号编辑中断"));
+    (void)rs->setLockType(db::LockType::Optimistic);
+    m_window.DataGrid1->model()->forgetRows();
+    if (!rs->eof() && !rs->bof())
+        m_window.DataGrid1->setBookmark(qint64(rs->bookmark()));
+    m_window.command(QString());
     // 7-8
-    if (!m_app.listing.lock.isLocked()) {
-        const bool before = m_app.listing.listingRebuilding;
-        m_app.listing.listingRebuilding = true;
-        m_app.services.entryBar->layoutListing(4, false, false);
-        m_app.listing.listingRebuilding = before;
+    if (!m_host.listing().lock.isLocked()) {
+        const bool before = m_host.listing().listingRebuilding;
+        m_host.listing().listingRebuilding = true;
+        m_host.services().entryBar->layoutListing(4, false, false);
+        m_host.listing().listingRebuilding = before;
     }
-    if (!m_rs->eof() && !m_rs->bof())
-        s.lastEditKey = m_rs->text(0);
+    if (!rs->eof() && !rs->bof())
+        s.lastEditKey = rs->text(0);
 }
 
 } // namespace tablewindow

@@ -17,11 +17,6 @@
 #include <initializer_list>
 #include <memory>
 
-namespace velk6 {
-class MDIForm1;
-class Velk6App;
-}
-
 namespace db {
 class Recordset;
 }
@@ -32,6 +27,7 @@ class Form12;
 class FormSel;
 class FormSor;
 class GridWindows;
+class TableWindowHost;
 
 // The text the grid shows in column col of the row at bookmark (Null and a
 // row that cannot be read show empty), read from the record set without
@@ -43,11 +39,11 @@ QStringList shownColumn(db::Recordset& rs, int col);
 
 class TableCommands : public QObject {
 public:
-    TableCommands(velk6::Velk6App& app, GridWindows& windows);
+    explicit TableCommands(GridWindows& windows);
     ~TableCommands() override;
 
     // Connects the menu items (once the main window exists).
-    void connectMenus(velk6::MDIForm1& form);
+    void connectMenus();
     // A new document window: its header clicks and caption band.
     void attach(Form12& w);
 
@@ -103,7 +99,7 @@ private:
     // Check marks of menu items that follow one switch.
     void tick(std::initializer_list<const char*> items, bool on);
 
-    velk6::Velk6App& m_app;
+    TableWindowHost& m_host;
     GridWindows& m_windows;
     QPointer<FormSel> m_sel;
     QPointer<FormSor> m_sor;

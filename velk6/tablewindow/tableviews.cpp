@@ -1,6 +1,9 @@
 // The table views of a document window: opening a view of a table, its
 // requery, the caption and status of the sort and filter, the batch line.
+#include "velk6/tablewindow/tableview.h"
+
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
 #include "platform/text/clock.h"
@@ -9,8 +12,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/gridlayout.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/viewtexts.h"
@@ -28,7 +30,69 @@ constexpr int flagCellsEditable = 25;
 constexpr size_t kScheme1Decimals = 42;
 } // namespace
 
-bool Form12::openQuery(const QString& sql)
+TableView::TableView(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
+
+db::Recordset* TableView::recordset()
+{
+    if (!rs())
+        return nullptr;
+    syncRecordToGrid();
+    return m_rs.get();
+}
+
+void TableView::bind(const QString& workPath)
+{
+    m_conn.close();
+    (void)m_conn.open(workPath);
+}
+
+void TableView::close()
+{
+    m_rs.reset();
+    m_conn.close();
+}
+
+void TableView::requeryRows()
+{
+    if (m_rs)
+        (void)m_rs->requery();
+    m_window.DataGrid1->setRecordset(m_rs.get());
+}
+
+void TableView::syncRecordToGrid()
+{
+    if (!m_rs || !m_rs->isOpen())
+        return;
+    const qint64 bm = m_window.DataGrid1->bookmark();
+    if (bm > 0 && qint64(m_rs->bookmark()) != bm)
+        (void)m_rs->setBookmark(double(bm));
+}
+
+bool TableView::moveTo(qint64 bm)
+{
+    if (!m_rs || !m_window.DataGrid1->setBookmark(bm))
+        return false;
+    return bool(m_rs->setBookmark(double(bm)));
+}
+
+qint64 TableView::findRow(const QString& column, const QString& op, const QString& value, bool last)
+{
+    if (!m_rs || !m_rs->isOpen() || m_rs->recordCount() == 0)
+        return 0;
+    // The value is bound into the look-up, never read as SQL.
+    const QString criterion = column + u' ' + op + u' ' + quoted(value);
+    if (last) {
+        if (!m_rs->moveLast() || !m_rs->find(criterion, 0, db::SearchDirection::Backward) || m_rs->bof())
+            return 0;
+    } else if (!m_rs->moveFirst() || !m_rs->find(criterion) || m_rs->eof()) {
+        return 0;
+    }
+    const qint64 bm = qint64(m_rs->bookmark());
+    m_window.DataGrid1->setBookmark(bm);
+    return bm;
+}
+
+bool TableView::openQuery(const QString& sql)
 {
     // The new rows take the place of the old ones only when the query ran;
     // a refused or failing query leaves the grid as it was.
@@ -42,26 +106,23 @@ bool Form12::openQuery(const QString& sql)
     m_lastError = 0;
     m_lastErrorText.clear();
     m_rs = std::move(rs);
-    DataGrid1->setRecordset(m_rs.get());
+    m_window.DataGrid1->setRecordset(m_rs.get());
     return true;
 }
 
-bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QString tableText,
+bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QString tableText,
                            const QString& filterText)
 {
-    documents::DocSlot& s = docSlot();
-    documents::DocumentsHost& host = m_documents.host();
+    documents::DocSlot& s = m_window.docSlot();
+    documents::DocumentsHost& host = m_window.records().host();
     const int kind = qAbs(table);
     // 1-2
     if (tableText.isEmpty())
         tableText = kTableNames.value(kind);
-    if (m_documents.guardPendingEdit(QStringLiteral("切换") + tableText) != 0)
+    if (m_window.records().guardPendingEdit(QStringLiteral("切换") + tableText) != 0)
         return false;
     // 3
-    if (m_app.hasMainWindow())
-        for (winui::BalloonTip* tip : m_app.mainWindow().balloonTips)
-            if (tip)
-                tip->Destroy();
+    m_host.closeBalloonTips();
     // 4
     syncRecordToGrid();
     const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
@@ -72,12 +133,12 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
     }
     // 5: the batch filter
     QStringList reselect;
-    QList<qint64> selected = DataGrid1->selBookmarks();
+    QList<qint64> selected = m_window.DataGrid1->selBookmarks();
     std::sort(selected.begin(), selected.end());
     auto batchKeys = [&] {
         QStringList keys;
         for (qint64 bm : selected) {
-            const QString key = DataGrid1->cellText(bm, 0).left(15);
+            const QString key = m_window.DataGrid1->cellText(bm, 0).left(15);
             if (!keys.contains(key))
                 keys << key;
         }
@@ -95,12 +156,12 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
         s.batchFilter = filterText;
         newTable = kind;
     } else if (!selected.isEmpty()) {
-        setPanel(4, QStringLiteral("正在生成查询命令..."));
+        m_window.setPanel(4, QStringLiteral("正在生成查询命令..."));
         const QString list = batchListFilter(batchKeys());
-        setPanel(4, QString::number(selected.size()) + QStringLiteral("个批次明细查询命令超过") + QString::number(list.size())
+        m_window.setPanel(4, QString::number(selected.size()) + QStringLiteral("个批次明细查询命令超过") + QString::number(list.size())
                         + QStringLiteral("字符！"));
         if (list.size() > 60000) {
-            const QString answer = common::myMsgBox(this, longBatchListQuestion(int(selected.size()), int(list.size()), tableText),
+            const QString answer = common::myMsgBox(&m_window, longBatchListQuestion(int(selected.size()), int(list.size()), tableText),
                                                     QStringLiteral("查看明细"),
                                                     common::OkCancel | common::Exclamation | common::DefaultButton2,
                                                     QStringLiteral("定要查看"));
@@ -116,40 +177,40 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
     s.currentTable = newTable;
     // 6-8
     s.tableName = tableText;
-    QString& state = m_app.options.text(velk6::textTableFilterState);
+    QString& state = m_host.options().text(velk6::textTableFilterState);
     s.sortClause = storedSort(state, kind);
     QStringList messages;
     s.userFilter = combineStoredConditions(state, kind, &messages);
     if (!messages.isEmpty())
-        common::myMsgBox(this, messages.join(QChar(10)), QStringLiteral("筛选条件"), common::Exclamation);
+        common::myMsgBox(&m_window, messages.join(QChar(10)), QStringLiteral("筛选条件"), common::Exclamation);
     // 9
-    m_app.focus.editOrigin = 1;
-    command(QStringLiteral("exitRowColChange"));
+    m_host.focus().editOrigin = 1;
+    m_window.command(QStringLiteral("exitRowColChange"));
     // 10
-    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_host.options().voidFilter, s.sortClause};
     const auto sql = viewQuery(parts);
     if (!sql) {
         m_lastError = 3001;
         m_lastErrorText = QStringLiteral("筛选条件无效：") + s.userFilter.mid(4).trimmed();
-        common::myMsgBox(this, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
+        common::myMsgBox(&m_window, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
     } else if (!openQuery(*sql)) {
-        common::myMsgBox(this, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
+        common::myMsgBox(&m_window, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
     }
     // 11-12
     if (m_rs && m_rs->isOpen() && m_lastError == 0) {
         const QString warning = recordCountWarning(m_rs->recordCount(), tableText);
         if (!warning.isEmpty())
-            common::myMsgBox(this, warning, QStringLiteral("打开明细表"), common::Exclamation);
+            common::myMsgBox(&m_window, warning, QStringLiteral("打开明细表"), common::Exclamation);
         if (m_rs->recordCount() == 0) {
             addEmptyRecord();
             if (!s.userFilter.isEmpty())
-                common::myMsgBox(this, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
+                common::myMsgBox(&m_window, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
                                  QStringLiteral("打开明细表"), common::Exclamation);
         }
         // 13
         if (s.currentTable == 0) {
             if (findRow(QStringLiteral("汇总号"), QStringLiteral("="), s.mainBatch) == 0 && !s.mainBatch.trimmed().isEmpty())
-                common::myMsgBox(this,
+                common::myMsgBox(&m_window,
                                  QStringLiteral("没找到所属汇总记录(") + s.mainBatch + QStringLiteral(")") + QChar(10)
                                      + QChar(10)
                                      + QStringLiteral("如果您没使用筛选条件，就说明有些明细记录没有汇总，那样的话，")
@@ -158,8 +219,8 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
             if (!reselect.isEmpty()) {
                 for (const QString& key : reselect)
                     if (findRow(QStringLiteral("汇总号"), QStringLiteral("="), key) > 0)
-                        DataGrid1->addSelBookmark(DataGrid1->bookmark());
-                command(QStringLiteral("addSel="));
+                        m_window.DataGrid1->addSelBookmark(m_window.DataGrid1->bookmark());
+                m_window.command(QStringLiteral("addSel="));
             }
         } else if (bookmark != 0) {
             moveTo(qint64(bookmark));
@@ -168,66 +229,67 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
             if (findRow(QStringLiteral("明细号"), QStringLiteral("like"), prefix + u'%') == 0) {
                 addEmptyRecord();
                 if (!s.userFilter.isEmpty())
-                    common::myMsgBox(this, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
+                    common::myMsgBox(&m_window, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
                                      QStringLiteral("打开明细表"), common::Exclamation);
                 if (findRow(QStringLiteral("明细号"), QStringLiteral("like"), prefix + u'%') == 0)
-                    moveTo(DataGrid1->recordCount());
+                    moveTo(m_window.DataGrid1->recordCount());
             }
         }
     }
     // 14: the stored layout, in the table's fonts; the columns then take the
     // width of their captions and of the rows shown, and those with a stored
     // width get it back.
-    formatGrid(s.currentTable);
-    applyGridLayout(s.currentTable, 0);
-    DataGrid1->fitColumnsToContents();
-    applyGridLayout(s.currentTable, 1);
-    DataGrid1->setCaption(tableText);
-    QFont head = DataGrid1->headFont();
+    GridLayout& layout = m_window.gridLayout();
+    layout.formatGrid(s.currentTable);
+    layout.applyGridLayout(s.currentTable, 0);
+    m_window.DataGrid1->fitColumnsToContents();
+    layout.applyGridLayout(s.currentTable, 1);
+    m_window.DataGrid1->setCaption(tableText);
+    QFont head = m_window.DataGrid1->headFont();
     head.setItalic(false);
-    DataGrid1->setHeadFont(head);
-    if (!m_app.options.optionFlags[flagFitGridToFont])
-        command(QStringLiteral("行高"));
-    m_app.services.entryBar->tableShown(m_slot);
+    m_window.DataGrid1->setHeadFont(head);
+    if (!m_host.options().optionFlags[flagFitGridToFont])
+        m_window.command(QStringLiteral("行高"));
+    m_host.services().entryBar->tableShown(m_window.slotNumber());
     // 15-16
-    if (m_app.focus.funcEditItem > 0) {
-        m_app.services.entryBar->focusCell(m_app.focus.funcEditItem);
+    if (m_host.focus().funcEditItem > 0) {
+        m_host.services().entryBar->focusCell(m_host.focus().funcEditItem);
         return true;
     }
     // 17
     host.refreshCommands();
-    command(QString());
-    m_app.state.schemeChanged = false;
+    m_window.command(QString());
+    m_host.state().schemeChanged = false;
     s.rangeFrameState = 0;
     s.rangeLastCol = -1;
-    setPanel(1, QString());
+    m_window.setPanel(1, QString());
     s.statusText = QStringLiteral("切换记录表");
-    setPanel(4, s.statusText);
+    m_window.setPanel(4, s.statusText);
     if (tableText == QStringLiteral("汇总") && s.unsummarisedBatches.contains(s.mainBatch))
-        common::myMsgBox(this, QStringLiteral("提醒：计算后未汇总，可能汇总结果与明细不符……"), QStringLiteral("打开汇总表"),
+        common::myMsgBox(&m_window, QStringLiteral("提醒：计算后未汇总，可能汇总结果与明细不符……"), QStringLiteral("打开汇总表"),
                          common::Information);
-    m_app.focus.currentColumn = 2;
+    m_host.focus().currentColumn = 2;
     // The view lands on column 2 keeping the rows it selected again.
-    m_rowColPaused = true;
-    DataGrid1->setCol(2);
-    m_rowColPaused = false;
-    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+    m_window.setRowColPaused(true);
+    m_window.DataGrid1->setCol(2);
+    m_window.setRowColPaused(false);
+    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
         v->setFocus();
-    DataGrid1->setAllowUpdate(m_app.options.optionFlags[flagCellsEditable]);
+    m_window.DataGrid1->setAllowUpdate(m_host.options().optionFlags[flagCellsEditable]);
     // Each split shows the left column its layout keeps, the first column
     // without one (making column 2 current must not scroll it away).
-    const QList<SplitLayout> layout = parseLayout(m_app.options.optionTexts[size_t(22 + kind)]);
-    for (int i = 0; i < DataGrid1->splitCount(); ++i)
-        DataGrid1->setLeftCol(i, layout.value(i).leftCol.value_or(0));
+    const QList<SplitLayout> stored = parseLayout(m_host.options().optionTexts[size_t(22 + kind)]);
+    for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i)
+        m_window.DataGrid1->setLeftCol(i, stored.value(i).leftCol.value_or(0));
     sortCaption();
     if (takeMainBatch)
         showBatchSummary();
     return true;
 }
 
-void Form12::addEmptyRecord()
+void TableView::addEmptyRecord()
 {
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
     if (!m_rs || !m_rs->isOpen() || !m_rs->addNew())
         return;
     const bool summary = s.currentTable == 0;
@@ -251,35 +313,35 @@ void Form12::addEmptyRecord()
         (void)m_rs->setValue(QStringLiteral("首／末"), QStringLiteral("盘点"));
     QString io;
     for (int r = 0; r < velk6::inputRows; ++r)
-        io += m_app.options.schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
-    (void)m_rs->setValue(QStringLiteral("IO"), io + m_app.options.optionTexts[kScheme1Decimals]);
+        io += m_host.options().schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
+    (void)m_rs->setValue(QStringLiteral("IO"), io + m_host.options().optionTexts[kScheme1Decimals]);
     if (!m_rs->update())
         (void)m_rs->cancelUpdate();
-    DataGrid1->setRecordset(m_rs.get());
+    m_window.DataGrid1->setRecordset(m_rs.get());
     moveTo(m_rs->recordCount());
 }
 
-int Form12::requeryTable()
+int TableView::requeryTable()
 {
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
     // 2-3: the grid's state
-    const QString key = DataGrid1->bookmark() > 0 ? DataGrid1->cellText(0, 0) : QString();
-    const int column = DataGrid1->col();
-    const int split = DataGrid1->currentSplit();
+    const QString key = m_window.DataGrid1->bookmark() > 0 ? m_window.DataGrid1->cellText(0, 0) : QString();
+    const int column = m_window.DataGrid1->col();
+    const int split = m_window.DataGrid1->currentSplit();
     struct Saved {
         int left;
         QList<double> widths;
     };
     QList<Saved> saved;
-    for (int i = 0; i < DataGrid1->splitCount(); ++i) {
-        Saved sv {DataGrid1->leftCol(i), {}};
-        for (int c = 0; c < DataGrid1->columnCount(); ++c)
-            sv.widths << double(qint16(std::lround(DataGrid1->columnWidth(i, c))));
+    for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i) {
+        Saved sv {m_window.DataGrid1->leftCol(i), {}};
+        for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
+            sv.widths << double(qint16(std::lround(m_window.DataGrid1->columnWidth(i, c))));
         saved << sv;
     }
     // 4-6
-    DataGrid1->hide();
-    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_app.options.voidFilter, s.sortClause};
+    m_window.DataGrid1->hide();
+    QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_host.options().voidFilter, s.sortClause};
     int result = 0;
     if (const auto sql = requeryQuery(parts); !sql) {
         m_lastError = result = 3001;
@@ -288,69 +350,66 @@ int Form12::requeryTable()
         result = m_lastError == 94 ? 0 : m_lastError;
     }
     // 7-8: back on the former record, the last that has its key
-    DataGrid1->show();
+    m_window.DataGrid1->show();
     if (result == 0 && m_rs && m_rs->recordCount() > 0) {
         moveTo(1);
         if (!key.isEmpty())
-            (void)findRow(DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
+            (void)findRow(m_window.DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
         syncRecordToGrid();
     }
     // 9-10
-    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i) {
+    for (int i = 0; i < saved.size() && i < m_window.DataGrid1->splitCount(); ++i) {
         for (int c = 0; c < saved[i].widths.size(); ++c)
-            DataGrid1->setColumnWidth(i, c, saved[i].widths[c]);
+            m_window.DataGrid1->setColumnWidth(i, c, saved[i].widths[c]);
         if (s.currentTable != 0)
             for (const char16_t* name : {u"io", u"opt"})
-                if (const int c = DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
-                    DataGrid1->setColumnHidden(i, c, true);
+                if (const int c = m_window.DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
+                    m_window.DataGrid1->setColumnHidden(i, c, true);
     }
-    m_app.focus.currentColumn = column;
-    DataGrid1->setCurrentSplit(split);
+    m_host.focus().currentColumn = column;
+    m_window.DataGrid1->setCurrentSplit(split);
     if (column >= 0)
-        DataGrid1->setCol(column);
+        m_window.DataGrid1->setCol(column);
     // Left columns last: making a cell current scrolls it into view.
-    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i)
-        DataGrid1->setLeftCol(i, saved[i].left);
+    for (int i = 0; i < saved.size() && i < m_window.DataGrid1->splitCount(); ++i)
+        m_window.DataGrid1->setLeftCol(i, saved[i].left);
     // 11-13
-    setPanel(4, QString());
-    setPanel(1, QString());
+    m_window.setPanel(4, QString());
+    m_window.setPanel(1, QString());
     s.statusText.clear();
     sortCaption();
-    DataGrid1->show();
-    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
+    m_window.DataGrid1->show();
+    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
         v->setFocus();
     return result;
 }
 
-void Form12::sortCaption()
+void TableView::sortCaption()
 {
-    const documents::DocSlot& s = docSlot();
-    setPanel(6, sortDescription(s.sortClause));
-    setPanel(1, QString());
+    const documents::DocSlot& s = m_window.docSlot();
+    m_window.setPanel(6, sortDescription(s.sortClause));
+    m_window.setPanel(1, QString());
     const FilterKind kind = filterKind(s.userFilter);
-    if (m_app.hasMainWindow()) {
-        velk6::MDIForm1& form = m_app.mainWindow();
-        auto tick = [&](const char16_t* name, bool on) {
-            if (QAction* a = form.action(QString::fromUtf16(name))) {
-                a->setCheckable(true);
-                a->setChecked(on);
-            }
-        };
-        tick(u"qUery_筛选条件", kind == FilterKind::Automatic);
-        tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
-        tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
-        tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
-    }
-    QFont head = DataGrid1->headFont();
+    auto tick = [this](const char16_t* name, bool on) {
+        if (QAction* a = m_host.action(QString::fromUtf16(name))) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+    };
+    tick(u"qUery_筛选条件", kind == FilterKind::Automatic);
+    tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
+    tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
+    tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
+    QFont head = m_window.DataGrid1->headFont();
     head.setBold(kind != FilterKind::None);
-    DataGrid1->setHeadFont(head);
-    DataGrid1->setCaption(filterCaption(DataGrid1->caption(), s.userFilter));
+    m_window.DataGrid1->setHeadFont(head);
+    m_window.DataGrid1->setCaption(filterCaption(m_window.DataGrid1->caption(), s.userFilter));
 }
 
-void Form12::showBatchSummary()
+void TableView::showBatchSummary()
 {
-    documents::DocSlot& s = docSlot();
-    setPanel(1, QString());
+    documents::DocSlot& s = m_window.docSlot();
+    m_window.setPanel(1, QString());
     syncRecordToGrid();
     const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
     const QString key = onRecord ? m_rs->text(0) : QString();
@@ -372,9 +431,9 @@ void Form12::showBatchSummary()
     } else if (!onRecord) {
         s.statusText.clear();
         s.batchSummaryText.clear();
-        setPanel(4, QString());
-        setPanel(5, QString());
-        setPanel(7, QString(s.adminLetter));
+        m_window.setPanel(4, QString());
+        m_window.setPanel(5, QString());
+        m_window.setPanel(7, QString(s.adminLetter));
         return;
     } else {
         s.statusText.clear();
@@ -383,14 +442,14 @@ void Form12::showBatchSummary()
             fields.insert(name, m_rs->text(name));
         s.batchSummaryText = batchSummaryLine(label, fields, false);
     }
-    setPanel(4, QString());
-    setPanel(5, s.batchSummaryText);
-    setPanel(7, QString(s.adminLetter));
+    m_window.setPanel(4, QString());
+    m_window.setPanel(5, s.batchSummaryText);
+    m_window.setPanel(7, QString(s.adminLetter));
 }
 
-void Form12::updateCurrentID()
+void TableView::updateCurrentID()
 {
-    documents::DocSlot& s = docSlot();
+    documents::DocSlot& s = m_window.docSlot();
     if (s.currentTable > 0)
         return;
     syncRecordToGrid();
@@ -399,11 +458,11 @@ void Form12::updateCurrentID()
     const QString key15 = m_rs->text(0).left(15).leftJustified(15, u' ');
     if (key15 == s.mainBatch)
         return;
-    setPanel(1, QString());
+    m_window.setPanel(1, QString());
     s.statusText.clear();
-    setPanel(4, QString());
+    m_window.setPanel(4, QString());
     s.batchSummaryText = s.batchSummaryText.mid(1);
-    setPanel(5, s.batchSummaryText);
+    m_window.setPanel(5, s.batchSummaryText);
     s.mainBatch = key15;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/msgbox.h"
 #include "platform/winui/twips.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/documents/docslot.h"
 
 #include <QWidget>
 
@@ -29,12 +29,12 @@ void followActivation(QWidget& w, bool autoSize, int fullWidth, int fullHeight, 
         w.resize(winui::twipsToPixels(shrunkWidth), winui::twipsToPixels(shrunkHeight));
 }
 
-void releaseBusyMark(velk6::Velk6App& app, documents::StateFlag flag, bool& held)
+void releaseBusyMark(documents::DocTable& docTable, documents::StateFlag flag, bool& held)
 {
     if (!held)
         return;
     held = false;
-    app.docTable.setStateFlag(flag, false);
+    docTable.setStateFlag(flag, false);
     common::deleteToolTmp();
 }
 

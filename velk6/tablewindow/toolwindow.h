@@ -7,8 +7,8 @@
 
 class QWidget;
 
-namespace velk6 {
-class Velk6App;
+namespace documents {
+class DocTable;
 }
 
 namespace tablewindow {
@@ -18,6 +18,6 @@ void keepOnTop(QWidget& w, bool on);
 // autoSize is ticked.
 void followActivation(QWidget& w, bool autoSize, int fullWidth, int fullHeight, int shrunkWidth, int shrunkHeight);
 // Clears the dialog's stateFlags entry and deletes tool.tmp once.
-void releaseBusyMark(velk6::Velk6App& app, documents::StateFlag flag, bool& held);
+void releaseBusyMark(documents::DocTable& docTable, documents::StateFlag flag, bool& held);
 
 } // namespace tablewindow

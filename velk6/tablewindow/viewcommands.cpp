@@ -3,10 +3,9 @@
 #include "velk6/tablewindow/tablecommands.h"
 
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -15,10 +14,10 @@ namespace tablewindow {
 
 void TableCommands::scrollTracking()
 {
-    bool& on = m_app.options.flag(velk6::flagScrollTracking);
+    bool& on = m_host.options().flag(velk6::flagScrollTracking);
     on = !on;
     tick({"View_记录表行首显示", "RK_Format_首列跟踪"}, on);
-    m_app.options.optionsChanged = true;
+    m_host.options().optionsChanged = true;
 }
 
 void TableCommands::cursorStyle()
@@ -71,7 +70,7 @@ void TableCommands::splits(int index)
 void TableCommands::recordInfo()
 {
     Form12* w = current();
-    if (!w || !m_app.docTable.inUse(w->slotNumber()))
+    if (!w || !m_host.docTable().inUse(w->slotNumber()))
         return;
     w->Frame2->move(0, 0);
     const bool show = !w->Frame2->isVisible();

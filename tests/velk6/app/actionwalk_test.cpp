@@ -10,6 +10,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "platform/winui/settings.h"
@@ -129,6 +130,27 @@ public:
         const QPoint p = v->visualRect(w->DataGrid1->model()->index(int(row - 1), col)).center();
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
         QApplication::processEvents();
+    }
+    // "=" in an empty entry cell starts a custom function's edit: the
+    // template's bar holds 2 rows of 7 bound items, a third row adds empty
+    // ones, and the last of them takes a function. Status panel 5 is cleared
+    // first, so that the edit's refresh of it shows.
+    QLineEdit* startFunctionEdit()
+    {
+        common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
+        trigger("View_行数设定");
+        common::scriptAnswers({common::ScriptedAnswer{1, u8("7")}});
+        trigger("View_列数设定");
+        auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(21)"));
+        if (!cell)
+            return nullptr;
+        answer({});
+        QTest::mouseClick(cell, Qt::LeftButton);
+        cell->setFocus();
+        form().setPanelText(5, QString());
+        QTest::keyClick(cell, Qt::Key_Equal);
+        QApplication::processEvents();
+        return cell;
     }
     // Each item and button by name with its enabled state.
     QStringList states()
@@ -644,24 +666,53 @@ TEST_F(Velk6Whole, AFunctionEditRefreshesTheBatchStatusAndStopsInPlaceEdits)
     app->options.optionFlags[25] = true;   // cells editable in the grid
     clickCell(w, shownKeys(w).indexOf(key) + 1, u8("液位_m"));
     ASSERT_TRUE(w->DataGrid1->allowUpdate());
-    // The template's bar holds 2 rows of 7 bound items: a third row adds
-    // empty ones, and the last of them takes a function.
-    common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
-    trigger("View_行数设定");
-    common::scriptAnswers({common::ScriptedAnswer{1, u8("7")}});
-    trigger("View_列数设定");
-    auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(21)"));
-    ASSERT_TRUE(cell);
-    answer({});
-    QTest::mouseClick(cell, Qt::LeftButton);
-    cell->setFocus();
-    form().setPanelText(5, QString());
-    QTest::keyClick(cell, Qt::Key_Equal);
-    QApplication::processEvents();
+    ASSERT_TRUE(startFunctionEdit());
     ASSERT_EQ(app->focus.funcEditItem, 21);
     EXPECT_TRUE(form().panelText(5).startsWith(u8(" 主线 "))) << form().panelText(5).toStdString();
     EXPECT_FALSE(w->DataGrid1->allowUpdate());
 }
+
+// Confirming the formula ends the edit: the grid takes in-place edits again
+// on its current cell as far as the record's rules allow, without waiting for
+// the next row or column change.
+struct FunctionConfirmCase {
+    const char* key;   // after the batch number; a letter at position 17 is an administrator's
+    bool editable;
+};
+class FunctionConfirm : public Velk6Whole, public testing::WithParamInterface<FunctionConfirmCase> {};
+
+TEST_P(FunctionConfirm, GivesTheGridItsInPlaceEditsBack)
+{
+    startWhole();
+    tablewindow::Form12* w = documentOnTankRecord();
+    ASSERT_TRUE(w);
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    const QString k = batch + u8(GetParam().key);
+    if (k != key) {
+        const tanktest::TankRecord r = tanktest::tankRecord(k, u8("末次"), u8("2024-6-1 9:00:00"), u8("25.3"));
+        insert(1, u8("罐明细"), r.names, r.values);
+        ASSERT_EQ(w->requeryTable(), 0);
+    }
+    clickCell(w, shownKeys(w).indexOf(k) + 1, u8("液位_m"));
+    ASSERT_EQ(w->DataGrid1->allowUpdate(), GetParam().editable);
+    QLineEdit* cell = startFunctionEdit();
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(app->focus.funcEditItem, 21);
+    ASSERT_FALSE(w->DataGrid1->allowUpdate());
+    QTest::keyClicks(cell, QStringLiteral("1+1"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(app->focus.funcEditItem, 0);
+    EXPECT_EQ(w->DataGrid1->cellText(0, 0), k);
+    EXPECT_EQ(w->DataGrid1->allowUpdate(), GetParam().editable);
+}
+
+// A record this login may edit, and one of administrator B, which it may not.
+INSTANTIATE_TEST_SUITE_P(Velk6Whole, FunctionConfirm,
+                         testing::Values(FunctionConfirmCase {"-0002", true}, FunctionConfirmCase {"-B003", false}),
+                         [](const testing::TestParamInfo<FunctionConfirmCase>& i) {
+                             return std::string(i.param.editable ? "OwnRecord" : "AnotherAdministratorsRecord");
+                         });
 
 // A velk6 put together without some of its subsystems names at start what
 // is missing: the services nobody installed, the hooks nobody filled and the
@@ -670,7 +721,7 @@ TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
 {
     app = std::make_unique<velk6::Velk6App>();
     app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
     const QStringList faults = app->assemblyFaults();
     for (const char* fault : {"hook not filled: EntryBarServices", "hook not filled: EditingServices",

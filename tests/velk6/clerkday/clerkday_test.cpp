@@ -27,6 +27,7 @@
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "welcome/form1.h"
 
@@ -162,7 +163,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     // velk6 as its main() builds it.
     app = std::make_unique<velk6::Velk6App>();
     app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     velk6::entrybar::installEntryBar(*app);

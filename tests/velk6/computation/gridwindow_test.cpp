@@ -9,6 +9,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/connection.h"
@@ -36,7 +37,7 @@ protected:
         // As velk6's main() builds the application.
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-        tablewindow::installGridWindow(*app);
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
         editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
@@ -141,7 +142,7 @@ TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesse
     auto* host = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
     ASSERT_NE(host, nullptr);
     auto deviceLine = [&] {
-        w->Command1_Click(4);
+        w->infoPanel().Command1_Click(4);
         const int n = w->List1->count();
         return n >= 2 ? w->List1->item(n - 2)->text() : QString();   // the separator follows it
     };

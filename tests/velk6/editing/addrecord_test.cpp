@@ -5,6 +5,7 @@
 #include "velk6/editing/recordkeys.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/serialnumbers.h"
 
 #include <QAction>
 #include <QLabel>
@@ -203,9 +204,9 @@ TEST_F(EditingTest, TheToolbarsNewBatchIsNumberedByItsGridWindow)
 {
     start();
     Form12* w = newDocument();
-    ASSERT_TRUE(w->serialSettings.serialFormat.isEmpty());
+    ASSERT_TRUE(w->serialNumbers().settings.serialFormat.isEmpty());
     app->mainWindow().Toolbar1_ButtonClick(app->mainWindow().toolbarButton(5));
-    EXPECT_EQ(w->serialSettings.serialFormat, "00000");   // the numbering ran on this window
+    EXPECT_EQ(w->serialNumbers().settings.serialFormat, "00000");   // the numbering ran on this window
 }
 
 TEST_F(EditingTest, NothingIsAddedWhenNoKeyCanBeGiven)

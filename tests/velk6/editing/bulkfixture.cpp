@@ -17,7 +17,7 @@ namespace bulktest {
 void BulkTest::startBulk()
 {
     app = std::make_unique<velk6::Velk6App>();
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
 }

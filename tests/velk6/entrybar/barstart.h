@@ -8,6 +8,7 @@
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -20,7 +21,7 @@ inline velk6::Velk6App::Start startWithBars(std::unique_ptr<velk6::Velk6App>& ap
 {
     app = std::make_unique<velk6::Velk6App>();
     app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(*app);
+    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     if (recordEditing)
         editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     velk6::entrybar::installEntryBar(*app);

@@ -18,6 +18,7 @@
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -109,7 +110,7 @@ protected:
     {
         app = std::make_unique<velk6::Velk6App>();
         // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(*app);
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
         editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         return app->Main({QStringLiteral("velk6")});
     }

@@ -60,7 +60,7 @@ TEST_F(GridTest, AFailedLoadShowsWhyAndFreesTheSlot)
         db::Connection conn;
         EXPECT_TRUE(conn.open(docs.docs().slot(k).workPath));
         EXPECT_TRUE(conn.execute(QStringLiteral("drop table 汇总")));
-        return new Form12(docs, *app, grids());
+        return new Form12(docs, grids().host(), grids());
     });
     trigger("File_新建new");
     EXPECT_TRUE(boxTitles().contains("打开文档窗口")) << boxes().join(u'\n').toStdString();
@@ -198,7 +198,7 @@ TEST_F(GridTest, AWindowAwaitingVerificationHidesItsGridAndNeverStartsTheTimer)
     // The window's document waits for an administrator's verification.
     app->records().setWindowFactory([this](documents::RecordDocuments& docs, int k) -> documents::DocumentWindow* {
         docs.docs().slot(k).passwordField = QChar(2) + QStringLiteral("P1234567");
-        return new Form12(docs, *app, grids());
+        return new Form12(docs, grids().host(), grids());
     });
     Form12* w = newDocument();
     ASSERT_TRUE(w);
@@ -221,9 +221,9 @@ TEST_F(GridTest, FontsFollowTheRowHeight)
         g->setGridFont(f, false);
         g->setRowHeight(c.base);
         w->command("exitRowColChange");
-        w->fitFontsToRowHeight();   // base taken from the grid
+        w->gridLayout().fitFontsToRowHeight();   // base taken from the grid
         g->setRowHeight(c.height);
-        w->fitFontsToRowHeight();
+        w->gridLayout().fitFontsToRowHeight();
         EXPECT_EQ(g->gridFont().pointSizeF(), c.expected) << c.height;
         EXPECT_EQ(g->headFont().pointSizeF(), c.expected) << c.height;
     }

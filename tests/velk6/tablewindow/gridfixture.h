@@ -4,6 +4,12 @@
 // template rcdf.modl, rows written straight into a document's working copy.
 #include "tests/velk6/shell/shellfixture.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/gridfollow.h"
+#include "velk6/tablewindow/gridframe.h"
+#include "velk6/tablewindow/gridlayout.h"
+#include "velk6/tablewindow/gridselection.h"
+#include "velk6/tablewindow/infopanel.h"
+#include "velk6/tablewindow/serialnumbers.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
 

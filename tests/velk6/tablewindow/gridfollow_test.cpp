@@ -78,12 +78,12 @@ TEST_F(GridWork, ShiftMovesSpanTheRangeFromOneAnchorOtherMovesReset)
     call(Qt::NoModifier, false, 5, 9);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow}), QList<int>({1, 3}));
     EXPECT_EQ(s.rangeFrameState, 1);
-    EXPECT_TRUE(w->Text11[0]->isVisible());
+    EXPECT_TRUE(w->selectionFrame().Text11[0]->isVisible());
     // Shift+Ctrl resets to the new cell and hides the frame
     call(Qt::ShiftModifier | Qt::ControlModifier, true, 2, 6);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({6, -1, 2, -1}));
     EXPECT_EQ(s.rangeFrameState, 0);
-    EXPECT_FALSE(w->Text11[0]->isVisible());
+    EXPECT_FALSE(w->selectionFrame().Text11[0]->isVisible());
     EXPECT_EQ(panel(4), "第 6行 3列");
 }
 
@@ -156,7 +156,7 @@ TEST_F(GridWork, TheFrameCoversTheVisiblePartOfTheRange)
         s.rangeFirstCol = c1;
         s.rangeLastCol = c2;
         w->reDrawRange();
-        return w->rangeFrameRect();
+        return w->selectionFrame().rangeFrameRect();
     };
     const double rh = g->rowHeight();
     struct Case {
@@ -182,11 +182,11 @@ TEST_F(GridWork, TheFrameCoversTheVisiblePartOfTheRange)
         EXPECT_DOUBLE_EQ(r.left(), c.left) << c.what;
         EXPECT_DOUBLE_EQ(r.left() + r.width(), c.right) << c.what;
         // the bars: top blue above the range, bottom red below it
-        EXPECT_EQ(w->Text11[0]->y(), qRound((r.top() - 28) / 15)) << c.what;
-        EXPECT_EQ(w->Text11[2]->y(), qRound((r.top() + r.height()) / 15)) << c.what;
-        EXPECT_EQ(w->Text11[0]->palette().color(QPalette::Window), QColor(0, 0, 255));
-        EXPECT_EQ(w->Text11[1]->palette().color(QPalette::Window), QColor(255, 0, 0));
-        for (QWidget* bar : w->Text11) {
+        EXPECT_EQ(w->selectionFrame().Text11[0]->y(), qRound((r.top() - 28) / 15)) << c.what;
+        EXPECT_EQ(w->selectionFrame().Text11[2]->y(), qRound((r.top() + r.height()) / 15)) << c.what;
+        EXPECT_EQ(w->selectionFrame().Text11[0]->palette().color(QPalette::Window), QColor(0, 0, 255));
+        EXPECT_EQ(w->selectionFrame().Text11[1]->palette().color(QPalette::Window), QColor(255, 0, 0));
+        for (QWidget* bar : w->selectionFrame().Text11) {
             EXPECT_TRUE(bar->isVisible()) << c.what;
             EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
         }
@@ -194,15 +194,15 @@ TEST_F(GridWork, TheFrameCoversTheVisiblePartOfTheRange)
     // out of view: hidden, -1; scrolling back brings it again
     frame(1, 3, lc, lc);
     EXPECT_EQ(s.rangeFrameState, -1);
-    EXPECT_FALSE(w->Text11[0]->isVisible());
+    EXPECT_FALSE(w->selectionFrame().Text11[0]->isVisible());
     g->split(0)->verticalScrollBar()->setValue(0);
     QApplication::processEvents();
     EXPECT_EQ(s.rangeFrameState, 1);
-    EXPECT_TRUE(w->Text11[3]->isVisible());
+    EXPECT_TRUE(w->selectionFrame().Text11[3]->isVisible());
     // no range: hidden, -1
     frame(5, -1, 2, -1);
     EXPECT_EQ(s.rangeFrameState, -1);
-    EXPECT_FALSE(w->Text11[1]->isVisible());
+    EXPECT_FALSE(w->selectionFrame().Text11[1]->isVisible());
 }
 
 TEST_F(GridWork, ColumnAndRowSizesFollowAndAreRemembered)
@@ -235,7 +235,7 @@ TEST_F(GridWork, ColumnAndRowSizesFollowAndAreRemembered)
     g->split(0)->verticalHeader()->resizeSection(0, 40);   // 600 twips
     EXPECT_EQ(g->rowHeight(), 600);
     EXPECT_EQ(g->headLines(), 3);
-    EXPECT_EQ(w->tableRowHeight(1), 600);
+    EXPECT_EQ(w->gridLayout().tableRowHeight(1), 600);
     EXPECT_EQ(g->gridFont().pointSizeF(), font);
     g->split(0)->verticalHeader()->resizeSection(0, 19);   // 285 twips
     EXPECT_EQ(g->headLines(), 1);

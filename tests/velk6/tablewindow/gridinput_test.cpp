@@ -238,7 +238,7 @@ TEST_F(GridWork, MouseClicksEditMenusAndDescriptions)
     // a second click on the current cell edits it, not in the key column
     QTest::mouseClick(vp, Qt::LeftButton, {}, cellPoint(w, 4, product));
     EXPECT_TRUE(g->editActive());
-    EXPECT_TRUE(w->cellEditing());
+    EXPECT_TRUE(w->cellFollower().cellEditing());
     g->setEditActive(false);
     QTest::mouseClick(vp, Qt::LeftButton, {}, cellPoint(w, 4, 0));
     QTest::mouseClick(vp, Qt::LeftButton, {}, cellPoint(w, 4, 0));
@@ -297,7 +297,7 @@ TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)
     g->addSelBookmark(5);
     g->addSelBookmark(3);
     emit g->SelChange(nullptr);
-    EXPECT_EQ(w->rowSelBookmarks(), QList<double>({3, 5}));
+    EXPECT_EQ(w->selection().rowSelBookmarks(), QList<double>({3, 5}));
     EXPECT_EQ(g->bookmark(), 3);
     EXPECT_EQ(app->focus.selectedUpper, 1);
     EXPECT_EQ(slot(1).rangeFrameState, 0);
@@ -309,7 +309,7 @@ TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)
     ASSERT_TRUE(g->setBookmark(2));
     winui::keys::setTestModifiers(Qt::ShiftModifier);
     emit g->SelChange(nullptr);
-    EXPECT_EQ(w->rowSelBookmarks(), QList<double>({2, 3, 4, 5, 6}));
+    EXPECT_EQ(w->selection().rowSelBookmarks(), QList<double>({2, 3, 4, 5, 6}));
 }
 
 TEST_F(GridWork, MovesUnderAFilterToggleTheHeaderItalic)

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace gridtest;
 using tablewindow::Form12;
@@ -47,25 +48,25 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
 {
     Form12* w = detailView(2);
     app->services.computation = std::make_unique<SchemeInfo>();
-    w->showInfoPanel(true);
+    w->infoPanel().showInfoPanel(true);
     EXPECT_TRUE(app->mainWindow().action("qUery_计算信息")->isChecked());
     QListWidget* list = w->List1;
     const QString sep = velk6::messageSeparator();
     list->addItems({"A", "B", "C"});
     list->item(0)->setSelected(true);
     list->item(1)->setSelected(true);
-    w->Command1_Click(1);
+    w->infoPanel().Command1_Click(1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "\nA\nB");
     EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
     list->clearSelection();
-    w->Command1_Click(1);   // the separator is the last line already
+    w->infoPanel().Command1_Click(1);   // the separator is the last line already
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
     list->selectAll();
-    w->Command1_Click(2);
+    w->infoPanel().Command1_Click(2);
     EXPECT_EQ(lines(list), QStringList({sep}));
 
-    w->Command1_Click(3);
+    w->infoPanel().Command1_Click(3);
     ASSERT_EQ(list->count(), 7);
     EXPECT_TRUE(list->item(1)->text().startsWith("标题"));
     EXPECT_TRUE(list->item(2)->text().startsWith("说明"));
@@ -73,42 +74,42 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     EXPECT_TRUE(list->item(5)->text().startsWith("3偏差三"));
     EXPECT_EQ(list->item(6)->text(), sep);
     // the vessel: a Null 罐号 gives "：", the summary table its own name
-    w->Command1_Click(4);
+    w->infoPanel().Command1_Click(4);
     EXPECT_TRUE(list->item(7)->text().startsWith("：罐容表有效")) << list->item(7)->text().toStdString();
     grids().查看表(0);
-    w->Command1_Click(4);
+    w->infoPanel().Command1_Click(4);
     EXPECT_TRUE(list->item(9)->text().startsWith("汇总罐容表有效")) << list->item(9)->text().toStdString();
 
-    w->Command1_Click(0);
+    w->infoPanel().Command1_Click(0);
     EXPECT_FALSE(w->Frame2->isVisible());
     EXPECT_FALSE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
-    w->showInfoPanel(true);
+    w->infoPanel().showInfoPanel(true);
     EXPECT_EQ(list->count(), 11);   // its lines kept (and the × separator)
 }
 
 TEST_F(GridWork, InformationPanelDragsAndSnapsBack)
 {
     Form12* w = detailView(1);
-    w->showInfoPanel(true);
+    w->infoPanel().showInfoPanel(true);
     QWidget* panel = w->Frame2;
     const QPoint start = panel->pos();
     // the title bar: moved by the drag; above the window it goes to top 0
-    w->Label9_MouseDown(4, 300, 150);
-    w->Label9_MouseMove(4, 1, 600, 450);
+    w->infoPanel().Label9_MouseDown(4, 300, 150);
+    w->infoPanel().Label9_MouseMove(4, 1, 600, 450);
     EXPECT_EQ(panel->pos(), start + QPoint(20, 20));
-    w->Label9_MouseMove(4, 1, 300, -30000);
-    w->Label9_MouseUp(4);
+    w->infoPanel().Label9_MouseMove(4, 1, 300, -30000);
+    w->infoPanel().Label9_MouseUp(4);
     EXPECT_EQ(panel->y(), 0);
     EXPECT_EQ(panel->x(), start.x() + 20);
     // the handle: the list follows; on release the panel fits the list
     const QSize size = panel->size();
-    w->Label9_MouseDown(5, 0, 0);
-    w->Label9_MouseMove(5, 1, 1500, 750);
+    w->infoPanel().Label9_MouseDown(5, 0, 0);
+    w->infoPanel().Label9_MouseMove(5, 1, 1500, 750);
     EXPECT_EQ(panel->size(), size + QSize(100, 50));
     EXPECT_EQ(w->List1->width(), panel->width() - 3);
-    w->Label9_MouseUp(5);
+    w->infoPanel().Label9_MouseUp(5);
     EXPECT_EQ(panel->width(), qRound((w->List1->width() * 15 + 38) / 15.0));
-    EXPECT_EQ(w->Label9[5]->pos(), QPoint(panel->width() - 33, panel->height() - 33));
+    EXPECT_EQ(w->infoPanel().Label9[5]->pos(), QPoint(panel->width() - 33, panel->height() - 33));
 }
 
 TEST_F(GridWork, SerialNumbersNumberClearAndRenumberTheSelectedRecords)
@@ -158,7 +159,7 @@ TEST_F(GridWork, SerialNumbersNumberClearAndRenumberTheSelectedRecords)
     w->IDReMark(2);
     EXPECT_EQ(marks(w)[8], "005 m9");
     select("10");
-    w->serialSettings.serialCounter = 1224;
+    w->serialNumbers().settings.serialCounter = 1224;
     w->IDReMark(0);
     EXPECT_EQ(marks(w)[9], "1234 m10");
     // no row selected: the current record alone
@@ -176,18 +177,18 @@ TEST_F(GridWork, SerialNumberAnswersThatAreNoNumberChangeNothing)
     const std::optional<QString> answers[] = {QString("0"), QString("-4"), QString("abc"), QString(""), std::nullopt,
                                               QString("99999")};
     for (const auto& a : answers) {
-        const Form12::SerialSettings before = w->serialSettings;
+        const tablewindow::SerialNumbers::Settings before = w->serialNumbers().settings;
         for (int index : {2, 3, 4}) {
             common::scriptAnswers({{1, a}});
             w->IDReMark(index);
         }
-        EXPECT_EQ(w->serialSettings.serialFormat, "00000") << a.value_or("Cancel").toStdString();
-        EXPECT_EQ(w->serialSettings.serialStep, 10);
+        EXPECT_EQ(w->serialNumbers().settings.serialFormat, "00000") << a.value_or("Cancel").toStdString();
+        EXPECT_EQ(w->serialNumbers().settings.serialStep, 10);
         EXPECT_EQ(marks(w), QStringList({"m1", "m2", "m3"}));
         Q_UNUSED(before);
     }
     // another table restarts the counter from its record count
-    w->serialSettings.serialCounter = 500;
+    w->serialNumbers().settings.serialCounter = 500;
     grids().查看表(0);
     w->command("addSel1");
     emit w->DataGrid1->SelChange(nullptr);
@@ -204,16 +205,24 @@ TEST_F(GridWork, EscStopsNumberingAtTheNextRecordAndTheRunIsWrittenAllOrNone)
     ASSERT_TRUE(other.open(slot(1).workPath));
     QStringList seenMidRun;
     bool closed = true;
-    w->betweenRecords = [&](int done) {
-        if (done == 2) {
-            // another connection sees none of the run yet; the window stays
-            seenMidRun << other.scalar("select count(*) from 罐明细 where ★ like '0%'")->toString();
-            closed = w->close();
-            winui::keys::setTestEscape(true);
-        }
-    };
+    // The run yields to the event loop once before each record (Esc comes
+    // from the test alone, so its poll yields nothing more): a timer firing
+    // on each of those turns stops it before the third record.
+    winui::keys::setTestEscape(false);
+    QTimer turns;
+    int turn = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (!w->busyRunning() || ++turn != 3)
+            return;
+        // another connection sees none of the run yet; the window stays
+        seenMidRun << other.scalar("select count(*) from 罐明细 where ★ like '0%'")->toString();
+        closed = w->close();
+        winui::keys::setTestEscape(true);
+    });
+    turns.start(0);
     common::scriptAnswers({{1}});
     w->IDReMark(0);
+    turns.stop();
     EXPECT_EQ(seenMidRun, QStringList({"0"}));
     EXPECT_FALSE(closed);
     EXPECT_EQ(common::shownBoxes().last().title, "取消操作序号");
@@ -296,7 +305,7 @@ TEST_F(GridWork, PictureOfTheFrameAndThePanel)
     for (const char* line : {"★ 表载体积_m3 由容积表求得", "★ VCF 由 GB/T 1885-1998 表60A 求得", "★ 标准体积_m3 = 表载体积 × VCF"})
         velk6::messageListAdd(w->List1, QString::fromUtf8(line), QString());
     velk6::messageListAdd(w->List1, "-", QString());
-    w->showInfoPanel(true);
+    w->infoPanel().showInfoPanel(true);
     w->Frame2->move(420, 260);
     QApplication::processEvents();
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_frame_panel.png"));

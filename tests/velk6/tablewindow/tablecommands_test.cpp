@@ -520,7 +520,7 @@ TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
     slot(1).rangeLastRow = 3;
     slot(1).rangeFirstCol = kTank;
     slot(1).rangeLastCol = kLevel;
-    w->selectionStats();
+    w->selection().selectionStats();
     EXPECT_EQ(panel(4), "选择9个单元格 ");
     EXPECT_EQ(panel(6), "9个数据中有3个数值\n 求和=119\n 平均=39.6666666666667\n 最大=100\n 最小=9");
     EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({1, 2, 3}));
@@ -528,7 +528,7 @@ TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
 
     // nothing selected: the memory list is enabled again
     slot(1).rangeLastRow = -1;
-    w->selectionStats();
+    w->selection().selectionStats();
     EXPECT_TRUE(app->mainWindow().Combo1->isEnabled());
 }
 

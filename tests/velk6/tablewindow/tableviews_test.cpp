@@ -372,7 +372,7 @@ TEST_F(Views, TheCommandChannelEdgeCases)
     w->command("addSel2-4，9");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({2, 3, 4, 9}));
     EXPECT_EQ(g->bookmark(), 2);
-    EXPECT_EQ(w->rowSelUpper(), 3);
+    EXPECT_EQ(w->selection().rowSelUpper(), 3);
     EXPECT_EQ(slot(1).statusText, "共4行");
     EXPECT_EQ(w->Label25->text(), "");
     g->clearSelBookmarks();
@@ -388,7 +388,7 @@ TEST_F(Views, TheCommandChannelEdgeCases)
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({118, 119, 120}));
     w->command("allSel");
     EXPECT_EQ(g->selBookmarks().size(), 120);
-    EXPECT_EQ(w->rowSelUpper(), 119);
+    EXPECT_EQ(w->selection().rowSelUpper(), 119);
     EXPECT_EQ(slot(1).statusText, "全选120行");
 
     // a letter stops with the grid disabled and the caption empty; a click enables it
@@ -422,7 +422,7 @@ TEST_F(Views, TheCommandChannelEdgeCases)
     EXPECT_FALSE(app->options.optionTexts[22].contains('|'));
     EXPECT_EQ(fields.size(), 3 + g->columnCount());
     EXPECT_EQ(fields[2], "");
-    EXPECT_EQ(w->tableRowHeight(0), 600);
+    EXPECT_EQ(w->gridLayout().tableRowHeight(0), 600);
 
     // 筛选: the window takes over the stored filter state
     app->options.optionTexts[45] = "新状态";

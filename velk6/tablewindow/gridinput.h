@@ -1,0 +1,40 @@
+#pragma once
+// The grid's keys, mouse and in-place editing. Coordinates are twips of the grid.
+class QVariant;
+
+namespace tablewindow {
+
+class Form12;
+class TableWindowHost;
+class GridWindows;
+
+class GridInput {
+public:
+    GridInput(Form12& window, TableWindowHost& host, GridWindows& windows);
+
+    void DataGrid1_KeyDown(int keyCode, int shift);
+    void DataGrid1_KeyUp(int keyCode, int shift);
+    void DataGrid1_Change();
+    void DataGrid1_AfterUpdate();
+    void DataGrid1_MouseDown(int button, int shift, double x, double y);
+    void DataGrid1_MouseMove(int button, int shift, double x, double y);
+    void DataGrid1_MouseUp(int button, int shift, double x, double y);
+    // selectionHitTest: 0 nothing selected under the point, 1 a selected
+    // whole row, 2 the cell range or a selected column.
+    int selectionHitTest(double x, double y) const;
+    // A text typed into a cell is refused when it is longer than its column.
+    bool acceptCellEdit(int column, const QVariant& value);
+    // The window changed size: the next press on the grid is not a click.
+    void windowResized() { m_wasResized = true; }
+
+private:
+    void selectMemoryGroup(int step);
+    void markEdited();
+
+    Form12& m_window;
+    TableWindowHost& m_host;
+    GridWindows& m_windows;
+    bool m_wasResized = false;
+};
+
+} // namespace tablewindow

@@ -1,0 +1,62 @@
+#pragma once
+// The record set of a grid window and its table views: the connection to the
+// document's working copy, the query of the shown table and its requery,
+// opening a view of another table, the caption and status of the sort and
+// filter, and the batch line of the status bar.
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+#include <QString>
+#include <memory>
+
+namespace tablewindow {
+
+class Form12;
+class TableWindowHost;
+
+class TableView {
+public:
+    TableView(Form12& window, TableWindowHost& host);
+
+    db::Connection& connection() { return m_conn; }
+    // The open record set as it stands, or nullptr.
+    db::Recordset* rs() const { return m_rs && m_rs->isOpen() ? m_rs.get() : nullptr; }
+    // The record set object itself, for a run that yields to the event loop
+    // (a requery meanwhile replaces it).
+    const std::unique_ptr<db::Recordset>& current() const { return m_rs; }
+    // The open record set on the grid's current row, or nullptr.
+    db::Recordset* recordset();
+    // The record set's current record follows the grid's.
+    void syncRecordToGrid();
+    bool moveTo(qint64 bookmark);
+    // The row whose column compares to the value (the first, or the last);
+    // it becomes current. 0 when there is none.
+    qint64 findRow(const QString& column, const QString& op, const QString& value, bool last = false);
+    // The error of the last query the window ran (0 = none).
+    int lastQueryError() const { return m_lastError; }
+    QString lastQueryErrorText() const { return m_lastErrorText; }
+
+    // Binds to the working copy at path (the shown table is not read).
+    void bind(const QString& workPath);
+    void close();
+    // The rows are read again and shown (after a record was added elsewhere).
+    void requeryRows();
+    bool openQuery(const QString& sql);
+    bool openTableView(int table, bool takeMainBatch, double bookmark, QString tableText, const QString& filterText);
+    int requeryTable();
+    void sortCaption();
+    void showBatchSummary();
+    void updateCurrentID();
+
+private:
+    void addEmptyRecord();
+
+    Form12& m_window;
+    TableWindowHost& m_host;
+    db::Connection m_conn;
+    std::unique_ptr<db::Recordset> m_rs;
+    int m_lastError = 0;
+    QString m_lastErrorText;
+};
+
+} // namespace tablewindow

@@ -1,0 +1,76 @@
+#pragma once
+// What the grid windows of velk6 (Form12, the table commands, the filter and
+// sort dialogs) need of the rest of the program: the program-wide state they
+// share with the other subsystems, the main window's menus, bars and status
+// panels, the services of the other subsystems and the companion programs.
+// The application supplies one host; tests may supply their own.
+#include "velk6/documents/docslot.h"
+#include "velk6/entrybar/entrybarstate.h"
+#include "velk6/shell/optionstore.h"
+#include "velk6/shell/services.h"
+#include "velk6/shell/shellstate.h"
+
+#include <QString>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QWidget;
+
+namespace documents {
+class RecordDocuments;
+}
+
+namespace tablewindow {
+
+class TableWindowHost {
+public:
+    virtual ~TableWindowHost() = default;
+
+    // ---- program-wide state ----------------------------------------------------
+    virtual velk6::OptionStore& options() = 0;
+    virtual velk6::ShellState& state() = 0;
+    virtual velk6::EditFocus& focus() = 0;
+    // The entry bar's model: its fields, the lock, the listing rebuild mark.
+    virtual velk6::entrybar::EntryBarState& listing() = 0;
+    // The document slots with the stateFlags of the dialogs and documents.
+    virtual documents::DocTable& docTable() = 0;
+    // The commands on record documents (saving, the pending-edit guard).
+    virtual documents::RecordDocuments& records() = 0;
+    // The other subsystems (entry bar, editing, computation, dialogs) and the
+    // slots the grid windows fill at installation.
+    virtual velk6::Services& services() = 0;
+
+    // ---- main window: menus and status bar -----------------------------------
+    // The main window as the owner of boxes and tool windows; nullptr while
+    // it does not exist (asking never creates it).
+    virtual QWidget* mainWindow() const = 0;
+    // A menu item, context-menu item or submenu by its control name
+    // ("qUery_高级筛选", "RK_Format_格式"); nullptr without the main window.
+    virtual QAction* action(const QString& objectName) const = 0;
+    virtual QMenu* menu(const QString& objectName) const = 0;
+    // Binds the item's command (the main window's one way of binding).
+    virtual void setCommand(const QString& objectName, std::function<void()> handler) = 0;
+    // Status-bar panels 1 to 7; nothing without the main window.
+    virtual void setPanelText(int panel, const QString& text) = 0;
+
+    // ---- main window: edit bar ---------------------------------------------------
+    // Each nullptr without the main window.
+    virtual QPlainTextEdit* editBox() const = 0;          // Text2
+    virtual QComboBox* memoryList() const = 0;            // Combo1
+    virtual QRadioButton* memoryGroup(int index) const = 0;   // Option1(0) to Option1(4)
+    virtual QLabel* editBarLabel(int index) const = 0;    // Label2(0) to Label2(3)
+    virtual QLabel* lockLabel() const = 0;                // LabelLock
+    // The balloon tips of the main window go.
+    virtual void closeBalloonTips() = 0;
+
+    // ---- companions ----------------------------------------------------------------
+    // Starts companion toolNo with its command line (velk6/shell/companions.h).
+    virtual int runTool(const QString& title, int toolNo, const QString& arguments) = 0;
+};
+
+} // namespace tablewindow
