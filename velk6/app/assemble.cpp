@@ -4,7 +4,8 @@
 #include "velk6/editing/bulkediting.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
-#include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/shell/entry/installentrybar.h"
+#include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
