@@ -976,7 +976,7 @@ void EntryBar::textAutoInput(QPlainTextEdit* box)
 
 // ---- the edit bar --------------------------------------------------------------------------
 
-bool EntryBar::edittingFormat(MDIForm1&)
+bool EntryBar::edittingFormat()
 {
     if (!m_host.mainWindow())
         return false;

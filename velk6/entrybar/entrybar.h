@@ -37,7 +37,7 @@ public:
     ~EntryBar() override;
 
     // ---- services ------------------------------------------------------------
-    bool edittingFormat(MDIForm1& form) override;
+    bool edittingFormat() override;
     int layoutListing(int mode, bool presetCount, bool noRefresh) override;
     void refreshListing(const QString& tableName, int kind) override;
     int focusedCell() const override { return m_focusedCell; }
