@@ -16,7 +16,6 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/vesselstate.h"
-#include "velk6/shell/commandstate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/optionstore.h"
 #include "velk6/shell/shellstate.h"
