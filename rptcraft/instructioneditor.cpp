@@ -133,6 +133,13 @@ InstructionEditor::InstructionEditor(ScriptLines& lines, Context context, QWidge
     setUpPointerNudge();
 }
 
+InstructionEditor::~InstructionEditor()
+{
+    for (QLineEdit* box : {m_cell, m_colOff, m_filter})
+        if (box)
+            disconnect(box, nullptr, this, nullptr);
+}
+
 QWidget* InstructionEditor::targetPage() const { return m_tabs->widget(0); }
 QWidget* InstructionEditor::sourcePage() const { return m_tabs->widget(1); }
 

@@ -46,6 +46,9 @@ public:
         DesignerWindows* windows = nullptr;
     };
     InstructionEditor(ScriptLines& lines, Context context, QWidget* owner = nullptr);
+    // The boxes lose the focus while the dialog's widgets are torn down, and
+    // their editingFinished must not reach the half-destroyed dialog.
+    ~InstructionEditor() override;
 
     static QString caption();   // "内容编辑"
 
