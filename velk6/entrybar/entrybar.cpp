@@ -6,6 +6,7 @@
 #include "velk6/entrybar/editbar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/entrybarfunctions.h"
+#include "velk6/entrybar/entrybarhost.h"
 #include "velk6/entrybar/entrybarstate.h"
 #include "velk6/entrybar/helptexts.h"
 #include "velk6/entrybar/listinggeometry.h"
@@ -15,11 +16,9 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/vesselstate.h"
-#include "velk6/shell/commandstate.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/messagelist.h"
-#include "velk6/shell/capacitytables.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/optionstore.h"
+#include "velk6/shell/shellstate.h"
 
 #include "common/msgbox.h"
 #include "platform/db/jetvalue.h"
@@ -118,30 +117,30 @@ void applySchemeReadBack(const SchemeReadBack& r, OptionStore& o)
 
 } // namespace
 
-EntryBar::EntryBar(Velk6App& app) : m_app(app)
+EntryBar::EntryBar(EntryBarHost& host) : m_host(host)
 {
     m_router.eventsInstalled = [this] { connectCellCommands(); };
 }
 
 EntryBar::~EntryBar() = default;
 
-EntryBarState& EntryBar::state() { return m_app.listing; }
+EntryBarState& EntryBar::state() { return m_host.listing(); }
 
-bool EntryBar::locked() const { return m_app.listing.lock.isLocked(); }
+bool EntryBar::locked() const { return m_host.listing().lock.isLocked(); }
 
-int EntryBar::slot() const { return m_app.docTable.currentSlot(); }
+int EntryBar::slot() const { return m_host.docTable().currentSlot(); }
 
 int EntryBar::kind() const
 {
     const int s = slot();
-    return s > 0 ? std::min(std::abs(m_app.docTable.slot(s).currentTable), 4) : 0;
+    return s > 0 ? std::min(std::abs(m_host.docTable().slot(s).currentTable), 4) : 0;
 }
 
-QWidget* EntryBar::owner() { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+QWidget* EntryBar::owner() { return m_host.mainWindow() ? m_host.mainWindow() : nullptr; }
 
 QStringList EntryBar::columns()
 {
-    db::Recordset* rs = slot() > 0 ? m_app.services.grid->recordSet(slot()) : nullptr;
+    db::Recordset* rs = slot() > 0 ? m_host.services().grid->recordSet(slot()) : nullptr;
     return rs && rs->isOpen() ? rs->fieldNames() : QStringList();
 }
 
@@ -170,8 +169,8 @@ void EntryBar::documentChanged()
     const int s = slot();
     if (s <= 0)
         return;
-    m_app.services.grid->viewG2m(s);
-    m_app.services.documents->setModified(s, true);
+    m_host.services().grid->viewG2m(s);
+    m_host.services().documents->setModified(s, true);
 }
 
 // ---- the item controls ---------------------------------------------------------------------
@@ -180,7 +179,7 @@ EntryBarItems& EntryBar::items()
 {
     if (m_items)
         return *m_items;
-    MDIForm1& form = m_app.mainWindow();
+    const BarControls& form = m_host.controls();
     m_items = new EntryBarItems(form.Picture3[2], state());
     m_items->setRouter(&m_router);
     using C = EntryCellRouter::Control;
@@ -268,11 +267,11 @@ void EntryBar::focusCell(int item)
 int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
 {
     Q_UNUSED(presetCount);
-    if (locked() || !m_app.hasMainWindow())
+    if (locked() || !m_host.mainWindow())
         return 0;
     EntryBarState& st = state();
     const int k = kind();
-    QString& layoutText = m_app.options.optionTexts[std::size_t(listingLayoutOption(k))];
+    QString& layoutText = m_host.options().optionTexts[std::size_t(listingLayoutOption(k))];
     ListingLayout l = parseListingLayout(layoutText);
     st.listingColumns = l.columns;
     st.resize(l.itemCount());
@@ -292,10 +291,10 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
     }
     layoutText = l.text();
 
-    MDIForm1& form = m_app.mainWindow();
-    const float size = listingFontSize(m_app.options.optionTexts[listingFontSizesOption], k);
-    const ShellState& s = m_app.state;
-    const double outer = winui::pixelsToTwips(form.frameGeometry().width());
+    const BarControls& form = m_host.controls();
+    const float size = listingFontSize(m_host.options().optionTexts[listingFontSizesOption], k);
+    const ShellState& s = m_host.shellState();
+    const double outer = winui::pixelsToTwips(m_host.mainWindow()->frameGeometry().width());
     const ListingGeometry g = listingGeometry(size, l.style, s.screenScaleX, s.screenScaleY, outer, l.rows, l.columns);
     EntryBarItems& it = items();
     it.place(g, size, mode != 5);
@@ -304,7 +303,7 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
         if (QLabel* line = form.Label3[std::size_t(i)])
             placeGripLine(line, i, std::max(grip, 1));
     if (!noRefresh && slot() > 0)
-        refreshListing(m_app.docTable.slot(slot()).tableName, m_app.docTable.slot(slot()).currentTable);
+        refreshListing(m_host.docTable().slot(slot()).tableName, m_host.docTable().slot(slot()).currentTable);
     return st.itemCount();
 }
 
@@ -314,22 +313,22 @@ void EntryBar::bindListingItem(bool assign, const QString& fieldName, int item)
         return;
     EntryBarState& st = state();
     const int k = kind();
-    auto& texts = m_app.options.optionTexts;
+    auto& texts = m_host.options().optionTexts;
     const QString layout = texts[std::size_t(listingLayoutOption(k))];
-    const int version = m_app.docTable.slot(slot()).formatVersion;
+    const int version = m_host.docTable().slot(slot()).formatVersion;
     if (assign) {
         const EntryBarState::Written w =
             st.bind(fieldName, item, layout, version, columns(), texts[std::size_t(customFunctionsText(k))]);
         texts[std::size_t(listingItemsOption(k))] = w.items;
         texts[std::size_t(listingFieldSlotsOption(k))] = w.slotValues;
         texts[std::size_t(customFunctionsText(k))] = w.functionTable;
-        attempt([&] { m_app.services.documents->saveDocument(false, true); });
+        attempt([&] { m_host.services().documents->saveDocument(false, true); });
         return;
     }
     st.load(layout, texts[std::size_t(listingItemsOption(k))], texts[std::size_t(listingFieldSlotsOption(k))],
             version, columns());
     layoutListing(0, false, false);
-    const bool open = m_app.services.documents->stateFlag(documents::WindowOpen);
+    const bool open = m_host.services().documents->stateFlag(documents::WindowOpen);
     for (int i = 1; i <= st.itemCount(); ++i)
         if (QLineEdit* t = items().text(i))
             t->setEnabled(open);
@@ -339,11 +338,11 @@ void EntryBar::windowActivated(int s)
 {
     // The window that was active before is deactivated.
     if (m_activeSlot != s && m_activeSlot > 0) {
-        const QWidget* w = m_app.services.documents->window(m_activeSlot);
+        const QWidget* w = m_host.services().documents->window(m_activeSlot);
         windowDeactivated(m_activeSlot, w ? w->windowTitle() : QString());
     }
     m_activeSlot = s;
-    if (m_app.focus.funcEditItem > 0)
+    if (m_host.focus().funcEditItem > 0)
         return;
     bindListingItem(false, QString(), 0);
 }
@@ -373,7 +372,7 @@ void EntryBar::documentClosing(int s)
         showLocked(false);
     // The last document is gone: its record's values and marks go with it
     // (the cells take the template's colours back).
-    if (m_app.docTable.slotCount() == 0 && m_app.hasMainWindow()) {
+    if (m_host.docTable().slotCount() == 0 && m_host.mainWindow()) {
         EntryBarState& st = state();
         const bool rebuilding = st.listingRebuilding;
         st.listingRebuilding = true;
@@ -396,8 +395,8 @@ void EntryBar::documentClosing(int s)
             }
         }
         st.listingRebuilding = rebuilding;
-        if (m_app.focus.editOrigin >= 0)
-            m_app.mainWindow().Text2->clear();
+        if (m_host.focus().editOrigin >= 0)
+            m_host.controls().Text2->clear();
     }
 }
 
@@ -408,7 +407,7 @@ void EntryBar::refreshListing(const QString& tableName, int kindArg)
     m_columnTexts.valid = false;
     m_candidates.valid = false;
     attempt([&] { refreshSteps(tableName, kindArg); });
-    if (m_app.hasMainWindow())
+    if (m_host.mainWindow())
         items().fitTexts();
 }
 
@@ -416,13 +415,13 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
 {
     // 1. Guard.
     const int s = slot();
-    if (s <= 0 || !m_app.hasMainWindow() || !m_app.docTable.inUse(s) || m_app.focus.funcEditItem > 0)
+    if (s <= 0 || !m_host.mainWindow() || !m_host.docTable().inUse(s) || m_host.focus().funcEditItem > 0)
         return;
     EntryBarState& st = state();
-    documents::DocSlot& d = m_app.docTable.slot(s);
+    documents::DocSlot& d = m_host.docTable().slot(s);
     const int k = std::min(std::abs(kindArg), 4);
-    db::Recordset* rs = m_app.services.grid->recordSet(s);
-    MDIForm1& form = m_app.mainWindow();
+    db::Recordset* rs = m_host.services().grid->recordSet(s);
+    const BarControls& form = m_host.controls();
     EntryBarItems& it = items();
     const int n = std::min(st.itemCount(), it.loadedCount());
     auto text = [&](const QString& field) -> QString {
@@ -489,14 +488,14 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     }
     // 7. Scheme read-back.
     std::optional<QStringList> functions;
-    if (k != 0 && !m_app.state.schemeChanged) {
+    if (k != 0 && !m_host.shellState().schemeChanged) {
         attempt([&] {
             SchemeReadBack r = readBackScheme(text(QStringLiteral("opt")), text(QStringLiteral("IO")), d.formatVersion);
             if (!r.optMessage.isEmpty())
-                messageListAdd(r.optMessage, QString());
+                m_host.addMessage(r.optMessage);
             if (!r.ioMessage.isEmpty())
-                messageListAdd(r.ioMessage, QString());
-            applySchemeReadBack(r, m_app.options);
+                m_host.addMessage(r.ioMessage);
+            applySchemeReadBack(r, m_host.options());
             functions = r.functions;
         });
     }
@@ -504,7 +503,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     attempt([&] {
         for (int i = 1; i <= n; ++i) {
             QPalette p = it.label(i)->palette();
-            const bool typed = m_app.state.textFieldList.contains(u' ' + st.itemFields.value(i) + u' ');
+            const bool typed = m_host.shellState().textFieldList.contains(u' ' + st.itemFields.value(i) + u' ');
             p.setColor(QPalette::WindowText, typed ? QColor(0, 128, 0) : QColor(192, 0, 0));
             it.label(i)->setPalette(p);
         }
@@ -512,7 +511,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
             const int item = st.fieldSlots.value(c);
             if (item < 1 || item > n)
                 continue;
-            const bool entered = m_app.options.schemeInputs[std::size_t(OptionStore::element(c, 0))];
+            const bool entered = m_host.options().schemeInputs[std::size_t(OptionStore::element(c, 0))];
             QPalette p = it.label(item)->palette();
             p.setColor(QPalette::WindowText, entered ? QApplication::palette().color(QPalette::WindowText)
                                                      : QApplication::palette().color(QPalette::Disabled,
@@ -541,9 +540,9 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     attempt([&] {
         HelpScheme scheme;
         for (int row = 1; row <= 22; ++row)
-            if (m_app.options.schemeMethods[std::size_t(OptionStore::element(row, 0))])
+            if (m_host.options().schemeMethods[std::size_t(OptionStore::element(row, 0))])
                 scheme.methodRows << row;
-        scheme.digits = m_app.options.text(textSchemeDigits);
+        scheme.digits = m_host.options().text(textSchemeDigits);
         scheme.recordProduct = d.recordProduct;
         scheme.functions = functions;
         const QMap<int, QString> help = helpTexts(k, scheme);
@@ -557,7 +556,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     });
     // 13. Status line.
     attempt([&] {
-        auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+        auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
         QString line;
         if (k == 0) {
             if (host)
@@ -573,11 +572,11 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
             if (host)
                 host->calculation().checkPresetScheme(0);
         }
-        messageListAdd(line, QString());
+        m_host.addMessage(line);
     });
     // 14. Custom functions.
     attempt([&] {
-        auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+        auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
         if (host && host->functions()) {
             host->functions()->myFunReset();
             host->functions()->myFunRefresh(QString(), false);
@@ -585,18 +584,18 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     });
     // 15. Full grid.
     attempt([&] {
-        const bool full = parseListingLayout(m_app.options.optionTexts[std::size_t(listingLayoutOption(k))]).fullGrid();
+        const bool full = parseListingLayout(m_host.options().optionTexts[std::size_t(listingLayoutOption(k))]).fullGrid();
         for (int i = 1; i <= n; ++i) {
             const bool shown = !it.label(i)->text().isEmpty() || full;
             it.text(i)->setVisible(shown);
             it.label(i)->setFrameShape(shown ? QFrame::Box : QFrame::NoFrame);
         }
         for (const char* name : {"View_显示无名项", "RK_Listing_显示无名项r"})
-            if (QAction* a = form.action(tr8(name)))
+            if (QAction* a = m_host.action(tr8(name)))
                 a->setChecked(full);
     });
     // 16. Separator.
-    attempt([&] { messageListAdd(QStringLiteral("-"), QString()); });
+    attempt([&] { m_host.addMessage(QStringLiteral("-")); });
 }
 
 // ---- balloon tips of the vessel ----------------------------------------------------------------
@@ -623,8 +622,8 @@ QString EntryBar::cellText(int item)
 void EntryBar::showFilingTip()
 {
     const int item = state().fieldSlots.value(15);
-    QLineEdit* cell = item >= 1 && m_app.hasMainWindow() ? items().text(item) : nullptr;
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+    QLineEdit* cell = item >= 1 && m_host.mainWindow() ? items().text(item) : nullptr;
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
     if (!cell || !host)
         return;
     const QString filing = host->vesselState().tankFilingText;
@@ -640,12 +639,12 @@ void EntryBar::showFilingTip()
         fore = QColor(0, 0, 255);
         icon = 2;
     } else {
-        const bool typing = m_app.focus.currentItem == item && m_app.focus.editOrigin == 2;
+        const bool typing = m_host.focus().currentItem == item && m_host.focus().editOrigin == 2;
         back = typing ? QApplication::palette().color(QPalette::Base) : buttonFace();
         fore = buttonFace();
     }
     setCellBack(cell, back);
-    winui::BalloonTip* tip = m_app.mainWindow().balloonTips[4];
+    winui::BalloonTip* tip = m_host.controls().balloonTips[4];
     if (!tip)
         return;
     tip->ForeColor = fore;
@@ -657,8 +656,8 @@ void EntryBar::showFilingTip()
 
 void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& levelText)
 {
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
-    if (!host || !m_app.hasMainWindow())
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+    if (!host || !m_host.mainWindow())
         return;
     const int item = state().fieldSlots.value(14);
     const computation::VesselState& v = host->vesselState();
@@ -667,7 +666,7 @@ void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& lev
                                                        v.tankUncertainBottom);
     if (r.cell == RoofTip::Cell::Unchanged)
         return;
-    winui::BalloonTip* tip = m_app.mainWindow().balloonTips[5];
+    winui::BalloonTip* tip = m_host.controls().balloonTips[5];
     if (tip)
         tip->Destroy();
     QLineEdit* cell = item >= 1 ? items().text(item) : nullptr;
@@ -687,7 +686,7 @@ void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& lev
 
 void EntryBar::tankVolume(int index, const QString& name, const QString& dateText)
 {
-    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get()))
+    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
         host->tankVolume(index, name, dateText);
 }
 
@@ -695,7 +694,7 @@ void EntryBar::tankVolume(int index, const QString& name, const QString& dateTex
 
 void EntryBar::placeLockMark(int item, double sizeBonus)
 {
-    MDIForm1& form = m_app.mainWindow();
+    const BarControls& form = m_host.controls();
     QLabel* mark = form.LabelLock;
     QLabel* label = items().label(item);
     QLineEdit* box = items().text(item);
@@ -713,11 +712,11 @@ void EntryBar::placeLockMark(int item, double sizeBonus)
 
 void EntryBar::showLocked(bool on)
 {
-    if (!m_app.hasMainWindow())
+    if (!m_host.mainWindow())
         return;
-    MDIForm1& form = m_app.mainWindow();
+    const BarControls& form = m_host.controls();
     for (const char* name : {"View_锁定清单", "RK_Listing_锁定清单"})
-        if (QAction* a = form.action(tr8(name)))
+        if (QAction* a = m_host.action(tr8(name)))
             a->setChecked(on);
     form.LabelLock->setVisible(on);
     QWidget* bar = form.Picture3[2];
@@ -730,25 +729,25 @@ void EntryBar::showLocked(bool on)
 
 void EntryBar::lockToggle()
 {
-    MDIForm1& form = m_app.mainWindow();
+    const BarControls& form = m_host.controls();
     // The triggered item has already toggled its own mark: the lock decides.
     const bool on = !locked();
     const int s = slot();
     if (on) {
         if (s <= 0)
             return;
-        const documents::DocSlot& d = m_app.docTable.slot(s);
+        const documents::DocSlot& d = m_host.docTable().slot(s);
         EntryBarLock::Target t;
         t.slot = s;
         t.currentTable = d.currentTable;
         t.tableName = d.tableName;
-        t.key = m_app.services.grid->currentKey(s).value_or(QString());
+        t.key = m_host.services().grid->currentKey(s).value_or(QString());
         t.workPath = d.workPath;
         t.itemFields = state().itemFields;
-        t.listingLayout = m_app.options.optionTexts[std::size_t(listingLayoutOption(std::min(std::abs(d.currentTable), 4)))];
+        t.listingLayout = m_host.options().optionTexts[std::size_t(listingLayoutOption(std::min(std::abs(d.currentTable), 4)))];
         (void)state().lock.lock(t);
         showLocked(true);
-        placeLockMark(m_app.focus.currentItem, 5);
+        placeLockMark(m_host.focus().currentItem, 5);
         common::myMsgBox(owner(),
                          tr8("录入栏已被锁定在当前记录(录入栏有红色锁定标识)\n"
                              "锁定后在本文档内切换记录不会刷新录入栏，且录入栏内容的改变会写入现在的记录！\n"
@@ -759,8 +758,8 @@ void EntryBar::lockToggle()
     } else {
         state().lock.unlock();
         showLocked(false);
-        if (s > 0 && m_app.services.grid->has(SeamCommand::ShowTable))
-            m_app.services.grid->showTable(m_app.docTable.slot(s).currentTable);
+        if (s > 0 && m_host.services().grid->has(SeamCommand::ShowTable))
+            m_host.services().grid->showTable(m_host.docTable().slot(s).currentTable);
         common::myMsgBox(owner(), tr8("录入栏解锁完毕，若不能正确显示内容请刷新记录表。"), tr8("录入栏锁定"),
                          kInformation);
     }
@@ -779,29 +778,29 @@ void EntryBar::labelLockClick()
 
 bool EntryBar::changeEditter()
 {
-    MDIForm1& form = m_app.mainWindow();
-    EditFocus& f = m_app.focus;
+    const BarControls& form = m_host.controls();
+    EditFocus& f = m_host.focus();
     const int origin = f.editOrigin;
-    const bool editBar = m_app.options.text(placementText(1)).startsWith(u'1');
-    const bool entryBar = m_app.options.text(placementText(2)).startsWith(u'1');
+    const bool editBar = m_host.options().text(placementText(1)).startsWith(u'1');
+    const bool entryBar = m_host.options().text(placementText(2)).startsWith(u'1');
     const int s = slot();
     bool moved = false;
     auto toGrid = [&] {
         if (s <= 0)
             return;
-        GridServices& g = *m_app.services.grid;
+        GridServices& g = *m_host.services().grid;
         g.setGridEnabled(s, true);
-        if (QWidget* w = m_app.services.documents->window(s))
+        if (QWidget* w = m_host.services().documents->window(s))
             w->setFocus();
         g.reRowCol(s, false, false, true, true, -1, -1, false, false);
-        m_app.services.documents->window(s);
+        m_host.services().documents->window(s);
         f.editOrigin = 1;
     };
     if (origin < 0) {
         if (form.Text2->isReadOnly() || !form.Text2->isEnabled()) {
             focusCell(std::abs(f.currentItem));
         } else {
-            QWidget* w = s > 0 ? m_app.services.documents->window(s) : nullptr;
+            QWidget* w = s > 0 ? m_host.services().documents->window(s) : nullptr;
             if (w && w->isEnabled() && f.funcEditItem == 0)
                 toGrid();
         }
@@ -811,7 +810,7 @@ bool EntryBar::changeEditter()
         else
             toGrid();
     } else if (origin == 1) {
-        db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+        db::Recordset* rs = s > 0 ? m_host.services().grid->recordSet(s) : nullptr;
         const QString caption = rs && rs->isOpen() ? rs->field(f.currentColumn).name() : QString();
         if (entryBar && !caption.isEmpty()) {
             for (int i = 1; i <= state().itemCount(); ++i) {
@@ -830,14 +829,14 @@ bool EntryBar::changeEditter()
         }
     }
     if (s > 0)
-        m_app.services.documents->window(s);
-    refreshCommands();
+        m_host.services().documents->window(s);
+    m_host.refreshCommands();
     return moved;
 }
 
 void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, bool alreadyEntered)
 {
-    EditFocus& f = m_app.focus;
+    EditFocus& f = m_host.focus();
     QString stored = storedEditText(text);
     QVariant value = stored;
     if (fieldCaption.contains(tr8("时间")) && stored != timeSwitchEntry())
@@ -852,7 +851,7 @@ void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, 
     }
     const QString shown = value.isNull() ? QString() : value.toString();
     const int s = slot();
-    db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    db::Recordset* rs = s > 0 ? m_host.services().grid->recordSet(s) : nullptr;
     db::Status written;
     attempt([&] {
         if (rs && rs->isOpen() && !rs->eof() && !rs->bof())
@@ -868,11 +867,11 @@ void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, 
         if (QLineEdit* cell = items().text(f.currentItem); cell && f.currentItem > 0)
             cell->setText(shown);
     });
-    attempt([&] { m_app.mainWindow().Text2->setPlainText(shown); });
+    attempt([&] { m_host.controls().Text2->setPlainText(shown); });
     const int origin = std::abs(f.editOrigin);
     if (origin == 1) {
-        m_app.services.grid->setGridEnabled(s, true);
-        if (QWidget* w = s > 0 ? m_app.services.documents->window(s) : nullptr)
+        m_host.services().grid->setGridEnabled(s, true);
+        if (QWidget* w = s > 0 ? m_host.services().documents->window(s) : nullptr)
             w->setFocus();
         if (shown.isEmpty() && rs && rs->isOpen() && !rs->eof() && !rs->bof()) {
             (void)rs->setValue(f.currentColumn, value.isNull() ? QVariant() : QVariant(QString()));
@@ -889,8 +888,8 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
 {
     AutoInputSource src;
     const int s = slot();
-    db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
-    const int column = m_app.focus.currentColumn;
+    db::Recordset* rs = s > 0 ? m_host.services().grid->recordSet(s) : nullptr;
+    const int column = m_host.focus().currentColumn;
     if (rs && rs->isOpen()) {
         src.recordCount = int(rs->recordCount());
         src.currentPosition = int(rs->bookmark());
@@ -927,17 +926,17 @@ AutoInputSource EntryBar::autoInputSource(const QString& head)
             src.columnText = [&t](int p) { return p >= 1 && p <= t.texts.size() ? t.texts.at(p - 1) : QString(); };
         }
     }
-    if (m_app.hasMainWindow())
-        for (int i = 0; i < m_app.mainWindow().Combo1->count(); ++i)
-            src.memoryList << m_app.mainWindow().Combo1->itemText(i);
+    if (m_host.mainWindow())
+        for (int i = 0; i < m_host.controls().Combo1->count(); ++i)
+            src.memoryList << m_host.controls().Combo1->itemText(i);
     return src;
 }
 
 namespace {
 
-bool completionAllowed(Velk6App& app)
+bool completionAllowed(const OptionStore& options)
 {
-    return app.options.optionFlags[27] && !winui::keys::isKeyDown(Qt::Key_Delete) &&
+    return options.optionFlags[27] && !winui::keys::isKeyDown(Qt::Key_Delete) &&
            !winui::keys::isKeyDown(Qt::Key_Backspace);
 }
 
@@ -945,7 +944,7 @@ bool completionAllowed(Velk6App& app)
 
 void EntryBar::textAutoInput(QLineEdit* cell)
 {
-    if (!cell || !completionAllowed(m_app))
+    if (!cell || !completionAllowed(m_host.options()))
         return;
     const int start = cell->hasSelectedText() ? cell->selectionStart() : cell->cursorPosition();
     const TypedText typed{cell->text(), start, int(cell->selectedText().size())};
@@ -960,7 +959,7 @@ void EntryBar::textAutoInput(QLineEdit* cell)
 
 void EntryBar::textAutoInput(QPlainTextEdit* box)
 {
-    if (!box || !completionAllowed(m_app))
+    if (!box || !completionAllowed(m_host.options()))
         return;
     QTextCursor c = box->textCursor();
     const TypedText typed{box->toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart()};
@@ -976,15 +975,18 @@ void EntryBar::textAutoInput(QPlainTextEdit* box)
 
 // ---- the edit bar --------------------------------------------------------------------------
 
-bool EntryBar::edittingFormat(MDIForm1& form)
+bool EntryBar::edittingFormat()
 {
+    if (!m_host.mainWindow())
+        return false;
+    const BarControls& form = m_host.controls();
     EditBarInput in;
-    const ShellState& s = m_app.state;
+    const ShellState& s = m_host.shellState();
     in.screenWidthPx = int(std::lround(1024 * s.screenScaleX));
     in.screenHeightPx = int(std::lround(768 * s.screenScaleY));
-    in.mainWidthTwips = winui::pixelsToTwips(form.frameGeometry().width());
+    in.mainWidthTwips = winui::pixelsToTwips(m_host.mainWindow()->frameGeometry().width());
     in.editBoxLeftBefore = winui::pixelsToTwips(form.Text2->x());
-    in.extraHeight = form.editBoxExtraHeight;
+    in.extraHeight = m_host.editBoxExtraHeight();
     const QMap<QString, TwipRect> layout = edittingFormatLayout(in);
     auto px = [](double twips) { return int(std::lround(twips / winui::twipsPerPixel)); };
     for (auto r = layout.cbegin(); r != layout.cend(); ++r) {
@@ -1007,14 +1009,14 @@ bool EntryBar::edittingFormat(MDIForm1& form)
         else
             w->setGeometry(g);
     }
-    const QStringList groups = m_app.options.text(textMemoryGroupNames).split(QChar(1));
+    const QStringList groups = m_host.options().text(textMemoryGroupNames).split(QChar(1));
     for (int i = 0; i < 5 && groups.size() == 5; ++i) {
         if (groups[i].isEmpty())
             continue;
         form.Option1[std::size_t(i)]->setText(groupButtonCaption(groups[i]));
         form.Option1[std::size_t(i)]->setToolTip(groups[i]);
     }
-    form.Check1->setChecked(m_app.options.flag(flagAutoGroup));
+    form.Check1->setChecked(m_host.options().flag(flagAutoGroup));
     // The labels the layout only places take the size of their captions: the
     // buttons stay as small as their marks and above the box, the grips thin
     // lines at the bar's left edge, the check box as wide as its caption.
@@ -1043,18 +1045,18 @@ bool EntryBar::edittingFormat(MDIForm1& form)
 FunctionItems& EntryBar::functionItems()
 {
     if (!m_functionItems)
-        m_functionItems = std::make_unique<FunctionItems>(*this, m_app);
+        m_functionItems = std::make_unique<FunctionItems>(*this, m_host);
     return *m_functionItems;
 }
 
-void installEntryBar(Velk6App& app)
+void installEntryBar(EntryBarHost& host)
 {
-    auto bar = std::make_unique<EntryBar>(app);
+    auto bar = std::make_unique<EntryBar>(host);
     EntryBar* raw = bar.get();
-    app.services.entryBar = std::move(bar);
-    if (auto* host = dynamic_cast<computation::ComputationHost*>(app.services.computation.get())) {
-        host->useEntryBarItems(raw->functionItems());
-        host->seams.fieldSlot = [&app](int c) { return app.listing.fieldSlots.value(c); };
+    host.services().entryBar = std::move(bar);
+    if (auto* computation = dynamic_cast<computation::ComputationHost*>(host.services().computation.get())) {
+        computation->useEntryBarItems(raw->functionItems());
+        computation->seams.fieldSlot = [&host](int c) { return host.listing().fieldSlots.value(c); };
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The entry bar in the running program: the services the shell, the document
 // windows and the computation call (layout, binding, refresh, the lock, the
-// editing focus cycle, completion), over the application object's model
-// (Velk6App::listing) and the item controls on the main window's bar.
+// editing focus cycle, completion), over the program's model of the bar
+// (EntryBarHost::listing) and the item controls on the main window's bar.
 #include "velk6/entrybar/autoinput.h"
 #include "velk6/entrybar/entrycellrouter.h"
 #include "velk6/shell/services.h"
@@ -23,12 +23,9 @@ class CustomFunctions;
 class AppCalculation;
 }
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace velk6::entrybar {
 
+class EntryBarHost;
 class EntryBarItems;
 class FunctionItems;
 struct EntryBarState;
@@ -36,11 +33,11 @@ struct Questions;
 
 class EntryBar : public EntryBarServices {
 public:
-    explicit EntryBar(Velk6App& app);
+    explicit EntryBar(EntryBarHost& host);
     ~EntryBar() override;
 
     // ---- services ------------------------------------------------------------
-    bool edittingFormat(MDIForm1& form) override;
+    bool edittingFormat() override;
     int layoutListing(int mode, bool presetCount, bool noRefresh) override;
     void refreshListing(const QString& tableName, int kind) override;
     int focusedCell() const override { return m_focusedCell; }
@@ -154,7 +151,7 @@ private:
     AutoInputSource autoInputSource(const QString& head);
     QString cellText(int item);
 
-    Velk6App& m_app;
+    EntryBarHost& m_host;
     QPointer<EntryBarItems> m_items;
     EntryCellRouter m_router;
     std::unique_ptr<FunctionItems> m_functionItems;
@@ -187,8 +184,8 @@ private:
     bool m_cellCommandsConnected = false;
 };
 
-// Installs the entry bar into the application's services and hands its
-// items to the computation.
-void installEntryBar(Velk6App& app);
+// Installs the entry bar into the host's services and hands its items to
+// the computation. The host outlives the bar.
+void installEntryBar(EntryBarHost& host);
 
 } // namespace velk6::entrybar

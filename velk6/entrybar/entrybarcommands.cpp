@@ -5,14 +5,15 @@
 
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/entrybarfunctions.h"
+#include "velk6/entrybar/entrybarhost.h"
 #include "velk6/entrybar/entrybarstate.h"
 
 #include "velk6/computation/appcalculation.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
-#include "velk6/shell/commandstate.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/shell/optionstore.h"
+#include "velk6/shell/shellstate.h"
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
@@ -44,17 +45,16 @@ struct Twin {
 
 void EntryBar::connectCellCommands()
 {
-    if (m_cellCommandsConnected || !m_router.hasEvents() || !m_app.hasMainWindow())
+    if (m_cellCommandsConnected || !m_router.hasEvents() || !m_host.mainWindow())
         return;
     m_cellCommandsConnected = true;
-    MDIForm1& form = m_app.mainWindow();
     EntryCellRouter& r = m_router;
-    form.setCommand(u8("View_自动分组"), [&r] { r.events().View_自动分组_Click(); });
+    m_host.setCommand(u8("View_自动分组"), [&r] { r.events().View_自动分组_Click(); });
     for (int i = 0; i < 5; ++i)
-        form.setCommand(u8("View_列表分组(%1)").arg(i), [&r, i] { r.events().View_列表分组_Click(i); });
-    form.setCommand(u8("View_列表排序"), [&r] { r.events().View_列表排序_Click(); });
-    form.setCommand(u8("RK_分组右键_命名"), [&r] { r.events().RK_分组右键_命名_Click(); });
-    if (QMenu* sub = form.menu(u8("View_下拉列表设置")))
+        m_host.setCommand(u8("View_列表分组(%1)").arg(i), [&r, i] { r.events().View_列表分组_Click(i); });
+    m_host.setCommand(u8("View_列表排序"), [&r] { r.events().View_列表排序_Click(); });
+    m_host.setCommand(u8("RK_分组右键_命名"), [&r] { r.events().RK_分组右键_命名_Click(); });
+    if (QMenu* sub = m_host.menu(u8("View_下拉列表设置")))
         QObject::connect(sub, &QMenu::aboutToShow, sub, [&r] { r.events().View_下拉列表设置_Click(); });
 }
 
@@ -64,10 +64,9 @@ void EntryBar::connectMenu()
     if (m_menusConnected)
         return;
     m_menusConnected = true;
-    MDIForm1& form = m_app.mainWindow();
     auto both = [&](Twin t, std::function<void()> run) {
-        form.setCommand(u8(t.menu), run);
-        form.setCommand(u8(t.popup), run);
+        m_host.setCommand(u8(t.menu), run);
+        m_host.setCommand(u8(t.popup), run);
     };
     both({"View_行数设定", "RK_Listing_行数设定r"}, [this] { setListingShape(1); });
     both({"View_列数设定", "RK_Listing_列数设定r"}, [this] { setListingShape(2); });
@@ -83,7 +82,7 @@ void EntryBar::connectMenu()
     both({"View_删除一项", "RK_Listing_删除一项r"}, [this] { reshape(Reshape::DeleteInRow); });
     both({"View_删除一项列", "RK_Listing_删除一列项r"}, [this] { reshape(Reshape::DeleteInColumn); });
     both({"View_取消项目", "RK_Listing_清除内容r"}, [this] {
-        cancelListingItem(m_app.focus.currentItem, false);
+        cancelListingItem(m_host.focus().currentItem, false);
         refreshCommand();
     });
     both({"View_插入函数", "RK_Listing_插入函数r"}, [this] { insertFunctionCommand(); });
@@ -93,26 +92,25 @@ void EntryBar::connectMenu()
     both({"View_清单字号", "RK_Listing_清单字号r"}, [this] { fontSizeCommand(); });
     both({"View_焦点填空", "RK_Listing_焦点填空"}, [this] { enterFillToggle(); });
     both({"View_切换输入输出属性", "RK_Listing_切换IOr"}, [this] { switchListingIO(); });
-    form.setCommand(u8("Edit_切换编辑器"), [this] { changeEditter(); });
+    m_host.setCommand(u8("Edit_切换编辑器"), [this] { changeEditter(); });
     for (const char* name : {"View_清单项目设置", "RK_Listing_清单设置"})
-        if (QMenu* m = form.menu(u8(name)))
+        if (QMenu* m = m_host.menu(u8(name)))
             QObject::connect(m, &QMenu::aboutToShow, m, [this] { addListLoad(); });
     for (const char* name : {"View_添加子项(0)", "RK_Listing_添加子项r(0)"})
-        form.setCommand(u8(name), [this] { addListingItem(0, m_app.focus.currentItem, 0); });
+        m_host.setCommand(u8(name), [this] { addListingItem(0, m_host.focus().currentItem, 0); });
 }
 
 // ---- the field menus of 设立 ---------------------------------------------------------------------
 
 void EntryBar::addListLoad()
 {
-    MDIForm1& form = m_app.mainWindow();
-    QMenu* menus[2] = {form.menu(u8("View_添加项目")), form.menu(u8("RK_Listing_添加内容r"))};
+    QMenu* menus[2] = {m_host.menu(u8("View_添加项目")), m_host.menu(u8("RK_Listing_添加内容r"))};
     const QString names[2] = {u8("View_添加子项(%1)"), u8("RK_Listing_添加子项r(%1)")};
-    auto itemOf = [&](int m, int i) { return form.action(names[m].arg(i)); };
+    auto itemOf = [&](int m, int i) { return m_host.action(names[m].arg(i)); };
     int loaded = 0;
     while (itemOf(0, loaded + 1))
         ++loaded;
-    if (m_app.services.documents->stateFlag(documents::WindowOpen) && (kind() != m_fieldMenuKind || loaded == 0)) {
+    if (m_host.services().documents->stateFlag(documents::WindowOpen) && (kind() != m_fieldMenuKind || loaded == 0)) {
         m_fieldMenuKind = kind();
         for (int m = 0; m < 2; ++m)
             for (int i = 1; i <= loaded; ++i)
@@ -129,7 +127,7 @@ void EntryBar::addListLoad()
                         continue;
                     QAction* a = menus[m]->addAction(QStringLiteral("%1:").arg(i, 2, 10, QLatin1Char('0')) + cols[i]);
                     a->setObjectName(names[m].arg(i));
-                    form.setCommand(a, [this, i] { addListingItem(i, m_app.focus.currentItem, 0); });
+                    m_host.setCommand(a, [this, i] { addListingItem(i, m_host.focus().currentItem, 0); });
                 }
             }
         }
@@ -156,7 +154,7 @@ void EntryBar::addListingItem(int column, int item, int span)
     if (refuseLocked(u8("添加项目")))
         return;
     const int s = slot();
-    db::Recordset* rs = s > 0 ? m_app.services.grid->recordSet(s) : nullptr;
+    db::Recordset* rs = s > 0 ? m_host.services().grid->recordSet(s) : nullptr;
     if (!rs || !rs->isOpen() || item < 1 || item > state().itemCount() || column < 0 || column >= rs->fieldCount())
         return;
     const QString name = rs->field(column).name();
@@ -169,10 +167,10 @@ void EntryBar::addListingItem(int column, int item, int span)
         t->setText(value);
     }
     bindListingItem(true, name, item);
-    const documents::DocSlot& d = m_app.docTable.slot(s);
+    const documents::DocSlot& d = m_host.docTable().slot(s);
     refreshListing(d.tableName, d.currentTable);
     documentChanged();
-    refreshCommands();
+    m_host.refreshCommands();
     // The vessel the item names is looked up for the checks and tips.
     if (name == u8("罐号")) {
         const QVariant time = rs->eof() || rs->bof() ? QVariant() : rs->value(u8("时间"));
@@ -185,7 +183,7 @@ void EntryBar::addListingItem(int column, int item, int span)
         }
         tankVolume(2, value, QString());
     }
-    m_app.options.optionsChanged = true;
+    m_host.options().optionsChanged = true;
 }
 
 void EntryBar::cancelListingItem(int item, bool quiet)
@@ -205,7 +203,7 @@ void EntryBar::cancelListingItem(int item, bool quiet)
     static const QHash<QString, int> tips{{u8("浮顶"), 5}, {u8("罐号"), 4}, {u8("油温_℃"), 2},
                                           {u8("明水高_m"), 1}, {u8("液位_m"), 0}};
     if (const int tip = tips.value(state().itemFields.value(item), -1); tip >= 0)
-        if (winui::BalloonTip* b = m_app.mainWindow().balloonTips[std::size_t(tip)])
+        if (winui::BalloonTip* b = m_host.controls().balloonTips[std::size_t(tip)])
             b->Destroy();
     if (caption.contains(u'[')) {
         if (common::myMsgBox(owner(),
@@ -220,8 +218,8 @@ void EntryBar::cancelListingItem(int item, bool quiet)
     label->setToolTip(QString());
     box->clear();
     box->setToolTip(QString());
-    refreshCommands();
-    m_app.options.optionsChanged = true;
+    m_host.refreshCommands();
+    m_host.options().optionsChanged = true;
 }
 
 void EntryBar::setListingShape(int mode)
@@ -243,7 +241,7 @@ void EntryBar::reshape(Reshape op)
     if (refuseLocked(u8("修改")))
         return;
     EntryBarState& st = state();
-    const int p = m_app.focus.currentItem;
+    const int p = m_host.focus().currentItem;
     const QStringList caps = captions();
     const Questions ask = questions();
     FunctionItems& f = functionItems();
@@ -275,7 +273,7 @@ void EntryBar::fontSizeCommand()
 {
     if (refuseLocked(u8("修改录入栏字号")))
         return;
-    QString& sizes = m_app.options.optionTexts[listingFontSizesOption];
+    QString& sizes = m_host.options().optionTexts[listingFontSizesOption];
     sizes = paddedFontSizes(sizes);
     const int k = kind();
     const float now = listingFontSize(sizes, k);
@@ -291,9 +289,9 @@ void EntryBar::fontSizeCommand()
     EntryBarState& st = state();
     st.listingRebuilding = true;
     layoutListing(5, false, false);
-    if (!locked() && m_app.mainWindow().action(u8("View_记录清单"))->isChecked())
+    if (!locked() && m_host.action(u8("View_记录清单"))->isChecked())
         layoutListing(4, false, false);
-    (void)m_app.services.grid->requeryTable();
+    (void)m_host.services().grid->requeryTable();
     st.listingRebuilding = false;
     documentChanged();
 }
@@ -302,21 +300,21 @@ void EntryBar::fullGridCommand()
 {
     if (refuseLocked(u8("修改网格"))) {
         // The triggered item toggled its own mark: the refresh's mark stands.
-        const bool full = parseListingLayout(m_app.options.optionTexts[std::size_t(listingLayoutOption(kind()))]).fullGrid();
+        const bool full = parseListingLayout(m_host.options().optionTexts[std::size_t(listingLayoutOption(kind()))]).fullGrid();
         for (const char* name : {"View_显示无名项", "RK_Listing_显示无名项r"})
-            if (QAction* a = m_app.mainWindow().action(u8(name)))
+            if (QAction* a = m_host.action(u8(name)))
                 a->setChecked(full);
         return;
     }
     const int s = slot();
     if (s <= 0)
         return;
-    QString& layout = m_app.options.optionTexts[std::size_t(listingLayoutOption(kind()))];
+    QString& layout = m_host.options().optionTexts[std::size_t(listingLayoutOption(kind()))];
     const bool on = parseListingLayout(layout).fullGrid();
     const qsizetype z = layout.indexOf(u'z');
     layout = (z >= 0 ? layout.left(z + 1) : layout + u'z') + (on ? QStringLiteral("0") : QStringLiteral("-1"));
-    refreshListing(m_app.docTable.slot(s).tableName, m_app.docTable.slot(s).currentTable);
-    m_app.services.grid->viewG2m(s);
+    refreshListing(m_host.docTable().slot(s).tableName, m_host.docTable().slot(s).currentTable);
+    m_host.services().grid->viewG2m(s);
 }
 
 void EntryBar::itemWidthCommand()
@@ -324,7 +322,7 @@ void EntryBar::itemWidthCommand()
     if (refuseLocked(u8("修改宽度")))
         return;
     EntryBarState& st = state();
-    const int item = m_app.focus.currentItem;
+    const int item = m_host.focus().currentItem;
     if (item < 1 || item > st.itemCount())
         return;
     const QString answer =
@@ -355,7 +353,7 @@ void EntryBar::insertFunctionCommand()
 {
     if (refuseLocked(u8("插入函数")))
         return;
-    const int item = m_app.focus.currentItem;
+    const int item = m_host.focus().currentItem;
     if (!items().text(item))
         return;
     focusCell(item);
@@ -365,8 +363,8 @@ void EntryBar::insertFunctionCommand()
 
 void EntryBar::nameFunctionCommand()
 {
-    const int item = m_app.focus.currentItem;
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+    const int item = m_host.focus().currentItem;
+    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
     if (!host || !host->functions() || !items().label(item))
         return;
     host->functions()->myFunSet(true, item, items().label(item)->text(), items().text(item)->toolTip(), QString());
@@ -377,7 +375,7 @@ void EntryBar::switchListingIO()
     if (refuseLocked(u8("切换输入/输出属性")))
         return;
     const EntryBarState& st = state();
-    const int item = m_app.focus.currentItem;
+    const int item = m_host.focus().currentItem;
     int row = -1;
     for (int r = 0; r <= 13 && row < 0; ++r)
         if (st.fieldSlots.value(r) >= 1 && st.fieldSlots.value(r) == item)
@@ -387,7 +385,7 @@ void EntryBar::switchListingIO()
                          u8("知道了"));
         return;
     }
-    OptionStore& o = m_app.options;
+    OptionStore& o = m_host.options();
     if (o.schemeMethods[std::size_t(OptionStore::element(21, 0))]) {
         common::myMsgBox(owner(), u8("当前记录的算法已锁定！若要改变I/O属性，请到菜单“工具-选项”中解锁。"), u8("切换 I/O"),
                          kError, u8("知道了"));
@@ -402,21 +400,21 @@ void EntryBar::switchListingIO()
     }
     bool& flag = o.schemeInputs[std::size_t(OptionStore::element(row, 0))];
     flag = !flag;
-    m_app.state.schemeChanged = true;
-    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get()))
+    m_host.shellState().schemeChanged = true;
+    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
         host->calculation().checkPresetScheme(0);
 }
 
 void EntryBar::enterFillToggle()
 {
-    bool& on = m_app.options.optionFlags[std::size_t(flagEnterFills)];
+    bool& on = m_host.options().optionFlags[std::size_t(flagEnterFills)];
     on = !on;
     for (const char* name : {"View_焦点填空", "RK_Listing_焦点填空"})
-        if (QAction* a = m_app.mainWindow().action(u8(name)))
+        if (QAction* a = m_host.action(u8(name)))
             a->setChecked(on);
     // The fill keeps no reading of the document open while it is off.
-    if (!on && m_app.services.editing)
-        m_app.services.editing->closeFillConnection();
+    if (!on && m_host.services().editing)
+        m_host.services().editing->closeFillConnection();
 }
 
 } // namespace velk6::entrybar

@@ -2,11 +2,11 @@
 
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
+#include "velk6/entrybar/entrybarhost.h"
 
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/shell/shellstate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,10 +19,10 @@ namespace velk6::entrybar {
 
 namespace {
 
-computation::CustomFunctions* functionsOf(Velk6App& app)
+computation::CustomFunctions* functionsOf(EntryBarHost& host)
 {
-    auto* host = dynamic_cast<computation::ComputationHost*>(app.services.computation.get());
-    return host ? host->functions() : nullptr;
+    auto* computation = dynamic_cast<computation::ComputationHost*>(host.services().computation.get());
+    return computation ? computation->functions() : nullptr;
 }
 
 } // namespace
@@ -123,46 +123,46 @@ void FunctionItems::setImeOff(int i)
         t->setInputMethodHints(t->inputMethodHints() | Qt::ImhLatinOnly);
 }
 
-QString FunctionItems::editBoxText() const { return m_app.mainWindow().Text2->toPlainText(); }
-void FunctionItems::setEditBoxText(const QString& s) { m_app.mainWindow().Text2->setPlainText(s); }
-int FunctionItems::editBoxSelStart() const { return m_app.mainWindow().Text2->textCursor().selectionStart(); }
+QString FunctionItems::editBoxText() const { return m_host.controls().Text2->toPlainText(); }
+void FunctionItems::setEditBoxText(const QString& s) { m_host.controls().Text2->setPlainText(s); }
+int FunctionItems::editBoxSelStart() const { return m_host.controls().Text2->textCursor().selectionStart(); }
 int FunctionItems::editBoxSelLength() const
 {
-    const QTextCursor c = m_app.mainWindow().Text2->textCursor();
+    const QTextCursor c = m_host.controls().Text2->textCursor();
     return c.selectionEnd() - c.selectionStart();
 }
 void FunctionItems::setEditBoxSelection(int start, int length)
 {
-    QPlainTextEdit* box = m_app.mainWindow().Text2;
+    QPlainTextEdit* box = m_host.controls().Text2;
     QTextCursor c = box->textCursor();
     c.setPosition(start);
     c.setPosition(start + length, QTextCursor::KeepAnchor);
     box->setTextCursor(c);
 }
-void FunctionItems::setEditBoxLocked(bool locked) { m_app.mainWindow().Text2->setReadOnly(locked); }
+void FunctionItems::setEditBoxLocked(bool locked) { m_host.controls().Text2->setReadOnly(locked); }
 void FunctionItems::setEditBoxImeOff()
 {
-    QPlainTextEdit* box = m_app.mainWindow().Text2;
+    QPlainTextEdit* box = m_host.controls().Text2;
     box->setInputMethodHints(box->inputMethodHints() | Qt::ImhLatinOnly);
 }
-void FunctionItems::focusEditBox() { m_app.mainWindow().Text2->setFocus(); }
+void FunctionItems::focusEditBox() { m_host.controls().Text2->setFocus(); }
 void FunctionItems::setMemoryList(const QStringList& entries)
 {
-    QComboBox* combo = m_app.mainWindow().Combo1;
+    QComboBox* combo = m_host.controls().Combo1;
     combo->clear();
     combo->addItems(entries);
 }
-int FunctionItems::editOrigin() const { return m_app.focus.editOrigin; }
+int FunctionItems::editOrigin() const { return m_host.focus().editOrigin; }
 
 void FunctionItems::emptyFunction(int item, const QString& caption)
 {
-    if (computation::CustomFunctions* f = functionsOf(m_app))
+    if (computation::CustomFunctions* f = functionsOf(m_host))
         f->myFunSet(false, item, caption, QStringLiteral("="), QString());
 }
 
 void FunctionItems::moveFunction(int from, int to, const QString& name)
 {
-    if (computation::CustomFunctions* f = functionsOf(m_app))
+    if (computation::CustomFunctions* f = functionsOf(m_host))
         f->myFunRePlace(from, to, name);
 }
 

@@ -5,17 +5,14 @@
 #include "velk6/computation/entrybaritems.h"
 #include "velk6/entrybar/entrybarstate.h"
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace velk6::entrybar {
 
 class EntryBar;
+class EntryBarHost;
 
 class FunctionItems : public computation::EntryBarItems, public ItemFunctions {
 public:
-    FunctionItems(EntryBar& bar, Velk6App& app) : m_bar(bar), m_app(app) {}
+    FunctionItems(EntryBar& bar, EntryBarHost& host) : m_bar(bar), m_host(host) {}
 
     // computation::EntryBarItems
     int itemCount() const override;
@@ -54,7 +51,7 @@ public:
 
 private:
     EntryBar& m_bar;
-    Velk6App& m_app;
+    EntryBarHost& m_host;
 };
 
 } // namespace velk6::entrybar

@@ -3,7 +3,7 @@
 // covers, which item shows each field category, the lock and the position
 // of the last completion. One object for the whole program; it always
 // describes the active document window and its table kind. The application
-// object owns it (Velk6App::listing).
+// object owns it (its listing).
 #include "velk6/entrybar/entrybarlock.h"
 #include "velk6/entrybar/listingstrings.h"
 

@@ -34,94 +34,91 @@ namespace velk6::entrycells {
 
 void ItemDrag::Label1_DragOver(int index)
 {
-    EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
-    if (!h.slotActive() || h.funcEditItem() > 0 || st.draggedItem > 0 || h.focus().currentItem < 0)
+    EntryState& st = m_program.entry();
+    if (!m_record.slotActive() || m_program.funcEditItem() > 0 || st.draggedItem > 0 || m_program.focus().currentItem < 0)
         return;
-    if (h.caption(index).isEmpty() && !h.fullGrid())
+    if (m_bar.caption(index).isEmpty() && !m_bar.fullGrid())
         return;
-    h.setCaptionItalic(index, true);
+    m_bar.setCaptionItalic(index, true);
     st.draggedItem = index;
-    h.focusCell(index);
-    h.selectCellText(index);
-    h.focus().currentItem = -index;
+    m_bar.focusCell(index);
+    m_bar.selectCellText(index);
+    m_program.focus().currentItem = -index;
 }
 
 void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
 {
-    EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
-    if (!h.slotActive())
+    EntryState& st = m_program.entry();
+    if (!m_record.slotActive())
         return;
-    if (h.funcEditItem() > 0 && h.funcEditItem() != index) {
-        h.sendTextToFun(QStringLiteral("'") + h.caption(index) + QStringLiteral("'"));
-        return;
-    }
-    if (h.autoHeight()) {
-        h.setCaptionItalic(index, false);
+    if (m_program.funcEditItem() > 0 && m_program.funcEditItem() != index) {
+        m_bar.sendTextToFun(QStringLiteral("'") + m_bar.caption(index) + QStringLiteral("'"));
         return;
     }
-    const int s = st.draggedItem > 0 ? st.draggedItem : (h.focus().currentItem < 0 ? -h.focus().currentItem : 0);
+    if (m_editBar.autoHeight()) {
+        m_bar.setCaptionItalic(index, false);
+        return;
+    }
+    const int s = st.draggedItem > 0 ? st.draggedItem : (m_program.focus().currentItem < 0 ? -m_program.focus().currentItem : 0);
     if (s <= 0)
         return;
     st.draggedItem = 0;
-    h.focus().currentItem = s;
-    const QString moving = h.caption(s);
+    m_program.focus().currentItem = s;
+    const QString moving = m_bar.caption(s);
     const bool allowed = sourceCaption == moving && s != index && !moving.isEmpty()
-                         && (!h.adminLetter().trimmed().isEmpty() || !h.optionFlag(23));
+                         && (!m_record.adminLetter().trimmed().isEmpty() || !m_program.optionFlag(23));
     if (allowed) {
-        h.setCaptionUnderline(index, true);
-        const QString target = h.caption(index);
+        m_bar.setCaptionUnderline(index, true);
+        const QString target = m_bar.caption(index);
         if (!target.isEmpty()) {
-            common::myMsgBox(h.owner(), dropRefusal(target), QStringLiteral("录入栏项目拖放"), common::Critical,
+            common::myMsgBox(m_program.owner(), dropRefusal(target), QStringLiteral("录入栏项目拖放"), common::Critical,
                              QStringLiteral("知道了"));
         } else {
-            const int span = dropSpan(index, h.listingColumns(), h.itemSpan(s),
-                                      [&](int i) { return i <= h.itemCount() && h.caption(i).isEmpty(); });
+            const int span = dropSpan(index, m_bar.listingColumns(), m_bar.itemSpan(s),
+                                      [&](int i) { return i <= m_bar.itemCount() && m_bar.caption(i).isEmpty(); });
             if (moving.contains(u'[')) {
-                h.moveFunctionItem(s, index);
-                h.setItemSpan(index, span);
-                h.setItemSpan(s, 0);
+                m_bar.moveFunctionItem(s, index);
+                m_bar.setItemSpan(index, span);
+                m_bar.setItemSpan(s, 0);
             } else {
-                const QString field = h.itemField(s);
-                h.cancelListingItem(s, true);
-                h.addListingItem(h.columnOf(field), index, span);
+                const QString field = m_bar.itemField(s);
+                m_bar.cancelListingItem(s, true);
+                m_bar.addListingItem(m_record.columnOf(field), index, span);
             }
-            h.refreshBar();
-            h.focusCell(index);
+            m_bar.refreshBar();
+            m_bar.focusCell(index);
         }
     }
-    h.setCaptionItalic(s, false);
-    h.setCaptionItalic(index, false);
-    h.setCaptionUnderline(index, false);
-    h.focus().currentItem = index;
-    const QString field = h.itemField(index);
-    h.setCellMaxLength(index, entrybar::itemMaxLength(field));
+    m_bar.setCaptionItalic(s, false);
+    m_bar.setCaptionItalic(index, false);
+    m_bar.setCaptionUnderline(index, false);
+    m_program.focus().currentItem = index;
+    const QString field = m_bar.itemField(index);
+    m_bar.setCellMaxLength(index, entrybar::itemMaxLength(field));
 }
 
 void ItemDrag::Label1_MouseDown(int index, int button)
 {
-    EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
-    if (!h.slotActive() || button != 2 || h.funcEditItem() > 0)
+    EntryState& st = m_program.entry();
+    if (!m_record.slotActive() || button != 2 || m_program.funcEditItem() > 0)
         return;
-    if (h.focus().currentItem < 0)
-        h.setCaptionItalic(-h.focus().currentItem, false);
+    if (m_program.focus().currentItem < 0)
+        m_bar.setCaptionItalic(-m_program.focus().currentItem, false);
     if (st.draggedItem > 0)
-        h.setCaptionItalic(st.draggedItem, false);
+        m_bar.setCaptionItalic(st.draggedItem, false);
     st.draggedItem = 0;
-    h.setCaptionItalic(index, false);
-    if (h.statusText() == QStringLiteral("...")) {
+    m_bar.setCaptionItalic(index, false);
+    if (m_record.statusText() == QStringLiteral("...")) {
         if (leave)
             leave(index);
         if (focus)
             focus(index);
     }
-    h.focusCell(index);
-    h.focus().currentItem = index;
-    h.refreshCommands();
-    if (!h.focus().editBoxBusy)
-        h.popupEntryMenu();
+    m_bar.focusCell(index);
+    m_program.focus().currentItem = index;
+    m_program.refreshCommands();
+    if (!m_program.focus().editBoxBusy)
+        m_bar.popupEntryMenu();
 }
 
 } // namespace velk6::entrycells

@@ -1,12 +1,12 @@
 #pragma once
 // Moving an entry-bar item by dragging its caption onto a free position: the
 // width it keeps there, and the checks of a drop.
+#include "velk6/entrycells/entrycellhost.h"
+
 #include <QString>
 #include <functional>
 
 namespace velk6::entrycells {
-
-class EntryCellHost;
 
 // The span an item of span `span` gets when dropped on position `target` of
 // a bar with cols items a row: the free positions right of the target up to
@@ -20,7 +20,11 @@ QString dropRefusal(const QString& targetCaption);
 // drop, and the right click.
 class ItemDrag {
 public:
-    explicit ItemDrag(EntryCellHost& host) : m_host(host) {}
+    ItemDrag(ProgramHost& program, RecordHost& record, BarHost& bar, EditBarHost& editBar)
+        : m_program(program), m_record(record), m_bar(bar), m_editBar(editBar)
+    {
+    }
+    explicit ItemDrag(EntryCellHost& host) : ItemDrag(host, host, host, host) {}
     void Label1_DragOver(int index);
     // sourceCaption: the caption of the label being dragged.
     void Label1_DragDrop(int index, const QString& sourceCaption);
@@ -32,7 +36,10 @@ public:
     std::function<void(int)> focus;
 
 private:
-    EntryCellHost& m_host;
+    ProgramHost& m_program;
+    RecordHost& m_record;
+    BarHost& m_bar;
+    EditBarHost& m_editBar;
 };
 
 } // namespace velk6::entrycells

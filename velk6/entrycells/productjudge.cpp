@@ -45,37 +45,38 @@ QString productOfListed(const QString& folder, const QString& stem, const QStrin
 
 // Writes `proposed` into the column: silently when it is empty, not at all
 // when it already holds it, else when the user agrees.
-void offer(EntryCellHost& h, const QString& column, const QString& proposed, const QString& question,
-           const QString& title)
+void offer(ProgramHost& program, RecordHost& record, const QString& column, const QString& proposed,
+           const QString& question, const QString& title)
 {
-    const QString current = h.field(column).value_or(QString());   // Null counts as empty
+    const QString current = record.field(column).value_or(QString());   // Null counts as empty
     if (current.isEmpty()) {
-        h.setField(column, proposed);
+        record.setField(column, proposed);
         return;
     }
     if (current.contains(proposed))
         return;
-    const QString answer = common::myMsgBox(h.owner(), question, title, common::Information | common::OkCancel);
-    h.setField(column, answer == QStringLiteral("1") ? proposed : current);
+    const QString answer = common::myMsgBox(program.owner(), question, title, common::Information | common::OkCancel);
+    record.setField(column, answer == QStringLiteral("1") ? proposed : current);
 }
 
 } // namespace
 
-void judgeProduct(EntryCellHost& h, const QString& enterText)
+void judgeProduct(ProgramHost& program, RecordHost& record, BarHost& bar, VesselHost& vessel,
+                  const QString& enterText)
 {
     if (enterText.isEmpty())
         return;
-    const int kind = std::abs(h.currentTable());
+    const int kind = std::abs(record.currentTable());
     QString product;
     bool insulated = false;
     switch (kind) {
     case 1:
-        h.selectTank(enterText);
-        product = h.oilType();
-        insulated = h.tankShell() == QStringLiteral("保温");
+        vessel.selectTank(enterText);
+        product = vessel.oilType();
+        insulated = vessel.tankShell() == QStringLiteral("保温");
         break;
     case 2: {
-        const QByteArray bytes = readOrCreate(QDir(h.programFolder()).filePath(QStringLiteral("gxdat.dat")));
+        const QByteArray bytes = readOrCreate(QDir(program.programFolder()).filePath(QStringLiteral("gxdat.dat")));
         if (const auto e = computation::findPipeline(bytes, enterText)) {
             product = e->product;
             insulated = e->insulated();
@@ -83,36 +84,36 @@ void judgeProduct(EntryCellHost& h, const QString& enterText)
         break;
     }
     case 3:
-        product = productOfListed(h.programFolder(), QStringLiteral("flowmeter"), enterText);
+        product = productOfListed(program.programFolder(), QStringLiteral("flowmeter"), enterText);
         break;
     default:
-        product = productOfListed(h.programFolder(), QStringLiteral("ship"), enterText);
+        product = productOfListed(program.programFolder(), QStringLiteral("ship"), enterText);
         break;
     }
-    h.setRecordProduct(product, insulated);
+    record.setRecordProduct(product, insulated);
 
     QString p = product;
     if (p.isEmpty())
-        p = h.field(QStringLiteral("品名")).value_or(QString());
+        p = record.field(QStringLiteral("品名")).value_or(QString());
     if (p.isEmpty())
-        p = h.mainProduct();
+        p = record.mainProduct();
     if (text::gbkLength(p) > 10) {
         if (kind != 0)
-            common::myMsgBox(h.owner(),
+            common::myMsgBox(program.owner(),
                              QStringLiteral("明细表的<品名>不许超过10个字符（1个汉字算2个字符）无法写入“") + p
                                  + QStringLiteral("”！"),
                              QStringLiteral("自动品种"), common::Critical, QStringLiteral("知道了"));
     } else {
-        offer(h, QStringLiteral("品名"), p, QStringLiteral("自动将品名改为“") + p + QStringLiteral("”?"),
+        offer(program, record, QStringLiteral("品名"), p, QStringLiteral("自动将品名改为“") + p + QStringLiteral("”?"),
               QStringLiteral("自动品种"));
     }
     if (kind == 1 || kind == 2 || kind == 4) {
         const QString q = insulated ? QStringLiteral("有") : QStringLiteral("无");
-        offer(h, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
+        offer(program, record, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
               QStringLiteral("自动保温"));
     }
-    if (std::abs(h.focus().editOrigin) == 2)
-        h.refreshListing();
+    if (std::abs(program.focus().editOrigin) == 2)
+        bar.refreshListing();
 }
 
 } // namespace velk6::entrycells

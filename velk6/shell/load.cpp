@@ -280,7 +280,7 @@ void MDIForm1::MDIForm_Resize()
 
 void MDIForm1::edittingFormat()
 {
-    if (!m_app.services.entryBar->edittingFormat(*this))
+    if (!m_app.services.entryBar->edittingFormat())
         defaultEdittingFormat();
 }
 

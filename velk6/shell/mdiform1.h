@@ -9,6 +9,8 @@
 // (applyoptions.cpp), the command receiver (ddereceiver.cpp), the companion
 // commands (companions.cpp), the shutdown (shutdown.cpp) and the command state
 // (commandstate.cpp).
+#include "velk6/entrybar/entrybarhost.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
@@ -40,7 +42,10 @@ namespace velk6 {
 class BarFrame;
 class Velk6App;
 
-class MDIForm1 : public QMainWindow {
+// The controls of the edit bar and the entry bar (Picture3, Text2, Combo1,
+// Option1, Check1, Label2 to Label5, LabelLock, balloonTips) are the
+// entry bar's BarControls.
+class MDIForm1 : public QMainWindow, public entrybar::BarControls {
     Q_OBJECT
 public:
     explicit MDIForm1(Velk6App& app);
@@ -60,16 +65,6 @@ public:
 
     QMdiArea* mdiArea = nullptr;
     QToolBar* Toolbar1 = nullptr;
-    std::array<QWidget*, 3> Picture3 {};          // 0 grip of the toolbar, 1 edit bar, 2 entry bar
-    QPlainTextEdit* Text2 = nullptr;               // the edit box
-    QComboBox* Combo1 = nullptr;                   // memory list
-    std::array<QRadioButton*, 5> Option1 {};       // memory-list groups
-    QCheckBox* Check1 = nullptr;                   // 自动选组(&A)
-    std::array<QLabel*, 4> Label4 {};              // × √ ＝ ↓
-    QLabel* Label5 = nullptr;                      // △
-    std::array<QLabel*, 4> Label2 {};              // 0 frame of the edit box ("DDE"), 3 height handle
-    std::array<QLabel*, 6> Label3 {};              // handles of the bars
-    QLabel* LabelLock = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* TimerMsg = nullptr;
@@ -82,7 +77,6 @@ public:
     QLabel* panel(int panel) const;
 
     // ---- data set up by the load -----------------------------------------
-    std::array<winui::BalloonTip*, 7> balloonTips {};
     int lastWindowState = 0;           // 0 normal, 2 maximised
     double editBoxExtraHeight = 0;     // twips
 

@@ -305,7 +305,7 @@ public:
     virtual ~EntryBarServices() = default;
     // Lays out the edit bar for the window's present width; false: the shell
     // lays it out itself (sizes, group captions and tips, the check box).
-    virtual bool edittingFormat(MDIForm1&) { return false; }
+    virtual bool edittingFormat() { return false; }
     virtual int layoutListing(int mode, bool a, bool b) { Q_UNUSED(mode); Q_UNUSED(a); Q_UNUSED(b); return 0; }
     virtual void refreshListing(const QString& tableName, int kind) { Q_UNUSED(tableName); Q_UNUSED(kind); }
     // Index of the entry cell Text1 that last had the focus (0 = none), and

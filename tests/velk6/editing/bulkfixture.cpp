@@ -5,6 +5,7 @@
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/editinghostimpl.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 
 #include <QApplication>
 #include <QClipboard>

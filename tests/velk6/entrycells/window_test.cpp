@@ -8,8 +8,8 @@
 
 #include "velk6/entrycells/cellevents.h"
 #include "velk6/entrycells/controls.h"
-#include "velk6/entrycells/host/installentrycells.h"
-#include "velk6/entrycells/host/windowhost.h"
+#include "velk6/shell/entry/installentrycells.h"
+#include "velk6/shell/entry/windowhost.h"
 
 #include "velk6/computation/computationhost.h"
 #include "velk6/documents/recorddocuments.h"

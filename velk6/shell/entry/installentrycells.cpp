@@ -1,7 +1,7 @@
-#include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/shell/entry/installentrycells.h"
 
 #include "velk6/entrycells/cellevents.h"
-#include "velk6/entrycells/host/windowhost.h"
+#include "velk6/shell/entry/windowhost.h"
 
 #include "velk6/computation/computationhost.h"
 #include "velk6/entrybar/entrybar.h"
@@ -19,7 +19,6 @@ class Installed : public QObject {
 public:
     Installed(Velk6App& app, entrybar::EntryBar& bar) : QObject(&app), host(app, bar), events(host)
     {
-        host.setCells(&events.cells());
         setObjectName(QStringLiteral("entryCells"));
     }
     WindowHost host;

@@ -1,0 +1,48 @@
+#include "velk6/shell/entrybarhostimpl.h"
+
+#include "velk6/shell/commandstate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+#include "velk6/shell/velk6app.h"
+
+#include <QMenu>
+
+namespace velk6 {
+
+QWidget* ShellEntryBarHost::mainWindow() const { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+
+const entrybar::BarControls& ShellEntryBarHost::controls() const { return m_app.mainWindow(); }
+
+double ShellEntryBarHost::editBoxExtraHeight() const { return m_app.mainWindow().editBoxExtraHeight; }
+
+QAction* ShellEntryBarHost::action(const QString& objectName) const { return m_app.mainWindow().action(objectName); }
+
+QMenu* ShellEntryBarHost::menu(const QString& objectName) const { return m_app.mainWindow().menu(objectName); }
+
+void ShellEntryBarHost::setCommand(const QString& objectName, std::function<void()> handler)
+{
+    m_app.mainWindow().setCommand(objectName, std::move(handler));
+}
+
+void ShellEntryBarHost::setCommand(QAction* action, std::function<void()> handler)
+{
+    m_app.mainWindow().setCommand(action, std::move(handler));
+}
+
+void ShellEntryBarHost::refreshCommands() { velk6::refreshCommands(); }
+
+void ShellEntryBarHost::addMessage(const QString& text) { messageListAdd(text, QString()); }
+
+entrybar::EntryBarState& ShellEntryBarHost::listing() { return m_app.listing; }
+
+OptionStore& ShellEntryBarHost::options() { return m_app.options; }
+
+EditFocus& ShellEntryBarHost::focus() { return m_app.focus; }
+
+ShellState& ShellEntryBarHost::shellState() { return m_app.state; }
+
+documents::DocTable& ShellEntryBarHost::docTable() { return m_app.docTable; }
+
+Services& ShellEntryBarHost::services() { return m_app.services; }
+
+} // namespace velk6

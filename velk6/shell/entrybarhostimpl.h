@@ -1,0 +1,37 @@
+#pragma once
+// The entry bar's host in the running velk6: the main window's controls and
+// menus, the message list and the application object's state.
+#include "velk6/entrybar/entrybarhost.h"
+
+namespace velk6 {
+
+class Velk6App;
+
+class ShellEntryBarHost : public entrybar::EntryBarHost {
+public:
+    explicit ShellEntryBarHost(Velk6App& app) : m_app(app) {}
+
+    // ---- the main window
+    QWidget* mainWindow() const override;
+    const entrybar::BarControls& controls() const override;
+    double editBoxExtraHeight() const override;
+    QAction* action(const QString& objectName) const override;
+    QMenu* menu(const QString& objectName) const override;
+    void setCommand(const QString& objectName, std::function<void()> handler) override;
+    void setCommand(QAction* action, std::function<void()> handler) override;
+    void refreshCommands() override;
+    void addMessage(const QString& text) override;
+
+    // ---- program-wide state
+    entrybar::EntryBarState& listing() override;
+    OptionStore& options() override;
+    EditFocus& focus() override;
+    ShellState& shellState() override;
+    documents::DocTable& docTable() override;
+    Services& services() override;
+
+private:
+    Velk6App& m_app;
+};
+
+} // namespace velk6
