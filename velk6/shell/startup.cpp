@@ -9,6 +9,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "platform/text/seqfile.h"
+#include "platform/winui/keystate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/text/syserror.h"
 
@@ -181,6 +182,10 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // Commands wait until the main window has loaded.
     m_server->hold();
     watchEndSignals();
+    // Esc stops the long runs (cut, paste, deletion, serial numbers, reports)
+    // and Delete/Backspace hold back the entry bar's completion: they ask the
+    // key state, which follows the keys from here on.
+    winui::keys::installKeyTracker();
 
     // 2. Module data.
     s.programFolder = winui::programFolder();

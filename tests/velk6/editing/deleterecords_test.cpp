@@ -5,6 +5,7 @@
 #include "velk6/documents/docslot.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 
 using namespace bulktest;
@@ -156,6 +157,47 @@ TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
     bulk().deleteRecords();
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。"));
     EXPECT_EQ(added, 1);
+}
+
+TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)
+{
+    Form12* w = batchSignedBy({"B001", "B002", "B003", "B004"}, {});
+    slot(1).adminLetter = u'B';
+    slot(1).mainBatch = QStringLiteral("300501120000001");
+    grids().查看表(-1);
+    w = current();
+    QStringList batchRows;
+    const QStringList shown = shownKeys(w);
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].startsWith(QStringLiteral("300501")))
+            batchRows << QString::number(i + 1);
+    ASSERT_EQ(batchRows.size(), 4);
+    selectRows(w, batchRows.join(u','));
+    // The clerk presses Esc, and holds it, once the second pass has begun.
+    auto* progress = app->mainWindow().findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    ASSERT_NE(progress, nullptr);
+    bool firstPassDone = false;
+    bool pressed = false;
+    const QMetaObject::Connection following = QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 100) {
+            firstPassDone = true;
+        } else if (firstPassDone && !pressed) {
+            pressed = true;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &press);
+        }
+    });
+    common::scriptAnswers({button(1)});
+    app->mainWindow().action(QStringLiteral("Edit_删除记录"))->trigger();
+    QObject::disconnect(following);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(lastBox(), QStringLiteral("删除记录|删除被中断"));
+    // Esc came with the first row of the second pass: that row is gone and
+    // stays gone, the other three selected rows and the other batch's stay.
+    EXPECT_EQ(keys({}, QStringLiteral("罐明细")).size(), 4);
+    EXPECT_FALSE(keys({}, QStringLiteral("罐明细")).contains(QStringLiteral("300501120000001-B001")));
 }
 
 TEST_F(DeleteTest, CancelChangesNothingAndEarlyFormatsAreRefused)
