@@ -293,7 +293,7 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
 
     const BarControls& form = m_host.controls();
     const float size = listingFontSize(m_host.options().optionTexts[listingFontSizesOption], k);
-    const ShellState& s = m_host.shellState();
+    const ShellState& s = m_host.state();
     const double outer = winui::pixelsToTwips(m_host.mainWindow()->frameGeometry().width());
     const ListingGeometry g = listingGeometry(size, l.style, s.screenScaleX, s.screenScaleY, outer, l.rows, l.columns);
     EntryBarItems& it = items();
@@ -488,7 +488,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     }
     // 7. Scheme read-back.
     std::optional<QStringList> functions;
-    if (k != 0 && !m_host.shellState().schemeChanged) {
+    if (k != 0 && !m_host.state().schemeChanged) {
         attempt([&] {
             SchemeReadBack r = readBackScheme(text(QStringLiteral("opt")), text(QStringLiteral("IO")), d.formatVersion);
             if (!r.optMessage.isEmpty())
@@ -503,7 +503,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     attempt([&] {
         for (int i = 1; i <= n; ++i) {
             QPalette p = it.label(i)->palette();
-            const bool typed = m_host.shellState().textFieldList.contains(u' ' + st.itemFields.value(i) + u' ');
+            const bool typed = m_host.state().textFieldList.contains(u' ' + st.itemFields.value(i) + u' ');
             p.setColor(QPalette::WindowText, typed ? QColor(0, 128, 0) : QColor(192, 0, 0));
             it.label(i)->setPalette(p);
         }
@@ -981,7 +981,7 @@ bool EntryBar::edittingFormat()
         return false;
     const BarControls& form = m_host.controls();
     EditBarInput in;
-    const ShellState& s = m_host.shellState();
+    const ShellState& s = m_host.state();
     in.screenWidthPx = int(std::lround(1024 * s.screenScaleX));
     in.screenHeightPx = int(std::lround(768 * s.screenScaleY));
     in.mainWidthTwips = winui::pixelsToTwips(m_host.mainWindow()->frameGeometry().width());

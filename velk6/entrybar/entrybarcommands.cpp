@@ -400,7 +400,7 @@ void EntryBar::switchListingIO()
     }
     bool& flag = o.schemeInputs[std::size_t(OptionStore::element(row, 0))];
     flag = !flag;
-    m_host.shellState().schemeChanged = true;
+    m_host.state().schemeChanged = true;
     if (auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
         host->calculation().checkPresetScheme(0);
 }

@@ -5,6 +5,8 @@
 // the options, the editing focus, the document slots and the services of the
 // grid windows, the documents, record editing and the computation). The
 // shell supplies one host; tests can supply their own.
+#include "velk6/shell/programstate.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -53,7 +55,7 @@ struct BarControls {
     std::array<winui::BalloonTip*, 7> balloonTips {};
 };
 
-class EntryBarHost {
+class EntryBarHost : public ProgramState {
 public:
     virtual ~EntryBarHost() = default;
 
@@ -75,14 +77,8 @@ public:
     // A line of the message list (text, no value).
     virtual void addMessage(const QString& text) = 0;
 
-    // ---- program-wide state ---------------------------------------------------------
-    virtual EntryBarState& listing() = 0;
-    virtual OptionStore& options() = 0;
-    virtual EditFocus& focus() = 0;
-    virtual ShellState& shellState() = 0;
-    virtual documents::DocTable& docTable() = 0;
-    // The grid windows, the documents, record editing and the computation.
-    virtual Services& services() = 0;
+    // The program-wide state (its own model, the options, the editing focus,
+    // the slots, the services) comes from ProgramState.
 };
 
 } // namespace velk6::entrybar

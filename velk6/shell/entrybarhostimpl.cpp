@@ -33,16 +33,4 @@ void ShellEntryBarHost::refreshCommands() { velk6::refreshCommands(); }
 
 void ShellEntryBarHost::addMessage(const QString& text) { messageListAdd(text, QString()); }
 
-entrybar::EntryBarState& ShellEntryBarHost::listing() { return m_app.listing; }
-
-OptionStore& ShellEntryBarHost::options() { return m_app.options; }
-
-EditFocus& ShellEntryBarHost::focus() { return m_app.focus; }
-
-ShellState& ShellEntryBarHost::shellState() { return m_app.state; }
-
-documents::DocTable& ShellEntryBarHost::docTable() { return m_app.docTable; }
-
-Services& ShellEntryBarHost::services() { return m_app.services; }
-
 } // namespace velk6

@@ -2,14 +2,13 @@
 // The entry bar's host in the running velk6: the main window's controls and
 // menus, the message list and the application object's state.
 #include "velk6/entrybar/entrybarhost.h"
+#include "velk6/shell/programstateimpl.h"
 
 namespace velk6 {
 
-class Velk6App;
-
-class ShellEntryBarHost : public entrybar::EntryBarHost {
+class ShellEntryBarHost : public ShellProgramState<entrybar::EntryBarHost> {
 public:
-    explicit ShellEntryBarHost(Velk6App& app) : m_app(app) {}
+    using ShellProgramState::ShellProgramState;
 
     // ---- the main window
     QWidget* mainWindow() const override;
@@ -21,17 +20,6 @@ public:
     void setCommand(QAction* action, std::function<void()> handler) override;
     void refreshCommands() override;
     void addMessage(const QString& text) override;
-
-    // ---- program-wide state
-    entrybar::EntryBarState& listing() override;
-    OptionStore& options() override;
-    EditFocus& focus() override;
-    ShellState& shellState() override;
-    documents::DocTable& docTable() override;
-    Services& services() override;
-
-private:
-    Velk6App& m_app;
 };
 
 } // namespace velk6
