@@ -67,7 +67,6 @@ void EntryCells::Text1_Change(int index)
     EntryCellHost& h = m_host;
     if (index <= 0 || index > h.itemCount() || !h.slotActive())
         return;
-    EntryState& st = h.entry();
     QString s = h.cellText(index);
     if (h.funcEditItem() > 0) {
         h.setEditBoxText(s);
@@ -227,7 +226,6 @@ void EntryCells::unitChecks(const QString& col, const QString& s, int kind)
 void EntryCells::writeCell(int index, const QString& col, const QString& s)
 {
     EntryCellHost& h = m_host;
-    const EntryState& st = h.entry();
     if (col.isEmpty() || h.focus().editOrigin != 2 || h.focus().modifierKeyDown)
         return;
     if (h.barLocked() && !h.currentRecordLocked()) {
@@ -435,7 +433,6 @@ void EntryCells::Text1_MouseDown(int) { m_host.focus().modifierKeyDown = false; 
 void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
 {
     EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
     h.focus().modifierKeyDown = shift > 1;
     h.focus().keyItem = index;
     if (!h.slotActive())
@@ -514,7 +511,6 @@ void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
 void EntryCells::enterSteps(int index, bool forward)
 {
     EntryCellHost& h = m_host;
-    EntryState& st = h.entry();
     h.focus().enterPressed = true;
     h.combo1Save();
     const QString caption = h.caption(index);
@@ -593,7 +589,6 @@ bool EntryCells::memoryListRefused()
 void EntryCells::takeMemoryEntry()
 {
     EntryCellHost& h = m_host;
-    const EntryState& st = h.entry();
     const QString t = h.memoryListText();
     if (t == QStringLiteral("【以下通用】:"))
         return;
