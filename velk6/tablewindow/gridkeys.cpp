@@ -17,7 +17,7 @@
 #include "velk6/tablewindow/gridselection.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QClipboard>
 #include <QComboBox>

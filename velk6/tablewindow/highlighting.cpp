@@ -15,7 +15,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 // The table views of a document window: opening a view of a table, its
 // requery, the caption and status of the sort and filter, the batch line.
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
