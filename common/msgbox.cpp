@@ -11,12 +11,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace common {
 namespace {
@@ -98,6 +101,62 @@ QRect screenRect()
     return QRect(0, 0, 1024, 768);
 }
 
+// The width a box needs for the whole of its title in the title bar: the
+// title in the bold face title bars use, and room for the window icon and the
+// close button on either side; never wider than the screen.
+int titleBarRoom(const QWidget* box)
+{
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int decorations = 4 * fm.height() + 24;
+    return std::min(fm.horizontalAdvance(box->windowTitle()) + decorations, screenRect().width());
+}
+
+// A message box as wide as its title: Qt sizes the box at each show from its
+// text and buttons, with too little room for a long title; the box then
+// grows to show it whole, as the system's own box does.
+class TitledMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool done = QMessageBox::event(e);
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LanguageChange:
+            if (const int room = titleBarRoom(this); width() < room)
+                setFixedSize(room, height());
+            break;
+        default:
+            break;
+        }
+        return done;
+    }
+};
+
+// An input box as wide as its title. Its layout sets its least size from
+// the contents whenever it lays them out, so the width is kept at each show.
+class TitledInputBox : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QInputDialog::showEvent(e);
+        setMinimumWidth(std::max(minimumWidth(), titleBarRoom(this)));
+        if (const int room = titleBarRoom(this); width() < room)
+            resize(room, height());
+    }
+};
+
 // Where a message box goes: centred on the owner, or where the previous box
 // was left; only when the whole box lies inside the screen.
 void placeBox(QWidget* box, QWidget* owner)
@@ -109,7 +168,8 @@ void placeBox(QWidget* box, QWidget* owner)
         target = s.boxRect;
     } else {
         const QRect ownerRect = owner ? owner->frameGeometry() : QRect(0, 0, 0, 0);
-        const QSize size = box->frameGeometry().size();
+        QSize size = box->frameGeometry().size();
+        size.rwidth() += std::max(0, titleBarRoom(box) - box->width());
         target = QRect(ownerRect.left() + (ownerRect.width() - size.width()) / 2,
                        ownerRect.top() + (ownerRect.height() - size.height()) / 2,
                        size.width(), size.height());
@@ -167,7 +227,7 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     BoxState& s = state();
     if (s.ending)
         return closedAnswer(buttons);
-    QMessageBox box(owner);
+    TitledMessageBox box(owner);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(shownText(prompt));
@@ -475,10 +535,11 @@ std::optional<QString> unloggedInputBox(QWidget* owner, const QString& prompt, c
     }
     if (s.ending)
         return std::nullopt;
-    QInputDialog box(owner);
+    TitledInputBox box(owner);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
+    box.setMinimumWidth(titleBarRoom(&box));
     if (hidden) {
         box.setTextEchoMode(QLineEdit::Password);
         box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);

@@ -398,6 +398,15 @@ SalvageCount salvagePages(const QString& damaged, const QString& target)
         if (source.contains(t.name) && !t.columns.isEmpty())
             source[t.name] = t;
 
+    std::vector<Row> rows;
+    // A leaf whose records have more values than the table has columns is
+    // another table's, reached through a damaged pointer: it stays free for
+    // the table it belongs to.
+    auto fits = [&](qint64 page, const Table& table) {
+        return readLeaf(img, page, &rows)
+            && std::none_of(rows.begin(), rows.end(),
+                            [&](const Row& r) { return r.values.size() > std::size_t(table.columns.size()); });
+    };
     std::map<QByteArray, std::vector<qint64>> leavesOf;
     QSet<qint64> claimed = notRows;
     for (const Table& t : own) {
@@ -407,7 +416,7 @@ SalvageCount salvagePages(const QString& damaged, const QString& target)
         std::vector<qint64> leaves;
         walkTree(img, t.root, 0, &seen, &leaves);
         for (qint64 leaf : leaves)
-            if (!claimed.contains(leaf)) {
+            if (!claimed.contains(leaf) && fits(leaf, source.value(t.name))) {
                 claimed.insert(leaf);
                 leavesOf[t.name].push_back(leaf);
             }
@@ -422,7 +431,6 @@ SalvageCount salvagePages(const QString& damaged, const QString& target)
         byColumns.insert(n, it.key());
     }
     std::map<QByteArray, std::vector<qint64>> orphansOf;
-    std::vector<Row> rows;
     for (qint64 n = 1; n <= img.pageCount; ++n) {
         if (claimed.contains(n) || !readLeaf(img, n, &rows) || rows.empty())
             continue;
@@ -463,11 +471,7 @@ SalvageCount salvagePages(const QString& damaged, const QString& target)
         const std::vector<qint64>& orphans = orphansOf[t.name];
         pages.insert(pages.end(), orphans.begin(), orphans.end());
         for (qint64 page : pages) {
-            // A leaf whose records have more values than the table has
-            // columns is another table's, reached through a damaged pointer.
-            if (!readLeaf(img, page, &rows)
-                || std::any_of(rows.begin(), rows.end(),
-                               [&](const Row& r) { return r.values.size() > std::size_t(from.columns.size()); }))
+            if (!readLeaf(img, page, &rows))
                 continue;
             ++count.leafPages;
             for (const Row& r : rows) {

@@ -195,21 +195,61 @@ void removeDeadTemps(const QString& folder)
     QFile::remove(dir.filePath(QStringLiteral("rcdf.tmp-journal")));
 }
 
-// Keeps the damaged document beside itself as "(备份)" + its name before the
-// repaired one takes its place; the description of a failure, or nullopt.
+// The name of the n-th backup of a document: "(备份)" + its name first; an
+// earlier backup of that name (the one saving makes, or an earlier
+// repair's) is kept, and the next takes "(备份)" + its name less ".rcdf" +
+// "(" + n + ").rcdf", as restored copies count their "(还原" + n + ")".
+QString backupName(const QString& fileName, int n)
+{
+    if (n == 0)
+        return QStringLiteral("(备份)") + fileName;
+    const bool rcdf = fileName.endsWith(QStringLiteral(".rcdf"), Qt::CaseInsensitive);
+    const QString stem = rcdf ? fileName.chopped(5) : fileName;
+    return QStringLiteral("(备份)") + stem + QStringLiteral("(%1)").arg(n) + (rcdf ? fileName.right(5) : QString());
+}
+
+// Keeps the damaged document beside itself under the first free backup name
+// before the repaired one takes its place, never over an earlier file; the
+// description of a failure, or nullopt.
 std::optional<QString> keepOriginal(const QString& documentPath, QString* backupPath)
 {
     const QFileInfo info(documentPath);
-    *backupPath = info.dir().filePath(QStringLiteral("(备份)") + info.fileName());
     const int in = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return text::fileErrorText(errno, documentPath, true);
-    text::FileBeside out(*backupPath);
-    const bool copied = out.error() == 0 && out.copyFrom(in);
+    std::optional<QString> failure;
+    for (int n = 0;; ++n) {
+        *backupPath = info.dir().filePath(backupName(info.fileName(), n));
+        if (QFileInfo::exists(*backupPath))
+            continue;
+        text::FileBeside out(*backupPath);
+        const bool copied = out.error() == 0 && ::lseek(in, 0, SEEK_SET) == 0 && out.copyFrom(in) && out.finish();
+        if (copied && out.placeNew())
+            break;
+        const int e = out.error() != 0 ? out.error() : errno;
+        if (e == EEXIST)
+            continue;   // made meanwhile: the next name
+        if (copied && (e == EPERM || e == ENOTSUP || e == ENOSYS || e == EOPNOTSUPP || e == EXDEV)) {
+            // A file system without hard links: the name is taken by an
+            // exclusive create, then the copy goes into it.
+            const int made =
+                ::open(QFile::encodeName(*backupPath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (made < 0 && errno == EEXIST)
+                continue;
+            if (made < 0) {
+                failure = text::fileErrorText(errno, *backupPath);
+                break;
+            }
+            ::close(made);
+            if (const auto f = copyTail(documentPath, 0, *backupPath))
+                failure = f->description;
+            break;
+        }
+        failure = text::fileErrorText(e, *backupPath);
+        break;
+    }
     ::close(in);
-    if (!copied || !out.finish() || !out.replace())
-        return text::fileErrorText(out.error(), *backupPath);
-    return std::nullopt;
+    return failure;
 }
 
 } // namespace

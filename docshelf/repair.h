@@ -7,7 +7,9 @@
 // compacted, and written back behind the document's own N + 28 header
 // bytes. Nothing but the last step touches the document, and that step
 // replaces it whole; a damaged original is first kept beside it as
-// "(备份)" + its name.
+// "(备份)" + its name, or, when a file of that name exists already (the
+// backup saving makes, an earlier repair's), as "(备份)" + its name less
+// ".rcdf" + "(n).rcdf" for the first free n: no earlier file is replaced.
 //
 // A repair registers itself in the document's lock file as an exclusive
 // opening (so velk6 cannot open the document meanwhile), its line ending

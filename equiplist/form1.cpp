@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -71,6 +72,9 @@ QString listBoxHelp(int list)
     }
 }
 
+// Names a shown box holds before its first paint: more than its height shows.
+constexpr int kFirstLines = 100;
+
 QColor greyText()
 {
     return QColor(0x6d, 0x6d, 0x6d);
@@ -84,7 +88,12 @@ NameListBox::NameListBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { m_hasPending = false; });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        m_hasPending = false;
+        m_firstLinesShown = false;
+    });
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
 }
 
 QString NameListBox::listText() const
@@ -99,34 +108,120 @@ QString NameListBox::listText() const
 
 void NameListBox::setListText(const QString& text)
 {
-    if (isVisible()) {
-        apply(text);
-        return;
-    }
-    if (!m_hasPending && !document()->isEmpty())
+    if (!isVisible() && !m_hasPending && !document()->isEmpty()) {
+        const QSignalBlocker quiet(this);
         apply(QString());   // what is shown until then is not the old text
+    }
     m_pending = text;
     m_hasPending = true;
+    m_firstLinesShown = false;
+    if (isVisible())
+        showFirstLines();
 }
 
 void NameListBox::showEvent(QShowEvent* e)
 {
-    if (m_hasPending) {
-        const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
-        apply(m_pending);
-        m_pending.clear();
-        m_hasPending = false;
-    }
+    if (m_hasPending && !m_firstLinesShown)
+        showFirstLines();
     QPlainTextEdit::showEvent(e);
 }
 
-void NameListBox::apply(const QString& text)
+void NameListBox::showFirstLines()
+{
+    const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
+    const QString t = boxText(m_pending);
+    qsizetype cut = -1;
+    for (int n = 0; n < kFirstLines; ++n) {
+        cut = t.indexOf(QLatin1Char('\n'), cut + 1);
+        if (cut < 0)
+            break;
+    }
+    if (cut < 0) {
+        setPlainText(t);
+        m_pending.clear();
+        m_hasPending = false;
+        return;
+    }
+    setPlainText(t.left(cut));
+    m_firstLinesShown = true;
+}
+
+void NameListBox::completeFill()
+{
+    if (!m_hasPending)
+        return;
+    const QSignalBlocker quiet(this);
+    apply(m_pending);
+    m_pending.clear();
+    m_hasPending = false;
+    m_firstLinesShown = false;
+}
+
+bool NameListBox::reachesText(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NameListBox::event(QEvent* e)
+{
+    if (m_firstLinesShown && reachesText(e->type()))
+        completeFill();
+    return QPlainTextEdit::event(e);
+}
+
+bool NameListBox::viewportEvent(QEvent* e)
+{
+    if (m_firstLinesShown && reachesText(e->type()))
+        completeFill();
+    return QPlainTextEdit::viewportEvent(e);
+}
+
+bool NameListBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (m_firstLinesShown && reachesText(e->type())
+        && (watched == verticalScrollBar() || watched == horizontalScrollBar()))
+        completeFill();
+    return QPlainTextEdit::eventFilter(watched, e);
+}
+
+void NameListBox::paintEvent(QPaintEvent* e)
+{
+    QPlainTextEdit::paintEvent(e);
+    // The rest of the names once the first screen is up.
+    if (m_firstLinesShown && !m_completionQueued) {
+        m_completionQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_completionQueued = false;
+            completeFill();
+        });
+    }
+}
+
+QString NameListBox::boxText(const QString& text)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     t.replace(LF, kShownLF);
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(t);
+    return t;
+}
+
+void NameListBox::apply(const QString& text)
+{
+    setPlainText(boxText(text));
 }
 
 QString NameListBox::dropText(const QMimeData* data)

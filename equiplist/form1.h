@@ -29,9 +29,12 @@ class TankTab;
 
 // A name-list box: free text, one name a line. A lone LF inside a name
 // shows as "␤" so that it is kept as it stands; drops take plain text and
-// file lists (each path followed by CR LF). A box on a hidden tab takes a
-// loaded text when it is first shown (thousands of names a box make up most
-// of the start otherwise); until then listText() gives that text.
+// file lists (each path followed by CR LF). Thousands of names a box made up
+// most of the start, so a loaded text is filled in two steps: a box on a
+// hidden tab takes it when it is first shown, and a shown box first holds
+// only its first screen of names and takes the whole text right after it is
+// painted, or at once when a key, the mouse, a drop or its scroll bars reach
+// it. Until then listText() gives the loaded text.
 class NameListBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -46,6 +49,10 @@ signals:
     void focusLost();
 
 protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -53,9 +60,15 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    static bool reachesText(QEvent::Type type);
+    static QString boxText(const QString& text);
     void apply(const QString& text);
+    void showFirstLines();
+    void completeFill();
     QString m_pending;
     bool m_hasPending = false;
+    bool m_firstLinesShown = false;   // the document holds the first lines of m_pending
+    bool m_completionQueued = false;
 };
 
 class Form1 : public QMainWindow {

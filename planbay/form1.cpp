@@ -630,7 +630,7 @@ void Form1::Command2_Click(int index)
             editor.Check4->setEnabled(true);
         }
         QApplication::restoreOverrideCursor();
-        exec(editor);
+        editor.exec();
     }
     setSpareCaptions();
 }
@@ -638,7 +638,7 @@ void Form1::Command2_Click(int index)
 void Form1::Command3_Click()
 {
     Form4 manager(m_state, this);
-    exec(manager);
+    manager.exec();
 }
 
 void Form1::Text5_LostFocus()
@@ -659,15 +659,6 @@ void Form1::Text3_LostFocus()
                      QStringLiteral("警告"), common::Exclamation);
 }
 
-int Form1::exec(QDialog& dialog)
-{
-    if (runModal) {
-        runModal(dialog);
-        return dialog.result();
-    }
-    return dialog.exec();
-}
-
 void Form1::Command4_Click()
 {
     if (!m_state.recordReadable) {
@@ -676,7 +667,7 @@ void Form1::Command4_Click()
         return;
     }
     Form2 dialog(m_state.userPasswordText, this);
-    exec(dialog);
+    dialog.exec();
     if (dialog.changed())
         m_state.userPasswordText = dialog.newPasswordText();
 }
@@ -691,7 +682,7 @@ void Form1::Command5_Click()
     bool unlock = m_state.userPasswordText.isEmpty();
     if (!unlock) {
         Form_openPWD dialog(m_state.userPasswordText, this);
-        exec(dialog);
+        dialog.exec();
         unlock = dialog.passwordAccepted();
     }
     if (unlock)
@@ -758,12 +749,8 @@ void Form1::Command1_Click(int index)
             return;
         }
         Form5 form5(m_state.options.optionTexts[textFieldNotes], t, this);
-        if (form5.listColumns(m_state.programFolder, m_state.options.documentPath)) {
-            if (runModal)
-                runModal(form5);
-            else
-                form5.exec();
-        }
+        if (form5.listColumns(m_state.programFolder, m_state.options.documentPath))
+            form5.exec();
         return;
     }
     default: return;

@@ -72,8 +72,6 @@ public:
     std::function<void()> finished;
     // The closing reply has gone: nothing is written any more.
     bool ended() const { return m_ended; }
-    // The modal windows it opens run through this in tests (null: exec).
-    std::function<void(QDialog&)> runModal;
 
     // Controls by their names in the design.
     QTabWidget* SSTab1 = nullptr;
@@ -115,7 +113,6 @@ private:
     void commitOk();
     void sendAndEnd();
     void setSpareCaptions();
-    int exec(QDialog& dialog);
 
     PlanbayState& m_state;
     std::unique_ptr<askbox::_velkDialog> m_commonDialog;

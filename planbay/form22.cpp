@@ -363,15 +363,6 @@ void Form22::build()
     });
 }
 
-int Form22::runDialog(QDialog& d)
-{
-    if (runModal) {
-        runModal(d);
-        return d.result();
-    }
-    return d.exec();
-}
-
 void Form22::setOption(int i, bool value)
 {
     QRadioButton* b = Option1[size_t(i)];
@@ -799,7 +790,7 @@ void Form22::editFunctionSlot(int k, bool f2, int label)
         Form3 form3(functionHandOver, this);
         if (f2)
             form3.setEditable(schemeEditable);
-        runDialog(form3);
+        form3.exec();
     }
     if (label >= 0) {
         QComboBox* c = Combo4[size_t(label)];

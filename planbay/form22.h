@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <array>
-#include <functional>
 
 class QButtonGroup;
 class QComboBox;
@@ -71,8 +70,6 @@ public:
     std::array<QString, kFunctionSlots> schemeFunctionSlots;
     QString functionHandOver;
 
-    // Modal children run through this in tests (null: exec).
-    std::function<void(QDialog&)> runModal;
     // Whether F2 is held (the key filter keeps it; tests may set it).
     bool f2Down = false;
 
@@ -114,7 +111,6 @@ private:
     void setDecimal(int entry, QChar digit);
     void saveAsFile();
     void applyEnabling();
-    int runDialog(QDialog& d);
 
     PlanbayState& m_state;
     int m_column;

@@ -104,10 +104,7 @@ void Form4::Command1_Click(int index)
         Form22 editor(m_state, kFileScheme, name, name, parentWidget());
         editor.Form_Load();
         hide();
-        if (runModal)
-            runModal(editor);
-        else
-            editor.exec();
+        editor.exec();
         accept();
         return;
     }

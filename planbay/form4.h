@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <array>
-#include <functional>
 
 class QListWidget;
 class QPushButton;
@@ -29,9 +28,6 @@ public:
     void Command1_Click(int index);   // 0 新建 1 修改 2 删除 3 关闭
     void List1_MouseMove(const QPoint& pos);
     void refreshButtons();
-
-    // The editor that 修改 opens, shown through this in tests (null: exec).
-    std::function<void(QDialog&)> runModal;
 
     QListWidget* List1 = nullptr;
     std::array<QPushButton*, 4> Command1 {};

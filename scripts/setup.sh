@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   libreoffice-calc-nogui
-  fonts-noto-cjk fonts-liberation2
+  fonts-noto-cjk fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   poppler-utils
   xvfb xauth
   clang libclang-rt-14-dev

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sqlbench {
@@ -88,10 +89,12 @@ constexpr int kCopyChunk = 1 << 20;
 // The file of from, byte for byte, into the empty file at target. The caller
 // holds a read transaction on from: with a rollback journal no writer can
 // change the file until it ends, so the bytes are one committed state, the
-// same pages the online backup would copy one by one. The file is read
-// through SQLite's own handle (a second descriptor of this process, closed,
-// would drop every lock SQLite holds on the file).
-db::Status copyLockedFile(sqlite3* from, const QString& source, const QString& target)
+// same pages the online backup would copy one by one. The kernel copies the
+// bytes from own, a descriptor of the same file that the caller closes only
+// after the transaction (closing a second descriptor of this process would
+// drop every lock SQLite holds on the file); what it does not copy is read
+// through SQLite's own handle.
+db::Status copyLockedFile(sqlite3* from, int own, const QString& source, const QString& target)
 {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
@@ -102,9 +105,26 @@ db::Status copyLockedFile(sqlite3* from, const QString& source, const QString& t
     const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return db::Error::make(db::err::ContainerIo, text::fileErrorText(errno, target), QString());
-    std::vector<char> buffer(size_t(std::min<sqlite3_int64>(size, kCopyChunk)));
+    sqlite3_int64 copied = 0;
+    struct stat ownInfo {}, pathInfo {};
+    if (own >= 0 && ::fstat(own, &ownInfo) == 0 && ::stat(QFile::encodeName(source).constData(), &pathInfo) == 0
+        && ownInfo.st_dev == pathInfo.st_dev && ownInfo.st_ino == pathInfo.st_ino) {
+        loff_t in = 0;
+        loff_t out = 0;
+        while (in < size) {
+            const ssize_t n = ::copy_file_range(own, &in, fd, &out, size_t(size - in), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;   // not here (another file system, an old kernel): the loop below
+        }
+        copied = in;
+        if (copied > 0 && copied < size && ::lseek(fd, out, SEEK_SET) != out)
+            copied = 0;
+    }
+    std::vector<char> buffer(size_t(std::max<sqlite3_int64>(0, std::min<sqlite3_int64>(size - copied, kCopyChunk))));
     db::Status st;
-    for (sqlite3_int64 at = 0; at < size && st;) {
+    for (sqlite3_int64 at = copied; at < size && st;) {
         const int n = int(std::min<sqlite3_int64>(kCopyChunk, size - at));
         if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
             st = sqliteFailure(nullptr, rc, source);
@@ -134,6 +154,15 @@ db::Status copyLockedFile(sqlite3* from, const QString& source, const QString& t
 
 db::Status backupDatabase(const QString& source, const QString& target)
 {
+    // Declared before the connection, so that it is closed after it.
+    struct OwnDescriptor {
+        int fd;
+        ~OwnDescriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } own{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
     Handle from;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
@@ -152,7 +181,7 @@ db::Status backupDatabase(const QString& source, const QString& target)
     if (sqlite3_prepare_v2(from.db, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
         wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
     sqlite3_finalize(mode);
-    db::Status st = wal ? db::Status() : copyLockedFile(from.db, source, target);
+    db::Status st = wal ? db::Status() : copyLockedFile(from.db, own.fd, source, target);
     sqlite3_exec(from.db, "commit", nullptr, nullptr, nullptr);
     if (wal)
         st = onlineBackup(from.db, source, target);

@@ -23,7 +23,9 @@ QString claimPrivateCopy(const QString& programFolder, QString* error);
 // source even while another process writes it. A database with a rollback
 // journal is copied as its file, a WAL database by SQLite's online backup. A
 // source that is not a database fails with 3343; the target is then left as
-// it was.
+// it was. The bytes go through a descriptor of its own, closed at the end:
+// this process must hold no other connection to source (closing a descriptor
+// drops every lock of the process on the file), as sqlbench holds none.
 db::Status backupDatabase(const QString& source, const QString& target);
 
 // programFolder + "/rcdf.modl." + this process's id + ".tmp": the template

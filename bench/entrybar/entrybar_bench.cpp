@@ -11,6 +11,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
@@ -57,7 +58,7 @@ struct World {
         shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
         common::scriptAnswers({});
         app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+        app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
         tablewindow::installGridWindow(*app);
         velk6::entrybar::installEntryBar(*app);
         velk6::entrycells::installEntryCells(*app);

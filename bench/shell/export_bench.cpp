@@ -1,7 +1,9 @@
 // The export of a document into a workbook:
-// - the whole document with 100,000 detail rows, against libxlsxwriter
-//   writing the same cells and formats read by a bare SQLite step loop
-//   (goal: at most 3 times);
+// - the whole document with 100,000 detail rows (mode 0), against
+//   libxlsxwriter in constant-memory mode writing the same cells and formats
+//   read by a bare SQLite step loop: the CPU time of one export each, their
+//   ratio (goal: at most 1.5) and the peak memory of each above the idle
+//   process, each measured in a process of its own (goal: under 64 MB);
 // - 1,000 selected summary rows (mode 3, 50 keys a statement), against the
 //   same rows exported by a filter (mode 1) (goal: at most 1.5 times).
 #include "velk6/shell/workbookexport.h"
@@ -14,6 +16,13 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -111,11 +120,41 @@ void exportOnce(benchmark::State& state, const velk6::ExportRequest& r)
         state.SkipWithError((o.failedStep + QLatin1Char(' ') + o.error).toStdString().c_str());
 }
 
+// CPU seconds of this process.
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The least CPU time of one run of each side of the whole-document export.
+double g_oursCpu = 0;
+double g_theirsCpu = 0;
+
+void keepLeast(double& least, double seconds)
+{
+    if (least == 0 || seconds < least)
+        least = seconds;
+}
+
+void exportWholeDocument()
+{
+    const QString target = tempDir().filePath(QStringLiteral("export.xlsx"));
+    QFile::remove(target);
+    const velk6::ExportOutcome o = velk6::exportRecords(request(0), target);
+    if (!o.written)
+        qFatal("export failed: %s %s", qPrintable(o.failedStep), qPrintable(o.error));
+}
+
 void BM_Export_WholeDocument(benchmark::State& state)
 {
-    const velk6::ExportRequest r = request(0);
-    for (auto _ : state)
-        exportOnce(state, r);
+    (void)document();
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        exportWholeDocument();
+        keepLeast(g_oursCpu, cpuSeconds() - before);
+    }
     state.SetItemsProcessed(state.iterations() * (kDetailRows + kBatches));
 }
 BENCHMARK(BM_Export_WholeDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -123,14 +162,18 @@ BENCHMARK(BM_Export_WholeDocument)->Unit(benchmark::kMillisecond)->Iterations(3)
 // The same sheets, cells and formats with libxlsxwriter, the rows read by a
 // bare SQLite step loop: text as strings, I to AO as numbers where they read
 // as numbers, the time columns as dates.
-void BM_Export_LibXlsxWriter(benchmark::State& state)
+bool libXlsxWriterExport()
 {
     const QByteArray path = QFile::encodeName(tempDir().filePath(QStringLiteral("lxw.xlsx")));
     const QByteArray dbPath = QFile::encodeName(document());
-    for (auto _ : state) {
+    const QByteArray scratch = QFile::encodeName(tempDir().path());
+    {
         sqlite3* db = nullptr;
         sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        lxw_workbook* wb = workbook_new(path.constData());
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(scratch.constData());
+        lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
         lxw_format* date = workbook_add_format(wb);
         format_set_num_format(date, "yyyy-m-d h:mm;@");
         for (const QString& table : db::recordTableNames()) {
@@ -167,9 +210,20 @@ void BM_Export_LibXlsxWriter(benchmark::State& state)
             }
             sqlite3_finalize(st);
         }
-        if (workbook_close(wb) != LXW_NO_ERROR)
-            state.SkipWithError("libxlsxwriter failed");
+        const bool closed = workbook_close(wb) == LXW_NO_ERROR;
         sqlite3_close(db);
+        return closed;
+    }
+}
+
+void BM_Export_LibXlsxWriter(benchmark::State& state)
+{
+    (void)document();
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        if (!libXlsxWriterExport())
+            state.SkipWithError("libxlsxwriter failed");
+        keepLeast(g_theirsCpu, cpuSeconds() - before);
     }
     state.SetItemsProcessed(state.iterations() * (kDetailRows + kBatches));
 }
@@ -197,6 +251,46 @@ void BM_Export_RowsByFilter(benchmark::State& state)
 }
 BENCHMARK(BM_Export_RowsByFilter)->Unit(benchmark::kMillisecond);
 
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ':', 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// The peak resident memory of one run of work above the process as it was
+// before it (MB), in a child process so that neither side sees the other's
+// heap; -1 when it cannot be measured.
+double peakAboveIdleMb(const std::function<void()>& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }   // the peak starts at the present size
+        const long idle = statusKb("VmRSS");
+        work();
+        const long peak = statusKb("VmHWM");
+        const double mb = idle < 0 || peak < 0 ? -1 : double(peak - idle) / 1024;
+        (void)!write(fds[1], &mb, sizeof mb);
+        _exit(0);
+    }
+    close(fds[1]);
+    double mb = -1;
+    if (child < 0 || read(fds[0], &mb, sizeof mb) != sizeof mb)
+        mb = -1;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return mb;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -205,5 +299,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_oursCpu > 0 && g_theirsCpu > 0) {
+        std::printf("whole document, CPU of one run: ours %.0f ms, libxlsxwriter (constant memory) %.0f ms, ratio %.2f (goal <= 1.5)\n",
+                    g_oursCpu * 1000, g_theirsCpu * 1000, g_oursCpu / g_theirsCpu);
+        std::printf("whole document, peak memory above idle: ours %.1f MB, libxlsxwriter %.1f MB (goal < 64 MB)\n",
+                    peakAboveIdleMb(exportWholeDocument), peakAboveIdleMb([] { (void)libXlsxWriterExport(); }));
+    }
     return 0;
 }

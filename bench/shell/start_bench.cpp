@@ -28,8 +28,10 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// A program folder velk6 starts in: the capacity-table library of the build,
-// the shell's data files, and empty stand-ins for the companions and tables.
+// A program folder velk6 starts in: the capacity-table library and the tank
+// database of the build, the shell's data files, and empty stand-ins for the
+// companions and tables. (An empty tkdt6.tkb would stop the start at its
+// warning box.)
 QString programFolder()
 {
     const QString program = folder().filePath(QStringLiteral("program"));
@@ -37,12 +39,13 @@ QString programFolder()
         return program;
     QDir().mkpath(program);
     for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                             "d5.dll", "d6.dll", "tkdt6.tkb"}) {
+                             "d5.dll", "d6.dll"}) {
         QFile f(program + QLatin1Char('/') + QString::fromLatin1(name));
         f.open(QIODevice::WriteOnly);
     }
     QFile::copy(QStringLiteral(VELK_SHELL_DATA "/d0.dll"), program + QStringLiteral("/d0.dll"));
     QFile::copy(QStringLiteral(VELK_SHELL_DATA "/Options0.dat"), program + QStringLiteral("/Options.dat"));
+    QFile::copy(QStringLiteral(VELK_PROGRAM_DIR "/tkdt6.tkb"), program + QStringLiteral("/tkdt6.tkb"));
     QFile::link(QStringLiteral(VELK_PROGRAM_DIR "/gaugetab.so"), program + QStringLiteral("/gaugetab.so"));
     return program;
 }
@@ -53,6 +56,7 @@ void startToIdle(benchmark::State& state, const QString& executable, const QStri
     const QString channel = folder().filePath(QStringLiteral("channel"));
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel));
     qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(programFolder()));
+    qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(folder().filePath(QStringLiteral("settings"))));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     for (auto _ : state) {
         QProcess process;

@@ -8,6 +8,7 @@
 #include "common/msgbox.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
@@ -43,7 +44,7 @@ inline std::unique_ptr<velk6::Velk6App> startVelk6(const QTemporaryDir& dir,
 inline void installDocumentWindows(velk6::Velk6App& app)
 {
     tablewindow::installGridWindow(app);
-    editing::installRecordEditing(app);
+    editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(app));
 }
 
 // 新建: a document from the template, current and shown.

@@ -4,6 +4,11 @@
 // - 查询 on a 100,000-row table from the click to the first rows the grid
 //   shows, against the sqlite3 C API stepping the translated statement
 //   through 100 rows (goal: at most 2 times and under 300 ms);
+// - sqlbench started as velk6's 自定义查询 starts it, on that working copy,
+//   to its event loop with the window filled, against the bare Qt window
+//   program (one Chinese menu) to its event loop; and a 4-row query from the
+//   click on 查询 to its rows (with the start, the way from velk6's click to
+//   the rows: goal under 300 ms);
 // - the export of 100,000 x 40 cells into a book, against libxlsxwriter
 //   writing the same cells read by a bare SQLite step loop (goal: at most 3
 //   times).
@@ -11,8 +16,11 @@
 #include "sqlbench/privatecopy.h"
 #include "sqlbench/queryrun.h"
 
+#include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "platform/ipc/commandclient.h"
+#include "platform/ipc/commandserver.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
@@ -20,17 +28,22 @@
 #include "platform/winui/settings.h"
 #include "rptcraft/picker/previewgrid.h"
 #include "rptcraft/picker/recordsetmodel.h"
+#include "tests/common/terminate.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
+
+#include <csignal>
 
 namespace {
 
@@ -169,6 +182,110 @@ void BM_Run_ClickToFirstRows(benchmark::State& state)
     form.close();
 }
 BENCHMARK(BM_Run_ClickToFirstRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The click on 查询 until the grid shows every row of a 4-row query.
+void BM_Run_ClickToFourRows(benchmark::State& state)
+{
+    (void)workingCopy();
+    common::scriptAnswers({});
+    sqlbench::Form3 form(folder());
+    form.setNoticeSender([](const QString&) {});
+    form.Form_Load();
+    if (!common::shownBoxes().isEmpty())
+        state.SkipWithError(common::shownBoxes().first().text.toUtf8().constData());
+    form.Command3_Click(0);
+    form.Text1->setPlainText(QStringLiteral("select * from 罐明细 where 明细号 in ('24010108000001000', '24010108000001001', "
+                                            "'24010108000001002', '24010108000001003')"));
+    for (auto _ : state) {
+        form.Command2_Click(0);
+        QApplication::processEvents();
+        reportpick::RecordsetModel* m = form.resultWindow()->model();
+        qint64 chars = 0;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                chars += m->data(m->index(r, c)).toString().size();
+        benchmark::DoNotOptimize(chars);
+        if (m->totalRows() != 4)
+            state.SkipWithError("not the four rows");
+    }
+    form.close();
+}
+BENCHMARK(BM_Run_ClickToFourRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The program started as velk6 starts it, with the command channel of this
+// process taking its reply: the time runs from the start until its
+// QueryClosed arrives. SIGTERM goes out as soon as it catches it; it takes it
+// from its event loop, that is once its start-up has run and its window is up.
+void BM_StartProcess(benchmark::State& state)
+{
+    (void)workingCopy();
+    static QTemporaryDir channel;
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+    ipc::CommandServer server;
+    if (server.claim(common::ddeService()) != ipc::CommandServer::Claim::Owner) {
+        state.SkipWithError("the command channel is taken");
+        return;
+    }
+    int replies = 0;
+    server.setHandler([&](const ipc::ReceivedCommand&) {
+        ++replies;
+        return true;
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder());
+    env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), folder() + QStringLiteral("/store"));
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        const int before = replies;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(SQLBENCH_PROGRAM), {QStringLiteral("usercdf.tmp")});
+        process.waitForStarted();
+        bool signalled = false;
+        while (replies == before && clock.elapsed() < 20000) {
+            if (!signalled && testsupport::catchesTerminate(process.processId()))
+                signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!signalled)
+                QThread::usleep(100);
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        process.waitForFinished();
+        if (replies == before) {
+            state.SkipWithError("sqlbench did not reply");
+            break;
+        }
+    }
+    server.close();
+}
+BENCHMARK(BM_StartProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StartBareWindow(benchmark::State& state)
+{
+    static QTemporaryDir channel;
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+    for (auto _ : state) {
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
+        bool idle = false;
+        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
+            if (!idle)
+                QThread::usleep(200);
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        process.kill();
+        process.waitForFinished();
+        if (!idle) {
+            state.SkipWithError("the bare window did not come up");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Run_Sqlite3Step100(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include "platform/workbook/formula.h"
 #include "platform/workbook/package.h"
 #include "platform/workbook/sheetpainter.h"
+#include "platform/workbook/streamedbook.h"
 #include "platform/workbook/xlsx.h"
 
 #include "platform/workbook_ui/sheetview.h"
@@ -28,12 +29,10 @@ QTemporaryDir& tempDir()
 
 // Even columns numbers with three decimals and a border, odd ones texts; a bold
 // header row; every tenth column a date.
-void BM_FillAndSave_Workbook(benchmark::State& state)
-{
-    const QString path = tempDir().filePath(QStringLiteral("fill.xlsx"));
-    for (auto _ : state) {
-        Workbook book;
-        Worksheet& ws = book.sheet(0);
+class SampleCells {
+public:
+    explicit SampleCells(Workbook& book)
+    {
         CellStyle head;
         head.font.bold = true;
         CellStyle number;
@@ -41,28 +40,41 @@ void BM_FillAndSave_Workbook(benchmark::State& state)
         number.border.bottom.style = QStringLiteral("thin");
         CellStyle date;
         date.numberFormat = QStringLiteral("yyyy-m-d h:mm");
-        const int headStyle = book.styles().intern(head);
-        const int numberStyle = book.styles().intern(number);
-        const int dateStyle = book.styles().intern(date);
-        for (int c = 0; c < kCols; ++c) {
-            Cell& cell = ws.cellAt(0, c);
+        m_head = book.styles().intern(head);
+        m_number = book.styles().intern(number);
+        m_date = book.styles().intern(date);
+    }
+    void fill(Cell& cell, int r, int c) const
+    {
+        cell.style = 0;
+        if (r == 0) {
             cell.value = QStringLiteral("列%1").arg(c);
-            cell.style = headStyle;
+            cell.style = m_head;
+        } else if (c % 10 == 9) {
+            cell.value = 39084.0 + r;
+            cell.style = m_date;
+        } else if (c % 2 == 0) {
+            cell.value = r * 1.25 + c;
+            cell.style = m_number;
+        } else {
+            cell.value = QStringLiteral("罐%1").arg(r % 50);
         }
-        for (int r = 1; r < kRows; ++r) {
-            for (int c = 0; c < kCols; ++c) {
-                Cell& cell = ws.cellAt(r, c);
-                if (c % 10 == 9) {
-                    cell.value = 39084.0 + r;
-                    cell.style = dateStyle;
-                } else if (c % 2 == 0) {
-                    cell.value = r * 1.25 + c;
-                    cell.style = numberStyle;
-                } else {
-                    cell.value = QStringLiteral("罐%1").arg(r % 50);
-                }
-            }
-        }
+    }
+
+private:
+    int m_head = 0, m_number = 0, m_date = 0;
+};
+
+void BM_FillAndSave_Workbook(benchmark::State& state)
+{
+    const QString path = tempDir().filePath(QStringLiteral("fill.xlsx"));
+    for (auto _ : state) {
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        const SampleCells sample(book);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                sample.fill(ws.cellAt(r, c), r, c);
         Result res = saveWorkbook(book, path);
         if (!res)
             state.SkipWithError(res.error.toStdString().c_str());
@@ -71,11 +83,39 @@ void BM_FillAndSave_Workbook(benchmark::State& state)
 }
 BENCHMARK(BM_FillAndSave_Workbook)->Unit(benchmark::kMillisecond);
 
-void BM_FillAndSave_LibXlsxWriter(benchmark::State& state)
+// The same cells written row by row as they are made: the streamed book
+// against libxlsxwriter in constant-memory mode, for 1,000 and 100,000 rows.
+void BM_StreamAndSave_Workbook(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(tempDir().filePath(QStringLiteral("fill_lxw.xlsx")));
+    const QString path = tempDir().filePath(QStringLiteral("stream.xlsx"));
+    const int rows = int(state.range(0));
     for (auto _ : state) {
-        lxw_workbook* wb = workbook_new(path.constData());
+        StreamedBook out(path);
+        const SampleCells sample(out.book());
+        Result res = out.beginSheet(0);
+        Cell row[kCols];
+        for (int r = 0; r < rows && res; ++r) {
+            for (int c = 0; c < kCols; ++c)
+                sample.fill(row[c], r, c);
+            res = out.appendRow(row, kCols);
+        }
+        if (res)
+            res = out.finish();
+        if (!res)
+            state.SkipWithError(res.error.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * rows * kCols);
+}
+BENCHMARK(BM_StreamAndSave_Workbook)->Arg(kRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void fillWithLibXlsxWriter(benchmark::State& state, const QByteArray& path, int rows, bool constantMemory)
+{
+    const QByteArray scratch = QFile::encodeName(tempDir().path());
+    {
+        lxw_workbook_options options {};
+        options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+        options.tmpdir = const_cast<char*>(scratch.constData());
+        lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
         lxw_format* head = workbook_add_format(wb);
         format_set_bold(head);
@@ -89,7 +129,7 @@ void BM_FillAndSave_LibXlsxWriter(benchmark::State& state)
             std::snprintf(buf, sizeof buf, "列%d", c);
             worksheet_write_string(ws, 0, lxw_col_t(c), buf, head);
         }
-        for (int r = 1; r < kRows; ++r) {
+        for (int r = 1; r < rows; ++r) {
             for (int c = 0; c < kCols; ++c) {
                 if (c % 10 == 9) {
                     worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), 39084.0 + r, date);
@@ -104,9 +144,26 @@ void BM_FillAndSave_LibXlsxWriter(benchmark::State& state)
         if (workbook_close(wb) != LXW_NO_ERROR)
             state.SkipWithError("libxlsxwriter failed");
     }
+}
+
+void BM_FillAndSave_LibXlsxWriter(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(tempDir().filePath(QStringLiteral("fill_lxw.xlsx")));
+    for (auto _ : state)
+        fillWithLibXlsxWriter(state, path, kRows, false);
     state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
 BENCHMARK(BM_FillAndSave_LibXlsxWriter)->Unit(benchmark::kMillisecond);
+
+void BM_StreamAndSave_LibXlsxWriterConstantMemory(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(tempDir().filePath(QStringLiteral("stream_lxw.xlsx")));
+    const int rows = int(state.range(0));
+    for (auto _ : state)
+        fillWithLibXlsxWriter(state, path, rows, true);
+    state.SetItemsProcessed(state.iterations() * rows * kCols);
+}
+BENCHMARK(BM_StreamAndSave_LibXlsxWriterConstantMemory)->Arg(kRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Typed text through the entry rules, as the report output writes its values.
 void BM_EnterText(benchmark::State& state)

@@ -8,41 +8,21 @@
 // when and what first, then the measured values; the computed quantities are
 // left to the grid.
 #include "platform/db/recordtables.h"
+#include "velk6/entrybar/listingstrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
+#include <QVector>
 #include <cstdio>
 
 namespace {
 
+namespace entrybar = velk6::entrybar;
+
 constexpr int kRows = 2;
 constexpr int kColumns = 7;
-
-// The field category of a column name (the entry bar's fieldSlots), -1 for
-// a name without one.
-int fieldCategory(const QString& name)
-{
-    static const QHash<QString, int> categories = [] {
-        const QList<QPair<int, const char*>> table{
-            {0, "液位_m"}, {0, "管线长度_m"}, {0, "末次读数_m3"}, {1, "明水高_m"}, {1, "首次读数_m3"},
-            {2, "油温_℃"}, {3, "视温度_℃"}, {4, "视密度_g／cm3"}, {5, "含水率％"}, {6, "表载体积_m3"},
-            {6, "管线容积_m3"}, {7, "明水体积_m3"}, {8, "标准密度_g／cm3"}, {9, "静压力修正值_m3"}, {10, "VCF"},
-            {11, "标准体积_m3"}, {12, "毛油量_t"}, {13, "净油量_t"}, {14, "浮顶"}, {14, "管线内径_m"},
-            {14, "压力_kPa"}, {14, "吃水差_m"}, {15, "罐号"}, {15, "管线号"}, {15, "流量计号"},
-            {15, "表号／舱号"}, {16, "环境温度_℃"}, {16, "修正系数"}, {17, "毛桶"}, {18, "净桶"},
-            {19, "15℃密度_g／cm3"}, {20, "★"}, {21, "体积压力系数cpi"}, {22, "钢膨系数"}, {23, "桶／吨系数"},
-            {24, "车船号"}, {24, "船名"}, {25, "品名"}, {26, "保温"}, {27, "首／末"}, {28, "时间"}, {28, "地点"},
-            {29, "备注"}};
-        QHash<QString, int> h;
-        for (const auto& [category, name] : table)
-            h.insert(QString::fromUtf8(name), category);
-        return h;
-    }();
-    return categories.value(name, -1);
-}
 
 // The fields of each table kind's bar, row by row.
 QList<QStringList> barFields()
@@ -67,33 +47,31 @@ QList<QStringList> barFields()
     };
 }
 
-// listingLayout, listingItems and listingFieldSlots of one table kind.
+// listingLayout, listingItems and listingFieldSlots of one table kind, in
+// the entry bar's own encoding (the template's format carries the spans).
 bool kindStrings(const db::TableDef& table, const QStringList& fields, QStringList& out)
 {
-    QString items;
-    int slotOf[31] = {};
+    QStringList columns;
+    for (const db::ColumnDef& c : table.columns)
+        columns << c.name;
+    QStringList items {QString()};   // items count from 1
+    QVector<int> slotValues(entrybar::kFieldCategories, 0);
     for (int i = 0; i < kRows * kColumns; ++i) {
         const QString field = fields.value(i);
-        if (field.isEmpty()) {
-            items += QStringLiteral("**0");
+        items << field;
+        if (field.isEmpty())
             continue;
-        }
-        int column = -1;
-        for (int c = 0; c < table.columns.size(); ++c)
-            if (table.columns[c].name == field)
-                column = c;
-        if (column < 0) {
+        if (!columns.contains(field)) {
             std::fprintf(stderr, "rcdf_gen: %s has no column %s\n", qPrintable(table.name), qPrintable(field));
             return false;
         }
-        items += QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0')) + u'0';
-        if (const int category = fieldCategory(field); category >= 0)
-            slotOf[category] = i + 1;
+        if (const int category = entrybar::fieldCategory(field); category >= 0)
+            slotValues[category] = i + 1;
     }
-    QString slotText;
-    for (int s : slotOf)
-        slotText += QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-    out << QStringLiteral("%1x%2y1z0").arg(kRows).arg(kColumns) << items << slotText;
+    QVector<int> spans;
+    out << QStringLiteral("%1x%2y1z0").arg(kRows).arg(kColumns)
+        << entrybar::encodeListingItems(items, spans, kRows * kColumns, db::kTemplateVersion, columns, {})
+        << entrybar::encodeFieldSlots(slotValues);
     return true;
 }
 

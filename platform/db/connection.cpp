@@ -101,6 +101,12 @@ int authorize(void* user, int action, const char* a1, const char*, const char*, 
 
 QString sqliteMessage(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
 
+// A killed writer's journal that cannot be rolled back.
+Error hotJournalError(const QString& path, const QString& msg)
+{
+    return Error::make(err::HotJournal, QStringLiteral("数据库 '%1' 在写入时中断，留下的日志不能回滚。").arg(path), msg);
+}
+
 constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
 
@@ -142,7 +148,7 @@ void ConnectionImpl::setBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
-Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
+Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rolledBack)
 {
     if (m_db)
         return Status::failure(err::ObjectOpen);
@@ -183,10 +189,14 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode)
         // A writer was killed mid-transaction and left its journal: a
         // read-only handle cannot roll it back, so a short read-write open
         // does, and the file is read as the writer's last commit left it.
+        // Once: a journal that is there again is not rolled back by trying on.
+        const QString msg = sqliteMessage(m_db);
         close();
+        if (rolledBack)
+            return hotJournalError(path, msg);
         if (auto rolled = rollBackHotJournal(path); !rolled)
             return rolled;
-        return open(path, mode);
+        return open(path, mode, true);
     }
     if (!st) {
         const bool notDb = st.number() == err::UnrecognizedFormat;
@@ -608,7 +618,7 @@ Status rollBackHotJournal(const QString& path)
         return {};
     if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)
         return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), msg);
-    return Error::make(err::HotJournal, QStringLiteral("数据库 '%1' 在写入时中断，留下的日志不能回滚。").arg(path), msg);
+    return hotJournalError(path, msg);
 }
 
 bool hotJournalLeft(const Connection& conn)

@@ -33,7 +33,9 @@ class ConnectionImpl {
 public:
     ~ConnectionImpl();
 
-    Status open(const QString& path, Connection::Mode mode);
+    // rolledBack: the journal a killed writer left was rolled back once
+    // already for this opening; found again, the opening fails.
+    Status open(const QString& path, Connection::Mode mode, bool rolledBack = false);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 

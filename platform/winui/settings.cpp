@@ -154,23 +154,36 @@ QString storeFile(const QString& app)
     return folder + QLatin1Char('/') + safe + QLatin1String(".ini");
 }
 
+QString Section::value(const QString& key, const QString& defaultValue) const
+{
+    for (const auto& kv : m_items)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return kv.second;
+    return defaultValue;
+}
+
+int Section::intValue(const QString& key, int defaultValue) const
+{
+    const QString v = value(key, QString::number(defaultValue));
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+Section readSection(const QString& app, const QString& section)
+{
+    return Section(getAllSettings(app, section));
+}
+
 QString getSetting(const QString& app, const QString& section, const QString& key,
                    const QString& defaultValue)
 {
-    Store store = load(app);
-    if (Store::Section* s = store.find(section))
-        for (const auto& kv : s->items)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-                return kv.second;
-    return defaultValue;
+    return readSection(app, section).value(key, defaultValue);
 }
 
 int getSettingInt(const QString& app, const QString& section, const QString& key, int defaultValue)
 {
-    const QString v = getSetting(app, section, key, QString::number(defaultValue));
-    bool ok = false;
-    const int n = v.trimmed().toInt(&ok);
-    return ok ? n : 0;
+    return readSection(app, section).intValue(key, defaultValue);
 }
 
 Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)

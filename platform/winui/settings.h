@@ -28,6 +28,20 @@ QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString&
 // Deletes a key, or the whole section when key is empty.
 Written deleteSetting(const QString& app, const QString& section, const QString& key = {});
 
+// One read of a section, for a caller that takes several of its keys: value
+// and intValue answer as getSetting and getSettingInt would have at the read.
+class Section {
+public:
+    Section() = default;
+    explicit Section(QList<QPair<QString, QString>> items) : m_items(std::move(items)) {}
+    QString value(const QString& key, const QString& defaultValue = {}) const;
+    int intValue(const QString& key, int defaultValue) const;
+
+private:
+    QList<QPair<QString, QString>> m_items;
+};
+Section readSection(const QString& app, const QString& section);
+
 // Tests: keep the store's files in this folder (empty: the user's config folder).
 void setStoreFolder(const QString& folder);
 QString storeFile(const QString& app);

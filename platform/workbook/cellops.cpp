@@ -7,6 +7,7 @@
 #include "platform/text/vbdate.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace workbook {
@@ -173,9 +174,14 @@ Entry interpretEntry(QStringView textIn)
 void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::function<void(CellStyle&)>& change)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
-    CellStyle s = book.styles().at(c.style);
+    c.style = changedStyle(book, c.style, change);
+}
+
+int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)>& change)
+{
+    CellStyle s = book.styles().at(style);
     change(s);
-    c.style = book.styles().intern(s);
+    return book.styles().intern(s);
 }
 
 void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
@@ -310,29 +316,83 @@ void pasteValues(const Worksheet& from, Worksheet& to)
     }
 }
 
+namespace {
+
+// Whether the text has the shape of a number as numberText writes it: an
+// optional minus, digits, decimals, an exponent ("-12.5", "1E-05",
+// "1.5E+15"). Only such a text can show as its own number.
+bool numberShape(const QString& t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && t[i] == u'-')
+        ++i;
+    if (!digits())
+        return false;
+    if (i < n && t[i] == u'.' && (++i, !digits()))
+        return false;
+    if (i < n && t[i] == u'E') {
+        ++i;
+        if (i >= n || (t[i] != u'+' && t[i] != u'-'))
+            return false;
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
+std::optional<double> generalNumber(const QString& t)
+{
+    // A text becomes a number only when that number shows the very same
+    // text: "007", "1E5", "1-2" and codes longer than 15 digits stay texts.
+    // Any other shape never shows as itself; a text of that shape is the
+    // number it spells, as typing it gives.
+    if (!numberShape(t))
+        return std::nullopt;
+    const QByteArray latin = t.toLatin1();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
+    if (ec != std::errc() || end != latin.constData() + latin.size()) {
+        // Out of range: as typing it would take it.
+        Entry e = interpretEntry(t);
+        if (!e.formula.isEmpty() || e.date || !isNumber(e.value))
+            return std::nullopt;
+        v = std::get<double>(e.value);
+    }
+    if (text::numberText(v) != t)
+        return std::nullopt;
+    return v;
+}
+
+void generalFormat(CellStyle& s)
+{
+    s.numberFormat = QStringLiteral("General");
+    s.quotePrefix = false;
+}
+
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
 {
     for (auto& [k, c] : sheet.cells()) {
         if (keyAddress(k).col != column || c.hasFormula() || !isString(c.value))
             continue;
-        // A text becomes a number only when that number shows the very same
-        // text: "007", "1E5", "1-2" and codes longer than 15 digits stay texts.
-        const QString t = std::get<QString>(c.value);
-        Entry e = interpretEntry(t);
-        if (!e.formula.isEmpty() || e.date || !isNumber(e.value))
-            continue;
-        const double v = std::get<double>(e.value);
-        if (text::numberText(v) != t)
+        const std::optional<double> v = generalNumber(std::get<QString>(c.value));
+        if (!v)
             continue;
         // As entering the number would: no rich-text runs of the old text.
-        c.value = v;
+        c.value = *v;
         c.runs.clear();
         c.arrayRange.clear();
         c.formulaUnsupported = false;
-        updateStyle(book, sheet, keyAddress(k), [](CellStyle& s) {
-            s.numberFormat = QStringLiteral("General");
-            s.quotePrefix = false;
-        });
+        c.style = changedStyle(book, c.style, generalFormat);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/workbook/workbook.h"
 
 #include <functional>
+#include <optional>
 
 namespace workbook {
 
@@ -43,6 +44,8 @@ Result setNumberFormat(Workbook& book, Worksheet& sheet, CellAddress at, QString
 
 // Changes the format of one cell through a function on a copy of it.
 void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::function<void(CellStyle&)>& change);
+// The style that `style` becomes through such a change.
+int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)>& change);
 
 // Font.ColorIndex = n (1..56, the workbook's palette).
 void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int colorIndex);
@@ -62,5 +65,9 @@ void pasteValues(const Worksheet& from, Worksheet& to);
 // cell becomes a number only when the number shows exactly that text (15
 // significant digits); every other text ("007", "1E5", "1-2", long codes) stays.
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column);
+// The number a text becomes there, or none when it stays a text, and what
+// the format of a cell that became a number turns into.
+std::optional<double> generalNumber(const QString& text);
+void generalFormat(CellStyle& style);
 
 } // namespace workbook

@@ -12,7 +12,7 @@ namespace {
 
 // The Chinese faces have Latin letters and digits half an em wide, except
 // 微软雅黑, whose are proportional.
-enum class Kind { CjkSerif, CjkSans, CjkProportional, Calibri, SansLatin, SerifLatin, Mono };
+enum class Kind { CjkSerif, CjkSans, CjkProportional, Calibri, Cambria, SansLatin, SerifLatin, Mono };
 
 bool isChinese(Kind k) { return k == Kind::CjkSerif || k == Kind::CjkSans || k == Kind::CjkProportional; }
 
@@ -33,8 +33,10 @@ Kind kindOf(const QString& name)
     for (const QString& n : cjkProportional)
         if (name.compare(n, Qt::CaseInsensitive) == 0)
             return Kind::CjkProportional;
-    if (name.startsWith(QLatin1String("Calibri"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("Cambria"), Qt::CaseInsensitive))
+    if (name.startsWith(QLatin1String("Calibri"), Qt::CaseInsensitive))
         return Kind::Calibri;
+    if (name.startsWith(QLatin1String("Cambria"), Qt::CaseInsensitive))
+        return Kind::Cambria;
     if (name.contains(QLatin1String("Times"), Qt::CaseInsensitive) || name.contains(QLatin1String("Georgia"), Qt::CaseInsensitive))
         return Kind::SerifLatin;
     if (name.contains(QLatin1String("Courier"), Qt::CaseInsensitive) || name.contains(QLatin1String("Consolas"), Qt::CaseInsensitive)
@@ -68,6 +70,7 @@ QStringList compatibleFaces(Kind kind)
     case Kind::CjkSans: return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")};
     case Kind::CjkProportional: return {QStringLiteral("Noto Sans CJK SC")};
     case Kind::Calibri: return {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")};
+    case Kind::Cambria: return {QStringLiteral("Caladea"), QStringLiteral("Liberation Serif")};
     case Kind::SerifLatin: return {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos")};
     case Kind::Mono: return {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine")};
     case Kind::SansLatin: break;
@@ -138,19 +141,33 @@ QString substituteFamily(const QString& windowsName)
 
 int figureStretch(const QString& family)
 {
-    if (family != QLatin1String("Noto Serif CJK SC"))
+    // The digit width, in ems, of the Windows face each stand-in draws for
+    // (the ratios of maxDigitWidth): Noto Serif CJK's Latin is proportional,
+    // and Carlito is drawn without the hinting that narrows Calibri's digits
+    // to whole pixels on Windows.
+    static const QHash<QString, double> digitEm = {
+        {QStringLiteral("Noto Serif CJK SC"), 0.5},
+        {QStringLiteral("Carlito"), 0.47},
+    };
+    const auto target = digitEm.constFind(family);
+    if (target == digitEm.constEnd())
         return 100;
-    static const int stretch = [&] {
-        QFont f(family);
-        f.setPixelSize(1000);
-        f.setKerning(false);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        QFontMetricsF fm(f);
-        double widest = 0;
-        for (char16_t d = u'0'; d <= u'9'; ++d)
-            widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
-        return widest > 500 ? int(std::floor(100 * 500 / widest)) : 100;
-    }();
+    static QMutex mutex;
+    static QHash<QString, int> stretches;
+    QMutexLocker lock(&mutex);
+    if (auto known = stretches.constFind(family); known != stretches.constEnd())
+        return *known;
+    QFont f(family);
+    f.setPixelSize(1000);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    QFontMetricsF fm(f);
+    double widest = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
+    const double want = 1000 * *target;
+    const int stretch = widest > want ? int(std::floor(100 * want / widest)) : 100;
+    stretches.insert(family, stretch);
     return stretch;
 }
 
@@ -178,6 +195,7 @@ int maxDigitWidth(const Font& f)
     case Kind::CjkSans:
     case Kind::CjkProportional: return std::max(1, (px + 1) / 2);
     case Kind::Calibri: return std::max(1, int(std::lround(px * 0.47)));
+    case Kind::Cambria: return std::max(1, int(std::lround(px * 0.55)));
     case Kind::SerifLatin: return std::max(1, int(std::lround(px * 0.5)));
     case Kind::Mono: return std::max(1, int(std::lround(px * 0.6)));
     case Kind::SansLatin: return std::max(1, int(std::lround(px * 0.55)));

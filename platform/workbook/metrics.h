@@ -13,12 +13,14 @@ namespace workbook {
 // The installed family that stands in for a Windows font name: the face itself
 // when installed, else a face with its metrics (Arial -> Liberation Sans,
 // Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
+// Calibri -> Carlito, Cambria -> Caladea,
 // 宋体 -> Noto Serif CJK SC, 黑体 -> Noto Sans Mono CJK SC), else fontconfig's choice.
 QString substituteFamily(const QString& windowsName);
 // The horizontal stretch (percent) at which a stand-in family draws a figure
 // (a text of letters, digits and signs only) so that its digits are no wider
-// than the Windows face's half an em (Noto Serif CJK SC for 宋体): a figure
-// fits where it fits in the spreadsheet. 100 for other families.
+// than the Windows face's (Noto Serif CJK SC for 宋体's half an em, Carlito
+// for Calibri's hinted digits): a figure fits where it fits in the
+// spreadsheet. 100 for other families.
 int figureStretch(const QString& family);
 // A QFont for a cell font at `scale` times its size (points).
 QFont qtFont(const Font& f, double scale = 1.0);

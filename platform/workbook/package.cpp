@@ -3,7 +3,10 @@
 #include "platform/workbook/xmlwriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -196,10 +199,133 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
 }
 
 namespace {
-Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entries)
+
+// A FilePart as a zip source: the head, the file, the tail, one after the other.
+class FilePartSource {
+public:
+    FilePartSource(const FilePart& part, const std::function<void()>& reading)
+        : m_part(part), m_reading(reading), m_file(part.file)
+    {
+        zip_error_init(&m_error);
+    }
+    ~FilePartSource() { zip_error_fini(&m_error); }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<FilePartSource*>(self)->command(data, len, cmd);
+    }
+
+private:
+    zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+                return failed(ZIP_ER_OPEN, 0);
+            m_fileSize = m_file.size();
+            m_offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE:
+            m_file.close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t))
+                return failed(ZIP_ER_INVAL, 0);
+            zip_stat_t* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            const qint64 fileSize = m_file.isOpen() ? m_fileSize : QFileInfo(m_part.file).size();
+            st->size = zip_uint64_t(m_part.head.size() + fileSize + m_part.tail.size());
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t at = zip_source_seek_compute_offset(m_offset, total(), data, len, &m_error);
+            if (at < 0)
+                return -1;
+            m_offset = zip_uint64_t(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return zip_int64_t(m_offset);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            return failed(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    zip_uint64_t total() const { return zip_uint64_t(m_part.head.size() + m_fileSize + m_part.tail.size()); }
+
+    zip_int64_t read(char* out, zip_uint64_t len)
+    {
+        const zip_uint64_t head = zip_uint64_t(m_part.head.size());
+        const zip_uint64_t file = zip_uint64_t(m_fileSize);
+        zip_uint64_t done = 0;
+        while (done < len && m_offset < total()) {
+            zip_uint64_t n = 0;
+            if (m_offset < head) {
+                n = std::min(len - done, head - m_offset);
+                std::memcpy(out + done, m_part.head.constData() + m_offset, n);
+            } else if (m_offset < head + file) {
+                const qint64 at = qint64(m_offset - head);
+                if (m_file.pos() != at && !m_file.seek(at))
+                    return failed(ZIP_ER_SEEK, 0);
+                const qint64 got = m_file.read(out + done, qint64(std::min(len - done, head + file - m_offset)));
+                if (got <= 0)
+                    return failed(ZIP_ER_READ, 0);   // shorter than when it was opened
+                n = zip_uint64_t(got);
+                m_unreported += n;
+                if (m_unreported >= (1 << 20) && m_reading) {
+                    m_unreported = 0;
+                    m_reading();
+                }
+            } else {
+                n = std::min(len - done, total() - m_offset);
+                std::memcpy(out + done, m_part.tail.constData() + (m_offset - head - file), n);
+            }
+            done += n;
+            m_offset += n;
+        }
+        return zip_int64_t(done);
+    }
+
+    zip_int64_t failed(int zipError, int systemError)
+    {
+        zip_error_set(&m_error, zipError, systemError);
+        return -1;
+    }
+
+    const FilePart& m_part;
+    const std::function<void()>& m_reading;
+    zip_uint64_t m_unreported = 0;
+    QFile m_file;
+    qint64 m_fileSize = 0;
+    zip_uint64_t m_offset = 0;
+    zip_error_t m_error;
+};
+
+Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entries,
+                  const QHash<QString, FilePart>& fileParts = {}, const std::function<void()>& reading = {})
 {
     for (const auto& [name, data] : entries) {
-        zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        zip_source_t* s = nullptr;
+        if (auto part = fileParts.constFind(name); part != fileParts.constEnd()) {
+            auto* source = new FilePartSource(part.value(), reading);
+            s = zip_source_function(za, &FilePartSource::callback, source);
+            if (!s)
+                delete source;
+        } else {
+            s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        }
         if (!s)
             return Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
         zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -214,7 +340,8 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
 }
 } // namespace
 
-Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries)
+Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
+                    const QHash<QString, FilePart>& fileParts, const std::function<void()>& reading)
 {
     int errorp = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
@@ -225,7 +352,7 @@ Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArr
         zip_error_fini(&e);
         return Result::failure(m);
     }
-    Result r = addEntries(za, entries);
+    Result r = addEntries(za, entries, fileParts, reading);
     if (!r) {
         zip_discard(za);
         return r;

@@ -5,9 +5,11 @@
 #include "platform/workbook/workbook.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 namespace workbook::package {
 
@@ -32,7 +34,18 @@ QByteArray writeRels(const QList<Relation>& rels, const QString& ownerPart);
 
 // Zip archives. Reading refuses entries and totals beyond sane sizes.
 Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries);
-Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries);
+// A part whose bytes are a head, the whole of a file, then a tail, read
+// from the file while the archive is written (a sheet's rows kept on disk).
+// Its entry in the list is given with empty bytes.
+struct FilePart {
+    QByteArray head;
+    QString file;
+    QByteArray tail;
+};
+// `reading` is called after each megabyte read from those files, while
+// they are packed (a window stays alive).
+Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
+                    const QHash<QString, FilePart>& fileParts = {}, const std::function<void()>& reading = {});
 Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>>& entries);
 
 // Copies a carried part (and, through its relationships, the parts it uses)

@@ -16,9 +16,22 @@ struct RecordTable {
     QList<QVariantList> rows;
 };
 
-// Numbers become numbers, booleans booleans, dates and times date serials with
-// a date format ("yyyy-m-d", or "yyyy-m-d h:mm:ss" when a time is present), and
-// texts stay texts as they are. Header cells are texts.
+// The cell of one record value. Numbers become numbers, booleans booleans,
+// dates and times date serials with a date format ("yyyy-m-d", or
+// "yyyy-m-d h:mm:ss" when a time is present), and texts stay texts as they
+// are. A null value is no cell (false).
+class RecordCells {
+public:
+    explicit RecordCells(Workbook& book);
+    bool make(const QVariant& v, Cell& cell) const;
+
+private:
+    int m_date = 0;
+    int m_dateTime = 0;
+    int m_time = 0;
+};
+
+// The table's cells at origin through RecordCells; header cells are texts.
 void writeRecords(Workbook& book, Worksheet& sheet, const RecordTable& table, CellAddress origin = {});
 
 } // namespace workbook

@@ -2,6 +2,7 @@
 #include "platform/workbook/formula.h"
 #include "platform/workbook/metrics.h"
 #include "platform/workbook/package.h"
+#include "platform/workbook/streamedbook.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook/xlsxcommon.h"
 #include "platform/workbook/xmlwriter.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <pugixml.hpp>
 
 namespace workbook {
@@ -364,7 +367,21 @@ void setAttr(pugi::xml_node n, const char* name, const QString& v)
     a.set_value(v.toUtf8().constData());
 }
 
-void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings& ss, CellAddress a)
+// The reference "AB12" of a cell into buf (at least 16 bytes); answers its length.
+int cellReference(char* buf, CellAddress a)
+{
+    char letters[8];
+    int n = 0;
+    for (int c = a.col + 1; c > 0 && n < 8; c = (c - 1) / 26)
+        letters[n++] = char('A' + (c - 1) % 26);
+    int len = 0;
+    while (n > 0)
+        buf[len++] = letters[--n];
+    return int(std::to_chars(buf + len, buf + 16, a.row + 1).ptr - buf);
+}
+
+// Texts go into the shared strings, or into the cell itself without them.
+void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddress a)
 {
     // No reader takes "nan" or "inf" for a number: such a value is the error #NUM!.
     const double* number = std::get_if<double>(&src.value);
@@ -375,7 +392,8 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings& ss, CellAddr
     }
     const Cell& c = numError ? *numError : src;
     w.start("c");
-    w.attr("r", cellName(a).toLatin1());
+    char ref[16];
+    w.attrPlain("r", ref, cellReference(ref, a));
     if (c.style)
         w.attr("s", c.style);
     if (c.hasFormula()) {
@@ -408,11 +426,16 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings& ss, CellAddr
         w.start("v");
         w.number(*d);
         w.end("v");
-    } else if (const QString* s = std::get_if<QString>(&c.value)) {
+    } else if (const QString* s = std::get_if<QString>(&c.value); s && ss) {
         w.attr("t", "s");
         w.start("v");
-        w.text(QByteArray::number(ss.add(*s, c.runs)));
+        w.text(QByteArray::number(ss->add(*s, c.runs)));
         w.end("v");
+    } else if (s) {
+        w.attr("t", "inlineStr");
+        w.start("is");
+        writeRichBody(w, *s, c.runs);
+        w.end("is");
     } else if (const bool* b = std::get_if<bool>(&c.value)) {
         w.attr("t", "b");
         w.start("v");
@@ -449,10 +472,9 @@ void writeRowStart(xml::Writer& w, int row, const RowInfo* info)
         w.attr("collapsed", 1);
 }
 
-QByteArray sheetData(const Worksheet& ws, SharedStrings& ss)
+// The rows of the sheet's cells (texts inline without shared strings).
+void sheetRows(xml::Writer& w, const Worksheet& ws, SharedStrings* ss)
 {
-    xml::Writer w;
-    w.start("sheetData");
     auto cit = ws.cells().begin(), cend = ws.cells().end();
     auto rit = ws.rows().begin(), rend = ws.rows().end();
     while (cit != cend || rit != rend) {
@@ -469,6 +491,13 @@ QByteArray sheetData(const Worksheet& ws, SharedStrings& ss)
         if (info)
             ++rit;
     }
+}
+
+QByteArray sheetData(const Worksheet& ws, SharedStrings& ss)
+{
+    xml::Writer w;
+    w.start("sheetData");
+    sheetRows(w, ws, &ss);
     w.end("sheetData");
     return w.bytes();
 }
@@ -725,8 +754,22 @@ QByteArray namespaceAttributes(const QMap<QByteArray, QByteArray>& ns)
     return out;
 }
 
+CellRange unite(const CellRange& a, const CellRange& b)
+{
+    return {{std::min(a.first.row, b.first.row), std::min(a.first.col, b.first.col)},
+            {std::max(a.last.row, b.last.row), std::max(a.last.col, b.last.col)}};
+}
+
+// The rows of a sheet written to a file before the package is made.
+struct StreamedRows {
+    QString file;                     // <sheetData>...</sheetData>
+    std::optional<CellRange> used;    // of the cells written there
+};
+
+// With streamed rows the part is split where its sheetData stands: the
+// answer is what comes before, *tail what comes after.
 QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, SharedStrings& ss,
-                    const QString& legacyId)
+                    const QString& legacyId, const StreamedRows* streamed = nullptr, QByteArray* tail = nullptr)
 {
     std::vector<std::pair<int, QByteArray>> parts;
     auto rank = [](const char* n) { return xlsx::sheetOrderRank(n); };
@@ -747,6 +790,8 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
     if (sheetPr != "<sheetPr />" && sheetPr != "<sheetPr/>")
         parts.push_back({rank("sheetPr"), sheetPr});
     auto used = ws.usedRange();
+    if (streamed && streamed->used)
+        used = used ? unite(*used, *streamed->used) : streamed->used;
     parts.push_back({rank("dimension"), "<dimension ref=\"" + (used ? rangeName(*used) : QStringLiteral("A1")).toLatin1() + "\"/>"});
     // sheetViews
     QByteArray views = ws.keptSheetViewXml.isEmpty()
@@ -791,7 +836,8 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
         parts.push_back({rank("sheetFormatPr"), w.bytes()});
     }
     parts.push_back({rank("cols"), colsXml(ws)});
-    parts.push_back({rank("sheetData"), sheetData(ws, ss)});
+    const size_t dataAt = parts.size();
+    parts.push_back({rank("sheetData"), streamed ? QByteArray() : sheetData(ws, ss)});
     if (!ws.merges().isEmpty()) {
         xml::Writer w;
         w.start("mergeCells");
@@ -820,7 +866,11 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
             lastRank = r;
         parts.push_back({r, x});
     }
-    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The sheetData part is marked by a rank of its own while sorting.
+    parts[dataAt].first = -1 - parts[dataAt].first;
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+        return (a.first < 0 ? -1 - a.first : a.first) < (b.first < 0 ? -1 - b.first : b.first);
+    });
 
     QByteArray out;
     out.reserve(1024);
@@ -831,9 +881,13 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
     out += '"';
     out += namespaceAttributes(ws.keptRootNamespaces);
     out += '>';
-    for (const auto& [r, x] : parts)
-        out += x;
-    out += "</worksheet>";
+    QByteArray* into = &out;
+    for (const auto& [r, x] : parts) {
+        *into += x;
+        if (r < 0 && streamed && tail)
+            into = tail;
+    }
+    *into += "</worksheet>";
     return out;
 }
 
@@ -1003,7 +1057,13 @@ void addCarried(const PartStore& store, const QString& path, Output& o, QSet<QSt
             addCarried(store, r.target, o, done);
 }
 
-Result buildEntries(Workbook& book, Output& o)
+// Sheets whose rows were streamed, and the parts made from their files.
+struct Streamed {
+    QHash<const Worksheet*, StreamedRows> sheets;
+    QHash<QString, FilePart> parts;
+};
+
+Result buildEntries(Workbook& book, Output& o, Streamed* streamed = nullptr)
 {
     const PartStore& store = book.store();
     QSet<QString> carried;
@@ -1057,7 +1117,15 @@ Result buildEntries(Workbook& book, Output& o)
             o.add(cpath, commentsXml(ws), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"));
             o.add(vpath, commentsVml(ws));
         }
-        o.add(path, sheetXml(book, ws, i, ss, legacyId), kCtSheet);
+        if (const StreamedRows* rows = streamed && streamed->sheets.contains(&ws) ? &streamed->sheets[&ws] : nullptr) {
+            FilePart part;
+            part.file = rows->file;
+            part.head = sheetXml(book, ws, i, ss, legacyId, rows, &part.tail);
+            streamed->parts.insert(path, part);
+            o.add(path, QByteArray(), kCtSheet);
+        } else {
+            o.add(path, sheetXml(book, ws, i, ss, legacyId), kCtSheet);
+        }
         if (!rels.isEmpty())
             o.add(relsPathFor(path), writeRels(rels, path));
     }
@@ -1115,6 +1183,183 @@ Result saveWorkbook(Workbook& book, const QString& path)
     if (!text::replaceFileAtomically(path, bytes, &error))
         return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(error));
     book.path = path;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+struct StreamedBook::Impl {
+    QString path;
+    Workbook book;
+    struct Sheet {
+        std::unique_ptr<QFile> file;
+        std::optional<CellRange> used;
+        int rows = 0;            // the next row is this one
+    };
+    std::map<const Worksheet*, Sheet> sheets;
+    Sheet* current = nullptr;
+    xml::Writer w;
+    Result failed;               // the first failure; every later call answers it
+
+    std::vector<QString> scratchFiles;
+
+    ~Impl()
+    {
+        for (const QString& f : scratchFiles)
+            QFile::remove(f);
+    }
+    // A new scratch file beside the target, named as the files written
+    // beside a target are, so that one left by a killed program is cleared
+    // away as they are.
+    std::unique_ptr<QFile> scratch()
+    {
+        static std::atomic<int> counter {1000000};
+        const QFileInfo target(path);
+        const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.'
+                           + QString::fromLatin1(text::hostToken()) + u'.' + QString::number(QCoreApplication::applicationPid());
+        std::unique_ptr<QFile> file;
+        for (int tries = 0; tries < 100; ++tries) {
+            file = std::make_unique<QFile>(stem + QStringLiteral("-%1.tmp").arg(++counter));
+            if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+                scratchFiles.push_back(file->fileName());
+                return file;
+            }
+            if (file->exists())
+                continue;   // taken by another writer
+            break;
+        }
+        (void)fail(file->errorString());
+        return nullptr;
+    }
+    Result fail(const QString& why)
+    {
+        if (failed.ok())
+            failed = Result::failure(QStringLiteral("无法保存工作簿“%1”：%2").arg(path, why));
+        return failed;
+    }
+    // Writes out what the writer holds; at least every megabyte.
+    Result flush(bool always = false)
+    {
+        QByteArray& bytes = w.bytes();
+        if (!current || (!always && bytes.size() < (1 << 20)))
+            return failed;
+        if (current->file->write(bytes) != bytes.size())
+            return fail(current->file->errorString());
+        bytes.resize(0);
+        return failed;
+    }
+    Result endSheet()
+    {
+        if (!current)
+            return failed;
+        w.raw("</sheetData>");
+        Result r = flush(true);
+        if (r && !current->file->flush())
+            r = fail(current->file->errorString());
+        current = nullptr;
+        return r;
+    }
+    void take(int row, int col)
+    {
+        const CellRange one{{row, col}, {row, col}};
+        current->used = current->used ? unite(*current->used, one) : one;
+    }
+};
+
+StreamedBook::StreamedBook(const QString& path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+}
+
+StreamedBook::~StreamedBook() = default;
+
+Workbook& StreamedBook::book()
+{
+    return d->book;
+}
+
+Result StreamedBook::beginSheet(int index)
+{
+    if (!d->failed.ok())
+        return d->failed;
+    if (Result r = d->endSheet(); !r)
+        return r;
+    if (index < 0 || index >= d->book.sheetCount())
+        return d->fail(QStringLiteral("没有第 %1 个工作表").arg(index + 1));
+    Worksheet& ws = d->book.sheet(index);
+    if (d->sheets.count(&ws))
+        return d->fail(QStringLiteral("工作表“%1”的行已经写过").arg(ws.name()));
+    Impl::Sheet& sheet = d->sheets[&ws];
+    sheet.file = d->scratch();
+    if (!sheet.file)
+        return d->failed;
+    d->current = &sheet;
+    // The model's own cells of the sheet come first.
+    d->w.raw("<sheetData>");
+    sheetRows(d->w, ws, nullptr);
+    sheet.used = ws.usedRange();
+    for (const auto& [k, c] : ws.cells())
+        sheet.rows = std::max(sheet.rows, keyAddress(k).row + 1);
+    for (const auto& [r, info] : ws.rows())
+        sheet.rows = std::max(sheet.rows, r + 1);
+    ws.clearCells();
+    return d->flush();
+}
+
+Result StreamedBook::appendRow(const Cell* cells, int count)
+{
+    if (!d->failed.ok())
+        return d->failed;
+    if (!d->current)
+        return d->fail(QStringLiteral("没有开始写的工作表"));
+    const int row = d->current->rows++;
+    writeRowStart(d->w, row, nullptr);
+    for (int c = 0; c < count; ++c) {
+        const Cell& cell = cells[c];
+        if (isEmpty(cell.value) && cell.style == 0 && !cell.hasFormula())
+            continue;
+        writeCellValue(d->w, cell, nullptr, {row, c});
+        d->take(row, c);
+    }
+    d->w.end("row");
+    return d->flush();
+}
+
+int StreamedBook::rowCount() const
+{
+    return d->current ? d->current->rows : 0;
+}
+
+Result StreamedBook::finish(const std::function<void()>& working)
+{
+    if (!d->failed.ok())
+        return d->failed;
+    if (Result r = d->endSheet(); !r)
+        return r;
+    formula::recalculate(d->book);
+    Output o;
+    Streamed streamed;
+    for (const auto& [ws, sheet] : d->sheets)
+        streamed.sheets.insert(ws, {sheet.file->fileName(), sheet.used});
+    if (Result r = buildEntries(d->book, o, &streamed); !r)
+        return d->fail(r.error);
+    // The archive goes to a scratch file, then through the one way of
+    // replacing a file to the target.
+    const std::unique_ptr<QFile> zipped = d->scratch();
+    if (!zipped)
+        return d->failed;
+    zipped->close();
+    if (Result r = writeZipFile(zipped->fileName(), o.entries, streamed.parts, working); !r)
+        return d->fail(r.error);
+    QFile packed(zipped->fileName());   // the archive's writer put a new file there
+    if (!packed.open(QIODevice::ReadOnly))
+        return d->fail(packed.errorString());
+    text::FileBeside target(d->path);
+    if (!target.copyFrom(packed.handle()) || !target.finish() || !target.replace()) {
+        d->failed = Result::failure(QStringLiteral("无法保存工作簿。%1").arg(text::fileErrorText(target.error(), d->path)));
+        return d->failed;
+    }
+    d->book.path = d->path;
     return {};
 }
 

@@ -19,6 +19,8 @@ public:
     void attr(const char* name, int value) { attrRaw(name); m_out += QByteArray::number(value); m_out += '"'; }
     void attr(const char* name, double value) { attrRaw(name); appendNumber(value); m_out += '"'; }
     void attrBool(const char* name, bool value) { attrRaw(name); m_out += value ? '1' : '0'; m_out += '"'; }
+    // A value known to need no escaping (a cell reference).
+    void attrPlain(const char* name, const char* value, qsizetype size) { attrRaw(name); m_out.append(value, size); m_out += '"'; }
     void text(const QString& s) { closeStart(); escape(s.toUtf8(), false); }
     void text(const QByteArray& s) { closeStart(); escape(s, false); }
     void number(double v)
@@ -50,9 +52,23 @@ public:
 private:
     void attrRaw(const char* name) { m_out += ' '; m_out += name; m_out += "=\""; }
     void closeStart() { if (m_open) { m_out += '>'; m_open = false; } }
+    static bool plain(char c, bool attribute)
+    {
+        return uchar(c) >= 0x20 && c != '_' && c != '<' && c != '>' && c != '&' && !(attribute && c == '"');
+    }
     void escape(const QByteArray& s, bool attribute)
     {
         for (qsizetype i = 0; i < s.size(); ++i) {
+            // Runs of bytes that need nothing go in at once.
+            qsizetype end = i;
+            while (end < s.size() && plain(s[end], attribute))
+                ++end;
+            if (end > i) {
+                m_out.append(s.constData() + i, end - i);
+                i = end;
+                if (i == s.size())
+                    break;
+            }
             char c = s[i];
             switch (c) {
             case '_':

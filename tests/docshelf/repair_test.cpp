@@ -509,6 +509,77 @@ TEST_F(Repair, EveryRowOfAWholeLeafPageComesBack)
     }
 }
 
+TEST_F(Repair, ALeafReachedThroughAnotherTablesDamagedPointerStaysItsOwn)
+{
+    // 窄 (two columns, walked first) gets a damaged pointer to a leaf of 宽
+    // (five columns): that leaf's rows still come back to 宽, and 窄's leaf
+    // the pointer lost comes back to 窄.
+    QTemporaryDir scratch;
+    const QString damaged = scratch.filePath(QStringLiteral("damaged.tmp"));
+    const QString target = scratch.filePath(QStringLiteral("target.tmp"));
+    const char* schema = "CREATE TABLE 窄 (a TEXT, b TEXT); CREATE TABLE 宽 (a TEXT, b TEXT, c TEXT, d TEXT, e TEXT);";
+    auto run = [](const QString& path, const QByteArray& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    run(target, schema);
+    run(damaged, QByteArray(schema)
+                     + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO 窄 SELECT printf('%060d', i), 'x' FROM n;"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO 宽 SELECT printf('%040d', i), 'b', 'c', 'd', 'e' FROM n;");
+    // The root of 窄 and a leaf of 宽, from SQLite's page statistics.
+    qint64 narrowRoot = 0, wideLeaf = 0;
+    int pageSize = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(damaged).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name, pageno, pagetype, path FROM dbstat", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            if (name == QStringLiteral("窄") && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) == "/")
+                narrowRoot = type == "internal" ? sqlite3_column_int64(st, 1) : -1;
+            if (name == QStringLiteral("宽") && type == "leaf" && wideLeaf == 0)
+                wideLeaf = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        pageSize = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(narrowRoot, 1) << "窄 needs an interior root";
+    ASSERT_GT(wideLeaf, 1);
+    {
+        // The right-most child pointer of 窄's root now names 宽's leaf.
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((narrowRoot - 1) * pageSize + 8));
+        const char pointer[4] = {char(wideLeaf >> 24), char(wideLeaf >> 16), char(wideLeaf >> 8), char(wideLeaf)};
+        ASSERT_EQ(f.write(pointer, 4), 4);
+    }
+    docshelf::salvagePages(damaged, target);
+    auto count = [&](const char* table) {
+        sqlite3* db = nullptr;
+        qint64 n = -1;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    };
+    EXPECT_EQ(count("宽"), 300);
+    EXPECT_EQ(count("窄"), 300);
+}
+
 TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
 {
     QFile::remove(path);
@@ -536,6 +607,48 @@ TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
     EXPECT_EQ(readAll(backup), damaged);
     EXPECT_EQ(column(QStringLiteral("罐明细"), QStringLiteral("明细号")).size(), expected);
     EXPECT_EQ(readAll(path).left(header->imageOffset), damaged.left(header->imageOffset));
+}
+
+TEST_F(Repair, AnEarlierBackupIsNeverReplaced)
+{
+    // The backup saving made, then an earlier repair's: each stays as it
+    // was, and the original goes under the next free name.
+    const QString first = doc(QStringLiteral("(备份)O'Neil 的文档.rcdf"));
+    const QString second = doc(QStringLiteral("(备份)O'Neil 的文档(1).rcdf"));
+    const QString third = doc(QStringLiteral("(备份)O'Neil 的文档(2).rcdf"));
+    const struct {
+        const char* what;
+        QStringList earlier;
+        QString kept;
+    } cases[] = {
+        {"the backup of a save", {first}, second},
+        {"and an earlier repair's", {first, second}, third},
+    };
+    for (const auto& c : cases) {
+        for (const QString& f : {first, second, third})
+            QFile::remove(f);
+        for (const QString& f : c.earlier) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.toUtf8());
+        }
+        QFile::remove(path);
+        makeDocument(path, tankRows(1500));
+        const QByteArray whole = readAll(path);
+        const QByteArray damaged = whole.left(whole.size() * 2 / 3);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        repair({});
+        ASSERT_FALSE(boxes().isEmpty()) << c.what;
+        EXPECT_EQ(boxes().first(), QStringLiteral("文件修复|文件修复完毕。\n\n\n文档已损坏，修复前的原文档保存为：\n") + c.kept)
+            << c.what;
+        EXPECT_EQ(readAll(c.kept), damaged) << c.what;
+        for (const QString& f : c.earlier)
+            EXPECT_EQ(readAll(f), f.toUtf8()) << c.what << ": " << f.toStdString();
+    }
 }
 
 TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)

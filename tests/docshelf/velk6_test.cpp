@@ -16,6 +16,7 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -49,7 +50,7 @@ protected:
         app = std::make_unique<velk6::Velk6App>();
         // Documents show in the grid window, as in the program.
         tablewindow::installGridWindow(*app);
-        editing::installRecordEditing(*app);
+        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

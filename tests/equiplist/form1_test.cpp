@@ -12,7 +12,10 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -149,6 +152,81 @@ TEST_F(EquiplistWindow, DropsAndLineFeedsInNames)
     form->lists().currentList = 23;
     form->lists().saveList();
     EXPECT_EQ(read(QStringLiteral("by.dat")), gbk("甲\n乙\r\n丙\r\n"));
+}
+
+// A typed character, as a keyboard or an input method hands it over.
+static void typeText(QWidget* w, const QString& text)
+{
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// Long lists reach their boxes in steps (the first screen of a shown box,
+// the rest after its first paint; a hidden box when its tab is shown): what
+// a box shows, what a key or the scroll bar reaches and what is saved is the
+// whole list all the same.
+TEST_F(EquiplistWindow, LongListsAreWholeInTheirBoxesAndEditsAreKept)
+{
+    QStringList names;
+    for (int k = 0; k < 3000; ++k)
+        names.append(k == 2500 ? QStringLiteral("甲\n乙") : QStringLiteral("名称%1").arg(k));
+    const QString file = names.join(QStringLiteral("\r\n"));
+    QString shown = names.join(u'\n');
+    shown.replace(QStringLiteral("甲\n乙"), QStringLiteral("甲\u2424乙"));
+    for (int i : {0, 11, 12, 13})
+        ASSERT_TRUE(saveNameList(path(nameListFile(i).mid(1)), file));
+
+    auto form = open();   // tab 2 (lists 10 to 14), the caret in list 13
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    ASSERT_EQ(tabs->currentIndex(), 2);
+    for (int i : {0, 11, 12, 13})
+        EXPECT_EQ(form->nameBox(i)->listText(), file) << i;
+
+    // Keys reach the whole list at once, before anything was painted.
+    NameListBox* box13 = form->nameBox(13);
+    QTest::keyClick(box13, Qt::Key_End, Qt::ControlModifier);
+    typeText(box13, QStringLiteral("末"));
+    EXPECT_EQ(box13->toPlainText(), shown + QStringLiteral("末"));
+    EXPECT_EQ(form->lists().nameText(13), file + QStringLiteral("末"));
+    EXPECT_TRUE(form->lists().modified(13));
+
+    // So does the scroll bar: its range is that of the whole list.
+    NameListBox* box11 = form->nameBox(11);
+    QScrollBar* bar = box11->verticalScrollBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - bar->width() - 2));
+    EXPECT_EQ(box11->toPlainText(), shown);
+    EXPECT_GT(bar->maximum(), 2900);
+
+    const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/form1_long_first_paint.png")));
+    }
+    // A shown box nobody touched holds the whole list once it is painted.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->nameBox(12)->toPlainText() == shown; }));
+    EXPECT_FALSE(form->lists().modified(12));
+
+    // A hidden box takes its list when its tab is clicked.
+    NameListBox* box0 = form->nameBox(0);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(0).center());
+    ASSERT_TRUE(box0->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == shown; }));
+    EXPECT_FALSE(form->lists().modified(0));
+    QTest::keyClick(box0, Qt::Key_Home, Qt::ControlModifier);
+    typeText(box0, QStringLiteral("新"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(2).center());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(0).center());
+    QApplication::processEvents();
+    EXPECT_EQ(box0->toPlainText(), QStringLiteral("新") + shown);
+    EXPECT_EQ(box0->listText(), QStringLiteral("新") + file);
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/form1_long_filled.png")));
+    }
+
+    // Closing saves both edited lists whole.
+    answers({{6, std::nullopt}});
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(read(nameListFile(0).mid(1)), text::toGbk(QStringLiteral("新") + file + QStringLiteral("\r\n")));
+    EXPECT_EQ(read(nameListFile(13).mid(1)), text::toGbk(file + QStringLiteral("末\r\n")));
+    EXPECT_EQ(read(nameListFile(12).mid(1)), text::toGbk(file + QStringLiteral("\r\n")));
 }
 
 TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)

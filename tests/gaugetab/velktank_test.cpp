@@ -3,6 +3,7 @@
 #include "gaugetab/tankpack.h"
 #include "gaugetab/velktank.h"
 #include "platform/text/vberror.h"
+#include "tests/common/midtransaction.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -361,22 +362,9 @@ namespace {
 // beside it, and no process holding either.
 void copyMidSave(const QString& from, const QString& to)
 {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(from).constData(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "PRAGMA cache_size=2", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "BEGIN; UPDATE tk SET msg='half'; "
-                              "INSERT INTO tk (tkname, msg, Vb1) SELECT tkname, 'half', Vb1 FROM tk;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    for (const char* suffix : {"", "-journal"}) {
-        QFile in(from + QLatin1String(suffix));
-        QFile out(to + QLatin1String(suffix));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));   // in place: a reader keeps its file
-        out.write(in.readAll());
-    }
-    ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    testsupport::copyMidTransaction(from, to,
+                                    "UPDATE tk SET msg='half'; "
+                                    "INSERT INTO tk (tkname, msg, Vb1) SELECT tkname, 'half', Vb1 FROM tk;");
 }
 
 } // namespace

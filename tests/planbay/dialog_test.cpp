@@ -5,6 +5,7 @@
 #include "planbay/form5.h"
 #include "planbay/passworddialogs.h"
 #include "planbay/program.h"
+#include "tests/common/modalwatch.h"
 
 #include "common/fopenuse.h"
 #include "common/msgbox.h"
@@ -245,19 +246,18 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
 {
     // No password: 设置权限 unlocks at once.
     auto f = open(block({}));
-    f->runModal = [](QDialog&) { FAIL() << "no dialog without a password"; };
-    f->Command5_Click();
+    EXPECT_EQ(testsupport::whileModal([&] { f->Command5_Click(); }, [](QDialog&) {}), 0) << "no dialog without a password";
     EXPECT_TRUE(f->Check5[3]->isEnabled());
 
     // 修改口令 sets one; OK writes it; 设置权限 then asks for it.
-    f->runModal = [](QDialog& d) {
+    const auto setPassword = [](QDialog& d) {
         auto& form2 = dynamic_cast<Form2&>(d);
         for (const char* entry : {"pw1", "pw1"}) {
             form2.Text2->setText(QString::fromLatin1(entry));
             form2.confirm();
         }
     };
-    f->Command4_Click();
+    EXPECT_EQ(testsupport::whileModal([&] { f->Command4_Click(); }, setPassword), 1);
     EXPECT_FALSE(state.userPasswordText.isEmpty());
     f->Check5[5]->setChecked(true);
     f->Command1_Click(1);
@@ -271,7 +271,7 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
     auto g = startOptions(again, block({}));
     g->sendReply = [](const QString&) {};
     bool asked = false;
-    g->runModal = [&](QDialog& d) {
+    const auto answer = [&](QDialog& d) {
         auto& prompt = dynamic_cast<Form_openPWD&>(d);
         prompt.Text2->setText(QStringLiteral("wrong"));
         prompt.confirm();
@@ -280,7 +280,7 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
         prompt.confirm();
         asked = true;
     };
-    g->Command5_Click();
+    testsupport::whileModal([&] { g->Command5_Click(); }, answer);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(g->Check5[0]->isEnabled());
 }
@@ -361,7 +361,7 @@ TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
     auto f = open(block({{9, notes}}, true, QStringLiteral("/d/a.rcdf,A")));
     f->SSTab2->setCurrentIndex(2);
     QStringList columns;
-    f->runModal = [&](QDialog& d) {
+    const auto describe = [&](QDialog& d) {
         auto& form5 = dynamic_cast<Form5&>(d);
         for (int i = 0; i < form5.Combo1->count(); ++i)
             columns << form5.Combo1->itemText(i);
@@ -376,7 +376,7 @@ TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
             form5.grab().save(out + QStringLiteral("/planbay_form5.png"));
         form5.accept();
     };
-    f->Command1_Click(5);
+    EXPECT_EQ(testsupport::whileModal([&] { f->Command1_Click(5); }, describe), 1);
     EXPECT_EQ(columns, (QStringList{QStringLiteral("ID"), QStringLiteral("管线名"), QStringLiteral("f值"), QStringLiteral("油温")}));
     f->Command1_Click(1);
     ASSERT_EQ(replies.size(), 1);
@@ -391,9 +391,8 @@ TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
 {
     // A short setting: the window that closes unshown still writes 250 slots.
     auto f = open(block({{9, QStringLiteral("甲\x04乙")}}, true, QStringLiteral("/d/a.rcdf,A")));
-    f->runModal = [](QDialog&) { FAIL() << "the window must not open"; };
     common::scriptAnswers({});
-    f->Command1_Click(5);
+    EXPECT_EQ(testsupport::whileModal([&] { f->Command1_Click(5); }, [](QDialog&) {}), 0) << "the window must not open";
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("找不到能修改的文档，重新打开可写文档。"));
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
@@ -426,10 +425,15 @@ TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
 {
     ASSERT_TRUE(QDir().mkdir(path("d0.dll")));
     auto f = open(block({{27, QStringLiteral("111111")}}));
-    f->runModal = [](QDialog&) { FAIL() << "no password dialog on an unreadable record"; };
     common::scriptAnswers({});
-    f->Command5_Click();
-    f->Command4_Click();
+    EXPECT_EQ(testsupport::whileModal(
+                  [&] {
+                      f->Command5_Click();
+                      f->Command4_Click();
+                  },
+                  [](QDialog&) {}),
+              0)
+        << "no password dialog on an unreadable record";
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("设置权限错误"));
     for (QCheckBox* c : f->Check5)

@@ -8,6 +8,7 @@
 #include "planbay/form3.h"
 #include "planbay/form4.h"
 #include "planbay/schememodel.h"
+#include "tests/common/modalwatch.h"
 
 #include "common/msgbox.h"
 #include "common/schemefile.h"
@@ -557,7 +558,7 @@ TEST_F(SchemeEditor, MarksTooltipsAndTheF2Shortcut)
     };
     int opened = -1;
     int depth = 0;
-    f->runModal = [&](QDialog& d) {
+    const auto input = [&](QDialog& d) {
         ++depth;
         f->Timer1_Timer();   // a tick while it is open opens nothing more
         EXPECT_TRUE(d.findChild<QLineEdit*>(QStringLiteral("Text1(0)")));
@@ -570,7 +571,7 @@ TEST_F(SchemeEditor, MarksTooltipsAndTheF2Shortcut)
         depth = 0;
         f->选项提示(QString::fromLatin1(s.option), s.index, false);
         f->f2Down = s.down;
-        f->Timer1_Timer();
+        testsupport::whileModal([&] { f->Timer1_Timer(); }, input);
         EXPECT_EQ(opened, s.slot);
         EXPECT_LE(depth, 1);
     }
@@ -836,7 +837,7 @@ TEST_F(SchemeEditor, TheOptionsDialogOpensEachScheme)
     form.Form_Load();
     form.sendReply = [](const QString&) {};
     QStringList captions;
-    form.runModal = [&](QDialog& d) {
+    const auto look = [&](QDialog& d) {
         captions << d.windowTitle();
         if (auto* e = qobject_cast<Form22*>(&d)) {
             EXPECT_EQ(e->editedScheme(), markedScheme(state.options));
@@ -848,7 +849,7 @@ TEST_F(SchemeEditor, TheOptionsDialogOpensEachScheme)
         }
     };
     for (int i = 0; i < 4; ++i)
-        form.Command2_Click(i);
+        testsupport::whileModal([&] { form.Command2_Click(i); }, look);
     EXPECT_EQ(captions, (QStringList {QStringLiteral("常用计算方案内容"), QStringLiteral("甲计算方案内容"), QStringLiteral("备用2计算方案内容"),
                                       QStringLiteral("当前记录计算方案内容")}));
     EXPECT_TRUE(state.currentSchemeEdited);

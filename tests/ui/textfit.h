@@ -106,8 +106,21 @@ inline QList<Finding> unreadableTexts(QWidget* top)
                 for (const QString& line : lines)
                     widest = std::max(widest, fm.horizontalAdvance(line));
                 check(l, text, text, widest, room.width());
-                if (int(lines.size()) * fm.lineSpacing() - fm.leading() > room.height() + 1)
-                    out.append({describe(l), text, QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(room.height())});
+                // A face with a tall line box (Noto's CJK faces) overhangs a
+                // room that holds its glyphs: what counts is the ink of the
+                // first and last line, placed as the label aligns the lines.
+                const int block = int(lines.size()) * fm.lineSpacing() - fm.leading();
+                if (block > room.height() + 1) {
+                    const Qt::Alignment v = l->alignment() & Qt::AlignVertical_Mask;
+                    const int top = v & Qt::AlignBottom ? room.bottom() + 1 - block
+                                    : v & Qt::AlignTop  ? room.top()
+                                                        : room.top() + (room.height() - block) / 2;
+                    const int inkTop = top + fm.ascent() + fm.tightBoundingRect(lines.first()).top();
+                    const int inkBottom = top + int(lines.size() - 1) * fm.lineSpacing() + fm.ascent()
+                                          + fm.tightBoundingRect(lines.last()).bottom();
+                    if (inkTop < room.top() - 1 || inkBottom > room.bottom() + 1)
+                        out.append({describe(l), text, QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(room.height())});
+                }
             }
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty() || qobject_cast<QToolButton*>(b))

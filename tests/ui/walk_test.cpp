@@ -10,9 +10,11 @@
 
 #include "common/msgbox.h"
 #include "common/qttranslations.h"
+#include "askbox/velkdialogimpl.h"
 #include "docshelf/form4.h"
 #include "docwarden/form1.h"
 #include "equiplist/form1.h"
+#include "infopane/formmsg.h"
 #include "planbay/form1.h"
 #include "planbay/program.h"
 #include "platform/text/gbk.h"
@@ -22,11 +24,13 @@
 #include "platform/winui/programfolder.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "safekeep/form10.h"
+#include "sqlbench/form3.h"
 #include "velk6/app/assemble.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/documents/docslot.h"
+#include "welcome/form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,8 +83,9 @@ void whileModal(const std::function<void()>& show, const std::function<void(QDia
 }
 
 // The entry bar's cells: each caption whole in its cell up to the value box
-// that shares its line, each value whole in its box.
-QString entryBarCuts(velk6::MDIForm1& form)
+// that shares its line (or in lines left of it), each value whole in its box
+// unless `values` is false.
+QString entryBarCuts(velk6::MDIForm1& form, bool values = true)
 {
     QStringList found;
     int captions = 0;
@@ -93,15 +98,27 @@ QString entryBarCuts(velk6::MDIForm1& form)
             continue;
         ++captions;
         const QFontMetrics lm(label->font());
-        const int top = label->y() + label->contentsRect().top();
-        const int left = label->x() + label->contentsRect().left() + label->indent();
-        const int right = left + lm.horizontalAdvance(label->text());
-        int end = label->x() + label->contentsRect().right() + 1;
-        if (box->isVisible() && box->y() < top + lm.lineSpacing() && box->x() > left)
-            end = std::min(end, box->x());
-        if (right > end)
-            found << QStringLiteral("caption %1 「%2」 needs %3 px, has %4").arg(i).arg(label->text()).arg(right - left).arg(end - left);
-        if (box->isVisible() && QFontMetrics(box->font()).horizontalAdvance(box->text()) > box->width() - 5)
+        if (label->wordWrap()) {
+            // A caption in lines: all of them within its room, left of its box.
+            const QRect room = label->contentsRect().adjusted(label->indent(), 0, 0, 0);
+            const QRect need = lm.boundingRect(QRect(0, 0, room.width(), 100000),
+                                               Qt::TextWordWrap | int(label->alignment()), label->text());
+            if (need.width() > room.width() || need.height() > room.height())
+                found << QStringLiteral("caption %1 「%2」 needs %3x%4 px, has %5x%6").arg(i).arg(label->text())
+                             .arg(need.width()).arg(need.height()).arg(room.width()).arg(room.height());
+            if (box->isVisible() && label->x() + room.right() >= box->x() && box->y() < label->y() + room.bottom())
+                found << QStringLiteral("caption %1 「%2」 runs under its box").arg(i).arg(label->text());
+        } else {
+            const int top = label->y() + label->contentsRect().top();
+            const int left = label->x() + label->contentsRect().left() + label->indent();
+            const int right = left + lm.horizontalAdvance(label->text());
+            int end = label->x() + label->contentsRect().right() + 1;
+            if (box->isVisible() && box->y() < top + lm.lineSpacing() && box->x() > left)
+                end = std::min(end, box->x());
+            if (right > end)
+                found << QStringLiteral("caption %1 「%2」 needs %3 px, has %4").arg(i).arg(label->text()).arg(right - left).arg(end - left);
+        }
+        if (values && box->isVisible() && QFontMetrics(box->font()).horizontalAdvance(box->text()) > box->width() - 5)
             found << QStringLiteral("cell %1 「%2」 needs %3 px, has %4")
                          .arg(i).arg(box->text()).arg(QFontMetrics(box->font()).horizontalAdvance(box->text()))
                          .arg(box->width() - 5);
@@ -230,7 +247,7 @@ const QList<Window>& windows()
              QString found = t.look(form, QStringLiteral("velk6-tanks"), s, true) + u'\n'
                              + uitest::report(uitest::cutCells(&form)) + u'\n' + entryBarCuts(form);
              // The entry bar as a clerk sets it: one-line cells, then two-line
-             // cells in 14 columns.
+             // and one-line cells in 14 columns.
              t.trigger("View_清单样式");
              found += u'\n' + t.look(form, QStringLiteral("velk6-tanks-line"), s, true) + u'\n' + entryBarCuts(form);
              t.trigger("View_清单样式");
@@ -238,6 +255,15 @@ const QList<Window>& windows()
              t.trigger("View_列数设定");
              common::clearScript();
              found += u'\n' + t.look(form, QStringLiteral("velk6-tanks-14"), s, true) + u'\n' + entryBarCuts(form);
+             // One-line cells in 14 columns: a long caption takes lines left
+             // of its box. The layout leaves a value box of a 14th of the
+             // bar less 320 twips, halved, less 30 twips: 30 pixels of room at
+             // 1024 and 39 at 1280, where a time ("2026-12-15 1:49:52") needs
+             // 60 even at 5 points; the box scrolls its text, and the values
+             // are not held to fit here.
+             t.trigger("View_清单样式");
+             found += u'\n' + t.look(form, QStringLiteral("velk6-tanks-14-line"), s, true) + u'\n'
+                      + entryBarCuts(form, false);
              return found.trimmed();
          }},
         {"velk6-open", [](Walk& t, const QSize& s) {
@@ -337,6 +363,12 @@ const QList<Window>& windows()
              form.Form_Activate();
              return t.look(form, QStringLiteral("safekeep"), s, false);
          }},
+        {"safekeep-import", [](Walk& t, const QSize& s) {
+             safekeep::Form10 form(safekeep::Mode::Import, t.m_program);
+             form.setNoticeSender([](const QString&) {});
+             form.Form_Activate();
+             return t.look(form, QStringLiteral("safekeep-import"), s, false);
+         }},
         {"docwarden", [](Walk& t, const QSize& s) {
              docwarden::Form1 form;
              if (!form.Form_Load(*docwarden::parseAdminArgs(QStringLiteral("0"))))
@@ -349,6 +381,70 @@ const QList<Window>& windows()
              if (!w.start(*rptcraft::parseDesignerArgs(QString(QChar(1)))))
                  return QStringLiteral("rptcraft did not start");
              return t.look(w, QStringLiteral("rptcraft"), s, true);
+         }},
+        {"welcome", [](Walk& t, const QSize& s) {
+             welcome::Form1 form(s);
+             form.Form_Load(t.m_program, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+             form.Timer1->stop();
+             form.Timer1_Timer();
+             return t.look(form, QStringLiteral("welcome"), s, true);
+         }},
+        {"infopane", [](Walk& t, const QSize& s) {
+             common::scriptAnswers({});
+             infopane::FormMsg form(QStringLiteral("6.0000.0"), t.m_program, s);
+             form.Form_Load(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+             form.Timer1->stop();
+             form.Timer1_Timer();
+             const QString found = t.look(form, QStringLiteral("infopane"), s, true);
+             common::clearScript();
+             return found;
+         }},
+        {"sqlbench", [](Walk& t, const QSize& s) {
+             t.startVelk6WithDocument();
+             // The hand-over of 自定义查询: the working copy and the document.
+             const auto& slot = t.app->docTable.slot(t.app->docTable.currentSlot());
+             QFile handOver(t.programFile(QStringLiteral("usercdf.tmp")));
+             if (!handOver.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                 return QStringLiteral("no usercdf.tmp");
+             handOver.write(text::toGbk(slot.workPath + QStringLiteral("\r\n") + slot.fullPath + QStringLiteral("\r\n")));
+             handOver.close();
+             sqlbench::Form3 form(t.m_program);
+             form.setNoticeSender([](const QString&) {});
+             form.setBookOpener([](const QString&) {});
+             form.Form_Load();
+             return t.look(form, QStringLiteral("sqlbench"), s, false);
+         }},
+        {"askbox-font", [](Walk& t, const QSize& s) {
+             askbox::FontRequest r;
+             r.faceName = text::toGbk(QStringLiteral("宋体"));
+             r.height = 16;
+             QString found;
+             bool seen = false;
+             whileModal([&] { askbox::qtDialogRunner()->font(r); },
+                        [&](QDialog& d) { found = t.look(d, QStringLiteral("askbox-font"), s, false); }, &seen);
+             return seen ? found : QStringLiteral("no font dialog");
+         }},
+        {"askbox-colour", [](Walk& t, const QSize& s) {
+             QList<uint32_t> custom(16, 0xFFFFFF);
+             QString found;
+             bool seen = false;
+             whileModal([&] { askbox::qtDialogRunner()->colour(0, custom); },
+                        [&](QDialog& d) { found = t.look(d, QStringLiteral("askbox-colour"), s, false); }, &seen);
+             return seen ? found : QStringLiteral("no colour dialog");
+         }},
+        {"askbox-replace", [](Walk& t, const QSize& s) {
+             auto runner = askbox::qtDialogRunner();
+             if (!runner->findReplace(0, true, QStringLiteral("罐"), QStringLiteral("槽")))
+                 return QStringLiteral("no replace dialog");
+             QDialog* shown = nullptr;
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                     shown = d;
+             if (!shown)
+                 return QStringLiteral("no replace dialog");
+             const QString found = t.look(*shown, QStringLiteral("askbox-replace"), s, false);
+             shown->close();
+             return found;
          }},
         {"rptcraft-sweep", [](Walk& t, const QSize& s) {
              rptcraft::DesignerWindow w;

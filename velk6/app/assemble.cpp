@@ -1,10 +1,12 @@
 #include "velk6/app/assemble.h"
 
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/editing/bulkediting.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrycells/host/installentrycells.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -12,10 +14,10 @@ namespace velk6 {
 
 void assembleVelk6(Velk6App& app)
 {
-    app.services.computation = std::make_unique<computation::ComputationHost>(app);
+    app.services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<ShellCalculation>(app));
     tablewindow::installGridWindow(app);
-    editing::installRecordEditing(app);
-    editing::installBulkEditing(app);
+    editing::installRecordEditing(std::make_unique<ShellEditingHost>(app));
+    editing::installBulkEditing(std::make_unique<ShellEditingHost>(app));
     entrybar::installEntryBar(app);
     entrycells::installEntryCells(app);
 }

@@ -2,11 +2,6 @@
 
 #include "common/schemefile.h"
 #include "platform/db/recordset.h"
-#include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/commandstate.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/messagelist.h"
-#include "velk6/shell/velk6app.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,9 +30,9 @@ std::optional<QVariant> readField(db::Recordset* rs, const QString& name)
 }
 
 // Field 3 of the current record (the vessel), empty when it cannot be read.
-QString vesselOf(velk6::Velk6App& app, int slot)
+QString vesselOf(velk6::Services& services, int slot)
 {
-    db::Recordset* rs = app.services.grid->recordSet(slot);
+    db::Recordset* rs = services.grid->recordSet(slot);
     if (!rs)
         return {};
     const db::Result<QVariant> v = rs->field(3).read();
@@ -70,70 +65,70 @@ QList<RecordField> recordFields(db::Recordset* rs)
 
 // ---- the commands' host ----------------------------------------------------------
 
-int AppCalcHost::slot() const { return m_app.services.documents->currentSlot(); }
-QWidget* AppCalcHost::mainWindow() const { return &m_app.mainWindow(); }
-QWidget* AppCalcHost::documentWindow() const { return m_app.services.documents->window(slot()); }
-velk6::OptionStore& AppCalcHost::options() { return m_app.options; }
-bool AppCalcHost::entryBarLocked() const { return m_app.listing.lock.isLocked(); }
-int AppCalcHost::editOrigin() const { return m_app.focus.editOrigin; }
-int AppCalcHost::selectedUpper() const { return m_app.focus.selectedUpper; }
-int AppCalcHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
-QString AppCalcHost::tableName() const { return m_app.services.documents->tableName(slot()); }
-QString AppCalcHost::workPath() const { return m_app.docTable.slot(slot()).workPath; }
-QString AppCalcHost::mainBatch() const { return m_app.docTable.slot(slot()).mainBatch; }
-QString AppCalcHost::batchSummaryText() const { return m_app.docTable.slot(slot()).batchSummaryText; }
+int AppCalcHost::slot() const { return m_shell.services().documents->currentSlot(); }
+QWidget* AppCalcHost::mainWindow() const { return m_shell.mainWindow(); }
+QWidget* AppCalcHost::documentWindow() const { return m_shell.services().documents->window(slot()); }
+velk6::OptionStore& AppCalcHost::options() { return m_shell.options(); }
+bool AppCalcHost::entryBarLocked() const { return m_shell.listing().lock.isLocked(); }
+int AppCalcHost::editOrigin() const { return m_shell.focus().editOrigin; }
+int AppCalcHost::selectedUpper() const { return m_shell.focus().selectedUpper; }
+int AppCalcHost::currentTable() const { return m_shell.services().documents->currentTable(slot()); }
+QString AppCalcHost::tableName() const { return m_shell.services().documents->tableName(slot()); }
+QString AppCalcHost::workPath() const { return m_shell.docTable().slot(slot()).workPath; }
+QString AppCalcHost::mainBatch() const { return m_shell.docTable().slot(slot()).mainBatch; }
+QString AppCalcHost::batchSummaryText() const { return m_shell.docTable().slot(slot()).batchSummaryText; }
 
 void AppCalcHost::clearBatchSummary()
 {
-    m_app.mainWindow().setPanelText(5, QString());
-    m_app.docTable.slot(slot()).batchSummaryText.clear();
+    m_shell.setPanelText(5, QString());
+    m_shell.docTable().slot(slot()).batchSummaryText.clear();
 }
 
-int AppCalcHost::rangeFirstRow() const { return m_app.docTable.slot(slot()).rangeFirstRow; }
-int AppCalcHost::rangeLastRow() const { return m_app.docTable.slot(slot()).rangeLastRow; }
-QString AppCalcHost::unsummarisedBatches() const { return m_app.docTable.slot(slot()).unsummarisedBatches; }
-void AppCalcHost::setUnsummarisedBatches(const QString& b) { m_app.docTable.slot(slot()).unsummarisedBatches = b; }
+int AppCalcHost::rangeFirstRow() const { return m_shell.docTable().slot(slot()).rangeFirstRow; }
+int AppCalcHost::rangeLastRow() const { return m_shell.docTable().slot(slot()).rangeLastRow; }
+QString AppCalcHost::unsummarisedBatches() const { return m_shell.docTable().slot(slot()).unsummarisedBatches; }
+void AppCalcHost::setUnsummarisedBatches(const QString& b) { m_shell.docTable().slot(slot()).unsummarisedBatches = b; }
 
 std::optional<QVariant> AppCalcHost::currentField(const QString& name) const
 {
-    if (db::Recordset* rs = m_app.services.grid->recordSet(slot()))
+    if (db::Recordset* rs = m_shell.services().grid->recordSet(slot()))
         return readField(rs, name);
-    const std::optional<QString> v = m_app.services.grid->recordField(slot(), name);
+    const std::optional<QString> v = m_shell.services().grid->recordField(slot(), name);
     return v ? std::optional<QVariant>(*v) : std::nullopt;
 }
 
 void AppCalcHost::showSummaryTableAndWait()
 {
-    m_app.services.grid->showTable(0);
+    m_shell.services().grid->showTable(0);
     const QDeadlineTimer deadline(batchStatusWaitMs);
     while (batchSummaryText().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void AppCalcHost::setPanelText(int panel, const QString& text) { m_app.mainWindow().setPanelText(panel, text); }
+void AppCalcHost::setPanelText(int panel, const QString& text) { m_shell.setPanelText(panel, text); }
 
-void AppCalcHost::markEdited() { m_app.records().markEdited(); }
+void AppCalcHost::markEdited() { m_shell.records().markEdited(); }
 
-void AppCalcHost::requeryTable() { m_app.services.grid->requeryTable(); }
+void AppCalcHost::requeryTable() { m_shell.services().grid->requeryTable(); }
 
-void AppCalcHost::refreshListing() { m_app.services.entryBar->refreshListing(tableName(), currentTable()); }
+void AppCalcHost::refreshListing() { m_shell.services().entryBar->refreshListing(tableName(), currentTable()); }
 
 // The summary row is written when sumBatch returns; what stays of the wait
 // is its closing status.
 void AppCalcHost::waitingForRsUpdate(const QString&)
 {
-    m_app.mainWindow().setPanelText(4, QStringLiteral("记录集更新完毕。"));
+    m_shell.setPanelText(4, QStringLiteral("记录集更新完毕。"));
 }
 
 void AppCalcHost::setAutoCalcEnabled(bool enabled)
 {
-    if (QAction* a = m_app.mainWindow().action(QStringLiteral("Run_自动计算")))
+    if (QAction* a = m_shell.action(QStringLiteral("Run_自动计算")))
         a->setEnabled(enabled);
 }
 
 QString AppCalcHost::schemeItemCaption(int index) const
 {
-    const QAction* a = m_app.mainWindow().action(QStringLiteral("Run_明细计算(%1)").arg(index));
+    const QAction* a = m_shell.action(QStringLiteral("Run_明细计算(%1)").arg(index));
     return a ? a->text() : QString();
 }
 
@@ -141,31 +136,31 @@ QString AppCalcHost::schemeItemCaption(int index) const
 
 void AppSchemeAlarm::setSchemeAlarm(bool on)
 {
-    velk6::MDIForm1& form = m_app.mainWindow();
+    QTimer* blink = m_shell.alarmTimer();
     if (on)
-        form.Timer2->start();
+        blink->start();
     else
-        form.Timer2->stop();
-    if (QAction* button = form.toolbarButton(17)) {
+        blink->stop();
+    if (QAction* button = m_shell.toolbarButton(17)) {
         button->setEnabled(on);
         button->setVisible(on);
     }
-    if (QWidget* window = m_app.services.documents->window(m_app.services.documents->currentSlot()))
+    if (QWidget* window = m_shell.services().documents->window(m_shell.services().documents->currentSlot()))
         if (QWidget* hint = window->findChild<QWidget*>(QStringLiteral("Command1(3)")))
             hint->setVisible(on);
 }
 
 // ---- the custom functions' host ------------------------------------------------
 
-int AppFunctionHost::slot() const { return m_app.services.documents->currentSlot(); }
-QWidget* AppFunctionHost::mainWindow() const { return &m_app.mainWindow(); }
-int AppFunctionHost::formatVersion() const { return m_app.services.documents->formatVersion(slot()); }
-int AppFunctionHost::currentTable() const { return m_app.services.documents->currentTable(slot()); }
-bool AppFunctionHost::entryBarLocked() const { return m_app.listing.lock.isLocked(); }
-QList<RecordField> AppFunctionHost::currentRecord() const { return recordFields(m_app.services.grid->recordSet(slot())); }
-void AppFunctionHost::messageListAdd(const QString& tag, const QString& text) { velk6::messageListAdd(tag, text); }
-QString AppFunctionHost::optionText(int index) const { return m_app.options.optionTexts.at(std::size_t(index)); }
-void AppFunctionHost::setOptionText(int index, const QString& text) { m_app.options.optionTexts.at(std::size_t(index)) = text; }
+int AppFunctionHost::slot() const { return m_shell.services().documents->currentSlot(); }
+QWidget* AppFunctionHost::mainWindow() const { return m_shell.mainWindow(); }
+int AppFunctionHost::formatVersion() const { return m_shell.services().documents->formatVersion(slot()); }
+int AppFunctionHost::currentTable() const { return m_shell.services().documents->currentTable(slot()); }
+bool AppFunctionHost::entryBarLocked() const { return m_shell.listing().lock.isLocked(); }
+QList<RecordField> AppFunctionHost::currentRecord() const { return recordFields(m_shell.services().grid->recordSet(slot())); }
+void AppFunctionHost::messageListAdd(const QString& tag, const QString& text) { m_shell.messageListAdd(tag, text); }
+QString AppFunctionHost::optionText(int index) const { return m_shell.options().optionTexts.at(std::size_t(index)); }
+void AppFunctionHost::setOptionText(int index, const QString& text) { m_shell.options().optionTexts.at(std::size_t(index)) = text; }
 
 int AppFunctionHost::itemSpan(int position) const
 {
@@ -176,27 +171,27 @@ int AppFunctionHost::itemSpan(int position) const
     return codes.mid(3 * position - 1, 1).toInt();
 }
 
-void AppFunctionHost::saveHeader() { m_app.services.documents->saveDocument(false, true); }
+void AppFunctionHost::saveHeader() { m_shell.services().documents->saveDocument(false, true); }
 
 void AppFunctionHost::documentChanged()
 {
-    m_app.services.grid->viewG2m(slot());
-    m_app.services.documents->setModified(slot(), true);
+    m_shell.services().grid->viewG2m(slot());
+    m_shell.services().documents->setModified(slot(), true);
 }
 
-int AppFunctionHost::funcEditItem() const { return m_app.focus.funcEditItem; }
-void AppFunctionHost::setFuncEditItem(int item) { m_app.focus.funcEditItem = item; }
+int AppFunctionHost::funcEditItem() const { return m_shell.focus().funcEditItem; }
+void AppFunctionHost::setFuncEditItem(int item) { m_shell.focus().funcEditItem = item; }
 
 FuncEditState AppFunctionHost::currentState() const
 {
     const int k = slot();
-    return {k, QString::number(currentTable()), m_app.services.documents->tableName(k), m_app.docTable.slot(k).mainBatch};
+    return {k, QString::number(currentTable()), m_shell.services().documents->tableName(k), m_shell.docTable().slot(k).mainBatch};
 }
 
 void AppFunctionHost::restoreState(const FuncEditState& state)
 {
-    m_app.services.documents->setCurrentSlot(state.slot);
-    documents::DocSlot& s = m_app.docTable.slot(state.slot);
+    m_shell.services().documents->setCurrentSlot(state.slot);
+    documents::DocSlot& s = m_shell.docTable().slot(state.slot);
     s.currentTable = state.table.toInt();
     s.tableName = state.tableName;
     s.mainBatch = state.batch;
@@ -204,26 +199,25 @@ void AppFunctionHost::restoreState(const FuncEditState& state)
 
 void AppFunctionHost::takeBatchOfCurrentRecord()
 {
-    if (const std::optional<QString> key = m_app.services.grid->currentKey(slot()))
-        m_app.docTable.slot(slot()).mainBatch = key->left(15);
+    if (const std::optional<QString> key = m_shell.services().grid->currentKey(slot()))
+        m_shell.docTable().slot(slot()).mainBatch = key->left(15);
 }
 
-void AppFunctionHost::showBatchSummary() { m_app.services.grid->showBatchSummary(slot()); }
-void AppFunctionHost::setGridsEditable(bool editable) { m_app.services.grid->setGridsEditable(editable); }
+void AppFunctionHost::showBatchSummary() { m_shell.services().grid->showBatchSummary(slot()); }
+void AppFunctionHost::setGridsEditable(bool editable) { m_shell.services().grid->setGridsEditable(editable); }
 
 void AppFunctionHost::processEvents() { QCoreApplication::processEvents(); }
 
 // ---- the whole -------------------------------------------------------------------
 
-AppCalculation::AppCalculation(velk6::Velk6App& app, CalcSeams seams)
-    : m_app(app), m_host(app), m_commands(m_host, std::move(seams)), m_alarm(app)
+AppCalculation::AppCalculation(CalculationShell& shell, CalcSeams seams)
+    : m_shell(shell), m_host(shell), m_commands(m_host, std::move(seams)), m_alarm(shell)
 {
 }
 
 void AppCalculation::connectMenu()
 {
-    velk6::MDIForm1& form = m_app.mainWindow();
-    auto on = [&form](const QString& name, std::function<void()> run) { form.setCommand(name, std::move(run)); };
+    auto on = [this](const QString& name, std::function<void()> run) { m_shell.setCommand(name, std::move(run)); };
     on(QStringLiteral("Run_自动计算"), [this] { m_commands.autoCalc(); });
     for (int i = 0; i <= 4; ++i)
         on(QStringLiteral("Run_分类汇总_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(i, -1); });
@@ -235,13 +229,13 @@ void AppCalculation::connectMenu()
 
 QString AppCalculation::matchPresetScheme()
 {
-    return computation::matchPresetScheme(m_app.options, m_host.currentTable());
+    return computation::matchPresetScheme(m_shell.options(), m_host.currentTable());
 }
 
 void AppCalculation::checkPresetScheme(int mode)
 {
-    const int slot = m_app.services.documents->currentSlot();
-    computation::checkPresetScheme(mode, m_app.options, m_host.currentTable(), vesselOf(m_app, slot), m_alarm);
+    const int slot = m_shell.services().documents->currentSlot();
+    computation::checkPresetScheme(mode, m_shell.options(), m_host.currentTable(), vesselOf(m_shell.services(), slot), m_alarm);
 }
 
 QString AppCalculation::schemeInfoText()
@@ -250,7 +244,7 @@ QString AppCalculation::schemeInfoText()
     column.replace(QStringLiteral("明细"), QStringLiteral("号"));
     const std::optional<QVariant> v = m_host.currentField(column);
     const QString vessel = v && !v->isNull() ? v->toString() : QString();
-    return computation::schemeInfoText(m_app.options, m_host.currentTable(), vessel);
+    return computation::schemeInfoText(m_shell.options(), m_host.currentTable(), vessel);
 }
 
 } // namespace computation

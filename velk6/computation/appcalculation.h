@@ -1,13 +1,15 @@
 #pragma once
 // The commands of the 计算 menu, the preset-scheme check and the scheme
 // information text, and the custom functions' view of the main window, on
-// the running velk6 (its application object, main window and services).
+// the running velk6 (its state, main window and services, through the
+// CalculationShell).
 //
 // The computation's service object creates one AppCalculation, gives it the
 // seams that stand elsewhere (computeRecord, the reader of scheme files) and
 // forwards detailCalc, summaryCalc and schemeInfoText to it; connectMenu()
 // connects the 计算 menu's own items.
 #include "velk6/computation/calccommands.h"
+#include "velk6/computation/calculationshell.h"
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/presetschemes.h"
 
@@ -20,9 +22,6 @@ namespace db {
 class Recordset;
 }
 
-namespace velk6 {
-class Velk6App;
-}
 
 namespace computation {
 
@@ -35,7 +34,7 @@ QList<RecordField> recordFields(db::Recordset* rs);
 
 class AppCalcHost : public CalcHost {
 public:
-    explicit AppCalcHost(velk6::Velk6App& app) : m_app(app) {}
+    explicit AppCalcHost(CalculationShell& shell) : m_shell(shell) {}
 
     QWidget* mainWindow() const override;
     QWidget* documentWindow() const override;
@@ -65,22 +64,22 @@ public:
 
 private:
     int slot() const;
-    velk6::Velk6App& m_app;
+    CalculationShell& m_shell;
 };
 
 // Timer2, toolbar button 17 and the grid window's 算法提示(&i) (Command1(3)).
 class AppSchemeAlarm : public SchemeAlarm {
 public:
-    explicit AppSchemeAlarm(velk6::Velk6App& app) : m_app(app) {}
+    explicit AppSchemeAlarm(CalculationShell& shell) : m_shell(shell) {}
     void setSchemeAlarm(bool on) override;
 
 private:
-    velk6::Velk6App& m_app;
+    CalculationShell& m_shell;
 };
 
 class AppFunctionHost : public FunctionHost {
 public:
-    explicit AppFunctionHost(velk6::Velk6App& app) : m_app(app) {}
+    explicit AppFunctionHost(CalculationShell& shell) : m_shell(shell) {}
 
     // itemSpans of the entry bar; until the entry bar hands its own, the span
     // digit of the position's code in listingItems.
@@ -108,12 +107,12 @@ public:
 
 private:
     int slot() const;
-    velk6::Velk6App& m_app;
+    CalculationShell& m_shell;
 };
 
 class AppCalculation {
 public:
-    AppCalculation(velk6::Velk6App& app, CalcSeams seams);
+    AppCalculation(CalculationShell& shell, CalcSeams seams);
 
     CalcCommands& commands() { return m_commands; }
     // Run_自动计算, Run_分类汇总_选择(0 .. 4), Run_汇总合计_选择(0 .. 6) and
@@ -126,7 +125,7 @@ public:
     QString schemeInfoText();
 
 private:
-    velk6::Velk6App& m_app;
+    CalculationShell& m_shell;
     AppCalcHost m_host;
     CalcCommands m_commands;
     AppSchemeAlarm m_alarm;

@@ -5,11 +5,8 @@
 #include "velk6/computation/entrybaritems.h"
 #include "velk6/computation/recordcompute.h"
 #include "velk6/computation/vesselstate.h"
-#include "velk6/shell/capacitytables.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/messagelist.h"
-#include "velk6/shell/velk6app.h"
 #include "common/msgbox.h"
+#include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 
 #include <QListWidget>
@@ -18,13 +15,13 @@
 
 namespace computation {
 
-ComputationHost::ComputationHost(velk6::Velk6App& app)
-    : m_app(app), m_functionHost(std::make_unique<AppFunctionHost>(app))
+ComputationHost::ComputationHost(std::unique_ptr<CalculationShell> shell)
+    : m_shellObject(std::move(shell)), m_shell(*m_shellObject), m_functionHost(std::make_unique<AppFunctionHost>(m_shell))
 {
     CalcSeams calcSeams;
     calcSeams.computeRecord = [this](const QString& name, int index) { return computeRecord(name, index); };
     calcSeams.readSchemeFile = readSchemeFileLines;
-    m_calculation = std::make_unique<AppCalculation>(app, std::move(calcSeams));
+    m_calculation = std::make_unique<AppCalculation>(m_shell, std::move(calcSeams));
 }
 
 ComputationHost::~ComputationHost() = default;
@@ -44,7 +41,7 @@ void ComputationHost::tankVolume(int index, const QString& name, const QString& 
         lookupTank(m_vessel, capacityTables(), tank, QDate::fromString(date.trimmed(), QStringLiteral("yyyy-M-d")));
     } else if (index == 2) {
         // The vehicle is column 3 (车船号) of the active window's current record.
-        const db::Recordset* rs = m_app.services.grid->recordSet(m_app.docTable.currentSlot());
+        const db::Recordset* rs = m_shell.services().grid->recordSet(m_shell.docTable().currentSlot());
         const QString vehicle = rs && rs->isOpen() && !rs->eof() && !rs->bof() ? rs->text(3) : QString();
         lookupCabin(m_vessel, programFolder(), vehicle, name);
     }
@@ -67,13 +64,13 @@ QStringList ComputationHost::unfilledHooks() const
 }
 
 // The table window refreshes the batch status of its current record (status panel 5).
-void ComputationHost::showBatchSummary() { m_app.services.grid->showBatchSummary(m_slotIndex); }
+void ComputationHost::showBatchSummary() { m_shell.services().grid->showBatchSummary(m_slotIndex); }
 
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
 void ComputationHost::summaryCalc(int classIndex, int totalMode)
 {
     m_calculation->commands().summaryCalc(classIndex, totalMode);
-    m_app.services.grid->rereadRows(m_app.docTable.currentSlot());
+    m_shell.services().grid->rereadRows(m_shell.docTable().currentSlot());
 }
 QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }
 void ComputationHost::connectMenu() { m_calculation->connectMenu(); }
@@ -91,8 +88,8 @@ void ComputationHost::useEntryBarItems(EntryBarItems& items)
 
 void ComputationHost::pull()
 {
-    m_slotIndex = m_app.docTable.currentSlot();
-    const documents::DocSlot& d = m_app.docTable.slot(m_slotIndex);
+    m_slotIndex = m_shell.docTable().currentSlot();
+    const documents::DocSlot& d = m_shell.docTable().slot(m_slotIndex);
     m_slot.tableName = d.tableName;
     m_slot.currentTable = d.currentTable;
     m_slot.mainBatch = d.mainBatch;
@@ -106,7 +103,7 @@ void ComputationHost::pull()
     m_slot.formatVersion = d.formatVersion;
     m_slot.modified = false;
 
-    const velk6::OptionStore& o = m_app.options;
+    const velk6::OptionStore& o = m_shell.options();
     CurrentScheme& s = m_options.scheme;
     for (int row = 0; row < velk6::methodRows; ++row)
         s.methods[std::size_t(row)] = o.schemeMethods[std::size_t(velk6::OptionStore::element(row, 0))];
@@ -121,18 +118,18 @@ void ComputationHost::pull()
 
 void ComputationHost::push()
 {
-    documents::DocSlot& d = m_app.docTable.slot(m_slotIndex);
+    documents::DocSlot& d = m_shell.docTable().slot(m_slotIndex);
     d.mainBatch = m_slot.mainBatch;
     d.unsummarisedBatches = m_slot.unsummarisedBatches;
     d.recordProduct = m_slot.recordProduct;
     d.insulated = m_slot.insulated;
     if (m_slot.modified)
-        m_app.services.documents->setModified(m_slotIndex, true);
+        m_shell.services().documents->setModified(m_slotIndex, true);
     // The grid shows the record as the computation left it.
-    m_app.services.grid->rereadRows(m_slotIndex);
+    m_shell.services().grid->rereadRows(m_slotIndex);
     // Loading changes the input rows a record kind cannot have.
     for (int row = 0; row < velk6::inputRows; ++row)
-        m_app.options.schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = m_options.scheme.inputs[std::size_t(row)];
+        m_shell.options().schemeInputs[std::size_t(velk6::OptionStore::element(row, 0))] = m_options.scheme.inputs[std::size_t(row)];
 }
 
 int ComputationHost::computeRecord(const QString& schemeName, int schemeIndex)
@@ -158,12 +155,12 @@ db::Status ComputationHost::waitingForRsUpdate(db::Recordset& rs, const QString&
 
 db::Recordset* ComputationHost::recordSet()
 {
-    return m_app.services.grid->recordSet(m_slotIndex);
+    return m_shell.services().grid->recordSet(m_slotIndex);
 }
 
 int ComputationHost::selectedUpper()
 {
-    return int(m_app.services.grid->selectedKeys(m_slotIndex).size()) - 1;
+    return int(m_shell.services().grid->selectedKeys(m_slotIndex).size()) - 1;
 }
 
 QString ComputationHost::programFolder()
@@ -173,12 +170,12 @@ QString ComputationHost::programFolder()
 
 void ComputationHost::setStatus(int panel, const QString& text)
 {
-    m_app.mainWindow().setPanelText(panel, text);
+    m_shell.setPanelText(panel, text);
 }
 
 void ComputationHost::setProgress(int value)
 {
-    QProgressBar* bar = m_app.mainWindow().ProgressBar1;
+    QProgressBar* bar = m_shell.progressBar();
     if (!bar)
         return;
     bar->setValue(value);
@@ -187,58 +184,58 @@ void ComputationHost::setProgress(int value)
 
 void ComputationHost::hideProgress()
 {
-    if (QProgressBar* bar = m_app.mainWindow().ProgressBar1)
+    if (QProgressBar* bar = m_shell.progressBar())
         bar->hide();
 }
 
 void ComputationHost::clearSchemeChanged()
 {
-    m_app.state.schemeChanged = false;
+    m_shell.state().schemeChanged = false;
 }
 
 void ComputationHost::commitGridEdits()
 {
-    m_app.services.grid->commitRecord(m_slotIndex);
+    m_shell.services().grid->commitRecord(m_slotIndex);
 }
 
 bool ComputationHost::entryBarLocked()
 {
-    return m_app.listing.lock.isLocked();
+    return m_shell.listing().lock.isLocked();
 }
 
 void ComputationHost::refreshListing(const QString& tableName, int kind)
 {
-    m_app.services.entryBar->refreshListing(tableName, kind);
+    m_shell.services().entryBar->refreshListing(tableName, kind);
 }
 
 int ComputationHost::currentItem()
 {
-    return m_app.services.entryBar->focusedCell();
+    return m_shell.services().entryBar->focusedCell();
 }
 
 void ComputationHost::setEditBoxText(const QString& text)
 {
-    if (QPlainTextEdit* box = m_app.mainWindow().Text2)
+    if (QPlainTextEdit* box = m_shell.editBox())
         box->setPlainText(text);
 }
 
 void ComputationHost::messageListAdd(const QString& tag, const QString& text)
 {
-    velk6::messageListAdd(tag, text);
+    m_shell.messageListAdd(tag, text);
 }
 
 QString ComputationHost::msgBox(BoxOwner owner, const QString& text, const QString& title, int style,
                                 const QString& caption1, const QString& caption2)
 {
-    QWidget* parent = owner == BoxOwner::slotWindow ? m_app.docTable.slot(m_slotIndex).window.data() : nullptr;
+    QWidget* parent = owner == BoxOwner::slotWindow ? m_shell.docTable().slot(m_slotIndex).window.data() : nullptr;
     if (!parent)
-        parent = &m_app.mainWindow();
+        parent = m_shell.mainWindow();
     return common::myMsgBox(parent, text, title, style, caption1, caption2);
 }
 
 std::optional<QString> ComputationHost::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    const QString answer = common::msgDialogLog(&m_app.mainWindow(), prompt, title, defaultText, true);
+    const QString answer = common::msgDialogLog(m_shell.mainWindow(), prompt, title, defaultText, true);
     if (answer == QString(QChar(0)))
         return std::nullopt;
     return answer;
@@ -246,7 +243,7 @@ std::optional<QString> ComputationHost::inputBox(const QString& prompt, const QS
 
 void ComputationHost::showRecordInfoPanel()
 {
-    QListWidget* list = m_app.services.grid->messageList(m_slotIndex);
+    QListWidget* list = m_shell.services().grid->messageList(m_slotIndex);
     if (!list)
         return;
     QWidget* panel = list->parentWidget() ? list->parentWidget() : list;
@@ -256,7 +253,7 @@ void ComputationHost::showRecordInfoPanel()
 
 gaugetab::_velktankRdqn* ComputationHost::capacityTables()
 {
-    return m_app.capacityTables().object();
+    return m_shell.capacityTables();
 }
 
 } // namespace computation

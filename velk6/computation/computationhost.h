@@ -1,8 +1,8 @@
 #pragma once
 // The record computation in velk6: computeRecord and writeBackRecord of the
-// computation services, over the application object (the option store, the
-// active document's slot, the record set of its grid window, the status bar,
-// the capacity-table object) and the state the computation keeps for the
+// computation services, over the program (CalculationShell: the option store,
+// the active document's slot, the record set of its grid window, the status
+// bar, the capacity-table object) and the state the computation keeps for the
 // program's run: the working values, the unit doubts and the filed data of
 // the vessel looked up last.
 //
@@ -14,6 +14,7 @@
 // still empty; the start reports them). Once the entry
 // bar hands its items (useEntryBarItems), the function routes take their
 // values from the custom functions shown there.
+#include "velk6/computation/calculationshell.h"
 #include "velk6/computation/recordhost.h"
 #include "platform/db/dberror.h"
 #include "velk6/shell/services.h"
@@ -21,9 +22,6 @@
 #include <functional>
 #include <memory>
 
-namespace velk6 {
-class Velk6App;
-}
 
 namespace computation {
 
@@ -34,7 +32,7 @@ class EntryBarItems;
 
 class ComputationHost : public velk6::ComputationServices, private RecordHost {
 public:
-    explicit ComputationHost(velk6::Velk6App& app);
+    explicit ComputationHost(std::unique_ptr<CalculationShell> shell);
     ~ComputationHost() override;
 
     int computeRecord(const QString& schemeName, int schemeIndex) override;
@@ -118,7 +116,8 @@ private:
     void pull();
     void push();
 
-    velk6::Velk6App& m_app;
+    std::unique_ptr<CalculationShell> m_shellObject;
+    CalculationShell& m_shell;
     int m_slotIndex = 0;
     SlotState m_slot;
     SchemeOptions m_options;

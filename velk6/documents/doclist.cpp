@@ -101,8 +101,10 @@ QAction* makeItem(QMenu* menu, const QString& base, int k, const QString& captio
 }
 
 template <class F>
-auto withList(F&& f) -> decltype(f(std::declval<db::Connection&>()))
+auto withList(F&& f, db::Connection* list = nullptr) -> decltype(f(std::declval<db::Connection&>()))
 {
+    if (list)
+        return f(*list);
     auto conn = openListDatabase();
     if (!conn)
         return conn.status();
@@ -176,6 +178,7 @@ ListCheck ensureListDatabase()
             return check;
         }
     check.state = ListState::Ready;
+    check.list = std::move(conn.value());
     return check;
 }
 
@@ -211,7 +214,7 @@ QString listOrderClause(const QString& sortKey)
     return QStringLiteral(" order by ") + column + (sortKey.contains(QStringLiteral(" DESC")) ? QStringLiteral(" DESC") : QString());
 }
 
-db::Result<QStringList> shownDocuments(const QString& sortKey)
+db::Result<QStringList> shownDocuments(const QString& sortKey, db::Connection* list)
 {
     return withList([&](db::Connection& c) -> db::Result<QStringList> {
         db::Recordset rs(c);
@@ -223,10 +226,10 @@ db::Result<QStringList> shownDocuments(const QString& sortKey)
         for (; !rs.eof(); (void)rs.moveNext())
             paths << joinDocumentPath(rs.text(QStringLiteral("路径")), rs.text(QStringLiteral("文件名")));
         return paths;
-    });
+    }, list);
 }
 
-db::Result<QStringList> listedFolders()
+db::Result<QStringList> listedFolders(db::Connection* list)
 {
     return withList([&](db::Connection& c) -> db::Result<QStringList> {
         db::Recordset rs(c);
@@ -238,7 +241,7 @@ db::Result<QStringList> listedFolders()
         for (; !rs.eof(); (void)rs.moveNext())
             folders << rs.text(QStringLiteral("路径"));
         return folders;
-    });
+    }, list);
 }
 
 QString menuItemCaption(int k, const QString& text) { return u'&' + QString::number(k) + u'：' + text; }
@@ -275,7 +278,7 @@ RefilledItems loadCommonFileList(bool reloadDocuments, bool reloadSchemes, const
         panel(1, {});
         panel(4, QStringLiteral("搜索常用文档..."));
         progress(40);
-        const db::Result<QStringList> paths = shownDocuments(sortKey);
+        const db::Result<QStringList> paths = shownDocuments(sortKey, menus.list);
         progress(50);
         panel(4, QStringLiteral("刷新常用文档列表..."));
         if (!paths) {

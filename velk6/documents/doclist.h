@@ -48,6 +48,7 @@ enum class ListState { Ready, Created, Damaged };
 struct ListCheck {
     ListState state = ListState::Damaged;
     db::Status status;   // Damaged: why
+    std::optional<db::Connection> list;   // Ready: the list, open, for the reads that follow
 };
 // Start-up: a missing flist.dat (or an empty file left by a creation that
 // broke off) is created; an existing one must open and hold both tables,
@@ -70,13 +71,14 @@ QString joinDocumentPath(const QString& folder, const QString& name);
 // optionally with " DESC"; anything else gives "" (the rows come unordered).
 QString listOrderClause(const QString& sortKey);
 // The paths of the rows of 列表 whose 常用 is "显示", in the order asked for.
-db::Result<QStringList> shownDocuments(const QString& sortKey);
+// Each reader of the list takes the caller's open list, or opens its own.
+db::Result<QStringList> shownDocuments(const QString& sortKey, db::Connection* list = nullptr);
 // The non-automatic schemes: the *.cp files of the folder, sorted by name,
 // without ".cp" (the one listing beside the scheme file's reader).
 using common::schemeNames;
 
 // The folders of every row of 列表, each once, sorted.
-db::Result<QStringList> listedFolders();
+db::Result<QStringList> listedFolders(db::Connection* list = nullptr);
 
 // Caption of menu item k: "&" + k + "：" + text; and the text back (after the first "：").
 QString menuItemCaption(int k, const QString& text);
@@ -93,6 +95,7 @@ struct CommonFileMenus {
     QWidget* owner = nullptr;                              // owner of the message about a damaged list
     std::function<void(int panel, const QString&)> setPanel;   // status-bar panels 1 and 4
     std::function<void(int value)> setProgress;
+    db::Connection* list = nullptr;                        // the list, when the caller holds it open
 };
 struct RefilledItems {
     QList<QAction*> documents;   // File_常用记录文件(1..N)

@@ -8,12 +8,9 @@
 #include "platform/text/vbdate.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
 #include "velk6/editing/recordkeys.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -125,7 +122,7 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
             (void)rs->setValue(1, ship);
             if (qAbs(s.currentTable) == 4)
                 (void)rs->setValue(QStringLiteral("车船号"), ship);
-            velk6::OptionStore& o = m_app.options;
+            velk6::OptionStore& o = m_host.options();
             QString io;
             for (int r = 0; r < velk6::inputRows; ++r) {
                 const bool on = o.schemeInputs[size_t(velk6::OptionStore::element(r, schemeCommon))];
@@ -137,7 +134,7 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         }
 
         db::Status written;
-        auto* computation = dynamic_cast<computation::ComputationHost*>(m_app.services.computation.get());
+        auto* computation = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
         if (waitForUpdate && computation)
             written = computation->waitingForRsUpdate(*rs, QStringLiteral("添加新记录，等待记录集更新..."));
         else
@@ -154,19 +151,18 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
     }
 
     // Typing goes on where it went before.
-    const int origin = m_app.focus.editOrigin;
+    const int origin = m_host.focus().editOrigin;
     if (origin == 1)
         w->setFocus();
     else if (origin == 2)
-        m_app.services.entryBar->focusCell(m_app.focus.currentItem);
-    else if (origin < 0 && m_app.hasMainWindow())
-        m_app.mainWindow().Text2->setFocus();
+        m_host.services().entryBar->focusCell(m_host.focus().currentItem);
+    else if (origin < 0 && m_host.editBox())
+        m_host.editBox()->setFocus();
     // The window follows the new record first: its refresh renews the
     // status texts, which then say what happened.
     w->reRowCol(true, true, true, true, -1, -1, false, false);
-    documents::DocumentsHost& host = m_app.records().host();
-    host.setPanelText(1, QString());
-    host.setPanelText(4, QStringLiteral("新添记录"));
+    m_host.setPanelText(1, QString());
+    m_host.setPanelText(4, QStringLiteral("新添记录"));
     s.statusText = QStringLiteral("新添记录");
     if (summary && numberSummary && idReMark)
         idReMark(0);

@@ -6,8 +6,6 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/documentadapters.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -33,7 +31,7 @@ void BulkEditing::batchPasteCommand()
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    if (m_app.docTable.current().formatVersion < 5) {
+    if (m_host.docTable().current().formatVersion < 5) {
         common::myMsgBox(w, QStringLiteral("只能批粘贴到velk") + QStringLiteral("5") + QStringLiteral("版本文档中"),
                          QStringLiteral("批粘贴"), 48, QStringLiteral("知道了"));
         return;
@@ -43,7 +41,7 @@ void BulkEditing::batchPasteCommand()
                                             QStringLiteral("以后再说"));
     if (answer != QStringLiteral("1"))
         return;
-    batchCopyPaste(false, m_app.focus.batchCopyVersion);
+    batchCopyPaste(false, m_host.focus().batchCopyVersion);
 }
 
 bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
@@ -51,9 +49,9 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     tablewindow::Form12* w = window();
     if (!w)
         return false;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     tablewindow::RecordGrid* g = w->DataGrid1;
-    velk6::ShellDocumentsHost& host = m_app.documentsHost();
+    EditingHost& host = m_host;
 
     if (isCopy) {
         const QString title = QStringLiteral("批复制");
@@ -62,27 +60,27 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
             common::myMsgBox(w, QStringLiteral("批复制只能在汇总表中选择整行记录。"), title, 16, QStringLiteral("知道了"));
             return false;
         }
-        if (m_app.focus.selectedUpper < 0) {
+        if (m_host.focus().selectedUpper < 0) {
             w->command(QStringLiteral("addSel") + QString::number(g->bookmark()));
             const QString answer = common::myMsgBox(
                 w, QStringLiteral("批复制需要选一整行或若干整行，否则会“书签无效”\n是要对当前这一行进行批复制吗？"), title, 49);
             if (answer != QStringLiteral("1"))
                 return false;
         }
-        if (m_app.focus.selectedUpper > kMaxBatchSources - 1) {
+        if (m_host.focus().selectedUpper > kMaxBatchSources - 1) {
             common::myMsgBox(w, QStringLiteral("批复制的记录数量上限为17576条，超出无效！"), title, 16,
                              QStringLiteral("知道了"));
             return false;
         }
-        const QList<double> marks = m_app.focus.selectedBookmarks;
-        const int n = std::max(0, m_app.focus.selectedUpper);
+        const QList<double> marks = m_host.focus().selectedBookmarks;
+        const int n = std::max(0, m_host.focus().selectedUpper);
         QStringList keys;
         setPanel(1, QString());
         setPanel(4, QStringLiteral("批复制(按 ESC 终止)......"));
         host.setProgress(1);
         host.setProgressVisible(true);
         struct End {
-            velk6::ShellDocumentsHost& host;
+            EditingHost& host;
             ~End()
             {
                 host.setProgress(100);
@@ -116,7 +114,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
                                     ? QStringLiteral("接下来，您可在其它文档的汇总表中使用“批粘贴”功能完整导入这些内容。")
                                     : QStringLiteral("接下来，将自动把旧文档另存为一个新文档。")),
                          title, 64);
-        m_app.focus.batchCopyVersion = s.formatVersion;
+        m_host.focus().batchCopyVersion = s.formatVersion;
         setPanel(4, QStringLiteral("批复制完毕"));
         host.refreshCommands();
         return true;
@@ -134,7 +132,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     db::Connection target;
     db::Connection source;
     struct End {
-        velk6::ShellDocumentsHost& host;
+        EditingHost& host;
         tablewindow::RecordGrid* grid;
         db::Connection& target;
         db::Connection& source;
@@ -198,7 +196,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
                          title, 64);
     }
     if (answer != QStringLiteral("6")) {
-        m_app.focus.batchCopyVersion = 0;
+        m_host.focus().batchCopyVersion = 0;
         batchSourceKeys = QStringList {QString()};
     }
     (void)w->requeryTable();

@@ -7,16 +7,14 @@
 // Each command works on the document of currentSlot through its grid window
 // (Form12), and shows its own boxes. A bulk change holds a BulkFrame for its
 // whole run (bulkframe.h), which puts the windows back in every outcome.
+#include "velk6/editing/editinghost.h"
 #include "velk6/shell/services.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-namespace velk6 {
-class Velk6App;
-}
+#include <memory>
 
 namespace tablewindow {
 class Form12;
@@ -30,7 +28,7 @@ namespace editing {
 
 class BulkEditing : public velk6::BulkEditServices {
 public:
-    explicit BulkEditing(velk6::Velk6App& app);
+    explicit BulkEditing(std::unique_ptr<EditingHost> host);
 
     // Connects the main window's 编辑 items and the grid cells' right-click items.
     void connectMenus();
@@ -66,14 +64,11 @@ public:
     void restoreRecord();
 
     // ---- seams ---------------------------------------------------------------
-    // Asked once per item of a long run, after yielding to the event loop:
-    // whether Esc is held down now (the key state unless set).
-    std::function<bool()> escapeProbe;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    velk6::Velk6App& app() const { return m_app; }
     tablewindow::Form12* window() const;
-    // Yields to the event loop once, then the Esc key's state.
+    // Asked once per item of a long run: yields to the event loop once, then
+    // whether Esc is held down now.
     bool escapeHeld();
     // selectedBookmarks of the window: a single 0 (the current record) when
     // nothing is selected.
@@ -86,11 +81,12 @@ private:
     void setPanel(int panel, const QString& text);
     QString panel(int panel) const;
 
-    velk6::Velk6App& m_app;
+    std::unique_ptr<EditingHost> m_hostObject;
+    EditingHost& m_host;
     bool m_menusConnected = false;
 };
 
-// Puts the bulk record commands into the application.
-void installBulkEditing(velk6::Velk6App& app);
+// Puts the bulk record commands into the host's services.
+void installBulkEditing(std::unique_ptr<EditingHost> host);
 
 } // namespace editing

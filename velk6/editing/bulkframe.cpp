@@ -1,9 +1,7 @@
 #include "velk6/editing/bulkframe.h"
 
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/documentadapters.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
+#include "velk6/editing/editinghost.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/recordset.h"
@@ -16,8 +14,8 @@
 
 namespace editing {
 
-BulkFrame::BulkFrame(velk6::Velk6App& app, tablewindow::Form12& w, const Look& look)
-    : m_app(app), m_window(&w), m_look(look), m_slot(app.docTable.currentSlot())
+BulkFrame::BulkFrame(EditingHost& host, tablewindow::Form12& w, const Look& look)
+    : m_host(host), m_window(&w), m_look(look), m_slot(host.docTable().currentSlot())
 {
     tablewindow::RecordGrid* g = w.DataGrid1;
     m_col = g->col();
@@ -25,23 +23,22 @@ BulkFrame::BulkFrame(velk6::Velk6App& app, tablewindow::Form12& w, const Look& l
     m_firstRow = g->firstRow();
     for (int i = 0; i < g->splitCount(); ++i)
         m_leftCols << g->leftCol(i);
-    if (app.hasMainWindow())
-        app.mainWindow().setEnabled(false);
+    if (QWidget* main = host.mainWindow())
+        main->setEnabled(false);
     g->hide();
     if (!look.notice.isEmpty()) {
         m_notice = new QLabel(look.notice.join(u'\n'), &w);
         m_notice->setObjectName(QStringLiteral("bulkNotice"));
         QFont f = m_notice->font();
         f.setBold(true);
-        f.setPointSizeF(std::max(9.0, 28 * app.state.screenScaleY * 0.75));
+        f.setPointSizeF(std::max(9.0, 28 * host.state().screenScaleY * 0.75));
         m_notice->setFont(f);
         m_notice->adjustSize();
         m_notice->move(8, 8);
         m_notice->show();
     }
     w.command(QStringLiteral("exitRowColChange"));
-    app.docTable.slot(m_slot).clipboardBusy = look.clipboardBusy;
-    velk6::ShellDocumentsHost& host = app.documentsHost();
+    host.docTable().slot(m_slot).clipboardBusy = look.clipboardBusy;
     host.setPanelText(1, QString());
     host.setPanelText(4, look.running);
     host.setProgress(1);
@@ -53,7 +50,7 @@ BulkFrame::BulkFrame(velk6::Velk6App& app, tablewindow::Form12& w, const Look& l
 
 BulkFrame::~BulkFrame()
 {
-    velk6::ShellDocumentsHost& host = m_app.documentsHost();
+    EditingHost& host = m_host;
     if (tablewindow::Form12* w = m_window.data()) {
         tablewindow::RecordGrid* g = w->DataGrid1;
         if (db::Recordset* rs = g->recordset(); rs && rs->isOpen()) {
@@ -74,9 +71,9 @@ BulkFrame::~BulkFrame()
         }
         delete m_notice.data();
         const int col = std::max(0, std::abs(m_col));
-        m_app.focus.currentColumn = col;
+        m_host.focus().currentColumn = col;
         g->setCol(col);
-        const documents::DocSlot& s = m_app.docTable.slot(m_slot);
+        const documents::DocSlot& s = m_host.docTable().slot(m_slot);
         if (s.currentTable != 0) {
             const int io = g->columnIndex(QStringLiteral("io"));
             const int opt = g->columnIndex(QStringLiteral("opt"));
@@ -98,12 +95,12 @@ BulkFrame::~BulkFrame()
         g->show();
         w->command(QString());
     }
-    if (m_app.hasMainWindow())
-        m_app.mainWindow().setEnabled(true);
+    if (QWidget* main = host.mainWindow())
+        main->setEnabled(true);
     host.setProgressVisible(false);
-    m_app.docTable.slot(m_slot).clipboardBusy = 0;
+    m_host.docTable().slot(m_slot).clipboardBusy = 0;
 }
 
-void BulkFrame::progress(int value) { m_app.documentsHost().setProgress(std::clamp(value, 1, 100)); }
+void BulkFrame::progress(int value) { m_host.setProgress(std::clamp(value, 1, 100)); }
 
 } // namespace editing

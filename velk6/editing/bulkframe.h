@@ -13,8 +13,8 @@
 
 class QLabel;
 
-namespace velk6 {
-class Velk6App;
+namespace editing {
+class EditingHost;
 }
 
 namespace tablewindow {
@@ -32,7 +32,7 @@ public:
         bool batchLock = false;       // lock type 4 while it runs, 3 afterwards
         bool keepFirstRow = true;     // put back first row and left column
     };
-    BulkFrame(velk6::Velk6App& app, tablewindow::Form12& window, const Look& look);
+    BulkFrame(EditingHost& host, tablewindow::Form12& window, const Look& look);
     ~BulkFrame();
     BulkFrame(const BulkFrame&) = delete;
     BulkFrame& operator=(const BulkFrame&) = delete;
@@ -43,7 +43,7 @@ public:
     tablewindow::Form12* window() const { return m_window.data(); }
 
 private:
-    velk6::Velk6App& m_app;
+    EditingHost& m_host;
     QPointer<tablewindow::Form12> m_window;
     Look m_look;
     int m_slot = 0;

@@ -9,8 +9,6 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -59,10 +57,10 @@ db::Status RecordEditing::putValue(tablewindow::Form12& w, const QString& field,
     if (db::Status st = rs->setValue(field, value); !st)
         return st;
     w.DataGrid1->model()->forgetRows();
-    m_app.records().markEdited();
-    if (m_app.hasMainWindow())
-        m_app.mainWindow().Text2->setPlainText(value);
-    setCellText(m_app.focus.currentItem, value);
+    m_host.records().markEdited();
+    if (QPlainTextEdit* box = m_host.editBox())
+        box->setPlainText(value);
+    setCellText(m_host.focus().currentItem, value);
     return {};
 }
 
@@ -117,7 +115,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
             carryMessage(QStringLiteral("错误：") + st.error().description);
             return;
         }
-        const QString field = rs->fieldNames().value(m_app.focus.currentColumn);
+        const QString field = rs->fieldNames().value(m_host.focus().currentColumn);
         interactiveCarry(*w, conn, q, field);
         return;
     }
@@ -153,7 +151,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     }
     if (found.recordCount() <= 0 || !found.moveLast())
         return;
-    const QString field = m_app.listing.itemFields.value(item);
+    const QString field = m_host.listing().itemFields.value(item);
     if (skippedByAutoFill(field) || !cellText(item).isEmpty())
         return;
     const QString value = autoFillValue(field, found, summary, s.batchSummaryText);
@@ -228,7 +226,7 @@ void RecordEditing::fillDown()
     const qint64 bm = w->DataGrid1->bookmark();
     if (bm <= 1)
         return;
-    const int col = m_app.focus.currentColumn;
+    const int col = m_host.focus().currentColumn;
     const QString field = rs->fieldNames().value(col);
     if (field.isEmpty())
         return;

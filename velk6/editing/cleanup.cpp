@@ -5,7 +5,6 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -40,7 +39,7 @@ void BulkEditing::cleanUp(int index)
     db::Recordset* rs = w->recordset();
     if (!rs)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     QString noun, explanation;
     switch (index) {
     case 0: case 1: noun = QStringLiteral("Null值"); explanation = kNullExplanation; break;

@@ -10,7 +10,6 @@
 #include "platform/text/gbk.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -33,13 +32,13 @@ struct ClipTarget {
     int last = 0;
 };
 
-ClipTarget clipTarget(velk6::Velk6App& app, tablewindow::Form12& w, const documents::DocSlot& s)
+ClipTarget clipTarget(const velk6::EditFocus& focus, tablewindow::Form12& w, const documents::DocSlot& s)
 {
     tablewindow::RecordGrid* g = w.DataGrid1;
     ClipTarget t;
-    if (app.focus.selectedUpper >= 0) {
+    if (focus.selectedUpper >= 0) {
         t.wholeRows = true;
-        for (double bm : app.focus.selectedBookmarks)
+        for (double bm : focus.selectedBookmarks)
             if (bm >= 1)
                 t.rows << qint64(bm);
         std::sort(t.rows.begin(), t.rows.end());
@@ -79,16 +78,16 @@ void BulkEditing::cutCopyRecords(bool isCut)
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     const QString op = isCut ? QStringLiteral("剪切") : QStringLiteral("复制");
     const QString before = panel(4);
     if (isCut)
         s.modified = true;
     db::Recordset* rs = w->recordset();
-    const ClipTarget t = clipTarget(m_app, *w, s);
+    const ClipTarget t = clipTarget(m_host.focus(), *w, s);
     std::optional<StepError> error;
     std::optional<BulkFrame> frame;
-    frame.emplace(m_app, *w,
+    frame.emplace(m_host, *w,
                   BulkFrame::Look {{op + QStringLiteral("......"), QStringLiteral("按 [Esc] 键可中止操作。")},
                                    op + QStringLiteral("(按 ESC 终止)......"), 1, isCut, true});
     QGuiApplication::clipboard()->clear();
@@ -194,7 +193,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
                          op, 16, QStringLiteral("知道了"));
     frame.reset();
     if (isCut) {
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
         markEdited();
     }
     w->setFocus();
@@ -210,13 +209,13 @@ void BulkEditing::pasteRecords()
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     tablewindow::RecordGrid* g = w->DataGrid1;
     const QString title = QStringLiteral("粘贴");
     auto refuse = [&](const QString& text) { common::myMsgBox(w, text, title, 16, QStringLiteral("知道了")); };
 
     // 1. the target
-    if (w->colSelLast() > -1 || s.rangeLastRow > 0 || m_app.focus.selectedUpper > 0) {
+    if (w->colSelLast() > -1 || s.rangeLastRow > 0 || m_host.focus().selectedUpper > 0) {
         refuse(QStringLiteral("请选择粘贴目标的起始单元格或整行。\n多选行、整列、区域不能作为粘贴目标。"));
         return;
     }
@@ -226,7 +225,7 @@ void BulkEditing::pasteRecords()
         return;
     }
     // 2-3
-    const int start = m_app.focus.selectedUpper == 0 ? 0 : g->col();
+    const int start = m_host.focus().selectedUpper == 0 ? 0 : g->col();
     const qint64 b = qint64(rs->bookmark());
     QString clip = QGuiApplication::clipboard()->text();
     if (clip.endsWith(u'\n'))
@@ -255,7 +254,7 @@ void BulkEditing::pasteRecords()
         if (b >= 1 && b <= rs->recordCount())
             (void)rs->setBookmark(double(b));
         g->setFocus();
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
         markEdited();
         setPanel(4, QStringLiteral(" ... 粘贴完毕"));
         s.clipboardBusy = 0;
@@ -292,7 +291,7 @@ void BulkEditing::pasteRecords()
             }
         }
     }
-    if (n > 1 && m_app.focus.selectedUpper == 0) {
+    if (n > 1 && m_host.focus().selectedUpper == 0) {
         const QString answer = common::myMsgBox(w,
                                                 QStringLiteral("粘贴内容共") + QString::number(n)
                                                     + QStringLiteral("行，从当前行开始粘贴？！"),
@@ -316,7 +315,7 @@ void BulkEditing::pasteRecords()
     // Writing.
     std::optional<StepError> error;
     {
-        BulkFrame frame(m_app, *w,
+        BulkFrame frame(m_host, *w,
                         BulkFrame::Look {{QStringLiteral("粘贴......"), QStringLiteral("按 ESC 中止......")},
                                          QStringLiteral("粘贴(按 ESC 终止)......"), 2, true, true});
         frame.setEndColumn(start);

@@ -7,8 +7,6 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/documentadapters.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -80,7 +78,7 @@ BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar
 bool BulkEditing::deleteBatch(db::Connection& conn, const QString& batchKey)
 {
     tablewindow::Form12* w = window();
-    const documents::DocSlot& s = m_app.docTable.current();
+    const documents::DocSlot& s = m_host.docTable().current();
     // An empty key would name every detail record of the document.
     if (!w || s.currentTable != 0 || batchKey.trimmed().isEmpty())
         return false;
@@ -101,7 +99,7 @@ void BulkEditing::deleteRecords()
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     const QString title = QStringLiteral("删除记录");
     // 1
     if (s.formatVersion < 5) {
@@ -117,7 +115,7 @@ void BulkEditing::deleteRecords()
     (void)conn.open(s.workPath);
     const qint64 remembered = g->bookmark();
     g->show();
-    const int upper = m_app.focus.selectedUpper;
+    const int upper = m_host.focus().selectedUpper;
     const bool summary = s.currentTable == 0;
     // 5-6
     QString question;
@@ -143,10 +141,10 @@ void BulkEditing::deleteRecords()
 
     // 7-10
     const int n = upper >= 1 ? upper : 0;
-    const QList<double> marks = m_app.focus.selectedBookmarks;
+    const QList<double> marks = m_host.focus().selectedBookmarks;
     int notDeleted = 0;
     {
-        BulkFrame frame(m_app, *w,
+        BulkFrame frame(m_host, *w,
                         BulkFrame::Look {{QStringLiteral("删除记录......"), QStringLiteral("按 [Esc] 键可中止操作。")},
                                          QStringLiteral("删除记录(按 ESC 中止)......"), 0, false, false});
         QStringList keys;
@@ -208,8 +206,8 @@ void BulkEditing::deleteRecords()
                                  QStringLiteral("记录删除完毕。\n其中") + QString::number(notDeleted)
                                      + QStringLiteral("条记录未能删除。"),
                                  title, 48);
-            if ((viewCount - upper == 1 || viewCount == 1) && m_app.services.editing->has(velk6::SeamCommand::AddRecord))
-                m_app.services.editing->addRecord(1, false);
+            if ((viewCount - upper == 1 || viewCount == 1) && m_host.services().editing->has(velk6::SeamCommand::AddRecord))
+                m_host.services().editing->addRecord(1, false);
         }
     }
     // 11

@@ -3,7 +3,6 @@
 #include "velk6/editing/recordediting.h"
 
 #include "common/msgbox.h"
-#include "velk6/shell/commandstate.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -43,7 +42,7 @@ void RecordEditing::Edit_编辑_Click()
 {
     if (tablewindow::Form12* w = activeWindow())
         endCellEdit(*w->DataGrid1);
-    velk6::refreshCommands();
+    m_host.refreshCommands();
 }
 
 void RecordEditing::Edit_选整行_Click()

@@ -5,7 +5,6 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -20,7 +19,7 @@ void BulkEditing::markRecords(int index)
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     db::Recordset* rs = w->recordset();
     if (!rs)
         return;
@@ -91,8 +90,8 @@ void BulkEditing::markRecords(int index)
         (void)rs->setLockType(db::LockType::Optimistic);
     }
     w->DataGrid1->model()->forgetRows();
-    if (m_app.focus.editOrigin != 1)
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+    if (m_host.focus().editOrigin != 1)
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     s.modified = true;
 }
 

@@ -7,9 +7,6 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/detailtime.h"
-#include "velk6/shell/commandstate.h"
-#include "velk6/shell/mdiform1.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -24,7 +21,7 @@ namespace {
 constexpr int flagUniqueDetailTime = 32;
 } // namespace
 
-RecordEditing::RecordEditing(velk6::Velk6App& app) : m_app(app) {}
+RecordEditing::RecordEditing(std::unique_ptr<EditingHost> host) : m_hostObject(std::move(host)), m_host(*m_hostObject) {}
 
 bool RecordEditing::has(velk6::SeamCommand command) const
 {
@@ -40,24 +37,25 @@ bool RecordEditing::has(velk6::SeamCommand command) const
 
 tablewindow::Form12* RecordEditing::activeWindow() const
 {
-    auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_app.services.grid.get());
-    return grids ? grids->window(m_app.docTable.currentSlot()) : nullptr;
+    auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_host.services().grid.get());
+    return grids ? grids->window(m_host.docTable().currentSlot()) : nullptr;
 }
 
-documents::DocSlot& RecordEditing::activeSlot() const { return m_app.docTable.current(); }
+documents::DocSlot& RecordEditing::activeSlot() const { return m_host.docTable().current(); }
 
 QWidget* RecordEditing::owner() const
 {
     if (QWidget* w = activeWindow())
         return w;
-    return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr;
+    return m_host.mainWindow();
 }
 
 QWidget* RecordEditing::entryCell(int item) const
 {
-    if (item < 1 || !m_app.hasMainWindow())
+    QWidget* main = m_host.mainWindow();
+    if (item < 1 || !main)
         return nullptr;
-    return m_app.mainWindow().findChild<QWidget*>(QStringLiteral("Text1(%1)").arg(item));
+    return main->findChild<QWidget*>(QStringLiteral("Text1(%1)").arg(item));
 }
 
 QString RecordEditing::cellText(int item) const
@@ -81,18 +79,17 @@ void RecordEditing::setCellText(int item, const QString& text)
 
 void RecordEditing::connectMenu()
 {
-    if (m_menusConnected || !m_app.hasMainWindow())
+    if (m_menusConnected || !m_host.mainWindow())
         return;
     m_menusConnected = true;
-    velk6::MDIForm1& form = m_app.mainWindow();
-    form.setCommand(QStringLiteral("Edit_新建记录"), [this] { addRecord(0, false); });
+    m_host.setCommand(QStringLiteral("Edit_新建记录"), [this] { addRecord(0, false); });
     for (const char* name : {"Edit_搜索上次数据", "RK_Cell_搜索上次数据单元格"})
-        form.setCommand(QString::fromUtf8(name), [this] { carryForward(0, false); });
+        m_host.setCommand(QString::fromUtf8(name), [this] { carryForward(0, false); });
     for (const char* name : {"Edit_沿用上行数据", "RK_Cell_沿用上行数据单元格"})
-        form.setCommand(QString::fromUtf8(name), [this] { fillDown(); });
-    form.setCommand(QStringLiteral("Edit_选整行"), [this] { Edit_选整行_Click(); });
-    if (QMenu* edit = form.menu(QStringLiteral("Edit_编辑")))
-        QObject::connect(edit, &QMenu::aboutToShow, &form, [this] { Edit_编辑_Click(); });
+        m_host.setCommand(QString::fromUtf8(name), [this] { fillDown(); });
+    m_host.setCommand(QStringLiteral("Edit_选整行"), [this] { Edit_选整行_Click(); });
+    if (QMenu* edit = m_host.menu(QStringLiteral("Edit_编辑")))
+        QObject::connect(edit, &QMenu::aboutToShow, m_host.mainWindow(), [this] { Edit_编辑_Click(); });
 }
 
 // ---- detailTime ---------------------------------------------------------------------
@@ -105,7 +102,7 @@ std::optional<QString> RecordEditing::detailTime(const QString& timeText, bool c
         return text::plainDateTimeText(now);
     db::Result<QString> result = QString();
     if (checkUnique) {
-        if (!m_app.options.optionFlags[flagUniqueDetailTime])
+        if (!m_host.options().optionFlags[flagUniqueDetailTime])
             return timeText;
         db::Connection conn;
         const db::Status opened = conn.open(s.workPath, db::Connection::Mode::ReadOnly);
@@ -124,18 +121,19 @@ std::optional<QString> RecordEditing::detailTime(const QString& timeText, bool c
     return *result;
 }
 
-RecordEditing& installRecordEditing(velk6::Velk6App& app)
+RecordEditing& installRecordEditing(std::unique_ptr<EditingHost> host)
 {
-    auto editing = std::make_unique<RecordEditing>(app);
+    EditingHost& h = *host;
+    auto editing = std::make_unique<RecordEditing>(std::move(host));
     RecordEditing& e = *editing;
     // The toolbar's new batch is numbered by its grid window.
-    e.idReMark = [&app](int index) {
-        if (auto* grids = dynamic_cast<tablewindow::GridWindows*>(app.services.grid.get()))
-            if (tablewindow::Form12* w = grids->window(app.docTable.currentSlot()))
+    e.idReMark = [&h](int index) {
+        if (auto* grids = dynamic_cast<tablewindow::GridWindows*>(h.services().grid.get()))
+            if (tablewindow::Form12* w = grids->window(h.docTable().currentSlot()))
                 w->IDReMark(index);
     };
-    app.services.editing = std::move(editing);
-    if (app.hasMainWindow())
+    h.services().editing = std::move(editing);
+    if (h.mainWindow())
         e.connectMenu();
     return e;
 }

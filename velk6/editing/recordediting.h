@@ -16,11 +16,13 @@
 // ("Text1(3)") on the main window.
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "velk6/editing/editinghost.h"
 #include "velk6/shell/services.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -32,17 +34,13 @@ namespace tablewindow {
 class Form12;
 }
 
-namespace velk6 {
-class Velk6App;
-}
-
 namespace editing {
 
 struct CarryQuery;
 
 class RecordEditing : public velk6::EditingServices {
 public:
-    explicit RecordEditing(velk6::Velk6App& app);
+    explicit RecordEditing(std::unique_ptr<EditingHost> host);
 
     bool has(velk6::SeamCommand command) const override;
     int addRecord(int waitForUpdate, bool numberSummary) override;
@@ -87,14 +85,15 @@ private:
     // document window it was opened for, kept for the next fill.
     db::Connection& fillConnection(const documents::DocSlot& slot, db::Status& status);
 
-    velk6::Velk6App& m_app;
+    std::unique_ptr<EditingHost> m_hostObject;
+    EditingHost& m_host;
     bool m_menusConnected = false;
     db::Connection m_fillConnection;
     QPointer<QWidget> m_fillWindow;
     QString m_fillPath;
 };
 
-// Puts record editing into the application's services.
-RecordEditing& installRecordEditing(velk6::Velk6App& app);
+// Puts record editing into the host's services.
+RecordEditing& installRecordEditing(std::unique_ptr<EditingHost> host);
 
 } // namespace editing

@@ -7,7 +7,6 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -18,7 +17,7 @@ void BulkEditing::restoreRecord()
     tablewindow::Form12* w = window();
     if (!w)
         return;
-    documents::DocSlot& s = m_app.docTable.current();
+    documents::DocSlot& s = m_host.docTable().current();
     const QString title = QStringLiteral("还原");
     auto box = [&](const QString& text) { common::myMsgBox(w, text, title, 16, QStringLiteral("知道了")); };
     // 1-2
@@ -26,7 +25,7 @@ void BulkEditing::restoreRecord()
         box(QStringLiteral("不能还原选择区域或整列，只能还原一个单元格或一整行记录。"));
         return;
     }
-    if (m_app.focus.selectedUpper > 0) {
+    if (m_host.focus().selectedUpper > 0) {
         box(QStringLiteral("不能还原多行记录，只能还原一个单元格或一整行记录。"));
         return;
     }
@@ -61,17 +60,17 @@ void BulkEditing::restoreRecord()
     }
     // 8-9: the saved values become the record's pending edit, written to
     // the working copy as any typed value is.
-    const int column = std::clamp(m_app.focus.currentColumn, 0, columns - 1);
+    const int column = std::clamp(m_host.focus().currentColumn, 0, columns - 1);
     if (found.eof()) {
         box(QStringLiteral("没找到以下记录号:\n") + key + QStringLiteral("\n  (也许该记录未曾保存)"));
-    } else if (m_app.focus.selectedUpper < 0 || m_app.focus.editOrigin == 2) {
+    } else if (m_host.focus().selectedUpper < 0 || m_host.focus().editOrigin == 2) {
         (void)rs->setValue(column, found.value(column));
     } else {
         for (int c = 0; c < columns && c < found.fieldCount(); ++c)
             (void)rs->setValue(c, found.value(c));
         // The entry bar takes the restored record's scheme from its opt and IO.
-        m_app.state.schemeChanged = false;
-        m_app.services.entryBar->refreshListing(s.tableName, s.currentTable);
+        m_host.state().schemeChanged = false;
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     }
     found.close();
     saved.close();

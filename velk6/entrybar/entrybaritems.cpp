@@ -185,13 +185,36 @@ void EntryBarItems::fitCaption(int i)
     const QLineEdit* box = m_texts.value(i);
     if (!label || !box)
         return;
+    label->setWordWrap(false);
+    label->setContentsMargins(0, 0, 0, 0);
     // One-line cells: the value box covers the right half of the caption's line.
     QRect room = label->contentsRect().translated(label->pos());
     room.setLeft(room.left() + label->indent());
     const int line = QFontMetrics(label->font()).lineSpacing();
-    if (!box->isHidden() && box->y() < room.top() + line && box->x() > room.left() && box->x() <= room.right())
+    const bool sharesLine =
+        !box->isHidden() && box->y() < room.top() + line && box->x() > room.left() && box->x() <= room.right();
+    if (sharesLine)
         room.setRight(box->x() - 1);
-    label->setFont(fitted(label->font(), m_fontSize, label->text(), room.width()));
+    const QString text = label->text();
+    QFont f = fitted(label->font(), m_fontSize, text, room.width());
+    if (!sharesLine || QFontMetrics(f).horizontalAdvance(text) <= room.width()) {
+        label->setFont(f);
+        return;
+    }
+    // Too long for its line beside the box even at 5 points: the caption
+    // breaks into lines in the room left of the box, at the largest size at
+    // which they fit the cell's height.
+    label->setContentsMargins(0, 0, label->x() + label->width() - box->x(), 0);
+    label->setWordWrap(true);
+    const int flags = Qt::TextWordWrap | int(label->alignment());
+    f.setPointSizeF(m_fontSize);
+    for (;;) {
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 100000), flags, text);
+        if (f.pointSizeF() <= 5.0 || (need.width() <= room.width() && need.height() <= room.height()))
+            break;
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    label->setFont(f);
 }
 
 void EntryBarItems::fitValue(int i)

@@ -591,13 +591,18 @@ void FormPrint::openEditor()
         if (i >= 0)
             Combo1->removeItem(i);
     };
+    const QString before = m_obj.state.currentPrintTask;
     FormPrintA editor(std::move(env), m_obj.task, m_obj.state.currentPrintTask, this);
     editor.move(geometry().center() - editor.rect().center());
     editor.exec();
-    onEditorClosed();
+    onEditorClosed(before);
 }
 
-void FormPrint::onEditorClosed()
+// The dialog holds the task the editor left: a task it did not hold before
+// (saved new, or under another name) brings its copies into the copies box
+// as a selection does; a deleted task leaves the task box without a choice.
+// The hint then tells the state as it is now.
+void FormPrint::onEditorClosed(const QString& before)
 {
     QString& current = m_obj.state.currentPrintTask;
     if (current.endsWith(QChar(1))) {
@@ -620,8 +625,16 @@ void FormPrint::onEditorClosed()
         m_selfSelect = true;
         Combo1->setCurrentIndex(Combo1->findText(current));
         m_selfSelect = false;
+        if (current != before)
+            Text1->setText(QString::number(m_obj.task.copies));
+    } else {
+        m_selfSelect = true;
+        Combo1->setCurrentIndex(-1);
+        m_selfSelect = false;
     }
     setListColor();
+    if (m_obj.printMode != 0)
+        label2Msg();
 }
 
 // At a pause of a preview or test the user sees the report workbook as far

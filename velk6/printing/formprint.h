@@ -125,7 +125,7 @@ protected:
 
 private:
     void buildControls();
-    void onEditorClosed();
+    void onEditorClosed(const QString& before);
     int run(int mode, int page);
     void setRunning(bool on);
     void onItemChanged(QListWidgetItem* item);

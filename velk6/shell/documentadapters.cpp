@@ -283,11 +283,17 @@ void RecordDocumentServices::openRecordFile(const QString& path, int mode)
 
 void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes)
 {
+    loadCommonFileList(documents, schemes, nullptr);
+}
+
+void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes, db::Connection* list)
+{
     MDIForm1& form = m_app.mainWindow();
     documents::CommonFileMenus menus;
     menus.fileMenu = form.menu(QStringLiteral("File_文件"));
     menus.runMenu = form.menu(QStringLiteral("Run_计算运行"));
     menus.owner = &form;
+    menus.list = list;
     menus.setPanel = [&form](int panel, const QString& text) { form.setPanelText(panel, text); };
     menus.setProgress = [&form](int value) { form.ProgressBar1->setValue(value); };
     const documents::RefilledItems items = documents::loadCommonFileList(
@@ -298,12 +304,14 @@ void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes)
 
 DocumentServices::ListStart RecordDocumentServices::startListDatabase()
 {
-    const documents::ListCheck check = documents::ensureListDatabase();
+    // The check's connection serves the reads after it: the list is opened once.
+    documents::ListCheck check = documents::ensureListDatabase();
+    db::Connection* list = check.list ? &*check.list : nullptr;
     switch (check.state) {
     case documents::ListState::Ready:
-        loadCommonFileList(true, true);
+        loadCommonFileList(true, true, list);
         // Saves cut off by a crash left their temporary files beside the documents.
-        if (const db::Result<QStringList> folders = documents::listedFolders())
+        if (const db::Result<QStringList> folders = documents::listedFolders(list))
             for (const QString& folder : *folders)
                 (void)text::removeLeftTemps(folder);
         return ListStart::Ready;

@@ -11,6 +11,10 @@
 
 class QAction;
 
+namespace db {
+class Connection;
+}
+
 namespace workbook_ui {
 class PreviewWindow;
 }
@@ -115,6 +119,7 @@ public:
 
 private:
     bool valid(int k) const;
+    void loadCommonFileList(bool documents, bool schemes, db::Connection* list);
     Velk6App& m_app;
 };
 

@@ -130,10 +130,11 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
         ExportInputGuard guard;
         ExportHooks hooks;
         hooks.progress = [&form](int v) { form.ProgressBar1->setValue(v); };
-        hooks.stopRequested = [&guard] {
-            // Window events other than input run; commands arriving on the
-            // channel wait until the export is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        // Window events other than input run; commands arriving on the
+        // channel wait until the export is done.
+        hooks.working = [] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); };
+        hooks.stopRequested = [&guard, &hooks] {
+            hooks.working();
             return guard.escape;
         };
         outcome = exportRecords(request, target, hooks);

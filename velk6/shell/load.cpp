@@ -184,15 +184,16 @@ void MDIForm1::MDIForm_Load()
     s.tableNames = {QStringLiteral("汇总"), QStringLiteral("罐明细"), QStringLiteral("管线明细"),
                     QStringLiteral("流量计明细"), QStringLiteral("车船明细")};
 
-    applyPlacement();
+    // The placement and the edit box's height come from one read of the settings.
+    const winui::settings::Section stored = winui::settings::readSection(kSettingsApp, kSettingsSection);
+    applyPlacement(stored);
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
         s.screenScaleX = screen->geometry().width() / 1024.0;
         s.screenScaleY = screen->geometry().height() / 768.0;
     }
     edittingFormat();
-    editBoxExtraHeight = winui::settings::getSetting(kSettingsApp, kSettingsSection, QStringLiteral("EditBoxHeight"),
-                                                     QStringLiteral("0")).toDouble();
+    editBoxExtraHeight = stored.value(QStringLiteral("EditBoxHeight"), QStringLiteral("0")).toDouble();
     if (editBoxExtraHeight != 0) {
         const int extra = twipsY(editBoxExtraHeight);
         Picture3[1]->setFixedHeight(Picture3[1]->height() + extra);
@@ -217,14 +218,13 @@ void MDIForm1::MDIForm_Load()
     m_loaded = true;
 }
 
-void MDIForm1::applyPlacement()
+void MDIForm1::applyPlacement(const winui::settings::Section& stored)
 {
-    using winui::settings::getSettingInt;
-    int left = getSettingInt(kSettingsApp, kSettingsSection, QStringLiteral("Left"), 1000);
-    int top = getSettingInt(kSettingsApp, kSettingsSection, QStringLiteral("Top"), 1000);
-    int width = getSettingInt(kSettingsApp, kSettingsSection, QStringLiteral("Width"), 16000);
-    int height = getSettingInt(kSettingsApp, kSettingsSection, QStringLiteral("Height"), 8000);
-    const int state = getSettingInt(kSettingsApp, kSettingsSection, QStringLiteral("WindowState"), 2);
+    int left = stored.intValue(QStringLiteral("Left"), 1000);
+    int top = stored.intValue(QStringLiteral("Top"), 1000);
+    int width = stored.intValue(QStringLiteral("Width"), 16000);
+    int height = stored.intValue(QStringLiteral("Height"), 8000);
+    const int state = stored.intValue(QStringLiteral("WindowState"), 2);
     auto fits16 = [](int v) { return v >= -32768 && v <= 32767 ? v : 0; };
     left = fits16(left);
     top = fits16(top);

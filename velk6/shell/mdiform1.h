@@ -30,6 +30,9 @@ class QToolBar;
 
 namespace winui {
 class BalloonTip;
+namespace settings {
+class Section;
+}
 }
 
 namespace velk6 {
@@ -214,7 +217,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void switchBar(int bar);
     void defaultEdittingFormat();
-    void applyPlacement();
+    void applyPlacement(const winui::settings::Section& stored);
 
     Velk6App& m_app;
     QHash<QString, QAction*> m_actions;

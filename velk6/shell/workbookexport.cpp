@@ -5,101 +5,146 @@
 #include "platform/db/recordset.h"
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/recordsheet.h"
-#include "platform/workbook/xlsx.h"
+#include "platform/workbook/streamedbook.h"
 
 #include <QFile>
+#include <QHash>
+#include <vector>
 
 namespace velk6 {
 
 namespace {
 
-// Rows handed to the sheet at a time, so that no second copy of a whole
-// table is held.
-constexpr int kRowsPerWrite = 2000;
-
 const QString kDateFormat = QStringLiteral("yyyy-m-d h:mm;@");
 // Columns I to AO.
 constexpr int kFirstGeneral = 8;
 constexpr int kLastGeneral = 40;
+// The window is let live after this many rows.
+constexpr int kRowsBetweenEvents = 256;
 
 struct Query {
     QString sql;
     QVariantList values;
 };
 
+// The part of the progress bar one statement fills: from `from` to `to` as
+// its rows are written (counted first), or at once when `to` is not above it.
+struct Span {
+    int from = 0;
+    int to = 0;
+};
+
+// One sheet of the export, written row by row as the record set gives them:
+// the column names with the first statement, then the rows of every
+// statement below those before. Dates in column C (and D when dateInD) take
+// kDateFormat; texts in I to AO that read as numbers become numbers.
 class SheetWriter {
 public:
-    SheetWriter(workbook::Workbook& book, workbook::Worksheet& sheet) : m_book(book), m_sheet(sheet) {}
-
-    // Appends the rows of one query; the header comes with the first.
-    db::Status append(db::Connection& conn, const Query& q)
+    SheetWriter(workbook::StreamedBook& out, int sheet, bool dateInD, const ExportHooks& hooks)
+        : m_out(out), m_book(out.book()), m_sheet(sheet), m_dateInD(dateInD), m_hooks(hooks), m_cells(out.book())
     {
+    }
+
+    db::Status append(db::Connection& conn, const Query& q, Span span = {})
+    {
+        // The rows to come, for the progress bar only: without a count the
+        // bar waits for the end of the statement.
+        qint64 total = 0;
+        if (span.to > span.from)
+            if (db::Result<QVariant> n = conn.scalar(QStringLiteral("select count(*) from (") + q.sql + QLatin1Char(')'), q.values))
+                total = n->toLongLong();
         db::Recordset rs(conn);
         if (db::Status st = rs.open(q.sql, q.values, db::CursorType::ForwardOnly, db::LockType::ReadOnly); !st)
             return st;
-        if (!m_headerWritten) {
-            workbook::writeRecords(m_book, m_sheet, {rs.fieldNames(), {}});
-            m_headerWritten = true;
+        if (!m_begun) {
+            if (workbook::Result r = begin(rs.fieldNames()); !r)
+                return saveFailed(r);
         }
         db::DatedRowReader reader(rs);
-        workbook::RecordTable chunk;
+        QVariantList values;
+        std::vector<workbook::Cell> row;
+        int shown = span.from;
+        qint64 done = 0;
         for (; !rs.eof(); (void)rs.moveNext()) {
-            QVariantList row;
-            if (db::Status st = reader.read(row); !st)
+            if (db::Status st = reader.read(values); !st)
                 return st;
-            chunk.rows.append(std::move(row));
-            if (chunk.rows.size() == kRowsPerWrite)
-                flush(chunk);
+            row.assign(size_t(values.size()), workbook::Cell{});
+            for (int c = 0; c < values.size(); ++c)
+                cell(values[c], c, row[size_t(c)]);
+            if (workbook::Result r = m_out.appendRow(row.data(), int(row.size())); !r)
+                return saveFailed(r);
+            ++done;
+            if (done % kRowsBetweenEvents == 0) {
+                if (total > 0) {
+                    const int v = span.from + int((span.to - span.from) * std::min(done, total) / total);
+                    if (v != shown && m_hooks.progress)
+                        m_hooks.progress(shown = v);
+                }
+                if (m_hooks.working)
+                    m_hooks.working();
+            }
         }
-        flush(chunk);
         return {};
     }
 
+    // Why the workbook could not be written, when that stopped append().
+    const QString& saveError() const { return m_saveError; }
+
 private:
-    void flush(workbook::RecordTable& chunk)
+    db::Status saveFailed(const workbook::Result& r)
     {
-        if (chunk.rows.isEmpty())
-            return;
-        // The rows go under those written so far (no column names). Columns
-        // I to AO are read again as typed data one column of one chunk at a
-        // time, so that no pass walks the whole sheet, and each cell is put
-        // into the sheet once.
-        auto columns = [&chunk](int first, int count) {
-            workbook::RecordTable part;
-            part.rows.reserve(chunk.rows.size());
-            for (const QVariantList& row : std::as_const(chunk.rows))
-                part.rows.append(row.mid(first, count));
-            return part;
-        };
-        workbook::writeRecords(m_book, m_sheet, columns(0, kFirstGeneral), {m_rows, 0});
-        workbook::writeRecords(m_book, m_sheet, columns(kLastGeneral + 1, -1), {m_rows, kLastGeneral + 1});
-        for (int k = kFirstGeneral; k <= kLastGeneral; ++k) {
-            workbook::Worksheet part;
-            workbook::writeRecords(m_book, part, columns(k, 1), {-1, k});
-            if (part.cells().empty())
-                continue;
-            workbook::convertColumnToGeneral(m_book, part, k);
-            for (int r = 0; r < chunk.rows.size(); ++r)
-                if (const workbook::Cell* c = part.cell(r, k))
-                    m_sheet.cellAt(m_rows + 1 + r, k) = *c;
-        }
-        m_rows += int(chunk.rows.size());
-        chunk.rows.clear();
+        m_saveError = r.error;
+        return db::Status::failure(db::err::UnspecifiedError, r.error);
     }
 
-    workbook::Workbook& m_book;
-    workbook::Worksheet& m_sheet;
-    bool m_headerWritten = false;
-    int m_rows = 0;   // data rows written
-};
+    workbook::Result begin(const QStringList& names)
+    {
+        workbook::Worksheet& ws = m_book.sheet(m_sheet);
+        for (int c = 0; c < names.size(); ++c)
+            ws.cellAt(0, c).value = names[c];
+        (void)workbook::setColumnNumberFormat(m_book, ws, 2, kDateFormat);
+        if (m_dateInD)
+            (void)workbook::setColumnNumberFormat(m_book, ws, 3, kDateFormat);
+        m_dateCode = m_book.styles().at(ws.column(2).style).numberFormat;
+        m_begun = true;
+        return m_out.beginSheet(m_sheet);
+    }
 
-// The date format of column C, and of D on the summary sheet.
-void formatSheet(workbook::Workbook& book, workbook::Worksheet& sheet, bool dateInD)
-{
-    (void)workbook::setColumnNumberFormat(book, sheet, 2, kDateFormat);
-    if (dateInD)
-        (void)workbook::setColumnNumberFormat(book, sheet, 3, kDateFormat);
-}
+    void cell(const QVariant& v, int c, workbook::Cell& out)
+    {
+        if (!m_cells.make(v, out))
+            return;
+        if (c >= kFirstGeneral && c <= kLastGeneral && workbook::isString(out.value)) {
+            if (std::optional<double> n = workbook::generalNumber(std::get<QString>(out.value))) {
+                out.value = *n;
+                out.style = restyled(m_general, out.style, workbook::generalFormat);
+            }
+        } else if (c == 2 || (c == 3 && m_dateInD)) {
+            out.style = restyled(m_dated, out.style, [this](workbook::CellStyle& s) { s.numberFormat = m_dateCode; });
+        }
+    }
+
+    template <typename Change>
+    int restyled(QHash<int, int>& known, int style, const Change& change)
+    {
+        auto it = known.constFind(style);
+        if (it == known.constEnd())
+            it = known.insert(style, workbook::changedStyle(m_book, style, change));
+        return it.value();
+    }
+
+    workbook::StreamedBook& m_out;
+    workbook::Workbook& m_book;
+    const int m_sheet;
+    const bool m_dateInD;
+    const ExportHooks& m_hooks;
+    const workbook::RecordCells m_cells;
+    bool m_begun = false;
+    QString m_dateCode;
+    QString m_saveError;
+    QHash<int, int> m_general;   // style -> its general form
+    QHash<int, int> m_dated;     // style -> with the date format
+};
 
 ExportOutcome failure(const QString& step, const QString& error)
 {
@@ -141,7 +186,15 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
     if (db::Status st = conn.open(r.workPath, db::Connection::Mode::ReadOnly); !st)
         return failure(QStringLiteral("打开工作副本"), st.message());
 
-    workbook::Workbook book;
+    const QString saveStep = QStringLiteral("保存工作簿 ") + target;
+    workbook::StreamedBook out(target);
+    workbook::Workbook& book = out.book();
+    // A statement's rows into a sheet; a failure names the reading or the writing.
+    auto append = [&](SheetWriter& writer, const Query& q, const QString& step, Span span = {}) -> std::optional<ExportOutcome> {
+        if (db::Status st = writer.append(conn, q, span); !st)
+            return writer.saveError().isEmpty() ? failure(step, st.message()) : failure(saveStep, writer.saveError());
+        return std::nullopt;
+    };
     ExportOutcome outcome;
     if (whole) {
         for (int i = 0; i < 5; ++i) {
@@ -156,21 +209,20 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
                 q.sql += QStringLiteral(" where ") + t.right(2) + QStringLiteral("号 like ?");
                 q.values = {r.mainBatch + QLatin1Char('%')};
             }
-            SheetWriter writer(book, book.sheet(i));
-            if (db::Status st = writer.append(conn, q); !st)
-                return failure(QStringLiteral("读取记录表 ") + t, st.message());
-            formatSheet(book, book.sheet(i), i == 0);
+            SheetWriter writer(out, i, i == 0, hooks);
+            if (auto failed = append(writer, q, QStringLiteral("读取记录表 ") + t, {i == 0 ? 1 : 20 * i - 1, 20 * i + 19}))
+                return *failed;
             progress(20 * i + 19);
         }
     } else {
-        SheetWriter writer(book, book.sheet(0));
+        SheetWriter writer(out, 0, r.currentTable == 0, hooks);
         const QString from = QStringLiteral("select * from ") + r.tableName;
         if (r.mode == 1) {
             Query q {from, r.shownRows.values};
             if (!r.shownRows.condition.trimmed().isEmpty())
                 q.sql += QStringLiteral(" where ") + r.shownRows.condition;
-            if (db::Status st = writer.append(conn, q); !st)
-                return failure(QStringLiteral("读取记录表 ") + r.tableName, st.message());
+            if (auto failed = append(writer, q, QStringLiteral("读取记录表 ") + r.tableName, {1, 99}))
+                return *failed;
             progress(99);
         } else {
             // The key column is a name of the table itself, never a text from outside.
@@ -191,15 +243,16 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
                 return q;
             };
             const int upper = int(r.keys.size()) - 1;
-            if (db::Status st = writer.append(conn, chunkQuery({}, r.keys[0])); !st)
-                return failure(QStringLiteral("读取选定行"), st.message());
+            if (auto failed = append(writer, chunkQuery({}, r.keys[0]), QStringLiteral("读取选定行")))
+                return *failed;
             double value = 99 / (upper + 1);
             progress(int(value));
             for (int last = 0; last < upper;) {
                 const int first = last + 1;
                 last = std::min(first + exportChunkRows - 1, upper);
-                if (db::Status st = writer.append(conn, chunkQuery(r.keys.mid(first, last - first), r.keys[last])); !st)
-                    return failure(QStringLiteral("读取选定行"), st.message());
+                if (auto failed = append(writer, chunkQuery(r.keys.mid(first, last - first), r.keys[last]),
+                                         QStringLiteral("读取选定行")))
+                    return *failed;
                 if (hooks.stopRequested && hooks.stopRequested()) {
                     outcome.stopped = true;
                     break;
@@ -208,12 +261,11 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
                 progress(int(value));
             }
         }
-        formatSheet(book, book.sheet(0), r.currentTable == 0);
     }
     conn.close();
 
-    if (workbook::Result saved = workbook::saveWorkbook(book, target); !saved)
-        return failure(QStringLiteral("保存工作簿 ") + target, saved.error);
+    if (workbook::Result saved = out.finish(hooks.working); !saved)
+        return failure(saveStep, saved.error);
     outcome.written = true;
     return outcome;
 }

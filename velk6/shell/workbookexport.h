@@ -7,7 +7,8 @@
 // typed data, the rest stays text.
 //
 // Nothing of the document changes. Every value goes into the SQL as a bound
-// parameter. The workbook is written beside the target and renamed over it,
+// parameter. Rows go into the workbook as they are read, never a whole sheet
+// in memory; the workbook is written beside the target and renamed over it,
 // so a failed export leaves nothing at the target.
 #include "velk6/shell/services.h"
 
@@ -31,7 +32,10 @@ struct ExportRequest {
 };
 
 struct ExportHooks {
-    std::function<void(int)> progress;          // 0 to 100
+    std::function<void(int)> progress;          // 0 to 100; moves within a statement as its rows are written
+    // Called every few hundred rows, and while the workbook is packed, so
+    // that the window can process its events.
+    std::function<void()> working;
     // Polled after each chunk of selected rows (mode 3): true stops the
     // export; the rows so far are still written.
     std::function<bool()> stopRequested;

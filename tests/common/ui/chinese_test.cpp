@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -184,3 +186,60 @@ TEST_F(Chinese, MessageBoxShowsItsTextPlain)
 }
 
 } // namespace
+
+namespace {
+
+// The width a title takes in a title bar: its text in bold, the window icon
+// and the close button.
+int titleNeeds(const QWidget& box)
+{
+    QFont bold = box.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 60;
+}
+
+} // namespace
+
+// A title wider than the box's text: the box grows until the title shows
+// whole; a title longer than the screen makes the box no wider than the screen.
+TEST_F(Chinese, BoxesAreWideEnoughForTheirTitle)
+{
+    const QString longTitle = QStringLiteral("高级.任务删除：罐收发油单与批次汇总表的打印任务设定（高级）");
+    const int screen = QGuiApplication::primaryScreen()->geometry().width();
+    struct Seen {
+        int width = 0, needs = 0;
+        QString title;
+    };
+    auto messageBox = [&](const QString& title) {
+        Seen s;
+        bool seen = false;
+        whileShown<QMessageBox>([&] { common::myMsgBox(nullptr, QStringLiteral("是"), title, common::Information); },
+                                [&](QMessageBox& b) {
+                                    s = {b.width(), titleNeeds(b), b.windowTitle()};
+                                    if (const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR"); !grabs.isEmpty())
+                                        b.grab().save(grabs + QStringLiteral("/titled-box-%1.png").arg(b.width()));
+                                },
+                                &seen);
+        EXPECT_TRUE(seen);
+        return s;
+    };
+    const Seen wide = messageBox(longTitle);
+    EXPECT_EQ(wide.title, longTitle);
+    EXPECT_GE(wide.width, wide.needs);
+    EXPECT_LE(wide.width, screen);
+
+    const Seen huge = messageBox(longTitle.repeated(8));
+    EXPECT_LE(huge.width, screen);
+    EXPECT_GE(huge.width, screen * 9 / 10);
+
+    // A short title leaves the box as its text makes it.
+    const Seen small = messageBox(QStringLiteral("打印"));
+    EXPECT_LT(small.width, wide.width);
+
+    bool seen = false;
+    Seen input;
+    whileShown<QInputDialog>([&] { common::plainInputBox(nullptr, QStringLiteral("名称："), longTitle); },
+                             [&](QInputDialog& d) { input = {d.width(), titleNeeds(d), d.windowTitle()}; }, &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_GE(input.width, input.needs);
+}

@@ -48,6 +48,24 @@ TEST_F(SettingsTest, BadNumberReadsAsZeroAndMissingAsDefault)
     EXPECT_EQ(getSettingInt(QStringLiteral("velkX"), QStringLiteral("main"), QStringLiteral("Width"), 16000), 16000);
 }
 
+TEST_F(SettingsTest, OneReadOfASectionAnswersAsSingleReads)
+{
+    const QString app = QStringLiteral("velkX");
+    saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1200"));
+    saveSetting(app, QStringLiteral("main"), QStringLiteral("Top"), QStringLiteral("abc"));
+    saveSetting(app, QStringLiteral("main"), QStringLiteral("EditBoxHeight"), QStringLiteral(" 15 "));
+    const Section stored = readSection(app, QStringLiteral("MAIN"));
+    for (const char* key : {"left", "Top", "EditBoxHeight", "Width"}) {
+        const QString k = QString::fromLatin1(key);
+        EXPECT_EQ(stored.value(k, QStringLiteral("d")), getSetting(app, QStringLiteral("main"), k, QStringLiteral("d"))) << key;
+        EXPECT_EQ(stored.intValue(k, 16000), getSettingInt(app, QStringLiteral("main"), k, 16000)) << key;
+    }
+    EXPECT_EQ(stored.intValue(QStringLiteral("Left"), 0), 1200);
+    EXPECT_EQ(stored.intValue(QStringLiteral("Top"), 1000), 0);
+    EXPECT_EQ(stored.intValue(QStringLiteral("Width"), 16000), 16000);
+    EXPECT_EQ(readSection(app, QStringLiteral("none")).value(QStringLiteral("Left"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
 TEST_F(SettingsTest, DeleteKeyAndSection)
 {
     const QString app = QStringLiteral("a");

@@ -2,6 +2,7 @@
 #include "platform/workbook/cellops.h"
 
 #include "platform/text/clock.h"
+#include "platform/text/vbconv.h"
 #include "platform/text/vbdate.h"
 
 #include "qtprint.h"
@@ -154,13 +155,29 @@ TEST(CellEntry, FormatsAndColoursAreCopied)
         {QStringLiteral("50%"), Value{QStringLiteral("50%")}},
         {QStringLiteral("=1+1"), Value{QStringLiteral("=1+1")}},
         {code67, Value{code67}},
+        {QStringLiteral("0.1"), Value{0.1}},
+        {QStringLiteral("1E+15"), Value{1e15}},
+        {QStringLiteral("1E-05"), Value{1e-05}},
+        {QStringLiteral("1e-05"), Value{QStringLiteral("1e-05")}},
+        {QStringLiteral("1E+999"), Value{QStringLiteral("1E+999")}},
+        {QStringLiteral("+5"), Value{QStringLiteral("+5")}},
+        {QStringLiteral("5."), Value{QStringLiteral("5.")}},
+        {QStringLiteral(".5"), Value{QStringLiteral(".5")}},
+        {QStringLiteral("-0"), Value{QStringLiteral("-0")}},
+        {QStringLiteral(" 5"), Value{QStringLiteral(" 5")}},
     };
     for (int r = 0; r < int(std::size(cases)); ++r)
         ws.cellAt(r, 9).value = cases[r].text;
     convertColumnToGeneral(book, ws, 9);
     for (int r = 0; r < int(std::size(cases)); ++r) {
-        EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << cases[r].text.toStdString();
+        const QString& t = cases[r].text;
+        EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << t.toStdString();
         EXPECT_FALSE(ws.cell(r, 9)->hasFormula());
+        // The rule in full: what typing the text gives, kept when it shows as the text.
+        const Entry typed = interpretEntry(t);
+        const bool shows = typed.formula.isEmpty() && !typed.date && isNumber(typed.value)
+                        && text::numberText(std::get<double>(typed.value)) == t;
+        EXPECT_EQ(generalNumber(t), shows ? std::optional<double>(std::get<double>(typed.value)) : std::nullopt) << t.toStdString();
     }
 }
 

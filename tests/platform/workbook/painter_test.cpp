@@ -66,14 +66,15 @@ TEST(SheetMetrics, WindowsFontsDrawInFacesOfTheirMetrics)
         {u"Times New Roman", QStringLiteral("Liberation Serif")}, {u"Courier New", QStringLiteral("Liberation Mono")},
         {u"宋体", QStringLiteral("Noto Serif CJK SC")},           {u"SimSun", QStringLiteral("Noto Serif CJK SC")},
         {u"", QStringLiteral("Noto Serif CJK SC")},              {u"黑体", QStringLiteral("Noto Sans Mono CJK SC")},
-        {u"微软雅黑", QStringLiteral("Noto Sans CJK SC")},
+        {u"微软雅黑", QStringLiteral("Noto Sans CJK SC")},      {u"Calibri", QStringLiteral("Carlito")},
+        {u"Cambria", QStringLiteral("Caladea")},
     };
     for (const auto& [name, family] : faces)
         EXPECT_EQ(substituteFamily(QString::fromUtf16(name)), family) << QString::fromUtf16(name).toStdString();
     // The widest digit of a figure as drawn, at the size the spreadsheet
     // measures with (96 dpi), is the unit the columns are measured in: what
     // fits there fits here.
-    for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"宋体", u"黑体"})
+    for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"宋体", u"黑体", u"Calibri", u"Cambria"})
         for (double size : {9.0, 10.0, 10.5, 11.0, 12.0}) {
             Font f;
             f.name = QString::fromUtf16(name);

@@ -6,6 +6,7 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
@@ -718,7 +719,7 @@ INSTANTIATE_TEST_SUITE_P(Velk6Whole, FunctionConfirm,
 TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
 {
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
     tablewindow::installGridWindow(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
     const QStringList faults = app->assemblyFaults();

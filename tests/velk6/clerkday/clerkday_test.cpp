@@ -15,12 +15,14 @@
 #include "platform/workbook/cellref.h"
 #include "platform/workbook/workbook.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/computation/gbtables.h"
 #include "velk6/printing/pageoutput.h"
 #include "tests/velk6/clerkday/handcalc.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/editing/bulkediting.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrycells/host/installentrycells.h"
@@ -159,10 +161,10 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
 
     // velk6 as its main() builds it.
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
     tablewindow::installGridWindow(*app);
-    editing::installRecordEditing(*app);
-    editing::installBulkEditing(*app);
+    editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+    editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     velk6::entrybar::installEntryBar(*app);
     velk6::entrycells::installEntryCells(*app);
     ASSERT_EQ(app->Main({s("velk6")}), velk6::Velk6App::Start::Running);

@@ -11,6 +11,7 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -133,7 +134,8 @@ TEST_F(AppCalculationTest, MenuComputesWithThePresetOfTheVessel)
         computed << QStringLiteral("%1,%2").arg(n).arg(i);
         return 0;
     };
-    AppCalculation calc(*app, seams);
+    velk6::ShellCalculation shell(*app);
+    AppCalculation calc(shell, seams);
     calc.connectMenu();
     velk6::MDIForm1& form = app->mainWindow();
     QAction* f5 = form.action(QStringLiteral("Run_自动计算"));
@@ -155,7 +157,8 @@ TEST_F(AppCalculationTest, MenuComputesWithThePresetOfTheVessel)
 
 TEST_F(AppCalculationTest, AlarmAndSchemeText)
 {
-    AppCalculation calc(*app, {});
+    velk6::ShellCalculation shell(*app);
+    AppCalculation calc(shell, {});
     velk6::MDIForm1& form = app->mainWindow();
     // Scheme 0 (all clear) differs from 备用1, the preset of T2, in row 9.
     calc.checkPresetScheme(0);
@@ -173,7 +176,8 @@ TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
 {
     show(0);
     app->docTable.slot(slot).unsummarisedBatches = batch + QStringLiteral(" ");
-    AppCalculation calc(*app, {});
+    velk6::ShellCalculation shell(*app);
+    AppCalculation calc(shell, {});
     calc.connectMenu();
     QAction* tanks = app->mainWindow().action(QStringLiteral("Run_分类汇总_选择(1)"));
     ASSERT_NE(tanks, nullptr);
@@ -204,7 +208,8 @@ TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
         read << QFileInfo(path).fileName();
         return SchemeFileRead{QStringList(41, QStringLiteral("0")), {}};
     };
-    AppCalculation calc(*app, seams);
+    velk6::ShellCalculation shell(*app);
+    AppCalculation calc(shell, seams);
     struct Forward : velk6::ComputationServices {
         CalcCommands* commands = nullptr;
         void detailCalc(int index) override { commands->detailCalc(index); }

@@ -5,6 +5,7 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/shell/shellfixture.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/computation/recordscheme.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/shell/documentadapters.h"
@@ -69,7 +70,7 @@ protected:
         ASSERT_TRUE(db::extractContainer(programFile(QStringLiteral("rcdf.modl")), workPath).ok());
 
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
-        auto host = std::make_unique<CountingHost>(*app);
+        auto host = std::make_unique<CountingHost>(std::make_unique<velk6::ShellCalculation>(*app));
         computation = host.get();
         app->services.computation = std::move(host);
         auto g = std::make_unique<RecordGrid>();

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/shell/editinghostimpl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,7 @@ void BulkTest::startBulk()
 {
     app = std::make_unique<velk6::Velk6App>();
     tablewindow::installGridWindow(*app);
-    editing::installBulkEditing(*app);
+    editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
 }
 

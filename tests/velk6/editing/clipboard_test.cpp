@@ -3,9 +3,11 @@
 
 #include "common/msgbox.h"
 #include "platform/text/clock.h"
+#include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <utility>
 
@@ -211,10 +213,15 @@ TEST_F(ClipTest, PictureOfTheWindowWhileACutRuns)
     app->mainWindow().show();
     w->subWindow()->showMaximized();
     selectRows(w, QStringLiteral("2-3"));
-    bool held = false;
-    bulk().escapeProbe = [&] { return std::exchange(held, true) ? false : true; };
-    common::setBoxHook([&](const common::ShownBox&) {
+    // Esc is pressed before the cut starts: the cut sees it held at its
+    // first row and stops there; it is let go once the box shows.
+    winui::keys::installKeyTracker();
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    common::setBoxHook([&](const common::ShownBox& box) {
+        EXPECT_EQ(box.text, QStringLiteral("剪切被终止。"));
         EXPECT_TRUE(app->mainWindow().grab().save(out + QStringLiteral("/editing-cut-running.png")));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
         return common::ScriptedAnswer {1, std::nullopt};
     });
     bulk().cutCopyRecords(true);

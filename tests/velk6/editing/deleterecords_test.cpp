@@ -5,6 +5,7 @@
 #include "velk6/documents/docslot.h"
 
 #include <QApplication>
+#include <QProgressBar>
 
 using namespace bulktest;
 using tablewindow::Form12;
@@ -125,22 +126,30 @@ TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
     ASSERT_EQ(batchRows.size(), 3);
     selectRows(w, batchRows.join(u','));
     // Row B003 is gone by the time the second pass reaches it: its delete
-    // finds nothing to delete.
-    int yields = 0;
-    bulk().escapeProbe = [&] {
-        if (++yields == 4)
+    // finds nothing to delete. The first pass (reading the keys) ends with
+    // the progress bar at 100; the second pass's first step sets it back.
+    auto* progress = app->mainWindow().findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    ASSERT_NE(progress, nullptr);
+    bool firstPassDone = false;
+    bool moved = false;
+    const QMetaObject::Connection following = QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 100) {
+            firstPassDone = true;
+        } else if (firstPassDone && !moved) {
+            moved = true;
             exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = 'moved-B003' where 明细号 like '%B003'"));
-        return false;
-    };
+        }
+    });
     common::scriptAnswers({button(1)});
     bulk().deleteRecords();
+    QObject::disconnect(following);
+    EXPECT_TRUE(moved);
     EXPECT_TRUE(boxes().first().contains(QStringLiteral("确定要删除这 3 条明细记录吗？")));
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。\n其中1条记录未能删除。"));
     EXPECT_EQ(keys({}, QStringLiteral("罐明细")), (QStringList {"300502120000001-Z001", "moved-B003"}));
     EXPECT_EQ(added, 0);
 
     // Emptying the view adds a record.
-    bulk().escapeProbe = {};
     w->requeryTable();
     w->command(QStringLiteral("allSel"));
     common::scriptAnswers({button(1)});

@@ -2,7 +2,9 @@
 // velk6 started with its computation, grid windows, entry bar and entry
 // cells (and record editing when asked), the entry bar and the edit bar shown.
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrycells/host/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
@@ -17,10 +19,10 @@ namespace bartest {
 inline velk6::Velk6App::Start startWithBars(std::unique_ptr<velk6::Velk6App>& app, bool recordEditing)
 {
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(*app);
+    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
     tablewindow::installGridWindow(*app);
     if (recordEditing)
-        editing::installRecordEditing(*app);
+        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     velk6::entrybar::installEntryBar(*app);
     velk6::entrycells::installEntryCells(*app);
     const velk6::Velk6App::Start started = app->Main({QStringLiteral("velk6")});

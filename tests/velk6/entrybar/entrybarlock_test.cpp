@@ -2,6 +2,8 @@
 #include "velk6/entrybar/entrybarstate.h"
 
 #include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+#include "velk6/entrybar/listingstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -116,3 +118,31 @@ TEST_F(LockedDocument, FieldsTheTableLacksAndFixedTexts)
 }
 
 } // namespace
+
+// The template's bars are written with the bar's own field categories: the
+// slot of each category names the item bound to a field of that category.
+TEST(TemplateBars, FieldSlotsNameTheItemsOfTheirCategories)
+{
+    const auto header = db::readContainerHeader(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rcdf.modl"));
+    ASSERT_TRUE(header);
+    // 23 switches, then NUL-closed texts: 6 to 14, two empty, 22 to 31, 45 to 65.
+    const QStringList texts = header->headerText().mid(23).split(QChar(0));
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        const db::TableDef& table = db::recordTableDefs()[kind];
+        QStringList columns;
+        for (const db::ColumnDef& c : table.columns)
+            columns << c.name;
+        const int first = 9 + 2 + 10 + 1 + 3 * kind;   // text 46 + 3 * kind
+        const ListingLayout layout = parseListingLayout(texts.value(first));
+        ASSERT_GT(layout.itemCount(), 0);
+        const ItemBinding items = decodeListingItems(texts.value(first + 1), layout.itemCount(), db::kTemplateVersion, columns);
+        const QVector<int> slotValues = decodeFieldSlots(texts.value(first + 2));
+        QVector<int> expected(kFieldCategories, 0);
+        for (int i = 1; i <= layout.itemCount(); ++i)
+            if (const int category = fieldCategory(items.fields[i]); !items.fields[i].isEmpty() && category >= 0)
+                expected[category] = i;
+        EXPECT_EQ(slotValues, expected);
+        EXPECT_EQ(encodeFieldSlots(expected), texts.value(first + 2));
+    }
+}

@@ -9,6 +9,7 @@
 #include "platform/workbook_ui/previewwindow.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "velk6/printing/formprint.h"
+#include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -419,4 +421,132 @@ TEST_F(PrintDialog, GrabForLooking)
     f->show();
     f->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/formprint.png"));
     f->unload();
+}
+
+namespace {
+
+// Runs act(editor) on the task editor once 高级 has opened it.
+void inEditor(FormPrint& f, const std::function<void(FormPrintA&)>& act)
+{
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        auto* e = qobject_cast<FormPrintA*>(QApplication::activeModalWidget());
+        if (!e || !e->isVisible())
+            return;
+        timer.stop();
+        seen = true;
+        act(*e);
+        if (e->isVisible())
+            e->reject();
+    });
+    timer.start();
+    QTest::mouseClick(f.Command1[3], Qt::LeftButton);
+    timer.stop();
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
+
+// After the editor, the dialog shows the task it holds: its copies in the
+// copies box and no call to choose a task, whether the editor was closed or
+// saved (with the same or other reports, or under a new name), whether the
+// task was the document's default or picked from the task box, and when the
+// dialog held no task and the editor saved a new one. A deleted task leaves
+// the task box without a choice.
+TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
+{
+    enum Start { Default, Picked, None };
+    auto click = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+    // Typed as a user does: the old text selected, the new one committed by
+    // the input method (Chinese) or keyed (digits).
+    auto type = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        if (text.front().unicode() < 0x80) {
+            QTest::keyClicks(box, text);
+            return;
+        }
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(box, &typed);
+    };
+    const struct {
+        const char* name;
+        Start start;
+        std::function<void(FormPrintA&)> act;
+        const char* task;     // held afterwards, "" none
+        const char* copies;   // the copies box afterwards
+    } cases[] = {
+        {"closed", Default, [&](FormPrintA& e) { click(e.Command1[2]); }, "逐页任务", "3"},
+        {"saved", Default, [&](FormPrintA& e) { click(e.Command1[1]); }, "逐页任务", "3"},
+        {"picked, closed", Picked, [&](FormPrintA& e) { click(e.Command1[2]); }, "逐页任务", "3"},
+        {"picked, saved", Picked, [&](FormPrintA& e) { click(e.Command1[1]); }, "逐页任务", "3"},
+        {"picked, other reports", Picked,
+         [&](FormPrintA& e) {
+             e.List1->item(1)->setCheckState(Qt::Unchecked);
+             click(e.Command1[1]);
+         },
+         "逐页任务", "3"},
+        {"picked, renamed with other copies", Picked,
+         [&](FormPrintA& e) {
+             type(e.Text2, QStringLiteral("改名任务"));
+             type(e.Text1, QStringLiteral("4"));
+             click(e.Command1[1]);
+         },
+         "改名任务", "4"},
+        {"picked, made default", Picked,
+         [&](FormPrintA& e) {
+             e.Check1[2]->setChecked(true);
+             click(e.Command1[1]);
+         },
+         "逐页任务", "3"},
+        {"none, a new task saved", None,
+         [&](FormPrintA& e) {
+             type(e.Text2, QStringLiteral("改名任务"));
+             type(e.Text1, QStringLiteral("2"));
+             e.List1->findItems(QStringLiteral("日报"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+             click(e.Command1[1]);
+         },
+         "改名任务", "2"},
+        {"picked, deleted", Picked,
+         [&](FormPrintA& e) {
+             e.SSTab1->setCurrentIndex(1);
+             e.List3->findItems(QStringLiteral("逐页任务"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+             common::scriptAnswers({{1, {}}, {1, {}}});
+             click(e.Command1[7]);
+             click(e.Command1[2]);
+         },
+         "", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTask(QStringLiteral("逐页任务"), true, 3);
+        QFile::remove(reports::taskFilePath(w.folder, QStringLiteral("改名任务")));
+        auto f = dialog(c.start == Default ? QStringLiteral("逐页任务") : QString());
+        f->load();
+        f->show();
+        if (c.start == Picked) {
+            EXPECT_EQ(f->Text1->text(), QStringLiteral("0"));
+            f->Combo1->setFocus();
+            const int at = f->Combo1->findText(QStringLiteral("逐页任务"));
+            for (int i = 0; i <= at; ++i)
+                QTest::keyClick(f->Combo1, Qt::Key_Down);
+            ASSERT_EQ(f->Combo1->currentText(), QStringLiteral("逐页任务"));
+            ASSERT_EQ(f->Text1->text(), QStringLiteral("3"));
+        }
+        common::scriptAnswers({{1, {}}});
+        inEditor(*f, c.act);
+        common::clearScript();
+        const QString task = QString::fromUtf8(c.task);
+        EXPECT_EQ(w.state.currentPrintTask, task);
+        EXPECT_EQ(f->Combo1->currentText(), task);
+        EXPECT_EQ(f->Text1->text(), QString::fromUtf8(c.copies));
+        EXPECT_EQ(f->Label2->text().contains(QStringLiteral("请先选择一个打印任务")), task.isEmpty())
+            << f->Label2->text().toStdString();
+        EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("注意：打印份数 = ") + QString::fromUtf8(c.copies)))
+            << f->Label2->text().toStdString();
+        f->unload();
+    }
 }

@@ -14,6 +14,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
@@ -65,6 +66,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <atomic>
 #include <thread>
@@ -108,7 +110,7 @@ protected:
         app = std::make_unique<velk6::Velk6App>();
         // Documents show in the grid window, as in the program.
         tablewindow::installGridWindow(*app);
-        editing::installRecordEditing(*app);
+        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
         return app->Main({QStringLiteral("velk6")});
     }
     void trigger(const char* name)
@@ -569,6 +571,22 @@ protected:
         EXPECT_TRUE(o) << o.error.toStdString();
         return std::move(o.book);
     }
+    // The folder of LibreOffice's CSV of every sheet of the workbook (every
+    // text quoted, values as shown), converted headless; "" when LibreOffice
+    // is not installed.
+    QString libreOfficeCsv(const QString& workbook)
+    {
+        const QString out = m_dir.filePath(QStringLiteral("csv"));
+        QProcess lo;
+        lo.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+                  QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false,true,false,false,-1"),
+                  QStringLiteral("--outdir"), out, workbook});
+        if (!lo.waitForStarted(10000))
+            return {};
+        EXPECT_TRUE(lo.waitForFinished(180000));
+        return out;
+    }
     QString sheetProgram;
 };
 
@@ -645,15 +663,9 @@ TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
     EXPECT_FALSE(workbook::isNumber(b->sheet(1).cell(1, 4)->value));                 // E 品名
 
     // LibreOffice converts it headless to the same values.
-    const QString out = m_dir.filePath(QStringLiteral("csv"));
-    QProcess lo;
-    lo.start(QStringLiteral("soffice"),
-             {QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
-              QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false,true,false,false,-1"),
-              QStringLiteral("--outdir"), out, target});
-    if (!lo.waitForStarted(10000))
+    const QString out = libreOfficeCsv(target);
+    if (out.isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    ASSERT_TRUE(lo.waitForFinished(180000));
     QFile csv(out + QStringLiteral("/导出 一-汇总.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(out).entryList().join(u' ').toStdString();
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -673,6 +685,176 @@ TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
     const QStringList tankLines = QString::fromUtf8(tanks.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(tankLines.size(), 2);
     EXPECT_EQ(tankLines[1].trimmed().split(u',').value(35), u'"' + io + u'"');
+}
+
+// The fields of a CSV text: each with whether it was quoted (a text cell
+// when every text is quoted); quoted fields may hold commas, quotes and line breaks.
+QList<QList<std::pair<bool, QString>>> csvRows(const QString& text)
+{
+    QList<QList<std::pair<bool, QString>>> rows(1);
+    std::pair<bool, QString> field;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field.second += text[++i];
+            else if (c == u'"')
+                inQuotes = false;
+            else
+                field.second += c;
+        } else if (c == u'"') {
+            inQuotes = field.first = true;
+        } else if (c == u',' || c == u'\n') {
+            rows.last().append(std::exchange(field, {}));
+            if (c == u'\n')
+                rows.append(QList<std::pair<bool, QString>>());
+        } else if (c != u'\r') {
+            field.second += c;
+        }
+    }
+    if (!rows.last().isEmpty() || field.first || !field.second.isEmpty())
+        rows.last().append(field);
+    else
+        rows.removeLast();
+    return rows;
+}
+
+TEST_F(Export, CellsOfEveryKindReadBackAlikeByUsAndLibreOffice)
+{
+    fill(1);
+    // What the export has always made of each kind of value, one column of
+    // the first summary row each: the cell's kind, its value as text, and
+    // what LibreOffice shows (numbers and dates unquoted, texts quoted).
+    enum Kind { Text, Number, Date, None };
+    const QString longText = QString(QStringLiteral("长文本<&>\"_x0041_ \t")).repeated(400) + QStringLiteral("尾\n第二行");
+    struct Case { const char* column; int col; QVariant stored; Kind kind; QString value; QString shown; } cases[] = {
+        {"开始时间", 2, QStringLiteral("2024-1-2 8:05:00"), Date, QStringLiteral("2024-1-2 8:05:00"), QStringLiteral("2024-1-2 8:05")},
+        {"结束时间", 3, QStringLiteral("2024-1-3"), Date, QStringLiteral("2024-1-3"), QStringLiteral("2024-1-3 0:00")},
+        {"船名", 4, QStringLiteral("大庆油轮"), Text, QStringLiteral("大庆油轮"), QStringLiteral("大庆油轮")},
+        {"品名", 5, QVariant(), None, QString(), QString()},
+        {"货主", 7, QStringLiteral("12.5"), Text, QStringLiteral("12.5"), QStringLiteral("12.5")},
+        {"动向", 8, QStringLiteral("收"), Text, QStringLiteral("收"), QStringLiteral("收")},
+        {"地点", 9, QStringLiteral("0801"), Text, QStringLiteral("0801"), QStringLiteral("0801")},
+        {"申请人", 10, QStringLiteral(" 12 "), Text, QStringLiteral(" 12 "), QStringLiteral(" 12 ")},
+        {"备注", 11, longText, Text, longText, longText},
+        {"结算毛量_t", 12, QStringLiteral("123456789012345"), Number, QStringLiteral("123456789012345"), QStringLiteral("123456789012345")},
+        {"结算净量_t", 13, QStringLiteral("1234567890123456"), Text, QStringLiteral("1234567890123456"), QStringLiteral("1234567890123456")},
+        {"结算毛桶", 14, QStringLiteral("-0.000123"), Number, QStringLiteral("-0.000123"), QStringLiteral("-0.000123")},
+        {"结算净桶", 15, QStringLiteral("0.00001"), Text, QStringLiteral("0.00001"), QStringLiteral("0.00001")},
+        {"罐毛量_t", 16, QStringLiteral("12.50"), Text, QStringLiteral("12.50"), QStringLiteral("12.50")},
+        {"罐净量_t", 17, QStringLiteral("3.14159265358979"), Number, QStringLiteral("3.14159265358979"), QStringLiteral("3.14159265358979")},
+        {"罐毛桶", 18, QStringLiteral("1E5"), Text, QStringLiteral("1E5"), QStringLiteral("1E5")},
+        {"罐净桶", 19, QVariant(), None, QString(), QString()},
+        {"管线毛量_t", 21, QStringLiteral("TRUE"), Text, QStringLiteral("TRUE"), QStringLiteral("TRUE")},
+        {"管线净量_t", 22, QStringLiteral("50%"), Text, QStringLiteral("50%"), QStringLiteral("50%")},
+        {"管线毛桶", 23, QStringLiteral("=1+1"), Text, QStringLiteral("=1+1"), QStringLiteral("=1+1")},
+        {"管线净桶", 24, QStringLiteral("2024-1-2"), Text, QStringLiteral("2024-1-2"), QStringLiteral("2024-1-2")},
+        {"管线个数", 25, QStringLiteral("1,234"), Text, QStringLiteral("1,234"), QStringLiteral("1,234")},
+        {"流量计毛量_t", 26, QStringLiteral("-7"), Number, QStringLiteral("-7"), QStringLiteral("-7")},
+        {"申请地点", 40, QStringLiteral("99999999.99"), Number, QStringLiteral("99999999.99"), QStringLiteral("99999999.99")},
+        {"计量", 41, QStringLiteral("42"), Text, QStringLiteral("42"), QStringLiteral("42")},
+        {"复核", 42, QStringLiteral("張三 李四"), Text, QStringLiteral("張三 李四"), QStringLiteral("張三 李四")},
+    };
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        for (const Case& k : cases)
+            ASSERT_TRUE(c.execute(QStringLiteral("update 汇总 set %1 = ?").arg(QString::fromUtf8(k.column)), {k.stored}).ok())
+                << k.column;
+    }
+    const QString target = docs + QStringLiteral("/各种值.xlsx");
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
+    trigger("File_另存为");
+    ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
+
+    // Our reader.
+    auto b = book(target);
+    ASSERT_TRUE(b);
+    const workbook::Worksheet& sum = b->sheet(0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.column);
+        EXPECT_EQ(workbook::valueAsText(*b, sum, {0, k.col}), QString::fromUtf8(k.column));
+        const workbook::Cell* cell = sum.cell(1, k.col);
+        if (k.kind == None) {
+            EXPECT_TRUE(!cell || workbook::isEmpty(cell->value));
+            continue;
+        }
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(workbook::isString(cell->value), k.kind == Text);
+        EXPECT_EQ(workbook::valueAsText(*b, sum, {1, k.col}), k.value);
+        const QString format = b->cellStyle(*cell).numberFormat;
+        if (k.kind == Date)
+            EXPECT_EQ(format, QStringLiteral("yyyy-m-d h:mm;@"));
+        else
+            EXPECT_EQ(format, QStringLiteral("General"));
+    }
+
+    // LibreOffice.
+    const QString out = libreOfficeCsv(target);
+    if (out.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QFile csv(out + QStringLiteral("/各种值-汇总.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(out).entryList().join(u' ').toStdString();
+    const auto rows = csvRows(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(rows.size(), 2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.column);
+        EXPECT_EQ(rows[0].value(k.col), std::make_pair(true, QString::fromUtf8(k.column)));
+        EXPECT_EQ(rows[1].value(k.col), std::make_pair(k.kind == Text, k.shown));
+    }
+}
+
+TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotStopIt)
+{
+    fill(1);
+    // Enough tank rows for the bar to move within their table.
+    constexpr int kTankRows = 3000;
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        db::Transaction t(c);
+        for (int r = 2; r <= kTankRows; ++r)
+            ASSERT_TRUE(c.execute(QStringLiteral("insert into 罐明细 (明细号, 时间, 品名) values (?, ?, ?)"),
+                                  {QStringLiteral("240101080000001-%1").arg(r, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("2024-1-2 9:00:00"), QStringLiteral("汽油")})
+                            .ok());
+        ASSERT_TRUE(t.commit().ok());
+    }
+    velk6::MDIForm1& form = app->mainWindow();
+    QList<int> values;
+    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, form.ProgressBar1, [&](int v) {
+        if (form.ProgressBar1->isVisible())
+            values << v;
+    });
+    // A timer keeps firing while the rows are written: the window lives.
+    bool firedDuringExport = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &form, [&] { firedDuringExport |= form.ProgressBar1->isVisible(); });
+    ticker.start(0);
+    // Esc waiting when the export starts: only the selected-rows export stops for it.
+    QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const QString target = docs + QStringLiteral("/进度.xlsx");
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
+    trigger("File_另存为");
+    ticker.stop();
+    ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(firedDuringExport);
+    EXPECT_FALSE(boxes().join(u'\n').contains(QStringLiteral("Esc"))) << boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(form.ProgressBar1->isVisible());
+
+    // From 1 up to 99, never back; the table ends at 19, 39 ... 99, and the
+    // bar moves within the tank table (between 19 and 39).
+    SCOPED_TRACE(testing::PrintToString(values));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    for (int end : {19, 39, 59, 79, 99})
+        EXPECT_TRUE(values.contains(end)) << end;
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v > 19 && v < 39; }));
+    auto b = book(target);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(cellText(*b, 1, QStringLiteral("A%1").arg(kTankRows + 1).toLatin1().constData()),
+              QStringLiteral("240101080000001-%1").arg(kTankRows, 4, 10, QLatin1Char('0')));
 }
 
 TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)
@@ -1067,4 +1249,51 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
     EXPECT_FALSE(printing::FormPrint::loaded());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
     EXPECT_FALSE(app->services.documents->stateFlag(velk6::flagPrintDialog));
+}
+
+// The shipped print tasks of a fresh program folder, as velk6 runs them: a
+// task picked in the print dialog's task box stays chosen, with its copies
+// and without the call to choose a task, after 高级 and the editor's 确定(&S).
+TEST_F(Velk6Running, APickedShippedTaskStaysChosenAfterTheEditor)
+{
+    for (const char* f : {"收发油单.xlsx", "收发油单.rdsl", "批次汇总表.xlsx", "批次汇总表.rdsl", "罐收发油单.plan", "批次汇总.plan"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QString::fromUtf8(f), file(QString::fromUtf8(f)))) << f;
+    startWithSavedDocument(QStringLiteral("四号.rcdf"));
+    bool inside = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        printing::FormPrint* dialog = printing::FormPrint::loaded();
+        if (!dialog || !dialog->isVisible() || inside)
+            return;
+        poll.stop();
+        inside = true;
+        for (const QString task : {QStringLiteral("罐收发油单"), QStringLiteral("批次汇总")}) {
+            SCOPED_TRACE(task.toStdString());
+            dialog->Combo1->setFocus();
+            while (dialog->Combo1->currentText() != task && dialog->Combo1->currentIndex() + 1 < dialog->Combo1->count())
+                QTest::keyClick(dialog->Combo1, Qt::Key_Down);
+            while (dialog->Combo1->currentText() != task && dialog->Combo1->currentIndex() > 0)
+                QTest::keyClick(dialog->Combo1, Qt::Key_Up);
+            ASSERT_EQ(dialog->Combo1->currentText(), task);
+            EXPECT_EQ(dialog->Text1->text(), QStringLiteral("1"));
+            QTimer::singleShot(0, [&] {
+                auto* editor = qobject_cast<printing::FormPrintA*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Text2->text(), task);
+                common::scriptAnswers({{1, {}}});
+                QTest::mouseClick(editor->Command1[1], Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog->Command1[3], Qt::LeftButton);
+            EXPECT_EQ(dialog->Combo1->currentText(), task);
+            EXPECT_EQ(dialog->Text1->text(), QStringLiteral("1"));
+            EXPECT_FALSE(dialog->Label2->text().contains(QStringLiteral("请先选择一个打印任务")))
+                << dialog->Label2->text().toStdString();
+        }
+        dialog->Command1[2]->click();
+    });
+    poll.start();
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(inside);
 }

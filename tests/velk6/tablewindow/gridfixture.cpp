@@ -5,6 +5,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/windowservices.h"
 
@@ -45,7 +46,7 @@ void GridTest::start()
 {
     app = std::make_unique<velk6::Velk6App>();
     tablewindow::installGridWindow(*app);
-    editing::installRecordEditing(*app);
+    editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
 }
 

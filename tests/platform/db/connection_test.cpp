@@ -1,0 +1,66 @@
+// Opening a database that a killed writer left with its journal.
+#include "platform/db/connection.h"
+#include "tests/common/midtransaction.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// A file system on which a deleted journal stays: each rollback leaves the
+// journal hot again.
+sqlite3_vfs* realVfs = nullptr;
+int keepJournals(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (QByteArray(name).endsWith("-journal"))
+        return SQLITE_OK;
+    return realVfs->xDelete(realVfs, name, syncDir);
+}
+
+} // namespace
+
+TEST(Connection, AKilledWritersJournalIsRolledBackOnceAtAReadOnlyOpening)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.db"));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "CREATE TABLE t (v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const QByteArray change = "UPDATE t SET v = v || 'changed'; INSERT INTO t SELECT v FROM t;";
+    const QString crashed = dir.filePath(QStringLiteral("crashed.db"));
+
+    // Rolled back, and read as the last commit left it.
+    testsupport::copyMidTransaction(source, crashed, change);
+    ASSERT_GT(QFile(crashed + QStringLiteral("-journal")).size(), 0);
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(crashed, db::Connection::Mode::ReadOnly));
+        EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
+    }
+
+    // A journal that is hot again after its rollback: the opening fails
+    // once, with the journal's error, instead of trying on.
+    testsupport::copyMidTransaction(source, crashed, change);
+    realVfs = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs keeping = *realVfs;
+    keeping.zName = "keepjournals";
+    keeping.xDelete = keepJournals;
+    ASSERT_EQ(sqlite3_vfs_register(&keeping, 1), SQLITE_OK);
+    db::Connection c;
+    const db::Status st = c.open(crashed, db::Connection::Mode::ReadOnly);
+    sqlite3_vfs_unregister(&keeping);
+    sqlite3_vfs_register(realVfs, 1);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.number(), db::err::HotJournal);
+    EXPECT_FALSE(c.isOpen());
+}

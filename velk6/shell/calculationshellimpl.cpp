@@ -1,0 +1,26 @@
+#include "velk6/shell/calculationshellimpl.h"
+
+#include "velk6/shell/capacitytables.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
+
+namespace velk6 {
+
+QWidget* ShellCalculation::mainWindow() { return &m_app.mainWindow(); }
+void ShellCalculation::setPanelText(int panel, const QString& text) { m_app.mainWindow().setPanelText(panel, text); }
+QProgressBar* ShellCalculation::progressBar() { return m_app.mainWindow().ProgressBar1; }
+QPlainTextEdit* ShellCalculation::editBox() { return m_app.mainWindow().Text2; }
+QAction* ShellCalculation::action(const QString& name) { return m_app.mainWindow().action(name); }
+QAction* ShellCalculation::toolbarButton(int index) { return m_app.mainWindow().toolbarButton(index); }
+QTimer* ShellCalculation::alarmTimer() { return m_app.mainWindow().Timer2; }
+
+void ShellCalculation::setCommand(const QString& name, std::function<void()> handler)
+{
+    m_app.mainWindow().setCommand(name, std::move(handler));
+}
+
+void ShellCalculation::messageListAdd(const QString& tag, const QString& text) { velk6::messageListAdd(tag, text); }
+
+gaugetab::_velktankRdqn* ShellCalculation::capacityTables() { return m_app.capacityTables().object(); }
+
+} // namespace velk6

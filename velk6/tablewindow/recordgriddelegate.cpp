@@ -1,0 +1,89 @@
+#include "velk6/tablewindow/recordgriddelegate.h"
+#include "velk6/tablewindow/recordgrid.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace tablewindow {
+
+RecordGridDelegate::RecordGridDelegate(RecordGrid& grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
+
+// The cell editor reports every change of its text (the grid's Change).
+QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        QObject::connect(line, &QLineEdit::textEdited, &m_grid, [g = &m_grid] { emit g->Change(); });
+    return editor;
+}
+
+// Keys typed into the cell editor reach the grid's KeyDown first; a key
+// whose KeyDown closed the editor is done.
+bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        // A key the editor leaves goes on to the view, which must not
+        // report it twice; releases always reach the view.
+        m_grid.m_reportedKey = event;
+        emit m_grid.KeyDown(k->key(), RecordGrid::shiftSum(k->modifiers()));
+        if (!m_grid.editActive())
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// The cell cursor (the grid's MarqueeStyle) marks the current cell in
+// place of the view's focus rectangle: 1 a solid border round the cell,
+// 2 the cell highlighted, 3 its row highlighted, 4 the row highlighted
+// and the cell raised, 5 no mark at all.
+void RecordGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem o(option);
+    o.state &= ~QStyle::State_HasFocus;
+    const QModelIndex current = m_grid.selectionModel()->currentIndex();
+    const int style = m_grid.marqueeStyle();
+    const bool onRow = current.isValid() && index.row() == current.row();
+    const bool onCell = onRow && index.column() == current.column();
+    // A click selects its cell: what marks the current cell is the
+    // cursor, unless its whole row or column is selected. The view has
+    // filled a selected cell already; the cell's own fill goes over it.
+    QBrush fill;
+    if (onCell && (o.state & QStyle::State_Selected) && !m_grid.selectionModel()->isRowSelected(index.row())
+        && !m_grid.selectionModel()->isColumnSelected(index.column())) {
+        o.state &= ~QStyle::State_Selected;
+        fill = o.palette.base();
+    }
+    if ((style == 2 && onCell) || ((style == 3 || style == 4) && onRow))
+        o.state |= QStyle::State_Selected;
+    if (style == 4 && onCell) {
+        o.state &= ~QStyle::State_Selected;
+        fill = o.palette.button();
+        o.palette.setColor(QPalette::Text, o.palette.color(QPalette::ButtonText));
+    }
+    if (fill.style() != Qt::NoBrush)
+        painter->fillRect(option.rect, fill);
+    QStyledItemDelegate::paint(painter, o, index);
+    if (!onCell)
+        return;
+    const QRect r = option.rect;
+    painter->save();
+    if (style == 1) {
+        painter->setPen(QPen(option.palette.color(QPalette::WindowText), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r.adjusted(1, 1, -1, -1));
+    } else if (style == 4) {
+        const QRect b = r.adjusted(0, 0, -1, -1);
+        painter->setPen(option.palette.color(QPalette::Light));
+        painter->drawLine(b.topLeft(), b.topRight());
+        painter->drawLine(b.topLeft(), b.bottomLeft());
+        painter->setPen(option.palette.color(QPalette::Dark));
+        painter->drawLine(b.bottomLeft(), b.bottomRight());
+        painter->drawLine(b.topRight(), b.bottomRight());
+    }
+    painter->restore();
+}
+
+} // namespace tablewindow

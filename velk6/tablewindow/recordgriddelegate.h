@@ -1,0 +1,25 @@
+#pragma once
+// How a cell of the grid is painted and edited: the cell cursor (the grid's
+// MarqueeStyle) in place of the view's focus rectangle, the editor's Change
+// on every change of its text, and the editor's keys to the grid's KeyDown
+// before the editor acts on them.
+#include <QStyledItemDelegate>
+
+namespace tablewindow {
+
+class RecordGrid;
+
+class RecordGridDelegate : public QStyledItemDelegate {
+public:
+    RecordGridDelegate(RecordGrid& grid, QObject* parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    RecordGrid& m_grid;
+};
+
+} // namespace tablewindow

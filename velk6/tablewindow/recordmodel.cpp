@@ -1,0 +1,105 @@
+#include "velk6/tablewindow/recordmodel.h"
+
+#include "platform/db/jetvalue.h"
+#include "platform/db/recordset.h"
+
+namespace tablewindow {
+
+namespace {
+constexpr int kRowCacheSize = 512;
+} // namespace
+
+RecordModel::RecordModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordModel::setRecordset(db::Recordset* rs)
+{
+    beginResetModel();
+    m_rs = rs;
+    m_cache.clear();
+    m_columns = rs && rs->isOpen() ? rs->fieldNames() : QStringList();
+    m_rows = rs && rs->isOpen() ? int(std::max<qint64>(0, rs->recordCount())) : 0;
+    endResetModel();
+}
+
+void RecordModel::reload() { setRecordset(m_rs); }
+
+void RecordModel::forgetRows()
+{
+    m_cache.clear();
+    if (m_rs && m_rs->isOpen() && m_rs->recordCount() != m_rows) {
+        reload();
+        return;
+    }
+    if (m_rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+}
+
+int RecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int RecordModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+const QVariantList& RecordModel::row(int r) const
+{
+    if (auto it = m_cache.constFind(r); it != m_cache.constEnd())
+        return it.value();
+    if (m_cache.size() >= kRowCacheSize)
+        m_cache.clear();
+    QVariantList values;
+    values.reserve(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c) {
+        auto v = m_rs->valueAt(double(r + 1), c);
+        values << (v ? v.value() : QVariant());
+    }
+    return *m_cache.insert(r, values);
+}
+
+QVariant RecordModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_rs || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole)
+        return {};
+    const QVariant& v = row(index.row()).at(index.column());
+    if (role == kNullRole)
+        return v.isNull();
+    if (v.isNull())
+        return role == Qt::EditRole ? QVariant(QString()) : QVariant();
+    return db::value::vbText(v);
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_columns.value(section);
+    return QVariant();
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_editable && index.isValid())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!m_rs || role != Qt::EditRole || !index.isValid())
+        return false;
+    if (m_accept && !m_accept(index.column(), value))
+        return false;
+    if (!m_rs->setBookmark(double(index.row() + 1)))
+        return false;
+    if (!m_rs->setValue(index.column(), value) || !m_rs->update()) {
+        (void)m_rs->cancelUpdate();
+        return false;
+    }
+    m_cache.remove(index.row());
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(m_columns.size()) - 1));
+    emit rowWritten(index.row());
+    return true;
+}
+
+} // namespace tablewindow

@@ -1,0 +1,61 @@
+#pragma once
+// The model under a document window's grid: row r is the record with
+// bookmark r + 1 of the window's record set; rows are read as they are
+// painted, a few hundred kept at a time; Null shows empty and stays distinct
+// from "" (kNullRole).
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace db {
+class Recordset;
+}
+
+namespace tablewindow {
+
+inline constexpr int kNullRole = Qt::UserRole + 1;
+
+class RecordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordModel(QObject* parent = nullptr);
+    // Binds the model to a record set (nullptr: no rows); the rows are read anew.
+    void setRecordset(db::Recordset* rs);
+    db::Recordset* recordset() const { return m_rs; }
+    // The record set changed under the model: counts and rows read anew.
+    void reload();
+    // Rows that were read are read again when painted.
+    void forgetRows();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // Asked before an edited cell is written; false keeps the old value.
+    void setAcceptEdit(std::function<bool(int column, const QVariant& value)> accept) { m_accept = std::move(accept); }
+    void setEditable(bool on) { m_editable = on; }
+    bool editable() const { return m_editable; }
+    // Display formats by column name ("时间" -> "yyyy-m-d h:n:s" is how the
+    // record tables give their time columns already).
+    QStringList columnNames() const { return m_columns; }
+
+signals:
+    // A row was written through setData (the grid's AfterUpdate).
+    void rowWritten(int row);
+
+private:
+    const QVariantList& row(int r) const;
+    db::Recordset* m_rs = nullptr;
+    QStringList m_columns;
+    int m_rows = 0;
+    bool m_editable = false;
+    std::function<bool(int, const QVariant&)> m_accept;
+    mutable QHash<int, QVariantList> m_cache;
+};
+
+} // namespace tablewindow
