@@ -20,7 +20,7 @@
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/serialnumbers.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/viewtexts.h"
 
 #include <QAction>
@@ -99,8 +99,10 @@ void Form12::wireGridWork()
 
 Form12::~Form12()
 {
-    // The grid's last events (its splits scrolling as they go) find no window.
+    // The grid's last events (its splits scrolling as they go) find no window,
+    // and an edit it commits on going finds no parts.
     DataGrid1->disconnect(this);
+    DataGrid1->model()->setAcceptEdit({});
     if (m_slot != 0)
         velk6::unhookWheel(this);
 }

@@ -76,10 +76,8 @@ public:
     GridSelection& selection() const { return *m_selection; }
     CellFollower& cellFollower() const { return *m_follower; }
     SelectionFrame& selectionFrame() const { return *m_frame; }
-    GridInput& gridInput() const { return *m_input; }
     InfoPanel& infoPanel() const { return *m_infoPanel; }
     SerialNumbers& serialNumbers() const { return *m_serials; }
-    Highlighting& highlighting() const { return *m_highlighting; }
 
     // What the parts share: the slot, the status bar, the document commands.
     documents::DocSlot& docSlot() const;

@@ -17,7 +17,7 @@
 #include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QAction>
 #include <QLabel>

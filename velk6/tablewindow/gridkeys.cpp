@@ -17,7 +17,7 @@
 #include "velk6/tablewindow/gridselection.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -94,6 +94,7 @@ void GridInput::selectMemoryGroup(int step)
 
 void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     velk6::EditFocus& f = m_host.focus();
     documents::DocumentsHost& host = m_window.records().host();
     const bool flag25 = m_host.options().optionFlags[flagCellsEditable];
@@ -109,25 +110,25 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_window.DataGrid1->editActive()) {
+        if (DataGrid1->editActive()) {
             m_host.services().entryBar->combo1Save();
-            m_window.DataGrid1->setEditActive(false);
+            DataGrid1->setEditActive(false);
             if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
                 (void)rs->update();
         }
         // The move right runs inside this key's handling, its own KeyDown
         // and KeyUp included.
-        if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
+        if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
             v->setFocus();
-        m_window.DataGrid1->sendKey(Qt::Key_Right);
+        DataGrid1->sendKey(Qt::Key_Right);
         break;
     case Qt::Key_Escape:
-        if (m_window.DataGrid1->editActive()) {
-            m_window.DataGrid1->setEditText(f.originalCellText);
+        if (DataGrid1->editActive()) {
+            DataGrid1->setEditText(f.originalCellText);
             m_window.gridToText();
             f.originalCellText.clear();
-            m_window.DataGrid1->setEditActive(false);
-            if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
+            DataGrid1->setEditActive(false);
+            if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
                 v->setFocus();
         }
         if (QClipboard* c = QGuiApplication::clipboard())
@@ -143,23 +144,23 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
             break;
         }
         if (shift == 2)
-            m_window.DataGrid1->setBookmark(up ? 1 : m_window.DataGrid1->recordCount());
-        const qint64 bm = m_window.DataGrid1->bookmark();
+            DataGrid1->setBookmark(up ? 1 : DataGrid1->recordCount());
+        const qint64 bm = DataGrid1->bookmark();
         if (up)
-            pagingLabel(std::max<qint64>(1, bm - m_window.DataGrid1->visibleRows() - 1));
+            pagingLabel(std::max<qint64>(1, bm - DataGrid1->visibleRows() - 1));
         else
-            pagingLabel(std::min<qint64>(m_window.DataGrid1->recordCount(), bm + m_window.DataGrid1->visibleRows() - 1));
+            pagingLabel(std::min<qint64>(DataGrid1->recordCount(), bm + DataGrid1->visibleRows() - 1));
         break;
     }
     case Qt::Key_End:
         if (shift == 2)
-            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + m_window.DataGrid1->visibleRows() - 2);
+            DataGrid1->setBookmark(DataGrid1->firstRow() + DataGrid1->visibleRows() - 2);
         else if (tableSwitch)
             m_windows.表切换(35);
         break;
     case Qt::Key_Home:
         if (shift == 2)
-            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow());
+            DataGrid1->setBookmark(DataGrid1->firstRow());
         else if (tableSwitch)
             m_windows.表切换(36);
         break;
@@ -175,7 +176,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
     case Qt::Key_Down:
         m_window.setRowColPaused(true);
         if (shift == 4) {
-            m_window.DataGrid1->setEditActive(false);
+            DataGrid1->setEditActive(false);
             if (QComboBox* list = m_host.memoryList())
                 list->setFocus();
         }
@@ -184,16 +185,16 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
     case Qt::Key_F2:
         if (shift == 0) {
             if (flag25)
-                m_window.DataGrid1->setEditActive(true);
+                DataGrid1->setEditActive(true);
             else
-                m_window.DataGrid1->setEditActive(false);
-            f.originalCellText = m_window.DataGrid1->cellText(0, m_window.DataGrid1->col());
+                DataGrid1->setEditActive(false);
+            f.originalCellText = DataGrid1->cellText(0, DataGrid1->col());
             host.refreshCommands();
             if (keyCode == Qt::Key_F2) {
                 if (flag25) {
                     // The caret goes behind the last character once the grid
                     // has handled the key.
-                    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
+                    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
                         if (QLineEdit* e = v->cellEditor()) {
                             e->deselect();
                             e->setCursorPosition(int(e->text().size()));
@@ -208,11 +209,11 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
         host.refreshCommands();
         break;
     case Qt::Key_T:
-        if (shift == 2 && m_window.DataGrid1->allowUpdate() && columnCaption(*m_window.DataGrid1, f.currentColumn).contains(QStringLiteral("时间"))) {
-            const auto time = m_host.services().editing->detailTime(m_window.DataGrid1->cellText(0, m_window.DataGrid1->col()), false, {});
+        if (shift == 2 && DataGrid1->allowUpdate() && columnCaption(*m_window.DataGrid1, f.currentColumn).contains(QStringLiteral("时间"))) {
+            const auto time = m_host.services().editing->detailTime(DataGrid1->cellText(0, DataGrid1->col()), false, {});
             if (time) {
-                m_window.DataGrid1->setEditActive(true);
-                m_window.DataGrid1->setEditText(*time);
+                DataGrid1->setEditActive(true);
+                DataGrid1->setEditText(*time);
                 markEdited();
             }
         }
@@ -220,7 +221,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
     default:
         break;
     }
-    m_window.cellFollower().setCellEditing(m_window.DataGrid1->editActive());
+    m_window.cellFollower().setCellEditing(DataGrid1->editActive());
 }
 
 bool GridInput::acceptCellEdit(int column, const QVariant& value)

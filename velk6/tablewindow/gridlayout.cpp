@@ -31,31 +31,33 @@ GridLayout::GridLayout(Form12& window, TableWindowHost& host) : m_window(window)
 
 void GridLayout::colResized(int col)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     const GridSelection& selection = m_window.selection();
-    const int split = m_window.DataGrid1->currentSplit();
-    const double w = std::round(m_window.DataGrid1->columnWidth(split, col));
+    const int split = DataGrid1->currentSplit();
+    const double w = std::round(DataGrid1->columnWidth(split, col));
     if (selection.colSelFirst() > -1)
         for (int c = selection.colSelFirst(); c <= selection.colSelLast(); ++c)
-            m_window.DataGrid1->setColumnWidth(split, c, w);
+            DataGrid1->setColumnWidth(split, c, w);
     m_window.selectionFrame().reDrawRange();
     m_window.command(QStringLiteral("行高列宽记忆"));
     // From now on the first split scrolls its rows on its own; the second
     // (when there is one) and those that share its group scroll together.
-    (void)m_window.DataGrid1->setScrollGroup(0, 0);
-    (void)m_window.DataGrid1->setScrollGroup(1, 1);
+    (void)DataGrid1->setScrollGroup(0, 0);
+    (void)DataGrid1->setScrollGroup(1, 1);
 }
 
 void GridLayout::rowResized()
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     documents::DocSlot& s = m_window.docSlot();
-    const int h = m_window.DataGrid1->rowHeight();
+    const int h = DataGrid1->rowHeight();
     m_tableRowHeights[size_t(qAbs(s.currentTable) + 1)] = h;
     if (m_host.options().optionFlags[flagFitGridToFont])
         fitFontsToRowHeight();
-    m_window.DataGrid1->setHeadLines(h / 300 + 1);
+    DataGrid1->setHeadLines(h / 300 + 1);
     SelectionFrame& frame = m_window.selectionFrame();
     if (s.rangeFrameState >= 1)
-        frame.followRow(m_window.DataGrid1->rowTop(int(m_window.DataGrid1->bookmark() - m_window.DataGrid1->firstRow())), h);
+        frame.followRow(DataGrid1->rowTop(int(DataGrid1->bookmark() - DataGrid1->firstRow())), h);
     frame.reDrawRange();
     m_window.command(QStringLiteral("行高列宽记忆"));
 }
@@ -80,45 +82,48 @@ void GridLayout::restoreRowHeight(int kind)
 
 void GridLayout::fitFontsToRowHeight()
 {
-    const int height = m_window.DataGrid1->rowHeight();
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
+    const int height = DataGrid1->rowHeight();
     const double ratio = m_baseRowHeight > 0 ? double(height) / m_baseRowHeight : 1.0;
-    const double scaled = std::nearbyint(std::nearbyint(m_window.DataGrid1->gridFont().pointSizeF()) * ratio);
+    const double scaled = std::nearbyint(std::nearbyint(DataGrid1->gridFont().pointSizeF()) * ratio);
     const double size = std::clamp(scaled, 5.0, 50.0);
-    QFont f = m_window.DataGrid1->gridFont();
+    QFont f = DataGrid1->gridFont();
     f.setPointSizeF(size);
-    m_window.DataGrid1->setGridFont(f, false);
-    QFont head = m_window.DataGrid1->headFont();
+    DataGrid1->setGridFont(f, false);
+    QFont head = DataGrid1->headFont();
     head.setPointSizeF(size);
-    m_window.DataGrid1->setHeadFont(head);
+    DataGrid1->setHeadFont(head);
     m_baseRowHeight = height;
     if (m_host.options().optionFlags[flagFitGridToFont])
-        for (int s = 0; s < m_window.DataGrid1->splitCount(); ++s)
-            for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
-                m_window.DataGrid1->setColumnWidth(s, c, m_window.DataGrid1->columnWidth(s, c) * ratio);
+        for (int s = 0; s < DataGrid1->splitCount(); ++s)
+            for (int c = 0; c < DataGrid1->columnCount(); ++c)
+                DataGrid1->setColumnWidth(s, c, DataGrid1->columnWidth(s, c) * ratio);
 }
 
 QString GridLayout::appearanceOfGrid() const
 {
-    const QFont f = m_window.DataGrid1->gridFont();
-    const int fore = common::colourFromValue(m_foreValue) == m_window.DataGrid1->foreColor()
+    const RecordGrid* DataGrid1 = m_window.DataGrid1;
+    const QFont f = DataGrid1->gridFont();
+    const int fore = common::colourFromValue(m_foreValue) == DataGrid1->foreColor()
                          ? m_foreValue
-                         : common::valueFromColour(m_window.DataGrid1->foreColor());
-    const int back = common::colourFromValue(m_backValue) == m_window.DataGrid1->backColor()
+                         : common::valueFromColour(DataGrid1->foreColor());
+    const int back = common::colourFromValue(m_backValue) == DataGrid1->backColor()
                          ? m_backValue
-                         : common::valueFromColour(m_window.DataGrid1->backColor());
+                         : common::valueFromColour(DataGrid1->backColor());
     const QString name = m_fontName.isEmpty() ? f.family() : m_fontName;
     return appearanceText(fore, back, f.pointSizeF(), name, f.bold(), f.italic(), f.underline(), f.strikeOut());
 }
 
 QString GridLayout::layoutOfGrid() const
 {
+    const RecordGrid* DataGrid1 = m_window.DataGrid1;
     QList<SplitState> splits;
-    for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i) {
+    for (int i = 0; i < DataGrid1->splitCount(); ++i) {
         SplitState s;
-        s.size = m_window.DataGrid1->splitSize(i);
-        s.leftCol = m_window.DataGrid1->leftCol(i);
-        for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
-            s.widths << m_window.DataGrid1->columnWidth(i, c);
+        s.size = DataGrid1->splitSize(i);
+        s.leftCol = DataGrid1->leftCol(i);
+        for (int c = 0; c < DataGrid1->columnCount(); ++c)
+            s.widths << DataGrid1->columnWidth(i, c);
         splits << s;
     }
     return layoutText(splits);
@@ -136,12 +141,13 @@ QString GridLayout::rememberLayout()
 
 void GridLayout::applyGridLayout(int kind, int layoutOnly)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     kind = qAbs(kind);
     if (layoutOnly == 0 && kind <= 4) {
         const GridAppearance a = parseAppearance(m_host.options().optionTexts[size_t(10 + kind)]);
-        const int rowHeight = m_window.DataGrid1->rowHeight();
-        QFont f = m_window.DataGrid1->gridFont();
-        QFont head = m_window.DataGrid1->headFont();
+        const int rowHeight = DataGrid1->rowHeight();
+        QFont f = DataGrid1->gridFont();
+        QFont head = DataGrid1->headFont();
         if (a.fontSize) {
             f.setPointSizeF(*a.fontSize);
             head.setPointSizeF(*a.fontSize);
@@ -151,14 +157,14 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
             head.setFamily(*a.fontName);
             m_fontName = *a.fontName;
         }
-        m_window.DataGrid1->setHeadFont(head);
+        DataGrid1->setHeadFont(head);
         if (a.foreColour) {
             m_foreValue = *a.foreColour;
-            m_window.DataGrid1->setForeColor(common::colourFromValue(*a.foreColour));
+            DataGrid1->setForeColor(common::colourFromValue(*a.foreColour));
         }
         if (a.backColour) {
             m_backValue = *a.backColour;
-            m_window.DataGrid1->setBackColor(common::colourFromValue(*a.backColour));
+            DataGrid1->setBackColor(common::colourFromValue(*a.backColour));
         }
         if (a.bold)
             f.setBold(*a.bold);
@@ -169,14 +175,14 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
         if (a.strikeOut)
             f.setStrikeOut(*a.strikeOut);
         const bool fit = m_host.options().optionFlags[flagFitGridToFont];
-        m_window.DataGrid1->setGridFont(f, fit);
+        DataGrid1->setGridFont(f, fit);
         if (fit && rowHeight > 0) {
-            const double factor = double(m_window.DataGrid1->rowHeight()) / rowHeight;
-            const int sp = m_window.DataGrid1->currentSplit();
-            for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
-                m_window.DataGrid1->setColumnWidth(sp, c, m_window.DataGrid1->columnWidth(sp, c) * factor);
+            const double factor = double(DataGrid1->rowHeight()) / rowHeight;
+            const int sp = DataGrid1->currentSplit();
+            for (int c = 0; c < DataGrid1->columnCount(); ++c)
+                DataGrid1->setColumnWidth(sp, c, DataGrid1->columnWidth(sp, c) * factor);
         } else {
-            m_window.DataGrid1->setRowHeight(rowHeight);
+            DataGrid1->setRowHeight(rowHeight);
         }
     }
     const int layoutKind = qAbs(m_window.docSlot().currentTable);
@@ -184,30 +190,31 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
     if (entries.isEmpty())
         return;   // no stored layout: the grid stays as it is
     const int n = int(entries.size()) - 1;
-    while (m_window.DataGrid1->splitCount() < n + 1)
-        m_window.DataGrid1->addSplit(0);
-    while (m_window.DataGrid1->splitCount() > n + 1)
-        m_window.DataGrid1->removeSplit(0);
+    while (DataGrid1->splitCount() < n + 1)
+        DataGrid1->addSplit(0);
+    while (DataGrid1->splitCount() > n + 1)
+        DataGrid1->removeSplit(0);
     for (int i = 0; i <= n; ++i) {
         const SplitLayout& e = entries[i];
         if (e.size)
-            m_window.DataGrid1->setSplitSize(i, *e.size);
+            DataGrid1->setSplitSize(i, *e.size);
         for (int j = 0; j < e.widths.size(); ++j)
             if (e.widths[j])
-                m_window.DataGrid1->setColumnWidth(i, j, *e.widths[j]);
+                DataGrid1->setColumnWidth(i, j, *e.widths[j]);
         if (e.leftCol)
-            m_window.DataGrid1->setLeftCol(i, *e.leftCol);
+            DataGrid1->setLeftCol(i, *e.leftCol);
     }
-    m_window.DataGrid1->setCurrentSplit(n);
+    DataGrid1->setCurrentSplit(n);
 }
 
 void GridLayout::formatGrid(int table)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     if (table != 0)
-        for (int s = 0; s < m_window.DataGrid1->splitCount(); ++s)
+        for (int s = 0; s < DataGrid1->splitCount(); ++s)
             for (const char16_t* name : {u"io", u"opt"})
-                if (const int c = m_window.DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
-                    m_window.DataGrid1->setColumnHidden(s, c, true);
+                if (const int c = DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
+                    DataGrid1->setColumnHidden(s, c, true);
 }
 
 

@@ -13,7 +13,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -29,12 +29,13 @@ constexpr int kDescriptionsText = 9;   // optionTexts 9 字段说明
 
 int GridInput::selectionHitTest(double x, double y) const
 {
-    const int r = m_window.DataGrid1->rowContaining(y);
-    const int c = m_window.DataGrid1->colContaining(x);
-    const qint64 bm = r >= 0 ? m_window.DataGrid1->firstRow() + r : 0;
-    if (bm > 0 && m_window.DataGrid1->selBookmarks().contains(bm))
+    const RecordGrid* DataGrid1 = m_window.DataGrid1;
+    const int r = DataGrid1->rowContaining(y);
+    const int c = DataGrid1->colContaining(x);
+    const qint64 bm = r >= 0 ? DataGrid1->firstRow() + r : 0;
+    if (bm > 0 && DataGrid1->selBookmarks().contains(bm))
         return 1;
-    if (c >= 0 && m_window.DataGrid1->selStartCol() >= 0 && c >= m_window.DataGrid1->selStartCol() && c <= m_window.DataGrid1->selEndCol())
+    if (c >= 0 && DataGrid1->selStartCol() >= 0 && c >= DataGrid1->selStartCol() && c <= DataGrid1->selEndCol())
         return 2;
     const documents::DocSlot& s = m_window.docSlot();
     if (bm > 0 && c >= 0 && s.rangeLastRow >= 0 && s.rangeLastCol >= 0 && bm >= s.rangeFirstRow
@@ -45,50 +46,51 @@ int GridInput::selectionHitTest(double x, double y) const
 
 void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     Q_UNUSED(shift);
     velk6::EditFocus& f = m_host.focus();
     documents::DocSlot& s = m_window.docSlot();
     // 1-3
     if (f.funcEditItem > 0) {
-        m_window.DataGrid1->ignorePress = true;
+        DataGrid1->ignorePress = true;
         return;
     }
     if (m_wasResized) {
         m_wasResized = false;
-        m_window.DataGrid1->ignorePress = true;
+        DataGrid1->ignorePress = true;
         return;
     }
-    const int row = m_window.DataGrid1->rowContaining(y);
-    const int col = m_window.DataGrid1->colContaining(x);
-    const double headerBottom = m_window.DataGrid1->headerBottom();
+    const int row = DataGrid1->rowContaining(y);
+    const int col = DataGrid1->colContaining(x);
+    const double headerBottom = DataGrid1->headerBottom();
     // The current cell's rectangle; all edges 0 without a current cell.
     auto currentCellHit = [&] {
-        const qint64 bm = m_window.DataGrid1->bookmark();
-        const int c = m_window.DataGrid1->col();
+        const qint64 bm = DataGrid1->bookmark();
+        const int c = DataGrid1->col();
         if (bm < 1 || c < 0)
             return x == 0 && y == 0;
-        const double top = m_window.DataGrid1->rowTop(int(bm - m_window.DataGrid1->firstRow()));
-        const double left = m_window.DataGrid1->colLeft(c);
-        const double right = left + m_window.DataGrid1->columnWidth(m_window.DataGrid1->currentSplit(), c);
-        return y >= top && y <= top + m_window.DataGrid1->rowHeight() && x >= left && x <= right;
+        const double top = DataGrid1->rowTop(int(bm - DataGrid1->firstRow()));
+        const double left = DataGrid1->colLeft(c);
+        const double right = left + DataGrid1->columnWidth(DataGrid1->currentSplit(), c);
+        return y >= top && y <= top + DataGrid1->rowHeight() && x >= left && x <= right;
     };
     if (button != 2) {
-        if (row >= 0 && row < m_window.DataGrid1->visibleRows()) {
+        if (row >= 0 && row < DataGrid1->visibleRows()) {
             if (currentCellHit()) {
                 if (f.currentColumn >= 1) {
                     m_window.cellFollower().setCellEditing(true);
-                    m_window.DataGrid1->setEditActive(true);
+                    DataGrid1->setEditActive(true);
                 }
             } else {
                 m_window.cellFollower().setCellEditing(false);
             }
         } else {
             if (s.statusText == QLatin1String("...")) {
-                m_window.DataGrid1->setEditActive(false);
+                DataGrid1->setEditActive(false);
                 if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
                     (void)rs->update();
             }
-            if (col == -1 && row == -1 && x < m_window.DataGrid1->selectorRight() && y < headerBottom)
+            if (col == -1 && row == -1 && x < DataGrid1->selectorRight() && y < headerBottom)
                 m_window.command(QStringLiteral("allSel"));
         }
         return;
@@ -100,32 +102,32 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         m_window.records().activateWindow(m_window.slotNumber());
     const int hit = selectionHitTest(x, y);
     if (col == -1 || row == -1) {
-        const double captionBottom = m_window.DataGrid1->captionBottom();
-        if (x >= m_window.DataGrid1->selectorRight() || y <= captionBottom) {
+        const double captionBottom = DataGrid1->captionBottom();
+        if (x >= DataGrid1->selectorRight() || y <= captionBottom) {
             if (y > captionBottom && y < headerBottom && col >= 0)
-                m_window.DataGrid1->setCol(col);
+                DataGrid1->setCol(col);
             if (QMenu* m = m_host.menu(QStringLiteral("RK_Format_格式")))
                     m->popup(QCursor::pos());
             return;
         }
         if (row >= 0 && hit == 0) {
-            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + row);
-            m_window.command(QStringLiteral("addSel") + QString::number(m_window.DataGrid1->bookmark()));
+            DataGrid1->setBookmark(DataGrid1->firstRow() + row);
+            m_window.command(QStringLiteral("addSel") + QString::number(DataGrid1->bookmark()));
         }
     } else if (hit == 0) {
         if (!currentCellHit()) {
-            GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit());
+            GridView* v = DataGrid1->split(DataGrid1->currentSplit());
             if (QLineEdit* e = v ? v->cellEditor() : nullptr)
                 e->deselect();
-            m_window.DataGrid1->setEditActive(false);
-            m_window.DataGrid1->setCol(col);
-            m_window.DataGrid1->setBookmark(m_window.DataGrid1->firstRow() + row);
+            DataGrid1->setEditActive(false);
+            DataGrid1->setCol(col);
+            DataGrid1->setBookmark(DataGrid1->firstRow() + row);
             m_window.setRowColPaused(false);
             f.currentColumn = col;
             m_window.tableView().syncRecordToGrid();
-            m_window.cellFollower().reRowCol(true, true, true, true, f.currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, true);
+            m_window.cellFollower().reRowCol(true, true, true, true, f.currentColumn, int(DataGrid1->bookmark()) - 1, true, true);
         } else if (m_window.cellFollower().cellEditing()) {
-            GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit());
+            GridView* v = DataGrid1->split(DataGrid1->currentSplit());
             QLineEdit* e = v ? v->cellEditor() : nullptr;
             if (e && e->hasSelectedText())
                 return;
@@ -150,33 +152,35 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
 
 void GridInput::DataGrid1_MouseMove(int button, int shift, double x, double y)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     Q_UNUSED(button);
     Q_UNUSED(shift);
     m_wasResized = false;
-    m_window.DataGrid1->setToolTip(QString());
+    DataGrid1->setToolTip(QString());
     // Over the column headers (or below the last row): the column's description.
-    if (y > m_window.DataGrid1->captionBottom() && m_window.DataGrid1->rowContaining(y) < 0) {
-        const int col = m_window.DataGrid1->colContaining(x);
+    if (y > DataGrid1->captionBottom() && DataGrid1->rowContaining(y) < 0) {
+        const int col = DataGrid1->colContaining(x);
         if (col < 0)
             return;
         const int k = m_window.docSlot().currentTable * 50 + col;
         const QStringList descriptions = m_host.options().optionTexts[kDescriptionsText].split(QChar(4));
         if (k >= 0 && k < descriptions.size() && !descriptions[k].isEmpty())
-            m_window.DataGrid1->setToolTip(QStringLiteral("【") + columnCaption(*m_window.DataGrid1, col) + QStringLiteral("】：") + descriptions[k]);
+            DataGrid1->setToolTip(QStringLiteral("【") + columnCaption(*m_window.DataGrid1, col) + QStringLiteral("】：") + descriptions[k]);
     }
 }
 
 void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     Q_UNUSED(button);
     Q_UNUSED(shift);
     velk6::EditFocus& f = m_host.focus();
-    const int col = m_window.DataGrid1->colContaining(x);
-    const int r = m_window.DataGrid1->rowContaining(y);
+    const int col = DataGrid1->colContaining(x);
+    const int r = DataGrid1->rowContaining(y);
     if (col >= 0 && r >= 0) {
-        const qint64 row = m_window.DataGrid1->firstRow() + r;
+        const qint64 row = DataGrid1->firstRow() + r;
         if (f.funcEditItem > 0) {
-            m_host.services().entryBar->sendTextToFun(m_window.DataGrid1->cellText(row, col));
+            m_host.services().entryBar->sendTextToFun(DataGrid1->cellText(row, col));
         } else {
             f.editOrigin = 1;
             m_window.tableView().syncRecordToGrid();

@@ -14,7 +14,7 @@
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridstats.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 namespace tablewindow {
 

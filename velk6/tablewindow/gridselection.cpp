@@ -11,7 +11,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/selectionstats.h"
 #include "velk6/tablewindow/tablecommands.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/viewtexts.h"
 
 #include <QComboBox>

@@ -15,7 +15,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -32,6 +32,7 @@ Highlighting::Highlighting(Form12& window, TableWindowHost& host) : m_window(win
 
 void Highlighting::highlightBatch(QString batchKey)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     documents::DocSlot& s = m_window.docSlot();
     TableView& view = m_window.tableView();
     const std::unique_ptr<db::Recordset>& rs = view.current();
@@ -42,7 +43,7 @@ void Highlighting::highlightBatch(QString batchKey)
     const QString keyColumn = s.tableName.right(2) + QStringLiteral("号");
     // 3-4
     m_host.focus().selectedBookmarks = {0};
-    m_window.DataGrid1->clearSelBookmarks();
+    DataGrid1->clearSelBookmarks();
     QCoreApplication::processEvents();
     // 5-7
     view.syncRecordToGrid();
@@ -60,7 +61,7 @@ void Highlighting::highlightBatch(QString batchKey)
         if (!rs->find(criterion) || rs->eof())
             break;
         const qint64 bm = qint64(rs->bookmark());
-        m_window.DataGrid1->addSelBookmark(bm);
+        DataGrid1->addSelBookmark(bm);
         m_host.focus().selectedBookmarks = {double(bm)};
         found = bm;
         if (!rs->moveNext())
@@ -72,11 +73,11 @@ void Highlighting::highlightBatch(QString batchKey)
                          common::Critical, QStringLiteral("知道了"));
         if (origin > 0) {
             (void)rs->setBookmark(origin);
-            m_window.DataGrid1->setBookmark(qint64(origin));
+            DataGrid1->setBookmark(qint64(origin));
         }
     } else {
         (void)rs->setBookmark(double(found));
-        m_window.DataGrid1->setBookmark(found);
+        DataGrid1->setBookmark(found);
     }
     m_window.command(QStringLiteral("DataGrid1_SelChange"));
     m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);

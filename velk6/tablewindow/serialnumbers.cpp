@@ -17,7 +17,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/recordgrid.h"
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The table views of a document window: opening a view of a table, its
 // requery, the caption and status of the sort and filter, the batch line.
-#include "velk6/tablewindow/tableview.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
@@ -113,6 +113,7 @@ bool TableView::openQuery(const QString& sql)
 bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QString tableText,
                            const QString& filterText)
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     documents::DocSlot& s = m_window.docSlot();
     documents::DocumentsHost& host = m_window.records().host();
     const int kind = qAbs(table);
@@ -133,12 +134,12 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     }
     // 5: the batch filter
     QStringList reselect;
-    QList<qint64> selected = m_window.DataGrid1->selBookmarks();
+    QList<qint64> selected = DataGrid1->selBookmarks();
     std::sort(selected.begin(), selected.end());
     auto batchKeys = [&] {
         QStringList keys;
         for (qint64 bm : selected) {
-            const QString key = m_window.DataGrid1->cellText(bm, 0).left(15);
+            const QString key = DataGrid1->cellText(bm, 0).left(15);
             if (!keys.contains(key))
                 keys << key;
         }
@@ -219,7 +220,7 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
             if (!reselect.isEmpty()) {
                 for (const QString& key : reselect)
                     if (findRow(QStringLiteral("汇总号"), QStringLiteral("="), key) > 0)
-                        m_window.DataGrid1->addSelBookmark(m_window.DataGrid1->bookmark());
+                        DataGrid1->addSelBookmark(DataGrid1->bookmark());
                 m_window.command(QStringLiteral("addSel="));
             }
         } else if (bookmark != 0) {
@@ -232,7 +233,7 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
                     common::myMsgBox(&m_window, QStringLiteral("没找到符合筛选条件的记录，自动添加了一条空记录。"),
                                      QStringLiteral("打开明细表"), common::Exclamation);
                 if (findRow(QStringLiteral("明细号"), QStringLiteral("like"), prefix + u'%') == 0)
-                    moveTo(m_window.DataGrid1->recordCount());
+                    moveTo(DataGrid1->recordCount());
             }
         }
     }
@@ -242,12 +243,12 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     GridLayout& layout = m_window.gridLayout();
     layout.formatGrid(s.currentTable);
     layout.applyGridLayout(s.currentTable, 0);
-    m_window.DataGrid1->fitColumnsToContents();
+    DataGrid1->fitColumnsToContents();
     layout.applyGridLayout(s.currentTable, 1);
-    m_window.DataGrid1->setCaption(tableText);
-    QFont head = m_window.DataGrid1->headFont();
+    DataGrid1->setCaption(tableText);
+    QFont head = DataGrid1->headFont();
     head.setItalic(false);
-    m_window.DataGrid1->setHeadFont(head);
+    DataGrid1->setHeadFont(head);
     if (!m_host.options().optionFlags[flagFitGridToFont])
         m_window.command(QStringLiteral("行高"));
     m_host.services().entryBar->tableShown(m_window.slotNumber());
@@ -271,16 +272,16 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
     m_host.focus().currentColumn = 2;
     // The view lands on column 2 keeping the rows it selected again.
     m_window.setRowColPaused(true);
-    m_window.DataGrid1->setCol(2);
+    DataGrid1->setCol(2);
     m_window.setRowColPaused(false);
-    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
+    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
-    m_window.DataGrid1->setAllowUpdate(m_host.options().optionFlags[flagCellsEditable]);
+    DataGrid1->setAllowUpdate(m_host.options().optionFlags[flagCellsEditable]);
     // Each split shows the left column its layout keeps, the first column
     // without one (making column 2 current must not scroll it away).
     const QList<SplitLayout> stored = parseLayout(m_host.options().optionTexts[size_t(22 + kind)]);
-    for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i)
-        m_window.DataGrid1->setLeftCol(i, stored.value(i).leftCol.value_or(0));
+    for (int i = 0; i < DataGrid1->splitCount(); ++i)
+        DataGrid1->setLeftCol(i, stored.value(i).leftCol.value_or(0));
     sortCaption();
     if (takeMainBatch)
         showBatchSummary();
@@ -323,24 +324,25 @@ void TableView::addEmptyRecord()
 
 int TableView::requeryTable()
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     documents::DocSlot& s = m_window.docSlot();
     // 2-3: the grid's state
-    const QString key = m_window.DataGrid1->bookmark() > 0 ? m_window.DataGrid1->cellText(0, 0) : QString();
-    const int column = m_window.DataGrid1->col();
-    const int split = m_window.DataGrid1->currentSplit();
+    const QString key = DataGrid1->bookmark() > 0 ? DataGrid1->cellText(0, 0) : QString();
+    const int column = DataGrid1->col();
+    const int split = DataGrid1->currentSplit();
     struct Saved {
         int left;
         QList<double> widths;
     };
     QList<Saved> saved;
-    for (int i = 0; i < m_window.DataGrid1->splitCount(); ++i) {
-        Saved sv {m_window.DataGrid1->leftCol(i), {}};
-        for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
-            sv.widths << double(qint16(std::lround(m_window.DataGrid1->columnWidth(i, c))));
+    for (int i = 0; i < DataGrid1->splitCount(); ++i) {
+        Saved sv {DataGrid1->leftCol(i), {}};
+        for (int c = 0; c < DataGrid1->columnCount(); ++c)
+            sv.widths << double(qint16(std::lround(DataGrid1->columnWidth(i, c))));
         saved << sv;
     }
     // 4-6
-    m_window.DataGrid1->hide();
+    DataGrid1->hide();
     QueryParts parts {s.currentTable, s.tableName, s.batchFilter, s.userFilter, m_host.options().voidFilter, s.sortClause};
     int result = 0;
     if (const auto sql = requeryQuery(parts); !sql) {
@@ -350,42 +352,43 @@ int TableView::requeryTable()
         result = m_lastError == 94 ? 0 : m_lastError;
     }
     // 7-8: back on the former record, the last that has its key
-    m_window.DataGrid1->show();
+    DataGrid1->show();
     if (result == 0 && m_rs && m_rs->recordCount() > 0) {
         moveTo(1);
         if (!key.isEmpty())
-            (void)findRow(m_window.DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
+            (void)findRow(DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
         syncRecordToGrid();
     }
     // 9-10
-    for (int i = 0; i < saved.size() && i < m_window.DataGrid1->splitCount(); ++i) {
+    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i) {
         for (int c = 0; c < saved[i].widths.size(); ++c)
-            m_window.DataGrid1->setColumnWidth(i, c, saved[i].widths[c]);
+            DataGrid1->setColumnWidth(i, c, saved[i].widths[c]);
         if (s.currentTable != 0)
             for (const char16_t* name : {u"io", u"opt"})
-                if (const int c = m_window.DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
-                    m_window.DataGrid1->setColumnHidden(i, c, true);
+                if (const int c = DataGrid1->columnIndex(QString::fromUtf16(name)); c >= 0)
+                    DataGrid1->setColumnHidden(i, c, true);
     }
     m_host.focus().currentColumn = column;
-    m_window.DataGrid1->setCurrentSplit(split);
+    DataGrid1->setCurrentSplit(split);
     if (column >= 0)
-        m_window.DataGrid1->setCol(column);
+        DataGrid1->setCol(column);
     // Left columns last: making a cell current scrolls it into view.
-    for (int i = 0; i < saved.size() && i < m_window.DataGrid1->splitCount(); ++i)
-        m_window.DataGrid1->setLeftCol(i, saved[i].left);
+    for (int i = 0; i < saved.size() && i < DataGrid1->splitCount(); ++i)
+        DataGrid1->setLeftCol(i, saved[i].left);
     // 11-13
     m_window.setPanel(4, QString());
     m_window.setPanel(1, QString());
     s.statusText.clear();
     sortCaption();
-    m_window.DataGrid1->show();
-    if (GridView* v = m_window.DataGrid1->split(m_window.DataGrid1->currentSplit()))
+    DataGrid1->show();
+    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
         v->setFocus();
     return result;
 }
 
 void TableView::sortCaption()
 {
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
     const documents::DocSlot& s = m_window.docSlot();
     m_window.setPanel(6, sortDescription(s.sortClause));
     m_window.setPanel(1, QString());
@@ -400,10 +403,10 @@ void TableView::sortCaption()
     tick(u"RK_Format_筛选条件r", kind == FilterKind::Automatic);
     tick(u"qUery_高级筛选", kind == FilterKind::Advanced);
     tick(u"RK_Format_高级筛选r", kind == FilterKind::Advanced);
-    QFont head = m_window.DataGrid1->headFont();
+    QFont head = DataGrid1->headFont();
     head.setBold(kind != FilterKind::None);
-    m_window.DataGrid1->setHeadFont(head);
-    m_window.DataGrid1->setCaption(filterCaption(m_window.DataGrid1->caption(), s.userFilter));
+    DataGrid1->setHeadFont(head);
+    DataGrid1->setCaption(filterCaption(DataGrid1->caption(), s.userFilter));
 }
 
 void TableView::showBatchSummary()
