@@ -7,14 +7,6 @@
 
 namespace velk6 {
 
-OptionStore& ShellTableWindowHost::options() { return m_app.options; }
-ShellState& ShellTableWindowHost::state() { return m_app.state; }
-EditFocus& ShellTableWindowHost::focus() { return m_app.focus; }
-entrybar::EntryBarState& ShellTableWindowHost::listing() { return m_app.listing; }
-documents::DocTable& ShellTableWindowHost::docTable() { return m_app.docTable; }
-documents::RecordDocuments& ShellTableWindowHost::records() { return m_app.records(); }
-Services& ShellTableWindowHost::services() { return m_app.services; }
-
 MDIForm1* ShellTableWindowHost::form() const { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
 
 QWidget* ShellTableWindowHost::mainWindow() const { return form(); }

@@ -1,23 +1,14 @@
 #pragma once
 // The grid windows' host in the running program: the application object's
 // state and services and the main window's controls.
+#include "velk6/shell/programstateimpl.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 namespace velk6 {
 
-class Velk6App;
-
-class ShellTableWindowHost : public tablewindow::TableWindowHost {
+class ShellTableWindowHost : public ShellProgramState<tablewindow::TableWindowHost> {
 public:
-    explicit ShellTableWindowHost(Velk6App& app) : m_app(app) {}
-
-    OptionStore& options() override;
-    ShellState& state() override;
-    EditFocus& focus() override;
-    entrybar::EntryBarState& listing() override;
-    documents::DocTable& docTable() override;
-    documents::RecordDocuments& records() override;
-    Services& services() override;
+    using ShellProgramState::ShellProgramState;
 
     QWidget* mainWindow() const override;
     QAction* action(const QString& objectName) const override;
@@ -36,8 +27,6 @@ public:
 
 private:
     MDIForm1* form() const;
-
-    Velk6App& m_app;
 };
 
 } // namespace velk6

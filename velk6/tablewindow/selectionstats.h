@@ -1,7 +1,7 @@
 #pragma once
 // What is selected in a document window's grid, as texts and numbers: the
 // count, sum, average and extremes of the values of a cell range, and the selection texts of status panel 4. Pure functions; the
-// window reads the cells and shows the texts (Form12::selectionStats).
+// window reads the cells and shows the texts (GridSelection::selectionStats).
 //
 // The counters are 64-bit, so a range of any size is counted whole.
 #include <QList>

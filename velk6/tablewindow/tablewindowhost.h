@@ -4,11 +4,7 @@
 // share with the other subsystems, the main window's menus, bars and status
 // panels, the services of the other subsystems and the companion programs.
 // The application supplies one host; tests may supply their own.
-#include "velk6/documents/docslot.h"
-#include "velk6/entrybar/entrybarstate.h"
-#include "velk6/shell/optionstore.h"
-#include "velk6/shell/services.h"
-#include "velk6/shell/shellstate.h"
+#include "velk6/shell/programstate.h"
 
 #include <QString>
 #include <functional>
@@ -21,29 +17,15 @@ class QPlainTextEdit;
 class QRadioButton;
 class QWidget;
 
-namespace documents {
-class RecordDocuments;
-}
-
 namespace tablewindow {
 
-class TableWindowHost {
+class TableWindowHost : public velk6::ProgramState {
 public:
     virtual ~TableWindowHost() = default;
 
-    // ---- program-wide state ----------------------------------------------------
-    virtual velk6::OptionStore& options() = 0;
-    virtual velk6::ShellState& state() = 0;
-    virtual velk6::EditFocus& focus() = 0;
-    // The entry bar's model: its fields, the lock, the listing rebuild mark.
-    virtual velk6::entrybar::EntryBarState& listing() = 0;
-    // The document slots with the stateFlags of the dialogs and documents.
-    virtual documents::DocTable& docTable() = 0;
-    // The commands on record documents (saving, the pending-edit guard).
-    virtual documents::RecordDocuments& records() = 0;
-    // The other subsystems (entry bar, editing, computation, dialogs) and the
-    // slots the grid windows fill at installation.
-    virtual velk6::Services& services() = 0;
+    // The program-wide state (options, shell state, editing focus, the entry
+    // bar's model, the document slots, the commands on record documents and
+    // the other subsystems' services) comes from velk6::ProgramState.
 
     // ---- main window: menus and status bar -----------------------------------
     // The main window as the owner of boxes and tool windows; nullptr while
