@@ -15,7 +15,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
-#include "velk6/shell/entry/installentrybar.h"
+#include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"
@@ -62,7 +62,7 @@ struct World {
         app = std::make_unique<velk6::Velk6App>();
         app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
         tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        velk6::entrybar::installEntryBar(*app);
+        velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
         velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
             return;

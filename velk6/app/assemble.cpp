@@ -6,7 +6,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/shell/editinghostimpl.h"
-#include "velk6/shell/entry/installentrybar.h"
+#include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
@@ -20,7 +20,7 @@ void assembleVelk6(Velk6App& app)
     tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
     editing::installRecordEditing(std::make_unique<ShellEditingHost>(app));
     editing::installBulkEditing(std::make_unique<ShellEditingHost>(app));
-    entrybar::installEntryBar(app);
+    entrybar::installEntryBar(std::make_unique<ShellEntryBarHost>(app));
     entrycells::installEntryCells(app);
 }
 

@@ -86,6 +86,13 @@ void ComputationHost::useEntryBarItems(EntryBarItems& items)
     seams.cellText = [&items](int position) { return position >= 0 && position < items.itemCount() ? items.text(position) : QString(); };
 }
 
+void ComputationHost::dropEntryBarItems()
+{
+    seams.myFunRefresh = nullptr;
+    seams.cellText = nullptr;
+    m_functions.reset();
+}
+
 void ComputationHost::pull()
 {
     m_slotIndex = m_shell.docTable().currentSlot();

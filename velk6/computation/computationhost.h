@@ -56,6 +56,9 @@ public:
     // The custom functions on the entry bar's items: myFunRefresh and the
     // cells' texts of the computation come from there from now on.
     void useEntryBarItems(EntryBarItems& items);
+    // The items are going (the entry bar ends first): the functions and the
+    // seams over them go with them.
+    void dropEntryBarItems();
     CustomFunctions* functions() { return m_functions.get(); }
 
     // waitingForRsUpdate for the other writers of records (the summary

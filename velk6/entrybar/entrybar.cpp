@@ -117,12 +117,18 @@ void applySchemeReadBack(const SchemeReadBack& r, OptionStore& o)
 
 } // namespace
 
-EntryBar::EntryBar(EntryBarHost& host) : m_host(host)
+EntryBar::EntryBar(std::unique_ptr<EntryBarHost> host) : m_hostObject(std::move(host)), m_host(*m_hostObject)
 {
     m_router.eventsInstalled = [this] { connectCellCommands(); };
 }
 
-EntryBar::~EntryBar() = default;
+// The computation outlives the bar: it lets go of the bar's items first.
+EntryBar::~EntryBar()
+{
+    if (m_functionItems)
+        if (auto* computation = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
+            computation->dropEntryBarItems();
+}
 
 EntryBarState& EntryBar::state() { return m_host.listing(); }
 
@@ -136,7 +142,7 @@ int EntryBar::kind() const
     return s > 0 ? std::min(std::abs(m_host.docTable().slot(s).currentTable), 4) : 0;
 }
 
-QWidget* EntryBar::owner() { return m_host.mainWindow() ? m_host.mainWindow() : nullptr; }
+QWidget* EntryBar::owner() { return m_host.mainWindow(); }
 
 QStringList EntryBar::columns()
 {
@@ -1049,14 +1055,18 @@ FunctionItems& EntryBar::functionItems()
     return *m_functionItems;
 }
 
-void installEntryBar(EntryBarHost& host)
+void installEntryBar(std::unique_ptr<EntryBarHost> host)
 {
-    auto bar = std::make_unique<EntryBar>(host);
+    Services& services = host->services();
+    // The seam reads the program's model of the bar, which outlives the bar
+    // and its host.
+    EntryBarState& listing = host->listing();
+    auto bar = std::make_unique<EntryBar>(std::move(host));
     EntryBar* raw = bar.get();
-    host.services().entryBar = std::move(bar);
-    if (auto* computation = dynamic_cast<computation::ComputationHost*>(host.services().computation.get())) {
+    services.entryBar = std::move(bar);
+    if (auto* computation = dynamic_cast<computation::ComputationHost*>(services.computation.get())) {
         computation->useEntryBarItems(raw->functionItems());
-        computation->seams.fieldSlot = [&host](int c) { return host.listing().fieldSlots.value(c); };
+        computation->seams.fieldSlot = [&listing](int c) { return listing.fieldSlots.value(c); };
     }
 }
 

@@ -33,7 +33,7 @@ struct Questions;
 
 class EntryBar : public EntryBarServices {
 public:
-    explicit EntryBar(EntryBarHost& host);
+    explicit EntryBar(std::unique_ptr<EntryBarHost> host);
     ~EntryBar() override;
 
     // ---- services ------------------------------------------------------------
@@ -151,6 +151,7 @@ private:
     AutoInputSource autoInputSource(const QString& head);
     QString cellText(int item);
 
+    std::unique_ptr<EntryBarHost> m_hostObject;
     EntryBarHost& m_host;
     QPointer<EntryBarItems> m_items;
     EntryCellRouter m_router;
@@ -185,7 +186,7 @@ private:
 };
 
 // Installs the entry bar into the host's services and hands its items to
-// the computation. The host outlives the bar.
-void installEntryBar(EntryBarHost& host);
+// the computation. The bar keeps its host.
+void installEntryBar(std::unique_ptr<EntryBarHost> host);
 
 } // namespace velk6::entrybar

@@ -25,7 +25,7 @@
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
-#include "velk6/shell/entry/installentrybar.h"
+#include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/tablewindowhostimpl.h"
@@ -167,7 +167,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
     editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
-    velk6::entrybar::installEntryBar(*app);
+    velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
     velk6::entrycells::installEntryCells(*app);
     ASSERT_EQ(app->Main({s("velk6")}), velk6::Velk6App::Start::Running);
     velk6::MDIForm1& form = app->mainWindow();

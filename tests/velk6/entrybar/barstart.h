@@ -6,7 +6,7 @@
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/entrybar/entrybar.h"
-#include "velk6/shell/entry/installentrybar.h"
+#include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/tablewindowhostimpl.h"
@@ -25,7 +25,7 @@ inline velk6::Velk6App::Start startWithBars(std::unique_ptr<velk6::Velk6App>& ap
     tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
     if (recordEditing)
         editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
-    velk6::entrybar::installEntryBar(*app);
+    velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
     velk6::entrycells::installEntryCells(*app);
     const velk6::Velk6App::Start started = app->Main({QStringLiteral("velk6")});
     if (started != velk6::Velk6App::Start::Running)
