@@ -6,17 +6,19 @@
 
 namespace velk6 {
 
-QWidget* ShellCalculation::mainWindow() { return &m_app.mainWindow(); }
-void ShellCalculation::setPanelText(int panel, const QString& text) { m_app.mainWindow().setPanelText(panel, text); }
-QProgressBar* ShellCalculation::progressBar() { return m_app.mainWindow().ProgressBar1; }
-QPlainTextEdit* ShellCalculation::editBox() { return m_app.mainWindow().Text2; }
-QAction* ShellCalculation::action(const QString& name) { return m_app.mainWindow().action(name); }
-QAction* ShellCalculation::toolbarButton(int index) { return m_app.mainWindow().toolbarButton(index); }
-QTimer* ShellCalculation::alarmTimer() { return m_app.mainWindow().Timer2; }
+ShellCalculation::ShellCalculation(Velk6App& app) : ShellProgramState(app, ShellMainWindow::Use::MadeOnFirstUse) {}
+
+QWidget* ShellCalculation::mainWindow() { return m_mainWindow.widget(); }
+void ShellCalculation::setPanelText(int panel, const QString& text) { m_mainWindow.setPanelText(panel, text); }
+QProgressBar* ShellCalculation::progressBar() { return m_mainWindow.form()->ProgressBar1; }
+QPlainTextEdit* ShellCalculation::editBox() { return m_mainWindow.form()->Text2; }
+QAction* ShellCalculation::action(const QString& name) { return m_mainWindow.action(name); }
+QAction* ShellCalculation::toolbarButton(int index) { return m_mainWindow.form()->toolbarButton(index); }
+QTimer* ShellCalculation::alarmTimer() { return m_mainWindow.form()->Timer2; }
 
 void ShellCalculation::setCommand(const QString& name, std::function<void()> handler)
 {
-    m_app.mainWindow().setCommand(name, std::move(handler));
+    m_mainWindow.setCommand(name, std::move(handler));
 }
 
 void ShellCalculation::messageListAdd(const QString& tag, const QString& text) { velk6::messageListAdd(tag, text); }

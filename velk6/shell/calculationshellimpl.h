@@ -9,7 +9,7 @@ namespace velk6 {
 
 class ShellCalculation : public ShellProgramState<computation::CalculationShell> {
 public:
-    using ShellProgramState::ShellProgramState;
+    explicit ShellCalculation(Velk6App& app);
 
     QWidget* mainWindow() override;
     void setPanelText(int panel, const QString& text) override;

@@ -5,23 +5,24 @@
 
 namespace velk6 {
 
-QWidget* ShellEditingHost::mainWindow() const { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+QWidget* ShellEditingHost::mainWindow() const { return m_mainWindow.widget(); }
 
-QPlainTextEdit* ShellEditingHost::editBox() const { return m_app.hasMainWindow() ? m_app.mainWindow().Text2 : nullptr; }
+QPlainTextEdit* ShellEditingHost::editBox() const
+{
+    MDIForm1* f = m_mainWindow.form();
+    return f ? f->Text2 : nullptr;
+}
 
 void ShellEditingHost::setCommand(const QString& name, std::function<void()> handler)
 {
-    m_app.mainWindow().setCommand(name, std::move(handler));
+    m_mainWindow.setCommand(name, std::move(handler));
 }
 
-QMenu* ShellEditingHost::menu(const QString& name) const { return m_app.mainWindow().menu(name); }
+QMenu* ShellEditingHost::menu(const QString& name) const { return m_mainWindow.menu(name); }
 
-QString ShellEditingHost::panelText(int panel) const
-{
-    return m_app.hasMainWindow() ? m_app.mainWindow().panelText(panel) : QString();
-}
+QString ShellEditingHost::panelText(int panel) const { return m_mainWindow.panelText(panel); }
 
-void ShellEditingHost::setPanelText(int panel, const QString& text) { m_app.documentsHost().setPanelText(panel, text); }
+void ShellEditingHost::setPanelText(int panel, const QString& text) { m_mainWindow.setPanelText(panel, text); }
 void ShellEditingHost::setProgressVisible(bool visible) { m_app.documentsHost().setProgressVisible(visible); }
 void ShellEditingHost::setProgress(int value) { m_app.documentsHost().setProgress(value); }
 void ShellEditingHost::refreshCommands() { m_app.documentsHost().refreshCommands(); }

@@ -9,24 +9,24 @@
 
 namespace velk6 {
 
-QWidget* ShellEntryBarHost::mainWindow() const { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+QWidget* ShellEntryBarHost::mainWindow() const { return m_mainWindow.widget(); }
 
 const entrybar::BarControls& ShellEntryBarHost::controls() const { return m_app.mainWindow(); }
 
 double ShellEntryBarHost::editBoxExtraHeight() const { return m_app.mainWindow().editBoxExtraHeight; }
 
-QAction* ShellEntryBarHost::action(const QString& objectName) const { return m_app.mainWindow().action(objectName); }
+QAction* ShellEntryBarHost::action(const QString& objectName) const { return m_mainWindow.action(objectName); }
 
-QMenu* ShellEntryBarHost::menu(const QString& objectName) const { return m_app.mainWindow().menu(objectName); }
+QMenu* ShellEntryBarHost::menu(const QString& objectName) const { return m_mainWindow.menu(objectName); }
 
 void ShellEntryBarHost::setCommand(const QString& objectName, std::function<void()> handler)
 {
-    m_app.mainWindow().setCommand(objectName, std::move(handler));
+    m_mainWindow.setCommand(objectName, std::move(handler));
 }
 
 void ShellEntryBarHost::setCommand(QAction* action, std::function<void()> handler)
 {
-    m_app.mainWindow().setCommand(action, std::move(handler));
+    m_mainWindow.setCommand(action, std::move(handler));
 }
 
 void ShellEntryBarHost::refreshCommands() { velk6::refreshCommands(); }

@@ -7,66 +7,52 @@
 
 namespace velk6 {
 
-MDIForm1* ShellTableWindowHost::form() const { return m_app.hasMainWindow() ? &m_app.mainWindow() : nullptr; }
+QWidget* ShellTableWindowHost::mainWindow() const { return m_mainWindow.widget(); }
 
-QWidget* ShellTableWindowHost::mainWindow() const { return form(); }
+QAction* ShellTableWindowHost::action(const QString& objectName) const { return m_mainWindow.action(objectName); }
 
-QAction* ShellTableWindowHost::action(const QString& objectName) const
-{
-    MDIForm1* f = form();
-    return f ? f->action(objectName) : nullptr;
-}
-
-QMenu* ShellTableWindowHost::menu(const QString& objectName) const
-{
-    MDIForm1* f = form();
-    return f ? f->menu(objectName) : nullptr;
-}
+QMenu* ShellTableWindowHost::menu(const QString& objectName) const { return m_mainWindow.menu(objectName); }
 
 void ShellTableWindowHost::setCommand(const QString& objectName, std::function<void()> handler)
 {
-    m_app.mainWindow().setCommand(objectName, std::move(handler));
+    m_mainWindow.setCommand(objectName, std::move(handler));
 }
 
-void ShellTableWindowHost::setPanelText(int panel, const QString& text)
-{
-    if (MDIForm1* f = form())
-        f->setPanelText(panel, text);
-}
+void ShellTableWindowHost::setPanelText(int panel, const QString& text) { m_mainWindow.setPanelText(panel, text); }
 
 QPlainTextEdit* ShellTableWindowHost::editBox() const
 {
-    MDIForm1* f = form();
+    MDIForm1* f = m_mainWindow.form();
     return f ? f->Text2 : nullptr;
 }
 
 QComboBox* ShellTableWindowHost::memoryList() const
 {
-    MDIForm1* f = form();
+    MDIForm1* f = m_mainWindow.form();
     return f ? f->Combo1 : nullptr;
 }
 
 QRadioButton* ShellTableWindowHost::memoryGroup(int index) const
 {
-    MDIForm1* f = form();
+    MDIForm1* f = m_mainWindow.form();
     return f && index >= 0 && index < int(f->Option1.size()) ? f->Option1[size_t(index)] : nullptr;
 }
 
 QLabel* ShellTableWindowHost::editBarLabel(int index) const
 {
-    MDIForm1* f = form();
+    MDIForm1* f = m_mainWindow.form();
     return f && index >= 0 && index < int(f->Label2.size()) ? f->Label2[size_t(index)] : nullptr;
 }
 
 QLabel* ShellTableWindowHost::lockLabel() const
 {
-    MDIForm1* f = form();
+    MDIForm1* f = m_mainWindow.form();
     return f ? f->LabelLock : nullptr;
 }
 
 void ShellTableWindowHost::closeBalloonTips()
 {
-    if (MDIForm1* f = form())
+    if (MDIForm1* f = m_mainWindow.form())
         for (winui::BalloonTip* tip : f->balloonTips)
             if (tip)
                 tip->Destroy();

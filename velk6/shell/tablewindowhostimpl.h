@@ -24,9 +24,6 @@ public:
     void closeBalloonTips() override;
 
     int runTool(const QString& title, int toolNo, const QString& arguments) override;
-
-private:
-    MDIForm1* form() const;
 };
 
 } // namespace velk6
