@@ -103,6 +103,9 @@ Form12::~Form12()
     // and an edit it commits on going finds no parts.
     DataGrid1->disconnect(this);
     DataGrid1->model()->setAcceptEdit({});
+    // The record set goes with the parts, before the grid (a child widget):
+    // the grid lets go of it first.
+    DataGrid1->setRecordset(nullptr);
     if (m_slot != 0)
         velk6::unhookWheel(this);
 }

@@ -48,6 +48,8 @@ void TableView::bind(const QString& workPath)
 
 void TableView::close()
 {
+    // The grid lets go of the record set before it goes.
+    m_window.DataGrid1->setRecordset(nullptr);
     m_rs.reset();
     m_conn.close();
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -201,6 +202,41 @@ TEST_F(GridWork, InPlaceEditsStartEndAndAreChecked)
     g->setCol(time);
     w->reRowCol(false, false, true, true, -1, -1, false, false);
     EXPECT_TRUE(panel(4).endsWith(" 【Null】")) << panel(4).toStdString();
+}
+
+// Closing the window (Ctrl+F4) while a cell is being typed into: the grid
+// lets go of the record set before the set goes, and the open edit reaches
+// neither the set nor the document.
+TEST_F(GridWork, ClosingTheWindowInTheMiddleOfACellEditWritesNothing)
+{
+    Form12* w = detailView(3);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    app->options.optionFlags[flagCells] = true;
+    const int product = g->columnIndex("品名");
+    ASSERT_TRUE(g->setBookmark(2));
+    g->setCol(product);
+    w->reRowCol(false, false, true, true, -1, -1, false, false);
+    g->sendKey(Qt::Key_F2);
+    ASSERT_TRUE(editor(w));
+    QTest::keyClicks(editor(w), "X");
+    ASSERT_TRUE(g->editActive());
+    const QString work = slot(1).workPath;
+    const QPointer<Form12> window(w);
+
+    common::scriptAnswers({{7}});   // 不保存
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(editor(w), Qt::Key_F4, Qt::ControlModifier);
+    // Closed, not yet deleted: the grid holds no record set and no open edit.
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+    EXPECT_EQ(g->recordset(), nullptr);
+    EXPECT_FALSE(g->editActive());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(work));
+    EXPECT_EQ(conn.scalar("select 品名 from 罐明细 where 明细号 = ?", {detailKey(2)})->toString(), "柴油");
 }
 
 TEST_F(GridWork, AfterUpdateWhilePausedLeavesTheLastEditAlone)
