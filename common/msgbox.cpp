@@ -126,7 +126,6 @@ protected:
         const bool done = QMessageBox::event(e);
         switch (e->type()) {
         case QEvent::Show:
-        case QEvent::Resize:
         case QEvent::LayoutRequest:
         case QEvent::FontChange:
         case QEvent::StyleChange:
@@ -151,11 +150,30 @@ protected:
     void showEvent(QShowEvent* e) override
     {
         QInputDialog::showEvent(e);
-        setMinimumWidth(std::max(minimumWidth(), titleBarRoom(this)));
-        if (const int room = titleBarRoom(this); width() < room)
+        const int room = titleBarRoom(this);
+        setMinimumWidth(std::max(minimumWidth(), room));
+        if (width() < room)
             resize(room, height());
     }
 };
+
+// Shows an input box as wide as its title: what was typed, or nothing when
+// the box was cancelled. A hidden box shows no typed character.
+std::optional<QString> execInputBox(QWidget* owner, const QString& title, const QString& prompt,
+                                    const QString& defaultText, bool hidden)
+{
+    TitledInputBox box(owner);
+    box.setWindowTitle(title);
+    box.setLabelText(shownText(prompt));
+    box.setTextValue(defaultText);
+    if (hidden) {
+        box.setTextEchoMode(QLineEdit::Password);
+        box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
 
 // Where a message box goes: centred on the owner, or where the previous box
 // was left; only when the whole box lies inside the screen.
@@ -353,10 +371,7 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
         if (s.scripted || s.hook) {
             typed = nextScripted(shown, {}, -1).input;
         } else if (!s.ending) {
-            bool ok = false;
-            const QString t = QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal,
-                                                    styleOrDefault, &ok);
-            if (ok) typed = t;
+            typed = execInputBox(owner, title, prompt, styleOrDefault, false);
         }
         result = typed ? *typed : QString(QChar(0));
         kind = QStringLiteral("输入：");
@@ -535,18 +550,7 @@ std::optional<QString> unloggedInputBox(QWidget* owner, const QString& prompt, c
     }
     if (s.ending)
         return std::nullopt;
-    TitledInputBox box(owner);
-    box.setWindowTitle(title);
-    box.setLabelText(shownText(prompt));
-    box.setTextValue(defaultText);
-    box.setMinimumWidth(titleBarRoom(&box));
-    if (hidden) {
-        box.setTextEchoMode(QLineEdit::Password);
-        box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    }
-    if (box.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return box.textValue();
+    return execInputBox(owner, title, prompt, defaultText, hidden);
 }
 
 } // namespace

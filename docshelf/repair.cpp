@@ -229,22 +229,6 @@ std::optional<QString> keepOriginal(const QString& documentPath, QString* backup
         const int e = out.error() != 0 ? out.error() : errno;
         if (e == EEXIST)
             continue;   // made meanwhile: the next name
-        if (copied && (e == EPERM || e == ENOTSUP || e == ENOSYS || e == EOPNOTSUPP || e == EXDEV)) {
-            // A file system without hard links: the name is taken by an
-            // exclusive create, then the copy goes into it.
-            const int made =
-                ::open(QFile::encodeName(*backupPath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-            if (made < 0 && errno == EEXIST)
-                continue;
-            if (made < 0) {
-                failure = text::fileErrorText(errno, *backupPath);
-                break;
-            }
-            ::close(made);
-            if (const auto f = copyTail(documentPath, 0, *backupPath))
-                failure = f->description;
-            break;
-        }
         failure = text::fileErrorText(e, *backupPath);
         break;
     }

@@ -118,22 +118,6 @@ bool readAll(int fd, QByteArray* out, QString* error)
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes, QString* error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = systemError(errno);
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // Writes a complete file beside path; false with *error set when it fails.
 bool writeBeside(FileBeside& file, const QByteArray& bytes, QString* error)
 {
@@ -151,30 +135,10 @@ Made createNew(const QByteArray& path, const QByteArray& bytes, QString* error)
         return Made::Failed;
     if (file.placeNew())
         return Made::Created;
-    const int e = file.error();
-    if (e == EEXIST)
+    if (file.error() == EEXIST)
         return Made::Exists;
-    if (e != EPERM && e != ENOTSUP && e != ENOSYS && e != EOPNOTSUPP && e != EXDEV) {
-        *error = systemError(e);
-        return Made::Failed;
-    }
-    // A file system without hard links: an exclusive create, then the bytes.
-    // A reader that comes in between sees an empty file, which counts as in use.
-    const int raw = ::open(QFile::encodeName(file.targetFile()).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (raw < 0) {
-        if (errno == EEXIST)
-            return Made::Exists;
-        *error = systemError(errno);
-        return Made::Failed;
-    }
-    Fd fd(raw);
-    if (!writeAll(fd.get(), bytes, error))
-        return Made::Failed;
-    if (::fsync(fd.get()) != 0) {
-        *error = systemError(errno);
-        return Made::Failed;
-    }
-    return Made::Created;
+    *error = systemError(file.error());
+    return Made::Failed;
 }
 
 } // namespace

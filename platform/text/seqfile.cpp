@@ -459,21 +459,60 @@ bool FileBeside::placeNew()
     return put(true);
 }
 
+namespace {
+std::atomic<int> hardLinkFailure {0};
+
+int linkFile(const char* from, const char* to)
+{
+    if (const int err = hardLinkFailure.load()) {
+        errno = err;
+        return -1;
+    }
+    return ::link(from, to);
+}
+
+bool noHardLinks(int err)
+{
+    return err == EPERM || err == ENOTSUP || err == ENOSYS || err == EOPNOTSUPP || err == EXDEV;
+}
+} // namespace
+
+void failHardLinksForTest(int err) { hardLinkFailure = err; }
+
 bool FileBeside::put(bool onlyNew)
 {
     if (m_error != 0 || m_fd >= 0 || !m_created)
         return false;
-    const int rc = onlyNew ? ::link(m_temp.constData(), m_real.constData())
-                           : ::rename(m_temp.constData(), m_real.constData());
-    if (rc != 0) {
-        m_error = errno;
+    if (onlyNew ? !putNew() : ::rename(m_temp.constData(), m_real.constData()) != 0) {
+        if (m_error == 0)
+            m_error = errno;
         return false;
     }
-    if (onlyNew)
-        ::unlink(m_temp.constData());
     m_done = true;
     if (!m_deferSync)
         syncFolder();
+    return true;
+}
+
+bool FileBeside::putNew()
+{
+    if (linkFile(m_temp.constData(), m_real.constData()) == 0) {
+        ::unlink(m_temp.constData());
+        return true;
+    }
+    if (!noHardLinks(errno))
+        return false;
+    // No hard links here: the name is taken by an exclusive create, then the
+    // finished file is renamed over that empty one.
+    const int made = ::open(m_real.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (made < 0)
+        return false;
+    ::close(made);
+    if (::rename(m_temp.constData(), m_real.constData()) != 0) {
+        m_error = errno;
+        ::unlink(m_real.constData());   // the empty file made just now
+        return false;
+    }
     return true;
 }
 

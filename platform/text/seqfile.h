@@ -115,6 +115,8 @@ public:
     // rename stays atomic: the target is the old file or the whole new one.
     void deferSync() { m_deferSync = true; }
     bool write(const char* data, qint64 size);
+    // The open new file, for a writer that seeks in it (-1 once finished).
+    int handle() const { return m_fd; }
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     // Writes what is left of an open file descriptor, from its offset to its
     // end (in the kernel where the file systems allow it).
@@ -125,8 +127,10 @@ public:
     bool replace();
     // Puts the finished file in place only when no file of the target's name
     // exists (a hard link, so "missing, then made" is one step); error() is
-    // EEXIST when one does, and EPERM, EXDEV or ENOTSUP where the file system
-    // has no hard links. Flushes the folder.
+    // EEXIST when one does. Where the file system has no hard links the name
+    // is taken by an exclusive create and the finished file renamed over it
+    // (a reader in between sees an empty file, never a cut-off one). Flushes
+    // the folder.
     bool placeNew();
 
     // The file that replace() or placeNew() writes: the target, its links followed.
@@ -134,6 +138,7 @@ public:
 
 private:
     bool put(bool onlyNew);
+    bool putNew();
     void syncFolder() const;
 
     QByteArray m_real, m_dir, m_temp;
@@ -145,6 +150,10 @@ private:
     bool m_done = false;
     bool m_deferSync = false;
 };
+// For tests: every hard link placeNew() makes fails with err, as on a file
+// system without hard links (0: links are made again).
+void failHardLinksForTest(int err);
+
 // Appends bytes with one write(2) on an O_APPEND descriptor (creates the file).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // The text in GBK through replaceFileAtomically; *unmappable counts the "?".

@@ -1,19 +1,35 @@
 #include "platform/workbook/cellref.h"
 
+#include <charconv>
+
 #include <QRegularExpression>
 
 namespace workbook {
 
+namespace {
+// The letters of column col into buf (at least 8 bytes); answers their count.
+int writeColumnLetters(char* buf, int col)
+{
+    char reversed[8];
+    int n = 0;
+    for (int c = col + 1; c > 0 && n < 8; c = (c - 1) / 26)
+        reversed[n++] = char('A' + (c - 1) % 26);
+    for (int i = 0; i < n; ++i)
+        buf[i] = reversed[n - 1 - i];
+    return n;
+}
+} // namespace
+
 QString columnLetters(int col)
 {
-    QString s;
-    int n = col + 1;
-    while (n > 0) {
-        int m = (n - 1) % 26;
-        s.prepend(QChar(u'A' + m));
-        n = (n - 1) / 26;
-    }
-    return s;
+    char buf[8];
+    return QString::fromLatin1(buf, writeColumnLetters(buf, col));
+}
+
+int cellReference(char* buf, CellAddress a)
+{
+    const int len = writeColumnLetters(buf, a.col);
+    return int(std::to_chars(buf + len, buf + kCellReferenceSize, a.row + 1).ptr - buf);
 }
 
 std::optional<int> parseColumnLetters(QStringView letters)
@@ -32,7 +48,11 @@ std::optional<int> parseColumnLetters(QStringView letters)
     return n - 1;
 }
 
-QString cellName(CellAddress a) { return columnLetters(a.col) + QString::number(a.row + 1); }
+QString cellName(CellAddress a)
+{
+    char buf[kCellReferenceSize];
+    return QString::fromLatin1(buf, cellReference(buf, a));
+}
 
 QString rangeName(const CellRange& r)
 {

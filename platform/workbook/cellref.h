@@ -32,6 +32,10 @@ struct CellRange {
 };
 
 QString columnLetters(int col);                   // 0 -> "A", 26 -> "AA"
+// The reference "AB12" of a cell written into buf, which holds at least
+// kCellReferenceSize bytes (no terminating zero); answers its length.
+constexpr int kCellReferenceSize = 16;
+int cellReference(char* buf, CellAddress a);
 std::optional<int> parseColumnLetters(QStringView letters);
 QString cellName(CellAddress a);                  // "B3"
 QString rangeName(const CellRange& r);            // "A1:B3", one cell "A1"

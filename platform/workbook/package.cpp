@@ -10,6 +10,9 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace workbook {
 
 QString PartStore::contentType(const QString& path) const
@@ -340,18 +343,114 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
 }
 } // namespace
 
-Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
+namespace {
+// The archive's writer over an open file: libzip writes, seeks back to fill in
+// the entries' headers, and commits into that file itself, without a
+// temporary file of its own.
+class FileTarget {
+public:
+    explicit FileTarget(int fd) : m_fd(fd) { zip_error_init(&m_error); }
+    ~FileTarget() { zip_error_fini(&m_error); }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<FileTarget*>(state)->run(data, len, cmd);
+    }
+
+private:
+    zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE,
+                ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT:
+            // A new archive: nothing to read first.
+            return failed(ZIP_ER_READ, ENOENT);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (::ftruncate(m_fd, 0) != 0)
+                return failed(ZIP_ER_WRITE, errno);
+            m_offset = m_size = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const char* bytes = static_cast<const char*>(data);
+            zip_uint64_t done = 0;
+            while (done < len) {
+                const ssize_t n = ::pwrite(m_fd, bytes + done, size_t(len - done), off_t(m_offset + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return failed(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
+                done += zip_uint64_t(n);
+            }
+            m_offset += done;
+            m_size = std::max(m_size, m_offset);
+            return zip_int64_t(done);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t at = zip_source_seek_compute_offset(m_offset, m_size, data, len, &m_error);
+            if (at < 0)
+                return -1;
+            m_offset = zip_uint64_t(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return zip_int64_t(m_offset);
+        case ZIP_SOURCE_COMMIT_WRITE:
+            // Cut to what was written; flushing is the caller's.
+            if (::ftruncate(m_fd, off_t(m_size)) != 0)
+                return failed(ZIP_ER_WRITE, errno);
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            return 0;   // the caller drops the file
+        default:
+            return failed(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    zip_int64_t failed(int zipError, int systemError)
+    {
+        zip_error_set(&m_error, zipError, systemError);
+        return -1;
+    }
+
+    int m_fd;
+    zip_uint64_t m_offset = 0;
+    zip_uint64_t m_size = 0;
+    zip_error_t m_error;
+};
+} // namespace
+
+Result writeZipFile(int fd, const QList<std::pair<QString, QByteArray>>& entries,
                     const QHash<QString, FilePart>& fileParts, const std::function<void()>& reading)
 {
-    int errorp = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
-    if (!za) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, errorp);
-        QString m = zipErrorText(&e);
-        zip_error_fini(&e);
+    zip_error_t err;
+    zip_error_init(&err);
+    auto* target = new FileTarget(fd);
+    zip_source_t* src = zip_source_function_create(&FileTarget::callback, target, &err);
+    if (!src) {
+        delete target;
+        QString m = zipErrorText(&err);
+        zip_error_fini(&err);
         return Result::failure(m);
     }
+    zip_t* za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_source_free(src);
+        QString m = zipErrorText(&err);
+        zip_error_fini(&err);
+        return Result::failure(m);
+    }
+    zip_error_fini(&err);
     Result r = addEntries(za, entries, fileParts, reading);
     if (!r) {
         zip_discard(za);

@@ -42,9 +42,11 @@ struct FilePart {
     QString file;
     QByteArray tail;
 };
-// `reading` is called after each megabyte read from those files, while
-// they are packed (a window stays alive).
-Result writeZipFile(const QString& path, const QList<std::pair<QString, QByteArray>>& entries,
+// Writes the archive into the open file fd from its start (the file is cut
+// to the archive; flushing it is the caller's). `reading` is called after
+// each megabyte read from those files, while they are packed (a window stays
+// alive).
+Result writeZipFile(int fd, const QList<std::pair<QString, QByteArray>>& entries,
                     const QHash<QString, FilePart>& fileParts = {}, const std::function<void()>& reading = {});
 Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>>& entries);
 

@@ -38,8 +38,6 @@ public:
     // The next row of the sheet begun last, below every row so far: cells[c]
     // in column c (an empty value of style 0 is no cell).
     Result appendRow(const Cell* cells, int count);
-    // Rows written so far in the sheet begun last.
-    int rowCount() const;
 
     // Writes the package beside the target and renames it over it;
     // `working` is called after each megabyte of rows packed.

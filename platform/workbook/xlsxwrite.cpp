@@ -367,19 +367,6 @@ void setAttr(pugi::xml_node n, const char* name, const QString& v)
     a.set_value(v.toUtf8().constData());
 }
 
-// The reference "AB12" of a cell into buf (at least 16 bytes); answers its length.
-int cellReference(char* buf, CellAddress a)
-{
-    char letters[8];
-    int n = 0;
-    for (int c = a.col + 1; c > 0 && n < 8; c = (c - 1) / 26)
-        letters[n++] = char('A' + (c - 1) % 26);
-    int len = 0;
-    while (n > 0)
-        buf[len++] = letters[--n];
-    return int(std::to_chars(buf + len, buf + 16, a.row + 1).ptr - buf);
-}
-
 // Texts go into the shared strings, or into the cell itself without them.
 void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddress a)
 {
@@ -392,7 +379,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
     }
     const Cell& c = numError ? *numError : src;
     w.start("c");
-    char ref[16];
+    char ref[kCellReferenceSize];
     w.attrPlain("r", ref, cellReference(ref, a));
     if (c.style)
         w.attr("s", c.style);
@@ -1325,11 +1312,6 @@ Result StreamedBook::appendRow(const Cell* cells, int count)
     return d->flush();
 }
 
-int StreamedBook::rowCount() const
-{
-    return d->current ? d->current->rows : 0;
-}
-
 Result StreamedBook::finish(const std::function<void()>& working)
 {
     if (!d->failed.ok())
@@ -1343,19 +1325,14 @@ Result StreamedBook::finish(const std::function<void()>& working)
         streamed.sheets.insert(ws, {sheet.file->fileName(), sheet.used});
     if (Result r = buildEntries(d->book, o, &streamed); !r)
         return d->fail(r.error);
-    // The archive goes to a scratch file, then through the one way of
-    // replacing a file to the target.
-    const std::unique_ptr<QFile> zipped = d->scratch();
-    if (!zipped)
-        return d->failed;
-    zipped->close();
-    if (Result r = writeZipFile(zipped->fileName(), o.entries, streamed.parts, working); !r)
-        return d->fail(r.error);
-    QFile packed(zipped->fileName());   // the archive's writer put a new file there
-    if (!packed.open(QIODevice::ReadOnly))
-        return d->fail(packed.errorString());
+    // The archive is written straight into the new file beside the target,
+    // which then takes the target's place.
     text::FileBeside target(d->path);
-    if (!target.copyFrom(packed.handle()) || !target.finish() || !target.replace()) {
+    if (target.error() == 0) {
+        if (Result r = writeZipFile(target.handle(), o.entries, streamed.parts, working); !r)
+            return d->fail(r.error);
+    }
+    if (!target.finish() || !target.replace()) {
         d->failed = Result::failure(QStringLiteral("无法保存工作簿。%1").arg(text::fileErrorText(target.error(), d->path)));
         return d->failed;
     }

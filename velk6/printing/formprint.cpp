@@ -600,8 +600,8 @@ void FormPrint::openEditor()
 
 // The dialog holds the task the editor left: a task it did not hold before
 // (saved new, or under another name) brings its copies into the copies box
-// as a selection does; a deleted task leaves the task box without a choice.
-// The hint then tells the state as it is now.
+// as a selection does; a deleted task leaves the task box without a choice
+// and the page list empty. The hint then tells the state as it is now.
 void FormPrint::onEditorClosed(const QString& before)
 {
     QString& current = m_obj.state.currentPrintTask;
@@ -631,6 +631,17 @@ void FormPrint::onEditorClosed(const QString& before)
         m_selfSelect = true;
         Combo1->setCurrentIndex(-1);
         m_selfSelect = false;
+        if (!before.isEmpty()) {
+            // The task was deleted: its pages go with it, so that nothing of
+            // it is printed, and the copies box shows the emptied task's.
+            m_obj.state.printRange.clear();
+            m_obj.state.parsedReport.clear();
+            List1->clear();
+            m_checkBoxSwitch = true;
+            Check1->setCheckState(Qt::Unchecked);
+            m_checkBoxSwitch = false;
+            Text1->setText(QString::number(m_obj.task.copies));
+        }
     }
     setListColor();
     if (m_obj.printMode != 0)

@@ -236,10 +236,23 @@ TEST_F(Chinese, BoxesAreWideEnoughForTheirTitle)
     const Seen small = messageBox(QStringLiteral("打印"));
     EXPECT_LT(small.width, wide.width);
 
-    bool seen = false;
-    Seen input;
-    whileShown<QInputDialog>([&] { common::plainInputBox(nullptr, QStringLiteral("名称："), longTitle); },
-                             [&](QInputDialog& d) { input = {d.width(), titleNeeds(d), d.windowTitle()}; }, &seen);
-    ASSERT_TRUE(seen);
-    EXPECT_GE(input.width, input.needs);
+    // The input boxes, logged (myMsgBox's) and unlogged, grow the same way.
+    const std::function<void()> inputs[] = {
+        [&] { common::plainInputBox(nullptr, QStringLiteral("名称："), longTitle); },
+        [&] { common::myMsgBox(nullptr, QStringLiteral("批次号："), longTitle, -1); },
+    };
+    for (const auto& show : inputs) {
+        bool seen = false;
+        Seen input;
+        whileShown<QInputDialog>(show,
+                                 [&](QInputDialog& d) {
+                                     input = {d.width(), titleNeeds(d), d.windowTitle()};
+                                     if (const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR"); !grabs.isEmpty())
+                                         d.grab().save(grabs + QStringLiteral("/titled-input-%1.png").arg(d.labelText().size()));
+                                 },
+                                 &seen);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(input.title, longTitle);
+        EXPECT_GE(input.width, input.needs);
+    }
 }

@@ -126,6 +126,42 @@ TEST(FileBesideTest, PlaceNewMakesTheFileOnlyWhenItIsMissing)
     EXPECT_EQ(entries(dir.path()), QStringList {"a.rcdf.ing"});
 }
 
+TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
+{
+    // What link(2) answers where the file system has none, and one failure
+    // that is not about links at all.
+    for (const int err : {EPERM, EXDEV, ENOTSUP, EIO}) {
+        SCOPED_TRACE(err);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("(备份)a.rcdf"));
+        failHardLinksForTest(err);
+        bool placed;
+        {
+            FileBeside first(path);
+            ASSERT_TRUE(first.write("first") && first.finish());
+            placed = first.placeNew();
+            EXPECT_EQ(first.error(), placed ? 0 : err);
+        }
+        if (err == EIO) {
+            EXPECT_FALSE(placed);
+            EXPECT_TRUE(entries(dir.path()).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(placed);
+        {
+            FileBeside second(path);
+            ASSERT_TRUE(second.write("second") && second.finish());
+            EXPECT_FALSE(second.placeNew());
+            EXPECT_EQ(second.error(), EEXIST);
+        }
+        // Through the locked files built on it: the file stands, so none is made.
+        EXPECT_EQ(lockedfile::create(path, "third"), lockedfile::Made::Exists);
+        EXPECT_EQ(readBytes(path), QByteArray("first"));
+        EXPECT_EQ(entries(dir.path()), QStringList {"(备份)a.rcdf"});
+    }
+    failHardLinksForTest(0);
+}
+
 TEST(LockedFileTest, ConcurrentEditsKeepEveryChange)
 {
     QTemporaryDir dir;

@@ -164,6 +164,30 @@ QMap<QString, QByteArray> unzip(const QByteArray& bytes)
 
 } // namespace
 
+TEST(CellRef, NamesOfCellsAndColumns)
+{
+    const struct {
+        CellAddress at;
+        const char* name;
+        const char* letters;
+    } cases[] = {
+        {{0, 0}, "A1", "A"},
+        {{9, 25}, "Z10", "Z"},
+        {{99, 26}, "AA100", "AA"},
+        {{0, 701}, "ZZ1", "ZZ"},
+        {{0, 702}, "AAA1", "AAA"},
+        {{kMaxRows - 1, kMaxCols - 1}, "XFD1048576", "XFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cellName(c.at), QLatin1String(c.name));
+        EXPECT_EQ(columnLetters(c.at.col), QLatin1String(c.letters));
+        char buf[kCellReferenceSize];
+        EXPECT_EQ(QByteArray(buf, cellReference(buf, c.at)), QByteArray(c.name));
+        EXPECT_EQ(parseCellName(QString::fromLatin1(c.name)), c.at);
+    }
+}
+
 TEST(Xlsx, CellsValuesAndTextsComeBack)
 {
     Workbook book;

@@ -100,4 +100,31 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
     EXPECT_TRUE(window.grab().save(QDir(folder).filePath(u("entrybar_items.png"))));
 }
 
+// A caption too long for its line even at the smallest size breaks into
+// lines whose text area ends where the value box begins: the room its size
+// was measured for (the frame's line is no part of the contents margins
+// once the caption is fitted).
+TEST(EntryBarItems, WrappedCaptionEndsAtItsBox)
+{
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    QWidget window;
+    window.resize(1024, 120);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(0, 0, 1024, 100);
+
+    EntryBarState state;
+    state.listingColumns = 14;
+    state.resize(2);
+    state.itemFields = QStringList{QString(), u("罐号"), u("品名")};
+    EntryBarItems items(bar, state);
+    items.place(listingGeometry(10.5f, 1, 1, 1, 15360, 2, 14), 10.5f, true);
+    items.label(1)->setText(u("这是一个很长很长的计量项目名称，一行放不下，要分成几行来显示才能看全"));
+    items.fitTexts();
+    QLabel* label = items.label(1);
+    ASSERT_TRUE(label->wordWrap());
+    ASSERT_EQ(label->frameWidth(), 1);
+    EXPECT_EQ(label->x() + label->contentsRect().right() + 1, items.text(1)->x());
+}
+
 } // namespace

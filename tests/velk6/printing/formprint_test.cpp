@@ -454,7 +454,7 @@ void inEditor(FormPrint& f, const std::function<void(FormPrintA&)>& act)
 // saved (with the same or other reports, or under a new name), whether the
 // task was the document's default or picked from the task box, and when the
 // dialog held no task and the editor saved a new one. A deleted task leaves
-// the task box without a choice.
+// the task box without a choice and nothing of it to print.
 TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
 {
     enum Start { Default, Picked, None };
@@ -518,7 +518,7 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
              click(e.Command1[7]);
              click(e.Command1[2]);
          },
-         "", "3"},
+         "", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,6 +547,20 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
             << f->Label2->text().toStdString();
         EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("注意：打印份数 = ") + QString::fromUtf8(c.copies)))
             << f->Label2->text().toStdString();
+        if (task.isEmpty()) {
+            // Nothing of the deleted task is left to print or preview.
+            EXPECT_EQ(f->List1->count(), 0);
+            if (const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR"); !grabs.isEmpty())
+                f->grab().save(grabs + QStringLiteral("/formprint-task-deleted.png"));
+            for (QPushButton* b : {f->Command1[1], f->Command1[4]}) {
+                common::scriptAnswers({{1, {}}});
+                click(b);
+                ASSERT_EQ(common::shownBoxes().size(), 1);
+                EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("打印范围不能为空")));
+                common::clearScript();
+            }
+            EXPECT_TRUE(jobs.isEmpty());
+        }
         f->unload();
     }
 }

@@ -501,6 +501,8 @@ public:
     std::optional<velk6::RowFilter> userFilter(int) const override { return user; }
     QString keyColumn(int) const override { return QStringLiteral("汇总号"); }
     QStringList selectedKeys(int) const override { return keys; }
+    // The grid windows this stands in for: the open windows still use them.
+    std::unique_ptr<velk6::GridServices> replaced;
 };
 
 class Export : public Velk6Running {
@@ -918,6 +920,7 @@ TEST_F(Export, AnalysisOfTheShownRowsTheMainBatchAndTheSelectedRows)
 {
     fill(120);
     auto grid = std::make_unique<ExportGrid>();
+    grid->replaced = std::move(app->services.grid);
     ExportGrid& g = *grid;
     app->services.grid = std::move(grid);
     documents::DocSlot& slot = app->docTable.slot(1);
@@ -971,6 +974,7 @@ TEST_F(Export, OnlyEscIsTakenWhileSelectedRowsAreExported)
 {
     fill(120);
     auto grid = std::make_unique<ExportGrid>();
+    grid->replaced = std::move(app->services.grid);
     for (int i = 1; i <= 120; ++i)
         grid->keys << QStringLiteral("2401010800%1").arg(i, 5, 10, QLatin1Char('0'));
     app->services.grid = std::move(grid);
