@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
+#include <functional>
+#include <memory>
+
 using namespace bulktest;
 using tablewindow::Form12;
 
@@ -51,6 +54,41 @@ protected:
         for (const char* t : {"罐明细", "管线明细", "流量计明细", "车船明细"})
             n += int(keys({}, QString::fromUtf8(t)).size());
         return n;
+    }
+    // The batch's detail rows of 罐明细, shown and selected, as administrator B.
+    Form12* detailsSelected(const QStringList& tankSigns)
+    {
+        batchSignedBy(tankSigns, {});
+        slot(1).adminLetter = u'B';
+        slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
+        grids().查看表(-1);
+        Form12* w = current();
+        QStringList batchRows;
+        const QStringList shown = shownKeys(w);
+        for (int i = 0; i < shown.size(); ++i)
+            if (shown[i].startsWith(QStringLiteral("300501")))
+                batchRows << QString::number(i + 1);
+        EXPECT_EQ(batchRows.size(), tankSigns.size());
+        selectRows(w, batchRows.join(u','));
+        return w;
+    }
+    // Runs what once, at the deletion's second pass (deleting), before its
+    // first row: the first pass (reading the keys) ends with the progress
+    // bar at 100, the second pass's first step sets it back.
+    QMetaObject::Connection atTheSecondPass(std::function<void()> what)
+    {
+        auto* progress = app->mainWindow().findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        EXPECT_NE(progress, nullptr);
+        auto firstPassDone = std::make_shared<bool>(false);
+        auto done = std::make_shared<bool>(false);
+        return QObject::connect(progress, &QProgressBar::valueChanged, [=](int value) {
+            if (value == 100) {
+                *firstPassDone = true;
+            } else if (*firstPassDone && !*done) {
+                *done = true;
+                what();
+            }
+        });
     }
     int added = 0;
 };
@@ -114,32 +152,13 @@ TEST_F(DeleteTest, AnEmptyBatchKeyNeverDeletesDetails)
 
 TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
 {
-    Form12* w = batchSignedBy({"B001", "C002", "B003"}, {});
-    slot(1).adminLetter = u'B';
-    slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
-    grids().查看表(-1);
-    w = current();
-    QStringList batchRows;
-    const QStringList shown = shownKeys(w);
-    for (int i = 0; i < shown.size(); ++i)
-        if (shown[i].startsWith(QStringLiteral("300501")))
-            batchRows << QString::number(i + 1);
-    ASSERT_EQ(batchRows.size(), 3);
-    selectRows(w, batchRows.join(u','));
+    Form12* w = detailsSelected({"B001", "C002", "B003"});
     // Row B003 is gone by the time the second pass reaches it: its delete
-    // finds nothing to delete. The first pass (reading the keys) ends with
-    // the progress bar at 100; the second pass's first step sets it back.
-    auto* progress = app->mainWindow().findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
-    ASSERT_NE(progress, nullptr);
-    bool firstPassDone = false;
+    // finds nothing to delete.
     bool moved = false;
-    const QMetaObject::Connection following = QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
-        if (value == 100) {
-            firstPassDone = true;
-        } else if (firstPassDone && !moved) {
-            moved = true;
-            exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = 'moved-B003' where 明细号 like '%B003'"));
-        }
+    const QMetaObject::Connection following = atTheSecondPass([&] {
+        moved = true;
+        exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = 'moved-B003' where 明细号 like '%B003'"));
     });
     common::scriptAnswers({button(1)});
     bulk().deleteRecords();
@@ -161,31 +180,13 @@ TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
 
 TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)
 {
-    Form12* w = batchSignedBy({"B001", "B002", "B003", "B004"}, {});
-    slot(1).adminLetter = u'B';
-    slot(1).mainBatch = QStringLiteral("300501120000001");
-    grids().查看表(-1);
-    w = current();
-    QStringList batchRows;
-    const QStringList shown = shownKeys(w);
-    for (int i = 0; i < shown.size(); ++i)
-        if (shown[i].startsWith(QStringLiteral("300501")))
-            batchRows << QString::number(i + 1);
-    ASSERT_EQ(batchRows.size(), 4);
-    selectRows(w, batchRows.join(u','));
+    Form12* w = detailsSelected({"B001", "B002", "B003", "B004"});
     // The clerk presses Esc, and holds it, once the second pass has begun.
-    auto* progress = app->mainWindow().findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
-    ASSERT_NE(progress, nullptr);
-    bool firstPassDone = false;
     bool pressed = false;
-    const QMetaObject::Connection following = QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
-        if (value == 100) {
-            firstPassDone = true;
-        } else if (firstPassDone && !pressed) {
-            pressed = true;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(w, &press);
-        }
+    const QMetaObject::Connection following = atTheSecondPass([&] {
+        pressed = true;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
     });
     common::scriptAnswers({button(1)});
     app->mainWindow().action(QStringLiteral("Edit_删除记录"))->trigger();
