@@ -13,6 +13,7 @@
 //   BM_LineInformation    the caret moved to the last line of that table
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
+#include "bench/common/barewindow.h"
 #include "tests/common/terminate.h"
 #include "bench/shell/benchapp.h"
 #include "common/msgbox.h"
@@ -161,25 +162,7 @@ void BM_StartBareWindow(benchmark::State& state)
 {
     ensureApp();
     useChannel();
-    for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
-        bool idle = false;
-        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-            if (!idle)
-                QThread::usleep(200);
-        }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.kill();
-        process.waitForFinished();
-        if (!idle) {
-            state.SkipWithError("the bare window did not come up");
-            break;
-        }
-    }
+    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -28,6 +28,7 @@
 #include "platform/winui/settings.h"
 #include "rptcraft/picker/previewgrid.h"
 #include "rptcraft/picker/recordsetmodel.h"
+#include "bench/common/barewindow.h"
 #include "tests/common/terminate.h"
 
 #include <QApplication>
@@ -265,25 +266,7 @@ void BM_StartBareWindow(benchmark::State& state)
 {
     static QTemporaryDir channel;
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
-        bool idle = false;
-        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-            if (!idle)
-                QThread::usleep(200);
-        }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.kill();
-        process.waitForFinished();
-        if (!idle) {
-            state.SkipWithError("the bare window did not come up");
-            break;
-        }
-    }
+    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
