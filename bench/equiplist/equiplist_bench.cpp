@@ -13,7 +13,7 @@
 //   BM_LineInformation    the caret moved to the last line of that table
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
-#include "bench/common/barewindow.h"
+#include "bench/common/processstart.h"
 #include "tests/common/terminate.h"
 #include "bench/shell/benchapp.h"
 #include "common/msgbox.h"

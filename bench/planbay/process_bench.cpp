@@ -7,6 +7,7 @@
 // arrives: SIGTERM goes out as soon as the process catches it, and the
 // program takes it from its event loop, that is once its window is up and
 // filled; the close and the reply are the same small step for both.
+#include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
@@ -23,17 +24,6 @@
 #include <csignal>
 
 namespace {
-
-bool catchesTerminate(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
 
 QString bigBlock()
 {
@@ -56,16 +46,11 @@ void startToFilled(benchmark::State& st, const QString& program)
     shellbench::ensureApplication<QCoreApplication>();
     static QTemporaryDir channel, folder;
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    ipc::CommandServer server;
-    if (server.claim(common::ddeService()) != ipc::CommandServer::Claim::Owner) {
+    benchwindow::ReplyCounter replies;
+    if (!replies.claim()) {
         st.SkipWithError("the command channel is taken");
         return;
     }
-    int replies = 0;
-    server.setHandler([&](const ipc::ReceivedCommand&) {
-        ++replies;
-        return true;
-    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -75,23 +60,16 @@ void startToFilled(benchmark::State& st, const QString& program)
     for (auto _ : st) {
         QProcess process;
         process.setProcessEnvironment(env);
-        const int before = replies;
+        const int before = replies.replies();
         QElapsedTimer clock;
         clock.start();
         process.start(program, {});
         process.write(block);
         process.closeWriteChannel();
-        bool signalled = false;
-        while (replies == before && clock.elapsed() < 20000) {
-            if (!signalled && catchesTerminate(process.processId()))
-                signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!signalled)
-                QThread::usleep(100);
-        }
+        const bool replied = replies.waitForReply(process, before, clock);
         st.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         process.waitForFinished();
-        if (replies == before) {
+        if (!replied) {
             st.SkipWithError("no reply");
             break;
         }

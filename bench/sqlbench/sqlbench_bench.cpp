@@ -28,7 +28,7 @@
 #include "platform/winui/settings.h"
 #include "rptcraft/picker/previewgrid.h"
 #include "rptcraft/picker/recordsetmodel.h"
-#include "bench/common/barewindow.h"
+#include "bench/common/processstart.h"
 #include "tests/common/terminate.h"
 
 #include <QApplication>
@@ -222,43 +222,30 @@ void BM_StartProcess(benchmark::State& state)
     (void)workingCopy();
     static QTemporaryDir channel;
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    ipc::CommandServer server;
-    if (server.claim(common::ddeService()) != ipc::CommandServer::Claim::Owner) {
+    benchwindow::ReplyCounter replies;
+    if (!replies.claim()) {
         state.SkipWithError("the command channel is taken");
         return;
     }
-    int replies = 0;
-    server.setHandler([&](const ipc::ReceivedCommand&) {
-        ++replies;
-        return true;
-    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder());
     env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), folder() + QStringLiteral("/store"));
     for (auto _ : state) {
         QProcess process;
         process.setProcessEnvironment(env);
-        const int before = replies;
+        const int before = replies.replies();
         QElapsedTimer clock;
         clock.start();
         process.start(QStringLiteral(SQLBENCH_PROGRAM), {QStringLiteral("usercdf.tmp")});
         process.waitForStarted();
-        bool signalled = false;
-        while (replies == before && clock.elapsed() < 20000) {
-            if (!signalled && testsupport::catchesTerminate(process.processId()))
-                signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!signalled)
-                QThread::usleep(100);
-        }
+        const bool replied = replies.waitForReply(process, before, clock);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         process.waitForFinished();
-        if (replies == before) {
+        if (!replied) {
             state.SkipWithError("sqlbench did not reply");
             break;
         }
     }
-    server.close();
 }
 BENCHMARK(BM_StartProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
