@@ -700,31 +700,14 @@ void finalFirstLast(sqlite3_context* ctx)
 
 // Sort key of one code point: ASCII letters folded, GBK code for the rest,
 // characters outside GBK after every GBK character.
-const std::vector<uint32_t>& sortKeys()
+inline uint32_t sortKey(uint32_t c)
 {
-    static const std::vector<uint32_t> keys = [] {
-        std::vector<uint32_t> k(0x10000);
-        for (uint32_t c = 0; c < 0x80; ++c)
-            k[c] = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        QString s(1, QChar());
-        for (uint32_t c = 0x80; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                k[c] = 0x10000 + c;
-                continue;
-            }
-            s[0] = QChar(char16_t(c));
-            int bad = 0;
-            const QByteArray b = text::toGbk(s, &bad);
-            if (bad == 0 && b.size() == 2)
-                k[c] = (uint32_t(uint8_t(b[0])) << 8) | uint8_t(b[1]);
-            else if (bad == 0 && b.size() == 1)
-                k[c] = uint8_t(b[0]);
-            else
-                k[c] = 0x10000 + c;
-        }
-        return k;
-    }();
-    return keys;
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c >= 0x10000)
+        return 0x20000 + c;
+    const uint16_t code = text::gbkCode(char16_t(c));
+    return code != 0 ? code : 0x10000 + c;
 }
 
 // Next code point of UTF-8 text (invalid bytes pass as themselves).
@@ -744,14 +727,13 @@ uint32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
 
 int zhcnUtf8(void*, int n1, const void* s1, int n2, const void* s2)
 {
-    const auto& keys = sortKeys();
     auto p1 = static_cast<const unsigned char*>(s1), e1 = p1 + n1;
     auto p2 = static_cast<const unsigned char*>(s2), e2 = p2 + n2;
     while (p1 < e1 && p2 < e2) {
         // Fast path for bytes below 0x80: their key is the byte, letters folded.
         if (*p1 < 0x80 && *p2 < 0x80) {
             if (*p1 != *p2) {
-                const uint32_t k1 = keys[*p1], k2 = keys[*p2];
+                const uint32_t k1 = sortKey(*p1), k2 = sortKey(*p2);
                 if (k1 != k2)
                     return k1 < k2 ? -1 : 1;
             }
@@ -760,8 +742,7 @@ int zhcnUtf8(void*, int n1, const void* s1, int n2, const void* s2)
             continue;
         }
         const uint32_t c1 = nextUtf8(p1, e1), c2 = nextUtf8(p2, e2);
-        const uint32_t k1 = c1 < 0x10000 ? keys[c1] : 0x20000 + c1;
-        const uint32_t k2 = c2 < 0x10000 ? keys[c2] : 0x20000 + c2;
+        const uint32_t k1 = sortKey(c1), k2 = sortKey(c2);
         if (k1 != k2)
             return k1 < k2 ? -1 : 1;
     }
@@ -807,7 +788,6 @@ void registerJetFunctions(sqlite3* db)
                                finalFirstLast, nullptr);
     sqlite3_create_function_v2(db, "jet_last", 1, SQLITE_UTF8, nullptr, nullptr, stepFirstLast<true>,
                                finalFirstLast, nullptr);
-    sortKeys();
     sqlite3_create_collation_v2(db, "ZHCN", SQLITE_UTF8, nullptr, zhcnUtf8, nullptr);
 }
 

@@ -130,6 +130,11 @@ QByteArray toGbk(QStringView s, int* unmappable)
     return out;
 }
 
+uint16_t gbkCode(char16_t c)
+{
+    return encodeTable().code[c];
+}
+
 int gbkLength(QStringView s)
 {
     const EncodeTable& t = encodeTable();

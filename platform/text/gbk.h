@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace text {
 
 struct GbkDecoded {
@@ -25,6 +27,10 @@ inline QString fromGbk(QByteArrayView bytes) { return decodeGbk(bytes).text; }
 
 // Encodes; every character GBK cannot hold becomes "?". *unmappable counts them.
 QByteArray toGbk(QStringView s, int* unmappable = nullptr);
+
+// GBK code of one BMP character: 0 when GBK has none, below 0x100 a single
+// byte (ASCII, 0x80 for the euro sign), else lead << 8 | trail. NUL gives 0.
+uint16_t gbkCode(char16_t c);
 
 // Length of s in GBK bytes (LenB of the ANSI string): 1 for ASCII, 2 for the rest.
 int gbkLength(QStringView s);

@@ -83,6 +83,23 @@ TEST(GbkTest, EveryMappedPairRoundTrips)
     EXPECT_EQ(decodeGbk(QByteArray(1, '\0')).text, QString(QChar(0)));
 }
 
+// The code of one character is what encoding it alone gives, for the whole BMP.
+TEST(GbkTest, CodeOfOneCharacterAgreesWithEncoding)
+{
+    for (uint32_t c = 1; c < 0x10000; ++c) {
+        const QChar ch{char16_t(c)};
+        int missing = 0;
+        const QByteArray b = toGbk(QStringView(&ch, 1), &missing);
+        const uint16_t expected = missing ? 0
+                                  : b.size() == 1 ? uint8_t(b[0])
+                                                  : uint16_t(uint8_t(b[0]) << 8 | uint8_t(b[1]));
+        ASSERT_EQ(gbkCode(char16_t(c)), expected) << std::hex << c;
+    }
+    EXPECT_EQ(gbkCode(u'中'), 0xD6D0);
+    EXPECT_EQ(gbkCode(u'€'), 0x80);
+    EXPECT_EQ(gbkCode(u'\u0e01'), 0);
+}
+
 TEST(GbkTest, LengthInBytes)
 {
     EXPECT_EQ(gbkLength(u""), 0);
