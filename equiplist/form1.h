@@ -25,6 +25,7 @@ class BalloonTip;
 
 namespace equiplist {
 
+class LazyPage;
 class TankTab;
 
 // A name-list box: free text, one name a line. A lone LF inside a name
@@ -82,9 +83,11 @@ public:
 
     ListCommands& lists() { return *m_lists; }
     TankTab& tankTab() { return *m_tank; }
-    NameListBox* nameBox(int i) const { return Text1[size_t(i)]; }
-    QListWidget* listBox(int i) const { return List2[size_t(i - 24)]; }
-    QLabel* label(int i) const { return Label2[size_t(i)]; }
+    // The controls of a list; a tab that was not shown yet gets its controls
+    // made first.
+    NameListBox* nameBox(int i);
+    QListWidget* listBox(int i);
+    QLabel* label(int i);
     winui::BalloonTip* listTip(int i) const { return m_tips[size_t(i)]; }
     int startList() const { return m_startList; }
     // Where the reply goes (tests replace it); the default sends it to velk6
@@ -105,8 +108,11 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
-    QWidget* buildNameTab(int first, int count);
-    QWidget* buildListTab(const QList<int>& lists, QLabel* help);
+    // Only the tab shown is built with the window; the others are made
+    // when they are first shown or their controls are first reached.
+    void buildNameTab(QWidget* page, int first, int count);
+    void buildListTab(QWidget* page, const QList<int>& lists, QLabel* help);
+    void ensureTabOf(int list);
     void refreshItems(int list);
     void refreshSelection(int list);
     void refreshMenus();
@@ -121,6 +127,8 @@ private:
     MaintenanceArgs m_args;
     std::unique_ptr<ListCommands> m_lists;
     QTabWidget* SSTab1 = nullptr;
+    std::array<LazyPage*, 7> m_pages{};
+    std::array<QString, kNameListCount> m_labelTips;
     std::array<NameListBox*, kNameListCount> Text1{};
     std::array<QListWidget*, 10> List2{};
     std::array<QLabel*, kListCount> Label2{};

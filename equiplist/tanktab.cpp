@@ -116,7 +116,7 @@ void TankTab::enableCommands()
             b->setEnabled(open);
 }
 
-void TankTab::openDatabase()
+void TankTab::openDatabase(Listing listing)
 {
     const QString path = m_folder + QLatin1Char('/') + QString::fromLatin1(gaugetab::kTankDatabaseFile);
     m_rs.close();
@@ -130,11 +130,26 @@ void TankTab::openDatabase()
     }
     enableCommands();
     Option1[1]->setChecked(true);
+    if (listing == Listing::WhenShown && !isVisible()) {
+        m_listingDue = true;
+        Combo1[0]->clear();
+        Combo1[1]->clear();
+        m_dates.clear();
+        return;
+    }
     Option1_Click(1);
+}
+
+void TankTab::showEvent(QShowEvent* e)
+{
+    if (m_listingDue)
+        Option1_Click(1);
+    QWidget::showEvent(e);
 }
 
 void TankTab::Option1_Click(int)
 {
+    m_listingDue = false;
     Combo1[0]->clear();
     Combo1[1]->clear();
     m_dates.clear();

@@ -28,8 +28,10 @@ public:
     explicit TankTab(const QString& folder, QWidget* parent = nullptr);
 
     // Opens tkdt6.tkb and lists the valid tanks; a missing or unreadable file
-    // gives empty boxes and one message.
-    void openDatabase();
+    // gives empty boxes and one message. WhenShown puts the listing off until
+    // the tab is first shown (the message is not put off).
+    enum class Listing { Now, WhenShown };
+    void openDatabase(Listing listing = Listing::Now);
     bool databaseOpen() const { return m_conn.isOpen(); }
     db::Connection& tankConnection() { return m_conn; }
     db::Recordset& tankRecordset() { return m_rs; }
@@ -48,6 +50,9 @@ public:
     // The workbook path 信息浏览 writes next: book<n>.xlsx, the first n free.
     QString nextBookPath() const;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void enableCommands();
     void afterEditor(bool moveLast);
@@ -61,6 +66,7 @@ private:
     db::Recordset m_rs;
     std::vector<QDateTime> m_dates;
     EditorRunner m_runEditor;
+    bool m_listingDue = false;
     std::array<QRadioButton*, 2> Option1{};
     std::array<QComboBox*, 2> Combo1{};
     std::array<QPushButton*, 2> Command1{};
