@@ -107,20 +107,35 @@ NameListBox::NameListBox(QWidget* parent) : QPlainTextEdit(parent)
 QString NameListBox::listText() const
 {
     if (m_hasPending)
-        return m_pending;
+        return pendingText();
     QString t = toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     t.replace(kShownLF, LF);
     return t;
 }
 
+const QString& NameListBox::pendingText() const
+{
+    if (m_source.whole) {
+        m_pending = m_source.whole();
+        m_source = {};
+    }
+    return m_pending;
+}
+
 void NameListBox::setListText(const QString& text)
+{
+    setListText(TextSource{[text] { return text; }, nullptr});
+}
+
+void NameListBox::setListText(TextSource source)
 {
     if (!isVisible() && !m_hasPending && !document()->isEmpty()) {
         const QSignalBlocker quiet(this);
         apply(QString());   // what is shown until then is not the old text
     }
-    m_pending = text;
+    m_source = std::move(source);
+    m_pending.clear();
     m_hasPending = true;
     m_firstLinesShown = false;
     if (isVisible())
@@ -137,21 +152,15 @@ void NameListBox::showEvent(QShowEvent* e)
 void NameListBox::showFirstLines()
 {
     const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
-    // Each CR (alone or before an LF) ends a line of the box; only the
-    // first lines are made into box text now.
-    qsizetype cut = -1;
-    for (int n = 0; n < kFirstLines; ++n) {
-        cut = m_pending.indexOf(QLatin1Char('\r'), cut + 1);
-        if (cut < 0)
-            break;
-    }
-    if (cut < 0) {
-        apply(m_pending);
+    const std::optional<QString> first =
+        m_source.firstLines ? m_source.firstLines(kFirstLines) : firstNames(pendingText(), kFirstLines);
+    if (!first) {
+        apply(pendingText());
         m_pending.clear();
         m_hasPending = false;
         return;
     }
-    apply(m_pending.left(cut));
+    apply(*first);
     m_firstLinesShown = true;
 }
 
@@ -160,7 +169,7 @@ void NameListBox::completeFill()
     if (!m_hasPending)
         return;
     const QSignalBlocker quiet(this);
-    apply(m_pending);
+    apply(pendingText());
     m_pending.clear();
     m_hasPending = false;
     m_firstLinesShown = false;
@@ -331,9 +340,7 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
     connect(m_lists.get(), &ListCommands::nameTextLoaded, this, [this](int i) {
         if (!Text1[size_t(i)])
             return;   // its tab takes the text when it is made
-        m_filling = true;
-        Text1[size_t(i)]->setListText(m_lists->nameText(i));
-        m_filling = false;
+        fillNameBox(i);
     });
 }
 
@@ -366,9 +373,7 @@ void Form1::buildNameTab(QWidget* page, int first, int count)
         connect(box, &NameListBox::focusGained, this, [this, i] { Text1_GotFocus(i); });
         connect(box, &NameListBox::focusLost, this, [this, i] { Text1_LostFocus(i); });
         paintList(i, greyText());
-        m_filling = true;
-        box->setListText(m_lists->nameText(i));
-        m_filling = false;
+        fillNameBox(i);
     }
 }
 
@@ -405,6 +410,14 @@ void Form1::buildListTab(QWidget* page, const QList<int>& lists, QLabel* help)
     }
     if (help)
         grid->addWidget(help, 0, col, 2, 1);
+}
+
+void Form1::fillNameBox(int i)
+{
+    m_filling = true;
+    Text1[size_t(i)]->setListText(NameListBox::TextSource{[this, i] { return m_lists->nameText(i); },
+                                                          [this, i](int lines) { return m_lists->firstNames(i, lines); }});
+    m_filling = false;
 }
 
 void Form1::ensureTabOf(int list)

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -35,7 +36,8 @@ class TankTab;
 // hidden tab takes it when it is first shown, and a shown box first holds
 // only its first screen of names and takes the whole text right after it is
 // painted, or at once when a key, the mouse, a drop or its scroll bars reach
-// it. Until then listText() gives the loaded text.
+// it. Until then listText() gives the loaded text. A text given by a source
+// is made only when more than its first screen is needed.
 class NameListBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -43,6 +45,11 @@ public:
     // The text with CR LF between lines, as the list file holds it.
     QString listText() const;
     void setListText(const QString& text);
+    struct TextSource {
+        std::function<QString()> whole;
+        std::function<std::optional<QString>(int lines)> firstLines;   // as firstNames
+    };
+    void setListText(TextSource source);
     static QString dropText(const QMimeData* data);
 
 signals:
@@ -66,7 +73,9 @@ private:
     void apply(const QString& text);
     void showFirstLines();
     void completeFill();
-    QString m_pending;
+    const QString& pendingText() const;
+    mutable QString m_pending;
+    mutable TextSource m_source;   // makes m_pending when it is needed
     bool m_hasPending = false;
     bool m_firstLinesShown = false;   // the document holds the first lines of m_pending
     bool m_completionQueued = false;
@@ -113,6 +122,7 @@ private:
     void buildNameTab(QWidget* page, int first, int count);
     void buildListTab(QWidget* page, const QList<int>& lists, QLabel* help);
     void ensureTabOf(int list);
+    void fillNameBox(int i);   // the list's text as ListCommands holds it
     void refreshItems(int list);
     void refreshSelection(int list);
     void refreshMenus();

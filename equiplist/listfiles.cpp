@@ -39,7 +39,7 @@ bool openCreating(const QString& path, text::SeqReader& in, bool& ok, QString& e
     return ok;
 }
 
-QString readFailure(const text::GbkFile& f)
+QString readFailure(const text::FileBytes& f)
 {
     return f.error.isEmpty() ? QStringLiteral("无法读取文件") : f.error;
 }
@@ -74,22 +74,23 @@ QString builtInCaption(int i)
     return i >= 20 && i < kListCount ? QString::fromUtf8(kOthers[i - 20]) : QString();
 }
 
-// Calls line(view) for every line of the decoded file: CR LF or a lone CR
-// ends a line; a last line without a line end counts too.
-template <class F>
-bool forEachLine(const QString& decoded, F&& line)
+// Calls line(view) for every line of the decoded file (a QStringView) or of
+// its bytes (a QByteArrayView): CR LF or a lone CR ends a line; a last line
+// without a line end counts too.
+template <class View, class F>
+bool forEachLine(View all, F&& line)
 {
-    const QStringView all(decoded);
+    using Unit = typename View::value_type;
     qsizetype start = 0;
     while (start < all.size()) {
-        const qsizetype cr = all.indexOf(QLatin1Char('\r'), start);
+        const qsizetype cr = all.indexOf(Unit('\r'), start);
         if (cr < 0) {
-            line(all.mid(start));
+            line(all.sliced(start));
             return false;
         }
-        line(all.mid(start, cr - start));
+        line(all.sliced(start, cr - start));
         start = cr + 1;
-        if (start < all.size() && all[start] == QLatin1Char('\n'))
+        if (start < all.size() && all[start] == Unit('\n'))
             ++start;
     }
     return true;
@@ -98,7 +99,7 @@ bool forEachLine(const QString& decoded, F&& line)
 QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 {
     QStringList lines;
-    const bool ended = forEachLine(decoded, [&lines](QStringView l) { lines.append(l.toString()); });
+    const bool ended = forEachLine(QStringView(decoded), [&lines](QStringView l) { lines.append(l.toString()); });
     if (endsWithLineEnd)
         *endsWithLineEnd = ended;
     return lines;
@@ -106,26 +107,78 @@ QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 
 NameListLoad loadNameList(const QString& path)
 {
+    const NameListBytes read = readNameList(path);
     NameListLoad out;
+    out.text = nameListText(read.bytes);
+    out.modified = read.modified;
+    out.ok = read.ok;
+    out.error = read.error;
+    return out;
+}
+
+NameListBytes readNameList(const QString& path)
+{
+    NameListBytes out;
     createIfMissing(path);
-    const text::GbkFile f = text::readGbkFile(path);
+    text::FileBytes f = text::readFileBytes(path);
     if (!f.ok) {
         out.ok = false;
         out.error = readFailure(f);
     }
     int blanks = 0;
-    out.text.reserve(f.text.size());
-    forEachLine(f.text, [&](QStringView line) {
-        if (line.isEmpty()) {
+    forEachLine(QByteArrayView(f.bytes), [&blanks](QByteArrayView line) {
+        if (line.isEmpty())
             ++blanks;
-            return;
-        }
-        if (!out.text.isEmpty())
-            out.text += QStringLiteral("\r\n");
-        out.text += line;
     });
     out.modified = blanks > 1;
+    out.bytes = std::move(f.bytes);
     return out;
+}
+
+QString nameListText(const QByteArray& bytes)
+{
+    const QString decoded = text::fromGbk(bytes);
+    QString text;
+    text.reserve(decoded.size());
+    forEachLine(QStringView(decoded), [&text](QStringView line) {
+        if (line.isEmpty())
+            return;
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n");
+        text += line;
+    });
+    return text;
+}
+
+std::optional<QString> firstNames(const QString& text, int lines)
+{
+    qsizetype cut = -1;
+    for (int n = 0; n < lines; ++n) {
+        cut = text.indexOf(QLatin1Char('\r'), cut + 1);
+        if (cut < 0)
+            return std::nullopt;
+    }
+    return text.left(cut);
+}
+
+std::optional<QString> firstNames(const QByteArray& bytes, int lines)
+{
+    // A line end is never part of a GBK character: each line decodes alone.
+    QString text;
+    int count = 0;
+    bool more = false;
+    forEachLine(QByteArrayView(bytes), [&](QByteArrayView line) {
+        if (line.isEmpty() || more)
+            return;
+        if (count == lines) {
+            more = true;
+            return;
+        }
+        if (count++ > 0)
+            text += QStringLiteral("\r\n");
+        text += text::fromGbk(line);
+    });
+    return more ? std::optional<QString>(text) : std::nullopt;
 }
 
 bool saveNameList(const QString& path, const QString& boxText, QString* error)

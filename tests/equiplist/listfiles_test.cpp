@@ -40,6 +40,7 @@ TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
         {"a lone LF stays in the name", gbk("甲\n乙\r\n"), "甲\n乙", false},
         {"blanks belong to the name", gbk("  甲 \r\n   \r\n"), "  甲 \r\n   ", false},
         {"one CR LF only", QByteArray("\r\n"), "", false},
+        {"a lead byte cut off by the line end", QByteArray("\xd2\r\n\r\n\r\n\xd2\xbb"), "\xef\xbf\xbd\r\n一", true},
     };
     for (const Case& c : cases) {
         write(QStringLiteral("l.dat"), c.bytes);
@@ -47,6 +48,31 @@ TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
         EXPECT_EQ(got.text, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(got.modified, c.modified) << c.name;
         EXPECT_EQ(read(QStringLiteral("l.dat")), c.bytes) << c.name << ": loading leaves the file as it was";
+    }
+}
+
+// The first names of a list, taken from its file's bytes without decoding
+// the rest, are those of its whole text.
+TEST(EquiplistFirstNames, FromTheBytesAsFromTheText)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<const char*> first2;
+    };
+    const Case cases[] = {
+        {"more names than asked", gbk("甲\r\n乙\r\n丙\r\n"), "甲\r\n乙"},
+        {"blank lines are no names", gbk("\r\n甲\r\n\r\n\r\n乙\r丙"), "甲\r\n乙"},
+        {"a lone LF stays in its name", gbk("甲\n乙\r\n丙\r\n丁"), "甲\n乙\r\n丙"},
+        {"a cut character", QByteArray("\xd2\r\n\xd2\xbb\r\nx"), "\xef\xbf\xbd\r\n一"},
+        {"no more names than asked", gbk("甲\r\n乙\r\n\r\n"), std::nullopt},
+        {"fewer", gbk("甲"), std::nullopt},
+        {"none", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> want = c.first2 ? std::optional<QString>(QString::fromUtf8(*c.first2)) : std::nullopt;
+        EXPECT_EQ(firstNames(c.bytes, 2), want) << c.name;
+        EXPECT_EQ(firstNames(nameListText(c.bytes), 2), want) << c.name;
     }
 }
 
