@@ -5,11 +5,13 @@
 #include "platform/text/vbconv.h"
 #include "platform/text/vberror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace equiplist {
 
@@ -241,12 +243,31 @@ bool savePipelines(const QString& path, const PipelineTable& table, QString* err
 
 std::vector<CabinName> listCabinTables(const QString& folder)
 {
-    const QString suffix = QString::fromLatin1(kCabinSuffix);
-    QStringList files = QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    // The folder's files (or links to files) named *.cc.dat, hidden ones
+    // left out, sorted by name (character codes, case counting).
+    const QByteArray suffix(kCabinSuffix);
+    QStringList files;
+    const QByteArray dirName = QFile::encodeName(folder);
+    if (DIR* d = ::opendir(dirName.constData())) {
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArrayView name(e->d_name);
+            if (name.startsWith('.') || !name.endsWith(suffix))
+                continue;
+            bool file = e->d_type == DT_REG;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                const QByteArray path = dirName + '/' + e->d_name;
+                file = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+            }
+            if (file)
+                files.append(QFile::decodeName(e->d_name));
+        }
+        ::closedir(d);
+    }
+    std::sort(files.begin(), files.end());
     std::vector<CabinName> out;
+    out.reserve(size_t(files.size()));
     for (const QString& file : files) {
-        if (!file.endsWith(suffix))
-            continue;
         const QString stem = file.left(file.size() - suffix.size());
         const qsizetype at = stem.indexOf(QLatin1Char('_'));
         if (at >= 0)
@@ -256,6 +277,7 @@ std::vector<CabinName> listCabinTables(const QString& folder)
     }
     return out;
 }
+
 
 QString cabinStem(const CabinName& name)
 {

@@ -170,12 +170,27 @@ TEST_F(EquiplistFiles, CabinTablesListWriteAndRead)
     write(QStringLiteral("鲁A12345_1号舱.cc.dat"), {});
     write(QStringLiteral("1号舱.cc.dat"), {});
     write(QStringLiteral("other.dat"), {});
+    // Listed as the folder listing lists files: capitals before small
+    // letters, hidden files, folders and links to nothing left out, a link
+    // to a table listed under its own name.
+    write(QStringLiteral("b_2.cc.dat"), {});
+    write(QStringLiteral("B_2.cc.dat"), {});
+    write(QStringLiteral(".3.cc.dat"), {});
+    write(QStringLiteral("4.CC.DAT"), {});
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("5.cc.dat")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nothing")), path(QStringLiteral("6.cc.dat"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("1号舱.cc.dat")), path(QStringLiteral("7.cc.dat"))));
     const auto names = listCabinTables(dir.path());
-    ASSERT_EQ(names.size(), 2u);
+    QStringList stems;
+    for (const CabinName& n : names)
+        stems.append(cabinStem(n));
+    EXPECT_EQ(stems, (QStringList{QStringLiteral("1号舱"), QStringLiteral("7"), QStringLiteral("B_2"), QStringLiteral("b_2"),
+                                  QStringLiteral("鲁A12345_1号舱")}));
+    ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0].vehicle, QString());
     EXPECT_EQ(names[0].table, QStringLiteral("1号舱"));
-    EXPECT_EQ(names[1].vehicle, QStringLiteral("鲁A12345"));
-    EXPECT_EQ(names[1].table, QStringLiteral("1号舱"));
+    EXPECT_EQ(names[4].vehicle, QStringLiteral("鲁A12345"));
+    EXPECT_EQ(names[4].table, QStringLiteral("1号舱"));
 
     CabinTable t;
     t.trims = {QStringLiteral("0"), QStringLiteral(".5"), QStringLiteral("1")};
