@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -98,6 +100,47 @@ bool forEachLine(View all, F&& line)
     return true;
 }
 
+namespace {
+
+// The blank lines of a name-list file, counted on its bytes as forEachLine
+// finds them: a CR that begins a line (at the very start, after a lone CR or
+// after CR LF). Eight bytes at a time, and only where a CR follows a CR or an
+// LF is a byte looked at closely: the lines of a list go on with a name.
+int blankLines(QByteArrayView bytes)
+{
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    const auto blankAt = [b](qsizetype q) {
+        return b[q] == '\r' && (q == 0 || b[q - 1] == '\r' || (b[q - 1] == '\n' && q >= 2 && b[q - 2] == '\r'));
+    };
+    // 0x80 in each byte of t that is zero.
+    const auto zeroBytes = [](quint64 t) {
+        constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        return ~(((t & kLow7) + kLow7) | t | kLow7);
+    };
+    constexpr quint64 kCR = 0x0D0D0D0D0D0D0D0DULL;
+    constexpr quint64 kLF = 0x0A0A0A0A0A0A0A0AULL;
+    int blanks = 0;
+    qsizetype p = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; p < n && p < 8; ++p)
+            blanks += blankAt(p);
+        for (; p + 8 <= n; p += 8) {
+            quint64 word, before;
+            std::memcpy(&word, b + p, 8);
+            std::memcpy(&before, b + p - 1, 8);
+            quint64 seen = zeroBytes(word ^ kCR) & (zeroBytes(before ^ kCR) | zeroBytes(before ^ kLF));
+            for (; seen != 0; seen &= seen - 1)
+                blanks += blankAt(p + std::countr_zero(seen) / 8);
+        }
+    }
+    for (; p < n; ++p)
+        blanks += blankAt(p);
+    return blanks;
+}
+
+} // namespace
+
 QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 {
     QStringList lines;
@@ -127,12 +170,7 @@ NameListBytes readNameList(const QString& path)
         out.ok = false;
         out.error = readFailure(f);
     }
-    int blanks = 0;
-    forEachLine(QByteArrayView(f.bytes), [&blanks](QByteArrayView line) {
-        if (line.isEmpty())
-            ++blanks;
-    });
-    out.modified = blanks > 1;
+    out.modified = blankLines(f.bytes) > 1;
     out.bytes = std::move(f.bytes);
     return out;
 }

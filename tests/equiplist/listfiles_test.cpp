@@ -40,6 +40,8 @@ TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
         {"a lone LF stays in the name", gbk("甲\n乙\r\n"), "甲\n乙", false},
         {"blanks belong to the name", gbk("  甲 \r\n   \r\n"), "  甲 \r\n   ", false},
         {"one CR LF only", QByteArray("\r\n"), "", false},
+        {"a name ending in a lone LF before its line end", gbk("甲乙丙丁戊\n\r\n己\r\n\r\n"), "甲乙丙丁戊\n\r\n己", false},
+        {"blank lines far into the file", gbk("一二三四五六七八九十\r\r\n\r甲"), "一二三四五六七八九十\r\n甲", true},
         {"a lead byte cut off by the line end", QByteArray("\xd2\r\n\r\n\r\n\xd2\xbb"), "\xef\xbf\xbd\r\n一", true},
     };
     for (const Case& c : cases) {
