@@ -580,7 +580,7 @@ void Form1::Form_Load()
         m_tips[size_t(i)]->VisibleTime = 30000;
         m_tips[size_t(i)]->Style = 1;
     }
-    m_tank->openDatabase(TankTab::Listing::WhenShown);
+    m_tank->openDatabase(TankTab::Opening::Deferred);
     Form_Activate();
 }
 
@@ -593,6 +593,16 @@ void Form1::Form_Activate()
 void Form1::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+}
+
+void Form1::paintEvent(QPaintEvent* e)
+{
+    QMainWindow::paintEvent(e);
+    // The tank database is opened once the window is up.
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, m_tank, &TankTab::openDue);
+    }
 }
 
 void Form1::SSTab1_Click(int)

@@ -113,6 +113,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void buildWindow();
@@ -161,6 +162,7 @@ private:
     int m_lastTab = 0;
     bool m_filling = false;
     bool m_closed = false;
+    bool m_painted = false;
     std::function<void(const QString&)> m_send;
 };
 

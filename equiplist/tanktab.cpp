@@ -116,22 +116,19 @@ void TankTab::enableCommands()
             b->setEnabled(open);
 }
 
-void TankTab::openDatabase(Listing listing)
+void TankTab::openDatabase(Opening opening)
 {
     const QString path = m_folder + QLatin1Char('/') + QString::fromLatin1(gaugetab::kTankDatabaseFile);
     m_rs.close();
     m_conn.close();
-    if (auto st = QFileInfo::exists(path) ? m_conn.open(path) : db::Status::failure(db::err::UnspecifiedError); !st) {
-        m_conn.close();
-        common::myMsgBox(window(),
-                         QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：") + LF + path + LF +
-                             (QFileInfo::exists(path) ? st.message() : QStringLiteral("文件不存在。")),
-                         QStringLiteral("罐容积"), 48);
-    }
+    const bool later = opening == Opening::Deferred && !isVisible();
+    m_openDue = later && QFileInfo::exists(path);
+    if (!m_openDue)
+        openFile(path);
     enableCommands();
     Option1[1]->setChecked(true);
-    if (listing == Listing::WhenShown && !isVisible()) {
-        m_listingDue = true;
+    m_listingDue = later;
+    if (later) {
         Combo1[0]->clear();
         Combo1[1]->clear();
         m_dates.clear();
@@ -140,8 +137,29 @@ void TankTab::openDatabase(Listing listing)
     Option1_Click(1);
 }
 
+void TankTab::openFile(const QString& path)
+{
+    if (auto st = QFileInfo::exists(path) ? m_conn.open(path) : db::Status::failure(db::err::UnspecifiedError); !st) {
+        m_conn.close();
+        common::myMsgBox(window(),
+                         QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：") + LF + path + LF +
+                             (QFileInfo::exists(path) ? st.message() : QStringLiteral("文件不存在。")),
+                         QStringLiteral("罐容积"), 48);
+    }
+}
+
+void TankTab::openDue()
+{
+    if (!m_openDue)
+        return;
+    m_openDue = false;
+    openFile(m_folder + QLatin1Char('/') + QString::fromLatin1(gaugetab::kTankDatabaseFile));
+    enableCommands();
+}
+
 void TankTab::showEvent(QShowEvent* e)
 {
+    openDue();
     if (m_listingDue)
         Option1_Click(1);
     QWidget::showEvent(e);

@@ -28,10 +28,12 @@ public:
     explicit TankTab(const QString& folder, QWidget* parent = nullptr);
 
     // Opens tkdt6.tkb and lists the valid tanks; a missing or unreadable file
-    // gives empty boxes and one message. WhenShown puts the listing off until
-    // the tab is first shown (the message is not put off).
-    enum class Listing { Now, WhenShown };
-    void openDatabase(Listing listing = Listing::Now);
+    // gives empty boxes and one message. Deferred, while the tab is hidden: a
+    // missing file is told at once, the file is opened when openDue() is
+    // called or the tab is first shown, and the tanks are listed then.
+    enum class Opening { Now, Deferred };
+    void openDatabase(Opening opening = Opening::Now);
+    void openDue();
     bool databaseOpen() const { return m_conn.isOpen(); }
     db::Connection& tankConnection() { return m_conn; }
     db::Recordset& tankRecordset() { return m_rs; }
@@ -55,6 +57,7 @@ protected:
 
 private:
     void enableCommands();
+    void openFile(const QString& path);
     void afterEditor(bool moveLast);
     std::optional<QDateTime> chosenDate() const;
     void compact();
@@ -66,6 +69,7 @@ private:
     db::Recordset m_rs;
     std::vector<QDateTime> m_dates;
     EditorRunner m_runEditor;
+    bool m_openDue = false;
     bool m_listingDue = false;
     std::array<QRadioButton*, 2> Option1{};
     std::array<QComboBox*, 2> Combo1{};

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTabBar>
@@ -309,6 +310,26 @@ TEST_F(EquiplistWindow, TabsShownLaterHoldWhatWasReadAtTheStart)
     ASSERT_EQ(names->count(), 1);
     EXPECT_EQ(names->itemText(0), QStringLiteral("T1"));
     EXPECT_EQ(names->currentIndex(), -1);
+}
+
+// A tank database that cannot be opened is told once the window is up, and
+// once only: its tab lists nothing when it is shown.
+TEST_F(EquiplistWindow, AnUnreadableTankDatabaseIsToldOnceTheWindowIsUp)
+{
+    write(QStringLiteral("tkdt6.tkb"), "not a database");
+    auto form = open();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }));
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("罐容积"));
+    EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：\n")));
+
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(7).center());
+    auto* names = form->findChild<QComboBox*>(QStringLiteral("Combo1(0)"));
+    ASSERT_TRUE(names && names->isVisible());
+    EXPECT_EQ(names->count(), 0);
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("Command1(0)"))->isEnabled());
+    EXPECT_EQ(common::shownBoxes().size(), 1);
 }
 
 TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)
