@@ -16,6 +16,9 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 #include <csignal>
 
@@ -58,27 +61,45 @@ private:
     int m_replies = 0;
 };
 
+// One start of the bare window until its event loop answers, in seconds;
+// below 0 when it did not come up.
+inline double startBareWindowOnce(const QString& program)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {QStringLiteral("--menu")});
+    bool idle = false;
+    while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
+        if (!idle)
+            QThread::usleep(200);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    process.kill();
+    process.waitForFinished();
+    return idle ? seconds : -1;
+}
+
 inline void startBareWindow(benchmark::State& state, const QString& program)
 {
     for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, {QStringLiteral("--menu")});
-        bool idle = false;
-        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-            if (!idle)
-                QThread::usleep(200);
-        }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.kill();
-        process.waitForFinished();
-        if (!idle) {
+        const double seconds = startBareWindowOnce(program);
+        if (seconds < 0) {
             state.SkipWithError("the bare window did not come up");
             break;
         }
+        state.SetIterationTime(seconds);
     }
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 } // namespace benchwindow

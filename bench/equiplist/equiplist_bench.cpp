@@ -5,6 +5,8 @@
 //                         SIGTERM sent once its handler is in place)
 //   BM_StartBareWindow    the shell's bare Qt window program (one Chinese
 //                         menu) to its event loop (its acknowledgement)
+//   BM_StartEquiplistAgainstBareWindow  the two started in turn, with the
+//                         medians of both and their ratio
 //   BM_FilledWindow       Form1 in this process from construction to its
 //                         first paint, over the same folder
 //   BM_BareWindow         a QMainWindow with one text box, shown and painted
@@ -46,6 +48,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -123,38 +126,64 @@ void useChannel()
 
 using testsupport::catchesTerminate;
 
+// One start of equiplist until its reply to the SIGTERM sent as soon as it
+// catches it, in seconds; below 0 when no reply came.
+double startEquiplistOnce(const QProcessEnvironment& env, const bool& replied)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
+    process.waitForStarted();
+    while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
+        QThread::usleep(200);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    while (!replied && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    process.waitForFinished();
+    return replied ? seconds : -1;
+}
+
+// equiplist's starts over the window folder, velk6's channel held here
+// during each start.
+class EquiplistStarts {
+public:
+    EquiplistStarts()
+    {
+        ensureApp();
+        useChannel();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), windowFolder());
+    }
+    double once()
+    {
+        ipc::CommandServer server;
+        bool replied = false;
+        if (server.claim(QStringLiteral("velkX|MDIFDDE")) != ipc::CommandServer::Claim::Owner)
+            return -1;
+        server.setHandler([&replied](const ipc::ReceivedCommand&) { return replied = true; });
+        const double seconds = startEquiplistOnce(m_env, replied);
+        server.close();
+        return seconds;
+    }
+
+private:
+    QProcessEnvironment m_env;
+};
+
 void BM_StartEquiplist(benchmark::State& state)
 {
-    ensureApp();
-    useChannel();
-    const QString folder = windowFolder();
-    ipc::CommandServer server;
-    server.claim(QStringLiteral("velkX|MDIFDDE"));
-    bool replied = false;
-    server.setHandler([&replied](const ipc::ReceivedCommand&) { return replied = true; });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    EquiplistStarts starts;
     for (auto _ : state) {
-        replied = false;
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
-        process.waitForStarted();
-        while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
-            QThread::usleep(200);
-        ::kill(pid_t(process.processId()), SIGTERM);
-        while (!replied && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.waitForFinished();
-        if (!replied) {
+        const double seconds = starts.once();
+        if (seconds < 0) {
             state.SkipWithError("equiplist did not reply");
             break;
         }
+        state.SetIterationTime(seconds);
     }
-    server.close();
 }
 BENCHMARK(BM_StartEquiplist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -165,6 +194,30 @@ void BM_StartBareWindow(benchmark::State& state)
     benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// equiplist and the bare window started in turn, so that a change of the
+// machine's load falls on both alike: the iteration time is equiplist's, the
+// counters the medians of both and their ratio.
+void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
+{
+    EquiplistStarts starts;
+    std::vector<double> equiplist, bare;
+    for (auto _ : state) {
+        const double e = starts.once();
+        const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+        if (e < 0 || b < 0) {
+            state.SkipWithError("a program did not come up");
+            break;
+        }
+        equiplist.push_back(e);
+        bare.push_back(b);
+        state.SetIterationTime(e);
+    }
+    state.counters["equiplist_ms"] = benchwindow::median(equiplist) * 1e3;
+    state.counters["bare_ms"] = benchwindow::median(bare) * 1e3;
+    state.counters["ratio"] = benchwindow::median(bare) > 0 ? benchwindow::median(equiplist) / benchwindow::median(bare) : 0;
+}
+BENCHMARK(BM_StartEquiplistAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_FilledWindow(benchmark::State& state)
 {
