@@ -468,7 +468,7 @@ void Form1::buildWindow()
     small.setPointSizeF(small.pointSizeF() * 0.8);   // 21 lines fit the tab
     Label3->setFont(small);
     SSTab1->addTab(m_pages[6], m_lists->tabCaption(6));
-    m_tank = new TankTab(m_folder);
+    m_tank = new TankTab(m_folder, nullptr, TankTab::Controls::WhenShown);
     m_tank->setObjectName(QStringLiteral("Frame_罐容积"));
     SSTab1->addTab(m_tank, m_lists->tabCaption(7));
 

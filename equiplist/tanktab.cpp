@@ -26,12 +26,25 @@ namespace {
 const QChar LF(10);
 } // namespace
 
-TankTab::TankTab(const QString& folder, QWidget* parent) : QWidget(parent), m_folder(folder)
+TankTab::TankTab(const QString& folder, QWidget* parent, Controls controls) : QWidget(parent), m_folder(folder)
 {
     m_runEditor = [](db::Recordset& rs, bool isNew, QWidget* owner) {
         FormGB editor(rs, isNew, owner);
         editor.exec();
     };
+    if (controls == Controls::Now)
+        makeControls();
+}
+
+void TankTab::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();   // made before it is shown, so they are shown with it
+    QWidget::setVisible(visible);
+}
+
+void TankTab::makeControls()
+{
     auto* outer = new QVBoxLayout(this);
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);
@@ -103,11 +116,13 @@ TankTab::TankTab(const QString& folder, QWidget* parent) : QWidget(parent), m_fo
 
 bool TankTab::state() const
 {
-    return Option1[1]->isChecked();
+    return !Option1[1] || Option1[1]->isChecked();   // 有效的 until the controls are made
 }
 
 void TankTab::enableCommands()
 {
+    if (!Option1[1])
+        return;   // the controls are made with the state of the connection
     const bool open = m_conn.isOpen();
     for (auto* b : Command1)
         b->setEnabled(open);
@@ -125,9 +140,12 @@ void TankTab::openDatabase(Opening opening)
     m_openDue = later && QFileInfo::exists(path);
     if (!m_openDue)
         openFile(path);
+    m_listingDue = later;
+    if (later && !Option1[1])
+        return;   // the controls are made as a start leaves them
+    ensureControls();
     enableCommands();
     Option1[1]->setChecked(true);
-    m_listingDue = later;
     if (later) {
         Combo1[0]->clear();
         Combo1[1]->clear();
@@ -167,6 +185,7 @@ void TankTab::showEvent(QShowEvent* e)
 
 void TankTab::Option1_Click(int)
 {
+    ensureControls();
     m_listingDue = false;
     Combo1[0]->clear();
     Combo1[1]->clear();
@@ -185,6 +204,7 @@ void TankTab::Option1_Click(int)
 
 void TankTab::Combo1_Click(int index)
 {
+    ensureControls();
     if (index != 0)
         return;
     Combo1[1]->clear();
@@ -210,6 +230,7 @@ std::optional<QDateTime> TankTab::chosenDate() const
 
 void TankTab::Command1_Click(int index)
 {
+    ensureControls();
     if (!m_conn.isOpen())
         return;
     if (index == 0) {
@@ -264,6 +285,7 @@ void TankTab::afterEditor(bool moveLast)
 
 void TankTab::Command11_Click(int index)
 {
+    ensureControls();
     if (!m_conn.isOpen())
         return;
     switch (index) {

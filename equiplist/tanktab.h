@@ -25,7 +25,10 @@ namespace equiplist {
 class TankTab : public QWidget {
     Q_OBJECT
 public:
-    explicit TankTab(const QString& folder, QWidget* parent = nullptr);
+    // WhenShown: the controls are made when the tab is first shown or a
+    // command below first needs them.
+    enum class Controls { Now, WhenShown };
+    explicit TankTab(const QString& folder, QWidget* parent = nullptr, Controls controls = Controls::Now);
 
     // Opens tkdt6.tkb and lists the valid tanks; a missing or unreadable file
     // gives empty boxes and one message. Deferred, while the tab is hidden: a
@@ -52,10 +55,18 @@ public:
     // The workbook path 信息浏览 writes next: book<n>.xlsx, the first n free.
     QString nextBookPath() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void makeControls();
+    void ensureControls()
+    {
+        if (!Option1[1])
+            makeControls();
+    }
     void enableCommands();
     void openFile(const QString& path);
     void afterEditor(bool moveLast);
