@@ -164,8 +164,11 @@ NameListLoad loadNameList(const QString& path)
 NameListBytes readNameList(const QString& path)
 {
     NameListBytes out;
-    createIfMissing(path);
     text::FileBytes f = text::readFileBytes(path);
+    if (!f.ok && !QFileInfo::exists(path)) {
+        createIfMissing(path);
+        f = text::readFileBytes(path);
+    }
     if (!f.ok) {
         out.ok = false;
         out.error = readFailure(f);
