@@ -24,11 +24,12 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -56,10 +57,28 @@ QLabel* label(QWidget* parent, const QString& caption, int left, int top, int wi
     return l;
 }
 
+// A box that takes only the characters of a set: a text with any other is
+// refused whole. (A regular expression would be compiled for every box as
+// the dialog fills them.)
+class CharacterSetValidator : public QValidator {
+public:
+    CharacterSetValidator(QString allowed, QObject* parent) : QValidator(parent), m_allowed(std::move(allowed)) {}
+    State validate(QString& input, int&) const override
+    {
+        for (QChar c : input)
+            if (!m_allowed.contains(c))
+                return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QString m_allowed;
+};
+
 // Boxes whose text goes into a comma-separated item: digits only.
 void digitsOnly(QLineEdit* box)
 {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setValidator(new CharacterSetValidator(QStringLiteral("0123456789"), box));
 }
 
 QString withoutLineBreaks(QString s)
@@ -177,9 +196,20 @@ void Form1::build()
 
     auto* picture = new QLabel(this);
     picture->setGeometry(tw(0, 0, 2775, 5655));
+    // Palette and font rather than a style sheet, which would put the start
+    // through a style-sheet pass for this one label.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(0x0a, 0x24, 0x6a));
+    gradient.setColorAt(1, QColor(0xa6, 0xca, 0xf0));
+    QPalette colours = picture->palette();
+    colours.setBrush(QPalette::Window, gradient);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    picture->setPalette(colours);
     picture->setAutoFillBackground(true);
-    picture->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #0a246a, stop:1 #a6caf0);"
-                                          "color: white; font-size: 20pt;"));
+    QFont large = picture->font();
+    large.setPointSize(20);
+    picture->setFont(large);
     picture->setText(QStringLiteral("选项"));
     picture->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
@@ -187,7 +217,6 @@ void Form1::build()
     SSTab1->setGeometry(tw(2880, 120, 5685, 4935));
     // Every page's tab in sight, as the design has them.
     const QString narrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
-    SSTab1->tabBar()->setStyleSheet(narrowTabs);
     const char* pages[6] = {"系统(&S)", "文档(&F)", "编辑(&E)", "计算(&J)", "查看(&V)", "外观(&G)"};
     for (int i = 0; i < 6; ++i) {
         Frame1[size_t(i)] = new QWidget;
@@ -195,6 +224,8 @@ void Form1::build()
         Frame1[size_t(i)]->setEnabled(i == 0);
         Frame1[size_t(i)]->installEventFilter(this);
     }
+    // The sheet once the tabs stand: each tab added measures all of them.
+    SSTab1->tabBar()->setStyleSheet(narrowTabs);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) {
         for (int i = 0; i < 6; ++i)
             Frame1[size_t(i)]->setEnabled(i == t);
@@ -260,7 +291,7 @@ void Form1::build()
     Text6 = boxInCaption(QStringLiteral("(&N)最少保留            个历史缓存"), QStringLiteral("(N)最少保留"), 1500, QStringLiteral("3"));
     // 确定 by Enter does not leave the box: only what reads as a number may
     // stand in it, or a comma would reach the reply.
-    Text5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9.]*")), Text5));
+    Text5->setValidator(new CharacterSetValidator(QStringLiteral("-+0123456789."), Text5));
     digitsOnly(Text6);
     auto* frame5 = new QGroupBox(QStringLiteral("当前文档"), p);
     frame5->setGeometry(tw(120, 2280, 5300, 1200));
@@ -365,7 +396,6 @@ void Form1::build()
     connect(Check1[5], &QCheckBox::clicked, this, [this] { labelAutoSize(); });
     SSTab2 = new QTabWidget(p);
     SSTab2->setGeometry(tw(120, 2700, 4300, 1680));
-    SSTab2->tabBar()->setStyleSheet(narrowTabs);
     const char* tables[5] = {"汇总(&1)", "罐(&2)", "管线(&3)", "流量计(&4)", "车船(&5)"};
     const char* labels[5] = {"汇总表外观效果", "罐明细表外观效果", "管线明细表外观效果", "流量计明细表外观效果", "车船明细表外观效果"};
     for (int k = 0; k < 5; ++k) {
@@ -374,6 +404,7 @@ void Form1::build()
         Label1[size_t(k)]->move(0, 0);
         SSTab2->addTab(page, QString::fromUtf8(tables[k]));
     }
+    SSTab2->tabBar()->setStyleSheet(narrowTabs);
     const struct {
         int index;
         const char* caption;
@@ -433,6 +464,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         else if (std::find(Frame1.begin(), Frame1.end(), watched) != Frame1.end())
             Timer1->stop();
     }
+    if (event->type() == QEvent::Show && watched == Frame1[5] && m_labelsUnsized)
+        labelAutoSize();
     if (event->type() == QEvent::FocusOut && watched == Text3)
         Text3_LostFocus();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
@@ -539,8 +572,10 @@ void Form1::refreshWindow()
         Option1[size_t(2 * k + 1)]->setChecked(s.mid(1, 1) == QStringLiteral("2"));
         Option1[size_t(2 * k)]->setAutoExclusive(true);
         Option1[size_t(2 * k + 1)]->setAutoExclusive(true);
-        QString position = s.mid(3);
-        position.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QString position;
+        for (QChar c : QStringView(s).mid(3))
+            if (c >= u'0' && c <= u'9')
+                position += c;
         Text2[size_t(k)]->setText(position);
     }
     for (int k = 0; k < 5; ++k) {
@@ -571,6 +606,11 @@ void Form1::setSpareCaptions()
 
 void Form1::labelAutoSize()
 {
+    // Measured when their page comes up: measuring them loads the tables'
+    // fonts, which the first sight of the dialog does not need.
+    m_labelsUnsized = !Frame1[5]->isVisible();
+    if (m_labelsUnsized)
+        return;
     for (AppearanceLabel* l : Label1) {
         if (Check1[5]->isChecked())
             l->adjustSize();

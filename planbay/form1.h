@@ -126,6 +126,8 @@ private:
     // empty one stays empty, the grids keep their own colours).
     std::array<QString, 5> m_appearanceLoaded {};
     std::array<bool, 5> m_appearanceChanged {};
+    // The 外观 labels wait for their page to be sized (labelAutoSize).
+    bool m_labelsUnsized = false;
 };
 
 } // namespace planbay

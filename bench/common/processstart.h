@@ -3,7 +3,9 @@
 // companions' start benchmarks: a companion until its closing reply on the
 // command channel (SIGTERM as soon as it catches it), the bare Qt window
 // program (bench/shell/minimal_window.cpp) until its event loop answers.
-// The caller has set VELK_CHANNEL_DIR.
+// The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
+// median start, and printStartRatio prints one over the other after the run
+// (the median, as a start now and then waits for the machine's other work).
 #include "common/ddeclient.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
@@ -17,7 +19,12 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace benchwindow {
 
@@ -58,8 +65,50 @@ private:
     int m_replies = 0;
 };
 
-inline void startBareWindow(benchmark::State& state, const QString& program)
+// One program's starts: each is its iteration's time; the median is kept
+// under the program's name when the benchmark ends.
+class StartTimes {
+public:
+    StartTimes(benchmark::State& state, std::string name) : m_state(state), m_name(std::move(name)) {}
+    ~StartTimes()
+    {
+        if (m_times.empty())
+            return;
+        std::sort(m_times.begin(), m_times.end());
+        const size_t n = m_times.size();
+        const double median = n % 2 ? m_times[n / 2] : (m_times[n / 2 - 1] + m_times[n / 2]) / 2;
+        medians()[m_name] = median;
+        m_state.counters["median_ms"] = median * 1000;
+    }
+    void add(const QElapsedTimer& clock)
+    {
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        m_state.SetIterationTime(seconds);
+        m_times.push_back(seconds);
+    }
+    static std::map<std::string, double>& medians()
+    {
+        static std::map<std::string, double> m;
+        return m;
+    }
+
+private:
+    benchmark::State& m_state;
+    std::string m_name;
+    std::vector<double> m_times;
+};
+
+inline void printStartRatio(const std::string& program, const std::string& yardstick)
 {
+    const auto& m = StartTimes::medians();
+    if (m.count(program) && m.count(yardstick) && m.at(yardstick) > 0)
+        std::printf("%s %.1f ms / %s %.1f ms (medians) = %.2fx\n", program.c_str(), m.at(program) * 1000,
+                    yardstick.c_str(), m.at(yardstick) * 1000, m.at(program) / m.at(yardstick));
+}
+
+inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")
+{
+    StartTimes times(state, name);
     for (auto _ : state) {
         QProcess process;
         QElapsedTimer clock;
@@ -71,7 +120,7 @@ inline void startBareWindow(benchmark::State& state, const QString& program)
             if (!idle)
                 QThread::usleep(200);
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        times.add(clock);
         process.kill();
         process.waitForFinished();
         if (!idle) {

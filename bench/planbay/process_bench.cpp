@@ -6,7 +6,8 @@
 // Each is counted from the start of the process until its ToolClosed reply
 // arrives: SIGTERM goes out as soon as the process catches it, and the
 // program takes it from its event loop, that is once its window is up and
-// filled; the close and the reply are the same small step for both.
+// filled; the close and the reply are the same small step for both. The
+// ratio of their medians is printed after the table.
 #include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
@@ -41,7 +42,7 @@ QString bigBlock()
     return block + QStringLiteral("/d/a.rcdf,A");
 }
 
-void startToFilled(benchmark::State& st, const QString& program)
+void startToFilled(benchmark::State& st, const QString& program, const std::string& name)
 {
     shellbench::ensureApplication<QCoreApplication>();
     static QTemporaryDir channel, folder;
@@ -57,6 +58,7 @@ void startToFilled(benchmark::State& st, const QString& program)
     env.insert(QString::fromLatin1(common::commandLineVariable), QString::fromLatin1(common::commandLineOnStdin));
     const QByteArray block = bigBlock().toUtf8();
     st.counters["block_kb"] = double(block.size()) / 1024;
+    benchwindow::StartTimes times(st, name);
     for (auto _ : st) {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -67,7 +69,7 @@ void startToFilled(benchmark::State& st, const QString& program)
         process.write(block);
         process.closeWriteChannel();
         const bool replied = replies.waitForReply(process, before, clock);
-        st.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        times.add(clock);
         process.waitForFinished();
         if (!replied) {
             st.SkipWithError("no reply");
@@ -76,12 +78,24 @@ void startToFilled(benchmark::State& st, const QString& program)
     }
 }
 
-void BM_PlanbayProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(PLANBAY_PROGRAM)); }
-void BM_MinimalDialogProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(MINIMAL_DIALOG_PROGRAM)); }
+void BM_PlanbayProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(PLANBAY_PROGRAM), "planbay"); }
+void BM_MinimalDialogProcess(benchmark::State& st)
+{
+    startToFilled(st, QStringLiteral(MINIMAL_DIALOG_PROGRAM), "bare dialog");
+}
 
 BENCHMARK(BM_PlanbayProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_MinimalDialogProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchwindow::printStartRatio("planbay", "bare dialog");
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "common/optionsfile.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -443,4 +445,30 @@ TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
     EXPECT_TRUE(QFileInfo(path("d0.dll")).isDir()) << "the record is left as it was";
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[27], QStringLiteral("111111"));
+}
+
+TEST_F(PlanbayDialog, TheTableLabelsFitTheirFontsWhenTheAppearancePageComesUp)
+{
+    // 汇总 in a large font, 罐 in a small one; the grid follows the font size.
+    QString text = block({{10, QStringLiteral("0//16777215//24//宋体//True//False//False//False")},
+                          {11, QStringLiteral("0//16777215//6//宋体//False//False//False//False")}});
+    text[21] = u'1';
+    auto f = open(text);
+    f->show();
+    QTabBar* pages = f->SSTab1->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(5).center());
+    ASSERT_TRUE(f->Frame1[5]->isVisible());
+    const int wide = winui::twipsToPixels(4000);
+    for (int k : {0, 1}) {
+        EXPECT_EQ(f->Label1[size_t(k)]->width(), wide) << k;
+        EXPECT_EQ(f->Label1[size_t(k)]->height(), f->Label1[size_t(k)]->sizeHint().height()) << k;
+    }
+    EXPECT_GT(f->Label1[0]->height(), f->Label1[1]->height());
+
+    // Unticked, every label takes the fixed height.
+    QTest::mouseClick(f->Check1[5], Qt::LeftButton);
+    ASSERT_FALSE(f->Check1[5]->isChecked());
+    for (AppearanceLabel* l : f->Label1)
+        EXPECT_EQ(l->size(), QSize(wide, winui::twipsToPixels(615)));
+    f->sendReply = [](const QString&) {};
 }
