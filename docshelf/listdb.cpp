@@ -94,6 +94,17 @@ db::Status refreshFileFacts(db::Connection& conn)
     return tx.commit();
 }
 
+std::future<PreparedList> prepareList()
+{
+    return std::async(std::launch::async, [] {
+        PreparedList list;
+        list.status = openList(list.conn);
+        if (list.status)
+            list.status = refreshFileFacts(list.conn);
+        return list;
+    });
+}
+
 db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark)
 {
     return conn.execute(QStringLiteral("Update 列表 SET 常用 = ?") + kWhereRow, {mark, folder, name}).status();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 namespace docshelf {
 
 QString listDatabasePath();            // programFolder + "/flist.dat"
@@ -29,6 +31,15 @@ db::Status openList(db::Connection& conn);
 // file found gets its size, modification time and 常用 without "(文件无)"; a
 // missing one gets "(文件无)" and minus the absolute stored size.
 db::Status refreshFileFacts(db::Connection& conn);
+
+// openList and refreshFileFacts on a thread of their own: the start begins
+// them while the list window is built, and its loading takes the connection
+// and the status from there.
+struct PreparedList {
+    db::Connection conn;
+    db::Status status;
+};
+std::future<PreparedList> prepareList();
 
 // The commands' statements on the row (路径, 文件名).
 db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark);

@@ -106,6 +106,21 @@ inline void printStartRatio(const std::string& program, const std::string& yards
                     yardstick.c_str(), m.at(yardstick) * 1000, m.at(program) / m.at(yardstick));
 }
 
+// main() of a start benchmark: the benchmarks (on the offscreen platform,
+// which the programs started inherit), then the ratio of program over
+// yardstick.
+inline int runStartBenchmarks(int argc, char** argv, const std::string& program, const std::string& yardstick)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printStartRatio(program, yardstick);
+    return 0;
+}
+
 inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")
 {
     StartTimes times(state, name);

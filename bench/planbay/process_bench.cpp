@@ -89,13 +89,4 @@ BENCHMARK(BM_MinimalDialogProcess)->UseManualTime()->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchwindow::printStartRatio("planbay", "bare dialog");
-    return 0;
-}
+int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, "planbay", "bare dialog"); }

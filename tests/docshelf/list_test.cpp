@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -328,6 +329,17 @@ TEST_F(ListWindow, AMissingOrDamagedListIsReportedAndNeverReplaced)
         EXPECT_EQ(form->rowCount(), 0);
         form->close();
     }
+}
+
+TEST_F(ListWindow, PictureOfTheFilledList)
+{
+    fourDocuments();
+    open(QStringLiteral("修改时间"));
+    form->resize(1024, 768);
+    const QImage image = form->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1024, 768));
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        image.save(out + QStringLiteral("/docshelf_list.png"));
 }
 
 } // namespace
