@@ -42,6 +42,8 @@ using winui::twipsToPixels;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Every page's tab in sight, as the design has them.
+const QString kNarrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
 
 QCheckBox* check(QWidget* parent, const QString& caption, int left, int top, int width = 4800)
 {
@@ -215,8 +217,6 @@ void Form1::build()
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setGeometry(tw(2880, 120, 5685, 4935));
-    // Every page's tab in sight, as the design has them.
-    const QString narrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
     const char* pages[6] = {"系统(&S)", "文档(&F)", "编辑(&E)", "计算(&J)", "查看(&V)", "外观(&G)"};
     for (int i = 0; i < 6; ++i) {
         Frame1[size_t(i)] = new QWidget;
@@ -225,7 +225,7 @@ void Form1::build()
         Frame1[size_t(i)]->installEventFilter(this);
     }
     // The sheet once the tabs stand: each tab added measures all of them.
-    SSTab1->tabBar()->setStyleSheet(narrowTabs);
+    SSTab1->tabBar()->setStyleSheet(kNarrowTabs);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) {
         for (int i = 0; i < 6; ++i)
             Frame1[size_t(i)]->setEnabled(i == t);
@@ -404,7 +404,7 @@ void Form1::build()
         Label1[size_t(k)]->move(0, 0);
         SSTab2->addTab(page, QString::fromUtf8(tables[k]));
     }
-    SSTab2->tabBar()->setStyleSheet(narrowTabs);
+    SSTab2->tabBar()->setStyleSheet(kNarrowTabs);
     const struct {
         int index;
         const char* caption;
@@ -484,8 +484,6 @@ void Form1::Form_Load()
 {
     setWindowTitle(QStringLiteral("选项卡 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
     TextAppPath->setPlainText(m_state.programFolder);
-    auto created = winui::createObject<askbox::_velkDialog>(QString::fromLatin1(askbox::kProgId));
-    m_commonDialog = std::move(created.object);
     Combo1[0]->addItems({QString(), QStringLiteral("全部"), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"),
                          QStringLiteral("车船")});
     Combo1[1]->addItems({QString(), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"), QStringLiteral("车船"),
@@ -745,7 +743,7 @@ void Form1::Command1_Click(int index)
                              common::OkOnly);
             return false;
         }
-        if (!m_commonDialog) {
+        if (!commonDialog()) {
             fail(QStringLiteral("找不到对话框组件askbox：无法创建对象“askbox.velkDialog”。"));
             return false;
         }
@@ -849,6 +847,17 @@ void Form1::commitOk()
     }
     m_okPressed = true;
     close();
+}
+
+askbox::_velkDialog* Form1::commonDialog()
+{
+    // Made at its first use (once): loading the library is no part of the
+    // dialog's first sight.
+    if (!m_commonDialogTried && !m_ended) {
+        m_commonDialogTried = true;
+        m_commonDialog = winui::createObject<askbox::_velkDialog>(QString::fromLatin1(askbox::kProgId)).object;
+    }
+    return m_commonDialog.get();
 }
 
 void Form1::reject() { close(); }

@@ -100,7 +100,9 @@ public:
     // Nudges the pointer one pixel to the right every second while it runs.
     QTimer* Timer1 = nullptr;
 
-    askbox::_velkDialog* commonDialog() const { return m_commonDialog.get(); }
+    // The font and colour dialogs (askbox), made at the first call; null when
+    // the library cannot make them.
+    askbox::_velkDialog* commonDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -116,6 +118,7 @@ private:
 
     PlanbayState& m_state;
     std::unique_ptr<askbox::_velkDialog> m_commonDialog;
+    bool m_commonDialogTried = false;
     std::array<winui::BalloonTip*, 21> m_balloons {};
     bool m_okPressed = false;
     bool m_documentOpen = false;
