@@ -181,10 +181,12 @@ int widestItemWidth(const QStringList& items, const QFont& font)
     return widest + 30;
 }
 
-Form1::Form1(PlanbayState& state, QWidget* parent) : QDialog(parent), m_state(state)
+Form1::Form1(PlanbayState& state, QWidget* parent, bool pagesLater) : QDialog(parent), m_state(state)
 {
     sendReply = [](const QString& reply) { common::sendDdeCommand(reply); };
     build();
+    if (!pagesLater)
+        ensurePages();
 }
 
 Form1::~Form1() = default;
@@ -227,6 +229,7 @@ void Form1::build()
     // The sheet once the tabs stand: each tab added measures all of them.
     SSTab1->tabBar()->setStyleSheet(kNarrowTabs);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) {
+        ensurePages();
         for (int i = 0; i < 6; ++i)
             Frame1[size_t(i)]->setEnabled(i == t);
     });
@@ -268,6 +271,44 @@ void Form1::build()
     Command4->setGeometry(tw(3240, 3240, 1700, 375));
     Command4->setToolTip(QStringLiteral("为勾选的权限设置口令"));
 
+    for (int i = 1; i <= 2; ++i)
+        connect(Command1[size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
+        const QString checked = checkNameText(t, this, false, true);
+        if (checked != t)
+            Text3->setText(checked);
+        if (m_loaded)
+            ensurePages();
+        if (Command2[1] && Command2[1]->text().size() > 1)
+            m_userNameChanged = true;
+    });
+    connect(Text3, &QLineEdit::editingFinished, this, &Form1::Text3_LostFocus);
+
+    // The pointer nudge: on over the option boxes, 修改口令 and the user
+    // name, off over a page or the dialog's own surface.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [] { QCursor::setPos(QCursor::pos() + QPoint(1, 0)); });
+    Timer1->start();
+    setMouseTracking(true);
+    Command4->installEventFilter(this);
+}
+
+void Form1::ensurePages()
+{
+    if (m_pagesBuilt)
+        return;
+    m_pagesBuilt = true;
+    buildPages();
+    if (m_loaded)
+        loadPages();
+}
+
+void Form1::buildPages()
+{
+    QWidget* p = nullptr;
     // Page 1 文档
     p = Frame1[1];
     auto* frame6 = new QGroupBox(QStringLiteral("所有文档"), p);
@@ -417,34 +458,15 @@ void Form1::build()
         Command1[size_t(b.index)]->setToolTip(QString::fromUtf8(b.tip));
     }
 
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 3; i <= 5; ++i)
         connect(Command1[size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(Text1, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, false);
         if (checked != t)
             Text1->setText(checked);
     });
-    connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
-        const QString checked = checkNameText(t, this, false, true);
-        if (checked != t)
-            Text3->setText(checked);
-        if (Command2[1]->text().size() > 1)
-            m_userNameChanged = true;
-    });
-    connect(Text3, &QLineEdit::editingFinished, this, &Form1::Text3_LostFocus);
-
-    // The pointer nudge: on over the option boxes, 修改口令 and the user
-    // name, off over a page or the dialog's own surface.
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [] { QCursor::setPos(QCursor::pos() + QPoint(1, 0)); });
-    Timer1->start();
-    setMouseTracking(true);
     for (QCheckBox* c : Check3)
         c->installEventFilter(this);
-    Command4->installEventFilter(this);
     connect(Text5, &QLineEdit::editingFinished, this, &Form1::Text5_LostFocus);
 }
 
@@ -484,17 +506,25 @@ void Form1::Form_Load()
 {
     setWindowTitle(QStringLiteral("选项卡 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
     TextAppPath->setPlainText(m_state.programFolder);
+    refreshWindow();
+    m_documentOpen = m_state.options.method(0, 0);
+    m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
+    SSTab1->setCurrentIndex(0);
+    m_loaded = true;
+    if (m_pagesBuilt)
+        loadPages();
+}
+
+void Form1::loadPages()
+{
     Combo1[0]->addItems({QString(), QStringLiteral("全部"), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"),
                          QStringLiteral("车船")});
     Combo1[1]->addItems({QString(), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"), QStringLiteral("车船"),
                          QStringLiteral("罐+管线"), QStringLiteral("管线-车船"), QStringLiteral("流量计+管线")});
     Combo1[0]->setCurrentIndex(-1);
     Combo1[1]->setCurrentIndex(-1);
-    refreshWindow();
-    m_documentOpen = m_state.options.method(0, 0);
-    m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
+    refreshPages();
     setSpareCaptions();
-    SSTab1->setCurrentIndex(0);
 
     static const Balloon kBalloons[21] = {
         {"列表内容排序", "只对编辑列表中的常用记忆有效\n临时记忆始终以输入先后为序"},
@@ -537,9 +567,19 @@ void Form1::Form_Load()
 
 void Form1::refreshWindow()
 {
+    const QStringList& t = m_state.options.optionTexts;
+    Text3->setText(t[textUserName]);
+    const QString& ticks = t[textPermissionTicks];
+    for (int k = 0; k < 6; ++k)
+        Check5[size_t(k)]->setChecked(k < ticks.size() && ticks[k] != u'0' && ticks[k].isDigit());
+    if (m_pagesBuilt && m_loaded)
+        refreshPages();
+}
+
+void Form1::refreshPages()
+{
     const OptionState& o = m_state.options;
     const QStringList& t = o.optionTexts;
-    Text3->setText(t[textUserName]);
     const struct {
         QCheckBox* box;
         int sw;
@@ -584,9 +624,6 @@ void Form1::refreshWindow()
         m_appearanceChanged[size_t(k)] = false;
     }
     labelAutoSize();
-    const QString& ticks = t[textPermissionTicks];
-    for (int k = 0; k < 6; ++k)
-        Check5[size_t(k)]->setChecked(k < ticks.size() && ticks[k] != u'0' && ticks[k].isDigit());
 }
 
 void Form1::setSpareCaptions()
@@ -604,6 +641,7 @@ void Form1::setSpareCaptions()
 
 void Form1::labelAutoSize()
 {
+    ensurePages();
     // Measured when their page comes up: measuring them loads the tables'
     // fonts, which the first sight of the dialog does not need.
     m_labelsUnsized = !Frame1[5]->isVisible();
@@ -620,6 +658,7 @@ void Form1::labelAutoSize()
 
 void Form1::Command2_Focus(int index)
 {
+    ensurePages();
     const int remarkIndex = index == 3 ? textSchemeNote : textPresetRemark0 + index;
     const QString caption = Command2[size_t(index)]->text();
     QString remark = m_state.options.optionTexts[remarkIndex];
@@ -630,6 +669,7 @@ void Form1::Command2_Focus(int index)
 
 void Form1::Command2_Click(int index)
 {
+    ensurePages();
     OptionState& o = m_state.options;
     for (int s = 0; s < kSchemes; ++s)
         o.method(0, s) = false;
@@ -675,12 +715,14 @@ void Form1::Command2_Click(int index)
 
 void Form1::Command3_Click()
 {
+    ensurePages();
     Form4 manager(m_state, this);
     manager.exec();
 }
 
 void Form1::Text5_LostFocus()
 {
+    ensurePages();
     bool ok = false;
     const double v = Text5->text().trimmed().toDouble(&ok);
     Text5->setText(ok ? QString::number(std::llabs(static_cast<long long>(std::floor(v)))) : QStringLiteral("15"));
@@ -730,6 +772,7 @@ void Form1::Command5_Click()
 
 void Form1::Command1_Click(int index)
 {
+    ensurePages();
     const int t = SSTab2->currentIndex();
     const bool documentOpen = m_documentOpen;
     const auto fail = [&](const QString& description) {
@@ -797,6 +840,7 @@ void Form1::Command1_Click(int index)
 
 void Form1::commitOk()
 {
+    ensurePages();
     // After the closing reply velk6 no longer waits for these options.
     if (m_ended)
         return;

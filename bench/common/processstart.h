@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchwindow {
@@ -65,8 +66,9 @@ private:
     int m_replies = 0;
 };
 
-// One program's starts: each is its iteration's time; the median is kept
-// under the program's name when the benchmark ends.
+// One program's starts: each adds to its iteration's time; the median is
+// kept under the program's name when the benchmark ends (and shown as the
+// counter name_median_ms).
 class StartTimes {
 public:
     StartTimes(benchmark::State& state, std::string name) : m_state(state), m_name(std::move(name)) {}
@@ -78,7 +80,9 @@ public:
         const size_t n = m_times.size();
         const double median = n % 2 ? m_times[n / 2] : (m_times[n / 2 - 1] + m_times[n / 2]) / 2;
         medians()[m_name] = median;
-        m_state.counters["median_ms"] = median * 1000;
+        std::string counter = m_name + "_median_ms";
+        std::replace(counter.begin(), counter.end(), ' ', '_');
+        m_state.counters[counter] = median * 1000;
     }
     void add(const QElapsedTimer& clock)
     {
@@ -107,9 +111,9 @@ inline void printStartRatio(const std::string& program, const std::string& yards
 }
 
 // main() of a start benchmark: the benchmarks (on the offscreen platform,
-// which the programs started inherit), then the ratio of program over
-// yardstick.
-inline int runStartBenchmarks(int argc, char** argv, const std::string& program, const std::string& yardstick)
+// which the programs started inherit), then the ratio of each program over
+// its yardstick.
+inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& ratios)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
@@ -117,7 +121,8 @@ inline int runStartBenchmarks(int argc, char** argv, const std::string& program,
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printStartRatio(program, yardstick);
+    for (const auto& [program, yardstick] : ratios)
+        printStartRatio(program, yardstick);
     return 0;
 }
 

@@ -105,4 +105,4 @@ BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, "docshelf", "bare window"); }
+int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"docshelf", "bare window"}}); }

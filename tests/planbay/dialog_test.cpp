@@ -472,3 +472,34 @@ TEST_F(PlanbayDialog, TheTableLabelsFitTheirFontsWhenTheAppearancePageComesUp)
         EXPECT_EQ(l->size(), QSize(wide, winui::twipsToPixels(615)));
     f->sendReply = [](const QString&) {};
 }
+
+TEST_F(PlanbayDialog, PagesBuiltAfterTheFirstSightShowAndReplyAsBuiltAtOnce)
+{
+    QString text = block({{0, QStringLiteral("张三")}, {1, QStringLiteral("夏季")}, {4, QStringLiteral("标题甲")},
+                          {15, QStringLiteral("00070003")}, {16, QStringLiteral("25")}, {17, QStringLiteral("12_5899")},
+                          {27, QStringLiteral("100001")}});
+    text[24] = u'1';
+    const auto okReply = [&](bool pagesLater, bool lookFirst) {
+        replies.clear();
+        PlanbayState s;
+        auto f = startOptions(s, text, {}, pagesLater);
+        f->sendReply = [this](const QString& r) { replies << r; };
+        f->show();
+        if (lookFirst) {
+            QTabBar* pages = f->SSTab1->tabBar();
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(5).center());
+            EXPECT_EQ(f->Text1->text(), QStringLiteral("标题甲"));
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(3).center());
+            EXPECT_EQ(f->Command2[1]->text(), QStringLiteral("夏季(&1)"));
+            EXPECT_EQ(f->Combo1[0]->currentText(), QStringLiteral("罐"));
+        }
+        QTest::keyClick(f.get(), Qt::Key_Return);
+        EXPECT_EQ(replies.size(), 1);
+        return replies.value(0);
+    };
+    const QString atOnce = okReply(false, false);
+    ASSERT_TRUE(atOnce.startsWith(QChar(1)));
+    EXPECT_TRUE(parseSettingsBlock(atOnce.mid(1)).optionFlags[24]);
+    EXPECT_EQ(okReply(true, false), atOnce) << "确定 before the pages were built";
+    EXPECT_EQ(okReply(true, true), atOnce) << "the pages looked at first";
+}
