@@ -1,6 +1,7 @@
 #include "platform/workbook/package.h"
 
 #include "platform/workbook/xmlwriter.h"
+#include "platform/workbook/ziplib.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <cerrno>
 #include <unistd.h>
@@ -119,6 +119,9 @@ QByteArray writeRels(const QList<Relation>& rels, const QString& ownerPart)
 }
 
 namespace {
+// libzip once an entry point below has made sure it is loaded.
+const ziplib::Functions& zl() { return ziplib::loaded(); }
+
 constexpr zip_uint64_t kMaxEntry = 512ull << 20;
 constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
 // What a file can hold unpacked: workbook parts pack 5 to 30 times; beyond 100
@@ -127,35 +130,38 @@ constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
 constexpr zip_uint64_t kMaxRatio = 100;
 constexpr zip_uint64_t kSmallFileFloor = 16ull << 20;
 
-QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
+QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zl().zip_error_strerror(e)); }
 } // namespace
 
 Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
 {
+    QString unloaded;
+    if (!ziplib::functions(&unloaded))
+        return Result::failure(unloaded);
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
+    zl().zip_error_init(&err);
+    zip_source_t* src = zl().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
     if (!src) {
         QString m = zipErrorText(&err);
-        zip_error_fini(&err);
+        zl().zip_error_fini(&err);
         return Result::failure(m);
     }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    zip_t* za = zl().zip_open_from_source(src, ZIP_RDONLY, &err);
     if (!za) {
         QString m = zipErrorText(&err);
-        zip_source_free(src);
-        zip_error_fini(&err);
+        zl().zip_source_free(src);
+        zl().zip_error_fini(&err);
         return Result::failure(m);
     }
-    zip_error_fini(&err);
+    zl().zip_error_fini(&err);
     Result result;
     zip_uint64_t total = 0;
     const zip_uint64_t budget = std::min(kMaxTotal, std::max(kSmallFileFloor, kMaxRatio * zip_uint64_t(bytes.size())));
-    zip_int64_t n = zip_get_num_entries(za, 0);
+    zip_int64_t n = zl().zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n && result.ok(); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+        zl().zip_stat_init(&st);
+        if (zl().zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
             result = Result::failure(QStringLiteral("压缩包目录损坏"));
             break;
         }
@@ -166,7 +172,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
             result = Result::failure(QStringLiteral("压缩包中的 %1 解压后过大(超出文件本身所能容纳的 %2 倍)").arg(name).arg(kMaxRatio));
             break;
         }
-        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_file_t* f = zl().zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f) {
             result = Result::failure(QStringLiteral("无法读取压缩包中的 %1").arg(name));
             break;
@@ -178,7 +184,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
         data.resize(qsizetype(st.size) + 1);
         zip_int64_t got = 0;
         while (got <= zip_int64_t(st.size)) {
-            zip_int64_t n = zip_fread(f, data.data() + got, st.size + 1 - zip_uint64_t(got));
+            zip_int64_t n = zl().zip_fread(f, data.data() + got, st.size + 1 - zip_uint64_t(got));
             if (n <= 0) {
                 if (n < 0)
                     got = -1;
@@ -186,7 +192,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
             }
             got += n;
         }
-        zip_fclose(f);
+        zl().zip_fclose(f);
         if (got < 0 || zip_uint64_t(got) != st.size) {
             result = Result::failure(QStringLiteral("压缩包中的 %1 已损坏(大小与记录不符或校验失败)").arg(name));
             break;
@@ -197,7 +203,7 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
             name = name.mid(1);
         entries.insert(name, std::move(data));
     }
-    zip_discard(za);
+    zl().zip_discard(za);
     return result;
 }
 
@@ -209,9 +215,9 @@ public:
     FilePartSource(const FilePart& part, const std::function<void()>& reading)
         : m_part(part), m_reading(reading), m_file(part.file)
     {
-        zip_error_init(&m_error);
+        zl().zip_error_init(&m_error);
     }
-    ~FilePartSource() { zip_error_fini(&m_error); }
+    ~FilePartSource() { zl().zip_error_fini(&m_error); }
 
     static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
@@ -237,14 +243,14 @@ private:
             if (len < sizeof(zip_stat_t))
                 return failed(ZIP_ER_INVAL, 0);
             zip_stat_t* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
+            zl().zip_stat_init(st);
             const qint64 fileSize = m_file.isOpen() ? m_fileSize : QFileInfo(m_part.file).size();
             st->size = zip_uint64_t(m_part.head.size() + fileSize + m_part.tail.size());
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t at = zip_source_seek_compute_offset(m_offset, total(), data, len, &m_error);
+            const zip_int64_t at = zl().zip_source_seek_compute_offset(m_offset, total(), data, len, &m_error);
             if (at < 0)
                 return -1;
             m_offset = zip_uint64_t(at);
@@ -253,12 +259,12 @@ private:
         case ZIP_SOURCE_TELL:
             return zip_int64_t(m_offset);
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&m_error, data, len);
+            return zl().zip_error_to_data(&m_error, data, len);
         case ZIP_SOURCE_FREE:
             delete this;
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+            return zl().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                                   ZIP_SOURCE_SUPPORTS, -1);
         default:
@@ -303,7 +309,7 @@ private:
 
     zip_int64_t failed(int zipError, int systemError)
     {
-        zip_error_set(&m_error, zipError, systemError);
+        zl().zip_error_set(&m_error, zipError, systemError);
         return -1;
     }
 
@@ -323,21 +329,21 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
         zip_source_t* s = nullptr;
         if (auto part = fileParts.constFind(name); part != fileParts.constEnd()) {
             auto* source = new FilePartSource(part.value(), reading);
-            s = zip_source_function(za, &FilePartSource::callback, source);
+            s = zl().zip_source_function(za, &FilePartSource::callback, source);
             if (!s)
                 delete source;
         } else {
-            s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+            s = zl().zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
         }
         if (!s)
-            return Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
-        zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            return Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
+        zip_int64_t idx = zl().zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
-            zip_source_free(s);
-            return Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
+            zl().zip_source_free(s);
+            return Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
         }
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(za, zip_uint64_t(idx), 315532800 + 86400, 0);  // fixed: same content, same bytes
+        zl().zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
+        zl().zip_file_set_mtime(za, zip_uint64_t(idx), 315532800 + 86400, 0);  // fixed: same content, same bytes
     }
     return {};
 }
@@ -349,8 +355,8 @@ namespace {
 // temporary file of its own.
 class FileTarget {
 public:
-    explicit FileTarget(int fd) : m_fd(fd) { zip_error_init(&m_error); }
-    ~FileTarget() { zip_error_fini(&m_error); }
+    explicit FileTarget(int fd) : m_fd(fd) { zl().zip_error_init(&m_error); }
+    ~FileTarget() { zl().zip_error_fini(&m_error); }
 
     static zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
@@ -362,7 +368,7 @@ private:
     {
         switch (cmd) {
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
+            return zl().zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
                 ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE,
                 ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
@@ -371,7 +377,7 @@ private:
             // A new archive: nothing to read first.
             return failed(ZIP_ER_READ, ENOENT);
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&m_error, data, len);
+            return zl().zip_error_to_data(&m_error, data, len);
         case ZIP_SOURCE_FREE:
             delete this;
             return 0;
@@ -396,7 +402,7 @@ private:
             return zip_int64_t(done);
         }
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t at = zip_source_seek_compute_offset(m_offset, m_size, data, len, &m_error);
+            const zip_int64_t at = zl().zip_source_seek_compute_offset(m_offset, m_size, data, len, &m_error);
             if (at < 0)
                 return -1;
             m_offset = zip_uint64_t(at);
@@ -419,7 +425,7 @@ private:
 
     zip_int64_t failed(int zipError, int systemError)
     {
-        zip_error_set(&m_error, zipError, systemError);
+        zl().zip_error_set(&m_error, zipError, systemError);
         return -1;
     }
 
@@ -433,32 +439,35 @@ private:
 Result writeZipFile(int fd, const QList<std::pair<QString, QByteArray>>& entries,
                     const QHash<QString, FilePart>& fileParts, const std::function<void()>& reading)
 {
+    QString unloaded;
+    if (!ziplib::functions(&unloaded))
+        return Result::failure(unloaded);
     zip_error_t err;
-    zip_error_init(&err);
+    zl().zip_error_init(&err);
     auto* target = new FileTarget(fd);
-    zip_source_t* src = zip_source_function_create(&FileTarget::callback, target, &err);
+    zip_source_t* src = zl().zip_source_function_create(&FileTarget::callback, target, &err);
     if (!src) {
         delete target;
         QString m = zipErrorText(&err);
-        zip_error_fini(&err);
+        zl().zip_error_fini(&err);
         return Result::failure(m);
     }
-    zip_t* za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zl().zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
-        zip_source_free(src);
+        zl().zip_source_free(src);
         QString m = zipErrorText(&err);
-        zip_error_fini(&err);
+        zl().zip_error_fini(&err);
         return Result::failure(m);
     }
-    zip_error_fini(&err);
+    zl().zip_error_fini(&err);
     Result r = addEntries(za, entries, fileParts, reading);
     if (!r) {
-        zip_discard(za);
+        zl().zip_discard(za);
         return r;
     }
-    if (zip_close(za) != 0) {
-        QString m = QString::fromLocal8Bit(zip_strerror(za));
-        zip_discard(za);
+    if (zl().zip_close(za) != 0) {
+        QString m = QString::fromLocal8Bit(zl().zip_strerror(za));
+        zl().zip_discard(za);
         return Result::failure(m);
     }
     return {};
@@ -466,35 +475,38 @@ Result writeZipFile(int fd, const QList<std::pair<QString, QByteArray>>& entries
 
 Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>>& entries)
 {
+    QString unloaded;
+    if (!ziplib::functions(&unloaded))
+        return Result::failure(unloaded);
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zl().zip_error_init(&err);
+    zip_source_t* src = zl().zip_source_buffer_create(nullptr, 0, 0, &err);
     if (!src)
         return Result::failure(zipErrorText(&err));
-    zip_source_keep(src);
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    zl().zip_source_keep(src);
+    zip_t* za = zl().zip_open_from_source(src, ZIP_TRUNCATE, &err);
     if (!za) {
-        zip_source_free(src);
+        zl().zip_source_free(src);
         return Result::failure(zipErrorText(&err));
     }
     Result r = addEntries(za, entries);
-    if (!r || zip_close(za) != 0) {
+    if (!r || zl().zip_close(za) != 0) {
         if (r)
-            r = Result::failure(QString::fromLocal8Bit(zip_strerror(za)));
-        zip_discard(za);
-        zip_source_free(src);
+            r = Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
+        zl().zip_discard(za);
+        zl().zip_source_free(src);
         return r;
     }
     out.clear();
-    if (zip_source_open(src) == 0) {
-        zip_source_seek(src, 0, SEEK_END);
-        zip_int64_t size = zip_source_tell(src);
-        zip_source_seek(src, 0, SEEK_SET);
+    if (zl().zip_source_open(src) == 0) {
+        zl().zip_source_seek(src, 0, SEEK_END);
+        zip_int64_t size = zl().zip_source_tell(src);
+        zl().zip_source_seek(src, 0, SEEK_SET);
         out.resize(qsizetype(size));
-        zip_source_read(src, out.data(), zip_uint64_t(size));
-        zip_source_close(src);
+        zl().zip_source_read(src, out.data(), zip_uint64_t(size));
+        zl().zip_source_close(src);
     }
-    zip_source_free(src);
+    zl().zip_source_free(src);
     return {};
 }
 

@@ -3,6 +3,7 @@
 // filters, and texts with control characters as a box shows them. Run under
 // the offscreen platform and, by a second ctest entry, under X11 (Xvfb).
 #include "common/filefilters.h"
+#include "common/fittext.h"
 #include "common/msgbox.h"
 #include "common/qttranslations.h"
 #include "common/showntext.h"
@@ -255,4 +256,49 @@ TEST_F(Chinese, BoxesAreWideEnoughForTheirTitle)
         EXPECT_EQ(input.title, longTitle);
         EXPECT_GE(input.width, input.needs);
     }
+}
+
+// A caption shrunk to its room gets the largest of the half-point sizes from
+// its font's own down to the least that fits, as walking down one half point
+// at a time finds it, and the least size when none fits.
+TEST_F(Chinese, CaptionShrinksToTheLargestSizeThatFits)
+{
+    struct Case {
+        const char* text;
+        double points;
+        double minPoints;
+        double room;   // below 0: the width at -room points, less one pixel
+    };
+    const Case cases[] = {
+        {"录入内容替换：", 9, 6, 60},   {"录入内容替换：", 9, 6, 1},    {"录入内容替换：", 9, 6, 1000},
+        {"录入内容替换：", 9, 6, -7.5}, {"录入内容替换：", 9, 6, -8.5}, {"重新计算(&R)", 12, 6, 40},
+        {"A&&B 总计", 10.5, 6.2, 35},   {"罐号", 5, 6, 2},              {"汽油罐区 1 号", 20, 8, -9},
+        {"", 9, 6, 0},                  {"编号", 9, 6, -1},
+    };
+    QWidget probe;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QString shown = text;
+        shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+        QFont base = probe.font();
+        base.setPointSizeF(c.points);
+        auto widthAt = [&](double points) {
+            QFont f = base;
+            f.setPointSizeF(points);
+            return QFontMetrics(f).horizontalAdvance(shown);
+        };
+        const int room = c.room >= 0 ? int(c.room) : widthAt(-c.room) - 1;
+        // The expected size, one half point at a time.
+        double expected = c.points;
+        while (expected > c.minPoints && widthAt(expected) > room)
+            expected = std::max(c.minPoints, expected - 0.5);
+
+        QLabel label;
+        label.setFont(base);
+        const bool fits = common::shrinkFontToFit(&label, text, room, c.minPoints);
+        EXPECT_DOUBLE_EQ(label.font().pointSizeF(), expected) << c.text << " room " << room;
+        EXPECT_EQ(fits, widthAt(expected) <= room) << c.text << " room " << room;
+        EXPECT_EQ(label.font().family(), base.family());
+    }
+    EXPECT_FALSE(common::shrinkFontToFit(nullptr, QStringLiteral("x"), 10));
 }
