@@ -506,6 +506,8 @@ void Form1::Form_Load()
 {
     setWindowTitle(QStringLiteral("选项卡 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
     TextAppPath->setPlainText(m_state.programFolder);
+    auto created = winui::createObject<askbox::_velkDialog>(QString::fromLatin1(askbox::kProgId));
+    m_commonDialog = std::move(created.object);
     refreshWindow();
     m_documentOpen = m_state.options.method(0, 0);
     m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
@@ -786,7 +788,7 @@ void Form1::Command1_Click(int index)
                              common::OkOnly);
             return false;
         }
-        if (!commonDialog()) {
+        if (!m_commonDialog) {
             fail(QStringLiteral("找不到对话框组件askbox：无法创建对象“askbox.velkDialog”。"));
             return false;
         }
@@ -891,17 +893,6 @@ void Form1::commitOk()
     }
     m_okPressed = true;
     close();
-}
-
-askbox::_velkDialog* Form1::commonDialog()
-{
-    // Made at its first use (once): loading the library is no part of the
-    // dialog's first sight.
-    if (!m_commonDialogTried && !m_ended) {
-        m_commonDialogTried = true;
-        m_commonDialog = winui::createObject<askbox::_velkDialog>(QString::fromLatin1(askbox::kProgId)).object;
-    }
-    return m_commonDialog.get();
 }
 
 void Form1::reject() { close(); }

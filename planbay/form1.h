@@ -104,9 +104,7 @@ public:
     // Nudges the pointer one pixel to the right every second while it runs.
     QTimer* Timer1 = nullptr;
 
-    // The font and colour dialogs (askbox), made at the first call; null when
-    // the library cannot make them.
-    askbox::_velkDialog* commonDialog();
+    askbox::_velkDialog* commonDialog() const { return m_commonDialog.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,7 +123,6 @@ private:
 
     PlanbayState& m_state;
     std::unique_ptr<askbox::_velkDialog> m_commonDialog;
-    bool m_commonDialogTried = false;
     bool m_pagesBuilt = false;
     bool m_loaded = false;
     std::array<winui::BalloonTip*, 21> m_balloons {};
