@@ -110,6 +110,38 @@ inline void printStartRatio(const std::string& program, const std::string& yards
                     yardstick.c_str(), m.at(yardstick) * 1000, m.at(program) / m.at(yardstick));
 }
 
+// A companion started as velk6 starts it (the program folder in its
+// environment and as its working folder, its line as the one argument),
+// each start until its reply. The caller has set VELK_CHANNEL_DIR.
+inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
+                           const std::string& name)
+{
+    ReplyCounter replies;
+    if (!replies.claim()) {
+        state.SkipWithError("the command channel is taken");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    StartTimes times(state, name);
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        const int before = replies.replies();
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, {line});
+        const bool replied = replies.waitForReply(process, before, clock);
+        times.add(clock);
+        process.waitForFinished();
+        if (!replied) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+}
+
 // main() of a start benchmark: the benchmarks (on the offscreen platform,
 // which the programs started inherit), then the ratio of each program over
 // its yardstick.

@@ -18,9 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -66,31 +64,8 @@ void BM_DocshelfProcess(benchmark::State& state)
     shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
     useChannel();
-    benchwindow::ReplyCounter replies;
-    if (!replies.claim()) {
-        state.SkipWithError("the command channel is taken");
-        return;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
-    const QString line = velk6::docListArgs(QStringLiteral("修改时间"));
-    benchwindow::StartTimes times(state, "docshelf");
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        const int before = replies.replies();
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(DOCSHELF_PROGRAM), {line});
-        const bool replied = replies.waitForReply(process, before, clock);
-        times.add(clock);
-        process.waitForFinished();
-        if (!replied) {
-            state.SkipWithError("docshelf did not reply");
-            break;
-        }
-    }
+    benchwindow::startCompanion(state, QStringLiteral(DOCSHELF_PROGRAM), folder, velk6::docListArgs(QStringLiteral("修改时间")),
+                                "docshelf");
     state.counters["documents"] = kDocuments;
 }
 BENCHMARK(BM_DocshelfProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
