@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -110,9 +112,18 @@ inline void printStartRatio(const std::string& program, const std::string& yards
                     yardstick.c_str(), m.at(yardstick) * 1000, m.at(program) / m.at(yardstick));
 }
 
+// A command channel folder of this process's own for the programs it starts
+// (VELK_CHANNEL_DIR).
+inline void useOwnChannel()
+{
+    static QTemporaryDir channel;
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+}
+
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument),
-// each start until its reply. The caller has set VELK_CHANNEL_DIR.
+// each start until its reply. The caller has set VELK_CHANNEL_DIR
+// (useOwnChannel).
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
                            const std::string& name)
 {

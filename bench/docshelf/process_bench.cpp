@@ -53,17 +53,11 @@ QString programFolder()
     return folder;
 }
 
-void useChannel()
-{
-    static QTemporaryDir channel;
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-}
-
 void BM_DocshelfProcess(benchmark::State& state)
 {
     shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
-    useChannel();
+    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(DOCSHELF_PROGRAM), folder, velk6::docListArgs(QStringLiteral("修改时间")),
                                 "docshelf");
     state.counters["documents"] = kDocuments;
@@ -73,7 +67,7 @@ BENCHMARK(BM_DocshelfProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_BareWindowProcess(benchmark::State& state)
 {
     shellbench::ensureApplication<QCoreApplication>();
-    useChannel();
+    benchwindow::useOwnChannel();
     benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -44,17 +44,11 @@ QString programFolder()
     return folder;
 }
 
-void useChannel()
-{
-    static QTemporaryDir channel;
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-}
-
 void BM_SafekeepProcess(benchmark::State& state)
 {
     shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
-    useChannel();
+    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(SAFEKEEP_PROGRAM), folder, QStringLiteral("数据导出"), "safekeep");
 }
 BENCHMARK(BM_SafekeepProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -62,7 +56,7 @@ BENCHMARK(BM_SafekeepProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_BareWindowProcess(benchmark::State& state)
 {
     shellbench::ensureApplication<QCoreApplication>();
-    useChannel();
+    benchwindow::useOwnChannel();
     benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
