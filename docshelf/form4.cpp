@@ -9,6 +9,7 @@
 #include "common/ddeclient.h"
 #include "common/lockfile.h"
 #include "common/msgbox.h"
+#include "platform/db/errordetail.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"
@@ -182,6 +183,9 @@ void Form4::Form_Load()
         PreparedList list = m_prepared.get();
         m_conn = list.conn;
         st = list.status;
+        // The dialog log takes an error's engine detail from the thread that
+        // shows the box.
+        db::noteErrorDetail(std::move(list.detail));
     } else {
         st = openList(m_conn);
         if (st)

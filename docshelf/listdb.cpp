@@ -101,6 +101,7 @@ std::future<PreparedList> prepareList()
         list.status = openList(list.conn);
         if (list.status)
             list.status = refreshFileFacts(list.conn);
+        list.detail = db::takeLastErrorDetail();
         return list;
     });
 }

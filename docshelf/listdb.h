@@ -7,6 +7,7 @@
 // Every path, name and mark reaches SQL as a bound value, so a document named
 // with an apostrophe is one row like any other.
 #include "platform/db/connection.h"
+#include "platform/db/errordetail.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,6 +39,7 @@ db::Status refreshFileFacts(db::Connection& conn);
 struct PreparedList {
     db::Connection conn;
     db::Status status;
+    std::optional<db::ErrorDetail> detail;   // the engine's, for the dialog log
 };
 std::future<PreparedList> prepareList();
 
