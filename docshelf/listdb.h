@@ -26,7 +26,7 @@ bool namesListColumn(const QString& key);
 QString joinPath(const QString& folder, const QString& name);
 
 // Opens flist.dat read-write; a missing file is an error, never created.
-db::Status openList(db::Connection& conn);
+db::Status openList(db::Connection& conn, const QString& path = listDatabasePath());
 
 // The start's refresh of file facts for every row, in one transaction: a
 // file found gets its size, modification time and 常用 without "(文件无)"; a
@@ -35,7 +35,8 @@ db::Status refreshFileFacts(db::Connection& conn);
 
 // openList and refreshFileFacts on a thread of their own: the start begins
 // them while the list window is built, and its loading takes the connection
-// and the status from there.
+// and the status from there. The file's path is found before the thread
+// starts (the program folder is read on the calling thread only).
 struct PreparedList {
     db::Connection conn;
     db::Status status;
