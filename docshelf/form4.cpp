@@ -9,6 +9,7 @@
 #include "common/ddeclient.h"
 #include "common/lockfile.h"
 #include "common/msgbox.h"
+#include "platform/db/errordetail.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"
@@ -88,7 +89,14 @@ Form4::Form4(ShelfState& state, QWidget* parent) : QMainWindow(parent), m_state(
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setAlignment(Qt::AlignCenter);
     Image3->setText(QStringLiteral("记录\n文档"));
-    Image3->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
+    // Palette and font rather than a style sheet, which would put the start
+    // through a style-sheet pass for this one label.
+    QPalette white = Image3->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    Image3->setPalette(white);
+    QFont large = Image3->font();
+    large.setPixelSize(20);
+    Image3->setFont(large);
     Text2 = new QLineEdit(Picture1);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setReadOnly(true);
@@ -170,9 +178,19 @@ void Form4::Form_Load()
     setWindowTitle(QStringLiteral("记录文档管理器") + versionText());
     m_model->close();
     m_conn.close();
-    db::Status st = openList(m_conn);
-    if (st)
-        st = refreshFileFacts(m_conn);
+    db::Status st;
+    if (m_prepared.valid()) {
+        PreparedList list = m_prepared.get();
+        m_conn = list.conn;
+        st = list.status;
+        // The dialog log takes an error's engine detail from the thread that
+        // shows the box.
+        db::noteErrorDetail(std::move(list.detail));
+    } else {
+        st = openList(m_conn);
+        if (st)
+            st = refreshFileFacts(m_conn);
+    }
     if (!st) {
         showListError(st);
         setColumnWidths(kLoadWidths);
@@ -186,7 +204,7 @@ void Form4::Form_Load()
         return;
     setColumnWidths(kLoadWidths);
     widenToContents(*DataGrid1, *m_model);
-    listReDraw();
+    // The rows were read a moment ago: no second query (listReDraw) here.
     setCurrentRow(m_model->rowCount() > 0 ? 0 : -1);
     rowColChange();
 }

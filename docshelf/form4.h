@@ -3,6 +3,7 @@
 // flist.dat table 列表 with fresh file facts, sorted as velk6's File menu
 // lists them, and the 操作 commands. Every close, a rebuild's included,
 // replies DocListReturn to velk6.
+#include "docshelf/listdb.h"
 #include "docshelf/recordsetmodel.h"
 #include "docshelf/shelfstate.h"
 
@@ -29,6 +30,9 @@ public:
 
     // Loading: caption, connection, the refresh of file facts, the list.
     void Form_Load();
+    // The next loading takes its connection and refresh from list (begun
+    // by the start) instead of doing them itself.
+    void setPreparedList(std::future<PreparedList> list) { m_prepared = std::move(list); }
 
     // Public methods of the list window.
     void listF(const QString& tempMark);
@@ -105,6 +109,7 @@ private:
     std::function<void(const QString&)> m_send;
     std::function<void()> m_end;
     bool m_rebuilding = false;
+    std::future<PreparedList> m_prepared;
 };
 
 // The reply to velk6: Chr(5) + sort key + pendingOpen.

@@ -54,9 +54,9 @@ QString joinPath(const QString& folder, const QString& name) { return folder + u
 
 QDateTime noTime() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
 
-db::Status openList(db::Connection& conn)
+db::Status openList(db::Connection& conn, const QString& path)
 {
-    return conn.open(listDatabasePath(), db::Connection::Mode::ReadWrite);
+    return conn.open(path, db::Connection::Mode::ReadWrite);
 }
 
 db::Status refreshFileFacts(db::Connection& conn)
@@ -92,6 +92,18 @@ db::Status refreshFileFacts(db::Connection& conn)
         }
     }
     return tx.commit();
+}
+
+std::future<PreparedList> prepareList()
+{
+    return std::async(std::launch::async, [path = listDatabasePath()] {
+        PreparedList list;
+        list.status = openList(list.conn, path);
+        if (list.status)
+            list.status = refreshFileFacts(list.conn);
+        list.detail = db::takeLastErrorDetail();
+        return list;
+    });
 }
 
 db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark)

@@ -7,10 +7,13 @@
 // Every path, name and mark reaches SQL as a bound value, so a document named
 // with an apostrophe is one row like any other.
 #include "platform/db/connection.h"
+#include "platform/db/errordetail.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <future>
 
 namespace docshelf {
 
@@ -23,12 +26,23 @@ bool namesListColumn(const QString& key);
 QString joinPath(const QString& folder, const QString& name);
 
 // Opens flist.dat read-write; a missing file is an error, never created.
-db::Status openList(db::Connection& conn);
+db::Status openList(db::Connection& conn, const QString& path = listDatabasePath());
 
 // The start's refresh of file facts for every row, in one transaction: a
 // file found gets its size, modification time and 常用 without "(文件无)"; a
 // missing one gets "(文件无)" and minus the absolute stored size.
 db::Status refreshFileFacts(db::Connection& conn);
+
+// openList and refreshFileFacts on a thread of their own: the start begins
+// them while the list window is built, and its loading takes the connection
+// and the status from there. The file's path is found before the thread
+// starts (the program folder is read on the calling thread only).
+struct PreparedList {
+    db::Connection conn;
+    db::Status status;
+    std::optional<db::ErrorDetail> detail;   // the engine's, for the dialog log
+};
+std::future<PreparedList> prepareList();
 
 // The commands' statements on the row (路径, 文件名).
 db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark);

@@ -22,7 +22,10 @@ int run(const QString& commandLine)
     };
     common::setProfile(profile);
 
+    // flist.dat is opened and its facts refreshed while the window is built.
+    std::future<PreparedList> list = prepareList();
     Form4 form(state);
+    form.setPreparedList(std::move(list));
     form.setEndHandler([] { QCoreApplication::quit(); });
     common::closeOnTerminate(&form);
     form.show();

@@ -24,11 +24,12 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -41,6 +42,8 @@ using winui::twipsToPixels;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Every page's tab in sight, as the design has them.
+const QString kNarrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
 
 QCheckBox* check(QWidget* parent, const QString& caption, int left, int top, int width = 4800)
 {
@@ -56,10 +59,28 @@ QLabel* label(QWidget* parent, const QString& caption, int left, int top, int wi
     return l;
 }
 
+// A box that takes only the characters of a set: a text with any other is
+// refused whole. (A regular expression would be compiled for every box as
+// the dialog fills them.)
+class CharacterSetValidator : public QValidator {
+public:
+    CharacterSetValidator(QString allowed, QObject* parent) : QValidator(parent), m_allowed(std::move(allowed)) {}
+    State validate(QString& input, int&) const override
+    {
+        for (QChar c : input)
+            if (!m_allowed.contains(c))
+                return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QString m_allowed;
+};
+
 // Boxes whose text goes into a comma-separated item: digits only.
 void digitsOnly(QLineEdit* box)
 {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setValidator(new CharacterSetValidator(QStringLiteral("0123456789"), box));
 }
 
 QString withoutLineBreaks(QString s)
@@ -160,10 +181,12 @@ int widestItemWidth(const QStringList& items, const QFont& font)
     return widest + 30;
 }
 
-Form1::Form1(PlanbayState& state, QWidget* parent) : QDialog(parent), m_state(state)
+Form1::Form1(PlanbayState& state, QWidget* parent, bool pagesLater) : QDialog(parent), m_state(state)
 {
     sendReply = [](const QString& reply) { common::sendDdeCommand(reply); };
     build();
+    if (!pagesLater)
+        ensurePages();
 }
 
 Form1::~Form1() = default;
@@ -177,17 +200,25 @@ void Form1::build()
 
     auto* picture = new QLabel(this);
     picture->setGeometry(tw(0, 0, 2775, 5655));
+    // Palette and font rather than a style sheet, which would put the start
+    // through a style-sheet pass for this one label.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(0x0a, 0x24, 0x6a));
+    gradient.setColorAt(1, QColor(0xa6, 0xca, 0xf0));
+    QPalette colours = picture->palette();
+    colours.setBrush(QPalette::Window, gradient);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    picture->setPalette(colours);
     picture->setAutoFillBackground(true);
-    picture->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #0a246a, stop:1 #a6caf0);"
-                                          "color: white; font-size: 20pt;"));
+    QFont large = picture->font();
+    large.setPointSize(20);
+    picture->setFont(large);
     picture->setText(QStringLiteral("选项"));
     picture->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setGeometry(tw(2880, 120, 5685, 4935));
-    // Every page's tab in sight, as the design has them.
-    const QString narrowTabs = QStringLiteral("QTabBar::tab { padding: 3px 4px; }");
-    SSTab1->tabBar()->setStyleSheet(narrowTabs);
     const char* pages[6] = {"系统(&S)", "文档(&F)", "编辑(&E)", "计算(&J)", "查看(&V)", "外观(&G)"};
     for (int i = 0; i < 6; ++i) {
         Frame1[size_t(i)] = new QWidget;
@@ -195,7 +226,10 @@ void Form1::build()
         Frame1[size_t(i)]->setEnabled(i == 0);
         Frame1[size_t(i)]->installEventFilter(this);
     }
+    // The sheet once the tabs stand: each tab added measures all of them.
+    SSTab1->tabBar()->setStyleSheet(kNarrowTabs);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) {
+        ensurePages();
         for (int i = 0; i < 6; ++i)
             Frame1[size_t(i)]->setEnabled(i == t);
     });
@@ -237,6 +271,44 @@ void Form1::build()
     Command4->setGeometry(tw(3240, 3240, 1700, 375));
     Command4->setToolTip(QStringLiteral("为勾选的权限设置口令"));
 
+    for (int i = 1; i <= 2; ++i)
+        connect(Command1[size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
+        const QString checked = checkNameText(t, this, false, true);
+        if (checked != t)
+            Text3->setText(checked);
+        if (m_loaded)
+            ensurePages();
+        if (Command2[1] && Command2[1]->text().size() > 1)
+            m_userNameChanged = true;
+    });
+    connect(Text3, &QLineEdit::editingFinished, this, &Form1::Text3_LostFocus);
+
+    // The pointer nudge: on over the option boxes, 修改口令 and the user
+    // name, off over a page or the dialog's own surface.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [] { QCursor::setPos(QCursor::pos() + QPoint(1, 0)); });
+    Timer1->start();
+    setMouseTracking(true);
+    Command4->installEventFilter(this);
+}
+
+void Form1::ensurePages()
+{
+    if (m_pagesBuilt)
+        return;
+    m_pagesBuilt = true;
+    buildPages();
+    if (m_loaded)
+        loadPages();
+}
+
+void Form1::buildPages()
+{
+    QWidget* p = nullptr;
     // Page 1 文档
     p = Frame1[1];
     auto* frame6 = new QGroupBox(QStringLiteral("所有文档"), p);
@@ -260,7 +332,7 @@ void Form1::build()
     Text6 = boxInCaption(QStringLiteral("(&N)最少保留            个历史缓存"), QStringLiteral("(N)最少保留"), 1500, QStringLiteral("3"));
     // 确定 by Enter does not leave the box: only what reads as a number may
     // stand in it, or a comma would reach the reply.
-    Text5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9.]*")), Text5));
+    Text5->setValidator(new CharacterSetValidator(QStringLiteral("-+0123456789."), Text5));
     digitsOnly(Text6);
     auto* frame5 = new QGroupBox(QStringLiteral("当前文档"), p);
     frame5->setGeometry(tw(120, 2280, 5300, 1200));
@@ -365,7 +437,6 @@ void Form1::build()
     connect(Check1[5], &QCheckBox::clicked, this, [this] { labelAutoSize(); });
     SSTab2 = new QTabWidget(p);
     SSTab2->setGeometry(tw(120, 2700, 4300, 1680));
-    SSTab2->tabBar()->setStyleSheet(narrowTabs);
     const char* tables[5] = {"汇总(&1)", "罐(&2)", "管线(&3)", "流量计(&4)", "车船(&5)"};
     const char* labels[5] = {"汇总表外观效果", "罐明细表外观效果", "管线明细表外观效果", "流量计明细表外观效果", "车船明细表外观效果"};
     for (int k = 0; k < 5; ++k) {
@@ -374,6 +445,7 @@ void Form1::build()
         Label1[size_t(k)]->move(0, 0);
         SSTab2->addTab(page, QString::fromUtf8(tables[k]));
     }
+    SSTab2->tabBar()->setStyleSheet(kNarrowTabs);
     const struct {
         int index;
         const char* caption;
@@ -386,34 +458,15 @@ void Form1::build()
         Command1[size_t(b.index)]->setToolTip(QString::fromUtf8(b.tip));
     }
 
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 3; i <= 5; ++i)
         connect(Command1[size_t(i)], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(Text1, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, false);
         if (checked != t)
             Text1->setText(checked);
     });
-    connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
-        const QString checked = checkNameText(t, this, false, true);
-        if (checked != t)
-            Text3->setText(checked);
-        if (Command2[1]->text().size() > 1)
-            m_userNameChanged = true;
-    });
-    connect(Text3, &QLineEdit::editingFinished, this, &Form1::Text3_LostFocus);
-
-    // The pointer nudge: on over the option boxes, 修改口令 and the user
-    // name, off over a page or the dialog's own surface.
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [] { QCursor::setPos(QCursor::pos() + QPoint(1, 0)); });
-    Timer1->start();
-    setMouseTracking(true);
     for (QCheckBox* c : Check3)
         c->installEventFilter(this);
-    Command4->installEventFilter(this);
     connect(Text5, &QLineEdit::editingFinished, this, &Form1::Text5_LostFocus);
 }
 
@@ -433,6 +486,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         else if (std::find(Frame1.begin(), Frame1.end(), watched) != Frame1.end())
             Timer1->stop();
     }
+    if (event->type() == QEvent::Show && watched == Frame1[5] && m_labelsUnsized)
+        labelAutoSize();
     if (event->type() == QEvent::FocusOut && watched == Text3)
         Text3_LostFocus();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
@@ -453,17 +508,25 @@ void Form1::Form_Load()
     TextAppPath->setPlainText(m_state.programFolder);
     auto created = winui::createObject<askbox::_velkDialog>(QString::fromLatin1(askbox::kProgId));
     m_commonDialog = std::move(created.object);
+    refreshWindow();
+    m_documentOpen = m_state.options.method(0, 0);
+    m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
+    SSTab1->setCurrentIndex(0);
+    m_loaded = true;
+    if (m_pagesBuilt)
+        loadPages();
+}
+
+void Form1::loadPages()
+{
     Combo1[0]->addItems({QString(), QStringLiteral("全部"), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"),
                          QStringLiteral("车船")});
     Combo1[1]->addItems({QString(), QStringLiteral("罐"), QStringLiteral("管线"), QStringLiteral("流量计"), QStringLiteral("车船"),
                          QStringLiteral("罐+管线"), QStringLiteral("管线-车船"), QStringLiteral("流量计+管线")});
     Combo1[0]->setCurrentIndex(-1);
     Combo1[1]->setCurrentIndex(-1);
-    refreshWindow();
-    m_documentOpen = m_state.options.method(0, 0);
-    m_state.currentSchemeAvailable = m_documentOpen && m_state.options.method(20, 0);
+    refreshPages();
     setSpareCaptions();
-    SSTab1->setCurrentIndex(0);
 
     static const Balloon kBalloons[21] = {
         {"列表内容排序", "只对编辑列表中的常用记忆有效\n临时记忆始终以输入先后为序"},
@@ -506,9 +569,19 @@ void Form1::Form_Load()
 
 void Form1::refreshWindow()
 {
+    const QStringList& t = m_state.options.optionTexts;
+    Text3->setText(t[textUserName]);
+    const QString& ticks = t[textPermissionTicks];
+    for (int k = 0; k < 6; ++k)
+        Check5[size_t(k)]->setChecked(k < ticks.size() && ticks[k] != u'0' && ticks[k].isDigit());
+    if (m_pagesBuilt && m_loaded)
+        refreshPages();
+}
+
+void Form1::refreshPages()
+{
     const OptionState& o = m_state.options;
     const QStringList& t = o.optionTexts;
-    Text3->setText(t[textUserName]);
     const struct {
         QCheckBox* box;
         int sw;
@@ -539,8 +612,10 @@ void Form1::refreshWindow()
         Option1[size_t(2 * k + 1)]->setChecked(s.mid(1, 1) == QStringLiteral("2"));
         Option1[size_t(2 * k)]->setAutoExclusive(true);
         Option1[size_t(2 * k + 1)]->setAutoExclusive(true);
-        QString position = s.mid(3);
-        position.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QString position;
+        for (QChar c : QStringView(s).mid(3))
+            if (c >= u'0' && c <= u'9')
+                position += c;
         Text2[size_t(k)]->setText(position);
     }
     for (int k = 0; k < 5; ++k) {
@@ -551,9 +626,6 @@ void Form1::refreshWindow()
         m_appearanceChanged[size_t(k)] = false;
     }
     labelAutoSize();
-    const QString& ticks = t[textPermissionTicks];
-    for (int k = 0; k < 6; ++k)
-        Check5[size_t(k)]->setChecked(k < ticks.size() && ticks[k] != u'0' && ticks[k].isDigit());
 }
 
 void Form1::setSpareCaptions()
@@ -571,6 +643,12 @@ void Form1::setSpareCaptions()
 
 void Form1::labelAutoSize()
 {
+    ensurePages();
+    // Measured when their page comes up: measuring them loads the tables'
+    // fonts, which the first sight of the dialog does not need.
+    m_labelsUnsized = !Frame1[5]->isVisible();
+    if (m_labelsUnsized)
+        return;
     for (AppearanceLabel* l : Label1) {
         if (Check1[5]->isChecked())
             l->adjustSize();
@@ -582,6 +660,7 @@ void Form1::labelAutoSize()
 
 void Form1::Command2_Focus(int index)
 {
+    ensurePages();
     const int remarkIndex = index == 3 ? textSchemeNote : textPresetRemark0 + index;
     const QString caption = Command2[size_t(index)]->text();
     QString remark = m_state.options.optionTexts[remarkIndex];
@@ -592,6 +671,7 @@ void Form1::Command2_Focus(int index)
 
 void Form1::Command2_Click(int index)
 {
+    ensurePages();
     OptionState& o = m_state.options;
     for (int s = 0; s < kSchemes; ++s)
         o.method(0, s) = false;
@@ -637,12 +717,14 @@ void Form1::Command2_Click(int index)
 
 void Form1::Command3_Click()
 {
+    ensurePages();
     Form4 manager(m_state, this);
     manager.exec();
 }
 
 void Form1::Text5_LostFocus()
 {
+    ensurePages();
     bool ok = false;
     const double v = Text5->text().trimmed().toDouble(&ok);
     Text5->setText(ok ? QString::number(std::llabs(static_cast<long long>(std::floor(v)))) : QStringLiteral("15"));
@@ -692,6 +774,7 @@ void Form1::Command5_Click()
 
 void Form1::Command1_Click(int index)
 {
+    ensurePages();
     const int t = SSTab2->currentIndex();
     const bool documentOpen = m_documentOpen;
     const auto fail = [&](const QString& description) {
@@ -759,6 +842,7 @@ void Form1::Command1_Click(int index)
 
 void Form1::commitOk()
 {
+    ensurePages();
     // After the closing reply velk6 no longer waits for these options.
     if (m_ended)
         return;

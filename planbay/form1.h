@@ -50,10 +50,14 @@ struct PlanbayState {
 class Form1 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form1(PlanbayState& state, QWidget* parent = nullptr);
+    // The pages 文档 to 外观 are built at once, or with pagesLater at the
+    // first ensurePages() (the program calls it once the dialog is up, the
+    // handlers that need them call it first).
+    explicit Form1(PlanbayState& state, QWidget* parent = nullptr, bool pagesLater = false);
     ~Form1() override;
 
     void Form_Load();
+    void ensurePages();
     void refreshWindow();
     void labelAutoSize();
     void Command1_Click(int index);   // 1 确定 2 取消 3 字体 4 底色 5 字段说明
@@ -110,12 +114,17 @@ protected:
 
 private:
     void build();
+    void buildPages();
+    void loadPages();      // the pages' part of Form_Load
+    void refreshPages();   // the pages' part of refreshWindow
     void commitOk();
     void sendAndEnd();
     void setSpareCaptions();
 
     PlanbayState& m_state;
     std::unique_ptr<askbox::_velkDialog> m_commonDialog;
+    bool m_pagesBuilt = false;
+    bool m_loaded = false;
     std::array<winui::BalloonTip*, 21> m_balloons {};
     bool m_okPressed = false;
     bool m_documentOpen = false;
@@ -126,6 +135,8 @@ private:
     // empty one stays empty, the grids keep their own colours).
     std::array<QString, 5> m_appearanceLoaded {};
     std::array<bool, 5> m_appearanceChanged {};
+    // The 外观 labels wait for their page to be sized (labelAutoSize).
+    bool m_labelsUnsized = false;
 };
 
 } // namespace planbay

@@ -7,18 +7,44 @@
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <unistd.h>
 
 namespace planbay {
 
+namespace {
+
+// Runs then from the event loop after window's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(watched, m_then, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
 std::unique_ptr<Form1> startOptions(PlanbayState& state, const QString& block,
-                                    const std::function<void(Form1*)>& windowMade)
+                                    const std::function<void(Form1*)>& windowMade, bool pagesLater)
 {
     state.programFolder = winui::programFolder();
     state.options = parseSettingsBlock(block);
     common::setProfile(common::companionProfile(QStringLiteral("《选项卡》——") + state.options.documentPath));
-    auto form = std::make_unique<Form1>(state);
+    auto form = std::make_unique<Form1>(state, nullptr, pagesLater);
     if (windowMade)
         windowMade(form.get());
     const RecordRead record = readPermissionRecord(state.programFolder + QStringLiteral("/d0.dll"));
@@ -51,10 +77,12 @@ int run(const std::optional<QString>& commandLine)
             else
                 ::_exit(0);
         };
-    });
+    }, true);
     if (form->ended())
         return 0;
     running = true;
+    // The other pages are built once the first is in sight.
+    new AfterFirstPaint(form.get(), [f = form.get()] { f->ensurePages(); });
     form->show();
     return QApplication::exec();
 }

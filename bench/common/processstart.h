@@ -3,7 +3,9 @@
 // companions' start benchmarks: a companion until its closing reply on the
 // command channel (SIGTERM as soon as it catches it), the bare Qt window
 // program (bench/shell/minimal_window.cpp) until its event loop answers.
-// The caller has set VELK_CHANNEL_DIR.
+// The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
+// median start, and printStartRatio prints one over the other after the run
+// (the median, as a start now and then waits for the machine's other work).
 #include "common/ddeclient.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
@@ -12,15 +14,20 @@
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
-#include <vector>
-
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace benchwindow {
 
@@ -61,6 +68,109 @@ private:
     int m_replies = 0;
 };
 
+// One program's starts: each adds to its iteration's time; the median is
+// kept under the program's name when the benchmark ends (and shown as the
+// counter name_median_ms).
+class StartTimes {
+public:
+    StartTimes(benchmark::State& state, std::string name) : m_state(state), m_name(std::move(name)) {}
+    ~StartTimes()
+    {
+        if (m_times.empty())
+            return;
+        std::sort(m_times.begin(), m_times.end());
+        const size_t n = m_times.size();
+        const double median = n % 2 ? m_times[n / 2] : (m_times[n / 2 - 1] + m_times[n / 2]) / 2;
+        medians()[m_name] = median;
+        std::string counter = m_name + "_median_ms";
+        std::replace(counter.begin(), counter.end(), ' ', '_');
+        m_state.counters[counter] = median * 1000;
+    }
+    void add(const QElapsedTimer& clock) { add(double(clock.nsecsElapsed()) / 1e9); }
+    void add(double seconds)
+    {
+        m_state.SetIterationTime(seconds);
+        keep(seconds);
+    }
+    // A start timed in the same iteration as another that gives its time.
+    void keep(double seconds) { m_times.push_back(seconds); }
+    static std::map<std::string, double>& medians()
+    {
+        static std::map<std::string, double> m;
+        return m;
+    }
+
+private:
+    benchmark::State& m_state;
+    std::string m_name;
+    std::vector<double> m_times;
+};
+
+inline void printStartRatio(const std::string& program, const std::string& yardstick)
+{
+    const auto& m = StartTimes::medians();
+    if (m.count(program) && m.count(yardstick) && m.at(yardstick) > 0)
+        std::printf("%s %.1f ms / %s %.1f ms (medians) = %.2fx\n", program.c_str(), m.at(program) * 1000,
+                    yardstick.c_str(), m.at(yardstick) * 1000, m.at(program) / m.at(yardstick));
+}
+
+// A command channel folder of this process's own for the programs it starts
+// (VELK_CHANNEL_DIR).
+inline void useOwnChannel()
+{
+    static QTemporaryDir channel;
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+}
+
+// A companion started as velk6 starts it (the program folder in its
+// environment and as its working folder, its line as the one argument),
+// each start until its reply. The caller has set VELK_CHANNEL_DIR
+// (useOwnChannel).
+inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
+                           const std::string& name)
+{
+    ReplyCounter replies;
+    if (!replies.claim()) {
+        state.SkipWithError("the command channel is taken");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    StartTimes times(state, name);
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        const int before = replies.replies();
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, {line});
+        const bool replied = replies.waitForReply(process, before, clock);
+        times.add(clock);
+        process.waitForFinished();
+        if (!replied) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+}
+
+// main() of a start benchmark: the benchmarks (on the offscreen platform,
+// which the programs started inherit), then the ratio of each program over
+// its yardstick.
+inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& ratios)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [program, yardstick] : ratios)
+        printStartRatio(program, yardstick);
+    return 0;
+}
+
 // One start of the bare window until its event loop answers, in seconds;
 // below 0 when it did not come up.
 inline double startBareWindowOnce(const QString& program)
@@ -81,25 +191,17 @@ inline double startBareWindowOnce(const QString& program)
     return idle ? seconds : -1;
 }
 
-inline void startBareWindow(benchmark::State& state, const QString& program)
+inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")
 {
+    StartTimes times(state, name);
     for (auto _ : state) {
         const double seconds = startBareWindowOnce(program);
         if (seconds < 0) {
             state.SkipWithError("the bare window did not come up");
             break;
         }
-        state.SetIterationTime(seconds);
+        times.add(seconds);
     }
-}
-
-inline double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 } // namespace benchwindow

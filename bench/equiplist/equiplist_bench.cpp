@@ -5,8 +5,8 @@
 //                         SIGTERM sent once its handler is in place)
 //   BM_StartBareWindow    the shell's bare Qt window program (one Chinese
 //                         menu) to its event loop (its acknowledgement)
-//   BM_StartEquiplistAgainstBareWindow  the two started in turn, with the
-//                         medians of both and their ratio
+//   BM_StartEquiplistAgainstBareWindow  the two started in turn
+//   (the ratios of the medians are printed at the end)
 //   BM_FilledWindow       Form1 in this process from construction to its
 //                         first paint, over the same folder
 //   BM_BareWindow         a QMainWindow with one text box, shown and painted
@@ -176,13 +176,14 @@ private:
 void BM_StartEquiplist(benchmark::State& state)
 {
     EquiplistStarts starts;
+    benchwindow::StartTimes times(state, "equiplist");
     for (auto _ : state) {
         const double seconds = starts.once();
         if (seconds < 0) {
             state.SkipWithError("equiplist did not reply");
             break;
         }
-        state.SetIterationTime(seconds);
+        times.add(seconds);
     }
 }
 BENCHMARK(BM_StartEquiplist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -196,12 +197,13 @@ void BM_StartBareWindow(benchmark::State& state)
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // equiplist and the bare window started in turn, so that a change of the
-// machine's load falls on both alike: the iteration time is equiplist's, the
-// counters the medians of both and their ratio.
+// machine's load falls on both alike: the iteration time is equiplist's;
+// the ratio of their medians is printed at the end.
 void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
 {
     EquiplistStarts starts;
-    std::vector<double> equiplist, bare;
+    benchwindow::StartTimes equiplist(state, "equiplist in turn");
+    benchwindow::StartTimes bare(state, "bare window in turn");
     for (auto _ : state) {
         const double e = starts.once();
         const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
@@ -209,13 +211,9 @@ void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
             state.SkipWithError("a program did not come up");
             break;
         }
-        equiplist.push_back(e);
-        bare.push_back(b);
-        state.SetIterationTime(e);
+        equiplist.add(e);
+        bare.keep(b);
     }
-    state.counters["equiplist_ms"] = benchwindow::median(equiplist) * 1e3;
-    state.counters["bare_ms"] = benchwindow::median(bare) * 1e3;
-    state.counters["ratio"] = benchwindow::median(bare) > 0 ? benchwindow::median(equiplist) / benchwindow::median(bare) : 0;
 }
 BENCHMARK(BM_StartEquiplistAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -362,4 +360,8 @@ BENCHMARK(BM_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchwindow::runStartBenchmarks(argc, argv, {{"equiplist", "bare window"},
+                                                         {"equiplist in turn", "bare window in turn"}});
+}

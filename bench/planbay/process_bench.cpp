@@ -7,6 +7,8 @@
 // arrives: SIGTERM goes out as soon as the process catches it, and the
 // program takes it from its event loop, that is once its window is up and
 // filled; the close and the reply are the same small step for both.
+//   BM_InTurn             the two started in turn, 30 of each
+// The ratios of the medians are printed after the table.
 #include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
@@ -41,47 +43,94 @@ QString bigBlock()
     return block + QStringLiteral("/d/a.rcdf,A");
 }
 
-void startToFilled(benchmark::State& st, const QString& program)
-{
-    shellbench::ensureApplication<QCoreApplication>();
-    static QTemporaryDir channel, folder;
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    benchwindow::ReplyCounter replies;
-    if (!replies.claim()) {
-        st.SkipWithError("the command channel is taken");
-        return;
+// planbay's settings block on standard input, the command channel taking
+// the replies.
+class Starter {
+public:
+    bool ready()
+    {
+        shellbench::ensureApplication<QCoreApplication>();
+        static QTemporaryDir channel, folder;
+        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+        if (!m_replies.claim())
+            return false;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder.path());
+        m_env.insert(QString::fromLatin1(common::commandLineVariable), QString::fromLatin1(common::commandLineOnStdin));
+        m_block = bigBlock().toUtf8();
+        return true;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QString::fromLatin1(common::commandLineVariable), QString::fromLatin1(common::commandLineOnStdin));
-    const QByteArray block = bigBlock().toUtf8();
-    st.counters["block_kb"] = double(block.size()) / 1024;
-    for (auto _ : st) {
+    // One start until the reply; its time goes to times. False without a reply.
+    bool start(const QString& program, benchwindow::StartTimes& times)
+    {
         QProcess process;
-        process.setProcessEnvironment(env);
-        const int before = replies.replies();
+        process.setProcessEnvironment(m_env);
+        const int before = m_replies.replies();
         QElapsedTimer clock;
         clock.start();
         process.start(program, {});
-        process.write(block);
+        process.write(m_block);
         process.closeWriteChannel();
-        const bool replied = replies.waitForReply(process, before, clock);
-        st.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const bool replied = m_replies.waitForReply(process, before, clock);
+        times.add(clock);
         process.waitForFinished();
-        if (!replied) {
+        return replied;
+    }
+    double blockKb() const { return double(m_block.size()) / 1024; }
+
+private:
+    benchwindow::ReplyCounter m_replies;
+    QProcessEnvironment m_env;
+    QByteArray m_block;
+};
+
+void startToFilled(benchmark::State& st, const QString& program, const std::string& name)
+{
+    Starter starter;
+    if (!starter.ready()) {
+        st.SkipWithError("the command channel is taken");
+        return;
+    }
+    st.counters["block_kb"] = starter.blockKb();
+    benchwindow::StartTimes times(st, name);
+    for (auto _ : st)
+        if (!starter.start(program, times)) {
             st.SkipWithError("no reply");
             break;
         }
-    }
 }
 
-void BM_PlanbayProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(PLANBAY_PROGRAM)); }
-void BM_MinimalDialogProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(MINIMAL_DIALOG_PROGRAM)); }
+void BM_PlanbayProcess(benchmark::State& st) { startToFilled(st, QStringLiteral(PLANBAY_PROGRAM), "planbay"); }
+void BM_MinimalDialogProcess(benchmark::State& st)
+{
+    startToFilled(st, QStringLiteral(MINIMAL_DIALOG_PROGRAM), "bare dialog");
+}
+
+// The two in turn, start after start: a busy spell of the machine falls on
+// both alike. An iteration is one start of each.
+void BM_InTurn(benchmark::State& st)
+{
+    Starter starter;
+    if (!starter.ready()) {
+        st.SkipWithError("the command channel is taken");
+        return;
+    }
+    benchwindow::StartTimes planbay(st, "planbay in turn"), bare(st, "bare dialog in turn");
+    for (auto _ : st)
+        if (!starter.start(QStringLiteral(PLANBAY_PROGRAM), planbay)
+            || !starter.start(QStringLiteral(MINIMAL_DIALOG_PROGRAM), bare)) {
+            st.SkipWithError("no reply");
+            break;
+        }
+}
 
 BENCHMARK(BM_PlanbayProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_MinimalDialogProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_InTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchwindow::runStartBenchmarks(argc, argv, {{"planbay", "bare dialog"}, {"planbay in turn", "bare dialog in turn"}});
+}

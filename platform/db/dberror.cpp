@@ -73,6 +73,12 @@ std::optional<ErrorDetail> takeLastErrorDetail()
     return std::exchange(lastDetail, std::nullopt);
 }
 
+void noteErrorDetail(std::optional<ErrorDetail> detail)
+{
+    if (detail)
+        lastDetail = std::move(detail);
+}
+
 std::ostream& operator<<(std::ostream& os, const Error& e)
 {
     return os << "Err" << e.number << ": " << logText(e).toStdString();

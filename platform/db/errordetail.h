@@ -21,5 +21,7 @@ struct ErrorDetail {
     QString detail;
 };
 std::optional<ErrorDetail> takeLastErrorDetail();
+// Work done on another thread hands its last detail (taken there) to this one.
+void noteErrorDetail(std::optional<ErrorDetail> detail);
 
 } // namespace db

@@ -4,10 +4,12 @@
 
 #include "docshelf/filedialog.h"
 #include "docshelf/listdb.h"
+#include "platform/text/gbk.h"
 
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -301,6 +303,8 @@ TEST_F(ListWindow, OpenCommandsAndRefreshReply)
     EXPECT_FALSE(form->isVisible());
 }
 
+// Opened by the window or, as the program starts, on a thread of its own:
+// the same box, and the engine's detail in the dialog log beside it.
 TEST_F(ListWindow, AMissingOrDamagedListIsReportedAndNeverReplaced)
 {
     struct Case {
@@ -308,26 +312,44 @@ TEST_F(ListWindow, AMissingOrDamagedListIsReportedAndNeverReplaced)
         std::optional<QByteArray> bytes;
     };
     const Case cases[] = {{"missing", std::nullopt}, {"garbage", QByteArray(4096, 'g')}};
-    for (const Case& c : cases) {
-        QFile::remove(prog(QStringLiteral("flist.dat")));
-        if (c.bytes) {
-            QFile f(prog(QStringLiteral("flist.dat")));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(*c.bytes);
+    for (const bool prepared : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (prepared ? ", prepared" : ""));
+            QFile::remove(prog(QStringLiteral("flist.dat")));
+            QFile::remove(common::dialogLogPath());
+            if (c.bytes) {
+                QFile f(prog(QStringLiteral("flist.dat")));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(*c.bytes);
+            }
+            press({});
+            open(QStringLiteral("文件名"), prepared);
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("常用文档管理|发生错误：\n")));
+            EXPECT_EQ(common::shownBoxes().first().style, 16);
+            EXPECT_EQ(state.docListSortKey, QStringLiteral("修改时间"));
+            EXPECT_EQ(QFile::exists(prog(QStringLiteral("flist.dat"))), c.bytes.has_value());
+            if (c.bytes) {
+                EXPECT_EQ(readAll(prog(QStringLiteral("flist.dat"))), *c.bytes);
+                QFile log(common::dialogLogPath());
+                ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+                const QString logged = text::fromGbk(log.readAll());
+                EXPECT_TRUE(logged.contains(QStringLiteral("file is not a database"))) << logged.toStdString();
+            }
+            EXPECT_EQ(form->rowCount(), 0);
+            form->close();
         }
-        press({});
-        open(QStringLiteral("文件名"));
-        ASSERT_EQ(boxes().size(), 1) << c.what;
-        EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("常用文档管理|发生错误：\n"))) << c.what;
-        EXPECT_EQ(common::shownBoxes().first().style, 16);
-        EXPECT_EQ(state.docListSortKey, QStringLiteral("修改时间"));
-        EXPECT_EQ(QFile::exists(prog(QStringLiteral("flist.dat"))), c.bytes.has_value()) << c.what;
-        if (c.bytes) {
-            EXPECT_EQ(readAll(prog(QStringLiteral("flist.dat"))), *c.bytes);
-        }
-        EXPECT_EQ(form->rowCount(), 0);
-        form->close();
-    }
+}
+
+TEST_F(ListWindow, PictureOfTheFilledList)
+{
+    fourDocuments();
+    open(QStringLiteral("修改时间"));
+    form->resize(1024, 768);
+    const QImage image = form->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1024, 768));
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        image.save(out + QStringLiteral("/docshelf_list.png"));
 }
 
 } // namespace

@@ -99,10 +99,15 @@ void Shelf::setHistory(const QList<QPair<QString, int>>& rows)
                                   QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 1.0}));
 }
 
-docshelf::Form4& Shelf::open(const QString& key)
+docshelf::Form4& Shelf::open(const QString& key, bool prepared)
 {
     state.docListSortKey = key;
+    std::future<docshelf::PreparedList> list;
+    if (prepared)
+        list = docshelf::prepareList();
     form = std::make_unique<docshelf::Form4>(state);
+    if (prepared)
+        form->setPreparedList(std::move(list));
     form->setReplySender([this](const QString& r) { replies << r; });
     form->setEndHandler([this] { ++ends; });
     form->show();

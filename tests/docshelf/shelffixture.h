@@ -42,7 +42,9 @@ public:
     void setHistory(const QList<QPair<QString, int>>& rows);
 
     // The list window, loaded, with start key `key`.
-    docshelf::Form4& open(const QString& key = QString());
+    // With prepared, flist.dat is opened and refreshed on a thread of its
+    // own while the window is built, as the program's start does it.
+    docshelf::Form4& open(const QString& key = QString(), bool prepared = false);
     // The texts of the boxes shown since the last answers() ("title|text").
     QStringList boxes() const;
     void answers(const QList<common::ScriptedAnswer>& a) { common::scriptAnswers(a); }

@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "common/optionsfile.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -443,4 +445,61 @@ TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
     EXPECT_TRUE(QFileInfo(path("d0.dll")).isDir()) << "the record is left as it was";
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[27], QStringLiteral("111111"));
+}
+
+TEST_F(PlanbayDialog, TheTableLabelsFitTheirFontsWhenTheAppearancePageComesUp)
+{
+    // 汇总 in a large font, 罐 in a small one; the grid follows the font size.
+    QString text = block({{10, QStringLiteral("0//16777215//24//宋体//True//False//False//False")},
+                          {11, QStringLiteral("0//16777215//6//宋体//False//False//False//False")}});
+    text[21] = u'1';
+    auto f = open(text);
+    f->show();
+    QTabBar* pages = f->SSTab1->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(5).center());
+    ASSERT_TRUE(f->Frame1[5]->isVisible());
+    const int wide = winui::twipsToPixels(4000);
+    for (int k : {0, 1}) {
+        EXPECT_EQ(f->Label1[size_t(k)]->width(), wide) << k;
+        EXPECT_EQ(f->Label1[size_t(k)]->height(), f->Label1[size_t(k)]->sizeHint().height()) << k;
+    }
+    EXPECT_GT(f->Label1[0]->height(), f->Label1[1]->height());
+
+    // Unticked, every label takes the fixed height.
+    QTest::mouseClick(f->Check1[5], Qt::LeftButton);
+    ASSERT_FALSE(f->Check1[5]->isChecked());
+    for (AppearanceLabel* l : f->Label1)
+        EXPECT_EQ(l->size(), QSize(wide, winui::twipsToPixels(615)));
+    f->sendReply = [](const QString&) {};
+}
+
+TEST_F(PlanbayDialog, PagesBuiltAfterTheFirstSightShowAndReplyAsBuiltAtOnce)
+{
+    QString text = block({{0, QStringLiteral("张三")}, {1, QStringLiteral("夏季")}, {4, QStringLiteral("标题甲")},
+                          {15, QStringLiteral("00070003")}, {16, QStringLiteral("25")}, {17, QStringLiteral("12_5899")},
+                          {27, QStringLiteral("100001")}});
+    text[24] = u'1';
+    const auto okReply = [&](bool pagesLater, bool lookFirst) {
+        replies.clear();
+        PlanbayState s;
+        auto f = startOptions(s, text, {}, pagesLater);
+        f->sendReply = [this](const QString& r) { replies << r; };
+        f->show();
+        if (lookFirst) {
+            QTabBar* pages = f->SSTab1->tabBar();
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(5).center());
+            EXPECT_EQ(f->Text1->text(), QStringLiteral("标题甲"));
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(3).center());
+            EXPECT_EQ(f->Command2[1]->text(), QStringLiteral("夏季(&1)"));
+            EXPECT_EQ(f->Combo1[0]->currentText(), QStringLiteral("罐"));
+        }
+        QTest::keyClick(f.get(), Qt::Key_Return);
+        EXPECT_EQ(replies.size(), 1);
+        return replies.value(0);
+    };
+    const QString atOnce = okReply(false, false);
+    ASSERT_TRUE(atOnce.startsWith(QChar(1)));
+    EXPECT_TRUE(parseSettingsBlock(atOnce.mid(1)).optionFlags[24]);
+    EXPECT_EQ(okReply(true, false), atOnce) << "确定 before the pages were built";
+    EXPECT_EQ(okReply(true, true), atOnce) << "the pages looked at first";
 }

@@ -1,0 +1,66 @@
+// safekeep started as velk6 starts it (Tools > 数据备份 > 数据导出), against
+// the bare Qt window program with one Chinese menu
+// (bench/shell/minimal_window.cpp), run in one go:
+//   BM_SafekeepProcess    a program folder with the list, 60 record
+//                         documents, 20 history caches and the name lists,
+//                         to the filled export window
+//   BM_BareWindowProcess  the bare window until its event loop answers
+// safekeep is counted from the start of the process until its closing
+// notice arrives: SIGTERM goes out as soon as it catches it, and it takes it
+// from its event loop, once the window is up. The ratio of the medians is
+// printed after the table.
+#include "bench/common/processstart.h"
+#include "bench/shell/benchapp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString programFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        QDir().mkpath(prog);
+        QStringList names = {QStringLiteral("flist.dat"), QStringLiteral("Options.dat"), QStringLiteral("sqr.dat"),
+                             QStringLiteral("sqd.dat"), QStringLiteral("name.dat"), QStringLiteral("oil1.dat"),
+                             QStringLiteral("ship1.dat"), QStringLiteral("工作手册.txt"), QStringLiteral("tkdt6.tkb")};
+        for (int i = 0; i < 60; ++i)
+            names << QStringLiteral("油库计量%1.rcdf").arg(i);
+        for (int i = 0; i < 20; ++i)
+            names << QStringLiteral("%1.tmp").arg(i) << QStringLiteral("%1.top").arg(i);
+        for (const QString& name : names) {
+            QFile f(prog + u'/' + name);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(2048, 'x'));
+        }
+        return prog;
+    }();
+    return folder;
+}
+
+void BM_SafekeepProcess(benchmark::State& state)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    const QString folder = programFolder();
+    benchwindow::useOwnChannel();
+    benchwindow::startCompanion(state, QStringLiteral(SAFEKEEP_PROGRAM), folder, QStringLiteral("数据导出"), "safekeep");
+}
+BENCHMARK(BM_SafekeepProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_BareWindowProcess(benchmark::State& state)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    benchwindow::useOwnChannel();
+    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
+BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"safekeep", "bare window"}}); }
