@@ -186,6 +186,7 @@ void TankTab::showEvent(QShowEvent* e)
 void TankTab::Option1_Click(int)
 {
     ensureControls();
+    openDue();
     m_listingDue = false;
     Combo1[0]->clear();
     Combo1[1]->clear();
@@ -205,6 +206,7 @@ void TankTab::Option1_Click(int)
 void TankTab::Combo1_Click(int index)
 {
     ensureControls();
+    openDue();
     if (index != 0)
         return;
     Combo1[1]->clear();
@@ -231,6 +233,7 @@ std::optional<QDateTime> TankTab::chosenDate() const
 void TankTab::Command1_Click(int index)
 {
     ensureControls();
+    openDue();
     if (!m_conn.isOpen())
         return;
     if (index == 0) {
@@ -286,6 +289,7 @@ void TankTab::afterEditor(bool moveLast)
 void TankTab::Command11_Click(int index)
 {
     ensureControls();
+    openDue();
     if (!m_conn.isOpen())
         return;
     switch (index) {

@@ -42,7 +42,7 @@ public:
     db::Recordset& tankRecordset() { return m_rs; }
     bool state() const;                    // true: 有效的 is selected
 
-    // Click handlers, as the window runs them.
+    // Click handlers, as the window runs them (a deferred open is done first).
     void Option1_Click(int index);
     void Combo1_Click(int index);
     void Command1_Click(int index);        // 0 打开, 1 新建
