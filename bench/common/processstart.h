@@ -6,6 +6,7 @@
 // The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
 // median start, and printStartRatio prints one over the other after the run
 // (the median, as a start now and then waits for the machine's other work).
+#include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
@@ -202,6 +203,15 @@ inline void startBareWindow(benchmark::State& state, const QString& program, con
         }
         times.add(seconds);
     }
+}
+
+// The yardstick of a companion's start benchmark: the bare window on this
+// process's own command channel.
+inline void startBareWindowOnOwnChannel(benchmark::State& state, const QString& program)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    useOwnChannel();
+    startBareWindow(state, program);
 }
 
 } // namespace benchwindow

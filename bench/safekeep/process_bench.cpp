@@ -55,9 +55,7 @@ BENCHMARK(BM_SafekeepProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 void BM_BareWindowProcess(benchmark::State& state)
 {
-    shellbench::ensureApplication<QCoreApplication>();
-    benchwindow::useOwnChannel();
-    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
