@@ -1177,12 +1177,12 @@ void DesignerWindow::closeEvent(QCloseEvent* event)
 void DesignerWindow::restorePlacement()
 {
     using namespace winui::settings;
-    const QString section = windowTitle();
-    const int left = getSettingInt(kSettingsApp, section, QStringLiteral("Left"), 3500);
-    const int top = getSettingInt(kSettingsApp, section, QStringLiteral("Top"), 2000);
-    const int width = getSettingInt(kSettingsApp, section, QStringLiteral("Width"), 8865);
-    const int height = getSettingInt(kSettingsApp, section, QStringLiteral("Height"), 5900);
-    const int state = getSettingInt(kSettingsApp, section, QStringLiteral("WindowState"), 2);
+    const Section stored = readSection(kSettingsApp, windowTitle());
+    const int left = stored.intValue(QStringLiteral("Left"), 3500);
+    const int top = stored.intValue(QStringLiteral("Top"), 2000);
+    const int width = stored.intValue(QStringLiteral("Width"), 8865);
+    const int height = stored.intValue(QStringLiteral("Height"), 5900);
+    const int state = stored.intValue(QStringLiteral("WindowState"), 2);
     setGeometry(winui::twipsToPixels(left), winui::twipsToPixels(top), winui::twipsToPixels(width),
                 winui::twipsToPixels(height));
     m_placed = {left, top, width, height, geometry()};
