@@ -75,6 +75,14 @@ QString listBoxHelp(int list)
 // Names a shown box holds before its first paint: more than its height shows.
 constexpr int kFirstLines = 100;
 
+// The tab of the controls of a list.
+int tabOfList(int list)
+{
+    if (list < 20)
+        return list / 5;
+    return list < kNameListCount ? 4 : (list <= 28 ? 5 : 6);
+}
+
 QColor greyText()
 {
     return QColor(0x6d, 0x6d, 0x6d);
@@ -99,20 +107,35 @@ NameListBox::NameListBox(QWidget* parent) : QPlainTextEdit(parent)
 QString NameListBox::listText() const
 {
     if (m_hasPending)
-        return m_pending;
+        return pendingText();
     QString t = toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     t.replace(kShownLF, LF);
     return t;
 }
 
+const QString& NameListBox::pendingText() const
+{
+    if (m_source.whole) {
+        m_pending = m_source.whole();
+        m_source = {};
+    }
+    return m_pending;
+}
+
 void NameListBox::setListText(const QString& text)
+{
+    setListText(TextSource{[text] { return text; }, nullptr});
+}
+
+void NameListBox::setListText(TextSource source)
 {
     if (!isVisible() && !m_hasPending && !document()->isEmpty()) {
         const QSignalBlocker quiet(this);
         apply(QString());   // what is shown until then is not the old text
     }
-    m_pending = text;
+    m_source = std::move(source);
+    m_pending.clear();
     m_hasPending = true;
     m_firstLinesShown = false;
     if (isVisible())
@@ -129,20 +152,15 @@ void NameListBox::showEvent(QShowEvent* e)
 void NameListBox::showFirstLines()
 {
     const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
-    const QString t = boxText(m_pending);
-    qsizetype cut = -1;
-    for (int n = 0; n < kFirstLines; ++n) {
-        cut = t.indexOf(QLatin1Char('\n'), cut + 1);
-        if (cut < 0)
-            break;
-    }
-    if (cut < 0) {
-        setPlainText(t);
+    const std::optional<QString> first =
+        m_source.firstLines ? m_source.firstLines(kFirstLines) : firstNames(pendingText(), kFirstLines);
+    if (!first) {
+        apply(pendingText());
         m_pending.clear();
         m_hasPending = false;
         return;
     }
-    setPlainText(t.left(cut));
+    apply(*first);
     m_firstLinesShown = true;
 }
 
@@ -151,7 +169,7 @@ void NameListBox::completeFill()
     if (!m_hasPending)
         return;
     const QSignalBlocker quiet(this);
-    apply(m_pending);
+    apply(pendingText());
     m_pending.clear();
     m_hasPending = false;
     m_firstLinesShown = false;
@@ -265,6 +283,47 @@ void NameListBox::focusOutEvent(QFocusEvent* e)
         emit focusLost();
 }
 
+// ---- LazyPage ---------------------------------------------------------------------
+
+// A tab page that makes its controls when it is shown for the first time, or
+// earlier when the program reaches for them (build()).
+class LazyPage : public QWidget {
+public:
+    explicit LazyPage(std::function<void(QWidget*)> make) : m_make(std::move(make)) {}
+
+    void build()
+    {
+        if (!m_make)
+            return;
+        const auto make = std::move(m_make);
+        m_make = nullptr;
+        make(this);
+        // Children made while the page is up are not shown with it.
+        if (isVisible())
+            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!w->isWindow() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    w->show();
+    }
+
+    void setVisible(bool visible) override
+    {
+        // Made before it is shown, so that its controls are shown with it.
+        if (visible && parentWidget() && parentWidget()->isVisible())
+            build();
+        QWidget::setVisible(visible);
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        build();   // shown with its window
+        QWidget::showEvent(e);
+    }
+
+private:
+    std::function<void(QWidget*)> m_make;
+};
+
 // ---- Form1 ------------------------------------------------------------------------
 
 Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent)
@@ -279,9 +338,9 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
     connect(m_lists.get(), &ListCommands::selectionChanged, this, &Form1::refreshSelection);
     connect(m_lists.get(), &ListCommands::menuStateChanged, this, &Form1::refreshMenus);
     connect(m_lists.get(), &ListCommands::nameTextLoaded, this, [this](int i) {
-        m_filling = true;
-        Text1[size_t(i)]->setListText(m_lists->nameText(i));
-        m_filling = false;
+        if (!Text1[size_t(i)])
+            return;   // its tab takes the text when it is made
+        fillNameBox(i);
     });
 }
 
@@ -292,14 +351,15 @@ Form1::~Form1()
     delete takeCentralWidget();
 }
 
-QWidget* Form1::buildNameTab(int first, int count)
+void Form1::buildNameTab(QWidget* page, int first, int count)
 {
-    auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     for (int k = 0; k < count; ++k) {
         const int i = first + k;
         auto* label = new QLabel(m_lists->caption(i), page);
         label->setObjectName(QStringLiteral("Label2(%1)").arg(i));
+        if (!m_labelTips[size_t(i)].isEmpty())
+            label->setToolTip(m_labelTips[size_t(i)]);
         Label2[size_t(i)] = label;
         auto* box = new NameListBox(page);
         box->setObjectName(QStringLiteral("Text1(%1)").arg(i));
@@ -313,13 +373,12 @@ QWidget* Form1::buildNameTab(int first, int count)
         connect(box, &NameListBox::focusGained, this, [this, i] { Text1_GotFocus(i); });
         connect(box, &NameListBox::focusLost, this, [this, i] { Text1_LostFocus(i); });
         paintList(i, greyText());
+        fillNameBox(i);
     }
-    return page;
 }
 
-QWidget* Form1::buildListTab(const QList<int>& lists, QLabel* help)
+void Form1::buildListTab(QWidget* page, const QList<int>& lists, QLabel* help)
 {
-    auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     int col = 0;
     for (const int i : lists) {
@@ -347,10 +406,41 @@ QWidget* Form1::buildListTab(const QList<int>& lists, QLabel* help)
             m_editMenu->exec(list->viewport()->mapToGlobal(pos));
         });
         paintList(i, greyText());
+        refreshItems(i);
     }
     if (help)
         grid->addWidget(help, 0, col, 2, 1);
-    return page;
+}
+
+void Form1::fillNameBox(int i)
+{
+    m_filling = true;
+    Text1[size_t(i)]->setListText(NameListBox::TextSource{[this, i] { return m_lists->nameText(i); },
+                                                          [this, i](int lines) { return m_lists->firstNames(i, lines); }});
+    m_filling = false;
+}
+
+void Form1::ensureTabOf(int list)
+{
+    m_pages[size_t(tabOfList(list))]->build();
+}
+
+NameListBox* Form1::nameBox(int i)
+{
+    ensureTabOf(i);
+    return Text1[size_t(i)];
+}
+
+QListWidget* Form1::listBox(int i)
+{
+    ensureTabOf(i);
+    return List2[size_t(i - 24)];
+}
+
+QLabel* Form1::label(int i)
+{
+    ensureTabOf(i);
+    return Label2[size_t(i)];
 }
 
 void Form1::buildWindow()
@@ -362,20 +452,23 @@ void Form1::buildWindow()
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     top->addWidget(SSTab1, 1);
 
-    for (int t = 0; t < 4; ++t)
-        SSTab1->addTab(buildNameTab(5 * t, 5), m_lists->tabCaption(t));
-    SSTab1->addTab(buildNameTab(20, 4), m_lists->tabCaption(4));
-    Label2[21]->setToolTip(QStringLiteral("(申请人等)"));
-    Label2[22]->setToolTip(QStringLiteral("(申请地点、货主地址、油产地等)"));
-    SSTab1->addTab(buildListTab({24, 25, 26, 27, 28}, nullptr), m_lists->tabCaption(5));
-    Label3 = new QLabel;
+    m_labelTips[21] = QStringLiteral("(申请人等)");
+    m_labelTips[22] = QStringLiteral("(申请地点、货主地址、油产地等)");
+    for (int t = 0; t < 5; ++t) {
+        m_pages[size_t(t)] = new LazyPage([this, t](QWidget* page) { buildNameTab(page, 5 * t, t < 4 ? 5 : 4); });
+        SSTab1->addTab(m_pages[size_t(t)], m_lists->tabCaption(t));
+    }
+    m_pages[5] = new LazyPage([this](QWidget* page) { buildListTab(page, {24, 25, 26, 27, 28}, nullptr); });
+    SSTab1->addTab(m_pages[5], m_lists->tabCaption(5));
+    m_pages[6] = new LazyPage([this](QWidget* page) { buildListTab(page, {29, 30, 31, 32, 33}, Label3); });
+    Label3 = new QLabel(m_pages[6]);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     QFont small = Label3->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);   // 21 lines fit the tab
     Label3->setFont(small);
-    SSTab1->addTab(buildListTab({29, 30, 31, 32, 33}, Label3), m_lists->tabCaption(6));
-    m_tank = new TankTab(m_folder);
+    SSTab1->addTab(m_pages[6], m_lists->tabCaption(6));
+    m_tank = new TankTab(m_folder, nullptr, TankTab::Controls::WhenShown);
     m_tank->setObjectName(QStringLiteral("Frame_罐容积"));
     SSTab1->addTab(m_tank, m_lists->tabCaption(7));
 
@@ -452,6 +545,13 @@ void Form1::buildMenus()
 void Form1::Form_Load()
 {
     setWindowTitle(QStringLiteral("数据维护 V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
+    // The tab the start asks for is the one shown first.
+    if (m_args.tabIndex >= 0) {
+        m_lastTab = m_args.tabIndex;
+        SSTab1->blockSignals(true);
+        SSTab1->setCurrentIndex(m_args.tabIndex);
+        SSTab1->blockSignals(false);
+    }
     show();
     QStringList help;
     for (const char* line : kCabinHelp)
@@ -462,17 +562,15 @@ void Form1::Form_Load()
     m_lists->loadAll();
     for (int i = 0; i < 20; ++i)
         if (m_args.hasCaption[size_t(i % 5)]) {
-            m_lists->setCaption(i, m_args.groupCaptions[size_t(i % 5)]);
-            Label2[size_t(i)]->setText(m_args.groupCaptions[size_t(i % 5)]);
-            Label2[size_t(i)]->setToolTip(m_args.groupCaptions[size_t(i % 5)]);
+            const QString caption = m_args.groupCaptions[size_t(i % 5)];
+            m_lists->setCaption(i, caption);
+            m_labelTips[size_t(i)] = caption;
+            if (Label2[size_t(i)]) {
+                Label2[size_t(i)]->setText(caption);
+                Label2[size_t(i)]->setToolTip(caption);
+            }
         }
     m_startList = m_args.startList;
-    if (m_args.tabIndex >= 0) {
-        m_lastTab = m_args.tabIndex;
-        SSTab1->blockSignals(true);
-        SSTab1->setCurrentIndex(m_args.tabIndex);
-        SSTab1->blockSignals(false);
-    }
     SSTab1_Click(0);
     m_lists->currentList = -1;
     for (int i = 0; i < 25; ++i) {
@@ -482,19 +580,29 @@ void Form1::Form_Load()
         m_tips[size_t(i)]->VisibleTime = 30000;
         m_tips[size_t(i)]->Style = 1;
     }
-    m_tank->openDatabase();
+    m_tank->openDatabase(TankTab::Opening::Deferred);
     Form_Activate();
 }
 
 void Form1::Form_Activate()
 {
     if (m_startList >= 0 && m_startList < kNameListCount)
-        Text1[size_t(m_startList)]->setFocus(Qt::OtherFocusReason);
+        nameBox(m_startList)->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+}
+
+void Form1::paintEvent(QPaintEvent* e)
+{
+    QMainWindow::paintEvent(e);
+    // The tank database is opened once the window is up.
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, m_tank, &TankTab::openDue);
+    }
 }
 
 void Form1::SSTab1_Click(int)
@@ -558,6 +666,7 @@ void Form1::Text1_GotFocus(int index)
 
 void Form1::Text1_LostFocus(int index)
 {
+    ensureTabOf(index);
     const int limit = nameListByteLimit(index);
     const QStringList lines = m_lists->nameText(index).split(QStringLiteral("\r\n"));
     int n = 0;
@@ -623,6 +732,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* e)
 void Form1::refreshItems(int list)
 {
     QListWidget* w = List2[size_t(list - 24)];
+    if (!w)
+        return;   // its tab takes the items when it is made
     const QSignalBlocker block(w);
     w->clear();
     w->addItems(m_lists->items(list));
@@ -632,6 +743,8 @@ void Form1::refreshItems(int list)
 void Form1::refreshSelection(int list)
 {
     QListWidget* w = List2[size_t(list - 24)];
+    if (!w)
+        return;
     const QSignalBlocker block(w);
     w->setCurrentRow(m_lists->selected(list));
 }

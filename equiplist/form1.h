@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -25,6 +26,7 @@ class BalloonTip;
 
 namespace equiplist {
 
+class LazyPage;
 class TankTab;
 
 // A name-list box: free text, one name a line. A lone LF inside a name
@@ -34,7 +36,8 @@ class TankTab;
 // hidden tab takes it when it is first shown, and a shown box first holds
 // only its first screen of names and takes the whole text right after it is
 // painted, or at once when a key, the mouse, a drop or its scroll bars reach
-// it. Until then listText() gives the loaded text.
+// it. Until then listText() gives the loaded text. A text given by a source
+// is made only when more than its first screen is needed.
 class NameListBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -42,6 +45,11 @@ public:
     // The text with CR LF between lines, as the list file holds it.
     QString listText() const;
     void setListText(const QString& text);
+    struct TextSource {
+        std::function<QString()> whole;
+        std::function<std::optional<QString>(int lines)> firstLines;   // as firstNames
+    };
+    void setListText(TextSource source);
     static QString dropText(const QMimeData* data);
 
 signals:
@@ -65,7 +73,9 @@ private:
     void apply(const QString& text);
     void showFirstLines();
     void completeFill();
-    QString m_pending;
+    const QString& pendingText() const;
+    mutable QString m_pending;
+    mutable TextSource m_source;   // makes m_pending when it is needed
     bool m_hasPending = false;
     bool m_firstLinesShown = false;   // the document holds the first lines of m_pending
     bool m_completionQueued = false;
@@ -82,9 +92,11 @@ public:
 
     ListCommands& lists() { return *m_lists; }
     TankTab& tankTab() { return *m_tank; }
-    NameListBox* nameBox(int i) const { return Text1[size_t(i)]; }
-    QListWidget* listBox(int i) const { return List2[size_t(i - 24)]; }
-    QLabel* label(int i) const { return Label2[size_t(i)]; }
+    // The controls of a list; a tab that was not shown yet gets its controls
+    // made first.
+    NameListBox* nameBox(int i);
+    QListWidget* listBox(int i);
+    QLabel* label(int i);
     winui::BalloonTip* listTip(int i) const { return m_tips[size_t(i)]; }
     int startList() const { return m_startList; }
     // Where the reply goes (tests replace it); the default sends it to velk6
@@ -101,12 +113,17 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void buildWindow();
     void buildMenus();
-    QWidget* buildNameTab(int first, int count);
-    QWidget* buildListTab(const QList<int>& lists, QLabel* help);
+    // Only the tab shown is built with the window; the others are made
+    // when they are first shown or their controls are first reached.
+    void buildNameTab(QWidget* page, int first, int count);
+    void buildListTab(QWidget* page, const QList<int>& lists, QLabel* help);
+    void ensureTabOf(int list);
+    void fillNameBox(int i);   // the list's text as ListCommands holds it
     void refreshItems(int list);
     void refreshSelection(int list);
     void refreshMenus();
@@ -121,6 +138,8 @@ private:
     MaintenanceArgs m_args;
     std::unique_ptr<ListCommands> m_lists;
     QTabWidget* SSTab1 = nullptr;
+    std::array<LazyPage*, 7> m_pages{};
+    std::array<QString, kNameListCount> m_labelTips;
     std::array<NameListBox*, kNameListCount> Text1{};
     std::array<QListWidget*, 10> List2{};
     std::array<QLabel*, kListCount> Label2{};
@@ -143,6 +162,7 @@ private:
     int m_lastTab = 0;
     bool m_filling = false;
     bool m_closed = false;
+    bool m_painted = false;
     std::function<void(const QString&)> m_send;
 };
 

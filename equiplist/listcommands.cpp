@@ -75,8 +75,25 @@ void ListCommands::clearMarks(int from, int to)
         setModified(i, false);
 }
 
+QString ListCommands::nameText(int list) const
+{
+    auto& bytes = m_undecoded[size_t(list)];
+    if (bytes) {
+        m_names[size_t(list)] = nameListText(*bytes);
+        bytes.reset();
+    }
+    return m_names[size_t(list)];
+}
+
+std::optional<QString> ListCommands::firstNames(int list, int lines) const
+{
+    const auto& bytes = m_undecoded[size_t(list)];
+    return bytes ? equiplist::firstNames(*bytes, lines) : equiplist::firstNames(m_names[size_t(list)], lines);
+}
+
 void ListCommands::nameTextEdited(int list, const QString& text)
 {
+    m_undecoded[size_t(list)].reset();
     m_names[size_t(list)] = text;
     setModified(list, true);
 }
@@ -113,8 +130,9 @@ void ListCommands::loadAll()
 {
     listGXFile(false);
     listCCFile(false, QString());
-    for (int i = 0; i < kNameListCount; ++i)
+    for (int i = 0; i < kNameListCount; ++i) {
         listNameFile(i, false);
+    }
 }
 
 bool ListCommands::listNameFile(int id, bool save)
@@ -122,13 +140,14 @@ bool ListCommands::listNameFile(int id, bool save)
     const QString path = m_folder + nameListFile(id);
     if (save) {
         QString error;
-        if (!saveNameList(path, m_names[size_t(id)], &error))
+        if (!saveNameList(path, nameText(id), &error))
             return tellSaveFailed(path, error);
         setModified(id, false);
         return true;
     }
-    const NameListLoad loaded = loadNameList(path);
-    m_names[size_t(id)] = loaded.text;
+    NameListBytes loaded = readNameList(path);
+    m_names[size_t(id)].clear();
+    m_undecoded[size_t(id)] = std::move(loaded.bytes);
     emit nameTextLoaded(id);
     setModified(id, loaded.modified);
     return loaded.ok;

@@ -52,8 +52,11 @@ public:
     int currentList = -1;
     int shownTableRow() const { return m_shownTableRow; }
 
-    // Name lists 0-23: the box text, lines joined by CR LF.
-    QString nameText(int list) const { return m_names[size_t(list)]; }
+    // Name lists 0-23: the box text, lines joined by CR LF. A list read from
+    // its file is decoded when its text is first asked for.
+    QString nameText(int list) const;
+    // Its first names (firstNames), decoding no more than those.
+    std::optional<QString> firstNames(int list, int lines) const;
     // The box's text changed (typing, a drop): the list is marked edited.
     void nameTextEdited(int list, const QString& text);
 
@@ -125,7 +128,8 @@ private:
     QPointer<QWidget> m_owner;
     std::array<QStringList, 10> m_items;
     std::array<int, 10> m_selected;
-    std::array<QString, kNameListCount> m_names;
+    mutable std::array<QString, kNameListCount> m_names;
+    mutable std::array<std::optional<QByteArray>, kNameListCount> m_undecoded;
     std::array<QString, 35> m_captions;
     std::array<bool, 35> m_modified{};
     int m_shownTableRow = 0;

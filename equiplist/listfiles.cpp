@@ -5,11 +5,15 @@
 #include "platform/text/vbconv.h"
 #include "platform/text/vberror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace equiplist {
 
@@ -39,7 +43,7 @@ bool openCreating(const QString& path, text::SeqReader& in, bool& ok, QString& e
     return ok;
 }
 
-QString readFailure(const text::GbkFile& f)
+QString readFailure(const text::FileBytes& f)
 {
     return f.error.isEmpty() ? QStringLiteral("无法读取文件") : f.error;
 }
@@ -74,31 +78,73 @@ QString builtInCaption(int i)
     return i >= 20 && i < kListCount ? QString::fromUtf8(kOthers[i - 20]) : QString();
 }
 
-// Calls line(view) for every line of the decoded file: CR LF or a lone CR
-// ends a line; a last line without a line end counts too.
-template <class F>
-bool forEachLine(const QString& decoded, F&& line)
+// Calls line(view) for every line of the decoded file (a QStringView) or of
+// its bytes (a QByteArrayView): CR LF or a lone CR ends a line; a last line
+// without a line end counts too.
+template <class View, class F>
+bool forEachLine(View all, F&& line)
 {
-    const QStringView all(decoded);
+    using Unit = typename View::value_type;
     qsizetype start = 0;
     while (start < all.size()) {
-        const qsizetype cr = all.indexOf(QLatin1Char('\r'), start);
+        const qsizetype cr = all.indexOf(Unit('\r'), start);
         if (cr < 0) {
-            line(all.mid(start));
+            line(all.sliced(start));
             return false;
         }
-        line(all.mid(start, cr - start));
+        line(all.sliced(start, cr - start));
         start = cr + 1;
-        if (start < all.size() && all[start] == QLatin1Char('\n'))
+        if (start < all.size() && all[start] == Unit('\n'))
             ++start;
     }
     return true;
 }
 
+namespace {
+
+// The blank lines of a name-list file, counted on its bytes as forEachLine
+// finds them: a CR that begins a line (at the very start, after a lone CR or
+// after CR LF). Eight bytes at a time, and only where a CR follows a CR or an
+// LF is a byte looked at closely: the lines of a list go on with a name.
+int blankLines(QByteArrayView bytes)
+{
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    const auto blankAt = [b](qsizetype q) {
+        return b[q] == '\r' && (q == 0 || b[q - 1] == '\r' || (b[q - 1] == '\n' && q >= 2 && b[q - 2] == '\r'));
+    };
+    // 0x80 in each byte of t that is zero.
+    const auto zeroBytes = [](quint64 t) {
+        constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        return ~(((t & kLow7) + kLow7) | t | kLow7);
+    };
+    constexpr quint64 kCR = 0x0D0D0D0D0D0D0D0DULL;
+    constexpr quint64 kLF = 0x0A0A0A0A0A0A0A0AULL;
+    int blanks = 0;
+    qsizetype p = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; p < n && p < 8; ++p)
+            blanks += blankAt(p);
+        for (; p + 8 <= n; p += 8) {
+            quint64 word, before;
+            std::memcpy(&word, b + p, 8);
+            std::memcpy(&before, b + p - 1, 8);
+            quint64 seen = zeroBytes(word ^ kCR) & (zeroBytes(before ^ kCR) | zeroBytes(before ^ kLF));
+            for (; seen != 0; seen &= seen - 1)
+                blanks += blankAt(p + std::countr_zero(seen) / 8);
+        }
+    }
+    for (; p < n; ++p)
+        blanks += blankAt(p);
+    return blanks;
+}
+
+} // namespace
+
 QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 {
     QStringList lines;
-    const bool ended = forEachLine(decoded, [&lines](QStringView l) { lines.append(l.toString()); });
+    const bool ended = forEachLine(QStringView(decoded), [&lines](QStringView l) { lines.append(l.toString()); });
     if (endsWithLineEnd)
         *endsWithLineEnd = ended;
     return lines;
@@ -106,26 +152,76 @@ QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd)
 
 NameListLoad loadNameList(const QString& path)
 {
+    const NameListBytes read = readNameList(path);
     NameListLoad out;
-    createIfMissing(path);
-    const text::GbkFile f = text::readGbkFile(path);
+    out.text = nameListText(read.bytes);
+    out.modified = read.modified;
+    out.ok = read.ok;
+    out.error = read.error;
+    return out;
+}
+
+NameListBytes readNameList(const QString& path)
+{
+    NameListBytes out;
+    text::FileBytes f = text::readFileBytes(path);
+    if (!f.ok && !QFileInfo::exists(path)) {
+        createIfMissing(path);
+        f = text::readFileBytes(path);
+    }
     if (!f.ok) {
         out.ok = false;
         out.error = readFailure(f);
     }
-    int blanks = 0;
-    out.text.reserve(f.text.size());
-    forEachLine(f.text, [&](QStringView line) {
-        if (line.isEmpty()) {
-            ++blanks;
+    out.modified = blankLines(f.bytes) > 1;
+    out.bytes = std::move(f.bytes);
+    return out;
+}
+
+QString nameListText(const QByteArray& bytes)
+{
+    const QString decoded = text::fromGbk(bytes);
+    QString text;
+    text.reserve(decoded.size());
+    forEachLine(QStringView(decoded), [&text](QStringView line) {
+        if (line.isEmpty())
+            return;
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n");
+        text += line;
+    });
+    return text;
+}
+
+std::optional<QString> firstNames(const QString& text, int lines)
+{
+    qsizetype cut = -1;
+    for (int n = 0; n < lines; ++n) {
+        cut = text.indexOf(QLatin1Char('\r'), cut + 1);
+        if (cut < 0)
+            return std::nullopt;
+    }
+    return text.left(cut);
+}
+
+std::optional<QString> firstNames(const QByteArray& bytes, int lines)
+{
+    // A line end is never part of a GBK character: each line decodes alone.
+    QString text;
+    int count = 0;
+    bool more = false;
+    forEachLine(QByteArrayView(bytes), [&](QByteArrayView line) {
+        if (line.isEmpty() || more)
+            return;
+        if (count == lines) {
+            more = true;
             return;
         }
-        if (!out.text.isEmpty())
-            out.text += QStringLiteral("\r\n");
-        out.text += line;
+        if (count++ > 0)
+            text += QStringLiteral("\r\n");
+        text += text::fromGbk(line);
     });
-    out.modified = blanks > 1;
-    return out;
+    return more ? std::optional<QString>(text) : std::nullopt;
 }
 
 bool saveNameList(const QString& path, const QString& boxText, QString* error)
@@ -188,12 +284,31 @@ bool savePipelines(const QString& path, const PipelineTable& table, QString* err
 
 std::vector<CabinName> listCabinTables(const QString& folder)
 {
-    const QString suffix = QString::fromLatin1(kCabinSuffix);
-    QStringList files = QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    // The folder's files (or links to files) named *.cc.dat, hidden ones
+    // left out, sorted by name (character codes, case counting).
+    const QByteArray suffix(kCabinSuffix);
+    QStringList files;
+    const QByteArray dirName = QFile::encodeName(folder);
+    if (DIR* d = ::opendir(dirName.constData())) {
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArrayView name(e->d_name);
+            if (name.startsWith('.') || !name.endsWith(suffix))
+                continue;
+            bool file = e->d_type == DT_REG;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                const QByteArray path = dirName + '/' + e->d_name;
+                file = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+            }
+            if (file)
+                files.append(QFile::decodeName(e->d_name));
+        }
+        ::closedir(d);
+    }
+    std::sort(files.begin(), files.end());
     std::vector<CabinName> out;
+    out.reserve(size_t(files.size()));
     for (const QString& file : files) {
-        if (!file.endsWith(suffix))
-            continue;
         const QString stem = file.left(file.size() - suffix.size());
         const qsizetype at = stem.indexOf(QLatin1Char('_'));
         if (at >= 0)
@@ -203,6 +318,7 @@ std::vector<CabinName> listCabinTables(const QString& folder)
     }
     return out;
 }
+
 
 QString cabinStem(const CabinName& name)
 {

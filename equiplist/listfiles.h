@@ -44,6 +44,22 @@ struct NameListLoad {
 };
 // Loads a name list; a missing file is created empty.
 NameListLoad loadNameList(const QString& path);
+// loadNameList in two steps, so that a list nobody looks at is never
+// decoded: the file's bytes with what they tell without decoding (CR and LF
+// are never part of a GBK character, so the lines are those of the text),
+// then the text of those bytes.
+struct NameListBytes {
+    QByteArray bytes;
+    bool modified = false;
+    bool ok = true;
+    QString error;
+};
+NameListBytes readNameList(const QString& path);   // a missing file is created empty
+QString nameListText(const QByteArray& bytes);
+// The first `lines` names of a list text (CR LF between names), or of the
+// text of a file's bytes; nullopt when there are no more names than that.
+std::optional<QString> firstNames(const QString& text, int lines);
+std::optional<QString> firstNames(const QByteArray& bytes, int lines);
 // Splits GBK bytes into the lines of a name-list file (CR LF or a lone CR ends a line).
 QStringList nameListLines(const QString& decoded, bool* endsWithLineEnd = nullptr);
 // Writes the box text followed by CR LF. False with *error when it could not.

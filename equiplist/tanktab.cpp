@@ -26,12 +26,25 @@ namespace {
 const QChar LF(10);
 } // namespace
 
-TankTab::TankTab(const QString& folder, QWidget* parent) : QWidget(parent), m_folder(folder)
+TankTab::TankTab(const QString& folder, QWidget* parent, Controls controls) : QWidget(parent), m_folder(folder)
 {
     m_runEditor = [](db::Recordset& rs, bool isNew, QWidget* owner) {
         FormGB editor(rs, isNew, owner);
         editor.exec();
     };
+    if (controls == Controls::Now)
+        makeControls();
+}
+
+void TankTab::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();   // made before it is shown, so they are shown with it
+    QWidget::setVisible(visible);
+}
+
+void TankTab::makeControls()
+{
     auto* outer = new QVBoxLayout(this);
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);
@@ -103,11 +116,13 @@ TankTab::TankTab(const QString& folder, QWidget* parent) : QWidget(parent), m_fo
 
 bool TankTab::state() const
 {
-    return Option1[1]->isChecked();
+    return !Option1[1] || Option1[1]->isChecked();   // 有效的 until the controls are made
 }
 
 void TankTab::enableCommands()
 {
+    if (!Option1[1])
+        return;   // the controls are made with the state of the connection
     const bool open = m_conn.isOpen();
     for (auto* b : Command1)
         b->setEnabled(open);
@@ -116,11 +131,32 @@ void TankTab::enableCommands()
             b->setEnabled(open);
 }
 
-void TankTab::openDatabase()
+void TankTab::openDatabase(Opening opening)
 {
     const QString path = m_folder + QLatin1Char('/') + QString::fromLatin1(gaugetab::kTankDatabaseFile);
     m_rs.close();
     m_conn.close();
+    const bool later = opening == Opening::Deferred && !isVisible();
+    m_openDue = later && QFileInfo::exists(path);
+    if (!m_openDue)
+        openFile(path);
+    m_listingDue = later;
+    if (later && !Option1[1])
+        return;   // the controls are made as a start leaves them
+    ensureControls();
+    enableCommands();
+    Option1[1]->setChecked(true);
+    if (later) {
+        Combo1[0]->clear();
+        Combo1[1]->clear();
+        m_dates.clear();
+        return;
+    }
+    Option1_Click(1);
+}
+
+void TankTab::openFile(const QString& path)
+{
     if (auto st = QFileInfo::exists(path) ? m_conn.open(path) : db::Status::failure(db::err::UnspecifiedError); !st) {
         m_conn.close();
         common::myMsgBox(window(),
@@ -128,13 +164,30 @@ void TankTab::openDatabase()
                              (QFileInfo::exists(path) ? st.message() : QStringLiteral("文件不存在。")),
                          QStringLiteral("罐容积"), 48);
     }
+}
+
+void TankTab::openDue()
+{
+    if (!m_openDue)
+        return;
+    m_openDue = false;
+    openFile(m_folder + QLatin1Char('/') + QString::fromLatin1(gaugetab::kTankDatabaseFile));
     enableCommands();
-    Option1[1]->setChecked(true);
-    Option1_Click(1);
+}
+
+void TankTab::showEvent(QShowEvent* e)
+{
+    openDue();
+    if (m_listingDue)
+        Option1_Click(1);
+    QWidget::showEvent(e);
 }
 
 void TankTab::Option1_Click(int)
 {
+    ensureControls();
+    openDue();
+    m_listingDue = false;
     Combo1[0]->clear();
     Combo1[1]->clear();
     m_dates.clear();
@@ -152,6 +205,8 @@ void TankTab::Option1_Click(int)
 
 void TankTab::Combo1_Click(int index)
 {
+    ensureControls();
+    openDue();
     if (index != 0)
         return;
     Combo1[1]->clear();
@@ -177,6 +232,8 @@ std::optional<QDateTime> TankTab::chosenDate() const
 
 void TankTab::Command1_Click(int index)
 {
+    ensureControls();
+    openDue();
     if (!m_conn.isOpen())
         return;
     if (index == 0) {
@@ -231,6 +288,8 @@ void TankTab::afterEditor(bool moveLast)
 
 void TankTab::Command11_Click(int index)
 {
+    ensureControls();
+    openDue();
     if (!m_conn.isOpen())
         return;
     switch (index) {

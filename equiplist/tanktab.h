@@ -25,17 +25,24 @@ namespace equiplist {
 class TankTab : public QWidget {
     Q_OBJECT
 public:
-    explicit TankTab(const QString& folder, QWidget* parent = nullptr);
+    // WhenShown: the controls are made when the tab is first shown or a
+    // command below first needs them.
+    enum class Controls { Now, WhenShown };
+    explicit TankTab(const QString& folder, QWidget* parent = nullptr, Controls controls = Controls::Now);
 
     // Opens tkdt6.tkb and lists the valid tanks; a missing or unreadable file
-    // gives empty boxes and one message.
-    void openDatabase();
+    // gives empty boxes and one message. Deferred, while the tab is hidden: a
+    // missing file is told at once, the file is opened when openDue() is
+    // called or the tab is first shown, and the tanks are listed then.
+    enum class Opening { Now, Deferred };
+    void openDatabase(Opening opening = Opening::Now);
+    void openDue();
     bool databaseOpen() const { return m_conn.isOpen(); }
     db::Connection& tankConnection() { return m_conn; }
     db::Recordset& tankRecordset() { return m_rs; }
     bool state() const;                    // true: 有效的 is selected
 
-    // Click handlers, as the window runs them.
+    // Click handlers, as the window runs them (a deferred open is done first).
     void Option1_Click(int index);
     void Combo1_Click(int index);
     void Command1_Click(int index);        // 0 打开, 1 新建
@@ -48,8 +55,20 @@ public:
     // The workbook path 信息浏览 writes next: book<n>.xlsx, the first n free.
     QString nextBookPath() const;
 
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void makeControls();
+    void ensureControls()
+    {
+        if (!Option1[1])
+            makeControls();
+    }
     void enableCommands();
+    void openFile(const QString& path);
     void afterEditor(bool moveLast);
     std::optional<QDateTime> chosenDate() const;
     void compact();
@@ -61,6 +80,8 @@ private:
     db::Recordset m_rs;
     std::vector<QDateTime> m_dates;
     EditorRunner m_runEditor;
+    bool m_openDue = false;
+    bool m_listingDue = false;
     std::array<QRadioButton*, 2> Option1{};
     std::array<QComboBox*, 2> Combo1{};
     std::array<QPushButton*, 2> Command1{};

@@ -102,12 +102,14 @@ public:
         std::replace(counter.begin(), counter.end(), ' ', '_');
         m_state.counters[counter] = median * 1000;
     }
-    void add(const QElapsedTimer& clock)
+    void add(const QElapsedTimer& clock) { add(double(clock.nsecsElapsed()) / 1e9); }
+    void add(double seconds)
     {
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         m_state.SetIterationTime(seconds);
-        m_times.push_back(seconds);
+        keep(seconds);
     }
+    // A start timed in the same iteration as another that gives its time.
+    void keep(double seconds) { m_times.push_back(seconds); }
     static std::map<std::string, double>& medians()
     {
         static std::map<std::string, double> m;
@@ -190,27 +192,36 @@ inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair
     return 0;
 }
 
+// One start of the bare window until its event loop answers, in seconds;
+// below 0 when it did not come up.
+inline double startBareWindowOnce(const QString& program)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {QStringLiteral("--menu")});
+    bool idle = false;
+    while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
+        if (!idle)
+            QThread::usleep(200);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    process.kill();
+    process.waitForFinished();
+    return idle ? seconds : -1;
+}
+
 inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")
 {
     StartTimes times(state, name);
     for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, {QStringLiteral("--menu")});
-        bool idle = false;
-        while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-            idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-            if (!idle)
-                QThread::usleep(200);
-        }
-        times.add(clock);
-        process.kill();
-        process.waitForFinished();
-        if (!idle) {
+        const double seconds = startBareWindowOnce(program);
+        if (seconds < 0) {
             state.SkipWithError("the bare window did not come up");
             break;
         }
+        times.add(seconds);
     }
 }
 

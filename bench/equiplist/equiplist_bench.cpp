@@ -5,6 +5,8 @@
 //                         SIGTERM sent once its handler is in place)
 //   BM_StartBareWindow    the shell's bare Qt window program (one Chinese
 //                         menu) to its event loop (its acknowledgement)
+//   BM_StartEquiplistAgainstBareWindow  the two started in turn
+//   (the ratios of the medians are printed at the end)
 //   BM_FilledWindow       Form1 in this process from construction to its
 //                         first paint, over the same folder
 //   BM_BareWindow         a QMainWindow with one text box, shown and painted
@@ -46,6 +48,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -123,38 +126,65 @@ void useChannel()
 
 using testsupport::catchesTerminate;
 
+// One start of equiplist until its reply to the SIGTERM sent as soon as it
+// catches it, in seconds; below 0 when no reply came.
+double startEquiplistOnce(const QProcessEnvironment& env, const bool& replied)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
+    process.waitForStarted();
+    while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
+        QThread::usleep(200);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    while (!replied && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    process.waitForFinished();
+    return replied ? seconds : -1;
+}
+
+// equiplist's starts over the window folder, velk6's channel held here
+// during each start.
+class EquiplistStarts {
+public:
+    EquiplistStarts()
+    {
+        ensureApp();
+        useChannel();
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), windowFolder());
+    }
+    double once()
+    {
+        ipc::CommandServer server;
+        bool replied = false;
+        if (server.claim(QStringLiteral("velkX|MDIFDDE")) != ipc::CommandServer::Claim::Owner)
+            return -1;
+        server.setHandler([&replied](const ipc::ReceivedCommand&) { return replied = true; });
+        const double seconds = startEquiplistOnce(m_env, replied);
+        server.close();
+        return seconds;
+    }
+
+private:
+    QProcessEnvironment m_env;
+};
+
 void BM_StartEquiplist(benchmark::State& state)
 {
-    ensureApp();
-    useChannel();
-    const QString folder = windowFolder();
-    ipc::CommandServer server;
-    server.claim(QStringLiteral("velkX|MDIFDDE"));
-    bool replied = false;
-    server.setHandler([&replied](const ipc::ReceivedCommand&) { return replied = true; });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    EquiplistStarts starts;
+    benchwindow::StartTimes times(state, "equiplist");
     for (auto _ : state) {
-        replied = false;
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
-        process.waitForStarted();
-        while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
-            QThread::usleep(200);
-        ::kill(pid_t(process.processId()), SIGTERM);
-        while (!replied && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.waitForFinished();
-        if (!replied) {
+        const double seconds = starts.once();
+        if (seconds < 0) {
             state.SkipWithError("equiplist did not reply");
             break;
         }
+        times.add(seconds);
     }
-    server.close();
 }
 BENCHMARK(BM_StartEquiplist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -165,6 +195,27 @@ void BM_StartBareWindow(benchmark::State& state)
     benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
 }
 BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// equiplist and the bare window started in turn, so that a change of the
+// machine's load falls on both alike: the iteration time is equiplist's;
+// the ratio of their medians is printed at the end.
+void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
+{
+    EquiplistStarts starts;
+    benchwindow::StartTimes equiplist(state, "equiplist in turn");
+    benchwindow::StartTimes bare(state, "bare window in turn");
+    for (auto _ : state) {
+        const double e = starts.once();
+        const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+        if (e < 0 || b < 0) {
+            state.SkipWithError("a program did not come up");
+            break;
+        }
+        equiplist.add(e);
+        bare.keep(b);
+    }
+}
+BENCHMARK(BM_StartEquiplistAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_FilledWindow(benchmark::State& state)
 {
@@ -309,4 +360,8 @@ BENCHMARK(BM_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchwindow::runStartBenchmarks(argc, argv, {{"equiplist", "bare window"},
+                                                         {"equiplist in turn", "bare window in turn"}});
+}

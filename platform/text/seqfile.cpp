@@ -85,9 +85,9 @@ inline bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
 
 // ---------------------------------------------------------------------------
 
-GbkFile readGbkFile(const QString& path)
+FileBytes readFileBytes(const QString& path)
 {
-    GbkFile r;
+    FileBytes r;
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -100,6 +100,8 @@ GbkFile readGbkFile(const QString& path)
         err = EISDIR;
     QByteArray bytes;
     if (err == 0) {
+        if (st.st_size > 0)
+            bytes.reserve(qsizetype(st.st_size));
         char buf[65536];
         while (true) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -121,7 +123,21 @@ GbkFile readGbkFile(const QString& path)
         r.error = errorText(r.errorNumber, path, err);
         return r;
     }
-    GbkDecoded d = decodeGbk(bytes);
+    r.ok = true;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+GbkFile readGbkFile(const QString& path)
+{
+    GbkFile r;
+    FileBytes f = readFileBytes(path);
+    if (!f.ok) {
+        r.errorNumber = f.errorNumber;
+        r.error = std::move(f.error);
+        return r;
+    }
+    GbkDecoded d = decodeGbk(f.bytes);
     r.ok = true;
     r.text = std::move(d.text);
     r.badSequences = d.badSequences;

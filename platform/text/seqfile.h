@@ -9,6 +9,15 @@
 
 namespace text {
 
+// A whole file's bytes, read as readGbkFile reads them.
+struct FileBytes {
+    bool ok = false;
+    QByteArray bytes;
+    int errorNumber = 0;           // when !ok: 53 not found, 70 no permission, 75 other
+    QString error;                 // when !ok: description and path
+};
+FileBytes readFileBytes(const QString& path);
+
 // A whole GBK text file read into memory.
 struct GbkFile {
     bool ok = false;

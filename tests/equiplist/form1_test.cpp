@@ -4,14 +4,19 @@
 // the exit question with its single reply.
 #include "equiplist/form1.h"
 #include "equiplist/tanktab.h"
+#include "gaugetab/tankdb.h"
+#include "gaugetab/tankpack.h"
+#include "platform/db/connection.h"
 #include "platform/winui/widgets/balloontip.h"
 
 #include "fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTabBar>
@@ -227,6 +232,104 @@ TEST_F(EquiplistWindow, LongListsAreWholeInTheirBoxesAndEditsAreKept)
     EXPECT_EQ(read(nameListFile(0).mid(1)), text::toGbk(QStringLiteral("新") + file + QStringLiteral("\r\n")));
     EXPECT_EQ(read(nameListFile(13).mid(1)), text::toGbk(file + QStringLiteral("末\r\n")));
     EXPECT_EQ(read(nameListFile(12).mid(1)), text::toGbk(file + QStringLiteral("\r\n")));
+}
+
+// Tabs not shown at the start get their controls when first clicked: the
+// lists read at the start, the start's group captions, the tips and the
+// tanks are there then, and the boxes answer the focus as the others do.
+TEST_F(EquiplistWindow, TabsShownLaterHoldWhatWasReadAtTheStart)
+{
+    write(QStringLiteral("gxdat.dat"), gbk("一号线\x01" "100\x01" "0.3\x01汽油\x01保温\x01\r\n"));
+    write(QStringLiteral("鲁A12345_1号舱.cc.dat"), " 1 \r\n 1 \r\n0\r\n0.1\r\n5\r\n");
+    write(QStringLiteral("pipeline0.dat"), gbk("大庆线\r\n"));
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(path(QStringLiteral("tkdt6.tkb")), db::Connection::Mode::Create));
+        ASSERT_TRUE(gaugetab::createTankTable(c));
+        for (const bool valid : {true, false}) {
+            gaugetab::TankRow r;
+            r.tkname = valid ? QStringLiteral("T1") : QStringLiteral("V1");
+            r.dateA = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+            r.dateZ = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+            r.enable = valid;
+            r.Vb1 = gaugetab::encodePackedTable({0, 10});
+            ASSERT_TRUE(gaugetab::insertTankRow(c, r));
+        }
+    }
+    auto form = open();   // tab 2
+    EXPECT_TRUE(loadBoxes.isEmpty());
+    form->activateWindow();
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    const auto click = [&](int tab) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(tab).center());
+        QApplication::processEvents();
+        ASSERT_EQ(tabs->currentIndex(), tab);
+    };
+    const auto labelOf = [&](int i) { return form->findChild<QLabel*>(QStringLiteral("Label2(%1)").arg(i)); };
+    const auto itemsOf = [&](int i) {
+        QStringList s;
+        if (auto* list = form->findChild<QListWidget*>(QStringLiteral("List2(%1)").arg(i)); list && list->isVisible())
+            for (int k = 0; k < list->count(); ++k)
+                s.append(list->item(k)->text());
+        return s;
+    };
+
+    click(0);
+    ASSERT_TRUE(labelOf(0) && labelOf(0)->isVisible());
+    EXPECT_EQ(labelOf(0)->text(), QStringLiteral("原油"));
+    EXPECT_EQ(labelOf(0)->toolTip(), QStringLiteral("原油"));
+    auto* box0 = form->findChild<NameListBox*>(QStringLiteral("Text1(0)"));
+    ASSERT_TRUE(box0 && box0->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == QStringLiteral("大庆线"); }));
+    QTest::mouseClick(box0->viewport(), Qt::LeftButton);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label4"))->text(),
+              QStringLiteral("请保证在“管线容积”页中有同名同介质的管线，以便于计算时能读取同名管线数据。"));
+    EXPECT_EQ(form->lists().currentList, 0);
+
+    click(4);
+    ASSERT_TRUE(labelOf(21) && labelOf(21)->isVisible());
+    EXPECT_EQ(labelOf(20)->text(), QStringLiteral("姓名"));
+    EXPECT_EQ(labelOf(21)->toolTip(), QStringLiteral("(申请人等)"));
+    EXPECT_EQ(labelOf(22)->toolTip(), QStringLiteral("(申请地点、货主地址、油产地等)"));
+
+    click(5);
+    EXPECT_EQ(itemsOf(24), QStringList{QStringLiteral("一号线")});
+    EXPECT_EQ(itemsOf(27), QStringList{QStringLiteral("汽油")});
+    EXPECT_EQ(itemsOf(28), QStringList{QStringLiteral("保温")});
+
+    click(6);
+    EXPECT_EQ(itemsOf(29), QStringList{QStringLiteral("1号舱")});
+    EXPECT_EQ(itemsOf(33), QStringList{QStringLiteral("鲁A12345")});
+    auto* help = form->findChild<QLabel*>(QStringLiteral("Label3"));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->text().startsWith(QStringLiteral("提示：")));
+
+    click(7);
+    auto* names = form->findChild<QComboBox*>(QStringLiteral("Combo1(0)"));
+    ASSERT_TRUE(names && names->isVisible());
+    ASSERT_EQ(names->count(), 1);
+    EXPECT_EQ(names->itemText(0), QStringLiteral("T1"));
+    EXPECT_EQ(names->currentIndex(), -1);
+}
+
+// A tank database that cannot be opened is told once the window is up, and
+// once only: its tab lists nothing when it is shown.
+TEST_F(EquiplistWindow, AnUnreadableTankDatabaseIsToldOnceTheWindowIsUp)
+{
+    write(QStringLiteral("tkdt6.tkb"), "not a database");
+    auto form = open();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }));
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("罐容积"));
+    EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：\n")));
+
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(7).center());
+    auto* names = form->findChild<QComboBox*>(QStringLiteral("Combo1(0)"));
+    ASSERT_TRUE(names && names->isVisible());
+    EXPECT_EQ(names->count(), 0);
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("Command1(0)"))->isEnabled());
+    EXPECT_EQ(common::shownBoxes().size(), 1);
 }
 
 TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)

@@ -40,6 +40,9 @@ TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
         {"a lone LF stays in the name", gbk("甲\n乙\r\n"), "甲\n乙", false},
         {"blanks belong to the name", gbk("  甲 \r\n   \r\n"), "  甲 \r\n   ", false},
         {"one CR LF only", QByteArray("\r\n"), "", false},
+        {"a name ending in a lone LF before its line end", gbk("甲乙丙丁戊\n\r\n己\r\n\r\n"), "甲乙丙丁戊\n\r\n己", false},
+        {"blank lines far into the file", gbk("一二三四五六七八九十\r\r\n\r甲"), "一二三四五六七八九十\r\n甲", true},
+        {"a lead byte cut off by the line end", QByteArray("\xd2\r\n\r\n\r\n\xd2\xbb"), "\xef\xbf\xbd\r\n一", true},
     };
     for (const Case& c : cases) {
         write(QStringLiteral("l.dat"), c.bytes);
@@ -47,6 +50,31 @@ TEST_F(EquiplistFiles, NameListLoadsAsTheBoxShowsIt)
         EXPECT_EQ(got.text, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(got.modified, c.modified) << c.name;
         EXPECT_EQ(read(QStringLiteral("l.dat")), c.bytes) << c.name << ": loading leaves the file as it was";
+    }
+}
+
+// The first names of a list, taken from its file's bytes without decoding
+// the rest, are those of its whole text.
+TEST(EquiplistFirstNames, FromTheBytesAsFromTheText)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<const char*> first2;
+    };
+    const Case cases[] = {
+        {"more names than asked", gbk("甲\r\n乙\r\n丙\r\n"), "甲\r\n乙"},
+        {"blank lines are no names", gbk("\r\n甲\r\n\r\n\r\n乙\r丙"), "甲\r\n乙"},
+        {"a lone LF stays in its name", gbk("甲\n乙\r\n丙\r\n丁"), "甲\n乙\r\n丙"},
+        {"a cut character", QByteArray("\xd2\r\n\xd2\xbb\r\nx"), "\xef\xbf\xbd\r\n一"},
+        {"no more names than asked", gbk("甲\r\n乙\r\n\r\n"), std::nullopt},
+        {"fewer", gbk("甲"), std::nullopt},
+        {"none", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> want = c.first2 ? std::optional<QString>(QString::fromUtf8(*c.first2)) : std::nullopt;
+        EXPECT_EQ(firstNames(c.bytes, 2), want) << c.name;
+        EXPECT_EQ(firstNames(nameListText(c.bytes), 2), want) << c.name;
     }
 }
 
@@ -144,12 +172,27 @@ TEST_F(EquiplistFiles, CabinTablesListWriteAndRead)
     write(QStringLiteral("鲁A12345_1号舱.cc.dat"), {});
     write(QStringLiteral("1号舱.cc.dat"), {});
     write(QStringLiteral("other.dat"), {});
+    // Listed as the folder listing lists files: capitals before small
+    // letters, hidden files, folders and links to nothing left out, a link
+    // to a table listed under its own name.
+    write(QStringLiteral("b_2.cc.dat"), {});
+    write(QStringLiteral("B_2.cc.dat"), {});
+    write(QStringLiteral(".3.cc.dat"), {});
+    write(QStringLiteral("4.CC.DAT"), {});
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("5.cc.dat")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nothing")), path(QStringLiteral("6.cc.dat"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("1号舱.cc.dat")), path(QStringLiteral("7.cc.dat"))));
     const auto names = listCabinTables(dir.path());
-    ASSERT_EQ(names.size(), 2u);
+    QStringList stems;
+    for (const CabinName& n : names)
+        stems.append(cabinStem(n));
+    EXPECT_EQ(stems, (QStringList{QStringLiteral("1号舱"), QStringLiteral("7"), QStringLiteral("B_2"), QStringLiteral("b_2"),
+                                  QStringLiteral("鲁A12345_1号舱")}));
+    ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0].vehicle, QString());
     EXPECT_EQ(names[0].table, QStringLiteral("1号舱"));
-    EXPECT_EQ(names[1].vehicle, QStringLiteral("鲁A12345"));
-    EXPECT_EQ(names[1].table, QStringLiteral("1号舱"));
+    EXPECT_EQ(names[4].vehicle, QStringLiteral("鲁A12345"));
+    EXPECT_EQ(names[4].table, QStringLiteral("1号舱"));
 
     CabinTable t;
     t.trims = {QStringLiteral("0"), QStringLiteral(".5"), QStringLiteral("1")};
