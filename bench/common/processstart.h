@@ -1,8 +1,9 @@
 #pragma once
 // Programs started as processes and timed until their window is up, for the
 // companions' start benchmarks: a companion until its closing reply on the
-// command channel (SIGTERM as soon as it catches it), the bare Qt window
-// program (bench/shell/minimal_window.cpp) until its event loop answers.
+// command channel (SIGTERM as soon as it catches it), or until it ends on that
+// SIGTERM when it sends nothing back, the bare Qt window program
+// (bench/shell/minimal_window.cpp) until its event loop answers.
 // The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
 // median start, and printStartRatio prints one over the other after the run
 // (the median, as a start now and then waits for the machine's other work).
@@ -61,6 +62,20 @@ public:
                 QThread::usleep(100);
         }
         return m_replies != before;
+    }
+    // From the process's start (clock) until it ends on the SIGTERM sent as
+    // soon as it catches it, for a companion that sends no reply: the close
+    // and the end of the process are counted as well. False after 20 s.
+    static bool waitForEnd(QProcess& process, const QElapsedTimer& clock)
+    {
+        bool signalled = false;
+        while (!signalled && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+            signalled = testsupport::catchesTerminate(process.processId())
+                && ::kill(pid_t(process.processId()), SIGTERM) == 0;
+            if (!signalled)
+                QThread::usleep(100);
+        }
+        return signalled && process.waitForFinished(int(std::max<qint64>(1, 20000 - clock.elapsed())));
     }
     ~ReplyCounter() { m_server.close(); }
 
@@ -123,12 +138,16 @@ inline void useOwnChannel()
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
 }
 
+// How a companion's start is seen to be over: its closing reply, or the end
+// of its process for one that sends none.
+enum class StartSeen { Reply, End };
+
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument),
-// each start until its reply. The caller has set VELK_CHANNEL_DIR
-// (useOwnChannel).
+// each start until its reply (or its end). The caller has set
+// VELK_CHANNEL_DIR (useOwnChannel).
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
-                           const std::string& name)
+                           const std::string& name, StartSeen seen = StartSeen::Reply)
 {
     ReplyCounter replies;
     if (!replies.claim()) {
@@ -146,11 +165,12 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
         QElapsedTimer clock;
         clock.start();
         process.start(program, {line});
-        const bool replied = replies.waitForReply(process, before, clock);
+        const bool replied = seen == StartSeen::Reply ? replies.waitForReply(process, before, clock)
+                                                      : ReplyCounter::waitForEnd(process, clock);
         times.add(clock);
         process.waitForFinished();
         if (!replied) {
-            state.SkipWithError("no reply");
+            state.SkipWithError(seen == StartSeen::Reply ? "no reply" : "did not end");
             break;
         }
     }

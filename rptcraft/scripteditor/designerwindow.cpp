@@ -1177,12 +1177,12 @@ void DesignerWindow::closeEvent(QCloseEvent* event)
 void DesignerWindow::restorePlacement()
 {
     using namespace winui::settings;
-    const QString section = windowTitle();
-    const int left = getSettingInt(kSettingsApp, section, QStringLiteral("Left"), 3500);
-    const int top = getSettingInt(kSettingsApp, section, QStringLiteral("Top"), 2000);
-    const int width = getSettingInt(kSettingsApp, section, QStringLiteral("Width"), 8865);
-    const int height = getSettingInt(kSettingsApp, section, QStringLiteral("Height"), 5900);
-    const int state = getSettingInt(kSettingsApp, section, QStringLiteral("WindowState"), 2);
+    const Section stored = readSection(kSettingsApp, windowTitle());
+    const int left = stored.intValue(QStringLiteral("Left"), 3500);
+    const int top = stored.intValue(QStringLiteral("Top"), 2000);
+    const int width = stored.intValue(QStringLiteral("Width"), 8865);
+    const int height = stored.intValue(QStringLiteral("Height"), 5900);
+    const int state = stored.intValue(QStringLiteral("WindowState"), 2);
     setGeometry(winui::twipsToPixels(left), winui::twipsToPixels(top), winui::twipsToPixels(width),
                 winui::twipsToPixels(height));
     m_placed = {left, top, width, height, geometry()};
@@ -1200,8 +1200,13 @@ void DesignerWindow::storePlacement()
     const QString section = windowTitle();
     const bool max = isMaximized();
     const QRect g = max ? normalGeometry() : geometry();
+    // Each write rewrites the store's file: a value it already holds (the
+    // window was not moved) is not written again.
+    const Section stored = readSection(kSettingsApp, section);
     auto put = [&](const char* key, int twips) {
-        saveSetting(kSettingsApp, section, QString::fromLatin1(key), QString::number(twips));
+        const QString name = QString::fromLatin1(key), value = QString::number(twips);
+        if (stored.value(name) != value)
+            saveSetting(kSettingsApp, section, name, value);
     };
     // A value the window still has in pixels goes back in the twips it came
     // in: pixels hold whole multiples of 15 twips, and 3500 must not come

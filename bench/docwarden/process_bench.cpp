@@ -1,0 +1,57 @@
+// docwarden started as velk6's File > 管理员 starts it, against the bare Qt
+// window program with one Chinese menu (bench/shell/minimal_window.cpp), run
+// in one go:
+//   BM_DocwardenProcess   mode 0, nobody logged in, a table of five
+//                         administrators, to the filled window
+//   BM_BareWindowProcess  the bare window until its event loop answers
+// velk6 hands docwarden its line on standard input; here it is the one
+// argument, which the program reads the same way. docwarden is counted from
+// the start of the process until its AdminReturn arrives: SIGTERM goes out as
+// soon as it catches it, and it takes it from its event loop, once the window
+// is up. The ratio of the medians is printed after the table.
+#include "bench/common/processstart.h"
+
+#include "docwarden/admintable.h"
+#include "velk6/shell/companions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString programFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString line()
+{
+    docwarden::AdminTable table = docwarden::AdminTable::defaults();
+    const QString names[] = {QStringLiteral("计量员甲"), QStringLiteral("计量员乙"), QStringLiteral("库主任"),
+                             QStringLiteral("调度")};
+    for (int i = 0; i < 4; ++i)
+        table.create(QChar(u'B' + i), names[i]);
+    return velk6::adminArgs(QStringLiteral("0"), QStringLiteral(" "), table.toText());
+}
+
+void BM_DocwardenProcess(benchmark::State& state)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    benchwindow::useOwnChannel();
+    benchwindow::startCompanion(state, QStringLiteral(DOCWARDEN_PROGRAM), programFolder(), line(), "docwarden");
+}
+BENCHMARK(BM_DocwardenProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_BareWindowProcess(benchmark::State& state)
+{
+    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
+BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"docwarden", "bare window"}}); }

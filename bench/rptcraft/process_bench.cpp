@@ -1,0 +1,59 @@
+// rptcraft started as velk6's Tools > 报表设计 starts it (Chr(1), no report),
+// against the bare Qt window program with one Chinese menu
+// (bench/shell/minimal_window.cpp), run in one go:
+//   BM_RptcraftProcess    a program folder with the template rcdf.modl, to
+//                         the designer's window with its empty line list
+//   BM_BareWindowProcess  the bare window until its event loop answers
+// rptcraft sends nothing back to velk6, so it is counted from the start of
+// the process until it ends: SIGTERM goes out as soon as it catches it, and
+// it takes it from its event loop, once the window is up; its closing (the
+// placement stored, the template copy deleted) and its exit are counted too.
+// The ratio of the medians is printed after the table.
+#include "bench/common/processstart.h"
+
+#include "platform/db/recordtables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The program folder with the template, and a settings store of the
+// benchmark's own (the placement the designer stores on closing).
+QString programFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString prog = dir.filePath(QStringLiteral("prog")), store = dir.filePath(QStringLiteral("store"));
+        QDir().mkpath(prog);
+        QDir().mkpath(store);
+        qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(store));
+        (void)db::writeTemplate(db::templatePath(prog));
+        return prog;
+    }();
+    return folder;
+}
+
+void BM_RptcraftProcess(benchmark::State& state)
+{
+    shellbench::ensureApplication<QCoreApplication>();
+    const QString folder = programFolder();
+    benchwindow::useOwnChannel();
+    benchwindow::startCompanion(state, QStringLiteral(RPTCRAFT_PROGRAM), folder, QString(QChar(1)), "rptcraft",
+                                benchwindow::StartSeen::End);
+}
+BENCHMARK(BM_RptcraftProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_BareWindowProcess(benchmark::State& state)
+{
+    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
+BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"rptcraft", "bare window"}}); }
