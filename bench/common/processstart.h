@@ -144,11 +144,13 @@ enum class StartSeen { Reply, End };
 
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument),
-// each start until its reply (or its end). The caller has set
-// VELK_CHANNEL_DIR (useOwnChannel).
+// each start until its reply (or its end), on this process's own command
+// channel.
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
                            const std::string& name, StartSeen seen = StartSeen::Reply)
 {
+    shellbench::ensureApplication<QCoreApplication>();
+    useOwnChannel();
     ReplyCounter replies;
     if (!replies.claim()) {
         state.SkipWithError("the command channel is taken");
@@ -232,6 +234,21 @@ inline void startBareWindowOnOwnChannel(benchmark::State& state, const QString& 
     shellbench::ensureApplication<QCoreApplication>();
     useOwnChannel();
     startBareWindow(state, program);
+}
+
+// main() of a companion's start benchmark: its benchmarks, then the bare
+// window program's as BM_BareWindowProcess (15 starts), then the ratio of
+// the program's median start over the bare window's.
+inline int runAgainstBareWindow(int argc, char** argv, const std::string& program, const QString& bareWindowProgram)
+{
+    benchmark::RegisterBenchmark("BM_BareWindowProcess",
+                                 [bareWindowProgram](benchmark::State& state) {
+                                     startBareWindowOnOwnChannel(state, bareWindowProgram);
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
+    return runStartBenchmarks(argc, argv, {{program, "bare window"}});
 }
 
 } // namespace benchwindow

@@ -55,21 +55,16 @@ QString programFolder()
 
 void BM_DocshelfProcess(benchmark::State& state)
 {
-    shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
-    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(DOCSHELF_PROGRAM), folder, velk6::docListArgs(QStringLiteral("修改时间")),
                                 "docshelf");
     state.counters["documents"] = kDocuments;
 }
 BENCHMARK(BM_DocshelfProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_BareWindowProcess(benchmark::State& state)
-{
-    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"docshelf", "bare window"}}); }
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "docshelf", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}

@@ -40,18 +40,13 @@ QString line()
 
 void BM_DocwardenProcess(benchmark::State& state)
 {
-    shellbench::ensureApplication<QCoreApplication>();
-    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(DOCWARDEN_PROGRAM), programFolder(), line(), "docwarden");
 }
 BENCHMARK(BM_DocwardenProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_BareWindowProcess(benchmark::State& state)
-{
-    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"docwarden", "bare window"}}); }
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "docwarden", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}

@@ -40,20 +40,15 @@ QString programFolder()
 
 void BM_RptcraftProcess(benchmark::State& state)
 {
-    shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
-    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(RPTCRAFT_PROGRAM), folder, QString(QChar(1)), "rptcraft",
                                 benchwindow::StartSeen::End);
 }
 BENCHMARK(BM_RptcraftProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_BareWindowProcess(benchmark::State& state)
-{
-    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"rptcraft", "bare window"}}); }
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "rptcraft", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}

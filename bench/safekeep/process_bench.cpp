@@ -46,19 +46,14 @@ QString programFolder()
 
 void BM_SafekeepProcess(benchmark::State& state)
 {
-    shellbench::ensureApplication<QCoreApplication>();
     const QString folder = programFolder();
-    benchwindow::useOwnChannel();
     benchwindow::startCompanion(state, QStringLiteral(SAFEKEEP_PROGRAM), folder, QStringLiteral("数据导出"), "safekeep");
 }
 BENCHMARK(BM_SafekeepProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_BareWindowProcess(benchmark::State& state)
-{
-    benchwindow::startBareWindowOnOwnChannel(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_BareWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::runStartBenchmarks(argc, argv, {{"safekeep", "bare window"}}); }
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "safekeep", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
