@@ -41,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
+#include <functional>
 #include <unistd.h>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -121,6 +122,35 @@ protected:
         ASSERT_TRUE(a->isEnabled()) << name;
         a->trigger();
         QApplication::processEvents();
+    }
+    // Ctrl+P on velk6's main window; act runs once on the print dialog once
+    // it shows (its load runs the task once, and lets events through, before
+    // that). False when it never showed.
+    bool onPrintDialog(const std::function<void(printing::FormPrint* dialog)>& act)
+    {
+        bool inside = false;
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            printing::FormPrint* dialog = printing::FormPrint::loaded();
+            if (waited.elapsed() > 30000 && dialog) {
+                ADD_FAILURE() << "the dialog did not show";
+                poll.stop();
+                static_cast<QDialog*>(dialog)->reject();
+            }
+            if (!dialog || !dialog->isVisible() || inside)
+                return;
+            poll.stop();
+            inside = true;
+            act(dialog);
+        });
+        poll.start();
+        QApplication::setActiveWindow(&app->mainWindow());
+        QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+        poll.stop();
+        return inside;
     }
     // Saved documents made from the template (新建, 另存为, closed).
     void makeDocuments(const QStringList& paths)
@@ -1115,15 +1145,7 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
         name->setText(pdf);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    bool inside = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        printing::FormPrint* dialog = printing::FormPrint::loaded();
-        if (!dialog || !dialog->isVisible() || inside)
-            return;
-        poll.stop();
-        inside = true;
+    EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         QTest::mouseClick(dialog->Command1[4], Qt::LeftButton);
         workbook_ui::PreviewWindow* preview = printing::previewWindow();
         if (!preview) {
@@ -1150,11 +1172,7 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(dialog->isVisible());
         dialog->Command1[2]->click();
-    });
-    poll.start();
-    QApplication::setActiveWindow(&app->mainWindow());
-    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(inside);
+    }));
     EXPECT_FALSE(printing::FormPrint::loaded());
     delete printing::previewWindow();
 }
@@ -1202,23 +1220,7 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
         });
         dialog->Command1[3]->click();
     };
-    bool inside = false;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    poll.setInterval(10);
-    // The dialog's load runs the task once (and lets events through) before it shows.
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        printing::FormPrint* dialog = printing::FormPrint::loaded();
-        if (waited.elapsed() > 30000 && dialog) {
-            ADD_FAILURE() << "the dialog did not show";
-            poll.stop();
-            static_cast<QDialog*>(dialog)->reject();
-        }
-        if (!dialog || !dialog->isVisible() || inside)
-            return;
-        poll.stop();
-        inside = true;
+    EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         EXPECT_EQ(dialog->Combo1->itemText(0), QStringLiteral("日常"));
         EXPECT_EQ(dialog->Combo1->currentText(), QStringLiteral("日常"));
         EXPECT_EQ(grid->DataGrid1->col(), 0);
@@ -1246,11 +1248,7 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
         EXPECT_EQ(documents::listedPrintTask(parts.folder, parts.name).value(), std::optional<QString>(QString()));
         EXPECT_TRUE(slot.printTask.isEmpty());
         dialog->Command1[2]->click();
-    });
-    poll.start();
-    QApplication::setActiveWindow(&app->mainWindow());
-    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(inside);
+    }));
     EXPECT_FALSE(printing::FormPrint::loaded());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
     EXPECT_FALSE(app->services.documents->stateFlag(velk6::flagPrintDialog));
@@ -1264,15 +1262,7 @@ TEST_F(Velk6Running, APickedShippedTaskStaysChosenAfterTheEditor)
     for (const char* f : {"收发油单.xlsx", "收发油单.rdsl", "批次汇总表.xlsx", "批次汇总表.rdsl", "罐收发油单.plan", "批次汇总.plan"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QString::fromUtf8(f), file(QString::fromUtf8(f)))) << f;
     startWithSavedDocument(QStringLiteral("四号.rcdf"));
-    bool inside = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        printing::FormPrint* dialog = printing::FormPrint::loaded();
-        if (!dialog || !dialog->isVisible() || inside)
-            return;
-        poll.stop();
-        inside = true;
+    EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         for (const QString task : {QStringLiteral("罐收发油单"), QStringLiteral("批次汇总")}) {
             SCOPED_TRACE(task.toStdString());
             dialog->Combo1->setFocus();
@@ -1296,9 +1286,5 @@ TEST_F(Velk6Running, APickedShippedTaskStaysChosenAfterTheEditor)
                 << dialog->Label2->text().toStdString();
         }
         dialog->Command1[2]->click();
-    });
-    poll.start();
-    QApplication::setActiveWindow(&app->mainWindow());
-    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(inside);
+    }));
 }
