@@ -41,6 +41,7 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -152,64 +153,67 @@ BENCHMARK(BM_StartupCopy_Cp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const QString kQuery = QStringLiteral("select * from 罐明细");
 
+// The query window over the working copy with query typed in, as a clerk
+// has it before clicking 查询.
+std::unique_ptr<sqlbench::Form3> formWithQuery(benchmark::State& state, const QString& query)
+{
+    (void)workingCopy();
+    common::scriptAnswers({});
+    auto form = std::make_unique<sqlbench::Form3>(folder());
+    form->setNoticeSender([](const QString&) {});
+    form->Form_Load();
+    if (!common::shownBoxes().isEmpty())
+        state.SkipWithError(common::shownBoxes().first().text.toUtf8().constData());
+    form->Command3_Click(0);
+    form->Text1->setPlainText(query);
+    return form;
+}
+
+// 查询 clicked, then the cells of the first rows (every row the grid has
+// when rows is below 0) read as the grid shows them.
+reportpick::RecordsetModel* runAndReadRows(sqlbench::Form3& form, int rows)
+{
+    form.Command2_Click(0);
+    QApplication::processEvents();
+    reportpick::RecordsetModel* m = form.resultWindow()->model();
+    const int shown = rows < 0 ? m->rowCount() : rows;
+    qint64 chars = 0;
+    for (int r = 0; r < shown; ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            chars += m->data(m->index(r, c)).toString().size();
+    benchmark::DoNotOptimize(chars);
+    return m;
+}
+
 // The click on 查询 until the grid has its first rows to show: the cells of
 // the rows a window shows at first (30 rows, every column).
 void BM_Run_ClickToFirstRows(benchmark::State& state)
 {
-    (void)workingCopy();
-    common::scriptAnswers({});
-    sqlbench::Form3 form(folder());
-    form.setNoticeSender([](const QString&) {});
-    form.Form_Load();
-    if (!common::shownBoxes().isEmpty())
-        state.SkipWithError(common::shownBoxes().first().text.toUtf8().constData());
-    form.Command3_Click(0);
-    form.Text1->setPlainText(kQuery);
+    const std::unique_ptr<sqlbench::Form3> form = formWithQuery(state, kQuery);
     for (auto _ : state) {
-        form.Command2_Click(0);
-        QApplication::processEvents();
-        reportpick::RecordsetModel* m = form.resultWindow()->model();
-        qint64 chars = 0;
-        for (int r = 0; r < 30; ++r)
-            for (int c = 0; c < m->columnCount(); ++c)
-                chars += m->data(m->index(r, c)).toString().size();
-        benchmark::DoNotOptimize(chars);
+        reportpick::RecordsetModel* m = runAndReadRows(*form, 30);
         // Counting every row is no part of showing the first ones.
         state.PauseTiming();
         if (m->totalRows() != kRows)
             state.SkipWithError("not every row");
         state.ResumeTiming();
     }
-    form.close();
+    form->close();
 }
 BENCHMARK(BM_Run_ClickToFirstRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The click on 查询 until the grid shows every row of a 4-row query.
 void BM_Run_ClickToFourRows(benchmark::State& state)
 {
-    (void)workingCopy();
-    common::scriptAnswers({});
-    sqlbench::Form3 form(folder());
-    form.setNoticeSender([](const QString&) {});
-    form.Form_Load();
-    if (!common::shownBoxes().isEmpty())
-        state.SkipWithError(common::shownBoxes().first().text.toUtf8().constData());
-    form.Command3_Click(0);
-    form.Text1->setPlainText(QStringLiteral("select * from 罐明细 where 明细号 in ('24010108000001000', '24010108000001001', "
+    const std::unique_ptr<sqlbench::Form3> form =
+        formWithQuery(state, QStringLiteral("select * from 罐明细 where 明细号 in ('24010108000001000', '24010108000001001', "
                                             "'24010108000001002', '24010108000001003')"));
     for (auto _ : state) {
-        form.Command2_Click(0);
-        QApplication::processEvents();
-        reportpick::RecordsetModel* m = form.resultWindow()->model();
-        qint64 chars = 0;
-        for (int r = 0; r < m->rowCount(); ++r)
-            for (int c = 0; c < m->columnCount(); ++c)
-                chars += m->data(m->index(r, c)).toString().size();
-        benchmark::DoNotOptimize(chars);
+        reportpick::RecordsetModel* m = runAndReadRows(*form, -1);
         if (m->totalRows() != 4)
             state.SkipWithError("not the four rows");
     }
-    form.close();
+    form->close();
 }
 BENCHMARK(BM_Run_ClickToFourRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
