@@ -209,22 +209,50 @@ Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
 
 namespace {
 
+// What each of our zip sources has: the error libzip asks for, the one
+// callback that reaches the object, and its end (libzip frees it). Source
+// answers the other commands.
+template <class Source>
+class ZipSourceObject {
+public:
+    ZipSourceObject() { zl().zip_error_init(&m_error); }
+    ~ZipSourceObject() { zl().zip_error_fini(&m_error); }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* source = static_cast<Source*>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_ERROR:
+            return zl().zip_error_to_data(&source->m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete source;
+            return 0;
+        default:
+            return source->command(data, len, cmd);
+        }
+    }
+
+protected:
+    zip_int64_t failed(int zipError, int systemError)
+    {
+        zl().zip_error_set(&m_error, zipError, systemError);
+        return -1;
+    }
+
+    zip_error_t m_error;
+};
+
 // A FilePart as a zip source: the head, the file, the tail, one after the other.
-class FilePartSource {
+class FilePartSource : public ZipSourceObject<FilePartSource> {
 public:
     FilePartSource(const FilePart& part, const std::function<void()>& reading)
         : m_part(part), m_reading(reading), m_file(part.file)
     {
-        zl().zip_error_init(&m_error);
-    }
-    ~FilePartSource() { zl().zip_error_fini(&m_error); }
-
-    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
-        return static_cast<FilePartSource*>(self)->command(data, len, cmd);
     }
 
 private:
+    friend class ZipSourceObject<FilePartSource>;
+
     zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
         switch (cmd) {
@@ -258,11 +286,6 @@ private:
         }
         case ZIP_SOURCE_TELL:
             return zip_int64_t(m_offset);
-        case ZIP_SOURCE_ERROR:
-            return zl().zip_error_to_data(&m_error, data, len);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zl().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
@@ -307,19 +330,12 @@ private:
         return zip_int64_t(done);
     }
 
-    zip_int64_t failed(int zipError, int systemError)
-    {
-        zl().zip_error_set(&m_error, zipError, systemError);
-        return -1;
-    }
-
     const FilePart& m_part;
     const std::function<void()>& m_reading;
     zip_uint64_t m_unreported = 0;
     QFile m_file;
     qint64 m_fileSize = 0;
     zip_uint64_t m_offset = 0;
-    zip_error_t m_error;
 };
 
 Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entries,
@@ -353,18 +369,14 @@ namespace {
 // The archive's writer over an open file: libzip writes, seeks back to fill in
 // the entries' headers, and commits into that file itself, without a
 // temporary file of its own.
-class FileTarget {
+class FileTarget : public ZipSourceObject<FileTarget> {
 public:
-    explicit FileTarget(int fd) : m_fd(fd) { zl().zip_error_init(&m_error); }
-    ~FileTarget() { zl().zip_error_fini(&m_error); }
-
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
-        return static_cast<FileTarget*>(state)->run(data, len, cmd);
-    }
+    explicit FileTarget(int fd) : m_fd(fd) {}
 
 private:
-    zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    friend class ZipSourceObject<FileTarget>;
+
+    zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
         switch (cmd) {
         case ZIP_SOURCE_SUPPORTS:
@@ -376,11 +388,6 @@ private:
         case ZIP_SOURCE_STAT:
             // A new archive: nothing to read first.
             return failed(ZIP_ER_READ, ENOENT);
-        case ZIP_SOURCE_ERROR:
-            return zl().zip_error_to_data(&m_error, data, len);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
         case ZIP_SOURCE_BEGIN_WRITE:
             if (::ftruncate(m_fd, 0) != 0)
                 return failed(ZIP_ER_WRITE, errno);
@@ -423,16 +430,9 @@ private:
         }
     }
 
-    zip_int64_t failed(int zipError, int systemError)
-    {
-        zl().zip_error_set(&m_error, zipError, systemError);
-        return -1;
-    }
-
     int m_fd;
     zip_uint64_t m_offset = 0;
     zip_uint64_t m_size = 0;
-    zip_error_t m_error;
 };
 } // namespace
 
