@@ -194,14 +194,15 @@ inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair
     return 0;
 }
 
-// One start of the bare window until its event loop answers, in seconds;
-// below 0 when it did not come up.
-inline double startBareWindowOnce(const QString& program)
+// One start of a program that takes velk6's command service (velk6 itself,
+// or the bare window) until its event loop answers an empty command, in
+// seconds; below 0 when it did not come up.
+inline double startUntilIdle(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {QStringLiteral("--menu")});
+    process.start(program, arguments);
     bool idle = false;
     while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
         idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
@@ -212,6 +213,12 @@ inline double startBareWindowOnce(const QString& program)
     process.kill();
     process.waitForFinished();
     return idle ? seconds : -1;
+}
+
+// One start of the bare window (with its one Chinese menu).
+inline double startBareWindowOnce(const QString& program)
+{
+    return startUntilIdle(program, {QStringLiteral("--menu")});
 }
 
 inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")

@@ -5,18 +5,12 @@
 // once its main window has loaded); and, in process, the loading of Qt's
 // Chinese translations that every program does at start.
 #include "common/qttranslations.h"
-#include "platform/ipc/commandclient.h"
+#include "bench/common/processstart.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <algorithm>
-#include <vector>
 #include <QTranslator>
 
 #include "benchapp.h"
@@ -63,31 +57,11 @@ void setUpStarts()
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// One start until the event loop answers, in seconds; below 0 when the
-// program did not come up.
-double startOnce(const QString& executable, const QStringList& arguments)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(executable, arguments);
-    bool idle = false;
-    while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-        if (!idle)
-            QThread::usleep(200);
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    process.kill();
-    process.waitForFinished();
-    return idle ? seconds : -1;
-}
-
 void startToIdle(benchmark::State& state, const QString& executable, const QStringList& arguments = {})
 {
     setUpStarts();
     for (auto _ : state) {
-        const double seconds = startOnce(executable, arguments);
+        const double seconds = benchwindow::startUntilIdle(executable, arguments);
         if (seconds < 0) {
             state.SkipWithError("the program did not come up (is gaugetab.so built?)");
             break;
@@ -96,33 +70,24 @@ void startToIdle(benchmark::State& state, const QString& executable, const QStri
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // velk6 and the bare window with one Chinese menu started in turn, so that a
 // change of the machine's load falls on both alike: the iteration time is
-// velk6's, the counters the medians of both and their ratio.
+// velk6's; the medians of both, and their ratio after the table.
 void BM_StartVelk6AgainstBareWithAMenu(benchmark::State& state)
 {
     setUpStarts();
-    std::vector<double> velk6, bare;
+    benchwindow::StartTimes velk6(state, "velk6 in turn");
+    benchwindow::StartTimes bare(state, "bare window with a menu in turn");
     for (auto _ : state) {
-        const double v = startOnce(QStringLiteral(VELK6_PROGRAM), {});
-        const double b = startOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM), {QStringLiteral("--menu")});
+        const double v = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {});
+        const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
         if (v < 0 || b < 0) {
             state.SkipWithError("a program did not come up (is gaugetab.so built?)");
             break;
         }
-        velk6.push_back(v);
-        bare.push_back(b);
-        state.SetIterationTime(v);
+        velk6.add(v);
+        bare.keep(b);
     }
-    state.counters["velk6_ms"] = median(velk6) * 1e3;
-    state.counters["bare_ms"] = median(bare) * 1e3;
-    state.counters["ratio"] = median(bare) > 0 ? median(velk6) / median(bare) : 0;
 }
 
 void BM_StartVelk6(benchmark::State& state)
@@ -166,4 +131,7 @@ BENCHMARK(BM_StartBareMainWindowWithAMenu)->UseManualTime()->Unit(benchmark::kMi
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchwindow::runStartBenchmarks(argc, argv, {{"velk6 in turn", "bare window with a menu in turn"}});
+}
