@@ -196,6 +196,10 @@ Written saveSetting(const QString& app, const QString& section, const QString& k
         }
         for (auto& kv : s->items) {
             if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+                // A value the store already holds leaves its file as it is:
+                // no rewrite, no flush.
+                if (kv.second == value)
+                    return false;
                 kv.second = value;
                 return true;
             }

@@ -22,6 +22,7 @@ struct Written {
     bool ok = false;
     QString error;
 };
+// A value equal to the one stored leaves the store's file untouched.
 Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
 // Every key and value of a section, in the order they were first written.
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section);

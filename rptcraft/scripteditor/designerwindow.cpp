@@ -1200,13 +1200,8 @@ void DesignerWindow::storePlacement()
     const QString section = windowTitle();
     const bool max = isMaximized();
     const QRect g = max ? normalGeometry() : geometry();
-    // Each write rewrites the store's file: a value it already holds (the
-    // window was not moved) is not written again.
-    const Section stored = readSection(kSettingsApp, section);
     auto put = [&](const char* key, int twips) {
-        const QString name = QString::fromLatin1(key), value = QString::number(twips);
-        if (stored.value(name) != value)
-            saveSetting(kSettingsApp, section, name, value);
+        saveSetting(kSettingsApp, section, QString::fromLatin1(key), QString::number(twips));
     };
     // A value the window still has in pixels goes back in the twips it came
     // in: pixels hold whole multiples of 15 twips, and 3500 must not come

@@ -6,6 +6,7 @@
 
 #include "../text/texttest.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,29 @@ TEST_F(SettingsTest, KeysMatchWithoutCaseAndKeepFirstSpelling)
     const auto all = getAllSettings(QStringLiteral("velkX"), QStringLiteral("main"));
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].first, QStringLiteral("Left"));
+}
+
+// Saving what the store already holds does not rewrite its file (a rewrite
+// puts a new file in its place); a new value or a new key does.
+TEST_F(SettingsTest, AnUnchangedValueLeavesTheFileAsItIs)
+{
+    const QString app = QStringLiteral("velkX");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(storeFile(app)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1000")).ok);
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    EXPECT_TRUE(saveSetting(app, QStringLiteral("MAIN"), QStringLiteral("left"), QStringLiteral("1000")).ok);
+    EXPECT_EQ(inode(), first);
+    EXPECT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1015")).ok);
+    const ino_t second = inode();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Top"), QStringLiteral("1015")).ok);
+    EXPECT_NE(inode(), second);
+    EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("Left")), QStringLiteral("1015"));
+    EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("Top")), QStringLiteral("1015"));
 }
 
 TEST_F(SettingsTest, SectionNamesWithBlanksDotsSlashesAndAwkwardValues)
