@@ -67,25 +67,36 @@ void backwardAndSecondPass(EngineContext& c)
     netMassRules(c);
 }
 
+// The ★ lines that tell the user what the computation could not do: in the
+// message list, and gathered for the status panel and the closing box.
+struct Gaps {
+    QStringList lines;
+    void note(EngineContext& c, const QString& tag, const QString& text)
+    {
+        c.note(tag, text);
+        lines << tag + text;
+    }
+};
+
 // The ★ lines of what the loading found: the entered measurements left
 // empty (computed as 0) and a vessel without a filed table.
-void reportLoadGaps(EngineContext& c, const QStringList& emptyInputs)
+void reportLoadGaps(EngineContext& c, Gaps& gaps, const QStringList& emptyInputs)
 {
     for (const QString& column : emptyInputs)
-        c.note(QStringLiteral("★") + column + QStringLiteral("未输入"), QStringLiteral("，已按0计算，请补足已知条件。"));
+        gaps.note(c, QStringLiteral("★") + column + QStringLiteral("未输入"), QStringLiteral("，已按0计算，请补足已知条件。"));
     if ((c.kind != RecordKind::tank && c.kind != RecordKind::vehicle) || !c.vessel().noUsableTable())
         return;
     const VesselState& vessel = c.vessel();
     const QString what = c.tank() ? QStringLiteral("罐号“") + vessel.vesselName + QStringLiteral("”")
                                   : QStringLiteral("表号“") + vessel.vesselTableName + QStringLiteral("”");
-    c.note(QStringLiteral("★") + what + QStringLiteral("没有备案的容积表"),
-           QStringLiteral("（") + vessel.tankFilingText.section(QLatin1Char('\n'), 0, 0).trimmed()
-               + QStringLiteral("），无法计算容积。请使用菜单“工具.数据维护.编辑”建立该容积表。"));
+    gaps.note(c, QStringLiteral("★") + what + QStringLiteral("没有备案的容积表"),
+              QStringLiteral("（") + vessel.tankFilingText.section(QLatin1Char('\n'), 0, 0).trimmed()
+                  + QStringLiteral("），无法计算容积。请使用菜单“工具.数据维护.编辑”建立该容积表。"));
 }
 
 // The ★ lines of the quantities the scheme computes that stayed empty, with
 // the reason; returns their columns.
-QStringList reportUncomputed(EngineContext& c)
+QStringList reportUncomputed(EngineContext& c, Gaps& gaps)
 {
     const CurrentScheme& s = c.scheme;
     QStringList missing;
@@ -101,7 +112,7 @@ QStringList reportUncomputed(EngineContext& c)
         else if (i == W::volume20 && !s.method(5) && !s.method(6))
             why = QStringLiteral("方案的标准体积采用标准体积函数，但没有得到函数值，请定义该函数或改变算法。");
         const QString column = workColumn(i, c.kind);
-        c.note(QStringLiteral("★未算出") + column, QStringLiteral("：") + why);
+        gaps.note(c, QStringLiteral("★未算出") + column, QStringLiteral("：") + why);
         missing << column;
     }
     return missing;
@@ -220,6 +231,7 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     }
     std::unique_ptr<EngineContext> ctx;
     QStringList uncomputed;
+    Gaps gaps;
     try {
         const QStringList emptyInputs = loadRecordValues(host, schemeIndex);
         host.unitWarnings().clear();
@@ -230,10 +242,10 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         ctx->insulated = slot.insulated;
         ctx->schemeDigits = options.digits;
         ctx->vesselFactor = v.number(W::correctionFactor);
-        reportLoadGaps(*ctx, emptyInputs);
+        reportLoadGaps(*ctx, gaps, emptyInputs);
         computePasses(host, *ctx);
         barrelStep(*ctx);
-        uncomputed = reportUncomputed(*ctx);
+        uncomputed = reportUncomputed(*ctx, gaps);
     } catch (const ComputationAbort&) {
         host.hideProgress();
         return;
@@ -291,7 +303,8 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         const QString answer = host.msgBox(
             BoxOwner::slotWindow,
             QStringLiteral("执行了") + schemeName.trimmed() + QStringLiteral("，\n") + slot.tableName + key
-                + QStringLiteral("记录计算完毕。\n\n汇总吗？"),
+                + QStringLiteral("记录计算完毕。\n\n") + (gaps.lines.isEmpty() ? QString() : gaps.lines.join(u'\n') + QStringLiteral("\n\n"))
+                + QStringLiteral("汇总吗？"),
             title, 65, QStringLiteral("汇总"), QStringLiteral("不汇总"));
         if (answer == QStringLiteral("1")) {
             remember([&] {
@@ -310,10 +323,11 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     host.hideProgress();
     host.setStatus(4, schemeName);
     const QString lockNote = options.scheme.method(21) ? QStringLiteral("，并且记录算法也被锁定 ") : QString();
-    const QString gaps = uncomputed.isEmpty() ? QString() : QStringLiteral("，未算出") + uncomputed.join(u'、');
+    const QString left = uncomputed.isEmpty() ? QString() : QStringLiteral("，未算出") + uncomputed.join(u'、');
     const QString end = QStringLiteral("执行了") + schemeName.trimmed() + QStringLiteral("，") + slot.tableName + key
-        + QStringLiteral("记录计算完毕") + lockNote + gaps + suffix + QStringLiteral("。");
-    host.setStatus(4, end);
+        + QStringLiteral("记录计算完毕") + lockNote + left + suffix + QStringLiteral("。");
+    // What is missing comes first, where the panel shows it.
+    host.setStatus(4, gaps.lines.isEmpty() ? end : gaps.lines.join(u' ') + QStringLiteral(" —— ") + end);
     host.messageListAdd(end, QString());
     host.messageListAdd(QStringLiteral("-"), QString());
     if (fault)

@@ -54,8 +54,11 @@ struct Loader {
         const QString text = column(workColumn(i, kind), info.entryCategory[std::size_t(k)]);
         const int position = info.decimalsPosition[std::size_t(k)];
         v[i] = position > 0 ? rounded(text, position) : text;
-        if (!always && neededInput(i) && text.trimmed().isEmpty())
-            emptyInputs << i;
+        if (!always && text.trimmed().isEmpty()) {
+            v.setUnentered(i, !v[i].isEmpty());
+            if (neededInput(i))
+                emptyInputs << i;
+        }
     }
 
     // An entered value that stands for a measurement: left empty it reads as
@@ -181,8 +184,10 @@ QStringList loadRecordValues(RecordHost& host, int schemeIndex)
     in.load(W::ambientTemp, true);
     host.setProgress(40);
     host.setProgress(50);
-    if (v[W::ambientTemp].isEmpty())
+    if (v[W::ambientTemp].isEmpty()) {
         v[W::ambientTemp] = v.known(W::oilTemp) ? v[W::oilTemp] : QStringLiteral("20");
+        v.setUnentered(W::ambientTemp, v.known(W::oilTemp) && v.unentered(W::oilTemp));
+    }
     host.setProgress(60);
     if (!v.known(W::correctionFactor) && kind != RecordKind::pipeline)
         v[W::correctionFactor] = QStringLiteral("1");
@@ -201,6 +206,7 @@ QStringList loadRecordValues(RecordHost& host, int schemeIndex)
         if (st && earlier.recordCount() > 0) {
             (void)earlier.moveLast();
             v[W::waterLevel] = in.rounded(earlier.text(0), 2);
+            v.setUnentered(W::waterLevel, false);
         } else {
             host.msgBox(BoxOwner::mainWindow, QStringLiteral("没找到流量计号是“") + meter + QStringLiteral("”的较早的记录"),
                         QStringLiteral("流量计首次读数默认值"), 16, QStringLiteral("知道了"));
@@ -216,8 +222,10 @@ QStringList loadRecordValues(RecordHost& host, int schemeIndex)
             file.close();
         if (file.open(QIODevice::ReadOnly)) {
             if (const auto entry = findPipeline(file.readAll(), rs->text(QStringLiteral("管线号")))) {
-                if (v.number(W::level) == 0)
+                if (v.number(W::level) == 0) {
                     v[W::level] = entry->length;
+                    v.setUnentered(W::level, false);
+                }
                 if (v.number(W::correctionFactor) == 0)
                     v[W::correctionFactor] = entry->diameter;
             }

@@ -65,6 +65,7 @@ void WorkValues::clear()
 {
     for (auto& v : m_values)
         v.clear();
+    m_unentered.fill(false);
 }
 
 const WorkValueInfo& workValueInfo(WorkIndex i)

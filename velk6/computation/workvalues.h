@@ -58,8 +58,16 @@ public:
     double number(WorkIndex i) const;
     void clear();
 
+    // A value the record left empty that the loading stands in for (an
+    // entered measurement nobody typed reads as 0, an ambient temperature
+    // taken from it): the computation goes on with it, but it is no
+    // measurement, and the write-back leaves the record's column empty.
+    void setUnentered(WorkIndex i, bool on) { m_unentered[std::size_t(i)] = on; }
+    bool unentered(WorkIndex i) const { return m_unentered[std::size_t(i)]; }
+
 private:
     std::array<QString, workValueCount> m_values;
+    std::array<bool, workValueCount> m_unentered {};
 };
 
 // The absolute value of currentTable of the record's slot.

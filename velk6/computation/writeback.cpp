@@ -49,11 +49,13 @@ void writeColumn(db::Recordset& rs, const QString& column, const QString& value)
     (void)rs.setValue(column, value);
 }
 
+// A value the loading stood in for an empty column leaves the column empty.
 template <std::size_t N>
 void writeColumns(db::Recordset& rs, const WorkValues& v, const ColumnWrite (&columns)[N])
 {
     for (const ColumnWrite& c : columns)
-        writeColumn(rs, QString::fromUtf16(c.column), c.length > 0 ? v[c.index].left(c.length) : v[c.index]);
+        if (!v.unentered(c.index))
+            writeColumn(rs, QString::fromUtf16(c.column), c.length > 0 ? v[c.index].left(c.length) : v[c.index]);
 }
 
 RecordScheme currentRecordScheme(const SchemeOptions& o)
@@ -115,7 +117,7 @@ db::Status writeBackRecord(RecordHost& host, bool waitForUpdate, bool schemeOnly
         case RecordKind::vehicle:
             if (v[W::waterLevel].contains(u'-'))
                 (void)rs->setValue(QStringLiteral("明水高_m"), QStringLiteral("M"));
-            else
+            else if (!v.unentered(W::waterLevel))
                 writeColumn(*rs, QStringLiteral("明水高_m"), v[W::waterLevel].left(8));
             writeColumns(*rs, v, tankOrVehicle);
             break;

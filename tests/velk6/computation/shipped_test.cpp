@@ -138,7 +138,8 @@ TEST_F(Shipped, EverySchemeComputesEveryRecordKind)
 }
 
 // A forgotten oil temperature is computed at 0 ℃ as the loading has it, but
-// the record's report names it; a filled one gives no such line.
+// the record's report names it and the record keeps it empty; a filled one
+// gives no such line.
 TEST_F(Shipped, AnEmptyEnteredMeasurementIsNamed)
 {
     Row r = tankRow(batch + s("-0001"));
@@ -148,7 +149,10 @@ TEST_F(Shipped, AnEmptyEnteredMeasurementIsNamed)
     compute(batch + s("-0001"), -1);
     EXPECT_EQ(starLines("★油温_℃"), QStringList{s("★油温_℃未输入，已按0计算，请补足已知条件。")});
     EXPECT_EQ(starLines("★明水高_m").size() + starLines("★含水率").size(), 0);
-    EXPECT_EQ(f.column(s("罐明细"), batch + s("-0001"), s("油温_℃")), s("0.0"));
+    // It is no measurement: the record keeps the column empty, and the
+    // ambient temperature taken from it as well.
+    EXPECT_EQ(f.column(s("罐明细"), batch + s("-0001"), s("油温_℃")), s(""));
+    EXPECT_EQ(f.column(s("罐明细"), batch + s("-0001"), s("环境温度_℃")), s(""));
 
     compute(batch + s("-0002"), -1);
     EXPECT_TRUE(starLines("★油温_℃").isEmpty());
