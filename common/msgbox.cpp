@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,6 +114,11 @@ int titleBarRoom(const QWidget* box)
     return std::min(fm.horizontalAdvance(box->windowTitle()) + decorations, screenRect().width());
 }
 
+// Esc held down since before a box came up answers nothing: the box of a
+// long run stopped by Esc stays up until the user has read it, however long
+// the key repeats.
+bool heldEscape(const QKeyEvent* e) { return e->key() == Qt::Key_Escape && e->isAutoRepeat(); }
+
 // A message box as wide as its title: Qt sizes the box at each show from its
 // text and buttons, with too little room for a long title; the box then
 // grows to show it whole, as the system's own box does.
@@ -121,6 +127,12 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (heldEscape(e))
+            return;
+        QMessageBox::keyPressEvent(e);
+    }
     bool event(QEvent* e) override
     {
         const bool done = QMessageBox::event(e);
@@ -147,6 +159,12 @@ public:
     using QInputDialog::QInputDialog;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (heldEscape(e))
+            return;
+        QInputDialog::keyPressEvent(e);
+    }
     void showEvent(QShowEvent* e) override
     {
         QInputDialog::showEvent(e);
