@@ -227,7 +227,9 @@ void BulkEditing::pasteRecords()
     // 2-3
     const int start = m_host.focus().selectedUpper == 0 ? 0 : g->col();
     const qint64 b = qint64(rs->bookmark());
-    QString clip = QGuiApplication::clipboard()->text();
+    // Text from other programs ends its lines with CR LF: the CR is no part
+    // of the value before it.
+    QString clip = QGuiApplication::clipboard()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (clip.endsWith(u'\n'))
         clip.chop(1);
     const QStringList names = rs->fieldNames();
@@ -256,8 +258,12 @@ void BulkEditing::pasteRecords()
         g->setFocus();
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
         markEdited();
+        // Every pasted line is written by now: no edit is left pending, and
+        // the menus that wait for one come back.
+        s.statusText.clear();
         setPanel(4, QStringLiteral(" ... 粘贴完毕"));
         s.clipboardBusy = 0;
+        m_host.refreshCommands();
     };
 
     // 4. one value into the current cell

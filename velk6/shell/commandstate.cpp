@@ -68,11 +68,14 @@ CommandConditions deriveConditions(const CommandInputs& in)
             || (in.rangeFrameState == 0 && in.selectedUpper < 0 && !in.wholeColumnsSelected);
         c.gridFocus = in.editOrigin == 1;
         c.cellEditable = in.currentColumn != 0 || c.funcItem;
+        c.rowsEditable = c.cellEditable || in.selectedUpper >= 0;
         // A detail key signed by an administrator carries the letter at position 17.
         if (in.currentKey && in.currentKey->size() >= 17) {
             const QChar letter = in.currentKey->at(16);
-            if (!(letter.unicode() >= '0' && letter.unicode() <= '9'))
+            if (!(letter.unicode() >= '0' && letter.unicode() <= '9')) {
                 c.cellEditable = c.cellEditable && in.adminLetter == QString(letter);
+                c.rowsEditable = c.rowsEditable && in.adminLetter == QString(letter);
+            }
         }
         c.batchView = in.currentTable > 0;
         c.itemBound = in.currentItem >= 0 && in.currentItem < in.itemFields.size()
@@ -118,9 +121,9 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     set(QStringLiteral("Edit_记录导入"), in.batchCopyVersion > 0 && !c.batchView);
     set(QStringLiteral("Edit_全选"), c.gridFocus);
     set(QStringLiteral("Edit_选整行"), c.gridFocus);
-    set(QStringLiteral("Edit_剪切"), c.gridFocus && c.notSwitching && c.cellEditable);
+    set(QStringLiteral("Edit_剪切"), c.gridFocus && c.notSwitching && c.rowsEditable);
     set(QStringLiteral("Edit_复制"), c.gridFocus && c.notSwitching);
-    set(QStringLiteral("Edit_粘贴"), c.clipText && c.gridFocus && c.notSwitching && c.cellEditable);
+    set(QStringLiteral("Edit_粘贴"), c.clipText && c.gridFocus && c.notSwitching && c.rowsEditable);
     set(QStringLiteral("Edit_标记(2)"), detailView);
     set(QStringLiteral("Edit_还原"), c.notSwitching && !c.funcItem && c.cellEditable);
     const bool carry = c.singleCell && c.cellEditable && c.notSwitching && !c.funcItem;
@@ -175,10 +178,10 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
 
     // Context menus.
     set(QStringLiteral("RK_Cell_单元格编辑"), c.docOpen && !c.gridBusy);
-    set(QStringLiteral("RK_Cell_剪切单元格"), c.gridFocus && c.notSwitching && c.cellEditable && c.entryAllowed);
+    set(QStringLiteral("RK_Cell_剪切单元格"), c.gridFocus && c.notSwitching && c.rowsEditable && c.entryAllowed);
     set(QStringLiteral("RK_Cell_复制单元格"), c.gridFocus && c.notSwitching);
     set(QStringLiteral("RK_Cell_粘贴单元格"),
-        c.clipText && c.gridFocus && c.notSwitching && c.cellEditable && c.entryAllowed);
+        c.clipText && c.gridFocus && c.notSwitching && c.rowsEditable && c.entryAllowed);
     set(QStringLiteral("RK_Cell_还原单元格"), c.notSwitching && c.cellEditable && c.entryAllowed);
     const bool cellCarry = c.singleCell && c.cellEditable && c.notSwitching && c.entryAllowed;
     set(QStringLiteral("RK_Cell_搜索上次数据单元格"), cellCarry);
