@@ -10,6 +10,8 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
+#include <QFileInfo>
+
 namespace editing {
 
 void BulkEditing::restoreRecord()
@@ -39,6 +41,11 @@ void BulkEditing::restoreRecord()
 
     // 5-6: the saved image replaces restoreCell.tmp whole, or nothing is
     // written when the saved file does not hold a sound one.
+    // A document never saved has no saved values to give back.
+    if (!QFileInfo::exists(s.fullPath)) {
+        box(QStringLiteral("本文档尚未保存过，没有可还原的内容。"));
+        return;
+    }
     const QString temp = winui::programFile(QStringLiteral("restoreCell.tmp"));
     if (auto h = db::extractContainer(s.fullPath, temp); !h) {
         box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + h.error().description);
