@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -35,6 +36,25 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text = {})
     l->setObjectName(name);
     return l;
 }
+
+// A status panel: its text on one line, cut to the panel's width with "…"
+// at the end. The panel never asks for more room than its designed width,
+// so a long message leaves the main window as wide as it was.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(QWidget* parent, const QString& name) : QLabel(parent) { setObjectName(name); }
+
+    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 QString indexed(const char* name, int i)
 {
@@ -226,8 +246,8 @@ QString MDIForm1::panelText(int p) const
 }
 
 // A panel is one line high: as the Windows status bar does, it shows a text
-// of several lines on one line, each line break a blank, and its width
-// follows the text so that nothing is cut. The text itself is kept whole for
+// of several lines on one line, each line break a blank, cut to the panel
+// where it is longer (StatusPanel). The text itself is kept whole for
 // the balloon tip and the clipboard.
 void MDIForm1::setPanelText(int p, const QString& text)
 {
@@ -319,10 +339,13 @@ void MDIForm1::buildBars()
     const char* tips[8] = {"", "最近鼠标指向的窗格", "", "", "操作信息", "当前汇总信息", "排序关键字", "当前文档管理员"};
     const int widths[8] = {0, 12, 4, 4, 0, 260, 180, 40};
     for (int p = 1; p <= 7; ++p) {
-        m_panels[p] = label(StatusBar1, indexed("Panels", p));
+        m_panels[p] = new StatusPanel(StatusBar1, indexed("Panels", p));
         m_panels[p]->setToolTip(QString::fromUtf8(tips[p]));
         if (widths[p] > 0)
             m_panels[p]->setMinimumWidth(widths[p]);
+        // Panel 4 takes what the others leave; its text never widens it.
+        if (p == 4)
+            m_panels[p]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         StatusBar1->addWidget(m_panels[p], p == 4 ? 1 : 0);
     }
 
