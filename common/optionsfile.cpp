@@ -115,6 +115,20 @@ std::optional<QStringList> readOptionsFile(const QString& path, int maxItems)
     return items;
 }
 
+QStringList firstRunOptionItems(const QByteArray& shippedBytes, const QDateTime& now)
+{
+    const QString stamp = now.toString(QStringLiteral("yyMMddHHmmss"));
+    QStringList items;
+    OptionsItemReader reader(shippedBytes);
+    while (!reader.atEnd()) {
+        QString item = reader.next();
+        if (item == QLatin1String("user"))
+            item += stamp;
+        items << item;
+    }
+    return items;
+}
+
 bool writeOptionsFile(const QString& path, const QStringList& items, QString* error)
 {
     return text::replaceFileAtomically(path, optionsFileBytes(items), error);

@@ -18,6 +18,7 @@
 // with each double quote in it doubled. Every other text, switches and
 // numbers included, stands as it is, so files of the system stay as they were.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,6 +50,16 @@ std::optional<QStringList> readOptionsFile(const QString& path, int maxItems = -
 // cannot be written (*error, when given, then says why); the old file is
 // then unchanged.
 bool writeOptionsFile(const QString& path, const QStringList& items, QString* error = nullptr);
+
+// The items of Options.dat as a first run makes them from the bytes of the
+// shipped Options0.dat: each item as the option store reads it, an item that
+// is exactly "user" (the default user name) with the time of the run appended
+// as yymmddhhnnss, so that every installation has a user name of its own.
+QStringList firstRunOptionItems(const QByteArray& shippedBytes, const QDateTime& now);
+
+// How many items Options.dat holds at least: planbay writes the shorter
+// file, lines 1 to 234.
+inline constexpr int optionsFileLeastItems = 234;
 
 // A switch item: "True"/"False" in any letter case, or a number (true unless
 // it is 0); nullopt for anything else, an empty item included.

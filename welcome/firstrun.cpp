@@ -35,17 +35,8 @@ QString buildOptionsFile(const QString& folder, const QDateTime& now)
         qWarning("%s: %d byte sequence(s) not in code page 936, the first at byte %lld, read as U+FFFD",
                  qPrintable(shipped), decoded.badSequences, static_cast<long long>(decoded.firstBadOffset));
 
-    const QString stamp = now.toString(QStringLiteral("yyMMddHHmmss"));
-    QStringList items;
-    common::OptionsItemReader reader(bytes);
-    while (!reader.atEnd()) {
-        QString item = reader.next();
-        if (item == QLatin1String("user"))
-            item += stamp;
-        items << item;
-    }
     QString error;
-    if (!common::writeOptionsFile(options, items, &error))
+    if (!common::writeOptionsFile(options, common::firstRunOptionItems(bytes, now), &error))
         failure = error;
     return failure;
 }

@@ -4,10 +4,15 @@
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/velk6app.h"
+#include "common/msgbox.h"
+#include "common/optionsfile.h"
+#include "platform/text/clock.h"
 #include "platform/winui/programfolder.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 
@@ -31,13 +36,58 @@ void markAutomatic(MDIForm1& form, const char* array, int items, QChar digit)
         a->setText(caption);
     }
 }
+// What is wrong with Options.dat for the option store: missing, empty, or
+// cut short; empty when it is whole.
+QString optionsFileFault(const QString& path)
+{
+    if (!QFile::exists(path))
+        return QStringLiteral("不存在");
+    const std::optional<QStringList> items = common::readOptionsFile(path);
+    if (!items)
+        return QStringLiteral("无法读取");
+    if (items->isEmpty())
+        return QStringLiteral("是空文件");
+    if (items->size() < common::optionsFileLeastItems)
+        return QStringLiteral("不完整(只有%1行，应有%2行)").arg(items->size()).arg(optionsFileItems);
+    return {};
+}
+
+// An Options.dat that is missing, empty or cut short gives no options at
+// all (no bars, no caption): the user is told, and the options are made
+// again from the shipped Options0.dat as the first run makes them. A damaged
+// file is kept beside it.
+void replaceDamagedOptionsFile(QWidget* owner)
+{
+    const QString path = winui::programFile(QStringLiteral("Options.dat"));
+    const QString shipped = winui::programFile(QStringLiteral("Options0.dat"));
+    const QString fault = optionsFileFault(path);
+    if (fault.isEmpty() || !QFile::exists(shipped))
+        return;
+    QString text = QStringLiteral("选项文件") + path + fault + QStringLiteral("。");
+    const QString kept = path + QStringLiteral(".bak");
+    if (QFileInfo(path).size() > 0) {
+        QFile::remove(kept);
+        if (QFile::rename(path, kept))
+            text += QStringLiteral("\n原文件已改名为") + kept + QStringLiteral("。");
+    }
+    QFile defaults(shipped);
+    QString error;
+    if (defaults.open(QIODevice::ReadOnly)
+        && common::writeOptionsFile(path, common::firstRunOptionItems(defaults.readAll(), text::clock::now()), &error))
+        text += QStringLiteral("\n现按出厂设置") + shipped + QStringLiteral("重建选项。");
+    else
+        text += QStringLiteral("\n按出厂设置") + shipped + QStringLiteral("重建选项失败：") + error;
+    common::myMsgBox(owner, text, QStringLiteral("选项文件"), common::Exclamation, QStringLiteral("知道了"));
+}
 } // namespace
 
 void MDIForm1::loadOptions(int mode)
 {
     OptionStore& o = m_app.options;
-    if (mode == 0)
+    if (mode == 0) {
+        replaceDamagedOptionsFile(this);
         o.readFile(winui::programFile(QStringLiteral("Options.dat")));
+    }
 
     Check1->setChecked(o.flag(flagAutoGroup));
     setWindowTitle(o.text(textTitle));
