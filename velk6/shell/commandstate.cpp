@@ -121,7 +121,7 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     set(QStringLiteral("Edit_记录导入"), in.batchCopyVersion > 0 && !c.batchView);
     set(QStringLiteral("Edit_全选"), c.gridFocus);
     set(QStringLiteral("Edit_选整行"), c.gridFocus);
-    set(QStringLiteral("Edit_剪切"), c.gridFocus && c.notSwitching && c.rowsEditable);
+    set(QStringLiteral("Edit_剪切"), c.gridFocus && c.notSwitching && c.cellEditable);
     set(QStringLiteral("Edit_复制"), c.gridFocus && c.notSwitching);
     set(QStringLiteral("Edit_粘贴"), c.clipText && c.gridFocus && c.notSwitching && c.rowsEditable);
     set(QStringLiteral("Edit_标记(2)"), detailView);
@@ -178,7 +178,7 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
 
     // Context menus.
     set(QStringLiteral("RK_Cell_单元格编辑"), c.docOpen && !c.gridBusy);
-    set(QStringLiteral("RK_Cell_剪切单元格"), c.gridFocus && c.notSwitching && c.rowsEditable && c.entryAllowed);
+    set(QStringLiteral("RK_Cell_剪切单元格"), c.gridFocus && c.notSwitching && c.cellEditable && c.entryAllowed);
     set(QStringLiteral("RK_Cell_复制单元格"), c.gridFocus && c.notSwitching);
     set(QStringLiteral("RK_Cell_粘贴单元格"),
         c.clipText && c.gridFocus && c.notSwitching && c.rowsEditable && c.entryAllowed);

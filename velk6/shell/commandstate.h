@@ -48,8 +48,8 @@ struct CommandConditions {
     bool singleCell = false;
     bool gridFocus = false;
     bool cellEditable = false;
-    // cellEditable, or whole rows selected: a whole-row cut or paste never
-    // writes the key column, so the key column's cursor does not stop it.
+    // cellEditable, or whole rows selected: a whole-row paste never writes
+    // the key column, so the key column's cursor does not stop it.
     bool rowsEditable = false;
     bool batchView = false;
     bool itemBound = false;

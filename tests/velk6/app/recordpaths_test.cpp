@@ -5,6 +5,7 @@
 #include "tests/velk6/app/deskfixture.h"
 
 #include "common/msgbox.h"
+#include "common/optionsfile.h"
 #include "platform/db/connection.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -172,7 +174,8 @@ TEST_F(RecordPaths, EscHeldStopsTheRunAndItsBoxStaysUp)
             clickRowHeader(w, rowOf(w, batch));
         } else {
             pick({"qUery_查看", "qUery_明细表", "qUery_汇总明细(1)"});
-            clickRowHeader(w, rowOf(w, key));
+            clickCell(w, rowOf(w, key), u8("罐号"));
+            clickCell(w, rowOf(w, key), u8("备注"));
         }
         bool pressed = false;
         QTimer esc;
@@ -238,4 +241,45 @@ TEST_F(RecordPaths, RestoreOnANeverSavedDocumentSaysSo)
     pick({"Edit_编辑", "Edit_还原"});
     EXPECT_EQ(boxes(), QStringList{u8("还原|本文档尚未保存过，没有可还原的内容。")});
     EXPECT_EQ(stored(u8("罐明细"), key, u8("液位_m")), u8("8.5"));
+}
+
+// An Options.dat that is missing, empty or cut short is named, and velk6
+// goes on with the shipped options: its caption and its bars.
+TEST_F(RecordPaths, ADamagedOptionsFileIsNamedAndTheShippedOptionsUsed)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;   // empty name: no file
+        const char* fault;
+    } cases[] = {
+        {"missing", {}, "不存在"},
+        {"empty", "", "是空文件"},
+        {"ten lines", "True\r\nFalse\r\nTrue\r\nFalse\r\nTrue\r\nFalse\r\nTrue\r\nFalse\r\nTrue\r\nFalse\r\n", "不完整(只有10行，应有255行)"},
+    };
+    const auto shipped = common::readOptionsFile(programFile(u8("Options0.dat")));
+    ASSERT_TRUE(shipped && shipped->size() == 255);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(programFile(u8("Options.dat")));
+        QFile::remove(programFile(u8("Options.dat.bak")));
+        if (std::string(c.name) != "missing")
+            writeFile(u8("Options.dat"), c.bytes);
+        common::scriptAnswers({});
+        startAt({1024, 768});
+        const QStringList named = boxes().filter(u8("选项文件|"));
+        ASSERT_EQ(named.size(), 1) << boxes().join(u'\n').toStdString();
+        EXPECT_TRUE(named[0].contains(programFile(u8("Options.dat")) + u8(c.fault))) << named[0].toStdString();
+        EXPECT_EQ(form().windowTitle(), shipped->at(189 + 4));
+        EXPECT_TRUE(form().action(u8("View_记录清单"))->isChecked());
+        EXPECT_EQ(common::readOptionsFile(programFile(u8("Options.dat")))->size(), 255);
+        EXPECT_EQ(QFile::exists(programFile(u8("Options.dat.bak"))), !c.bytes.isEmpty());
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(readFile(u8("Options.dat.bak")), c.bytes);
+        }
+        app.reset();
+    }
+    // A whole file says nothing.
+    common::scriptAnswers({});
+    startAt({1024, 768});
+    EXPECT_TRUE(boxes().filter(u8("选项文件|")).isEmpty());
 }

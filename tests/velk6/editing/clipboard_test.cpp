@@ -173,7 +173,7 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
     } cases[] = {
         {"a later short line", "a\tb\nc\n", "粘贴|粘贴出错：9\n下标越界", {"a", "b", "T1?", "T1"}},
         {"a later line too long", "a\tb\nc\t一二三四五六\n", "粘贴|粘贴出错：3163\n", {"a", "b", "T1?", "T1"}},
-        {"foreign CR LF", "a\tb\r\nc\td\r\n", "", {"a", "b\r", "c", "d\r"}},
+        {"foreign CR LF", "a\tb\r\nc\td\r\n", "", {"a", "b", "c", "d"}},
         {"thousands of columns", QString(5000, u'\t'), "粘贴|目标列不足(只有", {"T1?", "T1", "T1?", "T1"}},
     };
     for (const Case& c : cases) {
