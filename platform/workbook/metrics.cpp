@@ -258,7 +258,7 @@ int rowPixels(const Workbook& book, const Worksheet& sheet, int row)
     // A row of no height of its own grows to its largest font, as the
     // spreadsheet fits it, so that a title in a larger size is not cut off.
     const double defaultSize = book.defaultFont().size;
-    if (r.height < 0 && book.styles().largestFontSize() > defaultSize) {
+    if (r.height < 0) {
         auto it = sheet.cells().lower_bound(cellKey(row, 0));
         const auto end = sheet.cells().lower_bound(cellKey(row + 1, 0));
         for (; it != end; ++it)

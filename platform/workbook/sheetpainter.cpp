@@ -233,14 +233,23 @@ public:
 
     void paint(bool gridLines, QColor gridColor)
     {
+        collectMerges();
         m_p.save();
         m_p.setClipRect(m_clip, Qt::IntersectClip);
-        collectMerges();
         if (gridLines)
             paintGrid(gridColor);
         paintFills();
         paintTexts();
+        m_p.restore();
+        // The borders on the block's outer edges are drawn whole: their clip
+        // leaves room for half the thickest pen outside the block.
+        const double half = 1.125 * m_k;
+        m_p.save();
+        m_p.setClipRect(m_clip.adjusted(-half, -half, half, half), Qt::IntersectClip);
         paintBorders();
+        m_p.restore();
+        m_p.save();
+        m_p.setClipRect(m_clip, Qt::IntersectClip);
         paintPictures();
         m_p.restore();
     }

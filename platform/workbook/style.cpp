@@ -1,6 +1,5 @@
 #include "platform/workbook/style.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace workbook {
@@ -90,7 +89,6 @@ void StyleTable::clear(const CellStyle& defaultStyle)
     m_index.clear();
     m_styles.push_back(defaultStyle);
     m_index.insert(defaultStyle, 0);
-    m_largestFont = defaultStyle.font.size;
 }
 
 int StyleTable::intern(const CellStyle& s)
@@ -101,7 +99,6 @@ int StyleTable::intern(const CellStyle& s)
     int i = int(m_styles.size());
     m_styles.push_back(s);
     m_index.insert(s, i);
-    m_largestFont = std::max(m_largestFont, s.font.size);
     return i;
 }
 

@@ -104,14 +104,10 @@ public:
     const CellStyle& at(int i) const { return m_styles[size_t(i) < m_styles.size() ? size_t(i) : 0]; }
     int size() const { return int(m_styles.size()); }
     void clear(const CellStyle& defaultStyle);
-    // The largest font size (points) of any format: rows grow for fonts
-    // larger than the default one only when there is such a font.
-    double largestFontSize() const { return m_largestFont; }
 
 private:
     std::vector<CellStyle> m_styles;
     QHash<CellStyle, int> m_index;
-    double m_largestFont = 0;
 };
 
 // The theme colours (dk1 lt1 dk2 lt2 accent1..6 hlink folHlink) as the file lists them.

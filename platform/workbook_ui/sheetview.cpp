@@ -233,7 +233,10 @@ void SheetView::applySheet()
             m_table->setRowHeight(r, int(px * zoom));
     }
     // Rows of no height of their own that grow to a font larger than the default one.
-    if (m_book->styles().largestFontSize() > m_book->defaultFont().size) {
+    bool largerFont = false;
+    for (int i = 1; i < m_book->styles().size() && !largerFont; ++i)
+        largerFont = m_book->styles().at(i).font.size > m_book->defaultFont().size;
+    if (largerFont) {
         int last = -1;
         for (const auto& [key, cell] : ws.cells()) {
             const int r = int(key >> 32);
