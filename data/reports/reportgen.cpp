@@ -1,12 +1,14 @@
 // Writes the shipped print tasks and their report pairs into a program
 // folder: reportgen <program folder>.
 //
-//   罐收发油单.plan  -> 收发油单.xlsx / 收发油单.rdsl: the receipt or issue
-//       ticket of the main batch's tank: first and last gauge side by side
-//       (level, temperatures, densities, VCF, volumes, masses), the receipt
-//       against the first gauge and the batch's tank totals.
+//   罐收发油单.plan  -> 收发油单.xlsx / 收发油单.rdsl: one receipt or issue
+//       ticket per tank of the main batch (one page each): the tank's first
+//       and last gauge side by side (level, temperatures, densities, VCF,
+//       volumes, masses), its receipt against the first gauge and the
+//       batch's tank totals.
 //   批次汇总.plan    -> 批次汇总表.xlsx / 批次汇总表.rdsl: the batch's summary
-//       row: its particulars, the quantities per vessel kind and the total.
+//       row on one A4 page: its particulars, the quantities per vessel kind
+//       and the total.
 //
 // The scripts are written line for line as the report designer writes them
 // (thirteen fields per instruction), so that rptcraft opens them for editing.
@@ -92,9 +94,11 @@ struct Report {
     QStringList script;
 };
 
-// 收发油单: one column per gauge of the batch's tank (首次, 末次), one row per
-// quantity, the receipt beside the last gauge's masses and the batch's tank
-// totals under them.
+// 收发油单: one page per tank of the batch. The page title row walks the
+// batch's tanks, one per page, and names the tank in its macro "1"; every
+// gauge row of the page reads that tank's records only. One column per gauge
+// (首次, 末次), one row per quantity, the receipt beside the last gauge's
+// masses and the batch's tank totals under them.
 Report ticket(workbook::Workbook& book)
 {
     const QString name = QStringLiteral("收发油单");
@@ -104,14 +108,20 @@ Report ticket(workbook::Workbook& book)
     s.merge(QStringLiteral("A1"), QStringLiteral("D1"));
     s.text(QStringLiteral("A2"), QStringLiteral("批次号："));
     s.value(QStringLiteral("B2"), QStringLiteral("@"));   // the key stays text, not a number
+    s.text(QStringLiteral("C2"), QStringLiteral("罐号："));
+    s.value(QStringLiteral("D2"), QStringLiteral("@"));
     s.text(QStringLiteral("A3"), QStringLiteral("船名："));
     s.text(QStringLiteral("C3"), QStringLiteral("品名："));
     s.text(QStringLiteral("A4"), QStringLiteral("动向："));
     s.text(QStringLiteral("C4"), QStringLiteral("货主："));
+    // The batch's tanks, each once: 复页 n is the n-th tank's ticket.
+    const QString tanks = QStringLiteral("select distinct 罐号 from 罐明细 where 明细号 like $主线批次$ 排序：罐号");
     QStringList script{reportscript::reportTypeLine(false, 0),
                        reportscript::directiveLine(QStringLiteral("说明"),
-                                                   QStringLiteral("主线批次的油罐收发油单：首次、末次检尺，收付量，批次合计。")),
-                       instruction(u'1', name, QStringLiteral("B2"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
+                                                   QStringLiteral("主线批次的油罐收发油单，每罐一页：首次、末次检尺，收付量，批次合计。")),
+                       instruction(u'1', name, QStringLiteral("D2"), QStringLiteral("罐明细"), QStringLiteral("罐号"),
+                                   QStringLiteral("*"), tanks),
+                       instruction(u' ', name, QStringLiteral("B2"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
                                    QStringLiteral("#"), batchFilter)};
     const struct {
         const char* ref;
@@ -145,26 +155,31 @@ Report ticket(workbook::Workbook& book)
                 {"标准体积 m3", "标准体积_m3", "0.000", nullptr},
                 {"毛油量 t", "毛油量_t", "0.000", "收付毛量_t"},
                 {"净油量 t", "净油量_t", "0.000", "收付净量_t"}};
-    // The first gauge of the batch's first tank, and the last gauge of that tank.
-    const QString first = detailFilter + QStringLiteral(" 并且 首／末='首次' 排序：时间");
-    const QString last = detailFilter + QStringLiteral(" 并且 首／末='末次' 排序：时间");
+    // The page's tank: its earliest first gauge and its latest last gauge.
+    const QString tank = detailFilter + QStringLiteral(" 并且 罐号='@1@' 并且 首／末=");
+    const QString first = tank + QStringLiteral("'首次' 排序：时间");
+    const QString last = tank + QStringLiteral("'末次' 排序：时间 降序");
+    // The rows of one gauge follow each other, so that each gauge is read once a page.
+    QStringList lastGauge;
     int row = 7;
     for (const auto& r : rows) {
         s.text(QStringLiteral("A%1").arg(row), QString::fromUtf8(r.label));
         for (const auto& [column, filter] : {std::pair{u'B', first}, std::pair{u'C', last}}) {
             const QString ref = QString(QChar(column)) + QString::number(row);
             s.value(ref, QString::fromUtf8(r.format));
-            script << instruction(u' ', name, ref, QStringLiteral("罐明细"), QString::fromUtf8(r.field), QStringLiteral("#"),
-                                  filter);
+            (column == u'B' ? script : lastGauge)
+                << instruction(u' ', name, ref, QStringLiteral("罐明细"), QString::fromUtf8(r.field), QStringLiteral("#"),
+                               filter);
         }
         if (r.receipt) {
             const QString ref = QStringLiteral("D%1").arg(row);
             s.value(ref, QStringLiteral("0.000"));
-            script << instruction(u' ', name, ref, QStringLiteral("罐明细"), QString::fromUtf8(r.receipt), QStringLiteral("#"),
-                                  last);
+            lastGauge << instruction(u' ', name, ref, QStringLiteral("罐明细"), QString::fromUtf8(r.receipt),
+                                     QStringLiteral("#"), last);
         }
         ++row;
     }
+    script << lastGauge;
     ++row;
     const struct {
         const char* label;
@@ -195,12 +210,19 @@ Report ticket(workbook::Workbook& book)
     return {name, script};
 }
 
-// 批次汇总表: the batch's particulars and its quantities per vessel kind.
+// 批次汇总表: the batch's particulars and its quantities per vessel kind, on
+// one A4 page: the label columns hold "结束时间：", the value columns a whole
+// "yyyy-m-d h:mm", and the six columns fit the page's width at full size (the
+// page is also set to one page wide and tall, for programs that measure wider).
 Report batchSummary(workbook::Workbook& book)
 {
     const QString name = QStringLiteral("批次汇总表");
     Sheet s(book, name);
-    s.widths({12, 18, 14, 14, 14, 10});
+    s.widths({11, 17, 11, 17, 10, 8});
+    s.sheet().page.fitToPage = true;
+    s.sheet().page.fitWidth = 1;
+    s.sheet().page.fitHeight = 1;
+    s.sheet().page.centerHorizontally = true;
     s.text(QStringLiteral("A1"), QStringLiteral("批次汇总表"), true, 16);
     s.merge(QStringLiteral("A1"), QStringLiteral("F1"));
     QStringList script{reportscript::reportTypeLine(false, 0),
@@ -223,6 +245,12 @@ Report batchSummary(workbook::Workbook& book)
                                   QStringLiteral("#"), batchFilter);
     }
     s.value(QStringLiteral("B2"), QStringLiteral("@"));   // the key stays text, not a number
+    for (const QString ref : {QStringLiteral("B3"), QStringLiteral("D3")}) {
+        (void)workbook::setNumberFormat(book, s.sheet(), at(ref), QStringLiteral("yyyy-m-d h:mm"));
+        workbook::updateStyle(book, s.sheet(), at(ref), [](workbook::CellStyle& st) {
+            st.alignment.horizontal = QStringLiteral("left");
+        });
+    }
     const QStringList heads{QStringLiteral("设备"), QStringLiteral("毛量 t"), QStringLiteral("净量 t"),
                             QStringLiteral("毛桶"), QStringLiteral("净桶"), QStringLiteral("个数")};
     for (int c = 0; c < heads.size(); ++c)

@@ -1,5 +1,7 @@
 #include "platform/workbook/metrics.h"
 
+#include "platform/workbook/cellref.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
@@ -184,6 +186,10 @@ QFont qtFont(const Font& f, double scale)
     q.setUnderline(!f.underline.isEmpty());
     q.setKerning(false);
     q.setHintingPreference(QFont::PreferNoHinting);
+    // Each character drawn with the glyph the face's character map gives it:
+    // shaping puts glyphs of its own in a Latin run of the Chinese faces (the
+    // digits of "T101"), which a PDF's text layer cannot map back to characters.
+    q.setStyleStrategy(QFont::PreferNoShaping);
     return q;
 }
 
@@ -249,6 +255,16 @@ int rowPixels(const Workbook& book, const Worksheet& sheet, int row)
                                               : defaultRowHeightPoints(book.defaultFont());
     if (sheet.zeroHeight && r.height < 0)
         return 0;
+    // A row of no height of its own grows to its largest font, as the
+    // spreadsheet fits it, so that a title in a larger size is not cut off.
+    const double defaultSize = book.defaultFont().size;
+    if (r.height < 0) {
+        auto it = sheet.cells().lower_bound(cellKey(row, 0));
+        const auto end = sheet.cells().lower_bound(cellKey(row + 1, 0));
+        for (; it != end; ++it)
+            if (const Font& f = book.cellStyle(it->second).font; f.size > defaultSize)
+                pt = std::max(pt, defaultRowHeightPoints(f));
+    }
     return int(std::lround(pt * 96.0 / 72.0));
 }
 

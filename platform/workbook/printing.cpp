@@ -2,10 +2,34 @@
 
 #include "platform/workbook/sheetpainter.h"
 
+#include "platform/text/seqfile.h"
+
+#include <QFile>
+
 #include <QPrinter>
 #include <QPrinterInfo>
 
 namespace workbook {
+
+namespace {
+
+// A PDF the printer wrote, with its text layer mended (mendPdfCharacterMaps).
+Result mendPdfFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Result::failure(QStringLiteral("无法读取 PDF 文件：%1").arg(path));
+    QByteArray pdf = f.readAll();
+    f.close();
+    const QByteArray written = pdf;
+    mendPdfCharacterMaps(pdf);
+    QString error;
+    if (pdf != written && !text::replaceFileAtomically(path, pdf, &error))
+        return Result::failure(QStringLiteral("无法写入 PDF 文件。%1").arg(error));
+    return {};
+}
+
+} // namespace
 
 Result printSheets(Workbook& book, const QList<int>& sheets, const PrintOptions& options)
 {
@@ -27,7 +51,10 @@ Result printSheets(Workbook& book, const QList<int>& sheets, const PrintOptions&
     printer.setDocName(book.path.isEmpty() ? QStringLiteral("工作簿") : book.path);
     if (!printer.isValid())
         return Result::failure(QStringLiteral("打印机不可用"));
-    return renderSheets(printer, book, sheets);
+    Result r = renderSheets(printer, book, sheets);
+    if (r && !options.outputFile.isEmpty())
+        r = mendPdfFile(options.outputFile);
+    return r;
 }
 
 } // namespace workbook

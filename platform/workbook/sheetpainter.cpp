@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QFontMetricsF>
 #include <QSet>
@@ -190,6 +191,8 @@ class TextMeasure {
 public:
     TextMeasure(const Faces& faces, QPaintDevice* device) : m_faces(faces), m_device(device) {}
     double width(const QString& text) { return metrics(m_faces.half && isHalfWidth(text)).horizontalAdvance(text); }
+    // The glyphs' own extent on the line (the ink), from the pen's start.
+    QRectF ink(const QString& text) { return metrics(m_faces.half && isHalfWidth(text)).tightBoundingRect(text); }
     double height() { return metrics(false).height(); }
 
 private:
@@ -230,14 +233,23 @@ public:
 
     void paint(bool gridLines, QColor gridColor)
     {
+        collectMerges();
         m_p.save();
         m_p.setClipRect(m_clip, Qt::IntersectClip);
-        collectMerges();
         if (gridLines)
             paintGrid(gridColor);
         paintFills();
         paintTexts();
+        m_p.restore();
+        // The borders on the block's outer edges are drawn whole: their clip
+        // leaves room for half the thickest pen outside the block.
+        const double half = 1.125 * m_k;
+        m_p.save();
+        m_p.setClipRect(m_clip.adjusted(-half, -half, half, half), Qt::IntersectClip);
         paintBorders();
+        m_p.restore();
+        m_p.save();
+        m_p.setClipRect(m_clip, Qt::IntersectClip);
         paintPictures();
         m_p.restore();
     }
@@ -468,17 +480,36 @@ public:
                                                                                                      : Qt::AlignBottom;
         bool wrap = al.wrap || h == QLatin1String("justify");
         TextMeasure fm(faces, m_p.device());
-        if (isNumber(c.value) && !wrap && !al.shrink && fm.width(text) > own.width() + 0.5
-            && numberFormatFor(st.numberFormat).isGeneral()) {
+        // A number fits when it fits inside the padding, or when its glyphs
+        // fit between the cell's edges: a face of wide figures (Courier New)
+        // gives up the padding before a digit, as the column allows.
+        auto fits = [&](const QString& t) {
+            return fm.width(t) <= own.width() + 0.5 || fm.ink(t).width() <= rect.width();
+        };
+        if (isNumber(c.value) && !wrap && !al.shrink && !fits(text) && numberFormatFor(st.numberFormat).isGeneral()) {
             // A General number gives up decimals, then goes to the exponent form, to fit.
-            for (int width = int(text.size()) - 1; width >= 1 && fm.width(text) > own.width() + 0.5; --width)
+            for (int width = int(text.size()) - 1; width >= 1 && !fits(text); --width)
                 text = generalNumberText(std::get<double>(c.value), width);
         }
-        if (isNumber(c.value) && !wrap && fm.width(text) > own.width() + 0.5 && !al.shrink) {
-            // A number that does not fit shows as #### across the cell.
-            double hash = fm.width(QStringLiteral("#"));
-            text = QString(std::max(1, int(own.width() / std::max(1.0, hash))), u'#');
-            inner = own;
+        std::optional<QRectF> intoPadding;
+        if (isNumber(c.value) && !wrap && !al.shrink) {
+            if (!fits(text)) {
+                // A number that does not fit shows as #### across the cell.
+                double hash = fm.width(QStringLiteral("#"));
+                text = QString(std::max(1, int(own.width() / std::max(1.0, hash))), u'#');
+                inner = own;
+            } else if (fm.width(text) > own.width() + 0.5) {
+                // Into the padding: the glyphs placed inside the cell, as far
+                // from its edges as they leave room for.
+                const QRectF ink = fm.ink(text);
+                const double margin = std::min(pad, (rect.width() - ink.width()) / 2);
+                QRectF r = own;
+                if (h == QLatin1String("right"))
+                    r.setRight(rect.right() - margin + (fm.width(text) - ink.right()));
+                else if (h != QLatin1String("center"))
+                    r.setLeft(rect.left() + margin - ink.left());
+                intoPadding = r;
+            }
         }
         if (al.shrink && !wrap) {
             double w = fm.width(text);
@@ -492,6 +523,8 @@ public:
         }
         if (!allowOverflow || wrap)
             inner = own;
+        if (intoPadding)
+            inner = *intoPadding;
         m_p.save();
         m_p.setClipRect(wrap ? rect : room, Qt::IntersectClip);
         m_p.setPen(color);
@@ -1063,10 +1096,100 @@ Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path)
     }
     if (!r)
         return r;
+    mendPdfCharacterMaps(buffer.buffer());
     QString error;
     if (!text::replaceFileAtomically(path, buffer.data(), &error))
         return Result::failure(QStringLiteral("无法写入 PDF 文件。%1").arg(error));
     return {};
+}
+
+namespace {
+
+constexpr char16_t kFirstRadical = 0x2E80, kLastRadical = 0x2FDF;
+
+// The character (a unified ideograph) whose glyph each radical shares in the
+// Chinese faces the painter draws with, as their character maps have it.
+// Made at the first radical met.
+const QHash<char16_t, char16_t>& radicalCharacters()
+{
+    static const QHash<char16_t, char16_t> characters = [] {
+        QHash<char16_t, char16_t> map;
+        QString ideographs, radicals;
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+            ideographs += QChar(c);
+        for (char16_t c = kFirstRadical; c <= kLastRadical; ++c)
+            radicals += QChar(c);
+        for (const char16_t* face : {u"宋体", u"黑体", u"微软雅黑"}) {
+            const QRawFont raw = QRawFont::fromFont(QFont(substituteFamily(QString::fromUtf16(face))));
+            if (!raw.isValid())
+                continue;
+            QHash<quint32, char16_t> byGlyph;
+            const QList<quint32> glyphs = raw.glyphIndexesForString(ideographs);
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                if (glyphs[i] && !byGlyph.contains(glyphs[i]))
+                    byGlyph.insert(glyphs[i], char16_t(0x4E00 + i));
+            const QList<quint32> shared = raw.glyphIndexesForString(radicals);
+            for (qsizetype i = 0; i < shared.size(); ++i)
+                if (auto it = byGlyph.constFind(shared[i]); shared[i] && it != byGlyph.constEnd())
+                    map.insert(char16_t(kFirstRadical + i), *it);
+            if (!map.isEmpty())
+                break;   // the faces are of one family: one of them tells
+        }
+        return map;
+    }();
+    return characters;
+}
+
+} // namespace
+
+void mendPdfCharacterMaps(QByteArray& pdf)
+{
+    // A character code of four hex digits at `at` (after its "<"): a radical
+    // becomes the character it stands for, written in the same four digits.
+    auto mend = [&pdf](qsizetype at) {
+        if (at + 5 > pdf.size() || pdf.at(at + 4) != '>')
+            return;
+        bool ok = false;
+        const uint code = QByteArray::fromRawData(pdf.constData() + at, 4).toUInt(&ok, 16);
+        if (!ok || code < kFirstRadical || code > kLastRadical)
+            return;
+        char16_t character = radicalCharacters().value(char16_t(code));
+        if (!character) {
+            const QString compatible = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
+            if (compatible.size() != 1 || compatible.at(0).unicode() == code)
+                return;
+            character = compatible.at(0).unicode();
+        }
+        const QByteArray hex = QByteArray::number(character, 16).toUpper().rightJustified(4, '0');
+        std::copy(hex.begin(), hex.end(), pdf.begin() + at);
+    };
+    // The character map's entries: "<glyph> <glyph> [<code> ...]" ranges and
+    // "<glyph> <code>" pairs; only the codes are looked at.
+    for (const auto& [begin, end] : {std::pair{"beginbfrange", "endbfrange"}, std::pair{"beginbfchar", "endbfchar"}}) {
+        const bool ranges = qstrcmp(begin, "beginbfrange") == 0;
+        for (qsizetype at = pdf.indexOf(begin); at >= 0; at = pdf.indexOf(begin, at)) {
+            const qsizetype stop = pdf.indexOf(end, at);
+            if (stop < 0)
+                break;
+            for (qsizetype line = pdf.indexOf('\n', at) + 1; line > 0 && line < stop;) {
+                qsizetype next = pdf.indexOf('\n', line);
+                if (next < 0 || next > stop)
+                    next = stop;
+                if (ranges) {
+                    const qsizetype open = pdf.indexOf('[', line);
+                    if (open >= 0 && open < next)
+                        for (qsizetype t = pdf.indexOf('<', open); t >= 0 && t < next; t = pdf.indexOf('<', t + 1))
+                            mend(t + 1);
+                } else {
+                    const qsizetype second = pdf.indexOf('<', pdf.indexOf('>', line));
+                    if (second >= 0 && second < next)
+                        mend(second + 1);
+                }
+                line = next + 1;
+            }
+            at = stop;
+        }
+    }
 }
 
 QImage renderPageImage(Workbook& book, int sheet, int pageIndex, double dpi)

@@ -65,6 +65,13 @@ Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>&
 // PDF through QPdfWriter; the file is written beside and renamed over.
 Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path);
 
+// The text layer of a PDF the painter wrote, mended in place (the bytes keep
+// their places): a Chinese face draws a character and its Kangxi radical
+// with one glyph, and the PDF maps that glyph back to the radical ("⽑油量"
+// for 毛油量); it maps it to the character instead, so that the text is
+// found and copied as printed.
+void mendPdfCharacterMaps(QByteArray& pdf);
+
 // One page as an image at `dpi` (for previews and tests).
 QImage renderPageImage(Workbook& book, int sheet, int pageIndex, double dpi);
 

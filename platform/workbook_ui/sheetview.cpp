@@ -232,6 +232,23 @@ void SheetView::applySheet()
         else if (px != defaultRow)
             m_table->setRowHeight(r, int(px * zoom));
     }
+    // Rows of no height of their own that grow to a font larger than the default one.
+    bool largerFont = false;
+    for (int i = 1; i < m_book->styles().size() && !largerFont; ++i)
+        largerFont = m_book->styles().at(i).font.size > m_book->defaultFont().size;
+    if (largerFont) {
+        int last = -1;
+        for (const auto& [key, cell] : ws.cells()) {
+            const int r = int(key >> 32);
+            if (r >= m_model->rowCount())
+                break;
+            if (r == last || ws.rows().contains(r))
+                continue;
+            last = r;
+            if (const int px = rowPixels(*m_book, ws, r); px != defaultRow && px != 0)
+                m_table->setRowHeight(r, int(px * zoom));
+        }
+    }
     for (const CellRange& m : ws.merges())
         if (m.first.row < m_model->rowCount() && m.first.col < m_model->columnCount())
             m_table->setSpan(m.first.row, m.first.col, m.rowCount(), m.colCount());

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -331,7 +332,7 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
     ws.cellAt(0, 0).value = 1234.567;
     ws.cellAt(1, 0).value = 2096.426;
     ws.cellAt(2, 0).formula = QStringLiteral("SUM(A1:A2)");
-    ws.cellAt(0, 2).value = 1234.567;   // too narrow: gives up decimals, as the spreadsheet does
+    ws.cellAt(0, 2).value = 1234.567;   // too narrow: gives up decimals, down to the ones whose glyphs fit
     ws.columnAt(4).width = 10;
     ws.columnAt(4).customWidth = true;
     ws.cellAt(0, 4).value = 1234.5678;  // 宋体 12: nine half-width characters, 72 pixels of 80
@@ -344,7 +345,7 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
         renderPageImage(book, 0, 0, 192).copy(0, 0, 1024, 300).save(qEnvironmentVariable("VELK_GRAB_DIR") + QStringLiteral("/digits.png"));
     QStringList painted = pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     painted.sort();
-    EXPECT_EQ(painted, (QStringList{QStringLiteral("1234.567"), QStringLiteral("1234.5678"), QStringLiteral("1235"),
+    EXPECT_EQ(painted, (QStringList{QStringLiteral("1234.567"), QStringLiteral("1234.5678"), QStringLiteral("1234.6"),
                                     QStringLiteral("2096.426"), QStringLiteral("3330.993")}));
     if (!withOffice)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
@@ -355,4 +356,138 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
     const QString converted = pdfText(office.dir.filePath(QStringLiteral("out/batch.pdf")));
     for (const char* digits : {"1234.567", "2096.426", "3330.993"})
         EXPECT_TRUE(converted.contains(QLatin1String(digits))) << digits << " in: " << converted.toStdString();
+}
+
+// The faces the Windows fonts map to, each at 10 points in a General column
+// 7.83 wide under the workbook's normal 宋体 12: every face prints the figures
+// whole, as LibreOffice prints the same workbook. A face of wide figures
+// (Courier New) gives up the cell's padding before it gives up a digit.
+TEST(SheetPainter, EveryFaceKeepsTheDigitsOfAGeneralNumber)
+{
+    app();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    LibreOfficeRun office;
+    const bool withOffice = office.prepare({QStringLiteral("in"), QStringLiteral("out")});
+    const QStringList faces = {QStringLiteral("宋体"),   QStringLiteral("新宋体"), QStringLiteral("黑体"),
+                               QStringLiteral("微软雅黑"), QStringLiteral("楷体"),  QStringLiteral("仿宋"),
+                               QStringLiteral("Arial"),  QStringLiteral("Times New Roman"), QStringLiteral("Courier New"),
+                               QStringLiteral("Calibri"), QStringLiteral("Cambria")};
+    const QStringList figures = {QStringLiteral("1234.567"), QStringLiteral("3330.993")};
+    QStringList saved;
+    for (int i = 0; i < faces.size(); ++i) {
+        SCOPED_TRACE(faces[i].toStdString());
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        CellStyle st;
+        st.font.name = faces[i];
+        st.font.size = 10;
+        const int style = book.styles().intern(st);
+        ws.columnAt(0).width = 7.83;
+        ws.columnAt(0).customWidth = true;
+        ws.cellAt(0, 0).value = 1234.567;
+        ws.cellAt(1, 0).value = 3330.993;
+        ws.cellAt(0, 0).style = ws.cellAt(1, 0).style = style;
+        const QString pdf = office.dir.filePath(QStringLiteral("face%1.pdf").arg(i));
+        ASSERT_TRUE(exportPdf(book, {0}, pdf).ok());
+        EXPECT_EQ(pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts), figures);
+        saved << office.dir.filePath(QStringLiteral("in/face%1.xlsx").arg(i));
+        ASSERT_TRUE(saveWorkbook(book, saved.last()).ok());
+    }
+    if (!withOffice)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    ASSERT_TRUE(office.convert(saved, office.dir.filePath(QStringLiteral("out")), QStringLiteral("pdf")))
+        << office.failure.toStdString();
+    for (int i = 0; i < faces.size(); ++i)
+        EXPECT_EQ(pdfText(office.dir.filePath(QStringLiteral("out/face%1.pdf").arg(i)))
+                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts),
+                  figures)
+            << faces[i].toStdString();
+}
+
+// Text cells of codes and units among Chinese text, in the Chinese faces and
+// the Latin ones: the PDF's text layer gives every character back, as on
+// paper, Chinese characters that share their glyph with a radical (毛, 长,
+// 首, 水, 石) included; so does a PDF printed to a file.
+TEST(SheetPainter, APdfsTextCanBeSearchedAndCopied)
+{
+    app();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QStringList texts = {QStringLiteral("T101"),     QStringLiteral("g/cm3"),    QStringLiteral("视密度g/cm3"),
+                               QStringLiteral("1#罐"),     QStringLiteral("VCF"),      QStringLiteral("fi-fl"),
+                               QStringLiteral("毛油量"),   QStringLiteral("长江油588"), QStringLiteral("首次"),
+                               QStringLiteral("明水高"),   QStringLiteral("华东石化")};
+    for (const QString& face : {QStringLiteral("宋体"), QStringLiteral("黑体"), QStringLiteral("微软雅黑"),
+                                QStringLiteral("Arial"), QStringLiteral("Calibri"), QStringLiteral("Courier New")}) {
+        SCOPED_TRACE(face.toStdString());
+        Workbook book;
+        Worksheet& ws = book.sheet(0);
+        CellStyle st;
+        st.font.name = face;
+        const int style = book.styles().intern(st);
+        ws.columnAt(0).width = 20;
+        ws.columnAt(0).customWidth = true;
+        for (int r = 0; r < texts.size(); ++r) {
+            ws.cellAt(r, 0).value = texts[r];
+            ws.cellAt(r, 0).style = style;
+        }
+        const QString pdf = dir.filePath(QStringLiteral("text.pdf"));
+        ASSERT_TRUE(exportPdf(book, {0}, pdf).ok());
+        EXPECT_EQ(pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts), texts);
+        PrintOptions toFile;
+        toFile.outputFile = dir.filePath(QStringLiteral("printed.pdf"));
+        ASSERT_TRUE(printSheets(book, {0}, toFile).ok());
+        EXPECT_EQ(pdfText(toFile.outputFile).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts), texts);
+    }
+}
+
+// A row of no height of its own grows to the largest font in it, so that a
+// 16 point title is whole; a smaller font and a row of set height keep theirs.
+TEST(SheetMetrics, ARowGrowsToItsLargestFont)
+{
+    app();
+    Workbook book;   // 宋体 12: rows of 19 pixels
+    Worksheet& ws = book.sheet(0);
+    CellStyle title;
+    title.font.size = 16;
+    title.font.bold = true;
+    CellStyle small;
+    small.font.name = QStringLiteral("Arial");
+    small.font.size = 10;
+    ws.cellAt(0, 3).style = book.styles().intern(title);   // empty, but formatted
+    ws.cellAt(1, 0).value = QStringLiteral("油罐收发油单");
+    ws.cellAt(1, 0).style = book.styles().intern(title);
+    ws.cellAt(2, 0).value = 1.5;
+    ws.cellAt(2, 0).style = book.styles().intern(small);
+    ws.cellAt(3, 0).value = QStringLiteral("标题");
+    ws.cellAt(3, 0).style = book.styles().intern(title);
+    ws.rowAt(3).height = 12;
+    Font f;
+    f.size = 16;
+    EXPECT_EQ(rowPixels(book, ws, 0), int(std::lround(defaultRowHeightPoints(f) * 96 / 72)));
+    EXPECT_EQ(rowPixels(book, ws, 1), 25);
+    EXPECT_EQ(rowPixels(book, ws, 2), 19);
+    EXPECT_EQ(rowPixels(book, ws, 3), 16);
+    EXPECT_EQ(rowPixels(book, ws, 4), 19);
+    // The title painted in its row: its glyphs keep off the row's top edge.
+    QImage cell(columnPixels(book, ws, 0), rowPixels(book, ws, 1), QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    {
+        QPainter p(&cell);
+        paintCellBlock(p, book, ws, CellRange{{1, 0}, {1, 0}}, QPointF(0, 0), CellPaintOptions{});
+    }
+    auto inkRows = [&](int y) {
+        int dark = 0;
+        for (int x = 0; x < cell.width(); ++x)
+            dark += qGray(cell.pixel(x, y)) < 160;
+        return dark;
+    };
+    EXPECT_EQ(inkRows(0), 0);
+    EXPECT_EQ(inkRows(1), 0);
+    int inked = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        inked += inkRows(y) > 0;
+    EXPECT_GT(inked, 10);
 }

@@ -181,6 +181,20 @@ TEST(SheetView, RowsFollowTheStoredRowsAndTheUsedCells)
     EXPECT_EQ(table->columnWidth(2), 164);
     EXPECT_TRUE(table->isColumnHidden(4));
 
+    // A 16 point title in a row of no height of its own: the row grows to it.
+    auto titled = std::make_unique<Workbook>();
+    CellStyle title;
+    title.font.size = 16;
+    titled->sheet(0).cellAt(0, 0).value = QStringLiteral("油罐收发油单");
+    titled->sheet(0).cellAt(0, 0).style = titled->styles().intern(title);
+    titled->sheet(0).cellAt(1, 0).value = 1.0;
+    SheetView titleView;
+    titleView.setWorkbook(std::move(titled));
+    auto* titleTable = titleView.findChild<QTableView*>(QStringLiteral("sheetTable"));
+    ASSERT_TRUE(titleTable);
+    EXPECT_EQ(titleTable->rowHeight(0), 25);
+    EXPECT_EQ(titleTable->rowHeight(1), 19);
+
     // One cell in the last row and column: the view ends at the sheet's end.
     auto far = std::make_unique<Workbook>();
     far->sheet(0).cellAt(kMaxRows - 1, kMaxCols - 1).value = 1.0;

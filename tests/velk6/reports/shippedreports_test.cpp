@@ -54,6 +54,12 @@ protected:
                   QStringLiteral("末次"), QStringLiteral("4.402"), QStringLiteral("19.2"), QStringLiteral("0.8400"),
                   QStringLiteral("1.0007"), QStringLiteral("1634.962"), QStringLiteral("1371.553"), QStringLiteral("1370.867"),
                   QStringLiteral("412.506"), QStringLiteral("412.300")});
+        // A second tank gauged only at the end, listed before the first.
+        w.insert(QStringLiteral("罐明细"), columns,
+                 {kBatchKey + QStringLiteral("-0003"), QStringLiteral("2024-12-2 12:00:00"), QStringLiteral("2#罐"),
+                  QStringLiteral("末次"), QStringLiteral("7.777"), QStringLiteral("20.1"), QStringLiteral("0.8393"),
+                  QStringLiteral("1.0002"), QStringLiteral("3841.100"), QStringLiteral("3221.100"),
+                  QStringLiteral("3220.251"), QStringLiteral("2782.660"), QStringLiteral("2772.470")});
         w.connect();
     }
     QString cellText(const QString& sheet, const QString& ref)
@@ -79,25 +85,48 @@ protected:
 
 } // namespace
 
-TEST_F(ShippedReports, TheTicketShowsTheBatch)
+// One ticket per tank of the batch, each with that tank's own gauges: a tank
+// gauged only at the end gets its ticket with an empty first column.
+TEST_F(ShippedReports, EveryTankOfTheBatchGetsItsTicket)
 {
     reports::readPrintTask(w.folder, QStringLiteral("罐收发油单"), w.task);
     ASSERT_EQ(w.task.reports, QStringList{QStringLiteral("收发油单")});
     ASSERT_EQ(w.run(0, 0), 0);
-    EXPECT_EQ(w.lines().size(), 1);
-    ASSERT_EQ(w.run(1, 1), 0);
+    EXPECT_EQ(w.lines(), (QStringList{QStringLiteral("1#罐【收发油单.收发油单.罐号】"),
+                                      QStringLiteral("2#罐【收发油单.收发油单.罐号】")}));
     const QString s = QStringLiteral("收发油单");
-    EXPECT_EQ(cellText(s, "B2"), kBatchKey);
-    EXPECT_EQ(cellText(s, "B3"), QStringLiteral("长江油588"));
     const struct {
         const char* ref;
-        const char* shown;
-    } cells[] = {{"B7", "1#罐"},     {"C7", "1#罐"},     {"B9", "3.215"},     {"C9", "4.402"},     {"C11", "19.2"},
-                 {"B14", "0.8400"},  {"B15", "1.0013"},  {"C15", "1.0007"},  {"B19", "1143.216"}, {"C20", "1371.553"},
-                 {"C21", "1370.867"}, {"D20", "412.506"}, {"D21", "412.300"}, {"B23", "412.506"},  {"B24", "412.300"}};
-    for (const auto& c : cells)
-        EXPECT_EQ(cellText(s, QString::fromUtf8(c.ref)), QString::fromUtf8(c.shown)) << c.ref;
-    shot(s);
+        const char* first;   // shown on the ticket of 1#罐
+        const char* second;  // and of 2#罐
+    } cells[] = {{"B2", "241202080000001", "241202080000001"},
+                 {"D2", "1#罐", "2#罐"},
+                 {"B3", "长江油588", "长江油588"},
+                 {"B7", "1#罐", ""},
+                 {"C7", "1#罐", "2#罐"},
+                 {"B8", "2024-12-2 8:00", ""},
+                 {"C8", "2024-12-2 16:00", "2024-12-2 12:00"},
+                 {"B9", "3.215", ""},
+                 {"C9", "4.402", "7.777"},
+                 {"C11", "19.2", "20.1"},
+                 {"B14", "0.8400", ""},
+                 {"B15", "1.0013", ""},
+                 {"C15", "1.0007", "1.0002"},
+                 {"B19", "1143.216", ""},
+                 {"C19", "1634.962", "3841.100"},
+                 {"C20", "1371.553", "3221.100"},
+                 {"C21", "1370.867", "3220.251"},
+                 {"D20", "412.506", "2782.660"},
+                 {"D21", "412.300", "2772.470"},
+                 {"B23", "412.506", "412.506"},
+                 {"B24", "412.300", "412.300"}};
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(w.run(1, int16_t(page)), 0);
+        for (const auto& c : cells)
+            EXPECT_EQ(cellText(s, QString::fromUtf8(c.ref)), QString::fromUtf8(page == 1 ? c.first : c.second)) << c.ref;
+        shot(s + QString::number(page));
+    }
 }
 
 TEST_F(ShippedReports, TheSummarySheetShowsTheBatch)

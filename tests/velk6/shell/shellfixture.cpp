@@ -7,7 +7,14 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 
+#include "velk6/printing/formprint.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 
@@ -144,5 +151,32 @@ QStringList ShellTest::boxes() const
     return out;
 }
 
+
+bool ShellTest::onPrintDialog(const std::function<void(printing::FormPrint* dialog)>& act)
+{
+    bool inside = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        printing::FormPrint* dialog = printing::FormPrint::loaded();
+        if (waited.elapsed() > 30000 && dialog) {
+            ADD_FAILURE() << "the dialog did not show";
+            poll.stop();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+        if (!dialog || !dialog->isVisible() || inside)
+            return;
+        poll.stop();
+        inside = true;
+        act(dialog);
+    });
+    poll.start();
+    QApplication::setActiveWindow(&app->mainWindow());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    poll.stop();
+    return inside;
+}
 
 } // namespace shelltest

@@ -14,10 +14,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+
+namespace printing {
+class FormPrint;
+}
 
 namespace shelltest {
 
@@ -246,6 +251,10 @@ public:
     velk6::MDIForm1& loadedWindow();
     // Boxes shown so far, as "title|text".
     QStringList boxes() const;
+    // Ctrl+P on velk6's main window; act runs once on the print dialog once
+    // it shows (its load runs the task once, and lets events through, before
+    // that). False when it never showed.
+    bool onPrintDialog(const std::function<void(printing::FormPrint* dialog)>& act);
 
     QTemporaryDir m_dir;
     QString m_program;
