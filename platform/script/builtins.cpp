@@ -334,12 +334,12 @@ Value fnInStrRev(const Value* v, int n)
 
 Value fnLCase(const Value* v, int)
 {
-    return v[0].isNull() ? Value::null() : Value::string(textOf(v[0]).toLower());
+    return v[0].isNull() ? Value::null() : Value::string(text::lowerCase(textOf(v[0])));
 }
 
 Value fnUCase(const Value* v, int)
 {
-    return v[0].isNull() ? Value::null() : Value::string(textOf(v[0]).toUpper());
+    return v[0].isNull() ? Value::null() : Value::string(text::upperCase(textOf(v[0])));
 }
 
 int32_t lengthArg(const Value& v)

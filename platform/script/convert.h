@@ -20,6 +20,9 @@ struct Raise {
 [[noreturn]] void raise(int number, QString name = {});
 // Type mismatch on a text an operator could not read as a number.
 [[noreturn]] void raiseTextMismatch(const QString& s);
+// The same for a conversion to a number: overflow (6) when the text is a
+// number beyond the Double range, else type mismatch.
+[[noreturn]] void raiseNotANumber(const QString& s);
 
 // The bound on any text the evaluator builds (String, Space, &, Replace ...).
 inline constexpr qsizetype kMaxTextLength = 1 << 20;

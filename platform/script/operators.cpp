@@ -126,7 +126,11 @@ enum class Arith { Add, Subtract, Multiply };
 
 Value arithmetic(Arith op, const Value& a, const Value& b)
 {
-    const Rank rank = resultRank(a, b);
+    Rank rank = resultRank(a, b);
+    // A sum or difference with a Currency side is Currency, a text or a
+    // Double on the other side included; a product of those is a Double.
+    if (op != Arith::Multiply && (a.type() == VarType::Currency || b.type() == VarType::Currency))
+        rank = RankCurrency;
     switch (rank) {
     case RankByte:
     case RankInteger:

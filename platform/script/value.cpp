@@ -144,6 +144,18 @@ void raiseTextMismatch(const QString& s)
     raise(err::TypeMismatch, QStringLiteral("[string: \"") + s + QStringLiteral("\"]"));
 }
 
+void raiseNotANumber(const QString& s)
+{
+    // A number too large for a Double overflows; anything else is no number.
+    try {
+        (void)text::cdbl(s);
+    } catch (const text::VbError& e) {
+        if (e.number() == err::Overflow)
+            raise(err::Overflow);
+    }
+    raiseTextMismatch(s);
+}
+
 void checkTextLength(qsizetype length)
 {
     if (length > kMaxTextLength)
@@ -161,18 +173,12 @@ int64_t currencyFromDouble(double v)
 {
     if (!(std::fabs(v) < 922337203685478.0))
         raise(err::Overflow);
-    const double product = v * 10000.0;
-    // Below 2^52 the double product still carries the half that decides the
-    // rounding, as VBScript rounds it.
-    if (std::fabs(product) < 4503599627370496.0)
-        return int64_t(text::roundEven(product));
-    // Above, the product of the double drops units: the whole part is scaled
-    // exactly and only the fraction (few bits at this size) is rounded.
-    const double whole = std::trunc(v);
-    const long double fraction = static_cast<long double>(v - whole) * 10000.0L;
-    const __int128 scaled = static_cast<__int128>(static_cast<int64_t>(whole)) * 10000
-        + static_cast<__int128>(std::nearbyint(fraction));
-    if (scaled > INT64_MAX || scaled < INT64_MIN)
+    // Scaled in extended precision and rounded ties to even, as VBScript's
+    // conversion does on the x87 unit: the product keeps the bits of the
+    // double that decide a half (0.00005 is a little above its half and
+    // becomes 0.0001).
+    const long double scaled = std::nearbyint(static_cast<long double>(v) * 10000.0L);
+    if (scaled >= 9223372036854775808.0L || scaled < -9223372036854775808.0L)
         raise(err::Overflow);
     return int64_t(scaled);
 }
@@ -229,7 +235,7 @@ double toDouble(const Value& v)
     case VarType::String:
         if (const auto d = text::parseNumber(v.asString()))
             return *d;
-        raiseTextMismatch(v.asString());
+        raiseNotANumber(v.asString());
     }
     return 0;
 }

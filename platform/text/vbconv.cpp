@@ -466,4 +466,37 @@ std::optional<int64_t> currencyFromDecimal(QStringView s)
     return negative ? int64_t(0 - scaled) : int64_t(scaled);
 }
 
+namespace {
+
+QString caseMapped(QStringView s, bool upper)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[++i].unicode());
+        const char32_t m = upper ? QChar::toUpper(c) : QChar::toLower(c);
+        if (QChar::requiresSurrogates(m)) {
+            out += QChar(QChar::highSurrogate(m));
+            out += QChar(QChar::lowSurrogate(m));
+        } else {
+            out += QChar(char16_t(m));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString upperCase(QStringView s)
+{
+    return caseMapped(s, true);
+}
+
+QString lowerCase(QStringView s)
+{
+    return caseMapped(s, false);
+}
+
 } // namespace text

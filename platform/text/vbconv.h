@@ -42,4 +42,9 @@ int32_t clng(double v);                         // ties to even; VbError(6) on o
 double vbInt(double v);                         // Int: floor
 double vbFix(double v);                         // Fix: toward zero
 
+// UCase and LCase: each character mapped on its own, so a text keeps its
+// length ("straße" stays "STRAßE", no "SS").
+QString upperCase(QStringView s);
+QString lowerCase(QStringView s);
+
 } // namespace text

@@ -7,6 +7,7 @@
 #include "platform/text/vbdate.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -93,14 +94,18 @@ Entry interpretEntry(QStringView textIn)
         e.value = *err;
         return e;
     }
-    // A yuan amount: "¥12", "￥1,234.5", "-¥12".
-    static const QRegularExpression yuan(QStringLiteral("^([-+]?)[¥￥]\\s*(.+)$"));
-    if (auto m = yuan.match(t); m.hasMatch()) {
-        auto n = parseTypedNumber(m.captured(2));
+    // An amount: "¥12", "￥1,234.5", "-¥12", "$1,234.50", "-$5".
+    static const QRegularExpression amount(QStringLiteral("^([-+]?)([¥￥$])\\s*(.+)$"));
+    if (auto m = amount.match(t); m.hasMatch()) {
+        auto n = parseTypedNumber(m.captured(3));
         if (n && !n->percent && !n->exponent) {
             e.value = m.captured(1) == QLatin1String("-") ? -n->value : n->value;
-            e.numberFormat = n->decimals ? QStringLiteral("\"¥\"#,##0.00;\"¥\"\\-#,##0.00")
-                                         : QStringLiteral("\"¥\"#,##0;\"¥\"\\-#,##0");
+            if (m.captured(2) == QLatin1String("$"))
+                e.numberFormat = n->decimals ? QStringLiteral("\"$\"#,##0.00;\\-\"$\"#,##0.00")
+                                             : QStringLiteral("\"$\"#,##0;\\-\"$\"#,##0");
+            else
+                e.numberFormat = n->decimals ? QStringLiteral("\"¥\"#,##0.00;\"¥\"\\-#,##0.00")
+                                             : QStringLiteral("\"¥\"#,##0;\"¥\"\\-#,##0");
             return e;
         }
     }
@@ -171,6 +176,39 @@ Entry interpretEntry(QStringView textIn)
     return e;
 }
 
+double sheetSerial(double ole, bool date1904)
+{
+    if (ole < 1)
+        return ole;   // a time alone
+    if (date1904)
+        return ole - 1462;
+    return ole < 61 ? ole - 1 : ole;
+}
+
+std::optional<double> enteredNumber(QStringView text, bool date1904)
+{
+    // Every form that gives a number has a digit.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const Entry e = interpretEntry(text);
+    const double* v = std::get_if<double>(&e.value);
+    if (!v || !e.formula.isEmpty() || e.quotePrefix)
+        return std::nullopt;
+    if (!e.date)
+        return *v;
+    return dateSerial(*v, date1904);
+}
+
+std::optional<double> dateSerial(double ole, bool date1904)
+{
+    const double serial = sheetSerial(ole, date1904);
+    if (ole >= 1 && serial < (date1904 ? 0 : 1))
+        return std::nullopt;
+    if (ole < 0)
+        return std::nullopt;
+    return serial;
+}
+
 void updateStyle(Workbook& book, Worksheet& sheet, CellAddress at, const std::function<void(CellStyle&)>& change)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
@@ -197,14 +235,8 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
         return;
     }
     Entry e = interpretEntry(text);
-    if (e.date && isNumber(e.value)) {
-        // Typed dates come as OLE dates: the workbook's own day serials.
-        double ole = std::get<double>(e.value);
-        if (book.date1904)
-            e.value = ole - 1462;
-        else if (ole < 61)
-            e.value = ole - 1;
-    }
+    if (e.date && isNumber(e.value))   // typed dates come as OLE dates
+        e.value = sheetSerial(std::get<double>(e.value), book.date1904);
     c.value = e.value;
     c.formula = e.formula;
     if (!e.formula.isEmpty()) {
@@ -350,32 +382,52 @@ bool numberShape(const QString& t)
 
 } // namespace
 
-std::optional<double> generalNumber(const QString& t)
+std::optional<ColumnNumber> columnNumber(const QString& t)
 {
-    // A text becomes a number only when that number shows the very same
-    // text: "007", "1E5", "1-2" and codes longer than 15 digits stay texts.
-    // Any other shape never shows as itself; a text of that shape is the
-    // number it spells, as typing it gives.
     if (!numberShape(t))
         return std::nullopt;
     const QByteArray latin = t.toLatin1();
+    const char* const begin = latin.constData();
+    const char* const end = begin + latin.size();
     double v = 0;
-    const auto [end, ec] = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
-    if (ec != std::errc() || end != latin.constData() + latin.size()) {
-        // Out of range: as typing it would take it.
-        Entry e = interpretEntry(t);
-        if (!e.formula.isEmpty() || e.date || !isNumber(e.value))
+    const auto [stop, ec] = std::from_chars(begin, end, v);
+    const bool read = ec == std::errc() && stop == end;
+    if (t.contains(u'E')) {
+        // The exponent form only as the General format writes it.
+        if (!read || text::numberText(v) != t)
             return std::nullopt;
-        v = std::get<double>(e.value);
+        const qsizetype point = t.indexOf(u'.');
+        return ColumnNumber {v, point < 0 ? 0 : int(t.indexOf(u'E') - point - 1), true};
     }
-    if (text::numberText(v) != t)
+    // Digits as written: no zero in front of a whole number ("007"), no
+    // minus on a zero, at most 15 significant digits (all the spreadsheet
+    // shows) and 30 decimals (all a format holds).
+    const qsizetype point = t.indexOf(u'.');
+    const qsizetype first = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype wholeEnd = point < 0 ? t.size() : point;
+    if (wholeEnd - first > 1 && t[first] == u'0')
         return std::nullopt;
-    return v;
+    const int decimals = point < 0 ? 0 : int(t.size() - point - 1);
+    int significant = 0;
+    bool leading = true;
+    for (qsizetype i = first; i < t.size(); ++i) {
+        if (t[i] == u'.' || (leading && t[i] == u'0'))
+            continue;
+        leading = false;
+        ++significant;
+    }
+    if (!read || significant > 15 || decimals > 30 || (first == 1 && significant == 0))
+        return std::nullopt;
+    return ColumnNumber {v, decimals, false};
 }
 
-void generalFormat(CellStyle& s)
+void showDecimals(CellStyle& s, const ColumnNumber& n)
 {
-    s.numberFormat = QStringLiteral("General");
+    s.numberFormat = QStringLiteral("0");
+    if (n.decimals > 0)
+        s.numberFormat += u'.' + QString(n.decimals, u'0');
+    if (n.exponent)
+        s.numberFormat += QStringLiteral("E+00");
     s.quotePrefix = false;
 }
 
@@ -384,15 +436,15 @@ void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column)
     for (auto& [k, c] : sheet.cells()) {
         if (keyAddress(k).col != column || c.hasFormula() || !isString(c.value))
             continue;
-        const std::optional<double> v = generalNumber(std::get<QString>(c.value));
-        if (!v)
+        const std::optional<ColumnNumber> n = columnNumber(std::get<QString>(c.value));
+        if (!n)
             continue;
         // As entering the number would: no rich-text runs of the old text.
-        c.value = *v;
+        c.value = n->value;
         c.runs.clear();
         c.arrayRange.clear();
         c.formulaUnsupported = false;
-        c.style = changedStyle(book, c.style, generalFormat);
+        c.style = changedStyle(book, c.style, [&](CellStyle& s) { showDecimals(s, *n); });
     }
 }
 

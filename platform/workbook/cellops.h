@@ -25,6 +25,21 @@ struct Entry {
 };
 Entry interpretEntry(QStringView text);
 
+// The day serial of an OLE date (days since 1899-12-30) in the workbook's
+// date system: the 1900 system counts a 29th of February 1900, so before
+// March 1900 its serials are one below the OLE date; the 1904 system counts
+// from 1904-1-1. A time alone (below 1) stays the fraction of its day.
+double sheetSerial(double ole, bool date1904);
+// The same, or none for a date before the first day of the date system.
+std::optional<double> dateSerial(double ole, bool date1904);
+
+// The number a text stands for where a formula wants a number, read as a
+// typed entry is (interpretEntry): a number, percent, amount ("$1,234.50",
+// "¥12"), mixed fraction, date (as the workbook's serial) or time (the
+// fraction of its day). None for any other text, and for a date the
+// workbook's date system cannot hold.
+std::optional<double> enteredNumber(QStringView text, bool date1904);
+
 // Writes typed text into a cell (Range.Value = text). A cell formatted as text
 // ("@") keeps the text as it is; the entry's format is applied when the cell's
 // format is General, or when the entry is a date, time or percent and the cell's
@@ -61,13 +76,25 @@ Result setColumnNumberFormat(Workbook& book, Worksheet& sheet, int column, QStri
 // values) of `from` at the same place in `to`; formats and formulas stay behind.
 void pasteValues(const Worksheet& from, Worksheet& to);
 
-// Text to columns in general format over a column that holds no dates: a text
-// cell becomes a number only when the number shows exactly that text (15
-// significant digits); every other text ("007", "1E5", "1-2", long codes) stays.
+// Text to columns in general format over a column that holds no dates: a
+// text cell becomes a number only when the number, through the format that
+// shows its decimals, shows exactly that text ("12.300", "-0.5", "42",
+// "1E-05"); every other text ("007", "1E5", "1-2", "1,234", codes of more
+// than 15 digits) stays.
 void convertColumnToGeneral(Workbook& book, Worksheet& sheet, int column);
-// The number a text becomes there, or none when it stays a text, and what
-// the format of a cell that became a number turns into.
-std::optional<double> generalNumber(const QString& text);
-void generalFormat(CellStyle& style);
+// The number a text becomes there, or none when it stays a text, with the
+// decimals it was written with (of the mantissa, for the exponent form).
+struct ColumnNumber {
+    double value = 0;
+    int decimals = 0;
+    bool exponent = false;
+};
+std::optional<ColumnNumber> columnNumber(const QString& text);
+// What the format of a cell that became such a number turns into: "0.000"
+// for three decimals, "0.0E+00" for "1.5E+15".
+void showDecimals(CellStyle& style, const ColumnNumber& number);
+
+// The longest text a cell of a sheet holds, in UTF-16 units.
+inline constexpr qsizetype kMaxCellText = 32767;
 
 } // namespace workbook

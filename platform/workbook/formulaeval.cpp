@@ -1,5 +1,6 @@
 // The evaluator of the common spreadsheet functions and the recalculation of a workbook.
 #include "platform/workbook/formula.h"
+#include "platform/workbook/cellops.h"
 #include "platform/workbook/numformat.h"
 #include "platform/workbook/workbook.h"
 
@@ -432,10 +433,7 @@ const QDate kOleEpoch(1899, 12, 30);
 
 double serialOf(const QDate& d, bool date1904)
 {
-    double ole = double(kOleEpoch.daysTo(d));
-    if (date1904)
-        return ole - 1462;
-    return ole < 61 ? ole - 1 : ole;
+    return sheetSerial(double(kOleEpoch.daysTo(d)), date1904);
 }
 
 struct Ymd {
@@ -635,19 +633,17 @@ private:
         return m;
     }
 
+    // A text where a number is wanted reads as it would typed into a cell:
+    // "12:30" is the fraction of its day, "1 1/2" 1.5, "$1,234.50" 1234.5.
+    // The dates the system recognises beyond the typed forms count too.
     std::optional<double> textNumber(const QString& s) const
     {
         if (auto d = text::parseNumber(s))
             return d;
-        // A percent reads as its hundredth, as typed into a cell ("50%" is 0.5).
-        if (const QString t = s.trimmed(); t.endsWith(u'%'))
-            if (auto d = text::parseNumber(QStringView(t).chopped(1)))
-                return *d / 100;
-        if (auto dt = text::parseDate(s)) {
-            double ole = text::toOleDate(*dt);
-            double day = std::floor(ole);
-            return serialOf(kOleEpoch.addDays(qint64(day)), date1904()) + (ole - day);
-        }
+        if (auto d = enteredNumber(s, date1904()))
+            return d;
+        if (auto dt = text::parseDate(s))
+            return dateSerial(text::toOleDate(*dt), date1904());
         return std::nullopt;
     }
 

@@ -48,7 +48,7 @@ struct Section {
     bool exponent = false;
     bool fraction = false;
     int denominator = 0;      // a fixed denominator ("?/4"); 0 = the nearest fraction
-    int dbnum = 0;            // [DBNum1] 一百二十三, [DBNum2] 壹佰贰拾叁
+    int dbnum = 0;            // [DBNum1] 一百二十三, [DBNum2] 壹佰贰拾叁, [DBNum3] １２３
     // date sections
     bool ampm = false;
     int fracSeconds = 0;
@@ -141,7 +141,7 @@ bool parseSection(QStringView s, Section& sec, QString& file, QString* why)
                 sec.toks.append({Tok::Date, u'[' + in.toLower() + u']'});
             } else if (auto m = ignored.match(in); m.hasMatch()) {
                 if (m.captured(1).compare(QLatin1String("DBNum"), Qt::CaseInsensitive) == 0
-                    && (m.captured(2) == QLatin1String("1") || m.captured(2) == QLatin1String("2")))
+                    && m.captured(2).size() == 1 && m.captured(2) >= QLatin1String("1") && m.captured(2) <= QLatin1String("3"))
                     sec.dbnum = m.captured(2).toInt();
             } else {
                 return fail(QStringLiteral("无法识别的 [%1]").arg(in));
@@ -578,19 +578,47 @@ QString formatNumberSection(const Section& sec, double v, bool showMinus)
     return out;
 }
 
+// A run of digits through its placeholders, as a fraction shows it: "?"
+// pads with a blank, "0" with a zero, "#" not at all. The numerator is
+// padded on the left, the denominator on the right.
+QString paddedDigits(const QString& digits, const QList<Tok>& toks, qsizetype from, qsizetype to, bool left)
+{
+    const qsizetype places = to - from;
+    if (digits.size() >= places)
+        return digits;
+    QString pad;
+    const qsizetype missing = places - digits.size();
+    for (qsizetype k = 0; k < missing; ++k) {
+        const QString& p = toks[left ? from + k : to - missing + k].s;
+        if (p == u"?")
+            pad += u' ';
+        else if (p == u"0")
+            pad += u'0';
+    }
+    return left ? pad + digits : digits + pad;
+}
+
 QString fractionSection(const Section& sec, double v, bool showMinus)
 {
-    // "# ?/?": the whole number, then the nearest fraction with as many denominator digits as placeholders.
-    int denomDigits = 0;
-    bool afterSlash = false;
-    for (const Tok& t : sec.toks) {
-        if (t.kind == Tok::Slash)
-            afterSlash = true;
-        else if (afterSlash && t.kind == Tok::Digit)
-            ++denomDigits;
-    }
+    // "# ?/?": the whole number, then the nearest fraction with as many
+    // denominator digits as placeholders; the literals of the format stay
+    // where they stand and the placeholders keep their width.
+    const QList<Tok>& toks = sec.toks;
+    qsizetype slash = 0;
+    while (slash < toks.size() && toks[slash].kind != Tok::Slash)
+        ++slash;
+    qsizetype numFrom = slash;
+    while (numFrom > 0 && toks[numFrom - 1].kind == Tok::Digit)
+        --numFrom;
+    qsizetype denTo = slash + 1;
+    while (sec.denominator == 0 && denTo < toks.size() && toks[denTo].kind == Tok::Digit)
+        ++denTo;
+    bool hasWhole = false;
+    for (qsizetype k = 0; k < numFrom && !hasWhole; ++k)
+        hasWhole = toks[k].kind == Tok::Digit;
+
     // At most five denominator digits count, as in the spreadsheet.
-    int maxDen = int(std::pow(10, std::clamp(denomDigits, 1, 5))) - 1;
+    int maxDen = int(std::pow(10, std::clamp(int(denTo - slash - 1), 1, 5))) - 1;
     double x = std::fabs(v);
     double whole = std::floor(x);
     double f = x - whole;
@@ -615,26 +643,57 @@ QString fractionSection(const Section& sec, double v, bool showMinus)
         bestN = 0;
     }
     // Without a whole-number part ("?/4") the whole number goes into the numerator.
-    qsizetype slash = -1;
-    for (qsizetype k = 0; k < sec.toks.size() && slash < 0; ++k)
-        if (sec.toks[k].kind == Tok::Slash)
-            slash = k;
-    qsizetype k = slash - 1;
-    while (k >= 0 && sec.toks[k].kind == Tok::Digit)
-        --k;
-    bool hasWhole = false;
-    for (; k >= 0 && !hasWhole; --k)
-        hasWhole = sec.toks[k].kind == Tok::Digit;
     double numerator = bestN;
     if (!hasWhole && whole > 0) {
         numerator += whole * bestD;
         whole = 0;
     }
+    auto literal = [](const Tok& t) {
+        return t.kind == Tok::Lit ? t.s : t.kind == Tok::Skip ? QStringLiteral(" ") : QString();
+    };
     QString out = (showMinus && v < 0 ? QStringLiteral("-") : QString());
-    if (whole > 0 || numerator == 0)
-        out += QString::number(whole, 'f', 0);
-    if (numerator > 0)
-        out += (whole > 0 ? QStringLiteral(" ") : QString()) + QString::number(numerator, 'f', 0) + u'/' + QString::number(bestD);
+    bool wholeShown = false;
+    for (qsizetype k = 0; k < numFrom; ++k) {
+        if (toks[k].kind != Tok::Digit) {
+            out += literal(toks[k]);
+        } else if (!wholeShown) {
+            wholeShown = true;
+            // A zero whole number shows only through a "0", or when nothing else does.
+            bool zeroPlace = false;
+            for (qsizetype j = k; j < numFrom; ++j)
+                zeroPlace |= toks[j].kind == Tok::Digit && toks[j].s == u"0";
+            if (whole > 0 || numerator == 0 || zeroPlace)
+                out += QString::number(whole, 'f', 0);
+        }
+    }
+    if (hasWhole && numerator == 0) {
+        // A whole number: blanks where the fraction would stand.
+        out += QString(int(slash - numFrom) + 1 + (sec.denominator > 0 ? 0 : int(denTo - slash - 1)), u' ');
+    } else {
+        out += paddedDigits(QString::number(numerator, 'f', 0), toks, numFrom, slash, true) + u'/';
+        out += sec.denominator > 0 ? QString::number(bestD) : paddedDigits(QString::number(bestD), toks, slash + 1, denTo, false);
+    }
+    for (qsizetype k = denTo; k < toks.size(); ++k)
+        out += literal(toks[k]);
+    return out;
+}
+
+// [DBNum3]: the digits of a number in full width, and with them its point,
+// its thousands separators and its minus; a date keeps its other characters.
+QString fullWidthNumerals(const QString& text, bool dateSection)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            c = QChar(char16_t(u - u'0' + 0xFF10));
+        else if (!dateSection && u == u'.')
+            c = QChar(0xFF0E);
+        else if (!dateSection && u == u',')
+            c = QChar(0xFF0C);
+        else if (!dateSection && u == u'-')
+            c = QChar(0xFF0D);
+    }
     return out;
 }
 
@@ -1010,7 +1069,9 @@ NumberFormat::Shown NumberFormat::formatNumber(double v, bool date1904) const
         out.text = (minus && v < 0 ? QStringLiteral("-") : QString()) + literalSection(*chosen, {});
         break;
     }
-    if (chosen->dbnum && !out.text.contains(u'E'))
+    if (chosen->dbnum == 3 && !out.text.contains(u'E'))
+        out.text = fullWidthNumerals(out.text, chosen->kind == Section::DateTime);
+    else if (chosen->dbnum && !out.text.contains(u'E'))
         out.text = chineseNumerals(out.text, chosen->dbnum, chosen->kind == Section::DateTime);
     return out;
 }

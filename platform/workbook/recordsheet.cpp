@@ -6,7 +6,7 @@
 
 namespace workbook {
 
-RecordCells::RecordCells(Workbook& book)
+RecordCells::RecordCells(Workbook& book) : m_date1904(book.date1904)
 {
     auto formatted = [&](const QString& code) {
         CellStyle s = book.styles().at(0);
@@ -16,6 +16,18 @@ RecordCells::RecordCells(Workbook& book)
     m_date = formatted(QStringLiteral("yyyy-m-d"));
     m_dateTime = formatted(QStringLiteral("yyyy-m-d h:mm:ss"));
     m_time = formatted(QStringLiteral("h:mm:ss"));
+}
+
+void RecordCells::date(const QDateTime& dt, Cell& cell) const
+{
+    // A date before the first day of the workbook's date system has no
+    // serial there: it stays the system's text of it.
+    if (dt.date() < (m_date1904 ? QDate(1904, 1, 1) : QDate(1900, 1, 1))) {
+        cell.value = text::generalDateText(dt);
+        return;
+    }
+    cell.value = sheetSerial(text::toOleDate(dt), m_date1904);
+    cell.style = dt.time() == QTime(0, 0) ? m_date : m_dateTime;
 }
 
 bool RecordCells::make(const QVariant& v, Cell& cell) const
@@ -33,19 +45,15 @@ bool RecordCells::make(const QVariant& v, Cell& cell) const
         cell.value = v.toDouble();
         break;
     case QMetaType::QDate:
-        cell.value = text::toOleDate(QDateTime(v.toDate(), QTime(0, 0)));
-        cell.style = m_date;
+        date(QDateTime(v.toDate(), QTime(0, 0)), cell);
         break;
     case QMetaType::QTime:
         cell.value = text::toOleDate(QDateTime(QDate(1899, 12, 30), v.toTime()));
         cell.style = m_time;
         break;
-    case QMetaType::QDateTime: {
-        QDateTime dt = v.toDateTime();
-        cell.value = text::toOleDate(dt);
-        cell.style = dt.time() == QTime(0, 0) ? m_date : m_dateTime;
+    case QMetaType::QDateTime:
+        date(v.toDateTime(), cell);
         break;
-    }
     case QMetaType::QByteArray:
         cell.value = QString::fromLatin1(v.toByteArray().toHex());
         break;

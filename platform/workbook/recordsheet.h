@@ -17,8 +17,10 @@ struct RecordTable {
 };
 
 // The cell of one record value. Numbers become numbers, booleans booleans,
-// dates and times date serials with a date format ("yyyy-m-d", or
-// "yyyy-m-d h:mm:ss" when a time is present), and texts stay texts as they
+// dates and times date serials of the book's date system with a date format
+// ("yyyy-m-d", or "yyyy-m-d h:mm:ss" when a time is present), so that the
+// spreadsheet shows the stored date also before March 1900; a date before
+// the system's first day is its general date text. Texts stay texts as they
 // are. A null value is no cell (false).
 class RecordCells {
 public:
@@ -26,6 +28,9 @@ public:
     bool make(const QVariant& v, Cell& cell) const;
 
 private:
+    void date(const QDateTime& dt, Cell& cell) const;
+
+    bool m_date1904 = false;
     int m_date = 0;
     int m_dateTime = 0;
     int m_time = 0;

@@ -11,6 +11,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/workbookexport.h"
+#include "platform/workbook/cellops.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/previewwindow.h"
 
@@ -90,6 +91,7 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
     request.tableName = slot.tableName;
     request.currentTable = slot.currentTable;
     request.mainBatch = slot.mainBatch;
+    request.noteFolder = m_app.state.programFolder;
     if (mode == 1) {
         request.shownRows = grid.shownRows(cur).value_or(RowFilter {});
     } else if (mode == 3) {
@@ -148,6 +150,13 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
                          16, QStringLiteral("知道了"));
         return;
     }
+    if (outcome.cutCells > 0)
+        common::myMsgBox(&form,
+                         QStringLiteral("有%1个单元格的文字超过了工作表单元格能容纳的%2个字符，导出时已截短（第一个：%3）。")
+                             .arg(outcome.cutCells)
+                             .arg(workbook::kMaxCellText)
+                             .arg(outcome.firstCutCell),
+                         kTitle, 48, QStringLiteral("知道了"));
     if (outcome.stopped)
         common::myMsgBox(m_app.services.documents->window(cur) ? m_app.services.documents->window(cur) : &form,
                          QStringLiteral("您按了Esc键，另存为Excel文档被终止。"), kTitle, 64);

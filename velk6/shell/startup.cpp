@@ -8,6 +8,7 @@
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "platform/winui/keystate.h"
 #include "platform/winui/programfolder.h"
@@ -222,7 +223,9 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
         return Start::MissingFiles;
     }
 
-    // Writes into the program folder cut off by a crash left their temporary files.
+    // Writes into the program folder cut off by a crash left their temporary
+    // files, and so did exports into the folders their notes name.
+    (void)text::sweepScratchPlaces(s.programFolder);
     (void)text::removeLeftTemps(s.programFolder);
 
     // 5. d0.dll.

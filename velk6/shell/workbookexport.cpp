@@ -3,7 +3,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/daterows.h"
 #include "platform/db/recordset.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/workbook/cellops.h"
+#include "platform/workbook/cellref.h"
 #include "platform/workbook/recordsheet.h"
 #include "platform/workbook/streamedbook.h"
 
@@ -37,11 +39,13 @@ struct Span {
 // One sheet of the export, written row by row as the record set gives them:
 // the column names with the first statement, then the rows of every
 // statement below those before. Dates in column C (and D when dateInD) take
-// kDateFormat; texts in I to AO that read as numbers become numbers.
+// kDateFormat; texts in I to AO that read as numbers become numbers that
+// show their decimals; a text longer than a cell holds is cut.
 class SheetWriter {
 public:
-    SheetWriter(workbook::StreamedBook& out, int sheet, bool dateInD, const ExportHooks& hooks)
-        : m_out(out), m_book(out.book()), m_sheet(sheet), m_dateInD(dateInD), m_hooks(hooks), m_cells(out.book())
+    SheetWriter(workbook::StreamedBook& out, int sheet, bool dateInD, const ExportHooks& hooks, ExportOutcome& outcome)
+        : m_out(out), m_book(out.book()), m_sheet(sheet), m_dateInD(dateInD), m_hooks(hooks), m_outcome(outcome),
+          m_cells(out.book())
     {
     }
 
@@ -73,6 +77,7 @@ public:
                 cell(values[c], c, row[size_t(c)]);
             if (workbook::Result r = m_out.appendRow(row.data(), int(row.size())); !r)
                 return saveFailed(r);
+            ++m_row;
             ++done;
             if (done % kRowsBetweenEvents == 0) {
                 if (total > 0) {
@@ -114,22 +119,39 @@ private:
     {
         if (!m_cells.make(v, out))
             return;
+        if (QString* t = std::get_if<QString>(&out.value); t && t->size() > workbook::kMaxCellText)
+            cut(*t, c);
         if (c >= kFirstGeneral && c <= kLastGeneral && workbook::isString(out.value)) {
-            if (std::optional<double> n = workbook::generalNumber(std::get<QString>(out.value))) {
-                out.value = *n;
-                out.style = restyled(m_general, out.style, workbook::generalFormat);
+            if (std::optional<workbook::ColumnNumber> n = workbook::columnNumber(std::get<QString>(out.value))) {
+                out.value = n->value;
+                const workbook::ColumnNumber shown = *n;
+                out.style = restyled(m_numbers, qint64(out.style) << 8 | shown.decimals << 1 | int(shown.exponent), out.style,
+                                     [shown](workbook::CellStyle& s) { workbook::showDecimals(s, shown); });
             }
         } else if (c == 2 || (c == 3 && m_dateInD)) {
-            out.style = restyled(m_dated, out.style, [this](workbook::CellStyle& s) { s.numberFormat = m_dateCode; });
+            out.style = restyled(m_dated, out.style, out.style,
+                                 [this](workbook::CellStyle& s) { s.numberFormat = m_dateCode; });
         }
     }
 
-    template <typename Change>
-    int restyled(QHash<int, int>& known, int style, const Change& change)
+    // A text longer than a cell holds keeps what it holds (never half a
+    // character); the first such cell is named to the user.
+    void cut(QString& t, int c)
     {
-        auto it = known.constFind(style);
+        qsizetype keep = workbook::kMaxCellText;
+        if (t[keep - 1].isHighSurrogate())
+            --keep;
+        t.truncate(keep);
+        if (m_outcome.cutCells++ == 0)
+            m_outcome.firstCutCell = m_book.sheet(m_sheet).name() + u'!' + workbook::cellName({m_row, c});
+    }
+
+    template <typename Change>
+    int restyled(QHash<qint64, int>& known, qint64 key, int style, const Change& change)
+    {
+        auto it = known.constFind(key);
         if (it == known.constEnd())
-            it = known.insert(style, workbook::changedStyle(m_book, style, change));
+            it = known.insert(key, workbook::changedStyle(m_book, style, change));
         return it.value();
     }
 
@@ -138,12 +160,14 @@ private:
     const int m_sheet;
     const bool m_dateInD;
     const ExportHooks& m_hooks;
+    ExportOutcome& m_outcome;
     const workbook::RecordCells m_cells;
     bool m_begun = false;
+    int m_row = 1;   // the sheet row of the next record, below the names
     QString m_dateCode;
     QString m_saveError;
-    QHash<int, int> m_general;   // style -> its general form
-    QHash<int, int> m_dated;     // style -> with the date format
+    QHash<qint64, int> m_numbers;   // style and decimals -> the style of such a number
+    QHash<qint64, int> m_dated;     // style -> with the date format
 };
 
 ExportOutcome failure(const QString& step, const QString& error)
@@ -187,6 +211,9 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
         return failure(QStringLiteral("打开工作副本"), st.message());
 
     const QString saveStep = QStringLiteral("保存工作簿 ") + target;
+    // The scratch files beside the target go with a kill; the note tells
+    // the next start where they were.
+    const text::ScratchPlace place(r.noteFolder, {target});
     workbook::StreamedBook out(target);
     workbook::Workbook& book = out.book();
     // A statement's rows into a sheet; a failure names the reading or the writing.
@@ -209,13 +236,13 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
                 q.sql += QStringLiteral(" where ") + t.right(2) + QStringLiteral("号 like ?");
                 q.values = {r.mainBatch + QLatin1Char('%')};
             }
-            SheetWriter writer(out, i, i == 0, hooks);
+            SheetWriter writer(out, i, i == 0, hooks, outcome);
             if (auto failed = append(writer, q, QStringLiteral("读取记录表 ") + t, {i == 0 ? 1 : 20 * i - 1, 20 * i + 19}))
                 return *failed;
             progress(20 * i + 19);
         }
     } else {
-        SheetWriter writer(out, 0, r.currentTable == 0, hooks);
+        SheetWriter writer(out, 0, r.currentTable == 0, hooks, outcome);
         const QString from = QStringLiteral("select * from ") + r.tableName;
         if (r.mode == 1) {
             Query q {from, r.shownRows.values};

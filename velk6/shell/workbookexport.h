@@ -3,8 +3,10 @@
 // working copy: the whole document (mode 0, one sheet per record table), the
 // rows the window shows (1), the main batch in every table (2) or the
 // selected rows with the user filter (3). Dates in column C (and D on the
-// summary sheet) take "yyyy-m-d h:mm;@", columns I to AO are read again as
-// typed data, the rest stays text.
+// summary sheet) take "yyyy-m-d h:mm;@"; in columns I to AO a text that
+// reads as a number becomes that number, in a format that shows the
+// decimals it was stored with; the rest stays text. A text longer than a
+// cell holds is cut, and the outcome says so.
 //
 // Nothing of the document changes. Every value goes into the SQL as a bound
 // parameter. Rows go into the workbook as they are read, never a whole sheet
@@ -29,6 +31,9 @@ struct ExportRequest {
     RowFilter userFilter;        // mode 3
     QString keyColumn;           // mode 3: 汇总号 or 明细号
     QStringList keys;            // mode 3: the selected rows' keys, in selection order
+    // Where the export notes the folder it writes in while it runs (the
+    // program folder, which the next start reads).
+    QString noteFolder;
 };
 
 struct ExportHooks {
@@ -46,6 +51,8 @@ struct ExportOutcome {
     bool stopped = false;
     QString failedStep;          // what failed, in the user's words
     QString error;               // why
+    int cutCells = 0;            // texts cut to what a cell holds
+    QString firstCutCell;        // the first of them, "罐明细!J5"
 };
 
 // Rows of selected keys per statement after the first key.

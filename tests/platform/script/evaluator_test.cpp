@@ -222,6 +222,33 @@ TEST_F(EvaluatorTest, ArithmeticErrors)
     });
 }
 
+// + and - with a Currency side give Currency, with its rounding of the
+// other side and its overflow; * keeps a Double.
+TEST_F(EvaluatorTest, CurrencySumsAndDifferences)
+{
+    check({
+        {"CCur(1)+CDbl(0.00005)", "Currency:1.0001"},
+        {"CCur(0.00005)", "Currency:0.0001"},
+        {"CCur(1)+\"2\"", "Currency:3"},
+        {"CCur(1)-CDbl(2)", "Currency:-1"},
+        {"CDbl(2)-CCur(0.5)", "Currency:1.5"},
+        {"1.23456+CCur(1)", "Currency:2.2346"},
+        {"CCur(1)*CDbl(2)", "Double:2"},
+        {"CCur(\"922337203685477.5807\")+CDbl(1)", "Err6:溢出"},
+        {"CCur(1)+1E300", "Err6:溢出"},
+    });
+}
+
+TEST_F(EvaluatorTest, NumbersBeyondTheDoubleRangeOverflow)
+{
+    check({
+        {"CDbl(\"1.8E+308\")", "Err6:溢出: 'CDbl'"},
+        {"CDbl(\"1.7E+308\")", "Double:1.7E+308"},
+        {"\"1E400\"+1", "Err6:溢出"},
+        {"CDbl(\"1E400x\")", "Err13:类型不匹配: 'CDbl'"},
+    });
+}
+
 TEST_F(EvaluatorTest, Dates)
 {
     check({
@@ -353,6 +380,8 @@ TEST_F(EvaluatorTest, TextFunctions)
         {"StrComp(\"a\", \"B\")", "Integer:1"},
         {"StrComp(\"a\", \"B\", 1)", "Integer:-1"},
         {"StrReverse(\"abc\") & UCase(\"abc\") & LCase(\"ABC\")", "String:cbaABCabc"},
+        // Character by character: ß has no upper case of its own and stays.
+        {"UCase(\"straße éa\") & LCase(\"ÉA\")", "String:STRAßE ÉAéa"},
     });
 }
 

@@ -42,6 +42,9 @@ TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
         {u"￥1,234.50", 1234.5, u"\"¥\"#,##0.00;\"¥\"\\-#,##0.00"},
         {u"-¥12", -12.0, u"\"¥\"#,##0;\"¥\"\\-#,##0"},
         {u"¥", QStringLiteral("¥"), u""},
+        {u"$1,234.50", 1234.5, u"\"$\"#,##0.00;\\-\"$\"#,##0.00"},
+        {u"-$5", -5.0, u"\"$\"#,##0;\\-\"$\"#,##0"},
+        {u"$1.2.3", QStringLiteral("$1.2.3"), u""},
         {u"2007年1月2日", jan2, u"yyyy\"年\"m\"月\"d\"日\""},
         {u"2007年1月", jan2 - 1, u"yyyy\"年\"m\"月\""},
         {u"5月6日", text::toOleDate(QDateTime(QDate(2024, 5, 6), QTime(0, 0))), u"m\"月\"d\"日\""},
@@ -139,45 +142,57 @@ TEST(CellEntry, FormatsAndColoursAreCopied)
     EXPECT_EQ(other.cellStyle(*other.sheet(0).cell(1, 1)).border.bottom.style, QStringLiteral("thin"));
 
     // Text to columns in general format turns a text into a number only when the
-    // number shows the same text; no text of such a column becomes a date.
+    // number, in a format that shows the decimals it was written with, shows
+    // the same text; no text of such a column becomes a date.
     const QString code67 = QStringLiteral("1").repeated(14) + QStringLiteral("3311144423334530000000000000000000000000000000000000000");
-    struct Case { QString text; Value expected; } cases[] = {
-        {QStringLiteral("12.5"), Value{12.5}},
-        {QStringLiteral("-3"), Value{-3.0}},
-        {QStringLiteral("123456789012345"), Value{123456789012345.0}},
-        {QStringLiteral("罐1"), Value{QStringLiteral("罐1")}},
-        {QStringLiteral("2007-1-2"), Value{QStringLiteral("2007-1-2")}},
-        {QStringLiteral("1-2"), Value{QStringLiteral("1-2")}},
-        {QStringLiteral("007"), Value{QStringLiteral("007")}},
-        {QStringLiteral("1E5"), Value{QStringLiteral("1E5")}},
-        {QStringLiteral("12.50"), Value{QStringLiteral("12.50")}},
-        {QStringLiteral("1234567890123456"), Value{QStringLiteral("1234567890123456")}},
-        {QStringLiteral("50%"), Value{QStringLiteral("50%")}},
-        {QStringLiteral("=1+1"), Value{QStringLiteral("=1+1")}},
-        {code67, Value{code67}},
-        {QStringLiteral("0.1"), Value{0.1}},
-        {QStringLiteral("1E+15"), Value{1e15}},
-        {QStringLiteral("1E-05"), Value{1e-05}},
-        {QStringLiteral("1e-05"), Value{QStringLiteral("1e-05")}},
-        {QStringLiteral("1E+999"), Value{QStringLiteral("1E+999")}},
-        {QStringLiteral("+5"), Value{QStringLiteral("+5")}},
-        {QStringLiteral("5."), Value{QStringLiteral("5.")}},
-        {QStringLiteral(".5"), Value{QStringLiteral(".5")}},
-        {QStringLiteral("-0"), Value{QStringLiteral("-0")}},
-        {QStringLiteral(" 5"), Value{QStringLiteral(" 5")}},
+    const QString text = QStringLiteral("text");
+    struct Case { QString text; Value expected; QString shown; } cases[] = {
+        {QStringLiteral("12.5"), Value{12.5}, QStringLiteral("12.5")},
+        {QStringLiteral("12.300"), Value{12.3}, QStringLiteral("12.300")},
+        {QStringLiteral("1.000"), Value{1.0}, QStringLiteral("1.000")},
+        {QStringLiteral("0.8500"), Value{0.85}, QStringLiteral("0.8500")},
+        {QStringLiteral("1500.000"), Value{1500.0}, QStringLiteral("1500.000")},
+        {QStringLiteral("-0.500"), Value{-0.5}, QStringLiteral("-0.500")},
+        {QStringLiteral("0.000"), Value{0.0}, QStringLiteral("0.000")},
+        {QStringLiteral("0.00001"), Value{0.00001}, QStringLiteral("0.00001")},
+        {QStringLiteral("-3"), Value{-3.0}, QStringLiteral("-3")},
+        {QStringLiteral("123456789012345"), Value{123456789012345.0}, QStringLiteral("123456789012345")},
+        {QStringLiteral("12345678901.2345"), Value{12345678901.2345}, QStringLiteral("12345678901.2345")},
+        {QStringLiteral("1E+15"), Value{1e15}, QStringLiteral("1E+15")},
+        {QStringLiteral("1E-05"), Value{1e-05}, QStringLiteral("1E-05")},
+        {QStringLiteral("罐1"), Value{QStringLiteral("罐1")}, text},
+        {QStringLiteral("2007-1-2"), Value{QStringLiteral("2007-1-2")}, text},
+        {QStringLiteral("1-2"), Value{QStringLiteral("1-2")}, text},
+        {QStringLiteral("007"), Value{QStringLiteral("007")}, text},
+        {QStringLiteral("0801"), Value{QStringLiteral("0801")}, text},
+        {QStringLiteral("00.5"), Value{QStringLiteral("00.5")}, text},
+        {QStringLiteral("1E5"), Value{QStringLiteral("1E5")}, text},
+        {QStringLiteral("1234567890123456"), Value{QStringLiteral("1234567890123456")}, text},
+        {QStringLiteral("1234567890123.456"), Value{QStringLiteral("1234567890123.456")}, text},
+        {QStringLiteral("50%"), Value{QStringLiteral("50%")}, text},
+        {QStringLiteral("1,234"), Value{QStringLiteral("1,234")}, text},
+        {QStringLiteral("=1+1"), Value{QStringLiteral("=1+1")}, text},
+        {code67, Value{code67}, text},
+        {QStringLiteral("1e-05"), Value{QStringLiteral("1e-05")}, text},
+        {QStringLiteral("1E+999"), Value{QStringLiteral("1E+999")}, text},
+        {QStringLiteral("+5"), Value{QStringLiteral("+5")}, text},
+        {QStringLiteral("5."), Value{QStringLiteral("5.")}, text},
+        {QStringLiteral(".5"), Value{QStringLiteral(".5")}, text},
+        {QStringLiteral("-0"), Value{QStringLiteral("-0")}, text},
+        {QStringLiteral("-0.000"), Value{QStringLiteral("-0.000")}, text},
+        {QStringLiteral(" 5"), Value{QStringLiteral(" 5")}, text},
+        {QStringLiteral("0.") + QString(31, u'0') + u'1', Value{QStringLiteral("0.") + QString(31, u'0') + u'1'}, text},
     };
     for (int r = 0; r < int(std::size(cases)); ++r)
         ws.cellAt(r, 9).value = cases[r].text;
     convertColumnToGeneral(book, ws, 9);
     for (int r = 0; r < int(std::size(cases)); ++r) {
-        const QString& t = cases[r].text;
-        EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << t.toStdString();
+        const std::string t = cases[r].text.toStdString();
+        EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << t;
         EXPECT_FALSE(ws.cell(r, 9)->hasFormula());
-        // The rule in full: what typing the text gives, kept when it shows as the text.
-        const Entry typed = interpretEntry(t);
-        const bool shows = typed.formula.isEmpty() && !typed.date && isNumber(typed.value)
-                        && text::numberText(std::get<double>(typed.value)) == t;
-        EXPECT_EQ(generalNumber(t), shows ? std::optional<double>(std::get<double>(typed.value)) : std::nullopt) << t.toStdString();
+        // A number shows the very text it was.
+        if (isNumber(cases[r].expected))
+            EXPECT_EQ(shownText(book, ws, {r, 9}), cases[r].shown) << t;
     }
 }
 

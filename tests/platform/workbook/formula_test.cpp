@@ -238,6 +238,44 @@ TEST(Formula, DatesOfA1904WorkbookCountFromItsStart)
     EXPECT_EQ(back.book->sheet(0).cell(0, 1)->value, Value{2007.0});
 }
 
+// Texts where a number is wanted read as typed entries do, in either date
+// system: a time alone is the fraction of its day, a date the serial of the
+// book's system, amounts and fractions their number.
+TEST(Formula, TextsReadAsTypedEntries)
+{
+    struct Case { const char16_t* formula; Value in1900; Value in1904; } cases[] = {
+        {u"VALUE(\"12:30\")", 0.5208333333333334, 0.5208333333333334},
+        {u"VALUE(\"0:00\")", 0.0, 0.0},
+        {u"VALUE(\"12:30:15\")+0", 0.5210069444444444, 0.5210069444444444},
+        {u"HOUR(\"12:30\")", 12.0, 12.0},
+        {u"TEXT(\"12:30\",\"h:mm\")", QStringLiteral("12:30"), QStringLiteral("12:30")},
+        {u"VALUE(\"2007-1-2 12:00\")", 39084.5, 37622.5},
+        {u"VALUE(\"1900-2-28\")", 59.0, ErrorValue::Value},
+        {u"VALUE(\"1899-12-31\")", ErrorValue::Value, ErrorValue::Value},
+        {u"VALUE(\"1 1/2\")", 1.5, 1.5},
+        {u"VALUE(\"$1,234.50\")", 1234.5, 1234.5},
+        {u"VALUE(\"¥1,234.50\")", 1234.5, 1234.5},
+        {u"VALUE(\"-$5\")", -5.0, -5.0},
+        {u"\"￥12\"*2", 24.0, 24.0},
+        {u"VALUE(\"50%\")", 0.5, 0.5},
+        {u"VALUE(\"'5\")", ErrorValue::Value, ErrorValue::Value},
+        {u"VALUE(\"TRUE\")", ErrorValue::Value, ErrorValue::Value},
+        {u"VALUE(\"$\")", ErrorValue::Value, ErrorValue::Value},
+    };
+    for (bool in1904 : {false, true}) {
+        Fixture fx;
+        fx.book.date1904 = in1904;
+        for (const Case& c : cases) {
+            const Value want = in1904 ? c.in1904 : c.in1900;
+            const Value got = fx.eval(c.formula);
+            if (isNumber(want) && isNumber(got))
+                EXPECT_NEAR(std::get<double>(got), std::get<double>(want), 1e-12) << QString::fromUtf16(c.formula).toStdString();
+            else
+                EXPECT_EQ(got, want) << QString::fromUtf16(c.formula).toStdString() << (in1904 ? " (1904)" : "");
+        }
+    }
+}
+
 // Chains of dependent cells are calculated without recursion, however long.
 TEST(Formula, ChainsOfAnyLengthAreCalculated)
 {

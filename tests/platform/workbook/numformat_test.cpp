@@ -51,11 +51,17 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"General", 99999999999.5, u"1E+11"},     // rounding carries into a twelfth digit
         {u"General", 9999999999.5, u"10000000000"},
         {u"# ?/4", 1.25, u"1 1/4"},
-        {u"# ?/4", 0.5, u"2/4"},                     // a fixed denominator is not reduced
-        {u"# ?/4", 1.99, u"2"},
+        {u"# ?/4", 0.5, u" 2/4"},                    // a fixed denominator is not reduced
+        {u"# ?/4", 1.99, u"2   "},                  // the fraction's place stays blank
         {u"?/4", 1.25, u"5/4"},
         {u"# ??/100", 1.37, u"1 37/100"},
-        {u"# ??/??", 0.3125, u"5/16"},
+        {u"# ??/??", 0.3125, u"  5/16"},             // placeholders keep their width
+        {u"# ??/??", 1.5, u"1  1/2 "},
+        {u"# ?/?", 0.75, u" 3/4"},
+        {u"# ?/?", -0.75, u"- 3/4"},
+        {u"# ?/?", 2, u"2    "},
+        {u"0 ?/?", 0.75, u"0 3/4"},
+        {u"?/?", 0, u"0/1"},
         {u"[DBNum1]General", 123, u"一百二十三"},
         {u"[DBNum2]General", 123, u"壹佰贰拾叁"},
         {u"[DBNum2]", 123, u"壹佰贰拾叁"},
@@ -67,8 +73,12 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"[DBNum1]General", 0, u"〇"},
         {u"[DBNum2]0.00", -12.5, u"-壹拾贰.伍零"},
         {u"[DBNum2]\"￥\"0\"元整\"", 3000, u"￥叁仟元整"},
+        {u"[DBNum3]0", 123, u"１２３"},
+        {u"[$-804][DBNum3]#,##0.0", -1234.5, u"－１，２３４．５"},
+        {u"[DBNum3]# ?/?", 0.75, u" ３/４"},
+        {u"[DBNum3]0.00;(0.00)", -1.5, u"(1.50)"},
         {u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300, u"###########"},
-        {u"# ????????????/????????????", 0.5, u"1/2"},   // five denominator digits at most
+        {u"# ????????????/????????????", 0.5, u"            1/2           "},   // five denominator digits at most
         {u"@", 12, u"12"},
     };
     for (const auto& c : cases) {
@@ -110,6 +120,7 @@ TEST(NumberFormat, ShowsDatesAndTimes)
         {u"yyyy-m-d", 60, u"1900-2-29"},
         {u"yyyy-m-d", 61, u"1900-3-1"},
         {u"[DBNum1]yyyy\"年\"m\"月\"d\"日\"", 39447, u"二〇〇七年十二月三十一日"},
+        {u"[DBNum3]yyyy-mm-dd", 45356, u"２０２４-０３-０５"},
     };
     for (const auto& c : cases) {
         auto f = NumberFormat::parse(QStringView(c.code));

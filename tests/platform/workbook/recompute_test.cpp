@@ -54,6 +54,15 @@ const char16_t* const kFormulas[] = {
     u"WEEKDAY(数据!D1,2)", u"WEEKDAY(数据!D1,3)", u"EDATE(DATE(2024,1,31),1)", u"EOMONTH(数据!D1,1)",
     u"MEDIAN(数据!A1:A6)", u"LARGE(数据!C1:C6,2)", u"SMALL(数据!C1:C6,2)", u"STDEV(数据!A1:A6)", u"STDEVP(数据!A1:A6)",
     u"VAR(数据!C1:C6)", u"VARP(数据!C1:C6)", u"RANK(数据!A3,数据!A1:A6)", u"RANK(数据!A3,数据!A1:A6,1)",
+    // Texts read as typed entries: times, fractions, amounts.
+    u"VALUE(\"12:30\")", u"VALUE(\"0:00\")", u"HOUR(\"12:30\")", u"MINUTE(\"12:30\")", u"TEXT(\"12:30\",\"h:mm\")",
+    u"\"6:00\"*4", u"VALUE(\"1 1/2\")", u"VALUE(\"-3 5/16\")", u"VALUE(\"$1,234.50\")", u"VALUE(\"-$5\")",
+    // Fractions keep the width of their placeholders; [DBNum3] gives full-width digits.
+    u"TEXT(0.75,\"# ?/?\")", u"TEXT(1.5,\"# ??/??\")", u"TEXT(2,\"# ?/?\")", u"TEXT(0,\"# ?/?\")",
+    u"TEXT(-0.75,\"# ?/?\")", u"TEXT(0.3333,\"# ??/??\")", u"TEXT(0.75,\"# ?/??\")", u"TEXT(0.75,\"0 ?/?\")",
+    u"TEXT(3.5,\"?/?\")", u"TEXT(0,\"?/?\")", u"TEXT(2,\"# ?/4\")",
+    u"TEXT(123,\"[$-804][DBNum3]0\")", u"TEXT(-1234.5,\"[$-804][DBNum3]#,##0.0\")",
+    u"TEXT(数据!D1,\"[$-804][DBNum3]yyyy-mm-dd\")",
     u"2+3",   // the sentinel: its cached value is falsified before LibreOffice opens the file
 };
 

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -745,8 +747,8 @@ TEST_F(Export, CellsOfEveryKindReadBackAlikeByUsAndLibreOffice)
         {"结算毛量_t", 12, QStringLiteral("123456789012345"), Number, QStringLiteral("123456789012345"), QStringLiteral("123456789012345")},
         {"结算净量_t", 13, QStringLiteral("1234567890123456"), Text, QStringLiteral("1234567890123456"), QStringLiteral("1234567890123456")},
         {"结算毛桶", 14, QStringLiteral("-0.000123"), Number, QStringLiteral("-0.000123"), QStringLiteral("-0.000123")},
-        {"结算净桶", 15, QStringLiteral("0.00001"), Text, QStringLiteral("0.00001"), QStringLiteral("0.00001")},
-        {"罐毛量_t", 16, QStringLiteral("12.50"), Text, QStringLiteral("12.50"), QStringLiteral("12.50")},
+        {"结算净桶", 15, QStringLiteral("0.00001"), Number, QStringLiteral("1E-05"), QStringLiteral("0.00001")},
+        {"罐毛量_t", 16, QStringLiteral("12.50"), Number, QStringLiteral("12.5"), QStringLiteral("12.50")},
         {"罐净量_t", 17, QStringLiteral("3.14159265358979"), Number, QStringLiteral("3.14159265358979"), QStringLiteral("3.14159265358979")},
         {"罐毛桶", 18, QStringLiteral("1E5"), Text, QStringLiteral("1E5"), QStringLiteral("1E5")},
         {"罐净桶", 19, QVariant(), None, QString(), QString()},
@@ -790,6 +792,8 @@ TEST_F(Export, CellsOfEveryKindReadBackAlikeByUsAndLibreOffice)
         const QString format = b->cellStyle(*cell).numberFormat;
         if (k.kind == Date)
             EXPECT_EQ(format, QStringLiteral("yyyy-m-d h:mm;@"));
+        else if (k.kind == Number)
+            EXPECT_EQ(workbook::shownText(*b, sum, {1, k.col}), k.shown);   // with the decimals it was stored with
         else
             EXPECT_EQ(format, QStringLiteral("General"));
     }
@@ -807,6 +811,186 @@ TEST_F(Export, CellsOfEveryKindReadBackAlikeByUsAndLibreOffice)
         EXPECT_EQ(rows[0].value(k.col), std::make_pair(true, QString::fromUtf8(k.column)));
         EXPECT_EQ(rows[1].value(k.col), std::make_pair(k.kind == Text, k.shown));
     }
+}
+
+// Quantities stored with the scheme's decimals ("12.300", "1.000") arrive as
+// numbers beside the others, so that a sum over a quantity column is the
+// database's sum; codes stay texts; a text longer than a cell holds is cut
+// and the user is told; dates before March 1900 show the stored day.
+TEST_F(Export, TankQuantitiesSumAsInTheDatabaseAndCodesStay)
+{
+    fill(1);
+    const QStringList numbers = {QStringLiteral("12.300"), QStringLiteral("12.345"), QStringLiteral("1.000"),
+                                 QStringLiteral("0.500"), QStringLiteral("0.8500"), QStringLiteral("1500.000"),
+                                 QStringLiteral("1.00000"), QStringLiteral("-0.250"), QStringLiteral("3")};
+    const QString io = QStringLiteral("1").repeated(14) + QStringLiteral("3311144423334530000000000000000000000000000000000000");
+    constexpr int kRows = 6, kFirstQuantity = 10, kLastQuantity = 34;   // 油温_℃ to 收付净桶
+    const QString longNote = QString(QStringLiteral("备注长文")).repeated(10000);
+    // 含水率％ holds six characters.
+    auto valueAt = [&](int r, int col) {
+        const QString& v = numbers[(r + col) % numbers.size()];
+        return col == 13 && v.size() > 6 ? QStringLiteral("0.85") : v;
+    };
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        db::Transaction t(c);
+        ASSERT_TRUE(c.execute(QStringLiteral("delete from 罐明细")).ok());
+        db::Recordset rs(c);
+        ASSERT_TRUE(rs.open(QStringLiteral("select * from 罐明细")).ok());
+        ASSERT_EQ(rs.fieldCount(), 37);
+        for (int r = 0; r < kRows; ++r) {
+            ASSERT_TRUE(rs.addNew().ok());
+            ASSERT_TRUE(rs.field(0).setValue(QStringLiteral("240101080000001-%1").arg(r + 1, 4, 10, QLatin1Char('0'))).ok());
+            const QString when[] = {QStringLiteral("1900-1-15 8:00:00"), QStringLiteral("1900-2-28"), QStringLiteral("1899-12-20 9:30:00")};
+            ASSERT_TRUE(rs.field(2).setValue(r < 3 ? when[r] : QStringLiteral("2024-1-2 9:00:00")).ok());
+            ASSERT_TRUE(rs.field(3).setValue(QStringLiteral("0801")).ok());
+            ASSERT_TRUE(rs.field(8).setValue(QStringLiteral("01")).ok());
+            ASSERT_TRUE(rs.field(9).setValue(r == 0 ? longNote : QStringLiteral("1-2")).ok());
+            for (int col = kFirstQuantity; col <= kLastQuantity; ++col)
+                ASSERT_TRUE(rs.field(col).setValue(valueAt(r, col)).ok());
+            ASSERT_TRUE(rs.field(35).setValue(io).ok());
+            ASSERT_TRUE(rs.update().ok());
+        }
+        ASSERT_TRUE(t.commit().ok());
+    }
+    QList<double> stored;
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        db::Recordset rs(c);
+        ASSERT_TRUE(rs.open(QStringLiteral("select * from 罐明细")).ok());
+        for (int col = kFirstQuantity; col <= kLastQuantity; ++col) {
+            db::Result<QVariant> sum = c.scalar(QStringLiteral("select sum([%1]) from 罐明细").arg(rs.field(col).name()));
+            ASSERT_TRUE(sum);
+            stored << sum->toDouble();
+        }
+    }
+    const QString target = m_dir.filePath(QStringLiteral("罐 明细.xlsx"));
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
+    const qsizetype shown = common::shownBoxes().size();
+    trigger("File_另存为");
+    ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
+    // One box names the cut text.
+    const QList<common::ShownBox> told = common::shownBoxes().mid(shown);
+    ASSERT_EQ(told.size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(told[0].title, QStringLiteral("另存为..."));
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("有1个单元格的文字超过了工作表单元格能容纳的32767个字符，导出时已截短（第一个：罐明细!J2）。")))
+        << told[0].text.toStdString();
+
+    auto b = book(target);
+    ASSERT_TRUE(b);
+    const workbook::Worksheet& tanks = b->sheet(1);
+    EXPECT_EQ(workbook::valueAsText(*b, tanks, {1, 9}), longNote.left(workbook::kMaxCellText));
+    // The stored dates, as the spreadsheet shows them; one before its first day stays the stored text.
+    EXPECT_EQ(workbook::shownText(*b, tanks, {1, 2}), QStringLiteral("1900-1-15 8:00"));
+    EXPECT_EQ(workbook::shownText(*b, tanks, {2, 2}), QStringLiteral("1900-2-28 0:00"));
+    EXPECT_EQ(workbook::valueAsText(*b, tanks, {3, 2}), QStringLiteral("1899-12-20 9:30:00"));
+    for (int r = 1; r <= kRows; ++r)
+        for (int col = kFirstQuantity; col <= kLastQuantity; ++col) {
+            const workbook::Cell* cell = tanks.cell(r, col);
+            ASSERT_TRUE(cell && workbook::isNumber(cell->value)) << r << ' ' << col;
+            EXPECT_EQ(workbook::shownText(*b, tanks, {r, col}), valueAt(r - 1, col));
+        }
+
+    const QString out = libreOfficeCsv(target);
+    if (out.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QFile csv(out + QStringLiteral("/罐 明细-罐明细.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(out).entryList().join(u' ').toStdString();
+    const auto rows = csvRows(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(rows.size(), kRows + 1);
+    // What a SUM takes: the numbers (unquoted), never a text.
+    for (int col = kFirstQuantity; col <= kLastQuantity; ++col) {
+        double sum = 0;
+        for (int r = 1; r <= kRows; ++r)
+            if (!rows[r].value(col).first)
+                sum += rows[r].value(col).second.toDouble();
+        EXPECT_NEAR(sum, stored[col - kFirstQuantity], 1e-9) << rows[0].value(col).second.toStdString();
+    }
+    for (int r = 1; r <= kRows; ++r) {
+        EXPECT_EQ(rows[r].value(3), std::make_pair(true, QStringLiteral("0801")));
+        EXPECT_EQ(rows[r].value(8), std::make_pair(true, QStringLiteral("01")));
+        EXPECT_EQ(rows[r].value(35), std::make_pair(true, io));
+    }
+    EXPECT_EQ(rows[2].value(9), std::make_pair(true, QStringLiteral("1-2")));
+}
+
+// The exporting velk6 of the test below, run in a process of its own (the
+// test binary again): a document with many tank rows exported into the
+// folder it is given, until it is killed.
+TEST_F(Export, DISABLED_ExportsUntilKilled)
+{
+    const QString elsewhere = qEnvironmentVariable("VELK_KILLED_EXPORT_FOLDER");
+    ASSERT_FALSE(elsewhere.isEmpty());
+    fill(1);
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
+        db::Transaction t(c);
+        for (int r = 2; r <= 40000; ++r)
+            ASSERT_TRUE(c.execute(QStringLiteral("insert into 罐明细 (明细号, 时间, 品名, 备注, 油温_℃) values (?, ?, ?, ?, ?)"),
+                                  {QStringLiteral("24010108%1-%2").arg(r / 10000 + 1, 7, 10, QLatin1Char('0')).arg(r % 10000, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("2024-1-2 9:00:00"), QStringLiteral("汽油"),
+                                   QString(QStringLiteral("备注")).repeated(40), QStringLiteral("21.500")})
+                            .ok());
+        ASSERT_TRUE(t.commit().ok());
+    }
+    std::printf("PROGRAM %s\n", m_dir.path().toUtf8().constData());
+    std::fflush(stdout);
+    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return elsewhere + QStringLiteral("/导出.xlsx"); });
+    trigger("File_另存为");
+}
+
+// A killed export leaves its scratch files in a folder that no start
+// sweeps of its own (neither the program folder nor a listed document's):
+// the next start finds them through the note in the program folder.
+TEST_F(Export, NothingOfAKilledExportOutlivesTheNextStart)
+{
+    const QString elsewhere = m_dir.filePath(QStringLiteral("别处"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_KILLED_EXPORT_FOLDER"), elsewhere);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Export.DISABLED_ExportsUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QString childDir;
+    QDeadlineTimer started(60000);
+    while (childDir.isEmpty() && !started.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(50);
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("PROGRAM ")))
+                childDir = line.mid(8);
+        }
+    }
+    ASSERT_FALSE(childDir.isEmpty()) << child.readAll().toStdString();
+    auto made = [&] {
+        return QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    // Killed once the rows of the tank sheet are being written.
+    QDeadlineTimer writing(60000);
+    while (made().size() < 2 && !writing.hasExpired() && child.state() == QProcess::Running)
+        QThread::usleep(200);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QStringList left = made();
+    ASSERT_GE(left.size(), 2) << child.readAll().toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("导出.xlsx")));
+
+    // velk6 starts again on the killed one's program folder.
+    const QString childProgram = childDir + QStringLiteral("/program");
+    app.reset();
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(childProgram));
+    winui::setProgramFolder(childProgram);
+    EXPECT_EQ(start(), velk6::Velk6App::Start::Running) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(made(), QStringList()) << "left of " << left.join(u' ').toStdString();
+    EXPECT_EQ(QDir(childProgram).entryList({QStringLiteral(".scratch.*")}, QDir::Files | QDir::Hidden), QStringList());
+    app.reset();
+    QDir(childDir).removeRecursively();
 }
 
 TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotStopIt)
