@@ -42,7 +42,7 @@ const QString B1 = QStringLiteral("090307000000001");
 
 class Bar : public GridTest {
 protected:
-    void startBar() { ASSERT_EQ(bartest::startWithBars(app, false), velk6::Velk6App::Start::Running); }
+    void startBar() { ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running); }
     EntryBar& bar() { return *dynamic_cast<EntryBar*>(app->services.entryBar.get()); }
     QLabel* label(int i) { return bar().items().label(i); }
     QLineEdit* cell(int i) { return bar().items().text(i); }

@@ -1,4 +1,5 @@
 // The record information panel, serial numbers and highlighting.
+#include "velk6/shell/standins.h"
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 
 #include "common/msgbox.h"
@@ -20,9 +21,8 @@ using namespace gridtest;
 using tablewindow::Form12;
 
 namespace {
-class SchemeInfo : public velk6::ComputationServices {
+class SchemeInfo : public velk6::ComputationStandIn {
 public:
-    bool has(velk6::SeamCommand c) const override { return c == velk6::SeamCommand::SchemeInfo; }
     QString schemeInfoText() override { return "标题\n说明\n\n偏差一\n偏差二\n偏差三"; }
     QString tankFilingText() const override { return "罐容表\n有效"; }
 };
