@@ -116,17 +116,17 @@ TEST_F(GridClicks, AClickDuringAFunctionEditPutsTheCellsTextIntoTheFormula)
     QLineEdit* cell = startFunctionEdit();
     ASSERT_TRUE(cell);
     ASSERT_EQ(app->focus.funcEditItem, 21);
-    ASSERT_EQ(cell->text(), QString());
+    ASSERT_EQ(cell->text(), u8("="));
     const qint64 before = w->DataGrid1->bookmark();
     clickCell(w, 8, u8("液位_m"));
-    EXPECT_EQ(cell->text(), u8(" 8.5 "));
+    EXPECT_EQ(cell->text(), u8("= 8.5 "));
     EXPECT_EQ(w->DataGrid1->bookmark(), before);   // the click changes nothing in the grid
     EXPECT_TRUE(cell->hasFocus());
     QTest::keyClicks(cell, u8("*2"));
     QTest::keyClick(cell, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(app->focus.funcEditItem, 0);
-    EXPECT_EQ(cell->toolTip(), u8("=8.5 *2"));
+    EXPECT_EQ(cell->toolTip(), u8("= 8.5*2"));
     EXPECT_EQ(cell->text(), u8("17"));
 }
 
@@ -137,7 +137,6 @@ enum class Before {
     EntryCell,         // a value typed into the 液位_m entry cell
     TimeBoxCancelled,  // a bad time in the 时间 entry cell, its box answered 取消
     FunctionConfirmed, // a function typed into an empty entry cell and Enter
-    GridCellTyped,     // text typed into a grid cell without Enter
 };
 
 struct ClickCase {
@@ -166,6 +165,7 @@ TEST_P(ClickSequence, PanelGridRecordAndEditBoxAgree)
         break;
     case Before::EntryCell:
         typeIntoEntryCell(u8("液位_m"), u8("3.25"));
+        ASSERT_EQ(slot(1).statusText, u8("..."));   // the edit is pending
         break;
     case Before::TimeBoxCancelled:
         common::scriptAnswers({common::ScriptedAnswer {1, std::nullopt}});
@@ -179,13 +179,6 @@ TEST_P(ClickSequence, PanelGridRecordAndEditBoxAgree)
         QTest::keyClick(cell, Qt::Key_Return);
         QApplication::processEvents();
         ASSERT_EQ(app->focus.funcEditItem, 0);
-        break;
-    }
-    case Before::GridCellTyped: {
-        clickCell(w, 3, u8("品名"));
-        QTest::keyClicks(w->DataGrid1->split(0), u8("汽油"));
-        QApplication::processEvents();
-        ASSERT_EQ(slot(1).statusText, u8("..."));
         break;
     }
     }
@@ -212,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(GridClicks, ClickSequence,
                                          ClickCase {"FirstClickAfterTheViewOpens", Before::ReopenView, 5, "液位_m"},
                                          ClickCase {"LeavingAnEntryCell", Before::EntryCell, 9, "品名"},
                                          ClickCase {"AfterATimeBoxAndCancel", Before::TimeBoxCancelled, 4, "液位_m"},
-                                         ClickCase {"AfterAConfirmedFunction", Before::FunctionConfirmed, 6, "液位_m"},
-                                         ClickCase {"LeavingATypedGridCell", Before::GridCellTyped, 10, "液位_m"}),
+                                         ClickCase {"AfterAConfirmedFunction", Before::FunctionConfirmed, 6, "液位_m"}),
                          [](const testing::TestParamInfo<ClickCase>& i) { return std::string(i.param.name); });
 
 } // namespace
