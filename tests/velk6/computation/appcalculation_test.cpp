@@ -211,7 +211,7 @@ TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
     };
     velk6::ShellCalculation shell(*app);
     AppCalculation calc(shell, seams);
-    struct Forward : velk6::ComputationServices {
+    struct Forward : velk6::ComputationStandIn {
         CalcCommands* commands = nullptr;
         void detailCalc(int index) override { commands->detailCalc(index); }
     };

@@ -7,6 +7,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "velk6/shell/standins.h"
 #include "platform/winui/widgets/balloontip.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/vesselstate.h"
@@ -350,7 +351,7 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
 }
 
 // Counts what the entry bar asks of record editing.
-struct FillEditing : velk6::EditingServices {
+struct FillEditing : velk6::EditingStandIn {
     int closes = 0;
     void closeFillConnection() override { ++closes; }
 };
