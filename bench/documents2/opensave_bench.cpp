@@ -54,6 +54,20 @@ public:
     void setProgress(int v) override { m_progress = v; }
     int progress() const override { return m_progress; }
     void appendCommonDocument(const QString&) override {}
+    // A document opened and saved alone: nothing else of velk6 is there.
+    QString previousUserName() const override { return userName(); }
+    void refreshCommands() override {}
+    bool queryToolRunning() const override { return false; }
+    bool customFunctionEditing() const override { return false; }
+    bool administratorRoute() const override { return false; }
+    void startAdministratorVerification(const QString&) override {}
+    void startAdministratorChange() override {}
+    void closeCompanions() override {}
+    void stopRecordsetWatcher() override {}
+    void documentClosed(bool) override {}
+    bool batchCopyPasteAvailable() const override { return false; }
+    int batchCopyPaste(int, int) override { return 0; }
+    void exportWorkbook(const QString&, int) override {}
 
 private:
     QMdiArea* m_area;

@@ -1,5 +1,6 @@
 // refreshCommands as it runs on every move in the grid: a detail table of an
 // open, active document with the grid focused on an editable cell.
+#include "velk6/shell/standins.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-class OpenDocument : public velk6::DocumentServices {
+class OpenDocument : public velk6::DocumentStandIn {
 public:
     bool stateFlag(documents::StateFlag f) const override
     {
@@ -36,7 +37,7 @@ public:
     std::array<bool, 14> flags {};
 };
 
-class Grid : public velk6::GridServices {
+class Grid : public velk6::GridStandIn {
 public:
     std::optional<QString> currentKey(int) const override { return QStringLiteral("240101080000001-Aabc"); }
 };

@@ -113,7 +113,7 @@ void CalcCommands::detailCalc(int index)
             if (m_seams.computeRecord)
                 m_seams.computeRecord(name, 0);
             else
-                velk6::seamMissing(velk6::SeamCommand::DetailCalc);
+                velk6::hookMissing("CalcCommands::computeRecord");
             return;
         }
 
@@ -168,7 +168,7 @@ void CalcCommands::detailCalc(int index)
         if (m_seams.computeRecord)
             m_seams.computeRecord(name, index);
         else
-            velk6::seamMissing(velk6::SeamCommand::DetailCalc);
+            velk6::hookMissing("CalcCommands::computeRecord");
         return;
     }
 }
@@ -193,7 +193,7 @@ void CalcCommands::copyPreset(int scheme)
 bool CalcCommands::loadSchemeFile(const QString& name)
 {
     if (!m_seams.readSchemeFile) {
-        velk6::seamMissing(velk6::SeamCommand::DetailCalc);
+        velk6::hookMissing("CalcCommands::readSchemeFile");
         return false;
     }
     const QString path = winui::programFile(name + QStringLiteral(".cp"));

@@ -26,12 +26,6 @@ ComputationHost::ComputationHost(std::unique_ptr<CalculationShell> shell)
 
 ComputationHost::~ComputationHost() = default;
 
-bool ComputationHost::has(velk6::SeamCommand command) const
-{
-    return command == velk6::SeamCommand::DetailCalc || command == velk6::SeamCommand::SummaryCalc
-           || command == velk6::SeamCommand::SchemeInfo;
-}
-
 void ComputationHost::tankVolume(int index, const QString& name, const QString& date)
 {
     if (index == 1) {

@@ -39,7 +39,6 @@ public:
     // writeBackRecord(waitForUpdate, schemeOnly): 0 when nothing was committed.
     int writeBackRecord(int waitForUpdate, int schemeOnly) override;
 
-    bool has(velk6::SeamCommand command) const override;
     void detailCalc(int index) override;
     void summaryCalc(int classIndex, int totalMode) override;
     QString schemeInfoText() override;
@@ -102,6 +101,8 @@ private:
     void vesselCellChanged() override { if (seams.vesselCellChanged) seams.vesselCellChanged(); }
     void runSummary(int kind, int totalMode) override { summaryCalc(kind, totalMode); }
     void showBatchSummary() override;
+    // The standard tables of the program folder.
+    std::shared_ptr<const GbTables> gbTables() override { return nullptr; }
     // RuleHost
     void messageListAdd(const QString& tag, const QString& text) override;
     QString msgBox(BoxOwner owner, const QString& text, const QString& title, int style, const QString& caption1,

@@ -74,7 +74,7 @@ public:
     virtual void runSummary(int kind, int totalMode) = 0;
     virtual void showBatchSummary() = 0;
     // The standard tables; null: those of the program folder.
-    virtual std::shared_ptr<const GbTables> gbTables() { return nullptr; }
+    virtual std::shared_ptr<const GbTables> gbTables() = 0;
 };
 
 } // namespace computation

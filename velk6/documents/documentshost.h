@@ -1,7 +1,8 @@
 #pragma once
 // What the document commands need of the rest of velk6: the main window and
 // its bars, the option store, the companion programs and the dialogs. The
-// application supplies one host; tests supply their own.
+// application supplies one host that fills every member; tests supply their
+// own.
 #include "velk6/documents/headertext.h"
 
 #include <QString>
@@ -25,7 +26,9 @@ public:
     virtual void setDocumentSettings(const DocumentSettings& settings) = 0;
     virtual bool optionFlag(int index) const = 0;   // 24 backup before saving, 28 sounds, 30 open shared
     virtual QString userName() const = 0;           // optionTexts 0
-    virtual QString previousUserName() const { return userName(); }
+    // The user name before the options last changed it (userName() when it
+    // did not change).
+    virtual QString previousUserName() const = 0;
 
     // ---- status bar and progress bar ----------------------------------------
     virtual void setPanelText(int panel, const QString& text) = 0;
@@ -36,32 +39,32 @@ public:
     // ---- menus and command state --------------------------------------------
     // File_常用记录文件: one more item for a document not listed yet.
     virtual void appendCommonDocument(const QString& path) = 0;
-    virtual void refreshCommands() {}
+    virtual void refreshCommands() = 0;
 
     // ---- companions and the rest of the main window ---------------------------
-    virtual bool queryToolRunning() const { return false; }       // toolTasks 6 is set
-    virtual bool customFunctionEditing() const { return false; }  // funcEditItem > 0
+    virtual bool queryToolRunning() const = 0;       // toolTasks 6 is set
+    virtual bool customFunctionEditing() const = 0;  // funcEditItem > 0
     // The document password may be verified by an administrator (docwarden).
-    virtual bool administratorRoute() const { return false; }
+    virtual bool administratorRoute() const = 0;
     // runTool("文档口令验证管理员", 8, "2 " + administrators) and the change route.
-    virtual void startAdministratorVerification(const QString& administrators) { Q_UNUSED(administrators); }
-    virtual void startAdministratorChange() {}
+    virtual void startAdministratorVerification(const QString& administrators) = 0;
+    virtual void startAdministratorChange() = 0;
     // 全部关闭: Alt+F4 to the companions 0 to 6 and their task ids to 0.
-    virtual void closeCompanions() {}
+    virtual void closeCompanions() = 0;
     // 全部关闭: the record-set watcher Timer1 stops.
-    virtual void stopRecordsetWatcher() {}
+    virtual void stopRecordsetWatcher() = 0;
     // A document window closed: the blink timer Timer2 stops and toolbar
     // button 17 is hidden and disabled; when no document is left the entry-bar
     // items hide; the edit box is enabled exactly while documents are left.
-    virtual void documentClosed(bool documentsLeft) { Q_UNUSED(documentsLeft); }
+    virtual void documentClosed(bool documentsLeft) = 0;
     // Batch copy and paste of record editing (direction -1 copy, 0 paste);
     // the conversion of early-format documents is offered only while it
     // stands. 0 = nothing copied.
-    virtual bool batchCopyPasteAvailable() const { return false; }
-    virtual int batchCopyPaste(int direction, int version) { Q_UNUSED(direction); Q_UNUSED(version); return 0; }
+    virtual bool batchCopyPasteAvailable() const = 0;
+    virtual int batchCopyPaste(int direction, int version) = 0;
     // Save as to an .xlsx name (mode 0) and the Excel analysis (modes 1 to 3):
     // records of the document exported into a workbook.
-    virtual void exportWorkbook(const QString& path, int mode) { Q_UNUSED(path); Q_UNUSED(mode); }
+    virtual void exportWorkbook(const QString& path, int mode) = 0;
 
     // ---- dialogs --------------------------------------------------------------
     // filter: description and pattern pairs, each part ended by Chr(0), the

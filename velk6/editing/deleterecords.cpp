@@ -206,7 +206,7 @@ void BulkEditing::deleteRecords()
                                  QStringLiteral("记录删除完毕。\n其中") + QString::number(notDeleted)
                                      + QStringLiteral("条记录未能删除。"),
                                  title, 48);
-            if ((viewCount - upper == 1 || viewCount == 1) && m_host.services().editing->has(velk6::SeamCommand::AddRecord))
+            if (viewCount - upper == 1 || viewCount == 1)
                 m_host.services().editing->addRecord(1, false);
         }
     }

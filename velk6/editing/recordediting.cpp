@@ -23,18 +23,6 @@ constexpr int flagUniqueDetailTime = 32;
 
 RecordEditing::RecordEditing(std::unique_ptr<EditingHost> host) : m_hostObject(std::move(host)), m_host(*m_hostObject) {}
 
-bool RecordEditing::has(velk6::SeamCommand command) const
-{
-    switch (command) {
-    case velk6::SeamCommand::AddRecord:
-    case velk6::SeamCommand::CarryForward:
-    case velk6::SeamCommand::FillDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 tablewindow::Form12* RecordEditing::activeWindow() const
 {
     auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_host.services().grid.get());

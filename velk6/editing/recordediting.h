@@ -42,7 +42,6 @@ class RecordEditing : public velk6::EditingServices {
 public:
     explicit RecordEditing(std::unique_ptr<EditingHost> host);
 
-    bool has(velk6::SeamCommand command) const override;
     int addRecord(int waitForUpdate, bool numberSummary) override;
     std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key) override;
     void carryForward(int item, bool currentBatchOnly) override;

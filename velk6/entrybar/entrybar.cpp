@@ -764,7 +764,7 @@ void EntryBar::lockToggle()
     } else {
         state().lock.unlock();
         showLocked(false);
-        if (s > 0 && m_host.services().grid->has(SeamCommand::ShowTable))
+        if (s > 0)
             m_host.services().grid->showTable(m_host.docTable().slot(s).currentTable);
         common::myMsgBox(owner(), tr8("录入栏解锁完毕，若不能正确显示内容请刷新记录表。"), tr8("录入栏锁定"),
                          kInformation);

@@ -43,7 +43,8 @@ public:
     int focusedCell() const override { return m_focusedCell; }
     void focusCell(int item) override;
     void setCellEvents(EntryCellEvents* events) override { m_router.setEvents(events); }
-    // The memory list's fill and store, carried out by the entry cells'
+    // The memory list's fill and store, an item's border and an operand
+    // sent into the function being edited: carried out by the entry cells'
     // host once it is installed.
     void combo1AddMemItem(const QString& caption, int column) override
     {
@@ -55,8 +56,20 @@ public:
         if (memoryListSave)
             memoryListSave();
     }
+    void setItemBorder(int item, bool on) override
+    {
+        if (itemBorder)
+            itemBorder(item, on);
+    }
+    void sendTextToFun(const QString& text) override
+    {
+        if (functionOperand)
+            functionOperand(text);
+    }
     std::function<void(const QString& caption, int column)> memoryListFill;
     std::function<void()> memoryListSave;
+    std::function<void(int item, bool single)> itemBorder;
+    std::function<void(const QString& text)> functionOperand;
     QStringList unfilledHooks() const override
     {
         QStringList out;
@@ -64,6 +77,10 @@ public:
             out << QStringLiteral("EntryBar::memoryListFill");
         if (!memoryListSave)
             out << QStringLiteral("EntryBar::memoryListSave");
+        if (!itemBorder)
+            out << QStringLiteral("EntryBar::itemBorder");
+        if (!functionOperand)
+            out << QStringLiteral("EntryBar::functionOperand");
         return out;
     }
     void windowActivated(int slot) override;

@@ -99,7 +99,7 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     };
     auto setButton = [&form](int index, bool on) {
         if (QAction* a = form.toolbarButton(index))
-            a->setEnabled(on && form.buttonCommandStands(index));
+            a->setEnabled(on);
     };
     const bool itemFocused = in.currentItem != 0;
     const bool oneRowSelected = in.selectedUpper == 0;

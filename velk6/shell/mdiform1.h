@@ -154,9 +154,6 @@ public:
     // Every item of the menu bar and the context menus (submenus and
     // separators included, depth first) and the toolbar buttons 2 to 17.
     QList<QAction*> commandItems() const;
-    // Whether the toolbar button's command stands (a button whose command
-    // does nothing stays disabled).
-    bool buttonCommandStands(int index) const;
 
     // ---- toolbar (toolbar.cpp) -------------------------------------------
     // 2 after a right-button release on a button until its click is handled.

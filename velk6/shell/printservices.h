@@ -10,7 +10,6 @@ class Velk6App;
 class PrintServices : public ReportServices {
 public:
     explicit PrintServices(Velk6App& app) : m_app(app) {}
-    bool has(SeamCommand command) const override { return command == SeamCommand::Print; }
     void printReport() override;
 
 private:

@@ -1,55 +1,40 @@
 #include "velk6/shell/services.h"
-
-#include <QtGlobal>
-
-#include <typeinfo>
+#include "velk6/shell/standins.h"
 
 namespace velk6 {
-
-const char* seamName(SeamCommand command)
-{
-    switch (command) {
-    case SeamCommand::ShowTable: return "查看表";
-    case SeamCommand::FilterDialog: return "qUery_筛选条件_Click";
-    case SeamCommand::CancelFilter: return "qUery_取消筛选_Click";
-    case SeamCommand::SortDialog: return "qUery_记录排序_Click";
-    case SeamCommand::CustomQuery: return "qUery_自定义查询_Click";
-    case SeamCommand::DetailCalc: return "Run_明细计算_Click";
-    case SeamCommand::SummaryCalc: return "summaryCalc";
-    case SeamCommand::SchemeInfo: return "schemeInfoText";
-    case SeamCommand::AddRecord: return "addRecord";
-    case SeamCommand::CarryForward: return "carryForward";
-    case SeamCommand::FillDown: return "fillDown";
-    case SeamCommand::Print: return "File_打印_Click";
-    }
-    return "?";
-}
-
-void seamMissing(SeamCommand command)
-{
-    qCritical("velk6: %s was called but is not there yet; its controls should be disabled", seamName(command));
-}
 
 void hookMissing(const char* hook)
 {
     qCritical("velk6: %s was called but nobody filled it", hook);
 }
 
+Services::Services()
+    : documents(std::make_unique<DocumentStandIn>()), grid(std::make_unique<GridStandIn>()),
+      computation(std::make_unique<ComputationStandIn>()), entryBar(std::make_unique<EntryBarStandIn>()),
+      dialogs(std::make_unique<DialogStandIn>()), editing(std::make_unique<EditingStandIn>()),
+      reports(std::make_unique<ReportStandIn>()), bulkEdit(std::make_unique<BulkEditStandIn>())
+{
+}
+
+Services::~Services() = default;
+
 QStringList Services::missingHooks() const
 {
     QStringList out;
-    auto check = [&out](const auto* service, const std::type_info& base, const char* name) {
-        if (!service || typeid(*service) == base)
+    // A service is missing while it is its stand-in or is built on one: a
+    // stand-in's bodies do nothing.
+    auto check = [&out]<class StandIn>(const auto* service, const StandIn*, const char* name) {
+        if (!service || dynamic_cast<const StandIn*>(service))
             out << QString::fromLatin1(name);
     };
-    check(documents.get(), typeid(DocumentServices), "DocumentServices");
-    check(grid.get(), typeid(GridServices), "GridServices");
-    check(computation.get(), typeid(ComputationServices), "ComputationServices");
-    check(entryBar.get(), typeid(EntryBarServices), "EntryBarServices");
-    check(dialogs.get(), typeid(DialogServices), "DialogServices");
-    check(editing.get(), typeid(EditingServices), "EditingServices");
-    check(reports.get(), typeid(ReportServices), "ReportServices");
-    check(bulkEdit.get(), typeid(BulkEditServices), "BulkEditServices");
+    check(documents.get(), static_cast<const DocumentStandIn*>(nullptr), "DocumentServices");
+    check(grid.get(), static_cast<const GridStandIn*>(nullptr), "GridServices");
+    check(computation.get(), static_cast<const ComputationStandIn*>(nullptr), "ComputationServices");
+    check(entryBar.get(), static_cast<const EntryBarStandIn*>(nullptr), "EntryBarServices");
+    check(dialogs.get(), static_cast<const DialogStandIn*>(nullptr), "DialogServices");
+    check(editing.get(), static_cast<const EditingStandIn*>(nullptr), "EditingServices");
+    check(reports.get(), static_cast<const ReportStandIn*>(nullptr), "ReportServices");
+    check(bulkEdit.get(), static_cast<const BulkEditStandIn*>(nullptr), "BulkEditServices");
     if (computation)
         out << computation->unfilledHooks();
     if (editing)
@@ -57,29 +42,6 @@ QStringList Services::missingHooks() const
     if (entryBar)
         out << entryBar->unfilledHooks();
     return out;
-}
-
-bool Services::has(SeamCommand command) const
-{
-    switch (command) {
-    case SeamCommand::ShowTable:
-    case SeamCommand::FilterDialog:
-    case SeamCommand::CancelFilter:
-    case SeamCommand::SortDialog:
-    case SeamCommand::CustomQuery:
-        return grid->has(command);
-    case SeamCommand::DetailCalc:
-    case SeamCommand::SummaryCalc:
-    case SeamCommand::SchemeInfo:
-        return computation->has(command);
-    case SeamCommand::AddRecord:
-    case SeamCommand::CarryForward:
-    case SeamCommand::FillDown:
-        return editing->has(command);
-    case SeamCommand::Print:
-        return reports->has(command);
-    }
-    return false;
 }
 
 } // namespace velk6

@@ -70,22 +70,6 @@ void MDIForm1::connectToolbar()
     }
 }
 
-bool MDIForm1::buttonCommandStands(int index) const
-{
-    const Services& s = m_app.services;
-    switch (index) {
-    case 4: return s.has(SeamCommand::Print);
-    case 5: return s.has(SeamCommand::AddRecord);
-    case 6: return s.has(SeamCommand::DetailCalc) && s.has(SeamCommand::SummaryCalc);
-    case 7: return s.has(SeamCommand::FilterDialog);
-    case 8: return s.has(SeamCommand::CancelFilter);
-    case 9: return s.has(SeamCommand::SortDialog);
-    case 11: case 12: case 13: case 14: case 15: return s.has(SeamCommand::ShowTable);
-    case 17: return s.has(SeamCommand::SchemeInfo);
-    default: return true;
-    }
-}
-
 void MDIForm1::Toolbar1_ButtonClick(QAction* button)
 {
     const QString key = button->objectName();

@@ -55,9 +55,11 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         DataGrid1->ignorePress = true;
         return;
     }
+    // The first press after a resize skips the steps below; the grid still
+    // takes the click as its own and moves its current cell, so that the
+    // release follows the cell that was clicked.
     if (m_wasResized) {
         m_wasResized = false;
-        DataGrid1->ignorePress = true;
         return;
     }
     const int row = DataGrid1->rowContaining(y);

@@ -274,13 +274,6 @@ void GridWindows::applyGridLayout(int slot)
         w->applyGridLayout(m_host->docTable().slot(slot).currentTable, 0);
 }
 
-bool GridWindows::has(velk6::SeamCommand command) const
-{
-    using velk6::SeamCommand;
-    return command == SeamCommand::ShowTable || command == SeamCommand::CancelFilter || command == SeamCommand::FilterDialog
-           || command == SeamCommand::SortDialog || command == SeamCommand::CustomQuery;
-}
-
 std::optional<velk6::RowFilter> GridWindows::shownRows(int slot) const
 {
     if (!window(slot))

@@ -59,7 +59,6 @@ public:
     void windowCommand(int slot, const QString& command) override;
     QListWidget* messageList(int slot) const override;
     void applyGridLayout(int slot) override;
-    bool has(velk6::SeamCommand command) const override;
     void showTable(int table) override { 查看表(table); }
     void filterDialog() override;
     void sortDialog() override;

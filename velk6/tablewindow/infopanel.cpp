@@ -187,8 +187,6 @@ void InfoPanel::Command1_Click(int index)
                 delete m_list->takeItem(i);
         break;
     case 3: {
-        if (!m_host.services().computation->has(velk6::SeamCommand::SchemeInfo))
-            break;
         const QStringList lines = m_host.services().computation->schemeInfoText().split(QChar(10));
         for (int i = 0; i < lines.size(); ++i) {
             if (i < 2)

@@ -163,9 +163,7 @@ void TableCommands::quickFilter(int mode)
 
 void TableCommands::cancelFilter()
 {
-    velk6::GridServices& grid = *m_host.services().grid;
-    if (grid.has(velk6::SeamCommand::CancelFilter))
-        grid.cancelFilter();
+    m_host.services().grid->cancelFilter();
 }
 
 // ---- the dialogs ----------------------------------------------------------------------

@@ -92,13 +92,9 @@ public:
     // clicked.
     tablewindow::Form12* documentOnTankRecord()
     {
-        tablewindow::Form12* w = newDocument();
+        tablewindow::Form12* w = newDocumentWithBatch(batch, QStringLiteral("2024-6-1 8:00:00"), QStringLiteral("长江1"));
         if (!w)
             return nullptr;
-        db::Connection conn;
-        EXPECT_TRUE(conn.open(slot(1).workPath));
-        EXPECT_TRUE(conn.execute(QStringLiteral("delete from 汇总")));
-        addBatch(1, batch, QStringLiteral("2024-6-1 8:00:00"), QStringLiteral("长江1"));
         const tanktest::TankRecord first = tanktest::tankRecord(batch + u8("-0001"), u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3"));
         insert(1, u8("罐明细"), first.names, first.values);
         const tanktest::TankRecord r = tanktest::tankRecord(key, u8("末次"), u8("2024-6-1 8:00:00"), u8("25.3"));
@@ -110,47 +106,6 @@ public:
         clickButton("罐明细");
         clickCell(w, shownKeys(w).indexOf(key) + 1, u8("液位_m"));
         return w;
-    }
-    void clickButton(const char* key)
-    {
-        for (int i = 2; i <= 17; ++i)
-            if (QAction* b = form().toolbarButton(i); b && b->objectName() == u8(key)) {
-                QWidget* tool = form().Toolbar1->widgetForAction(b);
-                ASSERT_TRUE(tool && b->isEnabled()) << key;
-                QTest::mouseClick(tool, Qt::LeftButton);
-                QApplication::processEvents();
-                return;
-            }
-        FAIL() << key;
-    }
-    void clickCell(tablewindow::Form12* w, qint64 row, const QString& column)
-    {
-        tablewindow::GridView* v = w->DataGrid1->split(0);
-        const int col = w->DataGrid1->columnIndex(column);
-        const QPoint p = v->visualRect(w->DataGrid1->model()->index(int(row - 1), col)).center();
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
-        QApplication::processEvents();
-    }
-    // "=" in an empty entry cell starts a custom function's edit: the
-    // template's bar holds 2 rows of 7 bound items, a third row adds empty
-    // ones, and the last of them takes a function. Status panel 5 is cleared
-    // first, so that the edit's refresh of it shows.
-    QLineEdit* startFunctionEdit()
-    {
-        common::scriptAnswers({common::ScriptedAnswer{1, u8("3")}});
-        trigger("View_行数设定");
-        common::scriptAnswers({common::ScriptedAnswer{1, u8("7")}});
-        trigger("View_列数设定");
-        auto* cell = form().findChild<QLineEdit*>(QStringLiteral("Text1(21)"));
-        if (!cell)
-            return nullptr;
-        answer({});
-        QTest::mouseClick(cell, Qt::LeftButton);
-        cell->setFocus();
-        form().setPanelText(5, QString());
-        QTest::keyClick(cell, Qt::Key_Equal);
-        QApplication::processEvents();
-        return cell;
     }
     // Each item and button by name with its enabled state.
     QStringList states()

@@ -14,21 +14,15 @@
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/cellref.h"
 #include "platform/workbook/workbook.h"
+#include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
-#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/computation/gbtables.h"
 #include "velk6/printing/pageoutput.h"
 #include "tests/velk6/clerkday/handcalc.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/editing/bulkediting.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
-#include "velk6/shell/entrybarhostimpl.h"
-#include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "welcome/form1.h"
 
@@ -163,12 +157,7 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
 
     // velk6 as its main() builds it.
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-    editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
-    editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
-    velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
-    velk6::entrycells::installEntryCells(*app);
+    velk6::assembleVelk6(*app);
     ASSERT_EQ(app->Main({s("velk6")}), velk6::Velk6App::Start::Running);
     velk6::MDIForm1& form = app->mainWindow();
     form.showNormal();

@@ -1,6 +1,7 @@
 // The 计算 menu, the alarm and the scheme text on the running velk6: its main
 // window and option store, a document slot over a working copy made from the
 // template, and a grid that hands out its record set.
+#include "velk6/shell/standins.h"
 #include "velk6/computation/appcalculation.h"
 
 #include "tests/velk6/shell/shellfixture.h"
@@ -31,7 +32,7 @@ namespace {
 
 std::string s(const QString& t) { return t.toStdString(); }
 
-class RecordsetGrid : public velk6::GridServices {
+class RecordsetGrid : public velk6::GridStandIn {
 public:
     db::Recordset* rs = nullptr;
     QStringList log;
@@ -210,7 +211,7 @@ TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
     };
     velk6::ShellCalculation shell(*app);
     AppCalculation calc(shell, seams);
-    struct Forward : velk6::ComputationServices {
+    struct Forward : velk6::ComputationStandIn {
         CalcCommands* commands = nullptr;
         void detailCalc(int index) override { commands->detailCalc(index); }
     };

@@ -1,6 +1,7 @@
 // The computation inside velk6: the computation host on the application
 // object, a grid whose record set is bound to a working copy made from the
 // template, the demo tank database behind the real capacity-table object.
+#include "velk6/shell/standins.h"
 #include "tests/velk6/computation/plainhosts.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/shell/shellfixture.h"
@@ -32,7 +33,7 @@ QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString key = s("B20240601000001-0002");
 
 // The grid window's binding: a record set over the working copy.
-class RecordGrid : public velk6::GridServices {
+class RecordGrid : public velk6::GridStandIn {
 public:
     db::Connection conn;
     std::unique_ptr<db::Recordset> rs = std::make_unique<db::Recordset>();

@@ -36,6 +36,7 @@ public:
     void setDocumentSettings(const documents::DocumentSettings& s) override { settings = s; }
     bool optionFlag(int index) const override { return flags.at(size_t(index)); }
     QString userName() const override { return user; }
+    QString previousUserName() const override { return user; }
     void setPanelText(int panel, const QString& text) override { panels[panel] = text; }
     void setProgressVisible(bool visible) override { progressVisible = visible; }
     void setProgress(int value) override { progressValue = value; }
@@ -45,6 +46,16 @@ public:
     bool batchCopyPasteAvailable() const override { return batchAvailable; }
     void documentClosed(bool left) override { closedEvents << left; }
     void closeCompanions() override { ++companionCloses; }
+    // The companions, the record-set watcher, the administrator route and
+    // the export are not there: a document alone.
+    void refreshCommands() override {}
+    bool queryToolRunning() const override { return false; }
+    bool administratorRoute() const override { return false; }
+    void startAdministratorVerification(const QString&) override {}
+    void startAdministratorChange() override {}
+    void stopRecordsetWatcher() override {}
+    int batchCopyPaste(int, int) override { return 0; }
+    void exportWorkbook(const QString&, int) override {}
     QString openFileDialog(QWidget*, const QString& filter, const QString& title) override;
     QString saveFileDialog(QWidget*, const QString& filter, const QString& title) override;
 

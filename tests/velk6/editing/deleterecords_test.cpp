@@ -1,4 +1,5 @@
 // Deleting detail rows and whole batches under the administrator rule.
+#include "velk6/shell/standins.h"
 #include "tests/velk6/editing/bulkfixture.h"
 
 #include "common/msgbox.h"
@@ -17,10 +18,9 @@ using tablewindow::Form12;
 namespace {
 
 // Stands in for the record adding of the grid window's empty views.
-class CountingEditing : public velk6::EditingServices {
+class CountingEditing : public velk6::EditingStandIn {
 public:
     explicit CountingEditing(int& calls) : m_calls(calls) {}
-    bool has(velk6::SeamCommand c) const override { return c == velk6::SeamCommand::AddRecord; }
     int addRecord(int, bool) override { return ++m_calls; }
 private:
     int& m_calls;

@@ -1,15 +1,10 @@
 #pragma once
-// velk6 started with its computation, grid windows, entry bar and entry
-// cells (and record editing when asked), the entry bar and the edit bar shown.
-#include "velk6/computation/computationhost.h"
-#include "velk6/shell/calculationshellimpl.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
+// velk6 as its main puts it together, started, the entry bar and the edit
+// bar shown.
+#include "velk6/app/assemble.h"
 #include "velk6/entrybar/entrybar.h"
-#include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/gridwindows.h"
 
@@ -18,15 +13,10 @@
 
 namespace bartest {
 
-inline velk6::Velk6App::Start startWithBars(std::unique_ptr<velk6::Velk6App>& app, bool recordEditing)
+inline velk6::Velk6App::Start startWithBars(std::unique_ptr<velk6::Velk6App>& app)
 {
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-    if (recordEditing)
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
-    velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
-    velk6::entrycells::installEntryCells(*app);
+    velk6::assembleVelk6(*app);
     const velk6::Velk6App::Start started = app->Main({QStringLiteral("velk6")});
     if (started != velk6::Velk6App::Start::Running)
         return started;

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(ShippedBar, EveryTableHasItsCellsAt1024x768)
 {
-    ASSERT_EQ(bartest::startWithBars(app, false), velk6::Velk6App::Start::Running);
+    ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running);
     velk6::MDIForm1& form = app->mainWindow();
     form.showNormal();
     form.resize(1024, 768);

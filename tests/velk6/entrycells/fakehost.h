@@ -1,7 +1,7 @@
 #pragma once
 // A plain-value stand-in for the main window, its active document and the
 // current record, for driving the entry cells and the edit box.
-#include "velk6/entrycells/entrycellhost.h"
+#include "tests/velk6/entrycells/quiethost.h"
 #include "velk6/entrycells/entrycells.h"
 
 #include "velk6/computation/vesselstate.h"
@@ -65,7 +65,7 @@ struct Balloon {
     int anchor;
 };
 
-class FakeHost : public EntryCellHost {
+class FakeHost : public QuietHost {
 public:
     QString folder;
     EntryState state;

@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         EditingTest::SetUp();
-        ASSERT_EQ(bartest::startWithBars(app, true), velk6::Velk6App::Start::Running);
+        ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running);
         velk6::MDIForm1& form = app->mainWindow();
         form.resize(1024, 700);
         form.show();

@@ -1,6 +1,7 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
+#include "velk6/shell/standins.h"
 #include "shellfixture.h"
 
 #include "common/msgbox.h"
@@ -495,7 +496,7 @@ TEST_F(Velk6Running, CapacityTableLibraryOnDiskOrMissing)
 // ---- export to a workbook ---------------------------------------------------
 
 // The rows and selection the export reads of the record table window.
-class ExportGrid : public velk6::GridServices {
+class ExportGrid : public velk6::GridStandIn {
 public:
     velk6::RowFilter shown;
     velk6::RowFilter user;

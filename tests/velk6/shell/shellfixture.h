@@ -7,6 +7,7 @@
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/services.h"
+#include "velk6/shell/standins.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QListWidget>
@@ -62,8 +63,6 @@ struct World {
     int loadResult = 0;
     std::map<documents::StateFlag, bool> stateFlags;
     velk6::DocumentServices::ListStart listStart = velk6::DocumentServices::ListStart::Ready;
-    // Whether the commands of the later subsystems stand (their stand-ins answer has()).
-    bool built = true;
     QString schemeInfo = QStringLiteral("方案信息");
     std::map<int, QString> printTasks;
     QString sortClause;
@@ -71,7 +70,7 @@ struct World {
     FakeSlot& open(int k);   // a document in slot k, in use, current
 };
 
-class FakeDocuments : public velk6::DocumentServices {
+class FakeDocuments : public velk6::DocumentStandIn {
 public:
     explicit FakeDocuments(World& w) : w(w) {}
     bool stateFlag(documents::StateFlag i) const override { return w.stateFlags.count(i) && w.stateFlags.at(i); }
@@ -121,7 +120,7 @@ private:
     World& w;
 };
 
-class FakeGrid : public velk6::GridServices {
+class FakeGrid : public velk6::GridStandIn {
 public:
     explicit FakeGrid(World& w) : w(w) {}
     bool cellEditorActive(int k) const override { return w.slotTable.count(k) && w.slotTable.at(k).cellEditor; }
@@ -153,7 +152,6 @@ public:
     void windowCommand(int k, const QString& c) override { w.log << QStringLiteral("windowCommand(%1,%2)").arg(k).arg(c); }
     QListWidget* messageList(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).list : nullptr; }
     void applyGridLayout(int k) override { w.log << QStringLiteral("applyGridLayout(%1)").arg(k); }
-    bool has(velk6::SeamCommand) const override { return w.built; }
     void showTable(int t) override { w.log << QStringLiteral("showTable(%1)").arg(t); }
     void filterDialog() override { w.log << QStringLiteral("filterDialog"); }
     void cancelFilter() override { w.log << QStringLiteral("cancelFilter"); }
@@ -164,12 +162,11 @@ private:
     World& w;
 };
 
-class FakeComputation : public velk6::ComputationServices {
+class FakeComputation : public velk6::ComputationStandIn {
 public:
     explicit FakeComputation(World& w) : w(w) {}
     int computeRecord(const QString& n, int i) override { w.log << QStringLiteral("computeRecord(%1,%2)").arg(n).arg(i); return 0; }
     int writeBackRecord(int a, int b) override { w.log << QStringLiteral("writeBackRecord(%1,%2)").arg(a).arg(b); return 0; }
-    bool has(velk6::SeamCommand) const override { return w.built; }
     void detailCalc(int i) override { w.log << QStringLiteral("detailCalc(%1)").arg(i); }
     void summaryCalc(int a, int b) override { w.log << QStringLiteral("summaryCalc(%1,%2)").arg(a).arg(b); }
     QString schemeInfoText() override { w.log << QStringLiteral("schemeInfoText"); return w.schemeInfo; }
@@ -178,27 +175,25 @@ private:
     World& w;
 };
 
-class FakeEditing : public velk6::EditingServices {
+class FakeEditing : public velk6::EditingStandIn {
 public:
     explicit FakeEditing(World& w) : w(w) {}
-    bool has(velk6::SeamCommand) const override { return w.built; }
     int addRecord(int a, bool b) override { w.log << QStringLiteral("addRecord(%1,%2)").arg(a).arg(b); return 0; }
 
 private:
     World& w;
 };
 
-class FakeReports : public velk6::ReportServices {
+class FakeReports : public velk6::ReportStandIn {
 public:
     explicit FakeReports(World& w) : w(w) {}
-    bool has(velk6::SeamCommand) const override { return w.built; }
     void printReport() override;
 
 private:
     World& w;
 };
 
-class FakeEntryBar : public velk6::EntryBarServices {
+class FakeEntryBar : public velk6::EntryBarStandIn {
 public:
     explicit FakeEntryBar(World& w) : w(w) {}
     int layoutListing(int m, bool a, bool b) override { w.log << QStringLiteral("layoutListing(%1,%2,%3)").arg(m).arg(a).arg(b); return 0; }
@@ -210,7 +205,7 @@ private:
     World& w;
 };
 
-class FakeDialogs : public velk6::DialogServices {
+class FakeDialogs : public velk6::DialogStandIn {
 public:
     explicit FakeDialogs(World& w) : w(w) {}
     QWidget* dialog(documents::StateFlag flag) const override { return w.dialogs.count(flag) ? w.dialogs.at(flag) : nullptr; }

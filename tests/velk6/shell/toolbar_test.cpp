@@ -163,24 +163,6 @@ TEST_F(Toolbar, RightReleaseBesideTheButtonsLeavesNoMark)
     EXPECT_EQ(world.log, QStringList {QStringLiteral("showTable(1)")});
 }
 
-TEST_F(Toolbar, ButtonsOfCommandsThatAreNotThereStayDisabled)
-{
-    world.built = false;
-    velk6::MDIForm1& form = shownWindow();
-    for (int b : {4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
-        EXPECT_FALSE(form.toolbarButton(b)->isEnabled()) << b;
-    for (int b : {2, 3})
-        EXPECT_TRUE(form.toolbarButton(b)->isEnabled()) << b;
-    // Their menu items, whose handlers are not there either.
-    for (const char* name : {"Run_自动计算", "qUery_筛选条件", "qUery_记录排序", "Edit_新建记录", "qUery_汇总表"})
-        EXPECT_FALSE(form.action(QString::fromUtf8(name))->isEnabled()) << name;
-    // A right click on a disabled button does nothing either.
-    world.log.clear();
-    QTest::mouseClick(buttonWidget(5), Qt::RightButton);
-    EXPECT_TRUE(world.log.isEmpty());
-    EXPECT_EQ(form.toolbarMouseButton, 0);
-}
-
 TEST_F(Toolbar, PrintTasksOfTheDropDown)
 {
     velk6::MDIForm1& form = shownWindow();

@@ -2,18 +2,18 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "velk6/app/assemble.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/windowservices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QToolBar>
 
 namespace gridtest {
 
@@ -46,8 +46,7 @@ void GridTest::TearDown()
 void GridTest::start()
 {
     app = std::make_unique<velk6::Velk6App>();
-    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-    editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+    velk6::assembleVelk6(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
 }
 
@@ -60,10 +59,78 @@ void GridTest::trigger(const char* name)
     QApplication::processEvents();
 }
 
+void GridTest::showWindow()
+{
+    velk6::MDIForm1& form = app->mainWindow();
+    // An empty placement text reads as hidden first.
+    for (const char* bar : {"View_记录清单", "View_编辑栏"})
+        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
+            form.action(QString::fromUtf8(bar))->trigger();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+}
+
+void GridTest::clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer)
+{
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    const int col = w->DataGrid1->columnIndex(column);
+    ASSERT_GE(col, 0) << column.toStdString();
+    const QPoint p = v->visualRect(w->DataGrid1->model()->index(int(row - 1), col)).center();
+    if (movePointer)
+        QTest::mouseMove(v->viewport(), p);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+}
+
+void GridTest::clickButton(const char* key)
+{
+    velk6::MDIForm1& form = app->mainWindow();
+    for (int i = 2; i <= 17; ++i)
+        if (QAction* b = form.toolbarButton(i); b && b->objectName() == QString::fromUtf8(key)) {
+            QWidget* tool = form.Toolbar1->widgetForAction(b);
+            ASSERT_TRUE(tool && b->isEnabled()) << key;
+            QTest::mouseClick(tool, Qt::LeftButton);
+            QApplication::processEvents();
+            return;
+        }
+    FAIL() << key;
+}
+
+QLineEdit* GridTest::startFunctionEdit()
+{
+    common::scriptAnswers({common::ScriptedAnswer {1, QStringLiteral("3")}});
+    trigger("View_行数设定");
+    common::scriptAnswers({common::ScriptedAnswer {1, QStringLiteral("7")}});
+    trigger("View_列数设定");
+    common::scriptAnswers({});
+    auto* cell = app->mainWindow().findChild<QLineEdit*>(QStringLiteral("Text1(21)"));
+    if (!cell)
+        return nullptr;
+    QTest::mouseClick(cell, Qt::LeftButton);
+    cell->setFocus();
+    app->mainWindow().setPanelText(5, QString());
+    QTest::keyClick(cell, Qt::Key_Equal);
+    QApplication::processEvents();
+    return cell;
+}
+
 tablewindow::Form12* GridTest::newDocument()
 {
     trigger("File_新建new");
     return current();
+}
+
+tablewindow::Form12* GridTest::newDocumentWithBatch(const QString& key, const QString& end, const QString& ship)
+{
+    tablewindow::Form12* w = newDocument();
+    if (!w)
+        return nullptr;
+    db::Connection conn;
+    EXPECT_TRUE(conn.open(slot(1).workPath));
+    EXPECT_TRUE(conn.execute(QStringLiteral("delete from 汇总")));
+    addBatch(1, key, end, ship);
+    return w;
 }
 
 QString GridTest::saveAsAndClose(const QString& name)

@@ -13,6 +13,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
 
+#include <QLineEdit>
 #include <QVariantList>
 #include <ostream>
 
@@ -27,11 +28,26 @@ protected:
     void TearDown() override;
 
 public:
-    // velk6 started with the grid windows in place.
+    // velk6 as its main puts it together, started.
     void start();
     void trigger(const char* name);
+    // The main window shown with its entry bar and edit bar, as a user sees it.
+    void showWindow();
+    // A left click of the mouse on the cell of the row (1-based) and column
+    // the grid shows, the pointer moved onto it first unless told otherwise,
+    // and on a toolbar button by its key.
+    void clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer = true);
+    void clickButton(const char* key);
+    // "=" in an empty entry cell starts a custom function's edit: the
+    // template's bar holds 2 rows of 7 bound items, a third row adds empty
+    // ones, and the last of them, Text1(21), takes the function. Status
+    // panel 5 is cleared first, so that the edit's refresh of it shows.
+    QLineEdit* startFunctionEdit();
     // 新建: a document from the template, current and shown.
     tablewindow::Form12* newDocument();
+    // 新建, and the new document's summary table holding one batch alone
+    // (key, 结束时间, ship name); nullptr when no window came.
+    tablewindow::Form12* newDocumentWithBatch(const QString& key, const QString& end, const QString& ship);
     // The current document saved as docs/<name>, then closed; its path.
     QString saveAsAndClose(const QString& name);
     tablewindow::Form12* open(const QString& path);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 
 using namespace gridtest;
@@ -106,25 +107,44 @@ TEST_F(GridWork, PanelFourNamesSplitRowColumnAndNull)
     EXPECT_EQ(panel(4), rows);
 }
 
+// The entry bar of velk6 follows the grid: the items bound to the current
+// column are framed and show the record's value; a bar locked to a record is
+// left alone, and while a function is edited only panel 1 is cleared.
 TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
 {
     Form12* w = detailView(3);
-    app->listing.itemFields = {"", "液位_m", "品名", "品名"};
-    app->mainWindow().action("View_编辑栏")->setChecked(true);
-    app->mainWindow().action("View_记录清单")->setChecked(true);
+    velk6::MDIForm1& form = app->mainWindow();
+    for (int i = 0; i < 2 && !form.action("View_记录清单")->isChecked(); ++i)
+        form.View_记录清单_Click();
+    for (int i = 0; i < 2 && !form.action("View_编辑栏")->isChecked(); ++i)
+        form.View_编辑栏_Click();
+    auto cell = [&](int i) { return form.findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); };
+    auto boundTo = [&](const QString& field) {
+        QList<int> out;
+        for (int i = 1; i < app->listing.itemFields.size(); ++i)
+            if (app->listing.itemFields[i] == field)
+                out << i;
+        return out;
+    };
+    auto framed = [&] {
+        QList<int> out;
+        for (int i = 1; i < app->listing.itemFields.size(); ++i)
+            if (cell(i) && cell(i)->hasFrame())
+                out << i;
+        return out;
+    };
+    const QList<int> productItems = boundTo("品名"), levelItems = boundTo("液位_m");
+    ASSERT_FALSE(productItems.isEmpty());
+    ASSERT_FALSE(levelItems.isEmpty());
     const int product = w->DataGrid1->columnIndex("品名");
     w->reRowCol(true, true, true, true, product, 0, true, false);
-    EXPECT_TRUE(entryBar->calls.contains("refreshListing 罐明细 1"));
-    EXPECT_TRUE(entryBar->calls.contains(QStringLiteral("combo1AddMemItem 品名 %1").arg(product)));
-    EXPECT_EQ(entryBar->bordered, QList<int>({2, 3}));
-    EXPECT_EQ(app->focus.currentItem, 3);   // the last item bound to the field
+    EXPECT_EQ(framed(), productItems);
+    EXPECT_EQ(app->focus.currentItem, productItems.last());   // the last item bound to the field
+    EXPECT_EQ(cell(productItems.last())->text(), "柴油");
 
-    entryBar->calls.clear();
-    entryBar->bordered.clear();
     (void)app->listing.lock.lock({1, 1, "罐明细", "x", QString(), {}, {}});
-    w->reRowCol(true, true, true, true, product, 0, true, false);
-    EXPECT_FALSE(entryBar->calls.contains("refreshListing 罐明细 1"));
-    EXPECT_TRUE(entryBar->bordered.isEmpty());
+    w->reRowCol(true, true, true, true, w->DataGrid1->columnIndex("液位_m"), 0, true, false);
+    EXPECT_EQ(framed(), productItems);
     EXPECT_EQ(app->focus.currentItem, 0);
 
     app->listing.lock.unlock();
@@ -134,6 +154,7 @@ TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
     w->reRowCol(true, true, true, true, 1, 1, true, false);
     EXPECT_EQ(panel(1), "");
     EXPECT_EQ(panel(4), "kept");
+    EXPECT_EQ(framed(), productItems);
     app->focus.funcEditItem = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "velk6/shell/velk6app.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -111,6 +112,8 @@ TEST_F(GridWork, AltArrowsCycleTheMemoryGroups)
 {
     Form12* w = detailView(2);
     auto& groups = app->mainWindow().Option1;
+    // The groups are chosen by hand here, not by the record's product.
+    app->mainWindow().Check1->setChecked(false);
     struct Case {
         int from;
         int key;
@@ -118,6 +121,7 @@ TEST_F(GridWork, AltArrowsCycleTheMemoryGroups)
     } cases[] = {{0, Qt::Key_Left, 4}, {4, Qt::Key_Right, 0}, {2, Qt::Key_Left, 1}, {2, Qt::Key_Right, 3}};
     for (const Case& c : cases) {
         groups[size_t(c.from)]->setChecked(true);
+        clickCell(w, 1, "品名");   // the keys go to the grid again, not to the memory list
         w->DataGrid1->sendKey(c.key, Qt::AltModifier);
         EXPECT_TRUE(groups[size_t(c.to)]->isChecked()) << c.from << " " << c.key;
     }
@@ -262,12 +266,13 @@ TEST_F(GridWork, MouseClicksEditMenusAndDescriptions)
     g->setCol(product);
     w->reRowCol(false, false, true, true, -1, -1, false, false);
 
-    // the first press after a resize does nothing; after a move it works
+    // the first press after a resize skips the handler: a click on the
+    // current cell does not edit it; the grid still takes a click elsewhere
+    // as its own, and the panels follow the cell clicked
     w->windowResized(false);
-    QTest::mousePress(vp, Qt::LeftButton, {}, cellPoint(w, 4, product));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, cellPoint(w, 4, product));
-    EXPECT_EQ(g->bookmark(), 2);
-    QTest::mouseMove(vp, cellPoint(w, 4, product));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, cellPoint(w, 2, product));
+    EXPECT_FALSE(g->editActive());
+    w->windowResized(false);
     QTest::mouseClick(vp, Qt::LeftButton, {}, cellPoint(w, 4, product));
     EXPECT_EQ(g->bookmark(), 4);
     EXPECT_EQ(panel(4), QStringLiteral("第 4行 %1列").arg(product + 1));

@@ -1,4 +1,5 @@
 // The record information panel, serial numbers and highlighting.
+#include "velk6/shell/standins.h"
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 
 #include "common/msgbox.h"
@@ -20,9 +21,8 @@ using namespace gridtest;
 using tablewindow::Form12;
 
 namespace {
-class SchemeInfo : public velk6::ComputationServices {
+class SchemeInfo : public velk6::ComputationStandIn {
 public:
-    bool has(velk6::SeamCommand c) const override { return c == velk6::SeamCommand::SchemeInfo; }
     QString schemeInfoText() override { return "标题\n说明\n\n偏差一\n偏差二\n偏差三"; }
     QString tankFilingText() const override { return "罐容表\n有效"; }
 };
@@ -52,6 +52,7 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     EXPECT_TRUE(app->mainWindow().action("qUery_计算信息")->isChecked());
     QListWidget* list = w->List1;
     const QString sep = velk6::messageSeparator();
+    list->clear();   // what the opening wrote
     list->addItems({"A", "B", "C"});
     list->item(0)->setSelected(true);
     list->item(1)->setSelected(true);
@@ -77,14 +78,16 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     w->infoPanel().Command1_Click(4);
     EXPECT_TRUE(list->item(7)->text().startsWith("：罐容表有效")) << list->item(7)->text().toStdString();
     grids().查看表(0);
+    const int shown = list->count();   // with what the summary view wrote
     w->infoPanel().Command1_Click(4);
-    EXPECT_TRUE(list->item(9)->text().startsWith("汇总罐容表有效")) << list->item(9)->text().toStdString();
+    ASSERT_GT(list->count(), shown);
+    EXPECT_TRUE(list->item(shown)->text().startsWith("汇总罐容表有效")) << list->item(shown)->text().toStdString();
 
     w->infoPanel().Command1_Click(0);
     EXPECT_FALSE(w->Frame2->isVisible());
     EXPECT_FALSE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
     w->infoPanel().showInfoPanel(true);
-    EXPECT_EQ(list->count(), 11);   // its lines kept (and the × separator)
+    EXPECT_EQ(list->count(), shown + 2);   // its lines kept (and the × separator)
 }
 
 TEST_F(GridWork, InformationPanelDragsAndSnapsBack)

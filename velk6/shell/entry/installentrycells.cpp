@@ -42,6 +42,8 @@ void installEntryCells(Velk6App& app)
     WindowHost& host = installed->host;
     bar->memoryListFill = [&host](const QString& caption, int column) { host.combo1AddMemItem(caption, column); };
     bar->memoryListSave = [&host] { host.combo1Save(); };
+    bar->itemBorder = [&host](int item, bool single) { host.setCellBorder(item, single); };
+    bar->functionOperand = [&host](const QString& text) { host.sendTextToFun(text); };
     // What the computation asks of the cells: the leave of the hidden
     // template cell, the suspended write of a held Ctrl or Alt, and the
     // vessel cell's change after a pipeline was filed.

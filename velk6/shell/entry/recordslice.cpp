@@ -265,8 +265,7 @@ QString WindowRecord::detailTime(const QString& timeText, bool checkUnique, cons
 
 void WindowRecord::carryForward(int item, bool currentBatchOnly)
 {
-    if (m_ctx.app.services.editing->has(SeamCommand::CarryForward))
-        m_ctx.app.services.editing->carryForward(item, currentBatchOnly);
+    m_ctx.app.services.editing->carryForward(item, currentBatchOnly);
 }
 
 void WindowRecord::tableSwitch(int keyCode)

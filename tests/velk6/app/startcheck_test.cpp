@@ -1,0 +1,103 @@
+// The start check of velk6: as assembleVelk6 puts it together nothing is
+// missing; with any one service put back to its stand-in, or any one hook a
+// subsystem fills for another left empty, the check names exactly that.
+#include "tests/velk6/tablewindow/gridfixture.h"
+
+#include "velk6/app/assemble.h"
+#include "velk6/computation/computationhost.h"
+#include "velk6/editing/recordediting.h"
+#include "velk6/entrybar/entrybar.h"
+#include "velk6/shell/standins.h"
+#include "velk6/shell/velk6app.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Leaves one thing empty; what it returns puts it back.
+using Undo = std::function<void()>;
+using Leave = std::function<Undo(velk6::Velk6App&)>;
+
+template <class StandIn, class Service>
+Undo standIn(std::unique_ptr<Service>& service)
+{
+    auto kept = std::make_shared<std::unique_ptr<Service>>(std::move(service));
+    service = std::make_unique<StandIn>();
+    return [&service, kept] { service = std::move(*kept); };
+}
+
+template <class Hook>
+Undo emptied(Hook& hook)
+{
+    auto kept = std::make_shared<Hook>(std::move(hook));
+    hook = nullptr;
+    return [&hook, kept] { hook = std::move(*kept); };
+}
+
+velk6::entrybar::EntryBar& bar(velk6::Velk6App& a) { return dynamic_cast<velk6::entrybar::EntryBar&>(*a.services.entryBar); }
+computation::ComputationHost& calc(velk6::Velk6App& a)
+{
+    return dynamic_cast<computation::ComputationHost&>(*a.services.computation);
+}
+
+struct Leftover {
+    const char* fault;
+    Leave leave;
+};
+
+using StartCheck = gridtest::GridTest;
+
+TEST_F(StartCheck, NamesEveryServiceOrHookLeftEmpty)
+{
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    ASSERT_EQ(app->services.missingHooks(), QStringList {});
+    velk6::Services& s = app->services;
+    const Leftover cases[] = {
+        {"DocumentServices", [&](auto&) { return standIn<velk6::DocumentStandIn>(s.documents); }},
+        {"GridServices", [&](auto&) { return standIn<velk6::GridStandIn>(s.grid); }},
+        {"ComputationServices", [&](auto&) { return standIn<velk6::ComputationStandIn>(s.computation); }},
+        {"EntryBarServices", [&](auto&) { return standIn<velk6::EntryBarStandIn>(s.entryBar); }},
+        {"DialogServices", [&](auto&) { return standIn<velk6::DialogStandIn>(s.dialogs); }},
+        {"EditingServices", [&](auto&) { return standIn<velk6::EditingStandIn>(s.editing); }},
+        {"ReportServices", [&](auto&) { return standIn<velk6::ReportStandIn>(s.reports); }},
+        {"BulkEditServices", [&](auto&) { return standIn<velk6::BulkEditStandIn>(s.bulkEdit); }},
+        {"EntryBar::memoryListFill", [](auto& a) { return emptied(bar(a).memoryListFill); }},
+        {"EntryBar::memoryListSave", [](auto& a) { return emptied(bar(a).memoryListSave); }},
+        {"EntryBar::itemBorder", [](auto& a) { return emptied(bar(a).itemBorder); }},
+        {"EntryBar::functionOperand", [](auto& a) { return emptied(bar(a).functionOperand); }},
+        {"ComputationHost::seams.myFunRefresh", [](auto& a) { return emptied(calc(a).seams.myFunRefresh); }},
+        {"ComputationHost::seams.cellText", [](auto& a) { return emptied(calc(a).seams.cellText); }},
+        {"ComputationHost::seams.fieldSlot", [](auto& a) { return emptied(calc(a).seams.fieldSlot); }},
+        {"ComputationHost::seams.leaveEntryCell", [](auto& a) { return emptied(calc(a).seams.leaveEntryCell); }},
+        {"ComputationHost::seams.setEntryWriteSuspended",
+         [](auto& a) { return emptied(calc(a).seams.setEntryWriteSuspended); }},
+        {"ComputationHost::seams.vesselCellChanged", [](auto& a) { return emptied(calc(a).seams.vesselCellChanged); }},
+        {"RecordEditing::idReMark",
+         [](auto& a) { return emptied(dynamic_cast<editing::RecordEditing&>(*a.services.editing).idReMark); }},
+    };
+    for (const Leftover& c : cases) {
+        const Undo undo = c.leave(*app);
+        EXPECT_EQ(app->services.missingHooks(), QStringList {QString::fromLatin1(c.fault)});
+        undo();
+        EXPECT_EQ(app->services.missingHooks(), QStringList {}) << c.fault;
+    }
+}
+
+// A fake built on a stand-in counts as the stand-in: its members that it
+// does not fill do nothing.
+TEST_F(StartCheck, AServiceBuiltOnAStandInIsNamed)
+{
+    class HalfGrid : public velk6::GridStandIn {
+    public:
+        int requeryTable() override { return 7; }
+    };
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    const Undo undo = standIn<HalfGrid>(app->services.grid);
+    EXPECT_EQ(app->services.missingHooks(), QStringList {QStringLiteral("GridServices")});
+    undo();
+}
+
+} // namespace
