@@ -28,14 +28,21 @@ inline double alongRow(const GbTable& table, int row, int c, double d)
 {
     const double u = table.cell(row, c);
     const double w = table.cell(row, c + 1);
-    return d <= 10 ? u + (w - u) / columnStep * d : w - (w - u) / columnStep * (columnStep - d);
+    // both sides computed, so the choice needs no jump
+    const double slope = (w - u) / columnStep;
+    const double fromLeft = u + slope * d;
+    const double fromRight = w - slope * (columnStep - d);
+    return d <= 10 ? fromLeft : fromRight;
 }
 
 // Between the values P and Q of two rows 0.25 °C apart, e °C past P's row,
 // computed from the nearer row.
 inline double acrossRows(double p, double q, double e)
 {
-    return e <= 0.125 ? p + (q - p) / 0.25 * e : q - (q - p) / 0.25 * (0.25 - e);
+    const double slope = (q - p) / 0.25;
+    const double fromFirst = p + slope * e;
+    const double fromSecond = q - slope * (0.25 - e);
+    return e <= 0.125 ? fromFirst : fromSecond;
 }
 
 struct Rows {
@@ -97,10 +104,12 @@ double standardDensityLookup(const GbTable& table, double density, float tempera
         return outsideTable;
 
     const int base = g.firstDensity;
-    const int c = int(floorSmall((x - base) / columnStep));
+    // x - base is exact and not below 0 inside the table, so the column and
+    // the whole units past it come from floor(x) by integer division
     const double ix = floorSmall(x);
-    // ix - base is a whole number of units, not below 0 inside the table
-    const double d = double((static_cast<int>(ix) - base) % columnStep) + (x - ix);
+    const int units = static_cast<int>(ix) - base;
+    const int c = units / columnStep;
+    const double d = double(units % columnStep) + (x - ix);
 
     const double p = alongRow(table, rows.first, c, d);
     const double q = alongRow(table, rows.second, c, d);
