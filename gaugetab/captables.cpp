@@ -158,16 +158,41 @@ void CapacityTable::finish()
 
 CapacityTable completeTable(QStringView packed, int heightStep, int volumeStep)
 {
-    const std::vector<int64_t> values = decodePackedTable(packed);
-    const size_t n = values.size();
+    // One pass: decode, fill, and see whether the points ascend (as finish() would).
+    const size_t groups = size_t(packed.size() / 3);
     CapacityTable t;
-    t.heights.assign(n + 2, 0);
-    t.volumes.assign(n + 2, 0.0);
-    for (size_t i = 1; i <= n; ++i) {
-        t.volumes[i] = double(values[i - 1]) * volumeStep;
-        t.heights[i] = clampInt32(double(int64_t(i - 1) * heightStep));
+    t.heights.resize(groups + 2);
+    t.volumes.resize(groups + 2);
+    int32_t* heights = t.heights.data() + 1;
+    double* volumes = t.volumes.data() + 1;
+    bool heightsOrdered = true;
+    bool volumesOrdered = true;
+    if (heightStep >= 0 && volumeStep >= 0
+        && (groups == 0 || int64_t(groups - 1) * heightStep <= std::numeric_limits<int32_t>::max())) {
+        // The usual table: every height an int32, and packed values never
+        // fall, so both columns ascend and need no checks.
+        forEachPackedValue(packed, [&](qsizetype i, int64_t value) {
+            heights[i] = int32_t(i * heightStep);
+            volumes[i] = double(value) * volumeStep;
+        });
+    } else {
+        int32_t lastHeight = 0;
+        double lastVolume = 0;
+        forEachPackedValue(packed, [&](qsizetype i, int64_t value) {
+            const int32_t h = clampInt32(double(int64_t(i) * heightStep));
+            const double v = double(value) * volumeStep;
+            heightsOrdered &= h >= 0 && (i == 0 || h >= lastHeight);
+            volumesOrdered &= v >= 0 && (i == 0 || v >= lastVolume);
+            heights[i] = lastHeight = h;
+            volumes[i] = lastVolume = v;
+        });
     }
-    t.closeAt(1, int(n + 1));
+    t.heights[groups + 1] = -1;
+    t.volumes[groups + 1] = -1;
+    t.firstPoint = 1;
+    t.endMark = int(groups + 1);
+    t.heightsOrdered = heightsOrdered;
+    t.volumesOrdered = volumesOrdered;
     return t;
 }
 

@@ -94,28 +94,21 @@ QString encodePackedTable(const std::vector<int64_t>& values)
     return out;
 }
 
+int64_t packedFirstValue(QStringView packed)
+{
+    const int c1 = packed[0].unicode(), c2 = packed[1].unicode(), c3 = packed[2].unicode();
+    if (c1 < 100 && c2 < 100 && c3 < 100)
+        return int64_t(c1) * 10000 + c2 * 100 + c3;
+    // Each code written with at least two digits, the three joined.
+    const auto two = [](int c) { return QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')); };
+    return (two(c1) + two(c2) + two(c3)).toLongLong();
+}
+
 std::vector<int64_t> decodePackedTable(QStringView packed)
 {
-    const qsizetype n = packed.size() / 3;
     std::vector<int64_t> values;
-    if (n == 0)
-        return values;
-    values.reserve(size_t(n));
-    const int c1 = packed[0].unicode(), c2 = packed[1].unicode(), c3 = packed[2].unicode();
-    int64_t v;
-    if (c1 < 100 && c2 < 100 && c3 < 100) {
-        v = int64_t(c1) * 10000 + c2 * 100 + c3;
-    } else {
-        // Each code written with at least two digits, the three joined.
-        const auto two = [](int c) { return QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')); };
-        v = (two(c1) + two(c2) + two(c3)).toLongLong();
-    }
-    values.push_back(v);
-    const char16_t* p = reinterpret_cast<const char16_t*>(packed.utf16()) + 3;
-    for (qsizetype i = 1; i < n; ++i, p += 3) {
-        v += int64_t(p[0]) * 16384 + int64_t(p[1]) * 128 + int64_t(p[2]);
-        values.push_back(v);
-    }
+    values.reserve(size_t(packed.size() / 3));
+    forEachPackedValue(packed, [&](qsizetype, int64_t v) { values.push_back(v); });
     return values;
 }
 

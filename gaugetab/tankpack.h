@@ -70,6 +70,27 @@ PackResult packTankText(const QString& editorText);
 // generators of tank databases. Returns the empty text otherwise.
 QString encodePackedTable(const std::vector<int64_t>& values);
 
+// The first value of a packed text of at least one group.
+int64_t packedFirstValue(QStringView packed);
+
+// Calls take(i, value) for each whole three-character group of a packed text,
+// in order; a trailing incomplete group is dropped. Gives the number of groups.
+template <typename Take>
+qsizetype forEachPackedValue(QStringView packed, Take&& take)
+{
+    const qsizetype n = packed.size() / 3;
+    if (n == 0)
+        return 0;
+    int64_t v = packedFirstValue(packed);
+    take(qsizetype(0), v);
+    const char16_t* p = reinterpret_cast<const char16_t*>(packed.utf16()) + 3;
+    for (qsizetype i = 1; i < n; ++i, p += 3) {
+        v += int64_t(p[0]) * 16384 + int64_t(p[1]) * 128 + int64_t(p[2]);
+        take(i, v);
+    }
+    return n;
+}
+
 // Decodes the whole three-character groups of a packed text; a trailing
 // incomplete group is dropped.
 std::vector<int64_t> decodePackedTable(QStringView packed);

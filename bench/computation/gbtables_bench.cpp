@@ -1,6 +1,9 @@
 // Look-ups per second in the standard tables, beside a bare array read of the
 // same cells, and the time to load d1.dll .. d6.dll.
+#include "bench/common/ratio.h"
 #include "velk6/computation/gbtables.h"
+
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -37,24 +40,37 @@ std::vector<Point> points(const GbGrid& g)
     return out;
 }
 
-void lookups(benchmark::State& state, GbTableId id, bool nearest)
+// Each table's look-ups, with the goal of at least 50 million a second (at
+// most 20 ns of the thread's CPU time a look-up, which a loaded machine
+// stretches less than the wall clock), put as a figure for scripts/bench.sh.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void lookups(benchmark::State& state, GbTableId id, bool nearest, const char* figure)
 {
     const GbTable& table = tables().table(id);
     const std::vector<Point> at = points(table.grid());
     const bool is59 = id == GbTableId::t59A || id == GbTableId::t59B;
     std::size_t i = 0;
+    const double start = threadSeconds();
     for (auto _ : state) {
         const Point& p = at[i++ & 4095];
         benchmark::DoNotOptimize(is59 ? standardDensityLookup(table, p.density, p.temperature, nearest)
                                       : vcfLookup(table, p.density, p.temperature, nearest));
     }
+    const double ns = (threadSeconds() - start) * 1e9 / double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.SetItemsProcessed(int64_t(state.iterations()));
+    benchratio::putLimit(figure, ns, 20, "ns", "a GB/T 1885 look-up (50 M/s)");
 }
 
-void BM_Lookup59ATwoWay(benchmark::State& state) { lookups(state, GbTableId::t59A, false); }
-void BM_Lookup59BNearestRow(benchmark::State& state) { lookups(state, GbTableId::t59B, true); }
-void BM_Lookup60ATwoWay(benchmark::State& state) { lookups(state, GbTableId::t60A, false); }
-void BM_Lookup60BTwoWay(benchmark::State& state) { lookups(state, GbTableId::t60B, false); }
+void BM_Lookup59ATwoWay(benchmark::State& state) { lookups(state, GbTableId::t59A, false, "gbt_lookup_59A"); }
+void BM_Lookup59BNearestRow(benchmark::State& state) { lookups(state, GbTableId::t59B, true, "gbt_lookup_59B"); }
+void BM_Lookup60ATwoWay(benchmark::State& state) { lookups(state, GbTableId::t60A, false, "gbt_lookup_60A"); }
+void BM_Lookup60BTwoWay(benchmark::State& state) { lookups(state, GbTableId::t60B, false, "gbt_lookup_60B"); }
 
 // The floor: four cells read from a plain array at the same spread of places.
 void BM_BareArrayRead(benchmark::State& state)

@@ -1,5 +1,6 @@
 // Selecting a tank with the largest table, against decoding and searching the
 // same table in a bare loop; and the worst-case height-from-volume look-up.
+#include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "gaugetab/captables.h"
 #include "gaugetab/tankdb.h"
@@ -7,6 +8,8 @@
 #include "gaugetab/velktank.h"
 
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -76,24 +79,66 @@ void TankNameLargestTable(benchmark::State& state)
 }
 BENCHMARK(TankNameLargestTable)->Unit(benchmark::kMillisecond);
 
-// The floor: decode the packed text into heights and volumes and find one
-// point by binary search, with no database and no object.
-void BareDecodeAndSearch(benchmark::State& state)
-{
-    const QString& packed = largestPacked();
-    for (auto _ : state) {
-        const std::vector<int64_t> values = decodePackedTable(packed);
-        std::vector<int32_t> heights(values.size());
-        std::vector<double> volumes(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            heights[i] = int32_t(i);
-            volumes[i] = double(values[i]);
-        }
-        const auto it = std::lower_bound(volumes.begin(), volumes.end(), volumes.back() - 1);
-        benchmark::DoNotOptimize(heights[size_t(it - volumes.begin())]);
+// The same selection by the bare tools: the tank's row read through sqlite3's
+// C API (statement prepared once; the bench's tank has one calibration, so no
+// ORDER BY, whose sort would copy the whole row), its packed text decoded into
+// heights and volumes, and one point found by binary search.
+struct BareSelection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    BareSelection()
+    {
+        sqlite3_open_v2(database().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db, "SELECT Vb1 FROM tk WHERE enable AND tkname = ?1", -1, &st, nullptr);
     }
+    ~BareSelection()
+    {
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    int32_t select(const char* name)
+    {
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        int32_t found = -1;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, 0));
+            const int n = sqlite3_column_bytes16(st, 0) / 2 / 3;
+            std::vector<int32_t> heights(static_cast<size_t>(n));
+            std::vector<double> volumes(static_cast<size_t>(n));
+            int64_t v = int64_t(p[0]) * 10000 + p[1] * 100 + p[2];
+            for (int i = 0; i < n; ++i) {
+                if (i > 0)
+                    v += int64_t(p[3 * i]) * 16384 + int64_t(p[3 * i + 1]) * 128 + p[3 * i + 2];
+                heights[size_t(i)] = i;
+                volumes[size_t(i)] = double(v);
+            }
+            const auto it = std::lower_bound(volumes.begin(), volumes.end(), volumes.back() - 1);
+            found = heights[size_t(it - volumes.begin())];
+        }
+        sqlite3_reset(st);
+        return found;
+    }
+};
+
+// Selecting the tank with the largest table against the bare selection, in turn.
+void TankSelectionAgainstBare(benchmark::State& state)
+{
+    velktankRdqn tanks(database().path);
+    tanks.setWorkDate(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    BareSelection bare;
+    benchratio::InTurn turn;
+    for (auto _ : state) {
+        turn.ours([&] {
+            tanks.setTankName(QStringLiteral("BIG"));
+            benchmark::DoNotOptimize(lookupHeight(tanks.tables().table, QString::number(largestTable().back() - 1)));
+        });
+        turn.bare([&] { benchmark::DoNotOptimize(bare.select("BIG")); });
+    }
+    if (tanks.Abstract().startsWith(QStringLiteral("☆错误☆")) || bare.select("BIG") < 0)
+        state.SkipWithError("selection failed");
+    turn.report(state, "tank_selection", 2.0, "sqlite3 SELECT of the row + decode + binary search");
 }
-BENCHMARK(BareDecodeAndSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(TankSelectionAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 // Worst case of getH: a volume just below the top of the largest table.
 void HeightFromVolumeWorstCase(benchmark::State& state)

@@ -17,9 +17,11 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT: {
-        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-        const int bytes = sqlite3_column_bytes16(st, i);
-        return QVariant(QString::fromUtf16(p, bytes / 2));
+        // Qt's UTF-8 decoder is much faster than having SQLite translate the
+        // text to UTF-16 (a packed capacity table is 100,000 characters).
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int bytes = sqlite3_column_bytes(st, i);
+        return QVariant(QString::fromUtf8(p, bytes));
     }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));

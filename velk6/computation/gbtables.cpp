@@ -14,20 +14,35 @@ namespace {
 // Both look-up tables have columns 0.0020 g/cm³ apart: 20 units.
 constexpr int columnStep = 20;
 
+// floor() for the small values of a look-up, inline (the library calls cost
+// more than the rest of a look-up together). Exact for |v| < 2^63.
+inline double floorSmall(double v)
+{
+    const double f = double(static_cast<long long>(v));
+    return f > v ? f - 1 : f;
+}
+
 // The value at one row between columns c and c + 1, d units past column c,
 // computed from the nearer column.
 inline double alongRow(const GbTable& table, int row, int c, double d)
 {
     const double u = table.cell(row, c);
     const double w = table.cell(row, c + 1);
-    return d <= 10 ? u + (w - u) / columnStep * d : w - (w - u) / columnStep * (columnStep - d);
+    // both sides computed, so the choice needs no jump
+    const double slope = (w - u) / columnStep;
+    const double fromLeft = u + slope * d;
+    const double fromRight = w - slope * (columnStep - d);
+    return d <= 10 ? fromLeft : fromRight;
 }
 
 // Between the values P and Q of two rows 0.25 °C apart, e °C past P's row,
 // computed from the nearer row.
 inline double acrossRows(double p, double q, double e)
 {
-    return e <= 0.125 ? p + (q - p) / 0.25 * e : q - (q - p) / 0.25 * (0.25 - e);
+    const double slope = (q - p) / 0.25;
+    const double fromFirst = p + slope * e;
+    const double fromSecond = q - slope * (0.25 - e);
+    return e <= 0.125 ? fromFirst : fromSecond;
 }
 
 struct Rows {
@@ -44,11 +59,11 @@ struct Rows {
 // table at its coldest row plus 0.125 °C.
 inline Rows bracket(double t, double pos, bool falling)
 {
-    const int r = int(std::floor(pos + 0.5));
-    const long m = std::lround(std::nearbyint((t - std::floor(t)) * 1000)) % 250;
+    const int r = int(floorSmall(pos + 0.5));
+    const long m = static_cast<long>(nearbySmall((t - floorSmall(t)) * 1000)) % 250;
     int first;
     if (m == 125)
-        first = int(std::floor(pos));
+        first = int(floorSmall(pos));
     else if ((m < 125) != falling)
         first = r;
     else
@@ -63,16 +78,10 @@ inline bool storedRow(const GbGrid& g, int row)
 
 } // namespace
 
-double decimal15(double v)
+double decimal15Slow(double v)
 {
-    const double a = std::fabs(v);
-    if (!(a > 0) || !std::isfinite(v))
+    if (!std::isfinite(v))
         return v;
-    // Densities in units of 0.0001 g/cm³ are four or five digits before the point.
-    if (a >= 1000 && a < 10000)
-        return std::nearbyint(v * 1e11) / 1e11;
-    if (a >= 10000 && a < 100000)
-        return std::nearbyint(v * 1e10) / 1e10;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.15g", v);
     return std::strtod(buffer, nullptr);
@@ -95,9 +104,12 @@ double standardDensityLookup(const GbTable& table, double density, float tempera
         return outsideTable;
 
     const int base = g.firstDensity;
-    const int c = int(std::floor((x - base) / columnStep));
-    const double ix = std::floor(x);
-    const double d = std::fmod(std::fabs(ix - base), double(columnStep)) + (x - ix);
+    // x - base is exact and not below 0 inside the table, so the column and
+    // the whole units past it come from floor(x) by integer division
+    const double ix = floorSmall(x);
+    const int units = static_cast<int>(ix) - base;
+    const int c = units / columnStep;
+    const double d = double(units % columnStep) + (x - ix);
 
     const double p = alongRow(table, rows.first, c, d);
     const double q = alongRow(table, rows.second, c, d);
@@ -120,7 +132,7 @@ double vcfLookup(const GbTable& table, double density20, float temperature, bool
     if (!storedRow(g, rows.first) || !storedRow(g, rows.second))
         return outsideTable;
 
-    const int x = int(std::nearbyint(units));
+    const int x = int(nearbySmall(units));
     const int c = (x - g.firstDensity) / columnStep;
     const int d = (x - g.firstDensity) % columnStep;
 

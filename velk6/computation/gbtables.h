@@ -15,9 +15,30 @@ namespace computation {
 // What a look-up gives for a point outside its table.
 inline constexpr double outsideTable = -99;
 
+// nearbyint() for |v| < 2^52 without the library call: adding and taking away
+// 2^52 rounds to a whole number in the current (ties-to-even) mode.
+inline double nearbySmall(double v)
+{
+    const double big = v < 0 ? -0x1p52 : 0x1p52;
+    return (v + big) - big;
+}
+
+double decimal15Slow(double v);
+
 // v written with at most 15 significant digits and read back: the decimal value
 // a computed double stands for (0.691 × 10000 → 6910, not 6909.999…).
-double decimal15(double v);
+inline double decimal15(double v)
+{
+    const double a = v < 0 ? -v : v;
+    if (!(a > 0))
+        return v;
+    // Densities in units of 0.0001 g/cm³ are four or five digits before the point.
+    if (a >= 1000 && a < 10000)
+        return nearbySmall(v * 1e11) / 1e11;
+    if (a >= 10000 && a < 100000)
+        return nearbySmall(v * 1e10) / 1e10;
+    return decimal15Slow(v);
+}
 // A density in g/cm³ as a count of 0.0001 g/cm³, taken from its decimal value.
 inline double densityUnits(double density) { return decimal15(density * 10000.0); }
 
