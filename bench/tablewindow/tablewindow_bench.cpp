@@ -11,6 +11,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/editing/bulkediting.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -54,7 +55,10 @@ struct World {
 
     World()
     {
-        app = shellbench::startVelk6(dir, shellbench::installDocumentWindows);
+        app = shellbench::startVelk6(dir, [](velk6::Velk6App& a) {
+            shellbench::installDocumentWindows(a);
+            editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(a));
+        });
         if (!app)
             return;
         big = newDocument();
@@ -383,7 +387,7 @@ void BM_DeleteThreeHundredAgainstOneDelete(benchmark::State& state)
     const QString view = bare.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value();
     const QByteArray count = (QStringLiteral("select count(*) from (") + view + u')').toUtf8();
     const QByteArray first = (view + QStringLiteral(" limit 30")).toUtf8();
-    QAction* command = w.app->mainWindow().action(QStringLiteral("Edit_删除记录"));
+    auto& bulk = *static_cast<editing::BulkEditing*>(w.app->services.bulkEdit.get());
     benchratio::InTurn turn;
     int run = 0;
     for (auto _ : state) {
@@ -399,7 +403,7 @@ void BM_DeleteThreeHundredAgainstOneDelete(benchmark::State& state)
         d->command(QStringLiteral("addSel") + rows.join(u','));
         QApplication::processEvents();
         common::scriptAnswers({{1, QStringLiteral("1")}});
-        turn.ours([&] { command->trigger(); });
+        turn.ours([&] { bulk.deleteRecords(); });
         turn.bare([&] {
             sqlite3* h = bare.handle();
             sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);

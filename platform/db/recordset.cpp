@@ -87,7 +87,7 @@ public:
         positionsValid = true;
     }
 
-    bool rowChecked = false;          // the cached row was checked against the stamp since the last move
+    bool rowChecked = false;          // the cached row was checked against the stamp since the last move or read of another row
 
     void setPos(qint64 p)
     {
@@ -168,7 +168,10 @@ public:
             batch.clear();
             cacheValid = false;
         }
-        rowChecked = position == pos;
+        // Checked until the set moves or another row is read: the fields of
+        // one row read one after another (a row of the grid painted) cost one
+        // look at the file.
+        rowChecked = true;
         if (cacheValid && cacheKey == key)
             return {};
         if (auto it = batch.constFind(key); it != batch.constEnd()) {
@@ -594,6 +597,79 @@ public:
         setPos(0);
         invalidate();
         cache.clear();
+    }
+
+    // The positions (from 1, ascending) of the rows whose field index, as
+    // text, meets match: the table's rows found by condition (SQL with %1 the
+    // column and ?1 the value), met at their positions through positionOfKey;
+    // the current row's edit and pending rows as valueAt gives them.
+    template <class Match>
+    Result<QList<qint64>> positionsMatching(int index, const QString& condition, const QString& value, Match match,
+                                            QHash<qint64, QString>* texts)
+    {
+        if (auto st = checkOpen(); !st)
+            return st.error();
+        if (index < 0 || index >= tr.columns.size())
+            return Error::make(err::ItemNotFound);
+        const jet::ResultColumn& column = tr.columns[index];
+        const bool text = column.known && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
+        if (!keyed || !text || column.table.isEmpty() || column.storedName.isEmpty())
+            return Error::make(err::NotSupported);
+        QList<qint64> out;
+        if (value.isEmpty())
+            return out;
+        if (auto st = completeKeys(); !st)
+            return st.error();
+        const QString name = quoteName(column.storedName);
+        const QString sql = QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") + quoteName(column.table)
+                            + QStringLiteral(" WHERE ") + condition.arg(name);
+        auto p = c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        bindValue(g.get(), 1, value);
+        buildPositions();
+        auto plain = [&](qint64 position, qint64 key) {
+            return key > 0 && !(position == pos && edits.contains(index)) && !pending.count(key);
+        };
+        std::vector<qint64> found;
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(g.get(), 0);
+            const auto it = positionOfKey.constFind(key);
+            if (it == positionOfKey.constEnd() || !plain(it.value(), key))
+                continue;
+            found.push_back(it.value());
+            if (texts)
+                texts->insert(it.value() + 1, value::vbText(shown(index, columnValue(g.get(), 1))));
+        }
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, sql);
+        // The rows this set holds changes of: the current row and the pending ones.
+        std::vector<qint64> held;
+        if (onRow())
+            held.push_back(pos);
+        for (const auto& [key, row] : pending)
+            if (const auto it = positionOfKey.constFind(key); it != positionOfKey.constEnd())
+                held.push_back(it.value());
+        for (qint64 position : held) {
+            if (plain(position, keys[size_t(position)]))
+                continue;
+            if (auto v = valueAt(position, index, position == pos); v) {
+                const QString text = value::vbText(v.value());
+                if (match(text)) {
+                    found.push_back(position);
+                    if (texts)
+                        texts->insert(position + 1, text);
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        out.reserve(qsizetype(found.size()));
+        for (qint64 position : found)
+            out << position + 1;
+        return out;
     }
 
     // ----- find
@@ -1194,52 +1270,14 @@ Result<QVariantList> Recordset::columnValues(int index)
 
 Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString& prefix, QHash<qint64, QString>* texts)
 {
-    if (auto st = d->checkOpen(); !st)
-        return st.error();
-    if (index < 0 || index >= d->tr.columns.size())
-        return Error::make(err::ItemNotFound);
-    const jet::ResultColumn& column = d->tr.columns[index];
-    const bool text = column.known && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
-    if (!d->keyed || !text || column.table.isEmpty() || column.storedName.isEmpty())
-        return Error::make(err::NotSupported);
-    QList<qint64> out;
-    if (prefix.isEmpty())
-        return out;
-    const QString name = quoteName(column.storedName);
-    const QString sql = QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") + quoteName(column.table) +
-                        QStringLiteral(" WHERE substr(") + name + QStringLiteral(", 1, length(?1)) = ?1 COLLATE BINARY");
-    auto p = d->c().prepare(sql);
-    if (!p)
-        return p.error();
-    StatementGuard g(p.value());
-    bindValue(g.get(), 1, prefix);
-    QHash<qint64, QString> matching;
-    int rc;
-    while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-        matching.insert(sqlite3_column_int64(g.get(), 0),
-                        texts ? value::vbText(d->shown(index, columnValue(g.get(), 1))) : QString());
-    if (rc != SQLITE_DONE)
-        return d->c().lastError(rc, sql);
-    const qint64 n = d->count();
-    for (qint64 pos = 0; pos < n; ++pos) {
-        const qint64 key = d->keys[size_t(pos)];
-        const bool plain = key > 0 && !(pos == d->pos && d->edits.contains(index)) && !d->pending.count(key);
-        if (plain) {
-            if (const auto it = matching.constFind(key); it != matching.cend()) {
-                out << pos + 1;
-                if (texts)
-                    texts->insert(pos + 1, it.value());
-            }
-        } else if (auto v = d->valueAt(pos, index, pos == d->pos); v) {
-            const QString shown = value::vbText(v.value());
-            if (shown.startsWith(prefix)) {
-                out << pos + 1;
-                if (texts)
-                    texts->insert(pos + 1, shown);
-            }
-        }
-    }
-    return out;
+    return d->positionsMatching(index, QStringLiteral("substr(%1, 1, length(?1)) = ?1 COLLATE BINARY"), prefix,
+                                [&prefix](const QString& shown) { return shown.startsWith(prefix); }, texts);
+}
+
+Result<QList<qint64>> Recordset::positionsContaining(int index, const QString& part)
+{
+    return d->positionsMatching(index, QStringLiteral("instr(%1, ?1) > 0"), part,
+                                [&part](const QString& shown) { return shown.contains(part); }, nullptr);
 }
 
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }
