@@ -122,7 +122,7 @@ public:
         state.counters["ours_ms"] = m_ours.median();
         state.counters["bare_ms"] = m_bare.median();
         state.counters["ratio"] = ratio();
-        if (!m_ours.empty() && !m_bare.empty())
+        if (!m_ours.empty() && !m_bare.empty() && !state.error_occurred())
             putRatio(name, ratio(), goal, yardstick);
     }
 
