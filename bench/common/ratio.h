@@ -74,6 +74,32 @@ inline void putLimit(const std::string& name, double value, double goal, const s
     Figures::instance().put(name, {value, goal, unit, what});
 }
 
+// The times of one piece of work, in ms.
+class Samples {
+public:
+    template <class F>
+    void time(F&& f)
+    {
+        QElapsedTimer t;
+        t.start();
+        f();
+        m_ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    void add(double ms) { m_ms.push_back(ms); }
+    bool empty() const { return m_ms.empty(); }
+    double first() const { return m_ms.empty() ? 0 : m_ms.front(); }
+    double median() const { return benchratio::median(m_ms); }
+    // The median of the times after the first (the first pays for what the
+    // later ones find read already).
+    double medianAfterFirst() const
+    {
+        return m_ms.size() < 2 ? median() : benchratio::median({m_ms.begin() + 1, m_ms.end()});
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
 // The program's side and the yardstick timed in turn, each run's time kept;
 // report() puts the ratio of the medians and shows both medians as counters.
 class InTurn {
@@ -81,40 +107,27 @@ public:
     template <class F>
     void ours(F&& f)
     {
-        m_ours.push_back(timed(f));
+        m_ours.time(f);
     }
     template <class F>
     void bare(F&& f)
     {
-        m_bare.push_back(timed(f));
+        m_bare.time(f);
     }
-    // Times already taken (in ms), for work that times itself.
-    void addOurs(double ms) { m_ours.push_back(ms); }
-    void addBare(double ms) { m_bare.push_back(ms); }
 
-    double oursMedian() const { return median(m_ours); }
-    double bareMedian() const { return median(m_bare); }
-    double ratio() const { return bareMedian() > 0 ? oursMedian() / bareMedian() : 0; }
+    double ratio() const { return m_bare.median() > 0 ? m_ours.median() / m_bare.median() : 0; }
 
     void report(benchmark::State& state, const std::string& name, double goal, const std::string& yardstick) const
     {
-        state.counters["ours_ms"] = oursMedian();
-        state.counters["bare_ms"] = bareMedian();
+        state.counters["ours_ms"] = m_ours.median();
+        state.counters["bare_ms"] = m_bare.median();
         state.counters["ratio"] = ratio();
-        if (!m_ours.empty() && !m_bare.empty())
+        if (!m_ours.empty() && !m_bare.empty() && !state.error_occurred())
             putRatio(name, ratio(), goal, yardstick);
     }
 
 private:
-    template <class F>
-    static double timed(F& f)
-    {
-        QElapsedTimer t;
-        t.start();
-        f();
-        return double(t.nsecsElapsed()) / 1e6;
-    }
-    std::vector<double> m_ours, m_bare;
+    Samples m_ours, m_bare;
 };
 
 } // namespace benchratio

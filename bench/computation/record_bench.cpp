@@ -9,6 +9,7 @@
 //  - the receipts query on the 100,000 rows against its translation run
 //    through the sqlite3 C API.
 // The data is made once per run in a temporary program folder.
+#include "bench/common/ratio.h"
 #include "tests/tools/recordprobe/probehost.h"
 #include "velk6/computation/rulegroups.h"
 #include "gaugetab/tankdb.h"
@@ -198,6 +199,91 @@ void PassesWithoutDatabase(benchmark::State& state)
     }
 }
 BENCHMARK(PassesWithoutDatabase)->Unit(benchmark::kMillisecond);
+
+// The columns a tank record's write-back sets.
+const char* const writtenColumns[] = {
+    "明水高_m", "表载体积_m3", "液位_m", "油温_℃", "视温度_℃", "视密度_g／cm3", "含水率％", "明水体积_m3",
+    "标准密度_g／cm3", "静压力修正值_m3", "VCF", "标准体积_m3", "毛油量_t", "净油量_t", "毛桶", "净桶", "环境温度_℃", "浮顶",
+    "15℃密度_g／cm3", "桶／吨系数", "钢膨系数", "F值", "f值", "收付毛量_t", "收付净量_t", "收付毛桶", "收付净桶", "备注",
+    "保温", "品名", "IO", "★", "opt"};
+
+// 1,000 records of the 100,000 (the four 9#罐 records of 250 batches), each
+// made current, computed, written back and committed, in turn with the bare
+// work on the same rows of a copy through the sqlite3 C API: the row read by
+// its key and the written columns updated, each in a transaction of its own. The
+// measured temperature changes between runs, so that both sides really
+// write every time (a row written unchanged costs SQLite no write).
+void ComputeAndWriteBackThousandRecords(benchmark::State& state)
+{
+    QStringList keys;
+    for (int b = 400; b < 650; ++b)
+        for (int n = 97; n <= 100; ++n)
+            keys << s("B%1-%2").arg(b, 14, 10, QChar(u'0')).arg(n, 4, 10, QChar(u'0'));
+    auto host = makeHost({4, 5, 14, 18}, {0, 1, 2, 3, 4, 5}, keys.first());
+    const SchemeOptions options = host->schemeOptions;
+    std::vector<double> bookmarks;
+    for (const QString& key : keys) {
+        (void)host->recordset.find(s("明细号 = '") + key + u'\'', 0);
+        bookmarks.push_back(host->recordset.bookmark());
+    }
+    // The bare side works on a copy of its own.
+    const QString barePath = data().folder + s("/bare.tmp");
+    QFile::remove(barePath);
+    QFile::copy(data().workPath, barePath);
+    db::Connection bare;
+    (void)bare.open(barePath);
+    sqlite3* h = bare.handle();
+    QStringList sets;
+    for (const char* c : writtenColumns)
+        sets << s("\"%1\" = ?").arg(s(c));
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(h, "SELECT rowid, * FROM 罐明细 WHERE 明细号 = ?", -1, &select, nullptr);
+    sqlite3_prepare_v2(h, (s("UPDATE 罐明细 SET ") + sets.join(s(", ")) + s(" WHERE rowid = ?")).toUtf8().constData(), -1,
+                       &update, nullptr);
+    const int columns = int(std::size(writtenColumns));
+    benchratio::InTurn turn;
+    int run = 0;
+    for (auto _ : state) {
+        const QByteArray temperature = QByteArray::number(25 + run++ % 2);
+        {
+            db::Connection change;
+            (void)change.open(data().workPath);
+            (void)change.execute(s("update 罐明细 set 油温_℃ = ? where 罐号 = '9#罐'"), {QString::fromLatin1(temperature)});
+        }
+        turn.ours([&] {
+            for (double bm : bookmarks) {
+                (void)host->recordset.setBookmark(bm);
+                keepOptions(*host, options);
+                computeRecord(*host, s("当前方案"), 0);
+            }
+        });
+        if (host->values[W::grossMass].isEmpty() || !host->boxes.isEmpty())
+            state.SkipWithError("the records were not computed");
+        turn.bare([&] {
+            for (const QString& key : keys) {
+                const QByteArray k = key.toUtf8();
+                sqlite3_bind_text(select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+                qint64 rowid = 0;
+                if (sqlite3_step(select) == SQLITE_ROW) {
+                    rowid = sqlite3_column_int64(select, 0);
+                    for (int i = 1; i < sqlite3_column_count(select); ++i)
+                        benchmark::DoNotOptimize(sqlite3_column_text(select, i));
+                }
+                sqlite3_reset(select);
+                for (int i = 1; i <= columns; ++i)
+                    sqlite3_bind_text(update, i, temperature.constData(), int(temperature.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(update, columns + 1, rowid);
+                sqlite3_step(update);
+                sqlite3_reset(update);
+            }
+        });
+    }
+    sqlite3_finalize(select);
+    sqlite3_finalize(update);
+    turn.report(state, "compute_writeback_1000_records", 2.0, "sqlite3: SELECT of the row + UPDATE, autocommit");
+}
+BENCHMARK(ComputeAndWriteBackThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The standard density from the gross mass alone (every trial runs the
 // density, volume, VCF, hydrostatic and standard-volume rules again).

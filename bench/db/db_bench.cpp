@@ -2,6 +2,7 @@
 // temporary folder: a record database with 100,000 rows of 罐明细 and a
 // database of about 100 MB for the container.
 #include "bench/common/procmemory.h"
+#include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
@@ -11,11 +12,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -183,63 +186,86 @@ BENCHMARK(BM_RecordsetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, walk_step_loop, kWalkQuery, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A filter of 6,000 equalities on one column (not indexed) joined by OR (as a filter built
-// from a long selection reads), against the same values written as IN: the
-// goal is at most 2 times the IN form. Both run in one benchmark; "ratio" is
-// the chain's time over the list's.
+// A filter of 6,000 equalities joined by OR (as a filter built from a long
+// selection reads), on one column or alternating over two (not indexed),
+// against the same values written as one IN list per column, both run
+// through the sqlite3 C API in turn: the goal is at most 2 times the lists.
 void BM_LongOrFilter(benchmark::State& state)
 {
+    const int columns = int(state.range(0));
     db::Connection c;
     (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
-    QStringList terms, values;
+    QStringList terms;
+    QStringList values[2];
     for (int i = 0; i < 6000; ++i) {
-        const QString value = QString::number((i + 900) / 7.0, 'f', 4);   // a tenth of the rows match
-        terms << QStringLiteral("液位_m = '%1'").arg(value);
-        values << u'\'' + value + u'\'';
+        const int column = columns == 2 ? i % 2 : 0;
+        const int n = columns == 2 ? i / 2 : i;
+        // a tenth of the rows have such a level; 2,000 of the keys are there
+        const QString value = column == 0 ? QString::number((n + 900) / 7.0, 'f', 4)
+                                          : QStringLiteral("%1%2-%3").arg(n % 10).arg(n, 14, 10, QChar(u'0')).arg(n % 50, 4, 10, QChar(u'0'));
+        terms << (column == 0 ? QStringLiteral("液位_m = '%1'") : QStringLiteral("明细号 = '%1'")).arg(value);
+        values[column] << u'\'' + value + u'\'';
     }
     const QString chain = QStringLiteral("select 明细号 from 罐明细 where ") + terms.join(QStringLiteral(" or "));
-    const QString list = QStringLiteral("select 明细号 from 罐明细 where 液位_m in (") + values.join(u',') + u')';
-    double chainNs = 0, listNs = 0;
+    QString lists = QStringLiteral("select 明细号 from 罐明细 where 液位_m in (") + values[0].join(u',') + u')';
+    if (columns == 2)
+        lists += QStringLiteral(" or 明细号 in (") + values[1].join(u',') + u')';
+    // What each side runs: the translation of its Jet text (the chain's
+    // translation is the program's work, timed with it).
+    const QByteArray listSql = c.translate(lists).value().toUtf8();
+    benchratio::InTurn turn;
     qint64 n = 0, m = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        n = stepLoop(c, c.translate(chain).value().toUtf8(), false);
-        chainNs += double(t.nsecsElapsed());
-        t.restart();
-        m = stepLoop(c, c.translate(list).value().toUtf8(), false);
-        listNs += double(t.nsecsElapsed());
+        turn.ours([&] { n = stepLoop(c, c.translate(chain).value().toUtf8(), false); });
+        turn.bare([&] { m = stepLoop(c, listSql, false); });
     }
     if (n != m)
-        state.SkipWithError("the chain and the list found different rows");
+        state.SkipWithError("the chain and the lists found different rows");
     state.counters["rows"] = double(n);
-    state.counters["ratio"] = listNs > 0 ? chainNs / listNs : 0;
+    turn.report(state, columns == 2 ? "or_chain_6000_two_columns" : "or_chain_6000_one_column", 2.0,
+                columns == 2 ? "two IN lists through sqlite3" : "one IN list through sqlite3");
 }
-BENCHMARK(BM_LongOrFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongOrFilter)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak memory while opening the whole table and reading every field of every row.
-void BM_RecordsetPeakMemory(benchmark::State& state)
+// Peak memory while opening the whole table and reading every field of every
+// row, in a process of its own (this program started again with
+// --peak-memory <database>): in this process the heap that the benchmarks
+// before it freed would be reused and the growth read as nothing.
+constexpr char kPeakMemoryChild[] = "--peak-memory";
+
+// The child's work: prints the growth of the resident high-water mark in kB.
+int peakMemoryChild(const QString& database)
 {
-    const double fileMb = double(QFileInfo(detailDb()).size()) / (1 << 20);
-    long delta = 0;
-    for (auto _ : state) {
-        {
-            std::ofstream clear("/proc/self/clear_refs");
-            clear << "5";
-        }
-        const long before = benchmemory::residentKb();
+    const long before = benchmemory::residentKb();
+    {
         db::Connection c;
-        (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+        (void)c.open(database, db::Connection::Mode::ReadOnly);
         db::Recordset rs(c);
         (void)rs.open("select * from 罐明细 order by 时间");
         for (; !rs.eof(); (void)rs.moveNext())
             for (int i = 0; i < rs.fieldCount(); ++i)
                 benchmark::DoNotOptimize(rs.value(i));
-        delta = benchmemory::residentHighWaterKb() - before;
+    }
+    std::printf("%ld\n", benchmemory::residentHighWaterKb() - before);
+    return 0;
+}
+
+void BM_RecordsetPeakMemory(benchmark::State& state)
+{
+    const double fileMb = double(QFileInfo(detailDb()).size()) / (1 << 20);
+    double deltaMb = -1;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPeakMemoryChild), detailDb()});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        deltaMb = child.readAllStandardOutput().trimmed().toDouble() / 1024;
     }
     state.counters["db_file_MB"] = fileMb;
-    state.counters["peak_rss_growth_MB"] = double(delta) / 1024;
-    state.counters["ratio"] = double(delta) / 1024 / fileMb;
+    state.counters["peak_rss_growth_MB"] = deltaMb;
+    state.counters["ratio"] = deltaMb / fileMb;
 }
 BENCHMARK(BM_RecordsetPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -293,6 +319,8 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kPeakMemoryChild) == 0)
+        return peakMemoryChild(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     detailDb();
     bigDb();

@@ -1,16 +1,24 @@
 // Opening and saving a record document whose database image is about 100 MB,
-// against plain copies of the same bytes; and the memory a save needs.
+// each in turn with /bin/cp of the same file (the ratio of the medians); and
+// the memory a save needs.
 //
-//   Copy            read and write the document file in 4 MB chunks
-//   CopySynced      the same, then fsync (a save flushes its file)
-//   Open            loadDocument exclusively: container checks, lock file,
-//                   working copy and header copy, fopen.use, document list
-//   Save            saveDocument in place: header, image streamed under a read
-//                   lock into a file beside the document, flushed, renamed over
+//   OpenAgainstCp        loadDocument exclusively (container checks, lock
+//                        file, working copy and header copy, fopen.use,
+//                        document list) against /bin/cp of the document
+//   Velk6OpenAgainstCp   velk6 started as a process with the document until
+//                        its event loop answers (the document open, its grid
+//                        filled) against /bin/cp of the document
+//   SaveAgainstCpSync    saveDocument in place (header, image streamed under
+//                        a read lock into a file beside the document, flushed,
+//                        renamed over) against /bin/cp and fsync of the copy
 //
-// Save reports peak_rss_MB (the resident high-water mark during the save,
-// reset before it) next to image_MB.
+// SaveAgainstCpSync reports peak_rss_MB (the resident high-water mark during
+// the save, reset before it) next to image_MB.
+#include "bench/common/copyfile.h"
+#include "bench/common/processstart.h"
 #include "bench/common/procmemory.h"
+#include "bench/common/ratio.h"
+#include "bench/shell/benchprogram.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -28,11 +36,7 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <fstream>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -132,20 +136,6 @@ World& world()
     return w;
 }
 
-void copyFile(const QString& from, const QString& to, bool sync)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string buf(4 << 20, '\0');
-    for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;)
-        if (::write(out, buf.data(), size_t(n)) != n)
-            break;
-    if (sync)
-        ::fsync(out);
-    ::close(in);
-    ::close(out);
-}
-
 // Closes the document of slot 1 and drops its working copy.
 void closeAndClean(World& w)
 {
@@ -157,37 +147,60 @@ void closeAndClean(World& w)
     QFile::remove(work.chopped(4) + QStringLiteral(".top"));
 }
 
-void Copy(benchmark::State& state)
+void OpenAgainstCp(benchmark::State& state)
 {
     World& w = world();
-    for (auto _ : state)
-        copyFile(w.doc, w.copy, false);
-    state.SetBytesProcessed(state.iterations() * w.imageBytes);
-}
-
-void CopySynced(benchmark::State& state)
-{
-    World& w = world();
-    for (auto _ : state)
-        copyFile(w.doc, w.copy, true);
-    state.SetBytesProcessed(state.iterations() * w.imageBytes);
-}
-
-void Open(benchmark::State& state)
-{
-    World& w = world();
+    benchratio::InTurn turn;
     for (auto _ : state) {
-        const int r = w.rd.loadDocument(w.doc, QString(), false, false);
-        state.PauseTiming();
+        int r = 0;
+        turn.ours([&] { r = w.rd.loadDocument(w.doc, QString(), false, false); });
         if (r != documents::Opened)
             state.SkipWithError("not opened");
         closeAndClean(w);
-        state.ResumeTiming();
+        if (!benchcopy::runCp(w.doc, w.copy, false))
+            state.SkipWithError("cp failed");
+        QFile::remove(w.copy);
+        turn.bare([&] { benchcopy::runCp(w.doc, w.copy, false); });
+        QFile::remove(w.copy);
     }
-    state.SetBytesProcessed(state.iterations() * w.imageBytes);
+    turn.report(state, "open_100mb_document", 1.5, "/bin/cp of the document");
 }
 
-void Save(benchmark::State& state)
+void Velk6OpenAgainstCp(benchmark::State& state)
+{
+    World& w = world();
+    const QString program = shellbench::startableProgramFolder(w.dir.filePath(QStringLiteral("velk6")),
+                                                               QStringLiteral(VELK_PROGRAM_DIR), QStringLiteral(VELK_SHELL_DATA));
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(w.dir.filePath(QStringLiteral("channel"))));
+    qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(w.dir.filePath(QStringLiteral("settings"))));
+    // The document in a folder of its own: velk6 leaves its working copy and
+    // lock file beside it, removed after each start.
+    const QString folder = w.dir.filePath(QStringLiteral("opened"));
+    QDir().mkpath(folder);
+    const QString doc = folder + QStringLiteral("/大文档.rcdf");
+    QFile::copy(w.doc, doc);
+    auto clean = [&] {
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            if (folder + u'/' + name != doc)
+                QFile::remove(folder + u'/' + name);
+    };
+    benchratio::InTurn turn;
+    for (auto _ : state) {
+        double seconds = -1;
+        turn.ours([&] { seconds = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {doc}); });
+        clean();
+        if (seconds < 0) {
+            state.SkipWithError("velk6 did not come up");
+            break;
+        }
+        turn.bare([&] { benchcopy::runCp(doc, w.copy, false); });
+        QFile::remove(w.copy);
+    }
+    turn.report(state, "open_100mb_document_velk6_process", 1.5, "/bin/cp of the document");
+}
+
+void SaveAgainstCpSync(benchmark::State& state)
 {
     World& w = world();
     if (w.rd.loadDocument(w.doc, QString(), false, false) != documents::Opened) {
@@ -195,29 +208,29 @@ void Save(benchmark::State& state)
         return;
     }
     long before = 0, peak = 0;
+    benchratio::InTurn turn;
     for (auto _ : state) {
-        state.PauseTiming();
         benchmemory::resetHighWater();
         before = std::max(before, benchmemory::residentHighWaterKb());
-        state.ResumeTiming();
-        if (!w.rd.saveDocument(false, false))
+        bool saved = false;
+        turn.ours([&] { saved = bool(w.rd.saveDocument(false, false)); });
+        if (!saved)
             state.SkipWithError("not saved");
-        state.PauseTiming();
         peak = std::max(peak, benchmemory::residentHighWaterKb());
-        state.ResumeTiming();
+        turn.bare([&] { benchcopy::runCp(w.doc, w.copy, true); });
+        QFile::remove(w.copy);
     }
     closeAndClean(w);
-    state.SetBytesProcessed(state.iterations() * w.imageBytes);
     state.counters["image_MB"] = double(w.imageBytes) / 1e6;
     state.counters["rss_before_MB"] = double(before) / 1e3;
     state.counters["peak_rss_MB"] = double(peak) / 1e3;
+    turn.report(state, "save_100mb_document", 1.0, "/bin/cp of the document + fsync");
 }
 
 } // namespace
 
-BENCHMARK(Copy)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(CopySynced)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 BENCHMARK_MAIN();

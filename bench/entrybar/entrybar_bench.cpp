@@ -1,4 +1,4 @@
-// The entry bar on a document of 30,000 罐明细 rows: refreshListing of a
+// The entry bar on a document of 100,000 罐明细 rows: refreshListing of a
 // 9 x 11 bar (every column bound, 6 custom functions) against reading the
 // same fields of the current record through the record-set layer;
 // layoutListing mode 0 of the 99 items; textAutoInput with no match over the
@@ -25,6 +25,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
 
+#include "bench/common/ratio.h"
 #include "bench/shell/benchapp.h"
 #include "bench/shell/benchprogram.h"
 #include "bench/shell/tankrows.h"
@@ -34,6 +35,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -45,7 +48,7 @@
 
 namespace {
 
-constexpr int kRows = 30000;
+constexpr int kRows = 100000;
 
 struct World {
     QTemporaryDir dir;
@@ -212,34 +215,85 @@ void BM_TextAutoInputNoMatchFirstKey(benchmark::State& state)
 }
 BENCHMARK(BM_TextAutoInputNoMatchFirstKey)->Unit(benchmark::kMillisecond);
 
+// The world for typing into entry cells through the window, completion on
+// or off; nullptr with the benchmark skipped when velk6 did not start.
+World* typing(benchmark::State& state, bool completion)
+{
+    if (!ready(state))
+        return nullptr;
+    World& w = world();
+    w.app->options.optionFlags[27] = completion;
+    w.bar->state().listingRebuilding = false;
+    w.app->focus.editOrigin = 2;
+    return &w;
+}
+
 // A key typed into the 罐号 cell of velk6's own entry bar: the cell's whole
 // change handling through the window (the filed tank looked up, completion
 // over the column, the record's pending value, the grid's rows read again).
+// The goal: the median key within one frame (8 ms).
 void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
 {
-    if (!ready(state))
+    World* w = typing(state, true);
+    if (!w)
         return;
-    World& w = world();
-    w.app->options.optionFlags[27] = true;
-    w.bar->state().listingRebuilding = false;
-    velk6::EditFocus& f = w.app->focus;
-    f.editOrigin = 2;
+    velk6::EditFocus& f = w->app->focus;
     f.currentItem = 3;
     f.currentColumn = 3;   // 罐号
-    QLineEdit* cell = w.bar->items().text(3);
+    QLineEdit* cell = w->bar->items().text(3);
     const QString typed = QStringLiteral("T-1234");
     int key = 0;
+    benchratio::Samples keys;
     for (auto _ : state) {
         f.keyItem = 3;
-        cell->setText(typed.left(1 + key % int(typed.size())));
+        keys.time([&] { cell->setText(typed.left(1 + key % int(typed.size()))); });
         ++key;
     }
-    if (db::Recordset* rs = w.app->services.grid->recordSet(w.window->slotNumber()))
+    if (db::Recordset* rs = w->app->services.grid->recordSet(w->window->slotNumber()))
         (void)rs->cancelUpdate();
-    w.app->docTable.slot(w.window->slotNumber()).statusText.clear();
+    w->app->docTable.slot(w->window->slotNumber()).statusText.clear();
     f.editOrigin = 1;
+    benchratio::putLimit("entry_cell_key_100k", keys.median(), 8, "ms", "a key in an entry cell (one frame)");
 }
-BENCHMARK(BM_KeyInTankCellThroughTheWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInTankCellThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// Enter in an entry cell holding a new value: the value committed to the
+// record and the next cell made current, through the window. Goal: under
+// 100 ms (the median).
+void BM_EnterToTheNextCell(benchmark::State& state)
+{
+    World* w = typing(state, false);
+    if (!w)
+        return;
+    velk6::EditFocus& f = w->app->focus;
+    const int item = 7;
+    benchratio::Samples enters;
+    int run = 0;
+    for (auto _ : state) {
+        QLineEdit* cell = w->bar->items().text(item);
+        if (!cell) {
+            state.SkipWithError("no entry cell");
+            return;
+        }
+        w->app->mainWindow().activateWindow();
+        cell->setFocus();
+        QApplication::processEvents();
+        f.editOrigin = 2;
+        f.keyItem = item;
+        cell->setText(run++ % 2 ? QStringLiteral("0.05") : QStringLiteral("0.06"));
+        enters.time([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(cell, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(cell, &release);
+            QApplication::processEvents();
+        });
+    }
+    f.editOrigin = 1;
+    benchratio::putLimit("entry_cell_enter_to_next_100k", enters.median(), 100, "ms",
+                         "Enter from one entry cell to the next");
+}
+BENCHMARK(BM_EnterToTheNextCell)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Beside it, what the first key cost while the completion read the whole
 // column as texts: every row of 罐号 through the record-set layer.

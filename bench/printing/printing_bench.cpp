@@ -1,6 +1,7 @@
 // The print dialog's preview and print of a task of 100 pages (a 报告单 over
 // 100 tank rows), each side by side with the workbook layer doing the same
 // output directly from the filled report workbook.
+#include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
@@ -100,6 +101,30 @@ void closePreview()
 {
     delete printing::previewWindow();
 }
+
+// The print dialog opened on the document and shown with its first task
+// loaded. Goal: under 300 ms, the first opening of the run (nothing read
+// before) and the median of the openings after it.
+void BM_OpenPrintDialog(benchmark::State& st)
+{
+    world();
+    benchratio::Samples opens;
+    for (auto _ : st) {
+        std::unique_ptr<printing::FormPrint> f;
+        opens.time([&] {
+            f = world().dialog();
+            f->show();
+            QApplication::processEvents();
+        });
+        f->unload();
+    }
+    if (opens.empty())
+        return;
+    benchratio::putLimit("print_dialog_first_open", opens.first(), 300, "ms", "print dialog shown, first task loaded (first of the run)");
+    benchratio::putLimit("print_dialog_open", opens.medianAfterFirst(), 300, "ms",
+                         "print dialog shown, first task loaded (median after the first)");
+}
+BENCHMARK(BM_OpenPrintDialog)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_PreviewThroughDialog(benchmark::State& st)
 {

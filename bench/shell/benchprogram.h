@@ -34,4 +34,27 @@ inline QString prepareProgramFolder(const QString& root, const QString& template
     return prog;
 }
 
+// A program folder velk6 starts in as a process, made once at `program`:
+// the capacity-table library, tank database and template of the build
+// (programDir), the shell's data files (shellData), and empty stand-ins for
+// the companions and tables. (An empty tkdt6.tkb would stop the start at its
+// warning box.)
+inline QString startableProgramFolder(const QString& program, const QString& programDir, const QString& shellData)
+{
+    if (QDir(program).exists())
+        return program;
+    QDir().mkpath(program);
+    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
+                             "d5.dll", "d6.dll"}) {
+        QFile f(program + QLatin1Char('/') + QString::fromLatin1(name));
+        (void)f.open(QIODevice::WriteOnly);
+    }
+    QFile::copy(shellData + QStringLiteral("/d0.dll"), program + QStringLiteral("/d0.dll"));
+    QFile::copy(shellData + QStringLiteral("/Options0.dat"), program + QStringLiteral("/Options.dat"));
+    QFile::copy(programDir + QStringLiteral("/tkdt6.tkb"), program + QStringLiteral("/tkdt6.tkb"));
+    QFile::copy(programDir + QStringLiteral("/rcdf.modl"), program + QStringLiteral("/rcdf.modl"));
+    QFile::link(programDir + QStringLiteral("/gaugetab.so"), program + QStringLiteral("/gaugetab.so"));
+    return program;
+}
+
 } // namespace shellbench

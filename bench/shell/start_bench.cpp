@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include "benchapp.h"
+#include "benchprogram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,26 +26,11 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// A program folder velk6 starts in: the capacity-table library and the tank
-// database of the build, the shell's data files, and empty stand-ins for the
-// companions and tables. (An empty tkdt6.tkb would stop the start at its
-// warning box.)
+// A program folder velk6 starts in (shellbench::startableProgramFolder).
 QString programFolder()
 {
-    const QString program = folder().filePath(QStringLiteral("program"));
-    if (QDir(program).exists())
-        return program;
-    QDir().mkpath(program);
-    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
-                             "d5.dll", "d6.dll"}) {
-        QFile f(program + QLatin1Char('/') + QString::fromLatin1(name));
-        f.open(QIODevice::WriteOnly);
-    }
-    QFile::copy(QStringLiteral(VELK_SHELL_DATA "/d0.dll"), program + QStringLiteral("/d0.dll"));
-    QFile::copy(QStringLiteral(VELK_SHELL_DATA "/Options0.dat"), program + QStringLiteral("/Options.dat"));
-    QFile::copy(QStringLiteral(VELK_PROGRAM_DIR "/tkdt6.tkb"), program + QStringLiteral("/tkdt6.tkb"));
-    QFile::link(QStringLiteral(VELK_PROGRAM_DIR "/gaugetab.so"), program + QStringLiteral("/gaugetab.so"));
-    return program;
+    return shellbench::startableProgramFolder(folder().filePath(QStringLiteral("program")), QStringLiteral(VELK_PROGRAM_DIR),
+                                              QStringLiteral(VELK_SHELL_DATA));
 }
 
 void setUpStarts()

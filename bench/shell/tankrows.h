@@ -1,7 +1,7 @@
 #pragma once
 // 罐明细 rows written straight through SQLite into a document's working copy
 // (a benchmark measures the program, not the translation of its inserts):
-// keys of the form "0805<n/100>000001-<n%100>", tanks T0 to T39, 柴油, the
+// keys of the form "0805<n/100>000001-<n%100>" (tankRowKey), tanks T0 to T39, 柴油, the
 // level level(i), and extra literal columns where a benchmark needs them.
 #include "platform/db/connection.h"
 
@@ -14,6 +14,15 @@
 #include <functional>
 
 namespace shellbench {
+
+// The key of row i: "0805", i / 100 in five digits, "000001-", i % 100 in
+// four digits; ascending with i. (Built by joining: "%1000001" would read as
+// the placeholder %10.)
+inline QString tankRowKey(int i)
+{
+    return QStringLiteral("0805") + QStringLiteral("%1").arg(i / 100, 5, 10, QLatin1Char('0'))
+           + QStringLiteral("000001-") + QStringLiteral("%1").arg(i % 100, 4, 10, QLatin1Char('0'));
+}
 
 inline void fillTankRows(const QString& workPath, int rows, const std::function<double(int)>& level,
                          const QString& extraColumns = {}, const QString& extraValues = {})
@@ -30,10 +39,7 @@ inline void fillTankRows(const QString& workPath, int rows, const std::function<
                                .toUtf8();
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
     for (int i = 0; i < rows; ++i) {
-        const QByteArray key = QStringLiteral("0805%1000001-%2")
-                                   .arg(i / 100, 5, 10, QLatin1Char('0'))
-                                   .arg(i % 100, 4, 10, QLatin1Char('0'))
-                                   .toUtf8();
+        const QByteArray key = tankRowKey(i).toUtf8();
         const QByteArray tank = QByteArray("T") + QByteArray::number(i % 40);
         const QByteArray value = QByteArray::number(level(i));
         sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);

@@ -1,13 +1,17 @@
-// The grid window on a document of 100,000 罐明细 rows, against the
-// record-set layer opening the same query and reading the rows a first paint
-// shows; the grid work (a row change under key repeat, the statistics of
-// whole columns against the same sums in one query, highlighting a batch).
+// The grid window on a document of 100,000 罐明细 rows, each figure in turn
+// with the bare sqlite3 C API doing the same work: the first paint of the
+// view of all batches (count(*) and its first rows), the statistics of whole
+// columns (the same aggregate), find-all (the query of the matching rows,
+// also on 1,000,000 rows) and 删除记录 of 300 rows (one DELETE and the
+// view's query again); and the grid work (a row change under key repeat,
+// highlighting a batch, a requery after a numeric sort).
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/editing/bulkediting.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -16,6 +20,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablecommands.h"
 
+#include "bench/common/ratio.h"
 #include "bench/shell/velk6world.h"
 #include "bench/shell/tankrows.h"
 
@@ -33,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -49,7 +55,10 @@ struct World {
 
     World()
     {
-        app = shellbench::startVelk6(dir, shellbench::installDocumentWindows);
+        app = shellbench::startVelk6(dir, [](velk6::Velk6App& a) {
+            shellbench::installDocumentWindows(a);
+            editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(a));
+        });
         if (!app)
             return;
         big = newDocument();
@@ -81,7 +90,27 @@ World& world()
     return w;
 }
 
-void BM_OpenTableViewAllBatchesToFirstPaint(benchmark::State& state)
+// The statement a bare query runs through the sqlite3 C API, stepped to its
+// end, every column of each row read; the rows.
+qint64 stepAll(sqlite3* h, const QByteArray& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    qint64 rows = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text16(st, i));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The view of all batches opened to its first paint, in turn with the bare
+// query of what the paint shows: count(*) and the first 30 rows of the same
+// statement through the sqlite3 C API.
+void BM_FirstPaintAgainstCountAndFirstRows(benchmark::State& state)
 {
     World& w = world();
     if (!w.big) {
@@ -89,40 +118,25 @@ void BM_OpenTableViewAllBatchesToFirstPaint(benchmark::State& state)
         return;
     }
     w.big->activate();
-    for (auto _ : state) {
-        w.big->openTableView(-1, false, 0, QString(), QString());
-        World::paint(w.big);
-    }
-    state.counters["rows"] = double(w.big->DataGrid1->recordCount());
-}
-BENCHMARK(BM_OpenTableViewAllBatchesToFirstPaint)->Unit(benchmark::kMillisecond);
-
-// The record-set layer alone on the query of a view, reading the first
-// `paintRows` rows as a paint does.
-void recordsetAlone(benchmark::State& state, const QString& sql, int paintRows)
-{
-    World& w = world();
-    if (!w.big) {
-        state.SkipWithError("velk6 did not start");
-        return;
-    }
     db::Connection conn;
-    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath);
+    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
+    const QString view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value();
+    const QByteArray count = (QStringLiteral("select count(*) from (") + view + u')').toUtf8();
+    const QByteArray first = (view + QStringLiteral(" limit 30")).toUtf8();
+    benchratio::InTurn turn;
     for (auto _ : state) {
-        db::Recordset rs;
-        (void)rs.open(conn, sql);
-        for (int r = 1; r <= paintRows; ++r)
-            for (int c = 0; c < rs.fieldCount(); ++c)
-                benchmark::DoNotOptimize(rs.valueAt(r, c));
-        benchmark::DoNotOptimize(rs.recordCount());
+        turn.ours([&] {
+            w.big->openTableView(-1, false, 0, QString(), QString());
+            World::paint(w.big);
+        });
+        turn.bare([&] {
+            benchmark::DoNotOptimize(stepAll(conn.handle(), count));
+            benchmark::DoNotOptimize(stepAll(conn.handle(), first));
+        });
     }
+    turn.report(state, "grid_first_paint_100k", 2.0, "sqlite3: count(*) + the first 30 rows");
 }
-
-void BM_RecordsetOpenQueryAndFirstRows(benchmark::State& state)
-{
-    recordsetAlone(state, QStringLiteral("select * from 罐明细 where  1=1 "), 30);
-}
-BENCHMARK(BM_RecordsetOpenQueryAndFirstRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintAgainstCountAndFirstRows)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_RequeryAfterNumericSort(benchmark::State& state)
 {
@@ -144,12 +158,6 @@ void BM_RequeryAfterNumericSort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RequeryAfterNumericSort)->Unit(benchmark::kMillisecond);
-
-void BM_RecordsetOpenNumericSort(benchmark::State& state)
-{
-    recordsetAlone(state, QStringLiteral("select * from 罐明细 where ( 1=1 ) order by format(液位_m,\"00000000.0000\")"), 30);
-}
-BENCHMARK(BM_RecordsetOpenNumericSort)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentSwitch(benchmark::State& state)
 {
@@ -224,42 +232,6 @@ void BM_KeyReleaseRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_KeyReleaseRefresh)->Unit(benchmark::kMillisecond);
 
-// Three whole columns selected: counts, sums and extremes of their texts.
-void BM_StatisticsOfThreeWholeColumns(benchmark::State& state)
-{
-    tablewindow::Form12* w = gridWorkView(state);
-    if (!w)
-        return;
-    tablewindow::RecordGrid* g = w->DataGrid1;
-    const int first = g->columnIndex(QStringLiteral("罐号"));
-    g->split(0)->selectionModel()->select(
-        QItemSelection(g->model()->index(0, first), g->model()->index(int(g->recordCount()) - 1, first + 2)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
-    for (auto _ : state)
-        emit g->SelChange(nullptr);
-    state.counters["cells"] = double(g->recordCount() * (g->selEndCol() - g->selStartCol() + 1));
-    g->clearSelCols();
-}
-BENCHMARK(BM_StatisticsOfThreeWholeColumns)->Unit(benchmark::kMillisecond);
-
-// The same figures of the same three columns in one SQL query.
-void BM_SumsOfThreeColumnsInOneQuery(benchmark::State& state)
-{
-    tablewindow::Form12* w = gridWorkView(state);
-    if (!w)
-        return;
-    db::Connection& conn = w->connection();
-    const QString sql = QStringLiteral(
-        "select count(罐号), sum(val(罐号)), max(val(罐号)), min(val(罐号)), count(品名), sum(val(品名)), max(val(品名)), "
-        "min(val(品名)), count(液位_m), sum(val(液位_m)), max(val(液位_m)), min(val(液位_m)) from 罐明细 where 1=1");
-    for (auto _ : state) {
-        db::Recordset rs;
-        (void)rs.open(conn, sql, {}, db::CursorType::Static, db::LockType::ReadOnly);
-        benchmark::DoNotOptimize(rs.value(1));
-    }
-}
-BENCHMARK(BM_SumsOfThreeColumnsInOneQuery)->Unit(benchmark::kMillisecond);
-
 // A document of kRows 罐明细 rows whose measured and computed columns hold
 // numbers, made on first use.
 tablewindow::Form12* wideView(benchmark::State& state)
@@ -286,9 +258,9 @@ tablewindow::Form12* wideView(benchmark::State& state)
     return wide;
 }
 
-// Whole columns from 液位_m on selected (3 or 8 of them), beside the same
-// figures of the same columns in one SQL aggregate, in one run: "ratio" is
-// the grid's time over the query's. The goal is at most 1.5 whatever the
+// Whole columns from 液位_m on selected (3 or 8 of them), in turn with the
+// same figures of the same columns in one aggregate (CAST, no function of
+// ours) through the sqlite3 C API. The goal is at most 1.5 whatever the
 // column count.
 void BM_StatisticsOfWholeColumnsAgainstOneQuery(benchmark::State& state)
 {
@@ -300,30 +272,26 @@ void BM_StatisticsOfWholeColumnsAgainstOneQuery(benchmark::State& state)
     const int count = int(state.range(0));
     QStringList terms;
     for (int c = first; c < first + count; ++c) {
-        const QString name = u'[' + g->model()->columnNames().value(c) + u']';
-        terms << QStringLiteral("count(%1), sum(val(%1)), max(val(%1)), min(val(%1))").arg(name);
+        const QString name = u'"' + g->model()->columnNames().value(c) + u'"';
+        terms << QStringLiteral("count(nullif(%1, '')), sum(cast(%1 as real)), max(cast(%1 as real)), min(cast(%1 as real))")
+                     .arg(name);
     }
-    const QString sql = QStringLiteral("select ") + terms.join(QStringLiteral(", ")) + QStringLiteral(" from 罐明细 where 1=1");
+    const QByteArray sql = (QStringLiteral("select ") + terms.join(QStringLiteral(", ")) + QStringLiteral(" from 罐明细")).toUtf8();
     g->split(0)->selectionModel()->select(
         QItemSelection(g->model()->index(0, first), g->model()->index(int(g->recordCount()) - 1, first + count - 1)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
-    double gridNs = 0, queryNs = 0;
+    sqlite3* h = w->connection().handle();
+    benchratio::InTurn turn;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        emit g->SelChange(nullptr);
-        gridNs += double(t.nsecsElapsed());
-        t.restart();
-        db::Recordset rs;
-        (void)rs.open(w->connection(), sql, {}, db::CursorType::Static, db::LockType::ReadOnly);
-        benchmark::DoNotOptimize(rs.value(1));
-        queryNs += double(t.nsecsElapsed());
+        turn.ours([&] { emit g->SelChange(nullptr); });
+        turn.bare([&] { benchmark::DoNotOptimize(stepAll(h, sql)); });
     }
-    state.counters["ratio"] = queryNs > 0 ? gridNs / queryNs : 0;
+    turn.report(state, QStringLiteral("statistics_%1_whole_columns_100k").arg(count).toStdString(), 1.5,
+                "sqlite3: the same aggregate with CAST");
     state.counters["cells"] = double(g->recordCount() * count);
     g->clearSelCols();
 }
-BENCHMARK(BM_StatisticsOfWholeColumnsAgainstOneQuery)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatisticsOfWholeColumnsAgainstOneQuery)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // F11: every record of the current record's batch selected.
 void BM_HighlightSameBatch(benchmark::State& state)
@@ -340,58 +308,124 @@ void BM_HighlightSameBatch(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightSameBatch)->Unit(benchmark::kMillisecond);
 
-// The world with velk6 started, or nullptr with the benchmark skipped.
-World* started(benchmark::State& state)
+// A document of `rows` 罐明细 rows (made on first use), its view of all
+// batches open.
+tablewindow::Form12* findView(benchmark::State& state, int rows)
 {
     World& w = world();
-    if (!w.big)
+    if (!w.big) {
         state.SkipWithError("velk6 did not start");
-    return w.big ? &w : nullptr;
+        return nullptr;
+    }
+    tablewindow::Form12* d = w.big;
+    if (rows != kRows) {
+        static std::map<int, tablewindow::Form12*> made;
+        auto& doc = made[rows];
+        if (!doc) {
+            doc = w.newDocument();
+            QRandomGenerator random(13);
+            shellbench::fillTankRows(w.app->docTable.slot(doc->slotNumber()).workPath, rows,
+                                     [&random](int) { return random.bounded(20000) / 1000.0; });
+        }
+        d = doc;
+    }
+    d->activate();
+    d->openTableView(-1, false, 0, QString(), QString());
+    return d;
 }
 
-// 向下找所有指定内容 from the first row of all 100,000 rows: every row whose
-// 罐号 holds "T1" (T1, T10 to T19) is selected.
-void BM_FindAllDownAllBatches(benchmark::State& state)
+// 向下找所有指定内容 from the first row of all rows: every row whose 罐号
+// holds "T1" (T1, T10 to T19) is selected; in turn with the bare query of
+// the same rows through the sqlite3 C API.
+void BM_FindAllDownAgainstQuery(benchmark::State& state)
 {
-    World* world = started(state);
-    if (!world)
+    const int rows = int(state.range(0));
+    tablewindow::Form12* d = findView(state, rows);
+    if (!d)
         return;
-    World& w = *world;
-    w.big->activate();
-    w.big->openTableView(-1, false, 0, QString(), QString());
+    World& w = world();
     auto& commands = static_cast<tablewindow::GridWindows*>(w.app->services.grid.get())->commands();
+    sqlite3* h = d->connection().handle();
+    const QByteArray bare = "select rowid, 罐号 from 罐明细 where instr(罐号, 'T1') > 0";
+    benchratio::InTurn turn;
+    qint64 found = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        w.big->DataGrid1->clearSelBookmarks();
-        w.big->command(QStringLiteral("DataGrid1_SelChange"));
-        w.big->DataGrid1->setBookmark(1);
-        w.big->DataGrid1->setCol(3);
+        d->DataGrid1->clearSelBookmarks();
+        d->command(QStringLiteral("DataGrid1_SelChange"));
+        d->DataGrid1->setBookmark(1);
+        d->DataGrid1->setCol(3);
         w.app->focus.currentColumn = 3;
         common::scriptAnswers({{1, QStringLiteral("T1")}});
-        state.ResumeTiming();
-        commands.findContent(1, 2);
+        turn.ours([&] { commands.findContent(1, 2); });
+        turn.bare([&] { found = stepAll(h, bare); });
     }
-    state.counters["rows"] = double(w.big->DataGrid1->recordCount());
-    state.counters["hits"] = double(w.big->DataGrid1->selBookmarks().size());
+    state.counters["rows"] = double(d->DataGrid1->recordCount());
+    state.counters["hits"] = double(d->DataGrid1->selBookmarks().size());
+    if (qint64(d->DataGrid1->selBookmarks().size()) != found)
+        state.SkipWithError("the find and the query found different rows");
+    turn.report(state, QStringLiteral("find_all_%1k").arg(rows / 1000).toStdString(), 2.0,
+                "sqlite3: the query of the matching rows");
 }
-BENCHMARK(BM_FindAllDownAllBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAllDownAgainstQuery)->Arg(kRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same rows counted by the record-set layer in one query.
-void BM_RecordsetCountContaining(benchmark::State& state)
+// 删除记录 of 300 detail rows selected across the view of all batches, in
+// turn with the bare work on a copy of the document: one DELETE of the same
+// keys in a transaction and the view's query again (count(*) and its first
+// 30 rows) through the sqlite3 C API. Each run deletes other rows.
+void BM_DeleteThreeHundredAgainstOneDelete(benchmark::State& state)
 {
-    World* w = started(state);
-    if (!w)
+    tablewindow::Form12* d = findView(state, kRows);
+    if (!d)
         return;
-    db::Connection conn;
-    (void)conn.open(w->app->docTable.slot(w->big->slotNumber()).workPath);
+    World& w = world();
+    const QString work = w.app->docTable.slot(d->slotNumber()).workPath;
+    QTemporaryDir bareDir;
+    const QString barePath = bareDir.filePath(QStringLiteral("bare.tmp"));
+    QFile::copy(work, barePath);
+    db::Connection bare;
+    (void)bare.open(barePath);
+    const QString view = bare.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value();
+    const QByteArray count = (QStringLiteral("select count(*) from (") + view + u')').toUtf8();
+    const QByteArray first = (view + QStringLiteral(" limit 30")).toUtf8();
+    auto& bulk = *static_cast<editing::BulkEditing*>(w.app->services.bulkEdit.get());
+    benchratio::InTurn turn;
+    int run = 0;
     for (auto _ : state) {
-        db::Recordset rs;
-        (void)rs.open(conn, QStringLiteral("select count(*) from 罐明细 where 罐号 like '%T1%'"), {}, db::CursorType::Static,
-                      db::LockType::ReadOnly);
-        benchmark::DoNotOptimize(rs.value(0));
+        // Every 300th row of the view from a different start each run.
+        QStringList rows;
+        QList<QByteArray> keys;
+        for (int i = 0; i < 300; ++i) {
+            const qint64 bm = 1 + run + qint64(i) * 300;
+            rows << QString::number(bm);
+            keys << d->DataGrid1->cellText(bm, 0).toUtf8();
+        }
+        ++run;
+        d->command(QStringLiteral("addSel") + rows.join(u','));
+        QApplication::processEvents();
+        common::scriptAnswers({{1, QStringLiteral("1")}});
+        turn.ours([&] { bulk.deleteRecords(); });
+        turn.bare([&] {
+            sqlite3* h = bare.handle();
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            QByteArray sql = "DELETE FROM 罐明细 WHERE 明细号 IN (";
+            for (int i = 0; i < keys.size(); ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+            for (int i = 0; i < keys.size(); ++i)
+                sqlite3_bind_text(st, i + 1, keys[i].constData(), int(keys[i].size()), SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            benchmark::DoNotOptimize(stepAll(h, count));
+            benchmark::DoNotOptimize(stepAll(h, first));
+        });
     }
+    state.counters["rows_left"] = double(d->DataGrid1->recordCount());
+    turn.report(state, "delete_300_selected_details", 2.0, "sqlite3: one DELETE of the keys in a transaction + requery");
 }
-BENCHMARK(BM_RecordsetCountContaining)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteThreeHundredAgainstOneDelete)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -306,6 +306,14 @@ std::optional<ConnectionImpl::ContentStamp> ConnectionImpl::contentStamp() const
     return stamp;
 }
 
+qint64 ConnectionImpl::pagesWritten() const
+{
+    int current = 0, highest = 0;
+    if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0) != SQLITE_OK)
+        return -1;
+    return current;
+}
+
 Status ConnectionImpl::execInternal(const QString& sql)
 {
     if (sql.startsWith(QLatin1String("ROLLBACK")))

@@ -74,6 +74,9 @@ public:
         bool operator==(const ContentStamp&) const = default;
     };
     std::optional<ContentStamp> contentStamp() const;
+    // Pages this connection has written into its files so far (a commit that
+    // changed nothing writes none).
+    qint64 pagesWritten() const;
     Status failIfClosed() const;
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through

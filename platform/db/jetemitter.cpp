@@ -3,6 +3,7 @@
 #include "platform/db/jetvalue.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace db::jet::syntax {
 
@@ -956,14 +957,18 @@ private:
     // c = 1 OR c = 2 OR ... on one column with literals is c IN (1, 2, ...):
     // the same rows and the same Null rules (a Null column gives Null either
     // way), and SQLite looks each row up once instead of comparing it with
-    // every term. Yes/no columns and dates against a column that is not a
-    // date column compare in their own way, so those chains stay as they are.
+    // every term. A chain over several columns becomes one IN per column,
+    // joined by OR (OR gives the same whatever the order of its terms).
+    // Yes/no columns and dates against a column that is not a date column
+    // compare in their own way, so those chains stay as they are.
     std::optional<Out> orChainAsIn(const Expr& e, const Scope& sc)
     {
-        ExprP column;
-        std::vector<ExprP> literals;
-        literals.reserve(e.args.size());
-        bool dateLiteral = false;
+        struct Group {
+            ExprP column;
+            std::vector<ExprP> literals;
+            bool dateLiteral = false;
+        };
+        std::vector<Group> groups;
         for (const auto& term : e.args) {
             if (term->kind != Expr::Binary || term->text != QLatin1String("=") || term->args.size() != 2)
                 return std::nullopt;
@@ -976,25 +981,40 @@ private:
                 return std::nullopt;
             if (lit->kind != Expr::Num && lit->kind != Expr::Str && lit->kind != Expr::Date)
                 return std::nullopt;
-            if (!column)
-                column = col;
-            else if (col->text.compare(column->text, Qt::CaseInsensitive) != 0
-                     || col->qualifier.compare(column->qualifier, Qt::CaseInsensitive) != 0)
-                return std::nullopt;
-            dateLiteral = dateLiteral || lit->kind == Expr::Date;
-            literals.push_back(lit);
+            auto same = [&col](const Group& g) {
+                return col->text.compare(g.column->text, Qt::CaseInsensitive) == 0
+                       && col->qualifier.compare(g.column->qualifier, Qt::CaseInsensitive) == 0;
+            };
+            auto g = std::find_if(groups.begin(), groups.end(), same);
+            if (g == groups.end()) {
+                // Only a few columns: a chain over many is left as written.
+                if (groups.size() == kInColumns)
+                    return std::nullopt;
+                groups.push_back(Group {col, {}, false});
+                g = groups.end() - 1;
+            }
+            g->dateLiteral = g->dateLiteral || lit->kind == Expr::Date;
+            g->literals.push_back(lit);
         }
-        const Out c = expr(*column, sc);
-        if (!c.column || c.kind == ColumnKind::YesNo || (dateLiteral && c.ty != Ty::Date))
-            return std::nullopt;
-        Expr in;
-        in.kind = Expr::In;
-        in.pos = e.pos;
-        in.args.reserve(literals.size() + 1);
-        in.args.push_back(column);
-        in.args.insert(in.args.end(), literals.begin(), literals.end());
-        return expr(in, sc);
+        QStringList lists;
+        for (const Group& g : groups) {
+            const Out c = expr(*g.column, sc);
+            if (!c.column || c.kind == ColumnKind::YesNo || (g.dateLiteral && c.ty != Ty::Date))
+                return std::nullopt;
+            Expr in;
+            in.kind = Expr::In;
+            in.pos = e.pos;
+            in.args.reserve(g.literals.size() + 1);
+            in.args.push_back(g.column);
+            in.args.insert(in.args.end(), g.literals.begin(), g.literals.end());
+            lists << expr(in, sc).sql;
+        }
+        Out o;
+        o.sql = lists.size() == 1 ? lists.first() : u'(' + lists.join(QStringLiteral(" OR ")) + u')';
+        o.ty = Ty::Bool;
+        return o;
     }
+    static constexpr size_t kInColumns = 8;
 
     Out binaryExpr(const Expr& e, const Scope& sc)
     {

@@ -75,7 +75,19 @@ public:
     // over the keys rather than through positionOfKey.
     static constexpr size_t kFewMatches = 1024;
 
-    bool rowChecked = false;          // the cached row was checked against the stamp since the last move
+    // positionOfKey for the keys as they stand (kept while they stay).
+    void buildPositions()
+    {
+        if (positionsValid)
+            return;
+        positionOfKey.clear();
+        positionOfKey.reserve(qsizetype(keys.size()));
+        for (size_t i = 0; i < keys.size(); ++i)
+            positionOfKey.insert(keys[i], qint64(i));
+        positionsValid = true;
+    }
+
+    bool rowChecked = false;          // the cached row was checked against the stamp since the last move or read of another row
 
     void setPos(qint64 p)
     {
@@ -156,7 +168,10 @@ public:
             batch.clear();
             cacheValid = false;
         }
-        rowChecked = position == pos;
+        // Checked until the set moves or another row is read: the fields of
+        // one row read one after another (a row of the grid painted) cost one
+        // look at the file.
+        rowChecked = true;
         if (cacheValid && cacheKey == key)
             return {};
         if (auto it = batch.constFind(key); it != batch.constEnd()) {
@@ -194,18 +209,25 @@ public:
     Status readBatch(qint64 position, int rows)
     {
         const qint64 step = lastLoaded == position + 1 ? -1 : 1;
+        std::vector<qint64> wanted;
+        wanted.reserve(size_t(rows));
+        for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows; at += step)
+            if (const qint64 k = keys[size_t(at)]; k > 0)
+                wanted.push_back(k);
+        batch.clear();
+        batch.reserve(qsizetype(wanted.size()));
+        return readRows(wanted);
+    }
+
+    // The rows of keys (at most kRowBatch) into batch, beside those it holds.
+    Status readRows(const std::vector<qint64>& wanted)
+    {
         auto s = bound(tr.rowsSql, params);
         if (!s)
             return s.error();
         StatementGuard& g = s.value();
-        int bound = 0;
-        for (qint64 at = position; at >= 0 && at < count() && bound < rows; at += step) {
-            const qint64 k = keys[size_t(at)];
-            if (k > 0)
-                sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + bound++, k);
-        }
-        batch.clear();
-        batch.reserve(bound);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + int(i), wanted[i]);
         const int n = sqlite3_column_count(g.get());
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
@@ -403,13 +425,63 @@ public:
                 return r.error();
             keys[size_t(pos)] = r.value();
             pending.erase(key);
-        } else if (auto st = updateRow(key, edits); !st) {
-            return st;
+            edits.clear();
+            mode = EditMode::None;
+            invalidate();
+            return {};
         }
+        const OwnWrite write = beforeOwnWrite();
+        if (auto st = updateRow(key, edits); !st)
+            return st;
         edits.clear();
         mode = EditMode::None;
-        invalidate();
+        if (!keepRowsAfterOwnWrite(write, key))
+            invalidate();
         return {};
+    }
+
+    // What a write of one row of ours needs to tell afterwards whether the
+    // other rows read ahead still hold.
+    struct OwnWrite {
+        std::optional<ConnectionImpl::ContentStamp> stamp;
+        bool autocommit = false;
+        qint64 pagesWritten = 0;
+    };
+
+    OwnWrite beforeOwnWrite()
+    {
+        OwnWrite w;
+        if (!batchStamp || batch.isEmpty())
+            return w;
+        w.stamp = c().contentStamp();
+        w.autocommit = sqlite3_get_autocommit(c().db()) != 0;
+        w.pagesWritten = c().pagesWritten();
+        return w;
+    }
+
+    // After our own update of the row key committed on its own: when no
+    // other connection changed the file since the rows were read ahead (the
+    // file's change counter moved by our commit alone, and only when it
+    // wrote pages), those rows still hold, and the written row is read again
+    // alone. False when the rows read ahead must go.
+    bool keepRowsAfterOwnWrite(const OwnWrite& w, qint64 key)
+    {
+        if (!w.stamp || !w.autocommit || *w.stamp != *batchStamp || !sqlite3_get_autocommit(c().db()))
+            return false;
+        const auto after = c().contentStamp();
+        const quint32 commits = c().pagesWritten() != w.pagesWritten ? 1 : 0;
+        if (!after || after->fileCounter != w.stamp->fileCounter + commits || after->rollbacks != w.stamp->rollbacks
+            || after->ownChanges != w.stamp->ownChanges + 1)
+            return false;
+        batch.remove(key);
+        if (!readRows({key}) || !batch.contains(key))
+            return false;
+        batchStamp = after;
+        cache = batch.value(key);
+        cacheKey = key;
+        cacheValid = true;
+        rowChecked = true;
+        return true;
     }
 
     // Before the current row changes: an edit is written (or filed), a
@@ -527,6 +599,79 @@ public:
         cache.clear();
     }
 
+    // The positions (from 1, ascending) of the rows whose field index, as
+    // text, meets match: the table's rows found by condition (SQL with %1 the
+    // column and ?1 the value), met at their positions through positionOfKey;
+    // the current row's edit and pending rows as valueAt gives them.
+    template <class Match>
+    Result<QList<qint64>> positionsMatching(int index, const QString& condition, const QString& value, Match match,
+                                            QHash<qint64, QString>* texts)
+    {
+        if (auto st = checkOpen(); !st)
+            return st.error();
+        if (index < 0 || index >= tr.columns.size())
+            return Error::make(err::ItemNotFound);
+        const jet::ResultColumn& column = tr.columns[index];
+        const bool text = column.known && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
+        if (!keyed || !text || column.table.isEmpty() || column.storedName.isEmpty())
+            return Error::make(err::NotSupported);
+        QList<qint64> out;
+        if (value.isEmpty())
+            return out;
+        if (auto st = completeKeys(); !st)
+            return st.error();
+        const QString name = quoteName(column.storedName);
+        const QString sql = QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") + quoteName(column.table)
+                            + QStringLiteral(" WHERE ") + condition.arg(name);
+        auto p = c().prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        bindValue(g.get(), 1, value);
+        buildPositions();
+        auto plain = [&](qint64 position, qint64 key) {
+            return key > 0 && !(position == pos && edits.contains(index)) && !pending.count(key);
+        };
+        std::vector<qint64> found;
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(g.get(), 0);
+            const auto it = positionOfKey.constFind(key);
+            if (it == positionOfKey.constEnd() || !plain(it.value(), key))
+                continue;
+            found.push_back(it.value());
+            if (texts)
+                texts->insert(it.value() + 1, value::vbText(shown(index, columnValue(g.get(), 1))));
+        }
+        if (rc != SQLITE_DONE)
+            return c().lastError(rc, sql);
+        // The rows this set holds changes of: the current row and the pending ones.
+        std::vector<qint64> held;
+        if (onRow())
+            held.push_back(pos);
+        for (const auto& [key, row] : pending)
+            if (const auto it = positionOfKey.constFind(key); it != positionOfKey.constEnd())
+                held.push_back(it.value());
+        for (qint64 position : held) {
+            if (plain(position, keys[size_t(position)]))
+                continue;
+            if (auto v = valueAt(position, index, position == pos); v) {
+                const QString text = value::vbText(v.value());
+                if (match(text)) {
+                    found.push_back(position);
+                    if (texts)
+                        texts->insert(position + 1, text);
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        out.reserve(qsizetype(found.size()));
+        for (qint64 position : found)
+            out << position + 1;
+        return out;
+    }
+
     // ----- find
 
     std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir)
@@ -578,13 +723,7 @@ public:
                     return at;
             return qint64(-1);
         }
-        if (!positionsValid) {
-            positionOfKey.clear();
-            positionOfKey.reserve(qsizetype(keys.size()));
-            for (size_t i = 0; i < keys.size(); ++i)
-                positionOfKey.insert(keys[i], qint64(i));
-            positionsValid = true;
-        }
+        buildPositions();
         qint64 best = -1;
         for (qint64 key : found) {
             auto it = positionOfKey.constFind(key);
@@ -1017,13 +1156,7 @@ Status Recordset::forEachRow(const QList<int>& fields,
     std::vector<bool> seen(size_t(n), false);
     const qsizetype whereAt = d->tr.rowsSql.lastIndexOf(QLatin1String(" WHERE "));
     if (n > kScanFrom && whereAt > 0) {
-        if (!d->positionsValid) {
-            d->positionOfKey.clear();
-            d->positionOfKey.reserve(qsizetype(d->keys.size()));
-            for (size_t i = 0; i < d->keys.size(); ++i)
-                d->positionOfKey.insert(d->keys[i], qint64(i));
-            d->positionsValid = true;
-        }
+        d->buildPositions();
         const Status st = readRows(d->tr.rowsSql.left(whereAt), [&](qint64 key, const QVariantList& stored) {
             if (const auto it = d->positionOfKey.constFind(key); it != d->positionOfKey.constEnd()) {
                 seen[size_t(it.value())] = true;
@@ -1077,29 +1210,56 @@ Result<QVariantList> Recordset::columnValues(int index)
     const qint64 n = d->count();
     QVariantList out;
     out.reserve(n);
-    const jet::ResultColumn& column = d->tr.columns[index];
-    QHash<qint64, QVariant> stored;
-    const bool bulk = d->keyed && !column.table.isEmpty() && !column.storedName.isEmpty();
+    // A keyed set's own rows, read by its key query with the column added:
+    // they come in the set's order, each met at its position; a row the
+    // query gives elsewhere (the database changed since the keys were read)
+    // is found by its key. A row the query no longer gives reads as valueAt
+    // gives it.
+    const qsizetype keyListEnd = d->tr.keySql.indexOf(QLatin1String(".rowid")) + 6;
+    const bool bulk = d->keyed && d->tr.selectItemsSql.size() == d->tr.columns.size() && keyListEnd > 6;
+    std::vector<QVariant> stored;
+    std::vector<bool> found;
     if (bulk) {
-        const QString sql = QStringLiteral("SELECT rowid, ") + quoteName(column.storedName) + QStringLiteral(" FROM ") +
-                            quoteName(column.table);
+        const QString sql = d->tr.keySql.left(keyListEnd) + QStringLiteral(", ") + d->tr.selectItemsSql[index]
+                            + d->tr.keySql.mid(keyListEnd);
         auto p = d->c().prepare(sql);
         if (!p)
             return p.error();
         StatementGuard g(p.value());
-        stored.reserve(n);
+        for (int i = 0; i < d->params.size() && i < sqlite3_bind_parameter_count(g.get()); ++i)
+            bindValue(g.get(), i + 1, d->params[i]);
+        stored.resize(size_t(n));
+        found.assign(size_t(n), false);
+        size_t next = 0;
+        bool inOrder = true;
         int rc;
-        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-            stored.insert(sqlite3_column_int64(g.get(), 0), columnValue(g.get(), 1));
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(g.get(), 0);
+            size_t at = next;
+            if (!inOrder || at >= d->keys.size() || d->keys[at] != key) {
+                if (inOrder) {
+                    inOrder = false;
+                    d->buildPositions();
+                }
+                const auto it = d->positionOfKey.constFind(key);
+                if (it == d->positionOfKey.constEnd())
+                    continue;
+                at = size_t(it.value());
+            } else {
+                ++next;
+            }
+            stored[at] = columnValue(g.get(), 1);
+            found[at] = true;
+        }
         if (rc != SQLITE_DONE)
             return d->c().lastError(rc, sql);
     }
     for (qint64 p = 0; p < n; ++p) {
         const qint64 key = d->keyed ? d->keys[size_t(p)] : 0;
-        const bool plain = bulk && key > 0 && !(p == d->pos && d->edits.contains(index))
+        const bool plain = bulk && key > 0 && found[size_t(p)] && !(p == d->pos && d->edits.contains(index))
                            && !d->pending.count(key);
         if (plain) {
-            out << d->shown(index, stored.value(key));
+            out << d->shown(index, stored[size_t(p)]);
         } else {
             auto v = d->valueAt(p, index, p == d->pos);
             out << (v ? v.value() : QVariant());
@@ -1110,52 +1270,14 @@ Result<QVariantList> Recordset::columnValues(int index)
 
 Result<QList<qint64>> Recordset::positionsStartingWith(int index, const QString& prefix, QHash<qint64, QString>* texts)
 {
-    if (auto st = d->checkOpen(); !st)
-        return st.error();
-    if (index < 0 || index >= d->tr.columns.size())
-        return Error::make(err::ItemNotFound);
-    const jet::ResultColumn& column = d->tr.columns[index];
-    const bool text = column.known && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
-    if (!d->keyed || !text || column.table.isEmpty() || column.storedName.isEmpty())
-        return Error::make(err::NotSupported);
-    QList<qint64> out;
-    if (prefix.isEmpty())
-        return out;
-    const QString name = quoteName(column.storedName);
-    const QString sql = QStringLiteral("SELECT rowid, ") + name + QStringLiteral(" FROM ") + quoteName(column.table) +
-                        QStringLiteral(" WHERE substr(") + name + QStringLiteral(", 1, length(?1)) = ?1 COLLATE BINARY");
-    auto p = d->c().prepare(sql);
-    if (!p)
-        return p.error();
-    StatementGuard g(p.value());
-    bindValue(g.get(), 1, prefix);
-    QHash<qint64, QString> matching;
-    int rc;
-    while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-        matching.insert(sqlite3_column_int64(g.get(), 0),
-                        texts ? value::vbText(d->shown(index, columnValue(g.get(), 1))) : QString());
-    if (rc != SQLITE_DONE)
-        return d->c().lastError(rc, sql);
-    const qint64 n = d->count();
-    for (qint64 pos = 0; pos < n; ++pos) {
-        const qint64 key = d->keys[size_t(pos)];
-        const bool plain = key > 0 && !(pos == d->pos && d->edits.contains(index)) && !d->pending.count(key);
-        if (plain) {
-            if (const auto it = matching.constFind(key); it != matching.cend()) {
-                out << pos + 1;
-                if (texts)
-                    texts->insert(pos + 1, it.value());
-            }
-        } else if (auto v = d->valueAt(pos, index, pos == d->pos); v) {
-            const QString shown = value::vbText(v.value());
-            if (shown.startsWith(prefix)) {
-                out << pos + 1;
-                if (texts)
-                    texts->insert(pos + 1, shown);
-            }
-        }
-    }
-    return out;
+    return d->positionsMatching(index, QStringLiteral("substr(%1, 1, length(?1)) = ?1 COLLATE BINARY"), prefix,
+                                [&prefix](const QString& shown) { return shown.startsWith(prefix); }, texts);
+}
+
+Result<QList<qint64>> Recordset::positionsContaining(int index, const QString& part)
+{
+    return d->positionsMatching(index, QStringLiteral("instr(%1, ?1) > 0"), part,
+                                [&part](const QString& shown) { return shown.contains(part); }, nullptr);
 }
 
 QString Recordset::text(const QString& name) const { return value::vbText(value(name)); }

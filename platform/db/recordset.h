@@ -176,6 +176,9 @@ public:
     // there too, read by the same query.
     Result<QList<qint64>> positionsStartingWith(int index, const QString& prefix,
                                                 QHash<qint64, QString>* texts = nullptr);
+    // The same for the rows whose field index, as text, contains part
+    // (letter case counts).
+    Result<QList<qint64>> positionsContaining(int index, const QString& part);
     Status setValue(const QString& name, const QVariant& v);
     Status setValue(int index, const QVariant& v);
 

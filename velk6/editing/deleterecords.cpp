@@ -5,6 +5,7 @@
 #include "velk6/editing/bulkframe.h"
 
 #include "common/msgbox.h"
+#include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/tablewindow/form12.h"
@@ -157,7 +158,8 @@ void BulkEditing::deleteRecords()
                 frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
                 if (upper >= 1) {
                     const qint64 bm = i < marks.size() ? qint64(marks[i]) : 0;
-                    keys << (bm >= 1 && bm <= g->recordCount() ? g->cellText(bm, 0) : QString());
+                    // Field 0 of the row, read from the record set itself.
+                    keys << db::value::vbText(rs && bm >= 1 ? rs->valueAt(double(bm), 0).valueOr(QVariant()) : QVariant());
                 } else {
                     keys << w->currentKey().value_or(QString());
                 }

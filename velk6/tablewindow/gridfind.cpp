@@ -12,6 +12,8 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
+#include <algorithm>
+
 namespace tablewindow {
 
 QString shownText(db::Recordset& rs, qint64 bookmark, int col)
@@ -91,9 +93,20 @@ void TableCommands::findContent(double direction, int mode)
     rs = w->recordset();
     // 6-7: the scan, no wrap-around
     QList<qint64> hits;
-    if (rs && col >= 0) {
+    const qint64 from = w->DataGrid1->bookmark() + (mode == 2 ? 0 : step);
+    // Every row containing the target: a text column the table can search
+    // names its rows; others are read whole.
+    const auto containing = rs && col >= 0 && mode == 2 ? rs->positionsContaining(col, target)
+                                                         : db::Result<QList<qint64>>(db::Error::make(db::err::NotSupported));
+    if (containing) {
+        for (qint64 row : *containing)
+            if (row < limit && (step > 0 ? row >= from : row <= from))
+                hits << row;
+        if (step < 0)
+            std::reverse(hits.begin(), hits.end());
+    } else if (rs && col >= 0) {
         const QStringList texts = shownColumn(*rs, col);
-        qint64 row = w->DataGrid1->bookmark() + (mode == 2 ? 0 : step);
+        qint64 row = from;
         for (; row > 0 && row < limit && row <= texts.size(); row += step) {
             const QString& t = texts[row - 1];
             if (t == target || (mode != 0 && t.contains(target))) {

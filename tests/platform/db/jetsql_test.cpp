@@ -497,10 +497,10 @@ TEST(JetSqlCriterion, FindCriteria)
 
 } // namespace
 
-// An OR chain of equalities on one column with literals is looked up as an IN
-// list; it keeps the rows and Null rules of the chain, and every other chain
-// stays a chain.
-TEST_F(JetSql, EqualityChainsOnOneColumnRunAsInLists)
+// An OR chain of equalities of columns with literals is looked up as one IN
+// list per column; it keeps the rows and Null rules of the chain, and every
+// other chain stays a chain.
+TEST_F(JetSql, EqualityChainsRunAsInListsPerColumn)
 {
     struct Chain {
         const char* where;
@@ -513,7 +513,10 @@ TEST_F(JetSql, EqualityChainsOnOneColumnRunAsInLists)
         {"液位_m = '1.50' or 液位_m = '10'", "B1-0001;B2-0001", true},               // the Null 液位_m matches nothing
         {"时间 = #2007-1-2 3:04:05# or 时间 = '2007-1-10'", "B1-0001;B1-0002", true},
         {"not (液位_m = '0.85' or 液位_m = 'x')", "B1-0001;B2-0001", true},         // Null stays Null under NOT
-        {"罐号 = 'T1' or 品名 = '原油'", "B1-0001;B1-0003;B2-0001", false},          // two columns
+        {"罐号 = 'T1' or 品名 = '原油'", "B1-0001;B1-0003;B2-0001", true},           // two columns
+        {"罐号 = 'T1' or 液位_m = '1.50' or 罐号 = 'T2' or 液位_m = 'x'", "B1-0001;B1-0002;B2-0001", true},
+        {"not (罐号 = 'x' or 液位_m = '0.85')", "B1-0001;B2-0001", true},             // false or Null stays Null
+        {"罐号 = 'T3' or 时间 = #2007-1-2 3:04:05#", "B1-0001;B1-0003", true},
         {"罐号 = 'T1' or 罐号 like 'T3'", "B1-0001;B1-0003;B2-0001", false},
         {"罐号 = 'T1' or 罐号 = 品名", "B1-0001;B2-0001", false},
         {"罐号 = #2007-1-1# or 罐号 = 'T1'", "Err", false},                          // a date against a text column

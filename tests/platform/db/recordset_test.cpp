@@ -25,6 +25,17 @@ protected:
         other.setBusyTimeout(0);
     }
 
+    // Rows C1-0010 onward, n of them, each with its number as tank suffix
+    // and level, in one transaction.
+    void addNumberedRows(int n)
+    {
+        db::Transaction tx(d.conn);
+        for (int i = 10; i < 10 + n; ++i)
+            dbtest::addTankRow(d.conn, QStringLiteral("C1-%1").arg(i, 4, 10, QChar(u'0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(i), "柴油", QString::number(i));
+        ASSERT_TRUE(tx.commit().ok());
+    }
+
     QString keysOf(db::Recordset& rs)
     {
         QStringList out;
@@ -282,13 +293,7 @@ TEST_F(RecordsetTest, HoldsNothingOpenBetweenCalls)
 
 TEST_F(RecordsetTest, RowsReadAheadNeverHideAnotherWriter)
 {
-    {
-        db::Transaction tx(d.conn);
-        for (int i = 10; i < 210; ++i)
-            dbtest::addTankRow(d.conn, QStringLiteral("C1-%1").arg(i, 4, 10, QChar(u'0')), QVariant(),
-                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(i), "柴油", QString::number(i));
-        ASSERT_TRUE(tx.commit().ok());
-    }
+    addNumberedRows(200);
     db::Recordset rs(d.conn);
     ASSERT_TRUE(rs.open("select 明细号, 液位_m from 罐明细 where 明细号 like 'C1-%' order by 明细号").ok());
     ASSERT_EQ(rs.recordCount(), 200);
@@ -322,6 +327,36 @@ TEST_F(RecordsetTest, RowsReadAheadNeverHideAnotherWriter)
     }
     ASSERT_TRUE(rs.move(10).ok());
     EXPECT_EQ(rs.text("液位_m"), "20");
+}
+
+// Our own write of the current row keeps the rows read with it only while
+// no other connection wrote in between; the written row reads back as stored.
+TEST_F(RecordsetTest, OwnWritesKeepRowsReadAheadOnlyWhileNoOneElseWrote)
+{
+    addNumberedRows(70);
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 液位_m, 油温_℃ from 罐明细 where 明细号 like 'C1-%' order by 明细号").ok());
+    auto levelAt = [&](int bm) { return rs.valueAt(bm, 1).value().toString(); };
+    auto write = [&](const QVariant& v) {
+        EXPECT_TRUE(rs.setValue("油温_℃", v).ok());
+        EXPECT_TRUE(rs.update().ok());
+    };
+    EXPECT_EQ(levelAt(2), "11");
+    // another writer before our write, another after it, and after a write of
+    // ours that changed nothing
+    ASSERT_TRUE(other.execute("update 罐明细 set 液位_m = 'a' where 明细号 = 'C1-0014'").ok());
+    write(QStringLiteral("20.5"));
+    EXPECT_EQ(levelAt(5), "a");
+    write(QStringLiteral("21.5"));
+    ASSERT_TRUE(other.execute("update 罐明细 set 液位_m = 'b' where 明细号 = 'C1-0015'").ok());
+    EXPECT_EQ(levelAt(6), "b");
+    write(QStringLiteral("21.5"));
+    ASSERT_TRUE(other.execute("update 罐明细 set 液位_m = 'c' where 明细号 = 'C1-0016'").ok());
+    EXPECT_EQ(levelAt(7), "c");
+    // a number into a text column reads back as stored
+    write(22.25);
+    EXPECT_EQ(rs.value("油温_℃"), QVariant(QStringLiteral("22.25")));
+    EXPECT_EQ(levelAt(8), "17");
 }
 
 } // namespace
@@ -404,6 +439,21 @@ TEST_F(RecordsetTest, ColumnValuesMatchValueAtEveryPosition)
     EXPECT_EQ(rs.columnValues(1)->at(0), QVariant("T9"));
     EXPECT_EQ(rs.columnValues(1)->at(1), QVariant("T7"));
     EXPECT_EQ(rs.columnValues(9).number(), db::err::ItemNotFound);
+    rs.close();
+
+    // A filtered set with a parameter, after another user moved one of its
+    // rows elsewhere in its order and took another out of its filter.
+    ASSERT_TRUE(rs.open("select 明细号, 罐号 from 罐明细 where 明细号 <> ? order by 罐号, 明细号", {"B1-0003"}).ok());
+    ASSERT_EQ(rs.recordCount(), 3);
+    ASSERT_TRUE(other.execute("update 罐明细 set 罐号 = 'A0' where 明细号 = 'B2-0001'").ok());
+    ASSERT_TRUE(other.execute("update 罐明细 set 明细号 = 'B1-0003x', 罐号 = 'Z' where 明细号 = 'B1-0002'").ok());
+    for (int f = 0; f < rs.fieldCount(); ++f) {
+        const auto all = rs.columnValues(f);
+        ASSERT_TRUE(all.ok());
+        ASSERT_EQ(all->size(), 3);
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_EQ(all->at(p - 1), rs.valueAt(p, f).value()) << "filtered " << f << " " << p;
+    }
 }
 
 // The rows whose text begins with a prefix, found by the table: the same
