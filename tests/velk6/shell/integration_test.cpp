@@ -2,6 +2,7 @@
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
 #include "shellfixture.h"
+#include "tests/common/englishtext.h"
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -930,6 +931,8 @@ TEST_F(Export, FailuresNameTheirStepAndLeaveNothingAtTheTarget)
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.xlsx")));
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("另存为...|另存为Excel文档失败：保存工作簿"))) << boxes().last().toStdString();
+        EXPECT_EQ(testsupport::englishWords(boxes().last(), {folder + QStringLiteral("/a.xlsx"), folder}), QStringList())
+            << "the system's reason in Chinese: " << boxes().last().toStdString();
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 

@@ -1,0 +1,39 @@
+#pragma once
+// English in a text a user reads: the Latin words of three letters or more
+// that remain once the given paths (which may hold any letters) are taken
+// out. A box or a dialog-log line that a test expects in Chinese must give
+// an empty list.
+#include "common/msgbox.h"
+#include "platform/text/gbk.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace testsupport {
+
+inline QStringList englishWords(QString text, const QStringList& paths = {})
+{
+    for (const QString& p : paths)
+        text.remove(p);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words << it.next().captured();
+    return words;
+}
+
+// The lines of the dialog log 对话记录.txt that begin with label.
+inline QStringList dialogLogLines(const QString& label)
+{
+    QFile f(common::dialogLogPath());
+    QStringList found;
+    if (!f.open(QIODevice::ReadOnly))
+        return found;
+    for (const QString& line : text::fromGbk(f.readAll()).split(QStringLiteral("\r\n")))
+        if (line.startsWith(label))
+            found << line;
+    return found;
+}
+
+} // namespace testsupport
