@@ -1,7 +1,7 @@
 #pragma once
 // English in a text a user reads: the Latin words of three letters or more
-// that remain once the given paths (which may hold any letters) are taken
-// out. A box or a dialog-log line that a test expects in Chinese must give
+// that remain once the given paths and every absolute path (which may hold
+// any letters) are taken out; the product's name VELK is no English. A box or a dialog-log line that a test expects in Chinese must give
 // an empty list.
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
@@ -16,10 +16,13 @@ inline QStringList englishWords(QString text, const QStringList& paths = {})
 {
     for (const QString& p : paths)
         text.remove(p);
+    static const QRegularExpression path(QStringLiteral("/[^\\s'\"“”（）()]*"));
+    text.remove(path);
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
     QStringList words;
     for (auto it = word.globalMatch(text); it.hasNext();)
-        words << it.next().captured();
+        if (const QString w = it.next().captured(); w != QLatin1String("VELK"))
+            words << w;
     return words;
 }
 

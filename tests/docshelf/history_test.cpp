@@ -121,7 +121,7 @@ TEST_F(History, ThePositionTipShowsOverTheRowsAndTheWindowOpensOnTheScreen)
     form->move(avail.right() - 200, avail.bottom() - 100);
     docshelf::FormHistory* w = historyOf(a);
     w->action(QStringLiteral("查看所有历史"))->trigger();
-    EXPECT_TRUE(avail.contains(w->geometry().adjusted(-4, -32, 4, 4))) << "window " << w->geometry().y() << " "
+    EXPECT_TRUE(avail.contains(w->frameGeometry())) << "avail " << avail.width() << "x" << avail.height() << " window " << w->geometry().x() << "," << w->geometry().y() << " "
                                                                       << w->geometry().height();
     QApplication::processEvents();
 

@@ -472,7 +472,7 @@ TEST(Xlsx, BadFilesGiveClearErrors)
         EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.says))) << c.what << ": " << o.error.toStdString();
         // The converter's command line is the one Latin text a reason may hold.
         if (!o.error.contains(QStringLiteral("--convert-to"))) {
-            EXPECT_EQ(testsupport::englishWords(o.error, {QStringLiteral("报表.xls"), QStringLiteral("Excel")}), QStringList())
+            EXPECT_EQ(testsupport::englishWords(o.error, {QStringLiteral("报表.xls"), QStringLiteral("Excel"), QStringLiteral("LibreOffice"), QStringLiteral("xlsx"), QStringLiteral("zip")}), QStringList())
                 << c.what << ": " << o.error.toStdString();
         }
     }

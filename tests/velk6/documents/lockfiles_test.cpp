@@ -131,9 +131,11 @@ TEST_F(LockFileTest, AKilledRepairsLineAndLeftoversGoWhenTheDocumentIsOpened)
     // The process of a repair that was killed, and one that runs (this one).
     QProcess gone;
     gone.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
     const QString host = QSysInfo::machineHostName();
-    const QString deadLine = inUseLine(QString(), T1, true) + common::repairMark() + QString::number(gone.processId())
+    const QString deadLine = inUseLine(QString(), T1, true) + common::repairMark() + QString::number(gonePid)
                              + u'@' + host;
     const QString liveLine = inUseLine(QString(), T1, true) + common::repairMark() + QString::number(::getpid())
                              + u'@' + host;
