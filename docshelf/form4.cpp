@@ -572,6 +572,7 @@ void Form4::历史缓存_Click()
         return;
     auto* w = new FormHistory(this);
     m_state.historyWindows.append(w);
+    w->placeBeside(this, int(m_state.historyWindows.size()) - 1);
     w->show();
     w->setViewCondition(ViewCondition::sameDocument(currentPath()));
     w->setWindowTitle(QStringLiteral("历史（%1）").arg(++m_state.historyCount));

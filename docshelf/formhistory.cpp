@@ -14,12 +14,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTableView>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -85,6 +88,8 @@ FormHistory::FormHistory(Form4* list) : m_list(list)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->hide();
     m_model = new RecordsetModel(this);
+    // The grid's own tooltip tells the current position; cell tips would hide it.
+    m_model->setCellTips(false);
     setUpGrid(DataGrid1, m_model, [this] { return m_menu; });
     connect(DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &FormHistory::DataGrid1_HeadClick);
     connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { rowColChange(); });
@@ -110,6 +115,22 @@ FormHistory::FormHistory(Form4* list) : m_list(list)
 }
 
 FormHistory::~FormHistory() = default;
+
+void FormHistory::placeBeside(QWidget* list, int k)
+{
+    const QScreen* screen = list && list->screen() ? list->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    // What a window manager adds: a title bar above, a border around.
+    constexpr int kTitle = 32, kBorder = 4;
+    const QSize size = this->size().boundedTo(QSize(avail.width() - 2 * kBorder, avail.height() - kTitle - kBorder));
+    resize(size);
+    QPoint at = (list ? list->geometry().topLeft() : avail.topLeft()) + QPoint(40, 60) + QPoint(24, 24) * (k % 8);
+    at.setX(std::clamp(at.x(), avail.left() + kBorder, avail.right() - kBorder - size.width() + 1));
+    at.setY(std::clamp(at.y(), avail.top() + kTitle, avail.bottom() - kBorder - size.height() + 1));
+    move(at);
+}
 
 int FormHistory::currentRow() const
 {

@@ -38,6 +38,10 @@ public:
 
     // Label1_Change: a new condition runs the view refresh.
     void setViewCondition(const ViewCondition& condition);
+    // Places the window beside the list window, the k-th open one a step
+    // further, whole on the list window's screen (room kept for the frame
+    // a window manager puts around it).
+    void placeBeside(QWidget* list, int k);
     const ViewCondition& viewCondition() const { return m_condition; }
     void refreshView();
 

@@ -62,7 +62,7 @@ QString RecordsetModel::text(int row, const QString& field) const
 
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && m_cellTips))
         return {};
     return text(index.row(), index.column());
 }

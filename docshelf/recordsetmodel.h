@@ -31,6 +31,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Whether a cell's text is also its tooltip (on at first); a window
+    // whose grid carries a tooltip of its own turns it off.
+    void setCellTips(bool on) { m_cellTips = on; }
+
     // The text of field column in row (0-based); "" outside the set.
     QString text(int row, int column) const;
     QString text(int row, const QString& field) const;
@@ -39,6 +43,7 @@ private:
     mutable db::Recordset m_rs;
     QStringList m_names;
     int m_rows = 0;
+    bool m_cellTips = true;
 };
 
 // A list window's grid over model: whole rows, one current row alone

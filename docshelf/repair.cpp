@@ -6,9 +6,11 @@
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "common/msgbox.h"
+#include "common/repairlock.h"
 #include "common/optionsfile.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/db/errordetail.h"
 #include "platform/text/clock.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
@@ -21,8 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QSysInfo>
 
 #include <sqlite3.h>
 
@@ -132,69 +132,6 @@ bool integrityOk(const QString& path)
     return ok;
 }
 
-// A repair's lock line ends, after the exclusive mark, with the process and
-// host that wrote it, so that a later repair can tell the line of a repair
-// that was killed from one that still runs.
-const QString kRepairMark = QStringLiteral("文档修复:");
-
-QString repairLine(const QString& user, const QString& openTime)
-{
-    return common::inUseLine(user, openTime, true) + kRepairMark + QString::number(::getpid()) + u'@'
-        + QSysInfo::machineHostName();
-}
-
-// Whether line is the lock line of a repair on this host whose process is gone.
-bool deadRepairLine(const QString& line)
-{
-    const qsizetype at = line.indexOf(QChar(1) + kRepairMark);
-    if (at < 0)
-        return false;
-    const QString owner = line.mid(at + 1 + kRepairMark.size());
-    const qsizetype sep = owner.indexOf(u'@');
-    bool ok = false;
-    const qint64 pid = owner.left(sep).toLongLong(&ok);
-    if (!ok || pid <= 0 || sep < 0 || owner.mid(sep + 1) != QSysInfo::machineHostName())
-        return false;
-    return text::processGone(pid);
-}
-
-// Takes the lines of killed repairs out of a lock file that holds nothing
-// else; true when the file is gone then. A line of any other opening, or of
-// a repair that still runs, leaves the file as it is.
-bool clearDeadRepairs(const QString& lockPath)
-{
-    const common::LockFileRead lock = common::readLockFile(lockPath);
-    if (lock.state != common::LockFileRead::State::Lines || lock.lines.isEmpty())
-        return false;
-    for (const QString& line : lock.lines)
-        if (!deadRepairLine(line))
-            return false;
-    // " " + user (perhaps empty) + " " + "yyyy-mm-dd hh:nn:ss" + the marks.
-    static const QRegularExpression form(QStringLiteral("^ (.*) (\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})\x01"));
-    for (const QString& line : lock.lines) {
-        const QRegularExpressionMatch m = form.match(line);
-        if (!m.hasMatch())
-            return false;
-        (void)common::rewriteLockFile(lockPath, false, false, m.captured(2), m.captured(1), QString());
-    }
-    return !QFileInfo::exists(lockPath);
-}
-
-// What killed repairs left in the program folder: their repair copies and
-// compaction targets, and a journal of rcdf.tmp that would otherwise be
-// rolled back into the next image. Runs while this repair holds rcdf.tmp, so
-// no other repair of the folder is running.
-void removeDeadTemps(const QString& folder)
-{
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("被修复文件*.tmp*"), QStringLiteral("被压缩文件*.tmp*")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (!common::fileHeld(dir.filePath(name)))
-            QFile::remove(dir.filePath(name));
-    QFile::remove(dir.filePath(QStringLiteral("rcdf.tmp-journal")));
-}
-
 // The name of the n-th backup of a document: "(备份)" + its name first; an
 // earlier backup of that name (the one saving makes, or an earlier
 // repair's) is kept, and the next takes "(备份)" + its name less ".rcdf" +
@@ -249,7 +186,7 @@ QString databasePassword()
 bool refuseWhileOpen(QWidget* owner, const QString& documentPath)
 {
     const QString lockPath = common::lockFilePath(documentPath);
-    if (!QFileInfo::exists(lockPath) || clearDeadRepairs(lockPath))
+    if (!QFileInfo::exists(lockPath) || common::clearDeadRepairs(lockPath).fileGone)
         return false;
     const common::LockFileRead lock = common::readLockFile(lockPath);
     const QString head = QStringLiteral("( ") + documentPath + QStringLiteral(" )") + LF;
@@ -293,7 +230,7 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         return;
     }
     if (header->imageOffset > before) {
-        fail(db::err::ContainerNotRecord, QStringLiteral("文件长度小于文档头的长度。"));
+        fail(db::err::ContainerDamagedHeader, QStringLiteral("文件长度小于文档头的长度。"));
         return;
     }
 
@@ -301,9 +238,9 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     const QString lockPath = common::lockFilePath(documentPath);
     const QString openTime = text::isoDateTimeText(text::clock::now());
     const QString user = userName();
-    common::Registration reg = common::registerOpening(lockPath, repairLine(user, openTime));
-    if (reg.outcome == common::Registration::Outcome::InUse && clearDeadRepairs(lockPath))
-        reg = common::registerOpening(lockPath, repairLine(user, openTime));
+    common::Registration reg = common::registerOpening(lockPath, common::repairLine(user, openTime));
+    if (reg.outcome == common::Registration::Outcome::InUse && common::clearDeadRepairs(lockPath).fileGone)
+        reg = common::registerOpening(lockPath, common::repairLine(user, openTime));
     if (reg.outcome == common::Registration::Outcome::InUse) {
         refuseWhileOpen(owner, documentPath);
         return;
@@ -329,7 +266,7 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         return;
     }
 
-    removeDeadTemps(folder);
+    common::removeRepairLeftovers(folder, true);
 
     // 3. The image into rcdf.tmp.
     if (auto f = copyTail(documentPath, header->imageOffset, work)) {

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace docwarden {
 
 namespace {
@@ -65,6 +67,49 @@ std::optional<AdminStart> parseAdminArgs(const QString& raw)
     s.letter = line.at(1);
     s.table = line.mid(2);
     return s;
+}
+
+bool adminArgsReadable(const QString& raw)
+{
+    QString line = raw;
+    while (line.startsWith(QLatin1Char(' ')))
+        line.remove(0, 1);
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    if (line.isEmpty())
+        return true;   // ends at once, as an empty line does
+    for (const QChar c : line)
+        if ((c.unicode() < 32 && c != QChar(4)) || c.unicode() == 127 || c == QChar::ReplacementCharacter
+            || c.isSurrogate())
+            return false;
+    if (line.at(0) < u'0' || line.at(0) > u'2')
+        return false;
+    if (line.size() == 1)
+        return true;
+    const QChar letter = line.at(1);
+    if (letter != u' ' && (letter < u'A' || letter > u'Z'))
+        return false;
+    const QString table = line.mid(2);
+    if (table.isEmpty())
+        return true;
+    const QStringList fields = table.split(QChar(4));
+    if (fields.size() > kAdminFields)
+        return false;
+    for (int i = 0; i < std::min<int>(27, int(fields.size())); ++i) {
+        const QString& f = fields[i];
+        if (f.size() > 10)
+            return false;
+        for (const QChar c : f)
+            if (c < u'0' || c > u'9')
+                return false;
+    }
+    return true;
+}
+
+QString unreadableArgsText()
+{
+    return QStringLiteral("收到的文档管理员数据无法读取（可能已损坏），不能进行文档管理员身份验证。") + QChar(10)
+           + QStringLiteral("文档的管理员数据保持不变。");
 }
 
 Form1::Form1(QWidget* parent) : QWidget(parent)

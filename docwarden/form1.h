@@ -29,6 +29,14 @@ struct AdminStart {
     QString table;
 };
 std::optional<AdminStart> parseAdminArgs(const QString& line);
+// Whether a start line is one velk6 can have built: text without control
+// characters other than the field separator Chr(4) and without undecodable
+// bytes, the mode 0, 1 or 2, a letter A to Z or a blank, and a table of at
+// most 53 fields whose key and codes are digits (or empty). Anything else
+// is refused: nothing of it may come back to velk6 as a table.
+bool adminArgsReadable(const QString& line);
+// The box of a refused line.
+QString unreadableArgsText();
 
 class Form1 : public QWidget {
     Q_OBJECT

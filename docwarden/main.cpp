@@ -1,6 +1,7 @@
 // docwarden (文档管理员身份验证): started by velk6 with AdminArgs on standard
 // input (the table holds the administrators' codes); an empty line ends the
-// program at once, with no window and no reply.
+// program at once, with no window and no reply, and a line it cannot read
+// ends it after a box, with no reply either.
 #include "common/qttranslations.h"
 #include "docwarden/form1.h"
 
@@ -16,6 +17,13 @@ int main(int argc, char** argv)
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
     if (!line)
         return 0;
+    if (!docwarden::adminArgsReadable(*line)) {
+        // Refused: no window, and no reply that would carry it back.
+        common::setProfile(common::docwardenProfile());
+        common::closeOnTerminate(nullptr);
+        common::myMsgBox(nullptr, docwarden::unreadableArgsText(), QStringLiteral("文档管理员"), 16);
+        return 0;
+    }
     const std::optional<docwarden::AdminStart> start = docwarden::parseAdminArgs(*line);
     if (!start)
         return 0;

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "equiplist/desktop.h"
+#include "gaugetab/tankdb.h"
 #include "gaugetab/tankpack.h"
 #include "gaugetab/tankpackbox.h"
 #include "platform/text/clock.h"
@@ -435,11 +436,34 @@ void FormGB::updateLineInformation()
     Label1->show();
 }
 
+QString unlistableNameText(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("请填写罐号：没有罐号的罐表无法在罐号列表中选用。");
+    return QStringLiteral("罐号“") + name + QStringLiteral("”中含有英文逗号“,”。") + LF
+           + QStringLiteral("罐号列表以英文逗号分隔各罐号，这个罐号在录入时会被拆成几个罐号，无法选用。") + LF
+           + QStringLiteral("请改用其它字符（例如中文逗号“，”或“-”）。");
+}
+
+QString unlistableStoredText(const QStringList& names)
+{
+    QString list;
+    for (const QString& n : names)
+        list += LF + QStringLiteral("    “") + n + QStringLiteral("”");
+    return QStringLiteral("罐容表数据库中以下罐号含有英文逗号“,”（或为空），罐号列表无法列出它们，录入时无法选用：") + list
+           + LF + LF + QStringLiteral("请在“罐容积”页打开这些罐表，把罐号中的英文逗号改为其它字符。");
+}
+
 bool FormGB::checkBeforeSave()
 {
     const QString dateA = Text2[2]->text(), dateZ = Text2[3]->text();
     if (dateA.isEmpty() || dateZ.isEmpty()) {
         common::myMsgBox(this, QStringLiteral("请填写检定日期和有效日期"), QStringLiteral("编辑"), 64);
+        return false;
+    }
+    if (const QString name = Text2[0]->text(); !gaugetab::listableTankName(name)) {
+        common::myMsgBox(this, unlistableNameText(name), QStringLiteral("编辑"), 16);
+        Text2[0]->setFocus();
         return false;
     }
     for (const QString& d : {dateA, dateZ})

@@ -26,6 +26,12 @@ class Recordset;
 
 namespace equiplist {
 
+// A tank name that the tank list cannot carry (getAllTanksName parts the
+// names with ","): the refusal when it is typed, and the names already
+// stored so, named when the tank database opens.
+QString unlistableNameText(const QString& name);
+QString unlistableStoredText(const QStringList& names);
+
 class FormGB : public QDialog {
     Q_OBJECT
 public:

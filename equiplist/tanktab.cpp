@@ -163,7 +163,10 @@ void TankTab::openFile(const QString& path)
                          QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：") + LF + path + LF +
                              (QFileInfo::exists(path) ? st.message() : QStringLiteral("文件不存在。")),
                          QStringLiteral("罐容积"), 48);
+        return;
     }
+    if (const auto names = gaugetab::unlistableTankNames(m_conn); names && !names->isEmpty())
+        common::myMsgBox(window(), unlistableStoredText(*names), QStringLiteral("罐容积"), 48);
 }
 
 void TankTab::openDue()

@@ -121,6 +121,27 @@ db::Result<QStringList> tankNamesOfState(db::Connection& conn, bool enabled)
     return names;
 }
 
+bool listableTankName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u',');
+}
+
+db::Result<QStringList> unlistableTankNames(db::Connection& conn)
+{
+    db::Recordset rs;
+    if (auto st = rs.open(conn, QStringLiteral("select tkname from tk order by id"), {}, db::CursorType::ForwardOnly,
+                          db::LockType::ReadOnly);
+        !st)
+        return st.error();
+    QStringList names;
+    for (; !rs.eof(); (void)rs.moveNext()) {
+        const QString name = rs.text(0);
+        if (!listableTankName(name) && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
 db::Result<std::vector<QDateTime>> tankDatesOf(db::Connection& conn, const QString& name, bool enabled)
 {
     db::Recordset rs;

@@ -68,6 +68,12 @@ db::Result<std::vector<std::pair<QString, QVariant>>> enabledTankNames(db::Conne
 
 // The distinct names of the rows of one state, in order of their first row.
 db::Result<QStringList> tankNamesOfState(db::Connection& conn, bool enabled);
+
+// Whether a tank name can travel in the tank list of getAllTanksName, which
+// parts the names with ",": an empty name or one holding "," cannot.
+bool listableTankName(const QString& name);
+// The distinct names of every row (valid or void) that the list cannot carry.
+db::Result<QStringList> unlistableTankNames(db::Connection& conn);
 // dateA of every row of one tank and state, in row order (a date twice is listed twice).
 db::Result<std::vector<QDateTime>> tankDatesOf(db::Connection& conn, const QString& name, bool enabled);
 // Opens rs (keyset, optimistic) over every field of the rows of one state,

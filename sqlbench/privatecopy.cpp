@@ -1,5 +1,6 @@
 #include "sqlbench/privatecopy.h"
 
+#include "platform/db/errordetail.h"
 #include "platform/text/seqfile.h"
 
 #include <QCoreApplication>
@@ -47,10 +48,7 @@ struct Handle {
 
 db::Status sqliteFailure(sqlite3* db, int rc, const QString& path)
 {
-    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-        return db::Status::failure(db::err::UnrecognizedFormat, path);
-    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    return db::Error::make(db::err::UnspecifiedError, detail + QStringLiteral("：") + path, detail);
+    return db::fileEngineError(rc, path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
 // The pages of from, through SQLite's online backup, into the file at target.

@@ -1,4 +1,5 @@
 #include "platform/db/container.h"
+#include "platform/db/errordetail.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace db {
 
 namespace {
@@ -23,6 +26,12 @@ const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 Error notRecord(const QString& path, const QString& why)
 {
     return Error::make(err::ContainerNotRecord, QStringLiteral("这不是VELK记录文件,无法打开：\n") + path, why);
+}
+
+// A file with the tag whose header length is no number or runs past the end.
+Error damagedHeader(const QString& path, const QString& why)
+{
+    return Error::make(err::ContainerDamagedHeader, QStringLiteral("VELK记录文件的文档头已损坏,无法打开：\n") + path, why);
 }
 
 Error ioError(const QString& path, const QString& why)
@@ -64,20 +73,20 @@ Result<ContainerHeader> readHeader(QFile& f, const QString& path)
     if (fixed.size() < 4 || !fixed.startsWith("velk"))
         return notRecord(path, QStringLiteral("标记不是 velk"));
     if (fixed.size() < kFixedHeaderSize)
-        return notRecord(path, QStringLiteral("文件短于文件头"));
+        return damagedHeader(path, QStringLiteral("文件短于文件头"));
     const auto n = lengthField(fixed.mid(kTagSize, kLengthSize));
     if (!n)
-        return notRecord(path, QStringLiteral("文件头长度不是数字"));
+        return damagedHeader(path, QStringLiteral("文件头长度不是数字"));
     const qint64 size = f.size();
     if (kFixedHeaderSize + *n + kPasswordSize > size)
-        return notRecord(path, QStringLiteral("文件短于文件头"));
+        return damagedHeader(path, QStringLiteral("文档头长度超出了文件的长度"));
     ContainerHeader h;
     h.formatTag = fixed.left(kTagSize);
     h.version = versionFromTag(h.formatTag);
     h.headerBytes = f.read(*n);
     h.passwordField = f.read(kPasswordSize);
     if (h.headerBytes.size() != *n || h.passwordField.size() != kPasswordSize)
-        return ioError(path, f.errorString());
+        return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
     h.imageOffset = kFixedHeaderSize + *n + kPasswordSize;
     h.imageSize = size - h.imageOffset;
     return h;
@@ -89,9 +98,9 @@ Status copyRange(QFile& from, QIODevice& to, qint64 bytes, const QString& path)
     while (bytes > 0) {
         buf = from.read(std::min(bytes, kChunk));
         if (buf.isEmpty())
-            return ioError(path, from.errorString());
+            return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
         if (to.write(buf) != buf.size())
-            return ioError(path, to.errorString());
+            return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
         bytes -= buf.size();
     }
     return {};
@@ -208,7 +217,7 @@ Result<ContainerHeader> readContainerHeader(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return ioError(path, f.errorString());
+        return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
     return readHeader(f, path);
 }
 
@@ -216,7 +225,7 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return ioError(path, f.errorString());
+        return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
     auto h = readHeader(f, path);
     if (!h)
         return h;
@@ -229,7 +238,7 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
     {
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return ioError(workPath, out.errorString());
+            return ioError(workPath, text::systemErrorText(errno != 0 ? errno : EIO));
         if (auto st = copyRange(f, out, h->imageSize, path); !st) {
             out.close();
             QFile::remove(temp);
@@ -238,7 +247,7 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
         if (!out.flush()) {
             out.close();
             QFile::remove(temp);
-            return ioError(workPath, out.errorString());
+            return ioError(workPath, text::systemErrorText(errno != 0 ? errno : EIO));
         }
     }
     {

@@ -3,6 +3,8 @@
 
 #include "platform/text/vberror.h"
 
+#include <sqlite3.h>
+
 namespace db {
 
 QString errorDescription(int number)
@@ -66,6 +68,27 @@ QString logText(const Error& e)
     if (e.detail.isEmpty())
         return e.description;
     return e.description + QStringLiteral(" (") + e.detail + QLatin1Char(')');
+}
+
+Error fileEngineError(int sqliteCode, const QString& path, const QString& engineMessage)
+{
+    QString why;
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), engineMessage);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: why = QStringLiteral("数据库当前被锁定"); break;
+    case SQLITE_READONLY: why = QStringLiteral("数据库文件只读，不能写入"); break;
+    case SQLITE_CANTOPEN: why = QStringLiteral("打不开数据库文件"); break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: why = QStringLiteral("没有访问数据库文件的权限"); break;
+    case SQLITE_FULL: why = QStringLiteral("磁盘已满"); break;
+    case SQLITE_IOERR: why = QStringLiteral("磁盘或网络错误"); break;
+    case SQLITE_NOMEM: why = QStringLiteral("内存不足"); break;
+    default: why = errorDescription(err::UnspecifiedError); break;
+    }
+    return Error::make(err::UnspecifiedError, why + QStringLiteral("：") + path, engineMessage);
 }
 
 std::optional<ErrorDetail> takeLastErrorDetail()

@@ -10,6 +10,10 @@
 
 namespace db {
 
+namespace err {
+inline constexpr int ContainerDamagedHeader = 1004;  // container: "velk", but its header length is absurd
+} // namespace err
+
 // The description, then the detail in parentheses when there is one.
 QString logText(const Error& e);
 
@@ -21,6 +25,11 @@ struct ErrorDetail {
     QString detail;
 };
 std::optional<ErrorDetail> takeLastErrorDetail();
+// A failure of the engine on a database file as a whole (opening it,
+// copying it): the runtime's words for the SQLite result code with the
+// file's path; SQLite's own message is the detail.
+Error fileEngineError(int sqliteCode, const QString& path, const QString& engineMessage);
+
 // Work done on another thread hands its last detail (taken there) to this one.
 void noteErrorDetail(std::optional<ErrorDetail> detail);
 

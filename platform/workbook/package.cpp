@@ -3,6 +3,8 @@
 #include "platform/workbook/xmlwriter.h"
 #include "platform/workbook/ziplib.h"
 
+#include "platform/text/syserror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,7 +132,39 @@ constexpr zip_uint64_t kMaxTotal = 1024ull << 20;
 constexpr zip_uint64_t kMaxRatio = 100;
 constexpr zip_uint64_t kSmallFileFloor = 16ull << 20;
 
-QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zl().zip_error_strerror(e)); }
+// libzip's reason in Chinese: its own texts are English, and the system's
+// part of them is worded by text::systemErrorText.
+QString zipErrorText(zip_error_t* e)
+{
+    const int sys = zl().zip_error_system_type(e) == ZIP_ET_SYS ? zl().zip_error_code_system(e) : 0;
+    const QString system = sys > 0 ? QStringLiteral("：") + text::systemErrorText(sys) : QString();
+    switch (const int code = zl().zip_error_code_zip(e)) {
+    case ZIP_ER_NOZIP: return QStringLiteral("不是 zip 压缩包");
+    case ZIP_ER_INCONS: return QStringLiteral("压缩包的目录与内容不一致");
+    case ZIP_ER_CRC: return QStringLiteral("压缩包中的数据校验不符");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("压缩包中的数据已损坏");
+    case ZIP_ER_EOF: return QStringLiteral("压缩包意外结束");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("不支持分卷压缩包");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("不支持压缩包中的压缩方式");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("压缩包已加密");
+    case ZIP_ER_MEMORY: return QStringLiteral("内存不足");
+    case ZIP_ER_READ: return QStringLiteral("读取错误") + system;
+    case ZIP_ER_WRITE: return QStringLiteral("写入错误") + system;
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return QStringLiteral("文件定位错误") + system;
+    case ZIP_ER_OPEN: return QStringLiteral("无法打开文件") + system;
+    case ZIP_ER_TMPOPEN: return QStringLiteral("无法建立临时文件") + system;
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE: return QStringLiteral("无法完成文件") + system;
+    case ZIP_ER_CANCELLED: return QStringLiteral("已取消");
+    default: return QStringLiteral("压缩包错误 %1").arg(code) + system;
+    }
+}
+QString zipErrorText(zip_t* za) { return zipErrorText(zl().zip_get_error(za)); }
 } // namespace
 
 Result readZip(const QByteArray& bytes, QMap<QString, QByteArray>& entries)
@@ -352,11 +386,11 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
             s = zl().zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
         }
         if (!s)
-            return Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
+            return Result::failure(zipErrorText(za));
         zip_int64_t idx = zl().zip_file_add(za, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zl().zip_source_free(s);
-            return Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
+            return Result::failure(zipErrorText(za));
         }
         zl().zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
         zl().zip_file_set_mtime(za, zip_uint64_t(idx), 315532800 + 86400, 0);  // fixed: same content, same bytes
@@ -466,7 +500,7 @@ Result writeZipFile(int fd, const QList<std::pair<QString, QByteArray>>& entries
         return r;
     }
     if (zl().zip_close(za) != 0) {
-        QString m = QString::fromLocal8Bit(zl().zip_strerror(za));
+        QString m = zipErrorText(za);
         zl().zip_discard(za);
         return Result::failure(m);
     }
@@ -492,7 +526,7 @@ Result writeZipBytes(QByteArray& out, const QList<std::pair<QString, QByteArray>
     Result r = addEntries(za, entries);
     if (!r || zl().zip_close(za) != 0) {
         if (r)
-            r = Result::failure(QString::fromLocal8Bit(zl().zip_strerror(za)));
+            r = Result::failure(zipErrorText(za));
         zl().zip_discard(za);
         zl().zip_source_free(src);
         return r;

@@ -8,6 +8,7 @@
 #include "platform/workbook/xmlwriter.h"
 
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <pugixml.hpp>
 
 namespace workbook {
@@ -1211,11 +1213,13 @@ struct StreamedBook::Impl {
                 scratchFiles.push_back(file->fileName());
                 return file;
             }
+            const int why = errno;
             if (file->exists())
                 continue;   // taken by another writer
-            break;
+            (void)fail(text::systemErrorText(why != 0 ? why : EIO));
+            return nullptr;
         }
-        (void)fail(file->errorString());
+        (void)fail(text::systemErrorText(EEXIST));
         return nullptr;
     }
     Result fail(const QString& why)
@@ -1231,7 +1235,7 @@ struct StreamedBook::Impl {
         if (!current || (!always && bytes.size() < (1 << 20)))
             return failed;
         if (current->file->write(bytes) != bytes.size())
-            return fail(current->file->errorString());
+            return fail(text::systemErrorText(errno != 0 ? errno : EIO));
         bytes.resize(0);
         return failed;
     }
@@ -1242,7 +1246,7 @@ struct StreamedBook::Impl {
         w.raw("</sheetData>");
         Result r = flush(true);
         if (r && !current->file->flush())
-            r = fail(current->file->errorString());
+            r = fail(text::systemErrorText(errno != 0 ? errno : EIO));
         current = nullptr;
         return r;
     }

@@ -9,16 +9,19 @@
 #define VELK_ZIP_FUNCTIONS(X)                                                                                          \
     X(zip_close)                                                                                                       \
     X(zip_discard)                                                                                                     \
+    X(zip_error_code_system)                                                                                           \
+    X(zip_error_code_zip)                                                                                              \
     X(zip_error_fini)                                                                                                  \
     X(zip_error_init)                                                                                                  \
     X(zip_error_set)                                                                                                   \
-    X(zip_error_strerror)                                                                                              \
+    X(zip_error_system_type)                                                                                           \
     X(zip_error_to_data)                                                                                               \
     X(zip_fclose)                                                                                                      \
     X(zip_file_add)                                                                                                    \
     X(zip_file_set_mtime)                                                                                              \
     X(zip_fopen_index)                                                                                                 \
     X(zip_fread)                                                                                                       \
+    X(zip_get_error)                                                                                                   \
     X(zip_get_num_entries)                                                                                             \
     X(zip_open_from_source)                                                                                            \
     X(zip_set_file_compression)                                                                                        \
@@ -36,8 +39,7 @@
     X(zip_source_seek_compute_offset)                                                                                  \
     X(zip_source_tell)                                                                                                 \
     X(zip_stat_index)                                                                                                  \
-    X(zip_stat_init)                                                                                                   \
-    X(zip_strerror)
+    X(zip_stat_init)
 
 namespace workbook::ziplib {
 

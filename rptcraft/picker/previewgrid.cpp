@@ -7,10 +7,15 @@
 #include "rptcraft/picker/recordsetmodel.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace reportpick {
 
@@ -80,6 +85,8 @@ void PreviewGrid::unbind()
 db::Status PreviewGrid::fill(const db::Connection& conn, const QString& query,
                              const QString& gridCaption, const QString& documentPath)
 {
+    const bool wasLoaded = m_loaded;
+    const bool wasVisible = isVisible();
     ensureLoaded();
     unbind();
     // The query is the user's text: it runs on a read-only connection, so
@@ -102,18 +109,57 @@ db::Status PreviewGrid::fill(const db::Connection& conn, const QString& query,
     // the grid stays empty.
     if (st && !rs.isOpen() && (!m_host || m_host->readOnlyQueries()))
         st = db::Status::failure(3704, query);
-    show();
-    if (st)
-        m_model->bind(std::move(rs));
+    if (!st) {
+        // A refused query opens no window: the box stands alone (a window
+        // open from an earlier run stays, emptied).
+        if (!wasVisible)
+            m_loaded = wasLoaded;
+        QWidget* owner = wasVisible ? this : dynamic_cast<QWidget*>(m_host);
+        common::myMsgBox(owner, QStringLiteral("数据库拒绝了这条查询：\n") + st.message() +
+                                    QStringLiteral("\n\n查询语句：\n") + query,
+                         m_host ? m_host->messageTitle() : QStringLiteral("预览"), 16);
+        return st;
+    }
+    m_model->bind(std::move(rs));
     m_caption->setText(gridCaption);
     m_caption->setVisible(!gridCaption.isEmpty());
     setWindowTitle(m_host ? m_host->windowTitleFor(documentPath)
                           : PreviewHost().windowTitleFor(documentPath));
-    if (!st)
-        common::myMsgBox(this, QStringLiteral("数据库拒绝了这条查询：\n") + st.message() +
-                                   QStringLiteral("\n\n查询语句：\n") + query,
-                         m_host ? m_host->messageTitle() : QStringLiteral("预览"), 16);
+    fitColumns(!wasVisible && m_host && !m_host->restoresPlacement());
+    show();
     return st;
+}
+
+void PreviewGrid::fitColumns(bool widenWindow)
+{
+    // Each column as wide as its name and the rows in sight, within a third
+    // of the screen.
+    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const int widest = std::max(80, screen.width() / 3);
+    m_view->resizeColumnsToContents();
+    int columns = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_view->columnWidth(c) > widest)
+            m_view->setColumnWidth(c, widest);
+        columns += m_view->columnWidth(c);
+    }
+    if (!widenWindow)
+        return;
+    // A window at its designed size grows to show its columns whole, as far
+    // as the screen allows, and stays on the screen.
+    const int frame = 2 * m_view->frameWidth();
+    const int needed = columns + m_view->verticalHeader()->width() + frame
+                       + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const int width = std::min(std::max(winui::twipsToPixels(7575), needed), screen.width() - 20);
+    if (width > this->width())
+        resize(width, height());
+    QRect place = frameGeometry();
+    place.moveRight(std::min(place.right(), screen.right()));
+    place.moveLeft(std::max(place.left(), screen.left()));
+    place.moveBottom(std::min(place.bottom(), screen.bottom()));
+    place.moveTop(std::max(place.top(), screen.top()));
+    if (place.topLeft() != frameGeometry().topLeft())
+        move(place.topLeft());
 }
 
 void PreviewGrid::closeEvent(QCloseEvent* event)

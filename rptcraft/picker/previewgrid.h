@@ -45,9 +45,11 @@ public:
 
     // Releases the rows of the last view (loads the window first when it is
     // not loaded), runs the query as one statement on the database of conn
-    // (read-only unless the host allows writing), shows the window and its captions. A query the database refuses
-    // leaves the grid empty and shows the database's error with the statement;
-    // the result is the query's status.
+    // (read-only unless the host allows writing), shows the window and its
+    // captions, its columns fitted to what they hold. A query the database
+    // refuses shows the database's error with the statement and opens no
+    // window (one open from an earlier run stays, its grid empty); the
+    // result is the query's status.
     db::Status fill(const db::Connection& conn, const QString& query, const QString& gridCaption,
                     const QString& documentPath);
     // Loads the window from its stored placement when it is not loaded.
@@ -64,6 +66,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Columns fitted to their names and the rows in sight; with widenWindow
+    // the window grows to show them.
+    void fitColumns(bool widenWindow);
+
     PreviewHost* m_host;
     QLabel* m_caption;
     QTableView* m_view;

@@ -11,7 +11,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
 #include <QTableView>
 
 #include <unistd.h>
@@ -106,6 +111,32 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(g1.isNull());
     EXPECT_TRUE(g2.isNull());
+}
+
+TEST_F(History, ThePositionTipShowsOverTheRowsAndTheWindowOpensOnTheScreen)
+{
+    // The list window low on its screen: the history window still opens
+    // whole on it, with room for a window manager's frame.
+    const QRect avail = form->screen()->availableGeometry();
+    form->move(avail.right() - 200, avail.bottom() - 100);
+    docshelf::FormHistory* w = historyOf(a);
+    w->action(QStringLiteral("查看所有历史"))->trigger();
+    EXPECT_TRUE(avail.contains(w->frameGeometry())) << "avail " << avail.width() << "x" << avail.height() << " window " << w->geometry().x() << "," << w->geometry().y() << " "
+                                                                      << w->geometry().height();
+    QApplication::processEvents();
+
+    // The tip over a row is the position of the current record, not the cell's text.
+    QTableView* grid = w->DataGrid1;
+    const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(w->currentRow(), 1);
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("当前位置： 2/5"));
+    QToolTip::hideText();
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/docshelf_history.png")));
+    }
 }
 
 TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)

@@ -9,6 +9,9 @@
 #include "docshelf/form4.h"
 
 #include "common/ddeclient.h"
+#include "common/msgbox.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "platform/ipc/commandserver.h"
@@ -25,11 +28,15 @@
 #include "velk6/tablewindow/gridwindows.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <csignal>
+#include <random>
 
 namespace {
 
@@ -163,6 +170,76 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     const QStringList lines = common::readLockFile(common::lockFilePath(restored)).lines;
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.first().endsWith(QChar(1))) << "opened shared";
+}
+
+TEST_F(Velk6WithDocshelf, AKilledRepairNeverKeepsTheDocumentFromVelk6)
+{
+    // A document of enough rows that its repair takes a while, so that the
+    // kills fall on every step of it.
+    const QString doc = docs + QStringLiteral("/修复中.rcdf");
+    const int rows = 3000;
+    {
+        const QString work = docs + QStringLiteral("/make.tmp");
+        const auto header = db::extractContainer(programFile(QStringLiteral("rcdf.modl")), work);
+        ASSERT_TRUE(header.ok());
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(work).ok());
+        db::Transaction t(conn);
+        ASSERT_TRUE(conn.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')")).ok());
+        for (int i = 0; i < rows; ++i)
+            ASSERT_TRUE(conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T', ?)"),
+                                     {QStringLiteral("240101120000001-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                      QString(1500, u'x')}).ok());
+        ASSERT_TRUE(t.commit().ok());
+        conn.close();
+        ASSERT_TRUE(db::writeContainer(doc, *header, work).ok());
+        QFile::remove(work);
+    }
+    // docshelf's repair in a process of its own, killed after ms (never with -1).
+    auto repair = [&](int ms) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), programFile(QString()).chopped(1));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(VELK_FAULTLOOPS), {QStringLiteral("repair-child"), programFile(QString()).chopped(1), doc});
+        EXPECT_TRUE(child.waitForStarted());
+        if (ms >= 0) {
+            QThread::msleep(unsigned(ms));
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        EXPECT_TRUE(child.waitForFinished(60000));
+    };
+    auto leftovers = [&] {
+        QStringList left = QDir(programFile(QString())).entryList(
+            {QStringLiteral("被修复文件*"), QStringLiteral("被压缩文件*"), QStringLiteral("rcdf.tmp-journal")}, QDir::Files);
+        for (const QString& name : QDir(docs).entryList(QDir::Files | QDir::Hidden))
+            if (name.startsWith(u'.'))
+                left << name;
+        return left;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    repair(-1);
+    const int full = int(clock.elapsed());
+    ASSERT_FALSE(QFile::exists(common::lockFilePath(doc)));
+
+    std::mt19937 random(51);
+    // Two kills here; thirty and more are a loop for people to run.
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        repair(std::uniform_int_distribution<int>(0, full)(random));
+        common::scriptAnswers({});
+        app->records().openRecordFile(doc, 1);
+        ASSERT_EQ(app->docTable.currentSlot() > 0 ? slot().fullPath : QString(), doc) << boxes().join(u'\n').toStdString();
+        EXPECT_EQ(leftovers(), QStringList());
+        {
+            db::Connection conn;
+            ASSERT_TRUE(conn.open(slot().workPath, db::Connection::Mode::ReadOnly).ok());
+            EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from 罐明细"))->toInt(), rows) << "the document is whole";
+        }
+        ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+        EXPECT_FALSE(QFile::exists(common::lockFilePath(doc)));
+    }
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // login and logout, 更改, 创建 and 删除, and the reply sent at closing.
 #include "docwarden/form1.h"
 
+#include "common/ddeclient.h"
 #include "common/msgbox.h"
+#include "platform/ipc/commandserver.h"
+#include "platform/text/gbk.h"
+#include "tests/common/terminate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 
@@ -13,10 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -95,6 +103,66 @@ protected:
 TEST_F(Docwarden, EmptyLineStartsNothing)
 {
     EXPECT_FALSE(docwarden::parseAdminArgs(QStringLiteral("   ")));
+}
+
+TEST_F(Docwarden, ABlockItCannotReadIsRefusedAndNothingIsSent)
+{
+    const QString table = twoAdministrators();
+    std::mt19937 random(2912);
+    QByteArray garbage(2912, 0);
+    for (char& c : garbage)
+        c = char(std::uniform_int_distribution<int>(0, 255)(random));
+    const struct {
+        const char* what;
+        QByteArray block;
+        bool readable;
+    } cases[] = {
+        {"velk6's line", (QStringLiteral("1A") + table).toUtf8(), true},
+        {"a blank letter", (QStringLiteral("2 ") + table).toUtf8(), true},
+        {"the mode alone", "0", true},
+        {"random bytes", garbage, false},
+        {"bytes that are no text", "1A\xff\xfe" + table.toUtf8(), false},
+        {"a control character", (QStringLiteral("1A") + table).toUtf8().replace("\x04", "\x01"), false},
+        {"a mode other than 0 to 2", (QStringLiteral("7A") + table).toUtf8(), false},
+        {"a letter other than A to Z", (QStringLiteral("1a") + table).toUtf8(), false},
+        {"more than 53 fields", (QStringLiteral("1A") + table + sep + QStringLiteral("多")).toUtf8(), false},
+        {"a code that is no number", (QStringLiteral("1A0") + sep + QStringLiteral("1111x111")).toUtf8(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(docwarden::adminArgsReadable(QString::fromUtf8(c.block)), c.readable) << c.what;
+
+    // The program as velk6 starts it, given random bytes on standard input:
+    // a box, and nothing back when it ends.
+    QTemporaryDir channel;
+    ASSERT_TRUE(channel.isValid());
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+    ipc::CommandServer server;
+    ASSERT_EQ(server.claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+    QStringList received;
+    server.setHandler([&](const ipc::ReceivedCommand& r) {
+        received << r.text;
+        return true;
+    });
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), dir.path());
+    env.insert(QStringLiteral("VELK_COMMAND_LINE"), QStringLiteral("stdin"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/docwarden"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    program.write(garbage);
+    program.closeWriteChannel();
+    const qint64 pid = program.processId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesTerminate(pid); }, 20000));
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    QTest::qWait(200);
+    qunsetenv("VELK_CHANNEL_DIR");
+    EXPECT_EQ(received, QStringList());
+    QFile log(dir.filePath(QStringLiteral("对话记录.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text::fromGbk(log.readAll()).contains(docwarden::unreadableArgsText().section(QChar(10), 0, 0)));
 }
 
 TEST_F(Docwarden, ModeAloneStartsOnTheDefaultTableAndLogsAInAtOnce)

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 
 using namespace equiplist;
@@ -304,6 +305,47 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
     cur.setPosition(text1->document()->findBlockByNumber(3).position());
     text1->setTextCursor(cur);
     EXPECT_EQ(editor.lineInformation(), QStringLiteral("当前高度 \n30mm\n当前容积 \n30L"));
+}
+
+TEST_F(EquiplistTanks, ANameTheTankListCannotCarryIsRefusedAndAStoredOneNamedAtTheStart)
+{
+    // Stored before: "T'1,A" comes back from the tank list as "T'1" and "A".
+    makeDatabase({{QStringLiteral("T'1,A"), day(2004, 5, 1), true}, {QStringLiteral("T2"), day(2004, 5, 1), false}});
+    {
+        gaugetab::velktankRdqn tables(dbPath());
+        EXPECT_EQ(tables.getAllTanksName(), QStringLiteral(",T'1,A,"));
+    }
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("罐容积"));
+    EXPECT_TRUE(common::shownBoxes()[0].text.contains(QStringLiteral("“T'1,A”"))) << common::shownBoxes()[0].text.toStdString();
+
+    // Typed into the editor: refused with its reason, nothing stored; a
+    // name without the comma is taken.
+    const QByteArray before = fileHash(dbPath());
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    db::Recordset rs;
+    ASSERT_TRUE(gaugetab::openTankRows(rs, c, false));
+    FormGB editor(rs, false, nullptr);
+    auto* name = editor.findChild<QLineEdit*>(QStringLiteral("Text2(0)"));
+    auto* ok = editor.findChild<QPushButton*>(QStringLiteral("Command3(0)"));
+    for (const QString& bad : {QStringLiteral("T3,B"), QString()}) {
+        name->setText(bad);
+        common::scriptAnswers({});
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(common::shownBoxes().size(), 1) << bad.toStdString();
+        EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("编辑"));
+        EXPECT_EQ(common::shownBoxes()[0].text, unlistableNameText(bad));
+        EXPECT_EQ(fileHash(dbPath()), before);
+    }
+    EXPECT_TRUE(unlistableNameText(QStringLiteral("T3,B")).contains(QStringLiteral("罐号“T3,B”中含有英文逗号")));
+    name->setText(QStringLiteral("T3，B"));
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(*gaugetab::tankNamesOfState(c, false), QStringList {QStringLiteral("T3，B")});
+    EXPECT_EQ(*gaugetab::unlistableTankNames(c), QStringList {QStringLiteral("T'1,A")});
 }
 
 TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)

@@ -23,6 +23,10 @@
 #include <QTimer>
 
 #include "tests/sqlbench/benchfixture.h"
+#include "tests/common/englishtext.h"
+
+#include <QScrollBar>
+#include <sqlite3.h>
 
 using namespace sqlbench;
 using common::ScriptedAnswer;
@@ -290,6 +294,51 @@ TEST_F(QueryWindow, RunsAndRefusals)
     f->Command2_Click(0);
     EXPECT_TRUE(f->resultWindow()->isVisible());
     EXPECT_EQ(gridRows(*f), 3);
+    f->close();
+}
+
+TEST_F(QueryWindow, ARefusedQueryOpensNoWindowAndAResultShowsItsColumnsWhole)
+{
+    auto f = start();
+    f->Command3_Click(0);
+    f->show();
+    f->Text1->setPlainText("select 没有这列 from 罐明细");
+    QTest::mouseClick(f->Command2[0], Qt::LeftButton);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("查看|数据库拒绝了这条查询：")));
+    EXPECT_FALSE(f->resultWindow()->isVisible()) << "no empty window behind the box";
+
+    f->Text1->setPlainText("select 明细号, 罐号 from 罐明细");
+    QTest::mouseClick(f->Command2[0], Qt::LeftButton);
+    QTableView* view = f->resultWindow()->view();
+    ASSERT_TRUE(f->resultWindow()->isVisible());
+    QApplication::processEvents();
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QString cell = view->model()->index(r, c).data().toString();
+            EXPECT_GT(view->columnWidth(c), view->fontMetrics().horizontalAdvance(cell)) << cell.toStdString() << " whole";
+        }
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "both columns in the window";
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+        EXPECT_TRUE(f->resultWindow()->grab().save(out + QStringLiteral("/sqlbench_result.png")));
+    }
+    f->close();
+}
+
+TEST_F(QueryWindow, ALockedWorkingCopyIsToldInChinese)
+{
+    // velk6 writing the document holds its working copy locked throughout.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(workPath).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive; delete from 罐明细", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto f = start();
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    const QString box = common::shownBoxes()[0].text;
+    EXPECT_TRUE(box.contains(QStringLiteral("错误内容：数据库当前被锁定"))) << box.toStdString();
+    EXPECT_EQ(testsupport::englishWords(box, {folder}), QStringList()) << box.toStdString();
+    EXPECT_FALSE(testsupport::dialogLogLines(QStringLiteral("【错误详情】")).isEmpty()) << "the engine's words in the log";
     f->close();
 }
 

@@ -1,6 +1,7 @@
 #include "velk6/documents/containerwrite.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/errordetail.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
 
@@ -38,6 +39,19 @@ FileWrite failure(int number, const QString& detail = {})
     w.description = db::errorDescription(number);
     if (!detail.isEmpty())
         w.description += QStringLiteral("（") + detail + QStringLiteral("）");
+    return w;
+}
+
+// A failure that the database engine reported on the working copy: the box
+// shows the runtime's words for it, and the engine's own message goes to the
+// dialog log beside them.
+FileWrite engineFailure(int sqliteCode, const QString& path, sqlite3* db)
+{
+    const db::Error e = db::fileEngineError(sqliteCode, path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(sqliteCode)));
+    FileWrite w;
+    w.outcome = FileWrite::Outcome::Failed;
+    w.errorNumber = e.number;
+    w.description = e.description;
     return w;
 }
 
@@ -99,12 +113,13 @@ FileWrite streamDatabaseImage(const QString& path, const std::function<bool(cons
     }
     auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (rc != SQLITE_OK)
-        return failure(75, QString::fromUtf8(sqlite3_errmsg(db)));
+        return engineFailure(rc, path, db);
     sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+    if (const int begun = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        begun != SQLITE_OK) {
+        const FileWrite failed = engineFailure(begun, path, db);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return failure(3343, why);
+        return failed;
     }
     auto endRead = qScopeGuard([&] { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); });
     sqlite3_file* file = nullptr;

@@ -1,10 +1,13 @@
 #include "velk6/documents/lockfiles.h"
 
 #include "common/msgbox.h"
+#include "common/repairlock.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +46,11 @@ QString inUseUserList(const QStringList& lines)
 {
     // The open time closes a line: what stands before it is the user's name,
     // however many blanks it holds, or none. The exclusive mark is shown as
-    // "(独占)" alone; the character itself would show as a stray glyph.
-    static const QRegularExpression timeAtEnd(QStringLiteral("(\\d{4}-\\d{1,2}-\\d{1,2} \\d{1,2}:\\d{1,2}:\\d{1,2})$"));
+    // "(独占)" alone; the character itself would show as a stray glyph. A
+    // repair of the document manager names its process after the time.
+    static const QRegularExpression timeAtEnd(
+        QStringLiteral("(\\d{4}-\\d{1,2}-\\d{1,2} \\d{1,2}:\\d{1,2}:\\d{1,2})(?:%1(\\S*))?$")
+            .arg(QRegularExpression::escape(common::repairMark())));
     QString list;
     for (const QString& line : lines) {
         const bool exclusive = line.contains(kExclusiveMark);
@@ -61,6 +67,8 @@ QString inUseUserList(const QStringList& lines)
         }
         if (exclusive)
             entry += QStringLiteral("(独占)");
+        if (m.hasMatch() && m.capturedStart(2) >= 0)
+            entry += QStringLiteral("    文档管理器正在修复该文档（进程 ") + m.captured(2) + QStringLiteral("）");
         list = LF + entry + LF + list;
     }
     return list;
@@ -124,6 +132,19 @@ InUseDecision decideInUse(const QString& docPath, const LockFileRead& lock, bool
 
 namespace {
 
+// The lock lines of docshelf's repairs of the document that were killed on
+// this host go, and with them what those repairs left in the program folder
+// and beside the document; true when a line went.
+bool clearKilledRepairs(const QString& docPath)
+{
+    const common::DeadRepairs dead = common::clearDeadRepairs(lockFilePath(docPath));
+    if (dead.cleared == 0)
+        return false;
+    common::removeRepairLeftovers(winui::programFolder());
+    (void)text::removeLeftTemps(QFileInfo(docPath).absolutePath());
+    return true;
+}
+
 int showInUseBox(QWidget* owner, const InUseBox& box)
 {
     const QString answer = common::myMsgBox(owner, box.text, QStringLiteral("文档运行测试"), box.style, box.caption1);
@@ -135,6 +156,7 @@ int showInUseBox(QWidget* owner, const InUseBox& box)
 int inUseTest(QWidget* owner, const QString& docPath, bool sharedRequest, bool saving,
               const QString& userName)
 {
+    (void)clearKilledRepairs(docPath);
     const InUseDecision d = decideInUse(docPath, readLockFile(lockFilePath(docPath)), sharedRequest, saving,
                                         userName);
     return d.box ? showInUseBox(owner, *d.box) : d.result;
@@ -161,6 +183,8 @@ OpeningLock lockForOpening(QWidget* owner, const QString& docPath, bool shared, 
             result.error = reg.error;
             return result;
         }
+        if (clearKilledRepairs(docPath))
+            continue;
         const InUseDecision d = decideInUse(docPath, readLockFile(lockPath), shared, false, userName);
         if (d.box) {
             result.result = showInUseBox(owner, *d.box);

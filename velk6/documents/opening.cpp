@@ -1,6 +1,7 @@
 // Opening a record document: loadDocument, and the open command openRecordFile.
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/db/errordetail.h"
 #include "platform/db/recordtables.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
@@ -138,9 +139,13 @@ void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
         QMetaObject::invokeMethod(
             app,
             [guardedOwner, path, damage] {
+                // The engine's findings are English: the box counts them, the
+                // dialog log keeps them beside it.
+                const QString found = QStringLiteral("数据库快速检查发现 %1 处损坏").arg(damage.count(u'\n') + 1);
+                db::noteErrorDetail(db::ErrorDetail {found, damage});
                 common::myMsgBox(guardedOwner.data(),
                                  QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + path
-                                     + QStringLiteral("\n\n") + damage
+                                     + QStringLiteral("\n\n") + found + QStringLiteral("（详情见对话记录）。")
                                      + QStringLiteral("\n\n文档照常打开。请先用 <文件> - <文档管理> 修复文档，再编辑或保存。"),
                                  QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
             },
@@ -264,6 +269,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         h.setProgressVisible(false);
         if (header.error().number == db::err::ContainerNotRecord)
             stopBox(main, notRecord, QStringLiteral("打开文档"));
+        else if (header.error().number == db::err::ContainerDamagedHeader)
+            stopBox(main,
+                    isNew ? notRecord
+                          : header.error().description + QStringLiteral("\n\n") + header.error().detail
+                                + QStringLiteral("。"),
+                    QStringLiteral("打开文档"));
         else
             stopBox(main, QStringLiteral("无法读取下面的记录文档：\n") + source + QStringLiteral("\n\n") + header.error().detail,
                     QStringLiteral("打开文档"));

@@ -111,8 +111,11 @@ void RecordDocuments::saveRequestFor(int k, const QString& targetPath)
 // this user's last save. true = save anyway.
 bool RecordDocuments::checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime)
 {
-    const QString saver = readSaverName(path);
-    const QString advice = saver.isEmpty() ? QStringLiteral("建议另存为其它名。")
+    // No saver file names nobody: the question then speaks of another user
+    // rather than leave a gap where the name belongs.
+    const QString named = readSaverName(path);
+    const QString saver = named.isEmpty() ? QStringLiteral("其他用户") : named;
+    const QString advice = named.isEmpty() ? QStringLiteral("建议另存为其它名。")
                                            : QStringLiteral("请与") + saver + QStringLiteral("联系。");
     const QDateTime t = dateTimeFromText(fileTime);
     const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;

@@ -2,6 +2,7 @@
 #include "dbfixture.h"
 
 #include "platform/db/container.h"
+#include "platform/db/errordetail.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 
@@ -112,10 +113,11 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
     const Bad cases[] = {
         {"empty", QByteArray(), db::err::ContainerNotRecord},
         {"foreign tag", "VELK5     " + good.mid(10), db::err::ContainerNotRecord},
-        {"shorter than the tag", "velk5", db::err::ContainerNotRecord},
-        {"shorter than its header", good.left(60), db::err::ContainerNotRecord},
-        {"length not a number", good.left(10) + "7x        " + good.mid(20), db::err::ContainerNotRecord},
-        {"length beyond the file", good.left(10) + "999999999 " + good.mid(20), db::err::ContainerNotRecord},
+        // The tag, and a header whose length is absurd: a record document damaged.
+        {"shorter than the fixed fields", "velk5", db::err::ContainerDamagedHeader},
+        {"shorter than its header", good.left(60), db::err::ContainerDamagedHeader},
+        {"length not a number", good.left(10) + "7x        " + good.mid(20), db::err::ContainerDamagedHeader},
+        {"length beyond the file", good.left(10) + "999999999 " + good.mid(20), db::err::ContainerDamagedHeader},
         {"image not a database", notDb, db::err::UnrecognizedFormat},
         {"image cut short", good.left(20 + 79 + 8 + 1000), db::err::UnrecognizedFormat},
     };
@@ -128,6 +130,9 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
         EXPECT_EQ(r.number(), c.number) << r.message().toStdString();
         if (c.number == db::err::ContainerNotRecord) {
             EXPECT_EQ(r.error().description, QStringLiteral("这不是VELK记录文件,无法打开：\n") + path);
+        }
+        if (c.number == db::err::ContainerDamagedHeader) {
+            EXPECT_EQ(r.error().description, QStringLiteral("VELK记录文件的文档头已损坏,无法打开：\n") + path);
         }
         EXPECT_FALSE(QFile::exists(work));
         EXPECT_FALSE(QFile::exists(top));

@@ -210,6 +210,8 @@ TEST(StreamedBook, LeavesNothingBesideTheTargetUnlessFinished)
     StreamedBook nowhere(dir.filePath(QStringLiteral("不在/a.xlsx")));
     const Result begun = nowhere.beginSheet(0);
     EXPECT_TRUE(begun.error.startsWith(QStringLiteral("无法保存工作簿"))) << begun.error.toStdString();
+    EXPECT_TRUE(begun.error.endsWith(QStringLiteral("系统找不到指定的文件。"))) << "the system's reason in Chinese: "
+                                                                               << begun.error.toStdString();
     EXPECT_EQ(nowhere.finish().error, begun.error);
 
     // An existing target is replaced only by a finished book.

@@ -1,5 +1,6 @@
 // Reading and writing .xlsx: what goes in comes back, what the layer does not
 // understand survives, and bad files give clear errors.
+#include "tests/common/englishtext.h"
 #include "platform/workbook/package.h"
 #include "platform/workbook/xlsx.h"
 
@@ -460,7 +461,8 @@ TEST(Xlsx, BadFilesGiveClearErrors)
         {"plain text", "罐号,液位\n1,2\n", "不是 Excel 工作簿"},
         {"legacy xls", ole + QByteArray(500, '\0'), "--convert-to xlsx"},
         {"encrypted", ole + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32), "密码"},
-        {"truncated zip", good.left(good.size() / 2), "已损坏"},
+        {"truncated zip", good.left(good.size() / 2), "已损坏，无法打开：不是 zip 压缩包"},
+        {"zip signature then garbage", "PK\x03\x04" + QByteArray(600, 'z'), "已损坏，无法打开：不是 zip 压缩包"},
         {"zip without workbook", makePackage({{QStringLiteral("a.txt"), "x"}}), "已损坏"},
         {"empty", QByteArray(), "不是 Excel 工作簿"},
     };
@@ -468,6 +470,11 @@ TEST(Xlsx, BadFilesGiveClearErrors)
         Opened o = readWorkbook(c.bytes, QStringLiteral("报表.xls"));
         EXPECT_FALSE(o) << c.what;
         EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.says))) << c.what << ": " << o.error.toStdString();
+        // The converter's command line is the one Latin text a reason may hold.
+        if (!o.error.contains(QStringLiteral("--convert-to"))) {
+            EXPECT_EQ(testsupport::englishWords(o.error, {QStringLiteral("报表.xls"), QStringLiteral("Excel"), QStringLiteral("LibreOffice"), QStringLiteral("xlsx"), QStringLiteral("zip")}), QStringList())
+                << c.what << ": " << o.error.toStdString();
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/sharedtextfile.h"
 
+#include "common/filehold.h"
 #include "common/msgbox.h"
+#include "common/repairlock.h"
 #include "platform/text/gbk.h"
 #include "platform/winui/programfolder.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,6 +114,92 @@ TEST_F(LockFileTest, UserListShowsLastLineFirstWithExclusiveNote)
     EXPECT_EQ(list, expected);
     EXPECT_FALSE(list.contains(X));
     EXPECT_EQ(inUseUserList({QStringLiteral("单独")}), QStringLiteral("\n单独\n"));
+
+    // A repair of the document manager: its process stands after the time,
+    // and an empty user name shifts nothing.
+    const QString repair = common::repairMark() + QStringLiteral("4242@host");
+    EXPECT_EQ(inUseUserList({QStringLiteral("  ") + T1 + X + repair}),
+              QStringLiteral("\n    用户名：      打开时间： ") + T1
+                  + QStringLiteral("(独占)    文档管理器正在修复该文档（进程 4242@host）\n"));
+    EXPECT_EQ(inUseUserList({QStringLiteral(" 甲 ") + T2 + X + repair}),
+              QStringLiteral("\n    用户名： 甲     打开时间： ") + T2
+                  + QStringLiteral("(独占)    文档管理器正在修复该文档（进程 4242@host）\n"));
+}
+
+TEST_F(LockFileTest, AKilledRepairsLineAndLeftoversGoWhenTheDocumentIsOpened)
+{
+    // The process of a repair that was killed, and one that runs (this one).
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString host = QSysInfo::machineHostName();
+    const QString deadLine = inUseLine(QString(), T1, true) + common::repairMark() + QString::number(gonePid)
+                             + u'@' + host;
+    const QString liveLine = inUseLine(QString(), T1, true) + common::repairMark() + QString::number(::getpid())
+                             + u'@' + host;
+    const QStringList leftovers {QStringLiteral("被修复文件1.tmp"), QStringLiteral("被压缩文件2.tmp"),
+                                 QStringLiteral("rcdf.tmp-journal")};
+    auto leave = [&] {
+        for (const QString& name : leftovers + QStringList {QStringLiteral("rcdf.tmp")}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    };
+
+    // Another host's repair, or a live one: the document stays refused and
+    // nothing is touched.
+    for (const QString& line : {liveLine, QString(deadLine).replace(u'@' + host, QStringLiteral("@另一台"))}) {
+        leave();
+        writeLock({line});
+        common::scriptAnswers({});
+        OpeningLock refused = lockForOpening(nullptr, doc, false, QStringLiteral("张三"), T2);
+        EXPECT_EQ(refused.result, 2);
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_TRUE(common::shownBoxes()[0].text.contains(QStringLiteral("文档管理器正在修复该文档")));
+        EXPECT_EQ(lockLines(), QStringList {line});
+        for (const QString& name : leftovers)
+            EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    }
+
+    // A killed repair's line goes, with what it left; the opening registers.
+    // Another user's line stays.
+    const QString other = QStringLiteral(" 李四 ") + T1;
+    for (const QStringList& lines : {QStringList {deadLine}, QStringList {deadLine, other}}) {
+        leave();
+        writeLock(lines);
+        common::scriptAnswers({});
+        OpeningLock lock2 = lockForOpening(nullptr, doc, true, QStringLiteral("张三"), T2);
+        for (const QString& name : leftovers)
+            EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+        if (lines.size() == 1) {
+            EXPECT_EQ(lock2.result, 0);
+            EXPECT_TRUE(common::shownBoxes().isEmpty());
+            EXPECT_EQ(lockLines(), QStringList {inUseLine(QStringLiteral("张三"), T2, false)});
+            lock2.held.close();
+            QFile::remove(lock);
+        } else {
+            EXPECT_EQ(lock2.result, 1) << "the other user is asked about";
+            EXPECT_EQ(lockLines(), QStringList {other});
+        }
+    }
+
+    // A repair running in the folder (it holds rcdf.tmp) keeps its files,
+    // while the line of a killed one still goes.
+    leave();
+    writeLock({deadLine});
+    {
+        common::FileHold running = common::FileHold::exclusive(dir.filePath(QStringLiteral("rcdf.tmp")));
+        ASSERT_TRUE(running.held());
+        common::scriptAnswers({});
+        OpeningLock lock3 = lockForOpening(nullptr, doc, false, QStringLiteral("张三"), T2);
+        EXPECT_EQ(lock3.result, 0);
+        lock3.held.close();
+        for (const QString& name : leftovers)
+            EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    }
+    EXPECT_EQ(lockLines(), QStringList {inUseLine(QStringLiteral("张三"), T2, true)});
 }
 
 TEST_F(LockFileTest, DecisionTable)

@@ -79,7 +79,7 @@ TEST_F(Saving, AnotherUsersSaveIsAskedAbout)
         QString names, advice;
     } cases[] = {
         {text::toGbk(QStringLiteral("李四,其他\r\n")), QStringLiteral("这个文件被李四保存过"), QStringLiteral("请与李四联系。")},
-        {QByteArray(), QStringLiteral("这个文件被保存过"), QStringLiteral("建议另存为其它名。")},
+        {QByteArray(), QStringLiteral("这个文件被其他用户保存过"), QStringLiteral("建议另存为其它名。")},
     };
     for (const auto& c : cases) {
         setFileTime(doc, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));

@@ -3,6 +3,7 @@
 // capacity-table library behind the main window.
 #include "velk6/shell/standins.h"
 #include "shellfixture.h"
+#include "tests/common/englishtext.h"
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -1086,6 +1087,8 @@ TEST_F(Export, FailuresNameTheirStepAndLeaveNothingAtTheTarget)
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.xlsx")));
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("另存为...|另存为Excel文档失败：保存工作簿"))) << boxes().last().toStdString();
+        EXPECT_EQ(testsupport::englishWords(boxes().last(), {folder + QStringLiteral("/a.xlsx"), folder}), QStringList())
+            << "the system's reason in Chinese: " << boxes().last().toStdString();
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
