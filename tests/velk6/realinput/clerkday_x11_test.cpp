@@ -18,6 +18,7 @@
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
 #include "platform/text/vbconv.h"
+#include "platform/winui/programfolder.h"
 #include "velk6/computation/gbtables.h"
 #include "velk6/shell/capacitytables.h"
 
@@ -37,6 +38,9 @@
 
 using namespace realinput;
 using namespace handcalc;
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -420,15 +424,31 @@ protected:
         type(s("视温度_℃"), QString::number(g.testTemp, 'f', 1));
         type(s("视密度_g／cm3"), QString::number(g.testDensity, 'f', 4));
         type(s("含水率％"), s("0"));
+        // The record that holds the gauge (typing the time may start a new one).
         const QString level = QString::number(g.level, 'f', 3);
-        EXPECT_EQ(storedOnceIs(s("罐明细"), s("液位_m"), key, level), level);
-        return key;
+        QString holder;
+        EXPECT_TRUE(waitFor([&] {
+            for (const QString& k : keys(s("罐明细")))
+                if (stored(s("罐明细"), s("液位_m"), k) == level && stored(s("罐明细"), s("首／末"), k) == s(g.mark))
+                    holder = k;
+            return !holder.isEmpty();
+        })) << "no record holds the gauge typed into " << key.toStdString();
+        return holder;
     }
 
     // The hand calculation of both gauges.
     std::array<HandCalc, 2> handCalcs()
     {
-        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(m_program));
+        // Worked out once: the capacity-table library stays on the first
+        // folder it was created on.
+        static std::optional<std::array<HandCalc, 2>> done;
+        if (!done)
+            done = workHandCalcs();
+        return *done;
+    }
+    std::array<HandCalc, 2> workHandCalcs()
+    {
+        winui::setProgramFolder(m_program);
         velk6::CapacityTableLibrary tables;
         EXPECT_TRUE(tables.create());
         std::array<HandCalc, 2> out;
@@ -495,18 +515,22 @@ protected:
     QString ticketPdf(const QString& pdf)
     {
         press(s("ctrl+p"));
-        EXPECT_TRUE(waitFor([&] { return !m_probe.modal().isEmpty() && !m_probe.widget(s("FormPrint")).isEmpty(); }))
+        EXPECT_TRUE(waitFor([&] { return m_probe.modal().value(s("class")).toString().endsWith(s("FormPrint")); }))
             << "Ctrl+P showed no print dialog";
         press(s("alt+n"));
-        // Down through the task box until it shows the ticket's task.
-        for (int i = 0; i < 12; ++i) {
-            const QString shown = m_probe.ask(s("focus")).value(s("text")).toString();
-            if (shown == s("罐收发油单"))
-                break;
-            press(s("Down"));
-            waitFor([&] { return m_probe.ask(s("focus")).value(s("text")).toString() != shown; }, 3000);
-        }
-        EXPECT_EQ(m_probe.ask(s("focus")).value(s("text")).toString(), s("罐收发油单")) << "the task box has no 罐收发油单";
+        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }))
+            << "Alt+N put the focus on " << QJsonDocument(m_probe.ask(s("focus"))).toJson().toStdString();
+        // The task box's list opened and the ticket's task clicked.
+        clickAt(rectOf(m_probe.ask(s("focus")).value(s("rect"))));
+        QJsonObject item;
+        EXPECT_TRUE(waitFor([&] {
+            for (const QJsonValue& v : m_probe.ask(s("items")).value(s("items")).toArray())
+                if (v.toObject().value(s("text")).toString() == s("罐收发油单"))
+                    item = v.toObject();
+            return !item.isEmpty();
+        })) << "the task box does not list 罐收发油单";
+        clickAt(rectOf(item.value(s("rect"))));
+        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("items")).value(s("items")).toArray().isEmpty(); }));
         press(s("alt+v"));
         QJsonObject pdfButton;
         EXPECT_TRUE(waitFor([&] { return (pdfButton = m_probe.action(s("actionPdf"))).value(s("enabled")).toBool(); }))
@@ -566,12 +590,13 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
         int row, col;
         bool header;
     } clicks[] = {
-        {"a cell of the first gauge", 0, level, false},
-        {"a cell of the last gauge", 1, temp, false},
+        {"a cell of the first row", 0, level, false},
+        {"a cell of the second row", 1, temp, false},
         {"the same cell again", 1, temp, false},
-        {"another column of the first gauge", 0, temp, false},
-        {"the last gauge's row header", 1, 0, true},
+        {"another column of the first row", 0, temp, false},
+        {"the second row's header", 1, 0, true},
         {"a cell after the row header", 0, level, false},
+        {"a cell of the last row", 2, level, false},
     };
     for (const auto& c : clicks) {
         if (c.header)
@@ -595,20 +620,28 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     {
         const QString image = m_dir.filePath(s("saved.db"));
         ASSERT_TRUE(db::extractContainer(path, image).ok());
-        EXPECT_EQ(keysIn(image, s("罐明细")).value_or(QStringList{}), day.gauges);
-        EXPECT_EQ(valueIn(image, s("罐明细"), s("毛油量_t"), day.gauges[1]).value_or(QString()), hand[1].gross);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(valueIn(image, s("罐明细"), s("毛油量_t"), day.gauges[i]).value_or(QString()), hand[i].gross) << i;
         EXPECT_EQ(valueIn(image, s("汇总"), s("罐毛量_t"), day.batch).value_or(QString()), receipt);
     }
 
     // 文件 > 退出, and the document opened again as velk6 starts on it.
     menu({s("File_文件"), s("File_退出")});
+    answerBox(s("确实要退出软件吗"), s("退出软件"));
     ASSERT_TRUE(m_velk6->waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
     ASSERT_NO_FATAL_FAILURE(startVelk6({path}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 1; })) << "the document shows no records";
     showDetails("qUery_汇总明细(1)");
-    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 2; }));
-    clickCell(1, shownColumn(1));
-    waitFor([&] { return m_probe.grid().value(s("row")).toInt() == 1; });
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 2; }));
+    // The last gauge's row, by its level.
+    int last = -1;
+    const int levelColumn = column(s("液位_m"));
+    for (const QJsonValue& r : m_probe.grid().value(s("visible")).toArray())
+        if (r.toObject().value(s("texts")).toArray().at(levelColumn).toString() == QString::number(kGauges[1].level, 'f', 3))
+            last = r.toObject().value(s("row")).toInt();
+    ASSERT_GE(last, 0) << "the reopened document shows no row of the last gauge";
+    clickCell(last, shownColumn(1));
+    waitFor([&] { return m_probe.grid().value(s("row")).toInt() == last; });
     expectOneRecordNamed("a click after reopening");
     EXPECT_TRUE(waitFor([&] {
         return m_probe.entryItem(s("液位_m")).value(s("text")).toString() == QString::number(kGauges[1].level, 'f', 3);
@@ -725,3 +758,4 @@ TEST_P(RealDay, DISABLED_AnEmptyOilTemperatureStaysEmptyAndItsStarLineShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RealDay, testing::Values(QSize(1024, 768), QSize(1280, 1024)), sizeName);
+

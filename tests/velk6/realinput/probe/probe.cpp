@@ -19,6 +19,8 @@
 //                            and the columns in view, the selected rows
 //   cell <row> <column>      global rectangle of a cell of that grid
 //   rowheader <row>          global rectangle of a row's header
+//   items                    the rows of the open pop-up's list: text,
+//                            global rectangle
 //   entry                    the entry bar's visible items: caption, text,
 //                            global rectangle of the cell
 //   focus                    the focus widget
@@ -26,6 +28,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QListView>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -152,8 +155,8 @@ QJsonObject gridFacts()
             row.append(m->index(cur.row(), c).data().toString());
     QJsonArray rows;
     for (int r = 0; r < m->rowCount(); ++r) {
-        const QRect vr = v->visualRect(m->index(r, 0));
-        if (vr.isEmpty() || !v->viewport()->rect().intersects(vr))
+        const int top = v->rowViewportPosition(r);
+        if (v->isRowHidden(r) || top < 0 || top >= v->viewport()->height())
             continue;
         QJsonArray texts;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -312,6 +315,18 @@ QJsonObject answer(const QString& line)
     if (command == QStringLiteral("cell") || command == QStringLiteral("rowheader"))
         return cellRect(rest.section(u' ', 0, 0).toInt(), rest.section(u' ', 1, 1).toInt(),
                         command == QStringLiteral("rowheader"));
+    if (command == QStringLiteral("items")) {
+        // The rows of the list of the open pop-up (a combo box's list).
+        QJsonArray items;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            if (auto* list = popup->findChild<QListView*>())
+                for (int r = 0; r < list->model()->rowCount(); ++r) {
+                    const QModelIndex i = list->model()->index(r, list->modelColumn());
+                    items.append(QJsonObject{{QStringLiteral("text"), i.data().toString()},
+                                             {QStringLiteral("rect"), rectOf(globalRect(list->viewport(), list->visualRect(i)))}});
+                }
+        return {{QStringLiteral("items"), items}};
+    }
     if (command == QStringLiteral("entry"))
         return entryFacts();
     if (command == QStringLiteral("focus")) {
