@@ -15,7 +15,7 @@ PACKAGES=(
   libreoffice-calc-nogui
   fonts-noto-cjk fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   poppler-utils
-  xvfb xauth
+  xvfb xauth xdotool openbox x11-utils x11-xserver-utils
   clang libclang-rt-14-dev
 )
 

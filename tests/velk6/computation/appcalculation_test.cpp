@@ -4,6 +4,7 @@
 #include "velk6/shell/standins.h"
 #include "velk6/computation/appcalculation.h"
 
+#include "tests/velk6/shell/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "common/msgbox.h"
@@ -13,16 +14,21 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "velk6/shell/calculationshellimpl.h"
+#include "velk6/shell/commandstate.h"
+#include "velk6/documents/stateflags.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace computation;
@@ -119,6 +125,24 @@ protected:
         grid->rs = &rs;
     }
 
+    // An item used as the user uses it (F5, or its menu opened and the item
+    // clicked), once the command state has enabled it: the document's window
+    // open with the grid on a data column of the shown table.
+    void use(QAction* item)
+    {
+        ASSERT_NE(item, nullptr);
+        velk6::MDIForm1& form = app->mainWindow();
+        app->docTable.setStateFlag(documents::WindowOpen, true);
+        app->docTable.setStateFlag(documents::documentFlag(slot), true);
+        app->focus.currentColumn = 3;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        velk6::refreshCommands();
+        ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
+        QString why;
+        ASSERT_TRUE(shelltest::useItem(form, item, &why)) << why.toStdString();
+    }
+
     QTemporaryDir dir;
     QString work;
     std::unique_ptr<velk6::Velk6App> app;
@@ -141,16 +165,13 @@ TEST_F(AppCalculationTest, MenuComputesWithThePresetOfTheVessel)
     velk6::MDIForm1& form = app->mainWindow();
     QAction* f5 = form.action(QStringLiteral("Run_自动计算"));
     ASSERT_NE(f5, nullptr);
-    f5->setEnabled(true);
-    f5->trigger();
+    use(f5);
     EXPECT_EQ(s(computed.join(u';')), "备用1方案,2");
-    EXPECT_FALSE(f5->isEnabled());
     EXPECT_TRUE(app->options.schemeMethods[std::size_t(OptionStore::element(9, 0))]);
 
     // 当前方案 on a record whose opt is empty is refused.
     QAction* current = form.action(QStringLiteral("Run_明细计算(0)"));
-    current->setEnabled(true);
-    current->trigger();
+    use(current);
     EXPECT_EQ(computed.size(), 1);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(s(common::shownBoxes()[0].title), "当前方案");
@@ -173,6 +194,33 @@ TEST_F(AppCalculationTest, AlarmAndSchemeText)
     EXPECT_FALSE(form.toolbarButton(17)->isEnabled());
 }
 
+// The warning raised by the scheme check: a click on its toolbar button stops
+// the blink, takes the button away and shows the scheme information.
+TEST_F(AppCalculationTest, TheRaisedMessageButtonShowsTheSchemeInformation)
+{
+    velk6::ShellCalculation shell(*app);
+    AppCalculation calc(shell, {});
+    struct Forward : velk6::ComputationServices {
+        AppCalculation* calc = nullptr;
+        QString schemeInfoText() override { return calc->schemeInfoText(); }
+    };
+    auto forward = std::make_unique<Forward>();
+    forward->calc = &calc;
+    app->services.computation = std::move(forward);
+    velk6::MDIForm1& form = app->mainWindow();
+    form.show();
+    calc.checkPresetScheme(0);
+    QAction* message = form.toolbarButton(17);
+    ASSERT_TRUE(message->isEnabled() && message->isVisible());
+    QTest::mouseClick(form.Toolbar1->widgetForAction(message), Qt::LeftButton);
+    EXPECT_FALSE(form.Timer2->isActive());
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(message->isEnabled());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(s(common::shownBoxes()[0].title), "算法提示");
+    EXPECT_EQ(common::shownBoxes()[0].text, calc.schemeInfoText());
+}
+
 TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
 {
     show(0);
@@ -182,8 +230,7 @@ TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
     calc.connectMenu();
     QAction* tanks = app->mainWindow().action(QStringLiteral("Run_分类汇总_选择(1)"));
     ASSERT_NE(tanks, nullptr);
-    tanks->setEnabled(true);
-    tanks->trigger();
+    use(tanks);
     db::Connection conn;
     ASSERT_TRUE(conn.open(work));
     EXPECT_EQ(s(conn.scalar(QStringLiteral("select 罐毛量_t & '/' & 罐个数 from 汇总 where 汇总号 = ?"), {batch})->toString()),
@@ -224,7 +271,7 @@ TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
     QAction* item = run->addAction(QStringLiteral("&1：轻油"));
     item->setObjectName(QStringLiteral("Run_明细计算(5)"));
     velk6::connectSchemeItems(*app, {item});
-    item->trigger();
+    use(item);
     EXPECT_EQ(s(read.join(u';')), "轻油.cp");
     EXPECT_EQ(s(computed.join(u';')), "轻油,0");
 }

@@ -4,7 +4,9 @@
 #include "velk6/shell/standins.h"
 #include "tests/velk6/computation/plainhosts.h"
 #include "tests/velk6/computation/tankrecord.h"
+#include "tests/velk6/shell/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
+#include "velk6/shell/commandstate.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/shell/calculationshellimpl.h"
 #include "velk6/computation/recordscheme.h"
@@ -18,6 +20,7 @@
 #include "platform/db/recordtables.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <sqlite3.h>
@@ -291,11 +294,23 @@ protected:
         return items.schemes;
     }
 
-    void trigger(QAction* item)
+    // An item used as the user uses it (F5, or its menu opened and the item
+    // clicked), once the command state has enabled it for the record shown:
+    // the grid has the focus on a data column of the selected batch's tank
+    // details.
+    void use(QAction* item)
     {
         ASSERT_NE(item, nullptr);
-        item->setEnabled(true);
-        item->trigger();
+        velk6::MDIForm1& form = app->mainWindow();
+        world.slotTable[world.current].currentTable = 1;
+        app->focus.editOrigin = 1;
+        app->focus.currentColumn = 3;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        velk6::refreshCommands();
+        ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
+        QString why;
+        ASSERT_TRUE(shelltest::useItem(form, item, &why)) << why.toStdString();
     }
 
     // Every column of the record as another connection reads it.
@@ -319,7 +334,7 @@ TEST_F(CalculationInVelk6, F5ComputesWithThePresetOfTheVesselsGroupAndTheRecordK
     const QChar G(3), L(4), V(5);
     o().optionTexts[5] = QString(L) + L + L + G + V + s("1#罐") + V + L + L + L;   // 1#罐 in 备用1's tank list
     moveSchemeZeroTo(2);
-    trigger(app->mainWindow().action(s("Run_自动计算")));
+    use(app->mainWindow().action(s("Run_自动计算")));
 
     EXPECT_EQ(column("毛油量_t"), s("2451.945"));
     const RecordScheme preset = presetScheme(2);
@@ -343,12 +358,12 @@ TEST_F(CalculationInVelk6, SchemeFileItemComputesAsThePresetItWasWrittenFrom)
 
     const QList<QAction*> items = schemeFileItems();
     ASSERT_EQ(items.size(), 1);
-    trigger(items[0]);
+    use(items[0]);
     const QStringList fromFile = record();
     EXPECT_EQ(column("毛油量_t"), s("2451.945"));
     EXPECT_EQ(column("IO"), computation::encodeIo(presetScheme(1)));
 
-    trigger(app->mainWindow().action(s("Run_明细计算(1)")));
+    use(app->mainWindow().action(s("Run_明细计算(1)")));
     EXPECT_EQ(record(), fromFile);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 }
@@ -366,7 +381,7 @@ TEST_F(CalculationInVelk6, ShortSchemeFileIsRefusedAndSchemeZeroStays)
 
     const QList<QAction*> items = schemeFileItems();
     ASSERT_EQ(items.size(), 1);
-    trigger(items[0]);
+    use(items[0]);
     EXPECT_EQ(boxes(), QStringList{s("计算|计算方案文件不完整：\n") + programFile(s("短.cp"))});
     EXPECT_EQ(o().schemeMethods, methods);
     EXPECT_EQ(o().schemeInputs, inputs);

@@ -410,19 +410,6 @@ TEST_F(PrintDialog, NotesBelongToTheRunThatMadeThem)
     f->unload();
 }
 
-// Writes both dialogs to PNGs when VELK_GRAB_DIR names a folder (for looking at them).
-TEST_F(PrintDialog, GrabForLooking)
-{
-    const QByteArray out = qgetenv("VELK_GRAB_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP();
-    auto f = dialog(QStringLiteral("日常"));
-    f->load();
-    f->show();
-    f->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/formprint.png"));
-    f->unload();
-}
-
 namespace {
 
 // Runs act(editor) on the task editor once 高级 has opened it.

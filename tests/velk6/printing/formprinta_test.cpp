@@ -372,15 +372,3 @@ TEST_F(TaskEditor, DescriptionBoxGrowsWithTheFocusAndClickSetsTheExtent)
     const QFontMetrics m(e->List1->font());
     EXPECT_EQ(e->horizontalExtent(), m.horizontalAdvance(e->List1->item(4)->text()) + 8 + 20);
 }
-
-TEST_F(TaskEditor, GrabForLooking)
-{
-    const QByteArray out = qgetenv("VELK_GRAB_DIR");
-    if (out.isEmpty())
-        GTEST_SKIP();
-    auto e = editor();
-    e->show();
-    e->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/formprinta.png"));
-    e->SSTab1->setCurrentIndex(1);
-    e->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/formprinta2.png"));
-}

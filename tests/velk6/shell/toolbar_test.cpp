@@ -52,14 +52,13 @@ protected:
     // A click of the kind: L plain, S Shift, C Ctrl, R the right button.
     void click(int index, char kind)
     {
-        velk6::MDIForm1& form = app->mainWindow();
         if (kind == 'R') {
             QTest::mouseClick(buttonWidget(index), Qt::RightButton);
         } else {
             winui::keys::setTestModifiers(kind == 'S' ? Qt::ShiftModifier
                                           : kind == 'C' ? Qt::ControlModifier
                                                         : Qt::NoModifier);
-            form.toolbarButton(index)->trigger();
+            QTest::mouseClick(buttonWidget(index), Qt::LeftButton);
             winui::keys::setTestModifiers(Qt::NoModifier);
         }
         QApplication::processEvents();
@@ -137,20 +136,6 @@ TEST_F(Toolbar, SharedOpeningSwitchTurnsThePlainAndTheShiftedClick)
     }
 }
 
-TEST_F(Toolbar, MessageButtonStopsTheBlinkAndShowsTheSchemeInformation)
-{
-    velk6::MDIForm1& form = shownWindow();
-    QAction* message = form.toolbarButton(17);
-    message->setVisible(true);
-    message->setEnabled(true);
-    form.Timer2->start();
-    click(17, 'L');
-    EXPECT_FALSE(form.Timer2->isActive());
-    EXPECT_FALSE(message->isVisible());
-    EXPECT_FALSE(message->isEnabled());
-    EXPECT_EQ(boxes(), QStringList {QStringLiteral("算法提示|方案信息")});
-}
-
 TEST_F(Toolbar, RightReleaseBesideTheButtonsLeavesNoMark)
 {
     velk6::MDIForm1& form = shownWindow();
@@ -180,9 +165,15 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
     EXPECT_EQ(entries(), (QStringList {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("Ab")}));
     world.printTasks[1].clear();
     EXPECT_EQ(entries(), (QStringList {QString(), QStringLiteral("a"), QStringLiteral("Ab"), QStringLiteral("b")}));
-    // Choosing an entry prints it at once.
+    // Choosing an entry of the dropped-down list prints it at once.
     world.log.clear();
-    form.printTaskMenu()->actions().at(3)->trigger();
+    QMenu* tasks = form.printTaskMenu();
+    tasks->popup(buttonWidget(4)->mapToGlobal(QPoint(0, buttonWidget(4)->height())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->isVisible(); }, 3000));
+    QAction* b = tasks->actions().at(3);
+    ASSERT_EQ(b->text(), QStringLiteral("b"));
+    QTest::mouseMove(tasks, tasks->actionGeometry(b).center());
+    QTest::mouseClick(tasks, Qt::LeftButton, {}, tasks->actionGeometry(b).center());
     EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
 }
 

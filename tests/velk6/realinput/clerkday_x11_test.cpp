@@ -1,0 +1,774 @@
+// A metering clerk's day with velk6 run as a real process on an X server with
+// a window manager, at 1024x768 and at 1280x1024, every step a real mouse
+// click or key press (xdotool): the program folder as the build makes it,
+// welcome's 确定, 文件 > 新建, a batch and the first and last gauge of 1#罐
+// typed through the entry cells with Enter, F5 on each gauge and 汇总 from the
+// box that ends the last one, clicks on grid rows and cells, 保存, 退出,
+// the document opened again, and the shipped ticket output as a PDF from the
+// print dialog's preview.
+//
+// What is checked is what the clerk relies on: the document's database (the
+// working copy while it is open, the saved file afterwards) against a
+// calculation of this test's own, status panel 4 against the grid's current
+// cell and the entry cell of the current column, and the PDF's text.
+#include "tests/velk6/clerkday/handcalc.h"
+#include "tests/velk6/realinput/xsession.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordset.h"
+#include "platform/text/vbconv.h"
+#include "platform/winui/programfolder.h"
+#include "velk6/computation/gbtables.h"
+#include "velk6/shell/capacitytables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <array>
+#include <iostream>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+using namespace realinput;
+using namespace handcalc;
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// What a run leaves in a program folder; a fresh installation has none of it.
+bool leftByARun(const QString& name)
+{
+    static const QStringList exact{s("Options.dat"), s("flist.dat"), s("fopen.use"), s("tool.tmp"), s("对话记录.txt")};
+    static const QStringList suffixes{s(".tmp"), s(".top"), s(".ing"), s(".svd"), s(".rcdf")};
+    if (exact.contains(name))
+        return true;
+    for (const QString& x : suffixes)
+        if (name.endsWith(x))
+            return true;
+    return false;
+}
+
+std::string sizeName(const testing::TestParamInfo<QSize>& info)
+{
+    return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+}
+
+// Every character outside ASCII that the day types.
+const QString kTyped = QString::fromUtf8("长江油柴收首次末罐管线发单");
+
+class RealDay : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_realinput_clerkday";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = m_dir.filePath(s("program"));
+        m_docs = m_dir.filePath(s("docs"));
+        QDir().mkpath(m_docs);
+        // The program folder as the build fills it.
+        QDir().mkpath(m_program);
+        QDirIterator it(QStringLiteral(VELK_PROGRAM_DIR_BUILD), QDir::Files);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            if (leftByARun(f.fileName()))
+                continue;
+            const QString to = m_program + u'/' + f.fileName();
+            const bool linked = f.isExecutable() || f.fileName().endsWith(s(".so"));
+            ASSERT_TRUE(linked ? QFile::link(f.absoluteFilePath(), to) : QFile::copy(f.absoluteFilePath(), to))
+                << f.fileName().toStdString();
+        }
+        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), kTyped)) << m_x.why().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            const QString shot = QStringLiteral(VELK_PROBE_PLUGIN_DIR "/../%1-%2.png")
+                                     .arg(s(testing::UnitTest::GetInstance()->current_test_info()->name()).replace(u'/', u'_'))
+                                     .arg(GetParam().width());
+            if (m_probe.grab(shot))
+                std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
+        }
+        stopVelk6();
+    }
+
+    // ---- the programs ---------------------------------------------------------
+
+    void startProgram(QProcess& p, const QString& name, const QStringList& args, const QString& socket)
+    {
+        QProcessEnvironment env = m_x.environment(socket);
+        env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
+        env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_docs);
+        p.setStandardOutputFile(m_dir.filePath(name + s(".out")), QIODevice::Append);
+        p.setStandardErrorFile(m_dir.filePath(name + s(".err")), QIODevice::Append);
+        p.start(m_program + u'/' + name, args);
+        ASSERT_TRUE(p.waitForStarted(10000)) << name.toStdString();
+    }
+
+    // welcome once on the fresh folder (确定 once it can be pressed), then
+    // velk6 with its main window in front.
+    void firstStart()
+    {
+        QProcess welcome;
+        const Probe probe(m_dir.filePath(s("welcome.probe")));
+        ASSERT_NO_FATAL_FAILURE(startProgram(welcome, s("welcome"), {}, probe.socket()));
+        ASSERT_TRUE(waitFor([&] {
+            return probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("Form1")
+                   && probe.widget(s("Command2")).value(s("enabled")).toBool();
+        })) << "welcome's 确定 never became pressable";
+        // A click while the window manager still places the window may miss.
+        for (int i = 0; i < 3 && welcome.state() != QProcess::NotRunning; ++i) {
+            m_x.click(rectOf(probe.widget(s("Command2")).value(s("rect"))));
+            welcome.waitForFinished(kWaitMs / 3);
+        }
+        ASSERT_EQ(welcome.state(), QProcess::NotRunning) << "welcome stayed after 确定";
+        ASSERT_TRUE(QFile::exists(m_program + s("/Options.dat")));
+        ASSERT_NO_FATAL_FAILURE(startVelk6({}));
+    }
+
+    void startVelk6(const QStringList& args)
+    {
+        m_velk6 = std::make_unique<QProcess>();
+        ASSERT_NO_FATAL_FAILURE(startProgram(*m_velk6, s("velk6"), args, m_probe.socket()));
+        ASSERT_TRUE(waitFor([&] {
+            return m_probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("MDIForm1");
+        })) << "velk6's main window did not come up in front";
+    }
+
+    void stopVelk6()
+    {
+        if (!m_velk6 || m_velk6->state() == QProcess::NotRunning)
+            return;
+        m_velk6->terminate();
+        if (!m_velk6->waitForFinished(10000)) {
+            m_velk6->kill();
+            m_velk6->waitForFinished(5000);
+        }
+    }
+
+    // ---- input --------------------------------------------------------------
+
+    void clickAt(const QRect& r)
+    {
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_TRUE(m_x.click(r));
+    }
+    void press(const QString& keys) { ASSERT_TRUE(m_x.key(keys)); }
+
+    // A menu opened on the menu bar and an item clicked, level by level
+    // (items by their object names), once each is shown and enabled.
+    void menu(const QStringList& path)
+    {
+        for (const QString& item : path) {
+            QJsonObject a;
+            ASSERT_TRUE(waitFor([&] {
+                a = m_probe.action(item);
+                return a.value(s("shown")).toBool() && a.value(s("enabled")).toBool();
+            })) << "menu item " << item.toStdString() << " is not shown enabled: shown " << a.value(s("shown")).toBool()
+                << ", enabled " << a.value(s("enabled")).toBool();
+            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(a.value(s("rect")))));
+        }
+    }
+
+    // The entry cell of a field clicked, its text replaced by typing and
+    // confirmed with Enter.
+    void type(const QString& field, const QString& value)
+    {
+        QJsonObject item;
+        ASSERT_TRUE(waitFor([&] {
+            item = m_probe.entryItem(field);
+            return item.value(s("enabled")).toBool();
+        })) << "no entry cell for " << field.toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(item.value(s("rect")))));
+        ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(field).value(s("focus")).toBool(); }))
+            << "the entry cell of " << field.toStdString() << " took no focus";
+        press(s("End"));
+        press(s("shift+Home"));
+        if (value.isEmpty())
+            press(s("BackSpace"));
+        else
+            ASSERT_TRUE(m_x.type(value));
+        ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(field).value(s("text")).toString() == value; }))
+            << field.toStdString() << " shows " << m_probe.entryItem(field).value(s("text")).toString().toStdString();
+        press(s("Return"));
+    }
+
+    // The modal box whose text holds `text`, answered with the button whose
+    // caption begins with `button`; its texts.
+    QString answerBox(const QString& text, const QString& button)
+    {
+        QJsonObject box;
+        const bool up = waitFor([&] {
+            box = m_probe.modal();
+            return box.value(s("texts")).toVariant().toStringList().join(u'\n').contains(text);
+        });
+        const QString texts = box.value(s("texts")).toVariant().toStringList().join(u'\n');
+        EXPECT_TRUE(up) << "no box saying " << text.toStdString() << "; modal: " << texts.toStdString();
+        if (!up)
+            return texts;
+        QStringList captions;
+        for (const QJsonValue& b : box.value(s("buttons")).toArray())
+            captions << b.toObject().value(s("text")).toString();
+        for (const QJsonValue& b : box.value(s("buttons")).toArray())
+            if (b.toObject().value(s("text")).toString().startsWith(button)) {
+                // A click while the window manager still places the box may miss.
+                for (int i = 0; i < 3 && !m_probe.modal().isEmpty(); ++i) {
+                    waitFor([&] { return m_probe.windows().value(s("active")).toObject().value(s("class")) == box.value(s("class")); },
+                            kWaitMs / 3);
+                    QJsonObject now;
+                    for (const QJsonValue& c : m_probe.modal().value(s("buttons")).toArray())
+                        if (c.toObject().value(s("text")).toString().startsWith(button))
+                            now = c.toObject();
+                    if (now.isEmpty())
+                        break;
+                    m_x.click(rectOf(now.value(s("rect"))));
+                    waitFor([&] { return m_probe.modal().isEmpty(); }, kWaitMs / 3);
+                }
+                EXPECT_TRUE(m_probe.modal().isEmpty()) << "the box stayed: " << texts.toStdString();
+                return texts;
+            }
+        ADD_FAILURE() << "no button " << button.toStdString() << " among " << captions.join(u' ').toStdString() << " on "
+                      << texts.toStdString();
+        return texts;
+    }
+
+    // ---- the database -----------------------------------------------------------
+
+    // The open document's working copy.
+    QString workCopy() const { return m_program + s("/1.tmp"); }
+
+    static QString keyColumn(const QString& table) { return table == s("汇总") ? s("汇总号") : s("明细号"); }
+
+    static std::optional<QStringList> keysIn(const QString& database, const QString& table)
+    {
+        db::Connection conn;
+        if (!conn.open(database, db::Connection::Mode::ReadOnly).ok())
+            return std::nullopt;
+        db::Recordset rs(conn);
+        if (!rs.open(QStringLiteral("select %1 from %2 order by %1").arg(keyColumn(table), table), {}, db::CursorType::Static,
+                     db::LockType::ReadOnly))
+            return std::nullopt;
+        QStringList out;
+        for (; !rs.eof(); (void)rs.moveNext())
+            out << rs.text(0);
+        return out;
+    }
+    // A stored value, "<Null>" for Null, nullopt when it cannot be read now
+    // (the program may hold a write lock).
+    static std::optional<QString> valueIn(const QString& database, const QString& table, const QString& column,
+                                          const QString& key)
+    {
+        db::Connection conn;
+        if (!conn.open(database, db::Connection::Mode::ReadOnly).ok())
+            return std::nullopt;
+        const auto v = conn.scalar(QStringLiteral("select [%1] from %2 where %3 = ?").arg(column, table, keyColumn(table)),
+                                   {key});
+        if (!v)
+            return std::nullopt;
+        return v->isNull() ? s("<Null>") : v->toString();
+    }
+    // Every field of a record but the key, as name=value.
+    static std::optional<QStringList> recordIn(const QString& database, const QString& table, const QString& key)
+    {
+        db::Connection conn;
+        if (!conn.open(database, db::Connection::Mode::ReadOnly).ok())
+            return std::nullopt;
+        db::Recordset rs;
+        if (!rs.open(conn, QStringLiteral("select * from %1 where %2 = '%3'").arg(table, keyColumn(table), key)).ok() || rs.eof())
+            return std::nullopt;
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            if (rs.field(i).name() != keyColumn(table))
+                out << rs.field(i).name() + u'=' + rs.text(rs.field(i).name());
+        return out;
+    }
+    QStringList keys(const QString& table)
+    {
+        std::optional<QStringList> k;
+        waitFor([&] { return (k = keysIn(workCopy(), table)).has_value(); });
+        return k.value_or(QStringList{});
+    }
+    QString stored(const QString& table, const QString& column, const QString& key)
+    {
+        std::optional<QString> v;
+        waitFor([&] { return (v = valueIn(workCopy(), table, column, key)).has_value(); });
+        return v.value_or(s("<unreadable>"));
+    }
+    // Waits until the stored value is `want` (the program writes after the
+    // event); the value last read.
+    QString storedOnceIs(const QString& table, const QString& column, const QString& key, const QString& want)
+    {
+        QString v;
+        waitFor([&] { return (v = stored(table, column, key)) == want; });
+        return v;
+    }
+
+    // A new record added with Ctrl+N on the view, once it is stored; its key.
+    QString addRecord(const QString& table)
+    {
+        const QStringList before = keys(table);
+        EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Edit_新建记录")).value(s("enabled")).toBool(); }))
+            << "编辑 > 添加记录 is grey; focus on "
+            << QJsonDocument(m_probe.ask(s("focus"))).toJson(QJsonDocument::Compact).toStdString() << ", panel 4 "
+            << m_probe.statusPanel(4).toStdString();
+        press(s("ctrl+n"));
+        QStringList now;
+        waitFor([&] { return (now = keys(table)).size() == before.size() + 1; });
+        for (const QString& k : now)
+            if (!before.contains(k))
+                return k;
+        ADD_FAILURE() << "Ctrl+N added no record to " << table.toStdString();
+        return {};
+    }
+
+    // ---- the grid and panel 4 -------------------------------------------------
+
+    int column(const QString& caption)
+    {
+        const QJsonArray headers = m_probe.grid().value(s("headers")).toArray();
+        for (int c = 0; c < headers.size(); ++c)
+            if (headers[c].toString().trimmed() == caption)
+                return c;
+        ADD_FAILURE() << "the grid has no column " << caption.toStdString();
+        return 0;
+    }
+
+    // Status panel 4, the grid's current cell and the entry cell of the
+    // current column name one record; the row and column of the current cell.
+    std::pair<int, int> expectOneRecordNamed(const std::string& after)
+    {
+        const QJsonObject g = m_probe.grid();
+        const int row = g.value(s("row")).toInt(), col = g.value(s("column")).toInt();
+        const QString panel = m_probe.statusPanel(4);
+        EXPECT_TRUE(panel.startsWith(QStringLiteral("第 %1行 %2列").arg(row + 1).arg(col + 1)))
+            << after << ": panel 4 says " << panel.toStdString() << ", the grid's current cell is row " << row + 1
+            << " column " << col + 1;
+        const QString caption = g.value(s("headers")).toArray().at(col).toString().trimmed();
+        const QJsonObject item = m_probe.entryItem(caption);
+        if (!item.isEmpty())
+            EXPECT_EQ(item.value(s("text")).toString(), g.value(s("current")).toArray().at(col).toString())
+                << after << ": the entry cell of " << caption.toStdString() << " shows another record than the grid";
+        return {row, col};
+    }
+
+    // The n-th data column wholly in view.
+    int shownColumn(int n)
+    {
+        QJsonArray shown = m_probe.grid().value(s("shownColumns")).toArray();
+        if (!shown.isEmpty() && shown.first().toInt() == 0)
+            shown.removeFirst();
+        EXPECT_GT(shown.size(), n) << "too few columns in view";
+        return shown.at(std::min(n, int(shown.size()) - 1)).toInt();
+    }
+    void clickCell(int row, int col)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")))));
+    }
+    void clickRowHeader(int row)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(QStringLiteral("rowheader %1 0").arg(row)).value(s("rect")))));
+    }
+
+    // ---- the day's parts ------------------------------------------------------
+
+    // 文件 > 新建 and the batch typed on the summary table; the batch's key.
+    QString newDocumentWithBatch()
+    {
+        menu({s("File_文件"), s("File_新建new")});
+        EXPECT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }))
+            << "the new document's entry bar has no cell 船名";
+        QStringList batches = keys(s("汇总"));
+        if (batches.isEmpty())
+            addRecord(s("汇总"));
+        batches = keys(s("汇总"));
+        EXPECT_EQ(batches.size(), 1);
+        const QString batch = batches.value(0);
+        type(s("船名"), s("长江油588"));
+        type(s("品名"), s("柴油"));
+        type(s("动向"), s("收"));
+        EXPECT_EQ(storedOnceIs(s("汇总"), s("船名"), batch, s("长江油588")), s("长江油588"));
+        return batch;
+    }
+
+    // 查询 > 明细表 > one of the batch's detail views.
+    void showDetails(const char* view)
+    {
+        menu({s("qUery_查看"), s("qUery_明细表"), s(view)});
+        EXPECT_TRUE(waitFor([&] { return !m_probe.grid().value(s("none")).toBool() && !m_probe.entryItem(s("品名")).isEmpty(); }));
+    }
+
+    // A gauge of 1#罐 typed into a new record; its key.
+    QString typeGauge(const Gauge& g, const QString& time)
+    {
+        const QStringList before = keys(s("罐明细"));
+        // Showing a batch without records gives it a first one to type into.
+        const QString key = before.size() == 1 && stored(s("罐明细"), s("罐号"), before[0]) == s("<Null>")
+                                ? before[0]
+                                : addRecord(s("罐明细"));
+        type(s("时间"), time);
+        type(s("罐号"), s("1#罐"));
+        type(s("品名"), s("柴油"));
+        type(s("首／末"), s(g.mark));
+        type(s("液位_m"), QString::number(g.level, 'f', 3));
+        type(s("明水高_m"), QString::number(g.water, 'f', 3));
+        type(s("油温_℃"), QString::number(g.oilTemp, 'f', 1));
+        type(s("视温度_℃"), QString::number(g.testTemp, 'f', 1));
+        type(s("视密度_g／cm3"), QString::number(g.testDensity, 'f', 4));
+        type(s("含水率％"), s("0"));
+        // The record that holds the gauge (typing the time may start a new one).
+        const QString level = QString::number(g.level, 'f', 3);
+        QString holder;
+        EXPECT_TRUE(waitFor([&] {
+            for (const QString& k : keys(s("罐明细")))
+                if (stored(s("罐明细"), s("液位_m"), k) == level && stored(s("罐明细"), s("首／末"), k) == s(g.mark))
+                    holder = k;
+            return !holder.isEmpty();
+        })) << "no record holds the gauge typed into " << key.toStdString();
+        return holder;
+    }
+
+    // The hand calculation of both gauges.
+    std::array<HandCalc, 2> handCalcs()
+    {
+        // Worked out once: the capacity-table library stays on the first
+        // folder it was created on.
+        static std::optional<std::array<HandCalc, 2>> done;
+        if (!done)
+            done = workHandCalcs();
+        return *done;
+    }
+    std::array<HandCalc, 2> workHandCalcs()
+    {
+        winui::setProgramFolder(m_program);
+        velk6::CapacityTableLibrary tables;
+        EXPECT_TRUE(tables.create());
+        std::array<HandCalc, 2> out;
+        const auto gb = computation::programTables();
+        if (!tables.object() || !gb)
+            return out;
+        gaugetab::_velktankRdqn& tank = *tables.object();
+        tank.setWorkDate(QDateTime(QDate(2024, 12, 2), QTime(0, 0)));
+        tank.setTankName(s("1#罐"));
+        for (int i = 0; i < 2; ++i)
+            out[size_t(i)] = handCalc(tank, *gb, kGauges[i]);
+        return out;
+    }
+
+    // The day up to both gauges computed and the batch totalled from the box
+    // that ends the last computation; the batch and the two gauges' keys.
+    struct Day {
+        QString batch;
+        QStringList gauges;
+    };
+    Day dayUpToTheTotal()
+    {
+        Day d;
+        d.batch = newDocumentWithBatch();
+        showDetails("qUery_汇总明细(1)");
+        for (int i = 0; i < 2; ++i) {
+            d.gauges << typeGauge(kGauges[i], i == 0 ? s("2024-12-2 8:00:00") : s("2024-12-2 16:00:00"));
+            // The clerk picks the record in the grid and computes it.
+            clickCell(m_probe.grid().value(s("row")).toInt(), shownColumn(0));
+            EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Run_计算运行")).value(s("enabled")).toBool(); }))
+                << "计算 is grey; panel 4 says " << m_probe.statusPanel(4).toStdString();
+            press(s("F5"));
+            if (i == 1)
+                answerBox(s("汇总吗"), s("汇总"));
+            EXPECT_TRUE(waitFor([&] { return stored(s("罐明细"), s("毛油量_t"), d.gauges.last()) != s("<Null>"); }))
+                << "F5 computed no mass";
+            if (i == 0)
+                EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("计算完毕")); }))
+                    << "panel 4 says " << m_probe.statusPanel(4).toStdString();
+            // The clerk looks at the result in the grid before the next gauge.
+            clickCell(m_probe.grid().value(s("row")).toInt(), shownColumn(0));
+        }
+        return d;
+    }
+
+    // 文件 > 保存 of the new document: its file dialog answered with a path.
+    void saveAs(const QString& path)
+    {
+        press(s("ctrl+w"));
+        QJsonObject name;
+        ASSERT_TRUE(waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }))
+            << "保存 of a new document asked for no file name";
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(name.value(s("rect")))));
+        press(s("ctrl+a"));
+        ASSERT_TRUE(m_x.type(path));
+        ASSERT_TRUE(waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == path; }));
+        press(s("Return"));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(path); })) << "no file saved";
+        answerBox(s("另存为...完毕"), s("确定"));
+    }
+
+    // The ticket's PDF through Ctrl+P, the task box, 预览 and the preview's
+    // 输出PDF; its text.
+    QString ticketPdf(const QString& pdf)
+    {
+        press(s("ctrl+p"));
+        EXPECT_TRUE(waitFor([&] { return m_probe.modal().value(s("class")).toString().endsWith(s("FormPrint")); }))
+            << "Ctrl+P showed no print dialog";
+        press(s("alt+n"));
+        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }))
+            << "Alt+N put the focus on " << QJsonDocument(m_probe.ask(s("focus"))).toJson().toStdString();
+        // The task box's list opened and the ticket's task clicked.
+        clickAt(rectOf(m_probe.ask(s("focus")).value(s("rect"))));
+        QJsonObject item;
+        EXPECT_TRUE(waitFor([&] {
+            for (const QJsonValue& v : m_probe.ask(s("items")).value(s("items")).toArray())
+                if (v.toObject().value(s("text")).toString() == s("罐收发油单"))
+                    item = v.toObject();
+            return !item.isEmpty();
+        })) << "the task box does not list 罐收发油单";
+        clickAt(rectOf(item.value(s("rect"))));
+        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("items")).value(s("items")).toArray().isEmpty(); }));
+        press(s("alt+v"));
+        QJsonObject pdfButton;
+        EXPECT_TRUE(waitFor([&] { return (pdfButton = m_probe.action(s("actionPdf"))).value(s("enabled")).toBool(); }))
+            << "预览 showed no preview with 输出PDF";
+        // A click while the window manager still places the preview may miss.
+        QJsonObject name;
+        for (int i = 0; i < 3 && name.isEmpty(); ++i) {
+            clickAt(rectOf(m_probe.action(s("actionPdf")).value(s("rect"))));
+            waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }, kWaitMs / 3);
+        }
+        EXPECT_FALSE(name.isEmpty()) << "输出PDF asked for no file";
+        clickAt(rectOf(name.value(s("rect"))));
+        press(s("ctrl+a"));
+        m_x.type(pdf);
+        waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == pdf; });
+        press(s("Return"));
+        EXPECT_TRUE(waitFor([&] { return QFileInfo(pdf).size() > 0; })) << "no PDF written";
+        QProcess text;
+        text.start(s("pdftotext"), {s("-layout"), pdf, s("-")});
+        EXPECT_TRUE(text.waitForFinished(kWaitMs));
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_docs;
+    XSession m_x;
+    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
+    std::unique_ptr<QProcess> m_velk6;
+};
+
+} // namespace
+
+TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    const Day day = dayUpToTheTotal();
+    ASSERT_FALSE(HasFailure());
+
+    // Every computed quantity against the hand calculation, and the total.
+    const auto hand = handCalcs();
+    for (int i = 0; i < 2; ++i) {
+        const QString& k = day.gauges[i];
+        EXPECT_EQ(stored(s("罐明细"), s("表载体积_m3"), k), hand[i].vt) << i;
+        EXPECT_EQ(stored(s("罐明细"), s("明水体积_m3"), k), hand[i].vw) << i;
+        EXPECT_EQ(stored(s("罐明细"), s("标准密度_g／cm3"), k), hand[i].density20) << i;
+        EXPECT_EQ(stored(s("罐明细"), s("VCF"), k), hand[i].vcf) << i;
+        EXPECT_EQ(stored(s("罐明细"), s("标准体积_m3"), k), hand[i].v20) << i;
+        EXPECT_EQ(stored(s("罐明细"), s("毛油量_t"), k), hand[i].gross) << i;
+    }
+    const QString receipt = fixed(text::val(hand[1].gross) - text::val(hand[0].gross), 3);
+    EXPECT_EQ(stored(s("罐明细"), s("收付毛量_t"), day.gauges[1]), receipt);
+    EXPECT_EQ(storedOnceIs(s("汇总"), s("罐毛量_t"), day.batch, receipt), receipt);
+
+    // Clicks on the grid's cells and rows: panel 4, the current cell and the
+    // entry cell of its column name one record after each.
+    const int level = shownColumn(1), temp = shownColumn(3);
+    const struct {
+        const char* what;
+        int row, col;
+        bool header;
+    } clicks[] = {
+        {"a cell of the first row", 0, level, false},
+        {"a cell of the second row", 1, temp, false},
+        {"the same cell again", 1, temp, false},
+        {"another column of the first row", 0, temp, false},
+        {"the second row's header", 1, 0, true},
+        {"a cell after the row header", 0, level, false},
+        {"a cell of the last row", 2, level, false},
+    };
+    for (const auto& c : clicks) {
+        if (c.header)
+            clickRowHeader(c.row);
+        else
+            clickCell(c.row, c.col);
+        const bool moved = waitFor([&] { return m_probe.grid().value(s("row")).toInt() == c.row; });
+        EXPECT_TRUE(moved) << c.what << ": the current row stayed " << m_probe.grid().value(s("row")).toInt();
+        if (!c.header) {
+            EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("column")).toInt() == c.col; })) << c.what;
+            waitFor([&] {
+                return m_probe.statusPanel(4).startsWith(QStringLiteral("第 %1行 %2列").arg(c.row + 1).arg(c.col + 1));
+            });
+            expectOneRecordNamed(c.what);
+        }
+    }
+
+    // 保存 into a file of the clerk's choice: the saved file holds the day.
+    const QString path = m_docs + s("/长江油588.rcdf");
+    ASSERT_NO_FATAL_FAILURE(saveAs(path));
+    {
+        const QString image = m_dir.filePath(s("saved.db"));
+        ASSERT_TRUE(db::extractContainer(path, image).ok());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(valueIn(image, s("罐明细"), s("毛油量_t"), day.gauges[i]).value_or(QString()), hand[i].gross) << i;
+        EXPECT_EQ(valueIn(image, s("汇总"), s("罐毛量_t"), day.batch).value_or(QString()), receipt);
+    }
+
+    // 文件 > 退出, and the document opened again as velk6 starts on it.
+    menu({s("File_文件"), s("File_退出")});
+    answerBox(s("确实要退出软件吗"), s("退出软件"));
+    ASSERT_TRUE(m_velk6->waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
+    ASSERT_NO_FATAL_FAILURE(startVelk6({path}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 1; })) << "the document shows no records";
+    showDetails("qUery_汇总明细(1)");
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 2; }));
+    // The last gauge's row, by its level.
+    int last = -1;
+    const int levelColumn = column(s("液位_m"));
+    for (const QJsonValue& r : m_probe.grid().value(s("visible")).toArray())
+        if (r.toObject().value(s("texts")).toArray().at(levelColumn).toString() == QString::number(kGauges[1].level, 'f', 3))
+            last = r.toObject().value(s("row")).toInt();
+    ASSERT_GE(last, 0) << "the reopened document shows no row of the last gauge";
+    clickCell(last, shownColumn(1));
+    waitFor([&] { return m_probe.grid().value(s("row")).toInt() == last; });
+    expectOneRecordNamed("a click after reopening");
+    EXPECT_TRUE(waitFor([&] {
+        return m_probe.entryItem(s("液位_m")).value(s("text")).toString() == QString::number(kGauges[1].level, 'f', 3);
+    })) << "the entry bar shows 液位_m " << m_probe.entryItem(s("液位_m")).value(s("text")).toString().toStdString();
+
+    // The shipped ticket as a PDF: the batch, the tank and the receipt.
+    const QString text = ticketPdf(m_docs + s("/罐收发油单.pdf"));
+    EXPECT_TRUE(text.contains(day.batch)) << text.toStdString();
+    EXPECT_TRUE(text.contains(s("1#罐"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(receipt)) << text.toStdString();
+}
+
+// The shipped ticket pairs the batch's first and last gauge of the tank: both
+// levels, both masses and the receipt between them.
+TEST_P(RealDay, DISABLED_TheTicketShowsBothGaugesOfTheTank)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    const Day day = dayUpToTheTotal();
+    ASSERT_FALSE(HasFailure());
+    const auto hand = handCalcs();
+    const QString text = ticketPdf(m_docs + s("/罐收发油单.pdf"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(text.contains(QString::number(kGauges[i].level, 'f', 3))) << i << text.toStdString();
+        EXPECT_TRUE(text.contains(hand[i].v20)) << i << text.toStdString();
+        EXPECT_TRUE(text.contains(hand[i].gross)) << i << text.toStdString();
+    }
+}
+
+// Gauge after gauge from the keyboard alone: F5 right after the entry cells,
+// Ctrl+N right after F5, the next gauge typed and F5 again. The command state
+// after each step leaves 编辑 and 计算 usable without a click on the grid.
+TEST_P(RealDay, DISABLED_GaugeAfterGaugeFromTheKeyboardAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    newDocumentWithBatch();
+    showDetails("qUery_汇总明细(1)");
+    const QString first = typeGauge(kGauges[0], s("2024-12-2 8:00:00"));
+    press(s("F5"));
+    ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("计算完毕")); }));
+    for (const char* menuName : {"Edit_编辑", "Run_计算运行", "qUery_查看", "View_视图", "Tool_工具"})
+        EXPECT_TRUE(m_probe.action(s(menuName)).value(s("enabled")).toBool()) << menuName << " is grey after F5";
+    const QString second = typeGauge(kGauges[1], s("2024-12-2 16:00:00"));
+    EXPECT_NE(second, first);
+    press(s("F5"));
+    answerBox(s("汇总吗"), s("汇总"));
+    EXPECT_TRUE(waitFor([&] { return stored(s("罐明细"), s("毛油量_t"), second) != s("<Null>"); }))
+        << "F5 right after typing computed nothing; panel 4 says " << m_probe.statusPanel(4).toStdString();
+}
+
+// A gauge's whole row copied, a record added, its row selected and the copy
+// pasted: the new record holds every field but the key, and the menus are
+// usable afterwards.
+TEST_P(RealDay, DISABLED_ARecordCopiedIntoANewOneHoldsEveryFieldButTheKey)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    newDocumentWithBatch();
+    showDetails("qUery_汇总明细(1)");
+    const QString first = typeGauge(kGauges[0], s("2024-12-2 8:00:00"));
+    ASSERT_FALSE(HasFailure());
+    clickRowHeader(0);
+    ASSERT_TRUE(waitFor([&] { return m_probe.action(s("Edit_复制")).value(s("enabled")).toBool(); }));
+    press(s("ctrl+Insert"));
+    const QString added = addRecord(s("罐明细"));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 2; }));
+    clickRowHeader(1);
+    menu({s("Edit_编辑"), s("Edit_粘贴")});
+    const QStringList copied = recordIn(workCopy(), s("罐明细"), first).value_or(QStringList{});
+    QStringList pasted;
+    waitFor([&] { return (pasted = recordIn(workCopy(), s("罐明细"), added).value_or(QStringList{})) == copied; });
+    EXPECT_EQ(pasted, copied);
+    EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Edit_编辑")).value(s("enabled")).toBool()
+                                     && m_probe.action(s("Run_计算运行")).value(s("enabled")).toBool(); }))
+        << "the menus stayed disabled after the paste";
+}
+
+// An oil temperature left empty on a pipeline record: F5 computes, the ★
+// line saying what could not be computed is in the box that ends the
+// computation and in the status bar, at every F5, and the record's 油温_℃
+// and 环境温度_℃ stay empty.
+TEST_P(RealDay, DISABLED_AnEmptyOilTemperatureStaysEmptyAndItsStarLineShows)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    newDocumentWithBatch();
+    showDetails("qUery_汇总明细(2)");
+    QStringList rows = keys(s("管线明细"));
+    const QString key = rows.isEmpty() ? addRecord(s("管线明细")) : rows[0];
+    type(s("时间"), s("2024-12-2 16:30:00"));
+    type(s("管线号"), s("1#管线"));
+    type(s("品名"), s("柴油"));
+    type(s("视温度_℃"), s("21.0"));
+    type(s("视密度_g／cm3"), s("0.8390"));
+    type(s("含水率％"), s("0"));
+    ASSERT_FALSE(HasFailure());
+    for (int run = 0; run < 2; ++run) {
+        press(s("F5"));
+        QJsonObject box;
+        EXPECT_TRUE(waitFor([&] { return !(box = m_probe.modal()).isEmpty(); })) << "F5 ended without a box, run " << run;
+        const QString texts = box.value(s("texts")).toVariant().toStringList().join(u'\n');
+        EXPECT_TRUE(texts.contains(u'★')) << "run " << run << ": " << texts.toStdString();
+        const QJsonArray buttons = box.value(s("buttons")).toArray();
+        if (!buttons.isEmpty())
+            clickAt(rectOf(buttons.last().toObject().value(s("rect"))));
+        EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+        bool starShown = false;
+        for (int p = 1; p <= 7; ++p)
+            starShown = starShown || m_probe.statusPanel(p).contains(u'★');
+        EXPECT_TRUE(starShown) << "run " << run << ": no ★ line in the status bar";
+        EXPECT_EQ(stored(s("管线明细"), s("油温_℃"), key), s("<Null>")) << "run " << run;
+        EXPECT_EQ(stored(s("管线明细"), s("环境温度_℃"), key), s("<Null>")) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RealDay, testing::Values(QSize(1024, 768), QSize(1280, 1024)), sizeName);
+

@@ -1,0 +1,385 @@
+// velkprobe: a Qt generic plugin a test loads into a program it runs as a real
+// process (QT_QPA_GENERIC_PLUGINS=velkprobe, QT_PLUGIN_PATH naming the folder
+// above generic/). It only looks: on the local socket named by
+// VELK_PROBE_SOCKET it answers one-line questions with one line of JSON
+// telling what the windows show and where on the screen things are, so the
+// test can aim its X events and check what the program shows. It never sends
+// an event, calls a handler or changes a widget.
+//
+//   windows                  the visible top-level windows, the active and
+//                            the modal one (title, class, texts, buttons)
+//   widgets <objectName>     every visible widget of that name: class, text,
+//                            enabled, global rectangle
+//   action <name>            an action by object name or shown text: in the
+//                            visible menus, menu bar and toolbars enabled,
+//                            checked and its global rectangle; elsewhere its
+//                            state only (shown false)
+//   grid                     the active document window's grid: current cell,
+//                            headers, rows, the current row's texts, the rows
+//                            and the columns in view, the selected rows
+//   cell <row> <column>      global rectangle of a cell of that grid
+//   rowheader <row>          global rectangle of a row's header
+//   items                    the rows of the open pop-up's list: text,
+//                            global rectangle
+//   entry                    the entry bar's visible items: caption, text,
+//                            global rectangle of the cell
+//   focus                    the focus widget
+//   grab <file>              the whole screen into a PNG
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QListView>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+namespace {
+
+QJsonObject rectOf(const QRect& r)
+{
+    return {{QStringLiteral("x"), r.x()}, {QStringLiteral("y"), r.y()}, {QStringLiteral("w"), r.width()},
+            {QStringLiteral("h"), r.height()}};
+}
+
+QRect globalRect(const QWidget* w, const QRect& local)
+{
+    return QRect(w->mapToGlobal(local.topLeft()), local.size());
+}
+
+QString textOf(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    if (w->isWindow())
+        return w->windowTitle();
+    return QString();
+}
+
+QJsonObject widgetFacts(const QWidget* w)
+{
+    return {{QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+            {QStringLiteral("name"), w->objectName()},
+            {QStringLiteral("text"), textOf(w)},
+            {QStringLiteral("enabled"), w->isEnabled()},
+            {QStringLiteral("rect"), rectOf(globalRect(w, w->rect()))}};
+}
+
+QJsonObject windowFacts(QWidget* w)
+{
+    QJsonObject o = widgetFacts(w);
+    o[QStringLiteral("title")] = w->windowTitle();
+    QJsonArray texts;
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        texts.append(box->text());
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty())
+            texts.append(l->text());
+    o[QStringLiteral("texts")] = texts;
+    QJsonArray buttons;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+            buttons.append(widgetFacts(b));
+    o[QStringLiteral("buttons")] = buttons;
+    return o;
+}
+
+// The document window in front: the active MDI child, else the first one.
+QWidget* frontDocument()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* area = top->findChild<QMdiArea*>()) {
+            if (QMdiSubWindow* sub = area->activeSubWindow())
+                return sub;
+            const auto subs = area->subWindowList();
+            if (!subs.isEmpty())
+                return subs.first();
+        }
+    return nullptr;
+}
+
+// The split of the front document's grid that holds the current cell.
+QTableView* frontGrid()
+{
+    QWidget* doc = frontDocument();
+    if (!doc)
+        return nullptr;
+    QTableView* first = nullptr;
+    for (QTableView* v : doc->findChildren<QTableView*>()) {
+        if (!v->isVisible() || !v->objectName().startsWith(QStringLiteral("Split")))
+            continue;
+        if (v->hasFocus())
+            return v;
+        if (!first)
+            first = v;
+    }
+    return first;
+}
+
+QJsonObject gridFacts()
+{
+    QTableView* v = frontGrid();
+    if (!v)
+        return {{QStringLiteral("none"), true}};
+    QAbstractItemModel* m = v->model();
+    const QModelIndex cur = v->currentIndex();
+    QJsonArray headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers.append(m->headerData(c, Qt::Horizontal).toString());
+    QJsonArray row;
+    if (cur.isValid())
+        for (int c = 0; c < m->columnCount(); ++c)
+            row.append(m->index(cur.row(), c).data().toString());
+    QJsonArray rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const int top = v->rowViewportPosition(r);
+        if (v->isRowHidden(r) || top < 0 || top >= v->viewport()->height())
+            continue;
+        QJsonArray texts;
+        for (int c = 0; c < m->columnCount(); ++c)
+            texts.append(m->index(r, c).data().toString());
+        rows.append(QJsonObject{{QStringLiteral("row"), r}, {QStringLiteral("texts"), texts}});
+    }
+    // The columns whose cells are wholly in view.
+    QJsonArray shownColumns;
+    const int anyRow = cur.isValid() ? cur.row() : 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QRect vr = v->visualRect(m->index(anyRow, c));
+        if (!vr.isEmpty() && vr.left() >= 0 && vr.right() < v->viewport()->width())
+            shownColumns.append(c);
+    }
+    QJsonObject o{{QStringLiteral("row"), cur.row()},
+                  {QStringLiteral("shownColumns"), shownColumns},
+                  {QStringLiteral("column"), cur.column()},
+                  {QStringLiteral("rows"), m->rowCount()},
+                  {QStringLiteral("headers"), headers},
+                  {QStringLiteral("current"), row},
+                  {QStringLiteral("visible"), rows},
+                  {QStringLiteral("editing"), QApplication::focusWidget() && v->viewport()->isAncestorOf(QApplication::focusWidget())},
+                  {QStringLiteral("focus"), v->hasFocus()},
+                  {QStringLiteral("rect"), rectOf(globalRect(v, v->rect()))}};
+    QJsonArray selected;
+    if (v->selectionModel())
+        for (const QModelIndex& i : v->selectionModel()->selectedRows())
+            selected.append(i.row());
+    o[QStringLiteral("selectedRows")] = selected;
+    return o;
+}
+
+QJsonObject cellRect(int row, int column, bool header)
+{
+    QTableView* v = frontGrid();
+    if (!v)
+        return {{QStringLiteral("none"), true}};
+    const QModelIndex i = v->model()->index(row, column);
+    if (header) {
+        QHeaderView* h = v->verticalHeader();
+        const QRect r(0, h->sectionViewportPosition(row), h->width(), h->sectionSize(row));
+        return {{QStringLiteral("rect"), rectOf(globalRect(h->viewport(), r))}};
+    }
+    return {{QStringLiteral("rect"), rectOf(globalRect(v->viewport(), v->visualRect(i)))}};
+}
+
+QJsonObject entryFacts()
+{
+    QJsonArray items;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QLineEdit* text : top->findChildren<QLineEdit*>()) {
+            const QString name = text->objectName();
+            if (!text->isVisible() || !name.startsWith(QStringLiteral("Text1(")))
+                continue;
+            QString caption;
+            if (auto* label = text->parentWidget()->findChild<QLabel*>(QStringLiteral("Label1(") + name.mid(6),
+                                                                       Qt::FindDirectChildrenOnly))
+                caption = label->text().trimmed();
+            items.append(QJsonObject{{QStringLiteral("caption"), caption},
+                                     {QStringLiteral("text"), text->text()},
+                                     {QStringLiteral("name"), name},
+                                     {QStringLiteral("enabled"), text->isEnabled()},
+                                     {QStringLiteral("focus"), text->hasFocus()},
+                                     {QStringLiteral("rect"), rectOf(globalRect(text, text->rect()))}});
+        }
+    }
+    return {{QStringLiteral("items"), items}};
+}
+
+QJsonObject actionFacts(const QString& name)
+{
+    auto matches = [&](const QAction* a) {
+        return a->objectName() == name || QString(a->text()).remove(u'&') == name;
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        QList<QWidget*> holders{top};
+        holders += top->findChildren<QWidget*>();
+        for (QWidget* w : holders) {
+            if (!w->isVisible())
+                continue;
+            for (QAction* a : w->actions()) {
+                if (!matches(a) || a->isSeparator())
+                    continue;
+                QRect r;
+                if (auto* menu = qobject_cast<QMenu*>(w))
+                    r = globalRect(menu, menu->actionGeometry(a));
+                else if (auto* bar = qobject_cast<QMenuBar*>(w))
+                    r = globalRect(bar, bar->actionGeometry(a));
+                else if (auto* tools = qobject_cast<QToolBar*>(w)) {
+                    if (QWidget* b = tools->widgetForAction(a))
+                        r = globalRect(b, b->rect());
+                } else
+                    continue;
+                if (r.isEmpty())
+                    continue;
+                return {{QStringLiteral("found"), true},
+                        {QStringLiteral("shown"), true},
+                        {QStringLiteral("enabled"), a->isEnabled()},
+                        {QStringLiteral("checked"), a->isChecked()},
+                        {QStringLiteral("text"), a->text()},
+                        {QStringLiteral("rect"), rectOf(r)}};
+            }
+        }
+    }
+    // Not shown: its state only.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QAction* a : top->findChildren<QAction*>())
+            if (matches(a) && !a->isSeparator())
+                return {{QStringLiteral("found"), true},
+                        {QStringLiteral("shown"), false},
+                        {QStringLiteral("enabled"), a->isEnabled()},
+                        {QStringLiteral("checked"), a->isChecked()},
+                        {QStringLiteral("text"), a->text()}};
+    return {{QStringLiteral("found"), false}};
+}
+
+QJsonObject answer(const QString& line)
+{
+    const QString command = line.section(u' ', 0, 0);
+    const QString rest = line.section(u' ', 1);
+    if (command == QStringLiteral("windows")) {
+        QJsonArray tops;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                tops.append(windowFacts(w));
+        QJsonObject o{{QStringLiteral("windows"), tops}};
+        if (QWidget* modal = QApplication::activeModalWidget())
+            o[QStringLiteral("modal")] = windowFacts(modal);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            o[QStringLiteral("popup")] = widgetFacts(popup);
+        if (QWidget* active = QApplication::activeWindow())
+            o[QStringLiteral("active")] = widgetFacts(active);
+        return o;
+    }
+    if (command == QStringLiteral("widgets")) {
+        QJsonArray found;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (top->objectName() == rest)
+                found.append(widgetFacts(top));
+            for (QWidget* w : top->findChildren<QWidget*>(rest))
+                if (w->isVisible())
+                    found.append(widgetFacts(w));
+        }
+        return {{QStringLiteral("widgets"), found}};
+    }
+    if (command == QStringLiteral("action"))
+        return actionFacts(rest);
+    if (command == QStringLiteral("grid"))
+        return gridFacts();
+    if (command == QStringLiteral("cell") || command == QStringLiteral("rowheader"))
+        return cellRect(rest.section(u' ', 0, 0).toInt(), rest.section(u' ', 1, 1).toInt(),
+                        command == QStringLiteral("rowheader"));
+    if (command == QStringLiteral("items")) {
+        // The rows of the list of the open pop-up (a combo box's list).
+        QJsonArray items;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            if (auto* list = popup->findChild<QListView*>())
+                for (int r = 0; r < list->model()->rowCount(); ++r) {
+                    const QModelIndex i = list->model()->index(r, list->modelColumn());
+                    items.append(QJsonObject{{QStringLiteral("text"), i.data().toString()},
+                                             {QStringLiteral("rect"), rectOf(globalRect(list->viewport(), list->visualRect(i)))}});
+                }
+        return {{QStringLiteral("items"), items}};
+    }
+    if (command == QStringLiteral("entry"))
+        return entryFacts();
+    if (command == QStringLiteral("focus")) {
+        QWidget* f = QApplication::focusWidget();
+        return f ? widgetFacts(f) : QJsonObject{{QStringLiteral("none"), true}};
+    }
+    if (command == QStringLiteral("grab")) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return {{QStringLiteral("saved"), screen && screen->grabWindow(0).save(rest, "PNG")}};
+    }
+    return {{QStringLiteral("error"), QStringLiteral("unknown question")}};
+}
+
+class Probe : public QObject {
+public:
+    Probe()
+    {
+        // Answers only once the widgets exist, from the event loop.
+        QTimer::singleShot(0, this, [this] {
+            const QString name = qEnvironmentVariable("VELK_PROBE_SOCKET");
+            if (name.isEmpty())
+                return;
+            QLocalServer::removeServer(name);
+            m_server.listen(name);
+        });
+        QObject::connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* s = m_server.nextPendingConnection()) {
+                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+                    while (s->canReadLine()) {
+                        const QString line = QString::fromUtf8(s->readLine()).trimmed();
+                        s->write(QJsonDocument(answer(line)).toJson(QJsonDocument::Compact) + '\n');
+                        s->flush();
+                    }
+                });
+            }
+        });
+    }
+
+private:
+    QLocalServer m_server;
+};
+
+} // namespace
+
+class ProbePlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
+public:
+    QObject* create(const QString& name, const QString&) override
+    {
+        return name.compare(QStringLiteral("velkprobe"), Qt::CaseInsensitive) == 0 ? new Probe : nullptr;
+    }
+};
+
+#include "probe.moc"

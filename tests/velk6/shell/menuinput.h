@@ -1,0 +1,79 @@
+#pragma once
+// An item of velk6's menus or a toolbar button used the way a user uses it:
+// a toolbar button is clicked; a menu-bar item with a shortcut is reached by
+// pressing the shortcut; any other item by opening its menu on the menu bar
+// (a context menu pops up over the main window) and clicking through its
+// submenus to the item.
+#include "velk6/shell/mdiform1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace shelltest {
+
+// The menu actions from the top menu down to the item itself.
+inline QList<QAction*> menuPath(const velk6::MDIForm1& form, QAction* item)
+{
+    QList<QAction*> path{item};
+    const QList<QAction*> all = form.commandItems();
+    for (bool found = true; found;) {
+        found = false;
+        for (QAction* b : all)
+            if (b->menu() && b->menu()->actions().contains(path.first())) {
+                path.prepend(b);
+                found = true;
+                break;
+            }
+    }
+    return path;
+}
+
+// False with why when a menu on the way did not open.
+inline bool useItem(velk6::MDIForm1& form, QAction* item, QString* why = nullptr)
+{
+    auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (QWidget* tool = form.Toolbar1->widgetForAction(item)) {
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
+        return true;
+    }
+    const QList<QAction*> path = menuPath(form, item);
+    const bool onMenuBar = form.menuBar()->actions().contains(path.first());
+    if (path.size() < 2)
+        return fail(QStringLiteral("not in a menu"));
+    if (onMenuBar && !item->shortcut().isEmpty()) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus && focus->window() == &form ? focus : static_cast<QWidget*>(&form), item->shortcut());
+        QApplication::processEvents();
+        return true;
+    }
+    QMenu* open = path.first()->menu();
+    if (onMenuBar) {
+        const QPoint at = form.menuBar()->actionGeometry(path.first()).center();
+        QTest::mouseMove(form.menuBar(), at);
+        QTest::mouseClick(form.menuBar(), Qt::LeftButton, {}, at);
+    } else {
+        open->popup(form.mapToGlobal(QPoint(form.width() / 3, form.height() / 3)));
+    }
+    for (int i = 1; i < path.size(); ++i) {
+        if (!QTest::qWaitFor([&] { return open->isVisible(); }, 3000))
+            return fail(QStringLiteral("menu %1 did not open").arg(path[i - 1]->objectName()));
+        const QPoint at = open->actionGeometry(path[i]).center();
+        QTest::mouseMove(open, at);
+        QTest::mouseClick(open, Qt::LeftButton, {}, at);
+        if (i + 1 < path.size())
+            open = path[i]->menu();
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+} // namespace shelltest
