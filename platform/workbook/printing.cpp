@@ -7,6 +7,11 @@
 
 namespace workbook {
 
+bool printerInstalled()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 Result printSheets(Workbook& book, const QList<int>& sheets, const PrintOptions& options)
 {
     QPrinter printer(QPrinter::HighResolution);

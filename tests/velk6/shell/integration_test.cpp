@@ -2,6 +2,7 @@
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
 #include "shellfixture.h"
+#include "tests/velk6/printing/printdialogwait.h"
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -123,34 +124,10 @@ protected:
         a->trigger();
         QApplication::processEvents();
     }
-    // Ctrl+P on velk6's main window; act runs once on the print dialog once
-    // it shows (its load runs the task once, and lets events through, before
-    // that). False when it never showed.
+    // Ctrl+P on velk6's main window; act runs once on the print dialog once it shows.
     bool onPrintDialog(const std::function<void(printing::FormPrint* dialog)>& act)
     {
-        bool inside = false;
-        QTimer poll;
-        QElapsedTimer waited;
-        waited.start();
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            printing::FormPrint* dialog = printing::FormPrint::loaded();
-            if (waited.elapsed() > 30000 && dialog) {
-                ADD_FAILURE() << "the dialog did not show";
-                poll.stop();
-                static_cast<QDialog*>(dialog)->reject();
-            }
-            if (!dialog || !dialog->isVisible() || inside)
-                return;
-            poll.stop();
-            inside = true;
-            act(dialog);
-        });
-        poll.start();
-        QApplication::setActiveWindow(&app->mainWindow());
-        QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
-        poll.stop();
-        return inside;
+        return printtest::onPrintDialog(app->mainWindow(), [&](printing::FormPrint& dialog) { act(&dialog); });
     }
     // Saved documents made from the template (新建, 另存为, closed).
     void makeDocuments(const QStringList& paths)
