@@ -12,10 +12,13 @@
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/previewwindow.h"
+#include "rptcraft/instructioneditor.h"
+#include "rptcraft/scripteditor/designerwindow.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/printing/formprint.h"
+#include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 #include "velk6/reports/printtask.h"
 #include "velk6/shell/mdiform1.h"
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -360,4 +364,98 @@ TEST_F(PrintDialogInVelk6, PreviewTabsNameTheirDocumentAndGoWithIt)
     EXPECT_EQ(tabTitles(printing::previewWindow()), (QStringList {"《乙》日常（第1页）", "《乙》日常（检查1）"}));
     closeDocument(app->docTable.currentSlot());
     EXPECT_TRUE(QTest::qWaitFor([] { return !printing::previewWindow() || !printing::previewWindow()->isVisible(); }, 2000));
+}
+
+// A newcomer's report from end to end: made in the designer from 新建报表
+// (Ctrl+N, Ctrl+M, the target and source typed and picked, 确定, the title
+// mark, Ctrl+S), put into a new print task in the dialog's 高级 editor, and
+// printed by 打印 into a PDF file without any error box.
+TEST_F(PrintDialogInVelk6, AReportMadeFromANewReportPrintsWithoutAnErrorBox)
+{
+    if (workbook::printerInstalled())
+        GTEST_SKIP() << "this machine has a printer";
+    startWhole();
+    openDocument(QStringLiteral("四号.rcdf"), QString());
+    const int k = app->docTable.currentSlot();
+    const std::optional<QString> batch = app->services.grid->currentKey(k);
+    ASSERT_TRUE(batch && !batch->isEmpty());
+    insert(k, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("罐号")},
+           {*batch + QStringLiteral("-0001"), QString(QLatin1String("")), QStringLiteral("T101")});
+
+    {
+        rptcraft::DesignerWindow designer;
+        ASSERT_TRUE(designer.start(*rptcraft::parseDesignerArgs(QString(QChar(1)))));
+        designer.show();
+        auto keys = [&](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+            QApplication::setActiveWindow(target->window());
+            QTest::keyClick(target, key, modifiers);
+            QApplication::processEvents();
+        };
+        keys(&designer, Qt::Key_N);
+        keys(&designer, Qt::Key_M);
+        auto* editor = designer.findChild<rptcraft::InstructionEditor*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor->sheetBox(), QStringLiteral("Sheet1"));
+        QTest::keyClicks(editor->cellBox(), QStringLiteral("B2"));
+        keys(editor, Qt::Key_2, Qt::AltModifier);   // the tab 2.源
+        ASSERT_EQ(editor->tabs()->currentIndex(), 1);
+        for (auto [box, item] : {std::pair {editor->tableBox(), QStringLiteral("罐明细")},
+                                 std::pair {editor->fieldBox(), QStringLiteral("罐号")}}) {
+            box->setFocus();
+            for (int i = 0; i < 40 && box->currentText() != item; ++i)
+                keys(box, Qt::Key_Down, Qt::NoModifier);
+            ASSERT_EQ(box->currentText(), item);
+        }
+        QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        designer.lines().setCurrent(0);
+        designer.refreshList();
+        common::scriptAnswers({{1, QStringLiteral("1")}});
+        keys(&designer, Qt::Key_E, Qt::AltModifier);
+        for (Qt::Key key : {Qt::Key_Y, Qt::Key_T})
+            if (QWidget* popup = QApplication::activePopupWidget())
+                keys(popup, key, Qt::NoModifier);
+        designer.pickSaveFile = [&](const QString&, const QString&, const QString&) {
+            return programFile(QStringLiteral("罐号单"));
+        };
+        common::scriptAnswers({});
+        keys(&designer, Qt::Key_S);
+        ASSERT_TRUE(designer.lines().scriptSaved);
+        designer.close();
+    }
+    ASSERT_TRUE(QFile::exists(programFile(QStringLiteral("罐号单.xlsx"))));
+    common::scriptAnswers({});
+    const QString pdf = docs + QStringLiteral("/罐号单.pdf");
+
+    EXPECT_TRUE(onPrintDialog([&](printing::FormPrint& dialog) {
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<printing::FormPrintA*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(editor);
+            // Chinese comes through the input method.
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("罐号单"));
+            QApplication::sendEvent(editor->Text2, &typed);
+            QListWidgetItem* report = nullptr;
+            for (int i = 0; i < editor->List1->count(); ++i)
+                if (editor->List1->item(i)->text() == QStringLiteral("罐号单"))
+                    report = editor->List1->item(i);
+            ASSERT_TRUE(report);
+            const QRect at = editor->List1->visualItemRect(report);
+            QTest::mouseClick(editor->List1->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 8, at.center().y()));
+            ASSERT_EQ(report->checkState(), Qt::Checked);
+            QTest::mouseClick(editor->Command1[1], Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.Command1[3], Qt::LeftButton);
+        ASSERT_EQ(dialog.Combo1->currentText(), QStringLiteral("罐号单"));
+        ASSERT_GE(dialog.List1->count(), 1);
+        EXPECT_EQ(dialog.List1->item(0)->text(), QStringLiteral("1:T101【罐号单.Sheet1.罐号】"));
+        // A new task asks for no copies; the hint says so, and one is typed.
+        EXPECT_TRUE(dialog.Label2->text().contains(QStringLiteral("注意：打印份数 = 0")));
+        QTest::keyClick(dialog.Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.Text1, QStringLiteral("1"));
+        answerFileDialog(pdf);
+        QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+    }));
+    for (const common::ShownBox& box : common::shownBoxes())
+        EXPECT_NE(box.style & 0x70, common::Critical) << box.title.toStdString() << "|" << box.text.toStdString();
+    EXPECT_EQ(pdfPages(pdf).size(), 1);
 }
