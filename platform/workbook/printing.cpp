@@ -31,6 +31,11 @@ Result mendPdfFile(const QString& path)
 
 } // namespace
 
+bool printerInstalled()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 Result printSheets(Workbook& book, const QList<int>& sheets, const PrintOptions& options)
 {
     QPrinter printer(QPrinter::HighResolution);

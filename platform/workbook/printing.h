@@ -10,6 +10,9 @@ struct PrintOptions {
     QString outputFile;          // print into this PDF instead (the printer's "print to file")
 };
 
+// Whether the system has any printer installed (the printer list is not empty).
+bool printerInstalled();
+
 // Prints the sheets; formulas are recalculated first. Fails with a message when
 // no printer is available or there is nothing to print.
 Result printSheets(Workbook& book, const QList<int>& sheets, const PrintOptions& options = {});

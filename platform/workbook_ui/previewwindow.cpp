@@ -70,18 +70,40 @@ SheetView* PreviewWindow::addWorkbook(std::unique_ptr<Workbook> book, const QStr
     return view;
 }
 
-SheetView* PreviewWindow::showWorkbook(std::unique_ptr<Workbook> book, const QString& title)
+namespace {
+const char* const kOwner = "previewOwner";
+}
+
+SheetView* PreviewWindow::showWorkbook(std::unique_ptr<Workbook> book, const QString& title, const QString& owner)
 {
     for (int i = 0; i < m_tabs->count(); ++i) {
         auto* view = qobject_cast<SheetView*>(m_tabs->widget(i));
-        if (!view || m_tabs->tabText(i) != title)
+        if (!view || m_tabs->tabText(i) != title || view->property(kOwner).toString() != owner)
             continue;
         m_notesGiven.remove(view->workbook());
         view->setWorkbook(std::move(book));
         m_tabs->setCurrentIndex(i);
         return view;
     }
-    return addWorkbook(std::move(book), title);
+    SheetView* view = addWorkbook(std::move(book), title);
+    view->setProperty(kOwner, owner);
+    return view;
+}
+
+int PreviewWindow::closeWorkbooksOf(const QString& owner)
+{
+    int closed = 0;
+    for (int i = m_tabs->count() - 1; i >= 0; --i) {
+        QWidget* w = m_tabs->widget(i);
+        if (w->property(kOwner).toString() != owner)
+            continue;
+        if (auto* v = qobject_cast<SheetView*>(w))
+            m_notesGiven.remove(v->workbook());
+        m_tabs->removeTab(i);
+        delete w;
+        ++closed;
+    }
+    return closed;
 }
 
 int PreviewWindow::workbookCount() const { return m_tabs->count(); }
@@ -137,6 +159,17 @@ void PreviewWindow::showError(const Result& r, const QString& title)
         boxHook()(this, r.error, title, 48);
     else
         QMessageBox::warning(this, title, r.error);
+    comeBack();
+}
+
+void PreviewWindow::comeBack()
+{
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 QString PreviewWindow::unsupportedFormulasNote()
@@ -155,8 +188,13 @@ QString PreviewWindow::unsupportedFormulasNote()
 void PreviewWindow::showNote(const QString& title)
 {
     QString note = unsupportedFormulasNote();
-    if (!note.isEmpty())
+    if (note.isEmpty())
+        return;
+    if (boxHook())
+        boxHook()(this, note, title, 64);
+    else
         QMessageBox::information(this, title, note);
+    comeBack();
 }
 
 void PreviewWindow::onPrint()
@@ -165,7 +203,9 @@ void PreviewWindow::onPrint()
         return showError(Result::failure(QStringLiteral("没有可打印的工作簿")), QStringLiteral("打印"));
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    comeBack();
+    if (answer != QDialog::Accepted)
         return;
     showError(printCurrent(printer), QStringLiteral("打印"));
     showNote(QStringLiteral("打印"));
@@ -184,6 +224,7 @@ void PreviewWindow::onPreview()
             failed = r;
     });
     dialog.exec();
+    comeBack();
     showError(failed, QStringLiteral("打印预览"));
 }
 
@@ -193,6 +234,7 @@ void PreviewWindow::onSaveAs()
         return showError(Result::failure(QStringLiteral("没有可保存的工作簿")), QStringLiteral("另存为"));
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(),
                                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    comeBack();
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
@@ -206,6 +248,7 @@ void PreviewWindow::onPdf()
     if (!currentWorkbook())
         return showError(Result::failure(QStringLiteral("没有可输出的工作簿")), QStringLiteral("输出PDF"));
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF 文件 (*.pdf)"));
+    comeBack();
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

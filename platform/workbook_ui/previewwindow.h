@@ -36,8 +36,12 @@ public:
     // Shows a workbook on a new tab titled `title`; the window owns it from now on.
     SheetView* addWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title);
     // The same on the tab titled `title` when there is one (its workbook is
-    // replaced), else on a new tab; the tab becomes the current one.
-    SheetView* showWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title);
+    // replaced), else on a new tab; the tab becomes the current one. `owner`
+    // names what the tab belongs to (a document), for closeWorkbooksOf.
+    SheetView* showWorkbook(std::unique_ptr<workbook::Workbook> book, const QString& title,
+                            const QString& owner = {});
+    // Closes the tabs shown for `owner`; the number closed.
+    int closeWorkbooksOf(const QString& owner);
     int workbookCount() const;
     SheetView* currentView() const;
     workbook::Workbook* currentWorkbook() const;
@@ -58,6 +62,8 @@ private:
     void onSaveAs();
     void onPdf();
     void showError(const workbook::Result& r, const QString& title);
+    // After a box or a dialog of the window: the window is the one in front.
+    void comeBack();
     void showNote(const QString& title);
     QList<int> visibleSheets() const;
 

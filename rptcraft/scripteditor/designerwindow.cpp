@@ -611,6 +611,8 @@ bool DesignerWindow::start(const DesignerArgs& args)
     refreshSchemeMenu();
     if (m_lines.count() == 0)
         m_lines.setLines({QString()});
+    if (m_lines.current() < 0)
+        m_lines.setCurrent(0);
     refreshList();
     return true;
 }
@@ -670,8 +672,16 @@ void DesignerWindow::releaseWorkbook()
 bool DesignerWindow::loadScript(const QString& workbookPath)
 {
     const rs::ReadResult r = rs::readScript(rs::scriptPathFor(workbookPath), true);
-    if (m_newReport)
+    if (m_newReport) {
+        // The list stays as it is, with its first line current and shown
+        // selected, for 修改当前行 to edit.
+        if (m_lines.count() == 0)
+            m_lines.setLines({QString()});
+        m_lines.clearSelection();
+        m_lines.setCurrent(0);
+        refreshList();
         return true;
+    }
     activateWindow();
     if (!r.ok) {
         common::myMsgBox(this, QStringLiteral("无法打开这个报表执行方案！") + LF, QStringLiteral("打开报表"), 16);

@@ -3,14 +3,19 @@
 // and save-as with their questions, the recent reports, closing.
 #include "designerfixture.h"
 
+#include "rptcraft/instructioneditor.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
 #include "platform/workbook_ui/sheetview.h"
 #include "tests/common/terminate.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <csignal>
@@ -545,4 +550,76 @@ TEST_F(RptcraftWindow, AStoredPlacementComesBackInTheTwipsItWasStoredIn)
     moved.close();
     EXPECT_EQ(getSetting(app, section, QStringLiteral("Left")), QString::number(x * 15));
     EXPECT_EQ(getSetting(app, section, QStringLiteral("Top")), QStringLiteral("2000"));
+}
+
+
+// A newcomer's way from 新建报表 to a saved pair, by keys and clicks on the
+// designer's own windows, started as velk6's Tools menu starts it: the new
+// report's line is current and shown selected, so Ctrl+M edits it and 确定
+// stores it there without asking which line; the title mark and Ctrl+S (the
+// save-as of a new report) give a pair that velk6 can print. As the designer
+// has always done, the new report's empty script is written at once.
+TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
+{
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+    w.show();
+    auto keys = [&](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QApplication::setActiveWindow(target->window());
+        QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents();
+    };
+    keys(&w, Qt::Key_N);
+    ASSERT_TRUE(w.newReport());
+    EXPECT_TRUE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
+    auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
+    EXPECT_EQ(w.lines().current(), 0);
+    EXPECT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
+
+    keys(&w, Qt::Key_M);
+    InstructionEditor* editor = w.findChild<InstructionEditor*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    QTest::keyClicks(editor->sheetBox(), QStringLiteral("Sheet1"));
+    QTest::keyClicks(editor->cellBox(), QStringLiteral("a1"));
+    editor->tabs()->setCurrentIndex(1);
+    auto pick = [&](QComboBox* box, const QString& item) {
+        box->setFocus();
+        for (int i = 0; i < 40 && box->currentText() != item; ++i)
+            keys(box, Qt::Key_Down, Qt::NoModifier);
+        ASSERT_EQ(box->currentText(), item);
+    };
+    pick(editor->tableBox(), QStringLiteral("罐明细"));
+    pick(editor->fieldBox(), QStringLiteral("罐号"));
+    QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    for (const common::ShownBox& box : common::shownBoxes())
+        EXPECT_FALSE(box.text.contains(QStringLiteral("找不到正在编辑的报表文件"))) << box.text.toStdString();
+    ASSERT_EQ(w.lines().count(), 2);
+    const QStringList fields = rs::editFields(w.lines().line(0));
+    EXPECT_EQ(fields.value(0), QStringLiteral("Sheet1"));
+    EXPECT_EQ(fields.value(1), QStringLiteral("A1"));
+    EXPECT_EQ(fields.value(2), QStringLiteral("罐明细"));
+    EXPECT_EQ(fields.value(3), QStringLiteral("罐号"));
+    EXPECT_FALSE(w.lines().scriptSaved);
+
+    // 编辑 > 标记 > 标记为页标题, number 1; then Ctrl+S saves the new pair where the dialog says.
+    w.lines().setCurrent(0);
+    w.refreshList();
+    common::scriptAnswers({{1, QStringLiteral("1")}});
+    keys(&w, Qt::Key_E, Qt::AltModifier);
+    for (Qt::Key key : {Qt::Key_Y, Qt::Key_T})
+        if (QWidget* popup = QApplication::activePopupWidget())
+            keys(popup, key, Qt::NoModifier);
+    ASSERT_TRUE(w.lines().line(0).startsWith(QLatin1Char('1'))) << w.lines().line(0).toStdString();
+    const QString base = program.path() + QStringLiteral("/罐号单");
+    w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return base; };
+    common::scriptAnswers({});
+    keys(&w, Qt::Key_S);
+    EXPECT_TRUE(w.lines().scriptSaved);
+    EXPECT_FALSE(w.newReport());
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".xlsx")));
+    const rs::ReadResult saved = rs::readScript(base + QStringLiteral(".rdsl"), false);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.lines.value(0), w.lines().line(0));
+    EXPECT_EQ(rs::checkPageTitles(saved.lines), QString());
 }

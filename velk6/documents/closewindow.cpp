@@ -94,6 +94,7 @@ bool RecordDocuments::closeDocument(int k)
 
     // 13: its fopen.use lines.
     (void)removeOpenDocLines(s.workPath);
+    h.closeDocumentViews(s.workPath);
 
     // 10, 15-17: the slot is free; the main window follows.
     m_docs.freeSlot(k);

@@ -57,6 +57,9 @@ public:
     // button 17 is hidden and disabled; when no document is left the entry-bar
     // items hide; the edit box is enabled exactly while documents are left.
     virtual void documentClosed(bool documentsLeft) = 0;
+    // The document of this working copy is closing: what was shown of it
+    // outside its window (the preview's tabs of its reports) goes with it.
+    virtual void closeDocumentViews(const QString& workPath) = 0;
     // Batch copy and paste of record editing (direction -1 copy, 0 paste);
     // the conversion of early-format documents is offered only while it
     // stands. 0 = nothing copied.

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
+#include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook_ui/previewwindow.h"
 #include "velk6/printing/formprinta.h"
@@ -17,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,7 +86,10 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
     : QDialog(parent ? parent : env.mainWindow), m_env(std::move(env)), m_obj(objects)
 {
     setWindowTitle(QStringLiteral("打印报表"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog's title bar: its caption and the close button, no minimise
+    // or maximise; the fixed size keeps the border from resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     // Modal to the main window, which keeps the documents away while the
     // dialog is up; the preview window, which belongs to no window, stays
     // usable beside it.
@@ -105,10 +111,12 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
         // A preview sheet is named after the entry as the list shows it.
         if (QListWidgetItem* item = List1->item(page.page - 1))
             page.line = item->text();
-        const QString failure = outputPage(page, m_obj.state.outputWorkbook.get());
+        const bool toPdf = page.printMode == 1 && m_pdfBook;
+        const QString failure = toPdf ? outputPdfPage(page, m_pdfBook.get())
+                                      : outputPage(page, m_obj.state.outputWorkbook.get());
         if (!failure.isEmpty())
             m_pageFailure = failure;
-        else if (page.printMode == 4)
+        else if (page.printMode == 4 || toPdf)
             ++m_pagesOut;
     };
     m_host.showWorkbookWindow = [this] { showFilledWorkbook(); };
@@ -140,16 +148,24 @@ void FormPrint::buildControls()
     Image1 = new QLabel(this);
     Image1->setFixedWidth(150);
     Image1->setStyleSheet(QStringLiteral("background-color: rgb(0, 64, 128);"));
-    Label2 = new QLabel(Image1);
+    // The hint over the picture; a hint longer than the panel scrolls, so
+    // that every note of it can be read.
+    hintScroll = new QScrollArea(Image1);
+    hintScroll->setFrameShape(QFrame::NoFrame);
+    hintScroll->setWidgetResizable(true);
+    hintScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hintScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    Label2 = new QLabel;
     Label2->setFont(song105);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->installEventFilter(this);
+    hintScroll->setWidget(Label2);
     auto* imageLayout = new QVBoxLayout(Image1);
-    imageLayout->setContentsMargins(6, 6, 6, 6);
-    imageLayout->addWidget(Label2);
+    imageLayout->setContentsMargins(6, 6, 2, 6);
+    imageLayout->addWidget(hintScroll);
 
     Combo1 = new QComboBox(this);
     Combo1->setFont(song);
@@ -176,6 +192,9 @@ void FormPrint::buildControls()
     listLabel->setBuddy(List1);
     Check1 = new QCheckBox(QStringLiteral("全部范围(&F)"), this);
     Check1->setTristate(true);
+    printerLabel = new QLabel(QStringLiteral("打印机：PDF文件（本机没有安装打印机）"), this);
+    printerLabel->setToolTip(QStringLiteral("“打印”把勾选的页输出到您指定的PDF文件"));
+    printerLabel->hide();
 
     const char* captions[5] = {"检查第0页(&T)", "打印", "取消", "高级(&A)", "预览(&V)"};
     const char* tips[5] = {"单页测试(与其它页无运算关系)", "勾选的页输出到打印机", "关闭打印窗口", "打印任务设置",
@@ -199,6 +218,7 @@ void FormPrint::buildControls()
     grid->addLayout(copiesRow, 1, 1);
     grid->addWidget(Check1, 1, 3, Qt::AlignRight);
     grid->addWidget(listLabel, 2, 0, 1, 2);
+    grid->addWidget(printerLabel, 2, 2, 1, 2, Qt::AlignRight);
     grid->addWidget(List1, 3, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     for (int i : {3, 0, 4, 1, 2})
@@ -208,7 +228,7 @@ void FormPrint::buildControls()
     auto* top = new QHBoxLayout(this);
     top->addWidget(Image1);
     top->addLayout(grid, 1);
-    resize(560, 380);
+    setFixedSize(QSize(560, 380).expandedTo(minimumSizeHint()));
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
@@ -268,6 +288,12 @@ void FormPrint::load()
     // 7.
     if (m_env.setPrintFlag)
         m_env.setPrintFlag(true);
+
+    // Without a printer the print command goes to a PDF file.
+    m_toPdf = !printerAvailable();
+    printerLabel->setVisible(m_toPdf);
+    Command1[1]->setToolTip(m_toPdf ? QStringLiteral("勾选的页输出到PDF文件（本机没有安装打印机）")
+                                    : QStringLiteral("勾选的页输出到打印机"));
 
     const QStringList tasks = reports::listPrintTasks(m_env.programFolder);
     if (m_obj.printMode != 0) {
@@ -565,7 +591,7 @@ void FormPrint::singlePageTest()
         out.renameSheet(1, QStringLiteral("检查") + QString::number(k));
         out.deleteSheet(0);
     }
-    finishPreview(QStringLiteral("检查") + QString::number(k), QStringLiteral("单页测试"));
+    finishPreview(QStringLiteral("（检查") + QString::number(k) + QStringLiteral("）"), QStringLiteral("单页测试"));
     if (!m_notes.isEmpty())
         label2Msg();
 }
@@ -664,7 +690,7 @@ void FormPrint::showFilledWorkbook()
     for (int i = 0; i < copy->sheetCount() && i < filled->sheetCount(); ++i)
         (void)copy->renameSheet(i, filled->sheet(i).name());
     copy->activateSheet(std::clamp(filled->activeSheet(), 0, copy->sheetCount() - 1));
-    showInPreview(std::move(copy), QStringLiteral("暂停"));
+    showInPreview(std::move(copy), tabTitle(QStringLiteral("（暂停）")), m_env.workPath, this, List1->x());
 }
 
 // The output workbook goes on the preview window's tab of that title; when
@@ -672,12 +698,19 @@ void FormPrint::showFilledWorkbook()
 // first page shows nothing).
 void FormPrint::finishPreview(const QString& title, const QString& boxTitle)
 {
-    if (m_obj.state.outputWorkbook && m_pagesOut > 0)
-        showInPreview(std::move(m_obj.state.outputWorkbook), title);
-    m_obj.state.outputWorkbook.reset();
+    // The box first: the preview is the window in front afterwards.
     if (!m_pageFailure.isEmpty())
         errorBox(this, m_pageFailure, boxTitle);
     m_pageFailure.clear();
+    if (m_obj.state.outputWorkbook && m_pagesOut > 0)
+        showInPreview(std::move(m_obj.state.outputWorkbook), tabTitle(title), m_env.workPath, this, List1->x());
+    m_obj.state.outputWorkbook.reset();
+}
+
+// A tab names its document and task: "《四号》日常（第1-3页）".
+QString FormPrint::tabTitle(const QString& shown) const
+{
+    return previewTabTitle(m_env.fullPath, m_obj.state.currentPrintTask + shown);
 }
 
 // The tab of a preview: the task and its pages, as "日常（第1-3,5页）".
@@ -688,7 +721,7 @@ QString FormPrint::pageSetTitle() const
     for (int i = 0; i < List1->count(); ++i)
         if (List1->item(i)->checkState() == Qt::Checked && size_t(i) < numbers.size())
             pages.append(numbers[size_t(i)]);
-    return m_obj.state.currentPrintTask + QStringLiteral("（第") + pageSetText(pages) + QStringLiteral("页）");
+    return QStringLiteral("（第") + pageSetText(pages) + QStringLiteral("页）");
 }
 
 void FormPrint::printPages(bool preview)
@@ -709,6 +742,13 @@ void FormPrint::printPages(bool preview)
     if (preview) {
         perCommand = passes = 1;
         m_obj.state.outputWorkbook = std::make_unique<workbook::Workbook>();
+    }
+    QString pdfPath;
+    if (!preview && m_toPdf && perCommand > 0) {
+        pdfPath = askPdfFile();
+        if (pdfPath.isEmpty())
+            return;
+        m_pdfBook = std::make_unique<workbook::Workbook>();
     }
     m_notes.clear();
     m_pagesOut = 0;
@@ -735,13 +775,54 @@ void FormPrint::printPages(bool preview)
         if (out.sheetCount() >= 2)
             out.deleteSheet(0);
         finishPreview(pageSetTitle(), QStringLiteral("预览"));
-    } else if (!m_pageFailure.isEmpty()) {
-        errorBox(this, m_pageFailure, QStringLiteral("打印"));
+    } else {
+        if (!m_pageFailure.isEmpty())
+            errorBox(this, m_pageFailure, QStringLiteral("打印"));
         m_pageFailure.clear();
+        if (m_pdfBook)
+            writePdf(pdfPath);
     }
     hideProgress();
     if (!m_notes.isEmpty())
         label2Msg();
+}
+
+} // namespace printing
+
+namespace printing {
+
+QString FormPrint::askPdfFile()
+{
+    QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : m_env.mainWindow;
+    QString path = m_env.pickPdfFile ? m_env.pickPdfFile(owner) : QString();
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    if (QFileInfo::exists(path)
+        && common::myMsgBox(owner, QStringLiteral("下面的文件已存在：\n") + path + QStringLiteral("\n\n要替换吗？"),
+                            QStringLiteral("打印"), common::YesNo | common::Exclamation | common::DefaultButton2)
+               != QLatin1String("6"))
+        return {};
+    return path;
+}
+
+// The pages 打印 collected go into the PDF file, each copy a page of its own.
+void FormPrint::writePdf(const QString& path)
+{
+    std::unique_ptr<workbook::Workbook> book = std::move(m_pdfBook);
+    if (m_pagesOut == 0)
+        return;
+    if (book->sheetCount() >= 2)
+        (void)book->deleteSheet(0);
+    QList<int> sheets;
+    for (int i = 0; i < book->sheetCount(); ++i)
+        sheets.append(i);
+    QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : m_env.mainWindow;
+    if (const workbook::Result r = workbook::exportPdf(*book, sheets, path); !r)
+        errorBox(owner, QStringLiteral("无法输出PDF文件：") + path + QLatin1Char('\n') + r.error, QStringLiteral("打印"));
+    else if (m_obj.printMode != 0 && isVisible())
+        label2Msg(QStringLiteral("已打印到PDF文件：\n") + path + QStringLiteral("\n\n"));
 }
 
 } // namespace printing

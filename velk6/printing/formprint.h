@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -62,6 +63,9 @@ struct PrintEnvironment {
     std::function<qint64(const QString&)> startDesigner;
     QStringList recentReports;
     winui::BalloonTip* balloonTip = nullptr;             // the editor's tip (the main window's tip 3)
+    // Without a printer 打印 writes a PDF file: the save-file dialog that names
+    // it (owner the dialog), "" when cancelled.
+    std::function<QString(QWidget* owner)> pickPdfFile;
 };
 
 // The run's shared objects, owned by velk6.
@@ -113,6 +117,11 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* Image1 = nullptr;
     QTimer* Timer1 = nullptr;
+    QScrollArea* hintScroll = nullptr;      // the hint panel scrolls to its last note
+    QLabel* printerLabel = nullptr;         // shown when 打印 goes to a PDF file
+
+    // 打印 writes a PDF file: no printer is installed.
+    bool printsToPdf() const { return m_toPdf; }
 
     bool running() const { return m_running; }
     int blinkTicks() const { return m_blinkTicks; }
@@ -136,6 +145,11 @@ private:
     void hideProgress();
     void finishPreview(const QString& title, const QString& boxTitle);
     QString pageSetTitle() const;
+    QString tabTitle(const QString& shown) const;
+    // The PDF file 打印 writes without a printer: asked for, and the
+    // question when it exists answered; "" when the user gave none.
+    QString askPdfFile();
+    void writePdf(const QString& path);
     void showFilledWorkbook();
 
     PrintEnvironment m_env;
@@ -151,6 +165,8 @@ private:
     QString m_pageFailure;
     int m_pagesOut = 0;            // pages the preview or test command put into its workbook
     QStringList m_notes;           // the notes of the runs of the last command, each once
+    bool m_toPdf = false;
+    std::unique_ptr<workbook::Workbook> m_pdfBook;   // the pages 打印 collects for the PDF file
 };
 
 } // namespace printing

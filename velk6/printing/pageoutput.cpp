@@ -5,7 +5,10 @@
 #include "platform/workbook_ui/previewwindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QWidget>
 
 namespace printing {
 
@@ -49,6 +52,11 @@ workbook::Result printJob(const PrintJob& job)
     workbook::PrintOptions options;
     options.copies = job.copies;
     return workbook::printSheets(*job.book, {job.sheet}, options);
+}
+
+bool printerAvailable()
+{
+    return bool(seamSlot()) || workbook::printerInstalled();
 }
 
 PrintSeam numberedPdfSeam(const QString& folder)
@@ -104,6 +112,19 @@ QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* outp
     return output->copySheetAfter(*page.book, sheet, 0).error;
 }
 
+QString outputPdfPage(const reports::PageOutput& page, workbook::Workbook* pdf)
+{
+    QString error;
+    const int sheet = pageSheet(page, &error);
+    if (sheet < 0 || !pdf)
+        return error;
+    page.book->activateSheet(sheet);
+    for (int copy = 0; copy < std::max(1, page.mode); ++copy)
+        if (const workbook::Result r = pdf->copySheet(*page.book, sheet); !r)
+            return r.error;
+    return {};
+}
+
 QString pageSetText(const QList<qint64>& pages)
 {
     QStringList runs;
@@ -118,14 +139,67 @@ QString pageSetText(const QList<qint64>& pages)
     return runs.join(QLatin1Char(','));
 }
 
-workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title)
+QString previewTabTitle(const QString& documentPath, const QString& shown)
+{
+    const QString name = QFileInfo(documentPath).completeBaseName();
+    return name.isEmpty() ? shown : QStringLiteral("《") + name + QStringLiteral("》") + shown;
+}
+
+QRect besideRect(const QRect& anchor, int keepFrom, QSize size, const QRect& screen, QPoint* anchorMoved)
+{
+    *anchorMoved = anchor.topLeft();
+    const int w = std::min(size.width(), screen.width());
+    const int h = std::min(size.height(), screen.height());
+    const int top = std::clamp(anchor.top(), screen.top(), screen.bottom() + 1 - h);
+    if (screen.right() - anchor.right() >= w)
+        return QRect(anchor.right() + 1, top, w, h);
+    if (anchor.left() - screen.left() >= w)
+        return QRect(anchor.left() - w, top, w, h);
+    QRect moved = anchor;
+    moved.moveLeft(screen.left());
+    if (screen.right() - moved.right() >= std::min(w, kBesideWidth)) {
+        *anchorMoved = moved.topLeft();
+        return QRect(moved.right() + 1, top, std::min(w, screen.right() - moved.right()), h);
+    }
+    moved.moveRight(screen.right());
+    *anchorMoved = moved.topLeft();
+    return QRect(screen.left(), top, std::min(w, moved.left() + keepFrom - screen.left()), h);
+}
+
+namespace {
+
+// The preview's first place, and its place whenever it would cover the
+// window it opens from (the print dialog and its buttons).
+void placeBeside(QWidget& window, QWidget& anchor, int keepFrom)
+{
+    const QScreen* screen = anchor.screen();
+    if (!screen)
+        return;
+    QPoint anchorAt;
+    const QRect frame = anchor.frameGeometry();
+    const int keep = keepFrom + (anchor.geometry().left() - frame.left());
+    const QRect at = besideRect(frame, keep, window.size(), screen->availableGeometry(), &anchorAt);
+    if (anchorAt != anchor.frameGeometry().topLeft())
+        anchor.move(anchorAt);
+    window.move(at.topLeft());
+    window.resize(at.size());
+}
+
+} // namespace
+
+workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title,
+                                          const QString& owner, QWidget* beside, int keepFrom)
 {
     auto& window = previewSlot();
     if (!window) {
         window = new workbook_ui::PreviewWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    window->showWorkbook(std::move(book), title);
+    const bool opening = !window->isVisible();
+    window->showWorkbook(std::move(book), title, owner);
+    if (beside && beside->isVisible()
+        && (opening || window->frameGeometry().intersects(beside->frameGeometry())))
+        placeBeside(*window, *beside, keepFrom);
     window->show();
     if (window->isMinimized())
         window->showNormal();
@@ -135,5 +209,14 @@ workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> bo
 }
 
 workbook_ui::PreviewWindow* previewWindow() { return previewSlot(); }
+
+void closePreviewTabs(const QString& owner)
+{
+    workbook_ui::PreviewWindow* window = previewSlot();
+    if (!window || owner.isEmpty() || window->closeWorkbooksOf(owner) == 0)
+        return;
+    if (window->workbookCount() == 0)
+        window->close();
+}
 
 } // namespace printing

@@ -7,6 +7,7 @@
 #include "platform/workbook/result.h"
 #include "velk6/reports/reporthost.h"
 
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ class Workbook;
 namespace workbook_ui {
 class PreviewWindow;
 }
+class QWidget;
 
 namespace printing {
 
@@ -34,6 +36,9 @@ void setPrintSeam(PrintSeam seam);
 workbook::Result printJob(const PrintJob& job);
 // A seam that writes each job as <folder>/<n>.pdf, n counting from 1.
 PrintSeam numberedPdfSeam(const QString& folder);
+// Whether print jobs have a printer to go to: the seam, or a printer
+// installed on the system. Without one the print command writes a PDF file.
+bool printerAvailable();
 
 // The name a preview sheet gets from its print-range line: every ":" as
 // " . ", cut before the first "【", at most 30 characters.
@@ -46,14 +51,37 @@ QString previewSheetName(const QString& line);
 QString outputPage(const reports::PageOutput& page, workbook::Workbook* output);
 // The test output: the entry's sheet copied after sheet 1 of `output`.
 QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* output);
+// Print into a PDF file (no printer): the entry's sheet copied after the last
+// sheet of `pdf` once per copy the job asks for.
+QString outputPdfPage(const reports::PageOutput& page, workbook::Workbook* pdf);
 
 // Page numbers as a preview tab names them: runs joined, "1-3,5".
 QString pageSetText(const QList<qint64>& pages);
 
-// Shows the workbook on the preview window's tab of that title (replacing
-// what it showed) or on a new one, and brings the window to the front. The
-// window outlives the dialog and takes the workbook.
-workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title);
+// A preview tab's title: the document (its file name without extension)
+// and what the tab shows, as "《四号》日常（第1-3页）"; without a document the
+// second part alone.
+QString previewTabTitle(const QString& documentPath, const QString& shown);
+
+// Shows the workbook on the preview window's tab of that title and owner
+// (replacing what it showed) or on a new one, and brings the window to the
+// front. `owner` is the document the tab belongs to (its working copy), whose
+// tabs closePreviewTabs closes. A window that opens, or that lies over
+// `beside`, is placed beside it (besideRect), leaving uncovered the part of
+// it from `keepFrom` pixels right of its left edge. The window outlives the
+// dialog and takes the workbook.
+workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> book, const QString& title,
+                                          const QString& owner = {}, QWidget* beside = nullptr, int keepFrom = 0);
 workbook_ui::PreviewWindow* previewWindow();   // null until a workbook was shown
+// The document closed: its tabs go, and the window with them when no tab is left.
+void closePreviewTabs(const QString& owner);
+// Where a window of `size` goes beside `anchor` on `screen`: on a side with
+// room for it. When neither side has, the anchor moves to the screen's left
+// edge and the window takes the width right of it; on a screen too narrow
+// for kBesideWidth there, the anchor moves to the right edge and the window
+// covers its left part up to `keepFrom` (the anchor's hint, never its
+// controls). The anchor's new place comes back in `anchorMoved`.
+inline constexpr int kBesideWidth = 450;
+QRect besideRect(const QRect& anchor, int keepFrom, QSize size, const QRect& screen, QPoint* anchorMoved);
 
 } // namespace printing

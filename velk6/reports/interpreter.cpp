@@ -104,6 +104,9 @@ private:
     std::vector<TargetCheck> m_checks;
     void checkTarget(int r, const TargetRow& row);
     bool sheetMissing(const QString& sheet);
+    // The dry run's reading of the report's workbook (its sheet names);
+    // false when it cannot be opened, which the notes then tell.
+    bool readDryRunBook();
     void brokenTarget(int r, const TargetRow& row, Broken kind, const QString& detail);
 
     int m_mode;
@@ -237,6 +240,14 @@ Flow Interpreter::runReport()
         m_progress = 1;
         m_host.setProgress(1);
         prepareWorkbook(reopen);
+    }
+
+    // A report whose workbook cannot be opened has no page to offer: one
+    // entry that cannot be ticked says why.
+    if (dryRun() && !readDryRunBook()) {
+        m_state.printRange.addLine(QStringLiteral("？:【") + name + QStringLiteral(" 工作簿无法打开，该工作簿被取消】"));
+        m_state.printRange.recordEntry(m_reportIndex, 1, QString());
+        return Flow::Next;
     }
 
     const int groups = m_script.groupCount();
@@ -865,6 +876,12 @@ bool Interpreter::sheetMissing(const QString& sheet)
         workbook::Workbook* book = m_state.reportWorkbook.get();
         return book && !book->sheetByName(sheet);
     }
+    readDryRunBook();
+    return m_dryRunBook && !m_dryRunBook->sheetByName(sheet);
+}
+
+bool Interpreter::readDryRunBook()
+{
     if (m_dryRunBookReport != reportName()) {
         m_dryRunBookReport = reportName();
         const QString path = m_doc.programFolder + QLatin1Char('/') + reportName() + QStringLiteral(".xlsx");
@@ -872,11 +889,12 @@ bool Interpreter::sheetMissing(const QString& sheet)
         m_dryRunBook = std::move(opened.book);
         if (!m_dryRunBook && !m_notedWorkbooks.contains(path)) {
             m_notedWorkbooks.insert(path);
-            note(QLatin1Char('\n') + (opened.error.contains(path) ? opened.error : path + QStringLiteral("：") + opened.error)
+            note(QStringLiteral("\n工作簿《") + reportName() + QStringLiteral("》无法打开，其报表不能打印：\n")
+                 + (opened.error.contains(path) ? opened.error : path + QLatin1Char('\n') + opened.error)
                  + QLatin1Char('\n'));
         }
     }
-    return m_dryRunBook && !m_dryRunBook->sheetByName(sheet);
+    return bool(m_dryRunBook);
 }
 
 // Named once a run: in the hint, and in the dry run's list after its pages.

@@ -1,5 +1,6 @@
 #include "velk6/shell/documentadapters.h"
 #include "velk6/printing/formprint.h"
+#include "velk6/printing/pageoutput.h"
 
 #include "platform/ipc/processtracker.h"
 #include "platform/text/seqfile.h"
@@ -181,6 +182,11 @@ void ShellDocumentsHost::documentClosed(bool documentsLeft)
     form.Text2->setEnabled(documentsLeft);
     if (!documentsLeft && m_app.focus.editOrigin > 0)
         m_app.focus.editOrigin = 0;
+}
+
+void ShellDocumentsHost::closeDocumentViews(const QString& workPath)
+{
+    printing::closePreviewTabs(workPath);
 }
 
 // The file dialogs open in the current document's folder (the program

@@ -55,6 +55,7 @@ public:
     void closeCompanions() override;
     void stopRecordsetWatcher() override;
     void documentClosed(bool documentsLeft) override;
+    void closeDocumentViews(const QString& workPath) override;
     QString openFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
     QString saveFileDialog(QWidget* owner, const QString& filter, const QString& title) override;
     void exportWorkbook(const QString& path, int mode) override;

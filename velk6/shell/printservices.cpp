@@ -10,7 +10,9 @@
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
 
+#include <QFileInfo>
 #include <QProgressBar>
 
 namespace velk6 {
@@ -73,6 +75,12 @@ void PrintServices::printReport()
     };
     if (main)
         env.balloonTip = main->balloonTips[3];
+    // The PDF file of a print without a printer, proposed in the document's folder.
+    const QString documentFolder = doc.fullPath.isEmpty() ? QString() : QFileInfo(doc.fullPath).absolutePath();
+    env.pickPdfFile = [documentFolder](QWidget* owner) {
+        return saveFileDialog(owner, QStringLiteral("PDF文件") + QChar(0) + QStringLiteral("*.pdf") + QChar(0),
+                              QStringLiteral("打印到PDF文件"), documentFolder);
+    };
     for (const auto& entry : winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")))
         env.recentReports.append(entry.second);
 

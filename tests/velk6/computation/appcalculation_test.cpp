@@ -200,7 +200,7 @@ TEST_F(AppCalculationTest, TheRaisedMessageButtonShowsTheSchemeInformation)
 {
     velk6::ShellCalculation shell(*app);
     AppCalculation calc(shell, {});
-    struct Forward : velk6::ComputationServices {
+    struct Forward : velk6::ComputationStandIn {
         AppCalculation* calc = nullptr;
         QString schemeInfoText() override { return calc->schemeInfoText(); }
     };

@@ -139,6 +139,7 @@ TEST_F(Interpreter, DryRunNoSourceCodes)
         Ins title = dbIns("1", "S", "A1", "管线明细", "管线号", "#", QString::fromUtf8(c.noSource));
         title.format = QStringLiteral("0.0");
         w.writeScript(QStringLiteral("甲"), {title.line(), insertIns("2", "S", "A2", "(文本)", "后").line()});
+        w.writeWorkbook(QStringLiteral("甲"), {QStringLiteral("S")});
         w.task.reports = {QStringLiteral("甲")};
         w.state.parsedReport.clear();
         common::scriptAnswers({});
@@ -161,6 +162,7 @@ TEST_F(Interpreter, DryRunNoSourceCodes)
 TEST_F(Interpreter, MissingScriptOfSecondReportStopsTheDryRun)
 {
     w.writeScript(QStringLiteral("甲"), {insertIns("1", "S", "A1", "(文本)", "页").line()});
+    w.writeWorkbook(QStringLiteral("甲"), {QStringLiteral("S")});
     w.writeScript(QStringLiteral("坏"), {Ins().line().left(12)});
     w.task.reports = {QStringLiteral("甲"), QStringLiteral("缺"), QStringLiteral("甲")};
     common::scriptAnswers({});
@@ -492,9 +494,15 @@ TEST_F(Interpreter, SinglePageTestShowsItsNotesAfterTheFirstGroup)
     EXPECT_EQ(cellText("S", "A4"), QStringLiteral("第二组"));
 }
 
-TEST_F(Interpreter, MissingOrLegacyWorkbookStopsNothing)
+// A report whose workbook is missing or cannot be read (a legacy .xls under
+// the new name) offers no page: the dry run lists one entry that cannot be
+// ticked, the next report runs on, and the note names the workbook once with
+// the reason the layer gives.
+TEST_F(Interpreter, AWorkbookThatCannotOpenOffersNoPage)
 {
     const QByteArray legacy = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0');
+    w.writeScript(QStringLiteral("甲"), {insertIns("1", "S", "A1", "(文本)", "页").line()});
+    w.writeWorkbook(QStringLiteral("甲"), {QStringLiteral("S")});
     for (const QByteArray& bytes : {QByteArray(), legacy}) {
         w.writeScript(QStringLiteral("缺"), {reportscript::reportTypeLine(true, 1),
                                              dbIns("1", "S", "A1", "罐明细", "罐号", "*").line()});
@@ -504,17 +512,15 @@ TEST_F(Interpreter, MissingOrLegacyWorkbookStopsNothing)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        w.task.reports = {QStringLiteral("缺")};
-        w.task.reopenExcel = true;
+        w.task.reports = {QStringLiteral("缺"), QStringLiteral("甲")};
         w.state.parsedReport.clear();
         ASSERT_EQ(w.run(0, 0), 0);
-        EXPECT_EQ(w.run(1, 1), 0);
+        EXPECT_EQ(w.lines(), (QStringList {"？:【缺 工作簿无法打开，该工作簿被取消】", "页【甲.S.(文本)】"}));
         const QString notes = w.state.printRange.label2Notes.join(QString());
+        EXPECT_TRUE(notes.contains(QStringLiteral("工作簿《缺》无法打开，其报表不能打印："))) << notes.toStdString();
         EXPECT_EQ(notes.count(w.workbookPath(QStringLiteral("缺"))), 1) << notes.toStdString();
         const workbook::Opened why = workbook::openWorkbook(w.workbookPath(QStringLiteral("缺")));
         EXPECT_TRUE(notes.contains(why.error)) << notes.toStdString();
-        EXPECT_EQ(w.passes.size(), 6);   // three passes of the dry run, three of the page
-        w.passes.clear();
     }
 }
 

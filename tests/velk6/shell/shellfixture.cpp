@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "tests/velk6/printing/printdialogwait.h"
 
 #include "platform/db/connection.h"
 
@@ -154,29 +155,7 @@ QStringList ShellTest::boxes() const
 
 bool ShellTest::onPrintDialog(const std::function<void(printing::FormPrint* dialog)>& act)
 {
-    bool inside = false;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        printing::FormPrint* dialog = printing::FormPrint::loaded();
-        if (waited.elapsed() > 30000 && dialog) {
-            ADD_FAILURE() << "the dialog did not show";
-            poll.stop();
-            static_cast<QDialog*>(dialog)->reject();
-        }
-        if (!dialog || !dialog->isVisible() || inside)
-            return;
-        poll.stop();
-        inside = true;
-        act(dialog);
-    });
-    poll.start();
-    QApplication::setActiveWindow(&app->mainWindow());
-    QTest::keyClick(&app->mainWindow(), Qt::Key_P, Qt::ControlModifier);
-    poll.stop();
-    return inside;
+    return printtest::onPrintDialog(app->mainWindow(), [&](printing::FormPrint& dialog) { act(&dialog); });
 }
 
 } // namespace shelltest
