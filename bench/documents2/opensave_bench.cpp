@@ -69,6 +69,7 @@ public:
     void closeCompanions() override {}
     void stopRecordsetWatcher() override {}
     void documentClosed(bool) override {}
+    void closeDocumentViews(const QString&) override {}
     bool batchCopyPasteAvailable() const override { return false; }
     int batchCopyPaste(int, int) override { return 0; }
     void exportWorkbook(const QString&, int) override {}

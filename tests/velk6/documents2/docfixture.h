@@ -45,6 +45,7 @@ public:
     bool customFunctionEditing() const override { return functionEditing; }
     bool batchCopyPasteAvailable() const override { return batchAvailable; }
     void documentClosed(bool left) override { closedEvents << left; }
+    void closeDocumentViews(const QString&) override {}
     void closeCompanions() override { ++companionCloses; }
     // The companions, the record-set watcher, the administrator route and
     // the export are not there: a document alone.
