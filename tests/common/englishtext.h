@@ -21,7 +21,8 @@ inline QStringList englishWords(QString text, const QStringList& paths = {})
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
     QStringList words;
     for (auto it = word.globalMatch(text); it.hasNext();)
-        if (const QString w = it.next().captured(); w != QLatin1String("VELK"))
+        // the system's own texts name the record file and the spreadsheet
+        if (const QString w = it.next().captured(); w != QLatin1String("VELK") && w != QLatin1String("Excel"))
             words << w;
     return words;
 }

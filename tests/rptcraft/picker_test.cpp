@@ -421,7 +421,8 @@ TEST_F(PickerFixture, RefusedQueryShowsTheErrorWithTheStatement)
     const QString broken = "select * from 罐明细 where 罐号 = = '1'";
     EXPECT_FALSE(grid.fill(doc, broken, "罐明细", "p"));
     EXPECT_EQ(grid.model()->rowCount(), 0);
-    EXPECT_TRUE(grid.isVisible());
+    // the box stands alone: no empty window opens behind it
+    EXPECT_FALSE(grid.isVisible());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(common::shownBoxes()[0].text.contains(broken));
     // Writing statements cannot run through the preview.
