@@ -5,6 +5,7 @@
 // the batch totalled, and the shipped ticket printed through the print seam.
 // The printed numbers are checked against a calculation of this test's own
 // from the demo tank's capacity table and GB/T 1885-1998.
+#include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/msgbox.h"
@@ -46,19 +47,6 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// What a run leaves in a program folder; a fresh installation has none of it.
-bool leftByARun(const QString& name)
-{
-    static const QStringList exact{s("Options.dat"), s("flist.dat"), s("fopen.use"), s("tool.tmp"), s("对话记录.txt")};
-    static const QStringList suffixes{s(".tmp"), s(".top"), s(".ing"), s(".svd"), s(".rcdf")};
-    if (exact.contains(name))
-        return true;
-    for (const QString& x : suffixes)
-        if (name.endsWith(x))
-            return true;
-    return false;
-}
-
 class ClerkDay : public gridtest::GridTest {
 protected:
     void SetUp() override
@@ -68,19 +56,8 @@ protected:
             return;
         // The program folder as the build fills it: programs and libraries
         // linked, data files copied (the programs write some of them).
-        const QString program = programFile(QString());
-        QDir(program).removeRecursively();
-        QDir().mkpath(program);
-        QDirIterator it(QStringLiteral(VELK_PROGRAM_DIR_BUILD), QDir::Files);
-        while (it.hasNext()) {
-            const QFileInfo f(it.next());
-            if (leftByARun(f.fileName()))
-                continue;
-            const QString to = program + u'/' + f.fileName();
-            const bool linked = f.isExecutable() || f.fileName().endsWith(s(".so"));
-            ASSERT_TRUE(linked ? QFile::link(f.absoluteFilePath(), to) : QFile::copy(f.absoluteFilePath(), to))
-                << f.fileName().toStdString();
-        }
+        const QString failed = freshfolder::fill(programFile(QString()).chopped(1), QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         ASSERT_FALSE(QFile::exists(programFile(s("Options.dat"))));
     }
 

@@ -11,6 +11,7 @@
 // working copy while it is open, the saved file afterwards) against a
 // calculation of this test's own, status panel 4 against the grid's current
 // cell and the entry cell of the current column, and the PDF's text.
+#include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/clerkday/handcalc.h"
 #include "tests/velk6/realinput/xsession.h"
 
@@ -46,19 +47,6 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// What a run leaves in a program folder; a fresh installation has none of it.
-bool leftByARun(const QString& name)
-{
-    static const QStringList exact{s("Options.dat"), s("flist.dat"), s("fopen.use"), s("tool.tmp"), s("对话记录.txt")};
-    static const QStringList suffixes{s(".tmp"), s(".top"), s(".ing"), s(".svd"), s(".rcdf")};
-    if (exact.contains(name))
-        return true;
-    for (const QString& x : suffixes)
-        if (name.endsWith(x))
-            return true;
-    return false;
-}
-
 std::string sizeName(const testing::TestParamInfo<QSize>& info)
 {
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
@@ -85,17 +73,8 @@ protected:
         m_docs = m_dir.filePath(s("docs"));
         QDir().mkpath(m_docs);
         // The program folder as the build fills it.
-        QDir().mkpath(m_program);
-        QDirIterator it(QStringLiteral(VELK_PROGRAM_DIR_BUILD), QDir::Files);
-        while (it.hasNext()) {
-            const QFileInfo f(it.next());
-            if (leftByARun(f.fileName()))
-                continue;
-            const QString to = m_program + u'/' + f.fileName();
-            const bool linked = f.isExecutable() || f.fileName().endsWith(s(".so"));
-            ASSERT_TRUE(linked ? QFile::link(f.absoluteFilePath(), to) : QFile::copy(f.absoluteFilePath(), to))
-                << f.fileName().toStdString();
-        }
+        const QString failed = freshfolder::fill(m_program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), kTyped)) << m_x.why().toStdString();
     }
 
