@@ -46,16 +46,22 @@ Qt::CheckState stateOf(int mode)
     }
 }
 
-} // namespace
-
-std::optional<AdminStart> parseAdminArgs(const QString& raw)
+// The start line without its outer blanks (blanks only, as the line was built).
+QString withoutOuterBlanks(const QString& raw)
 {
-    // Blanks only, as the line was built.
     QString line = raw;
     while (line.startsWith(QLatin1Char(' ')))
         line.remove(0, 1);
     while (line.endsWith(QLatin1Char(' ')))
         line.chop(1);
+    return line;
+}
+
+} // namespace
+
+std::optional<AdminStart> parseAdminArgs(const QString& raw)
+{
+    const QString line = withoutOuterBlanks(raw);
     if (line.isEmpty())
         return std::nullopt;
     AdminStart s;
@@ -71,11 +77,7 @@ std::optional<AdminStart> parseAdminArgs(const QString& raw)
 
 bool adminArgsReadable(const QString& raw)
 {
-    QString line = raw;
-    while (line.startsWith(QLatin1Char(' ')))
-        line.remove(0, 1);
-    while (line.endsWith(QLatin1Char(' ')))
-        line.chop(1);
+    const QString line = withoutOuterBlanks(raw);
     if (line.isEmpty())
         return true;   // ends at once, as an empty line does
     for (const QChar c : line)
