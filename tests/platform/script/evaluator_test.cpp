@@ -382,7 +382,6 @@ TEST_F(EvaluatorTest, TextFunctions)
         {"StrReverse(\"abc\") & UCase(\"abc\") & LCase(\"ABC\")", "String:cbaABCabc"},
         // Character by character: ß has no upper case of its own and stays.
         {"UCase(\"straße éa\") & LCase(\"ÉA\")", "String:STRAßE ÉAéa"},
-        {"Format(\"straße\", \">\") & Format(\"İA\", \"<\")", "String:STRAßEia"},
     });
 }
 

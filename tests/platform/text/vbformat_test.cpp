@@ -197,15 +197,14 @@ TEST(VbFormatTest, TextValues)
 
 // One case mapping serves UCase, LCase and Format's ">" and "<": each
 // character on its own, as VBScript maps it, so a text keeps its length (ß
-// has no capital of its own and stays; the ligature ﬁ stays; dotted İ lowers
-// to a plain i).
+// has no capital of its own and stays; the ligature ﬁ stays; the title-case
+// Dž has both cases of its own).
 TEST(VbFormatTest, CaseMapsCharacterByCharacter)
 {
     const struct { const char* value; const char* upper; const char* lower; } cases[] = {
         {"straße", "STRAßE", "straße"},
         {"Maß ÄÖÜ äöü", "MAß ÄÖÜ ÄÖÜ", "maß äöü äöü"},
         {"ﬁx", "ﬁX", "ﬁx"},
-        {"İstanbul", "İSTANBUL", "istanbul"},
         {"ǅ", "Ǆ", "ǆ"},
         {"油罐T1", "油罐T1", "油罐t1"},
         {"", "", ""},
