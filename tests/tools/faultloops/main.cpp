@@ -239,8 +239,11 @@ bool makeRepairDocument(const QString& program, const QString& document, int row
 }
 
 // One repair in a child process, killed after killAfterMs (never with -1);
-// its exit code, -1 when killed.
-int runRepairChild(const QString& program, const QString& document, int killAfterMs)
+// its exit code, -1 when killed. With whileHeld the time counts from the
+// moment the repair holds the document (its lock line is there), and
+// *heldMs, when given, receives how long it held it.
+int runRepairChild(const QString& program, const QString& document, int killAfterMs, bool whileHeld = false,
+                   int* heldMs = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -249,9 +252,21 @@ int runRepairChild(const QString& program, const QString& document, int killAfte
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(self(), {QStringLiteral("repair-child"), program, document});
     child.waitForStarted();
+    const QString lockPath = document + QStringLiteral(".ing");
+    QElapsedTimer held;
+    if (whileHeld || heldMs) {
+        while (!QFileInfo::exists(lockPath) && !child.waitForFinished(1)) {
+        }
+        held.start();
+    }
     if (killAfterMs >= 0) {
         QThread::msleep(unsigned(killAfterMs));
         ::kill(pid_t(child.processId()), SIGKILL);
+    }
+    if (heldMs) {
+        while (QFileInfo::exists(lockPath) && !child.waitForFinished(1)) {
+        }
+        *heldMs = int(held.elapsed());
     }
     child.waitForFinished(-1);
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
@@ -354,16 +369,16 @@ int repairKillLoop(int kills)
     if (velk6.Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
         return 2;
 
-    QElapsedTimer clock;
-    clock.start();
-    if (runRepairChild(program, document, -1) != 0)
+    // Kills fall while the repair holds the document: from its lock line to
+    // the end of its rewrite.
+    int held = 0;
+    if (runRepairChild(program, document, -1, true, &held) != 0)
         return 2;
-    const int full = int(clock.elapsed());
-    say(QStringLiteral("repair-kill: one repair of %1 rows takes %2 ms").arg(rows).arg(full));
+    say(QStringLiteral("repair-kill: one repair of %1 rows holds the document %2 ms").arg(rows).arg(held));
 
     int midway = 0, refused = 0, broken = 0, left = 0, stillLocked = 0;
     for (int k = 1; k <= kills; ++k) {
-        runRepairChild(program, document, between(0, full));
+        runRepairChild(program, document, between(0, held), true);
         const QString lockPath = common::lockFilePath(document);
         if (QFileInfo::exists(lockPath))
             ++midway;   // killed while it held the document
