@@ -419,7 +419,16 @@ void EntryCells::Text1_GotFocus(int index)
     h.setCellInputMethod(index, !field.isEmpty() && !field.contains(QStringLiteral("时间"))
                                     && !field.contains(u'_') && !field.contains(u'％'));
     if (h.cellText(index).isEmpty() && h.optionFlag(33) && h.focus().enterPressed && editable) {
+        const QString before = h.statusText();
         h.carryForward(index, h.optionFlag(35));
+        // The fill is the program's, not typing: it is written at once, so no
+        // pending edit holds the commands back (F5 right after the Enter that
+        // brought the fill computes the record with it).
+        if (before != QStringLiteral("...") && h.statusText() == QStringLiteral("...") && h.updateRecord()) {
+            h.setStatusText(before);
+            h.setPanel(4, before);
+            h.setModified();
+        }
         h.selectCellText(index);
     }
     h.focus().enterPressed = false;
