@@ -401,10 +401,11 @@ protected:
     QString typeGauge(const Gauge& g, const QString& time)
     {
         const QStringList before = keys(s("罐明细"));
-        // Showing a batch without records gives it a first one to type into.
-        const QString key = before.size() == 1 && stored(s("罐明细"), s("罐号"), before[0]) == s("<Null>")
-                                ? before[0]
-                                : addRecord(s("罐明细"));
+        // Showing a batch without records gives it a first, empty one to type
+        // into (its fields hold empty texts).
+        const QString tank = before.size() == 1 ? stored(s("罐明细"), s("罐号"), before[0]) : QString();
+        const QString key = before.size() == 1 && (tank.isEmpty() || tank == s("<Null>")) ? before[0]
+                                                                                         : addRecord(s("罐明细"));
         type(s("时间"), time);
         type(s("罐号"), s("1#罐"));
         type(s("品名"), s("柴油"));
@@ -590,9 +591,11 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
         {"another column of the first row", 0, temp, false},
         {"the second row's header", 1, 0, true},
         {"a cell after the row header", 0, level, false},
-        {"a cell of the last row", 2, level, false},
+        {"a cell of the last row", -1, level, false},
     };
-    for (const auto& c : clicks) {
+    for (auto c : clicks) {
+        if (c.row < 0)
+            c.row = m_probe.grid().value(s("rows")).toInt() - 1;
         if (c.header)
             clickRowHeader(c.row);
         else
@@ -667,7 +670,7 @@ TEST_P(RealDay, TheTicketShowsBothGaugesOfTheTank)
 // Gauge after gauge from the keyboard alone: F5 right after the entry cells,
 // Ctrl+N right after F5, the next gauge typed and F5 again. The command state
 // after each step leaves 编辑 and 计算 usable without a click on the grid.
-TEST_P(RealDay, DISABLED_GaugeAfterGaugeFromTheKeyboardAlone)
+TEST_P(RealDay, GaugeAfterGaugeFromTheKeyboardAlone)
 {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     newDocumentWithBatch();
