@@ -351,6 +351,24 @@ protected:
         return {row, col};
     }
 
+    // Every caption of the entry bar has the room of its cell to be read in,
+    // not a sliver beside its value box.
+    void expectCaptionsReadable(const std::string& where)
+    {
+        int captions = 0;
+        for (const QJsonValue& v : m_probe.ask(s("entry")).value(s("items")).toArray()) {
+            const QJsonObject item = v.toObject();
+            if (item.value(s("caption")).toString().isEmpty())
+                continue;
+            ++captions;
+            const QRect room = rectOf(item.value(s("captionRoom"))), cell = rectOf(item.value(s("rect")));
+            EXPECT_GE(room.width(), cell.width() / 2)
+                << where << ": the caption " << item.value(s("caption")).toString().toStdString() << " has "
+                << room.width() << " pixels beside a cell of " << cell.width();
+        }
+        EXPECT_GT(captions, 0) << where;
+    }
+
     // The n-th data column wholly in view.
     int shownColumn(int n)
     {
@@ -628,7 +646,9 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     ASSERT_TRUE(m_velk6->waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
     ASSERT_NO_FATAL_FAILURE(startVelk6({path}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 1; })) << "the document shows no records";
+    expectCaptionsReadable("the reopened document's batch");
     showDetails("qUery_汇总明细(1)");
+    expectCaptionsReadable("the reopened document's tank details");
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 2; }));
     // The last gauge's row, by its level.
     int last = -1;
@@ -675,6 +695,7 @@ TEST_P(RealDay, GaugeAfterGaugeFromTheKeyboardAlone)
     ASSERT_NO_FATAL_FAILURE(firstStart());
     newDocumentWithBatch();
     showDetails("qUery_汇总明细(1)");
+    expectCaptionsReadable("a new document's tank details");
     const QString first = typeGauge(kGauges[0], s("2024-12-2 8:00:00"));
     press(s("F5"));
     ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("计算完毕")); }));
