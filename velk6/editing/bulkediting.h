@@ -63,9 +63,6 @@ public:
     void cleanUp(int index);          // Edit_clsNull(index)
     void restoreRecord();
 
-    // ---- seams ---------------------------------------------------------------
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-
     tablewindow::Form12* window() const;
     // Asked once per item of a long run: yields to the event loop once, then
     // whether Esc is held down now.

@@ -282,7 +282,7 @@ void Form12::activate()
     if (m_host.focus().funcEditItem > 0)
         return;
     m_host.focus().currentItem = 0;
-    m_selection->restoreRows();
+    m_selection->restoreRowSelection();
     documents::DocSlot& s = docSlot();
     if (s.clipboardBusy != 0)
         return;
@@ -486,6 +486,8 @@ void Form12::scroll(int columns, int rows)
 }
 bool Form12::rangeFrame() const { return docSlot().rangeFrameState != 0; }
 void Form12::reDrawRange() { m_frame->reDrawRange(); }
+
+void Form12::grid1ColResize() { reDrawRange(); }
 
 // ---- administrator timer -----------------------------------------------------------------------
 

@@ -141,6 +141,8 @@ public:
     void scroll(int columns, int rows) override;
     bool rangeFrame() const override;
     void reDrawRange() override;
+    // A column width changed: the range frame is drawn again.
+    void grid1ColResize();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
