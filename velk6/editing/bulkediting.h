@@ -8,7 +8,7 @@
 // (Form12), and shows its own boxes. A bulk change holds a BulkFrame for its
 // whole run (bulkframe.h), which puts the windows back in every outcome.
 #include "velk6/editing/editinghost.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QDateTime>
 #include <QString>
