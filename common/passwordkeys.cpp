@@ -2,6 +2,7 @@
 
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
+#include "platform/text/vberror.h"
 #include "platform/winui/settings.h"
 
 namespace common::passwords {
@@ -29,7 +30,7 @@ int codeOf(QChar c)
         return c.unicode();
     try {
         return text::asc(QString(c));
-    } catch (...) {
+    } catch (const text::VbError&) {
         return c.unicode();
     }
 }
@@ -40,7 +41,7 @@ QString charOf(int code)
         return QString(QChar(code));
     try {
         return text::chr(code);
-    } catch (...) {
+    } catch (const text::VbError&) {
         return QStringLiteral("?");
     }
 }

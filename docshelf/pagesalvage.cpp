@@ -1,5 +1,7 @@
 #include "docshelf/pagesalvage.h"
 
+#include "platform/db/container.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -353,7 +355,7 @@ SalvageCount salvagePages(const QString& damaged, const QString& target)
     img.encoding = pragmaInt(to, "SELECT CASE encoding WHEN 'UTF-16le' THEN 2 WHEN 'UTF-16be' THEN 3 ELSE 1 END "
                                  "FROM pragma_encoding", SQLITE_UTF8);
     int reserved = 0;
-    if (img.size >= 100 && std::memcmp(img.data, "SQLite format 3", 16) == 0) {
+    if (img.size >= 100 && db::looksLikeSqlite(QByteArray::fromRawData(reinterpret_cast<const char*>(img.data), 16))) {
         const quint32 size = be16(img.data + 16) == 1 ? 65536 : be16(img.data + 16);
         const int enc = int(be32(img.data + 56));
         if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0 && img.data[20] <= size - 480 && enc >= 1 && enc <= 3) {

@@ -13,7 +13,7 @@
 #include "platform/db/jetfunctions.h"
 #include "platform/db/recordtables.h"
 #include "platform/script/evaluator.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -193,7 +193,7 @@ void PassesWithoutDatabase(benchmark::State& state)
         EngineContext c(*host, host->values, host->schemeOptions.scheme, host->warnings, s("柴油"), RecordKind::tank,
                         host->gbTables());
         c.vesselFactor = 1;
-        computePasses(*host, c);
+        benchmark::DoNotOptimize(computePasses(*host, c));
         barrelStep(c);
         benchmark::DoNotOptimize(host->values[W::grossMass]);
     }
@@ -297,7 +297,7 @@ void DensitySearchFromGrossMass(benchmark::State& state)
         host->values = loaded;
         EngineContext c(*host, host->values, host->schemeOptions.scheme, host->warnings, s("柴油"), RecordKind::tank,
                         host->gbTables());
-        computePasses(*host, c);
+        benchmark::DoNotOptimize(computePasses(*host, c));
     }
     if (host->values[W::density20].isEmpty() || host->lines.filter(s("★毛油量反推标密")).isEmpty())
         state.SkipWithError("no density found");
@@ -339,7 +339,7 @@ void OilTemperatureFromV20(benchmark::State& state)
         host->values = loaded;
         EngineContext c(*host, host->values, host->schemeOptions.scheme, host->warnings, s("柴油"), RecordKind::tank,
                         host->gbTables());
-        computePasses(*host, c);
+        benchmark::DoNotOptimize(computePasses(*host, c));
     }
     if (host->values[W::oilTemp].isEmpty() || host->lines.filter(s("★标准体积反推油温")).isEmpty())
         state.SkipWithError("no oil temperature");

@@ -1,6 +1,6 @@
 // refreshCommands as it runs on every move in the grid: a detail table of an
 // open, active document with the grid focused on an editable cell.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

@@ -474,8 +474,10 @@ QString caseMapped(QStringView s, bool upper)
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(s[i].unicode(), s[++i].unicode());
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+            ++i;
+        }
         const char32_t m = upper ? QChar::toUpper(c) : QChar::toLower(c);
         if (QChar::requiresSurrogates(m)) {
             out += QChar(QChar::highSurrogate(m));

@@ -10,7 +10,7 @@
 #include "common/msgbox.h"
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 
 #include "common/optionsfile.h"
 #include "platform/text/gbk.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <QApplication>
 #include <QDir>

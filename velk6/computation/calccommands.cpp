@@ -8,8 +8,8 @@
 #include "common/schemefile.h"
 #include "platform/text/vbconv.h"
 #include "platform/winui/programfolder.h"
-#include "velk6/shell/optionstore.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/optionstore.h"
+#include "velk6/program/services.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 // progress bar, edit box, menu items and alarm, the message list and the
 // capacity-table object. The application supplies one per ComputationHost;
 // tests may supply their own.
-#include "velk6/shell/programstate.h"
+#include "velk6/program/programstate.h"
 
 #include <QString>
 #include <functional>

@@ -17,7 +17,7 @@
 #include "velk6/computation/calculationshell.h"
 #include "velk6/computation/recordhost.h"
 #include "platform/db/dberror.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <functional>
 #include <memory>

@@ -35,36 +35,39 @@ QString messageTitle(const QString& tableName, QString schemeName)
     return tableName + QStringLiteral("计算——") + schemeName.remove(QStringLiteral("方案")) + QStringLiteral("方案");
 }
 
-void firstPass(EngineContext& c)
+Flow firstPass(EngineContext& c)
 {
     densityRules(c);
     floatingRoofRule(c);
-    levelVolumeRule(c);
-    waterRule(c);
+    if (levelVolumeRule(c) == Flow::stop || waterRule(c) == Flow::stop)
+        return Flow::stop;
     vcfRules(c);
     hydrostaticRule(c);
-    standardVolumeRules(c);
-    massRules(c);
+    if (standardVolumeRules(c) == Flow::stop || massRules(c) == Flow::stop)
+        return Flow::stop;
     netMassRules(c);
+    return Flow::goOn;
 }
 
-void backwardAndSecondPass(EngineContext& c)
+Flow backwardAndSecondPass(EngineContext& c)
 {
-    massRules(c);
-    standardVolumeRules(c);
+    if (massRules(c) == Flow::stop || standardVolumeRules(c) == Flow::stop)
+        return Flow::stop;
     hydrostaticRule(c);
     vcfRules(c);
     densityRules(c);
-    waterRule(c);
-    levelVolumeRule(c);
+    if (waterRule(c) == Flow::stop || levelVolumeRule(c) == Flow::stop)
+        return Flow::stop;
 
-    waterRule(c);
+    if (waterRule(c) == Flow::stop)
+        return Flow::stop;
     densityRules(c);
     vcfRules(c);
     hydrostaticRule(c);
-    standardVolumeRules(c);
-    massRules(c);
+    if (standardVolumeRules(c) == Flow::stop || massRules(c) == Flow::stop)
+        return Flow::stop;
     netMassRules(c);
+    return Flow::goOn;
 }
 
 // The ★ lines that tell the user what the computation could not do: in the
@@ -127,21 +130,23 @@ bool closesMeasurement(const QString& mark, const QString& batchSummary)
 } // namespace
 
 // Steps 8 to 13: the passes and the floating roof's state at a computed level.
-void computePasses(RecordHost& host, EngineContext& c)
+Flow computePasses(RecordHost& host, EngineContext& c)
 {
     WorkValues& v = c.values;
     const CurrentScheme& s = c.scheme;
     bool restarted = false;
     for (;;) {
-        firstPass(c);
+        if (firstPass(c) == Flow::stop)
+            return Flow::stop;
         if (s.input(0) && s.input(1) && s.input(2) && s.input(3) && s.input(4) && s.input(5))
-            return;
-        backwardAndSecondPass(c);
+            return Flow::goOn;
+        if (backwardAndSecondPass(c) == Flow::stop)
+            return Flow::stop;
         if (s.input(0))
-            return;
+            return Flow::goOn;
         const VesselState& vessel = c.vessel();
         if (!c.tank() || vessel.tankUncertainTop <= 0)
-            return;   // the roof's state concerns floating-roof tanks only
+            return Flow::goOn;   // the roof's state concerns floating-roof tanks only
         const double level = v.number(W::level) * 1000;
         const int bottom = vessel.tankUncertainBottom;
         const int top = vessel.tankUncertainTop;
@@ -168,7 +173,7 @@ void computePasses(RecordHost& host, EngineContext& c)
                             c.messageTitle, 16, QStringLiteral("知道了"));
             }
         }
-        return;
+        return Flow::goOn;
     }
 }
 
@@ -243,12 +248,12 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         ctx->schemeDigits = options.digits;
         ctx->vesselFactor = v.number(W::correctionFactor);
         reportLoadGaps(*ctx, gaps, emptyInputs);
-        computePasses(host, *ctx);
+        if (computePasses(host, *ctx) == Flow::stop) {
+            host.hideProgress();
+            return;
+        }
         barrelStep(*ctx);
         uncomputed = reportUncomputed(*ctx, gaps);
-    } catch (const ComputationAbort&) {
-        host.hideProgress();
-        return;
     } catch (const text::VbError& e) {
         fault = e.description();
         failureReport();

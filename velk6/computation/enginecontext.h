@@ -16,10 +16,11 @@ class _velktankRdqn;
 
 namespace computation {
 
-// Raised when the computation must end at once without the failure report:
-// a tank's height look-up that failed with a negative height (its box has
-// been shown and the progress bar hidden).
-struct ComputationAbort {};
+// What a rule that may end the whole computation answers. stop: the
+// computation ends at once without the failure report (a tank's height
+// look-up failed with a negative height; its box has been shown and the
+// progress bar hidden), and every caller up to the driver returns stop.
+enum class [[nodiscard]] Flow { goOn, stop };
 
 enum class BoxOwner { mainWindow, slotWindow };
 

@@ -82,14 +82,14 @@ void volumeLookup(EngineContext& c)
     }
 }
 
-void heightLookup(EngineContext& c)
+Flow heightLookup(EngineContext& c)
 {
     switch (c.kind) {
     case RecordKind::tank: {
         gaugetab::_velktankRdqn* tables = c.host.capacityTables();
         if (c.vessel().noUsableTable() || !tables) {
             c.lookupHeight = outsideVessel;
-            return;
+            return Flow::goOn;
         }
         tables->setVy(text::numberText(c.lookupVolume));
         c.lastTableError = tables->getH();
@@ -100,30 +100,31 @@ void heightLookup(EngineContext& c)
                 c.host.msgBox(BoxOwner::mainWindow, c.lastTableError, QStringLiteral("用容积反求液高错误"), 16,
                               QStringLiteral("知道了"));
                 c.host.hideProgress();
-                throw ComputationAbort{};
+                return Flow::stop;
             }
             c.lastTableError.clear();
         }
-        return;
+        return Flow::goOn;
     }
     case RecordKind::pipeline:
         c.lookupHeight = divide(c.lookupVolume, pipeArea * c.vesselFactor * c.vesselFactor);
-        return;
+        return Flow::goOn;
     case RecordKind::flowMeter:
         c.lookupHeight = divide(c.lookupVolume, c.vesselFactor);
-        return;
+        return Flow::goOn;
     case RecordKind::vehicle: {
         const auto h = cabinLevel(c.vessel().cabin, c.lookupVolume / 1000, c.values.number(W::trim),
                                   [&](const QString& text, const QString& title) {
                                       c.host.msgBox(BoxOwner::slotWindow, text, title, 16, QStringLiteral("知道了"));
                                   });
         c.lookupHeight = h ? *h * 1000 : outsideVessel;
-        return;
+        return Flow::goOn;
     }
     }
+    return Flow::goOn;
 }
 
-void levelVolumeRule(EngineContext& c)
+Flow levelVolumeRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (!v.known(W::tableVolume) && !c.inputFlag(W::tableVolume) && v.known(W::level)) {
@@ -142,29 +143,31 @@ void levelVolumeRule(EngineContext& c)
         c.lookupVolume = v.number(W::tableVolume) * 1000 + c.roofVolumeDeduction * 1000;
         if (tankOrVehicle(c) && c.lookupVolume > c.vessel().vesselMaxVolume)
             warnUnit(c, v[W::tableVolume], QStringLiteral("立方米"));
-        heightLookup(c);
+        if (heightLookup(c) == Flow::stop)
+            return Flow::stop;
         if (c.lookupHeight < 0)
-            return;
+            return Flow::goOn;
         if (roofBlocksLevel(c, c.lookupHeight)) {
             c.note(roofParameterTag, QStringLiteral("未知，无法用总体积反推液高。请补足已知条件或改变算法"));
-            return;
+            return Flow::goOn;
         }
         v[W::level] = text::numberText(c.lookupHeight / 1000);
         c.note(QStringLiteral("★总体积反推液高"), v[W::level] + QStringLiteral("m"));
     }
+    return Flow::goOn;
 }
 
-void waterRule(EngineContext& c)
+Flow waterRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (c.kind == RecordKind::pipeline) {
         v[W::waterVolume] = QStringLiteral("0");
-        return;
+        return Flow::goOn;
     }
     if (!v.known(W::waterVolume) && !c.inputFlag(W::waterVolume) && c.inputFlag(W::waterLevel)) {
         if (!v.known(W::waterLevel)) {
             v[W::waterVolume] = QStringLiteral("0");
-            return;
+            return Flow::goOn;
         }
         const QString layers = v[W::waterLevel];
         QString piece;
@@ -182,12 +185,12 @@ void waterRule(EngineContext& c)
         for (QChar ch : layers) {
             if (ch == u'-') {
                 if (!lookUp(c.kind != RecordKind::flowMeter))
-                    return;
+                    return Flow::goOn;
                 lower = c.lookupVolume;
                 piece.clear();
             } else if (ch == u'/') {
                 if (!lookUp(c.kind != RecordKind::flowMeter))
-                    return;
+                    return Flow::goOn;
                 sum += std::fabs(c.lookupVolume - lower);
                 piece.clear();
                 lower = 0;
@@ -197,17 +200,18 @@ void waterRule(EngineContext& c)
         }
         if (!piece.isEmpty()) {
             if (!lookUp(false))
-                return;
+                return Flow::goOn;
             sum += std::fabs(c.lookupVolume - lower);
         }
         v[W::waterVolume] = c.rounded(sum / 1000, waterVolumeDecimals);
-        return;
+        return Flow::goOn;
     }
     if (!v.known(W::waterLevel) && !c.inputFlag(W::waterLevel) && v.known(W::waterVolume)) {
         c.lookupVolume = v.number(W::waterVolume) * 1000;
         if (tankOrVehicle(c) && c.lookupVolume > c.vessel().vesselMaxVolume)
             warnUnit(c, v[W::waterVolume], QStringLiteral("立方米"));
-        heightLookup(c);
+        if (heightLookup(c) == Flow::stop)
+            return Flow::stop;
         if (c.lookupVolume >= 0 && c.lookupHeight >= 0)
             v[W::waterLevel] = text::numberText(std::floor(c.lookupHeight * 100) / 100 / 1000);
         if (c.kind == RecordKind::flowMeter)
@@ -215,6 +219,7 @@ void waterRule(EngineContext& c)
         else
             c.note(QStringLiteral("★水体积反推水高"), v[W::waterLevel] + QStringLiteral("m"));
     }
+    return Flow::goOn;
 }
 
 } // namespace computation

@@ -18,8 +18,9 @@ constexpr int grossDecimals = 17;   // 毛油量小数位
 constexpr int netDecimals = 18;     // 净油量小数位
 constexpr int bigFDecimals = 31;    // F值小数位
 
-// The mass rules stop for this run (F outside its density range).
-struct StopMassRules {};
+// What a mass rule answers: rest (F outside its density range) leaves the
+// remaining mass rules for another run.
+enum class [[nodiscard]] MassStep { goOn, rest };
 
 double buoyancy(EngineContext& c, double rho)
 {
@@ -70,11 +71,11 @@ void grossMassRule(EngineContext& c)
         v[W::grossMass] = c.rounded(*m, grossDecimals);
 }
 
-void volume20FromMassRule(EngineContext& c)
+MassStep volume20FromMassRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (v.known(W::volume20) || c.inputFlag(W::volume20) || !v.known(W::grossMass) || !v.known(W::density20))
-        return;
+        return MassStep::goOn;
     const double rho = v.number(W::density20);
     const double gross = v.number(W::grossMass) + c.roofWeightDeduction;
     double litres = 0;
@@ -83,7 +84,7 @@ void volume20FromMassRule(EngineContext& c)
     } else {
         double f = buoyancy(c, rho);
         if (f == -99)
-            throw StopMassRules{};
+            return MassStep::rest;
         f = text::val(c.rounded(f, bigFDecimals));
         c.airBuoyancyFactor = f;
         noteF(c, f);
@@ -91,13 +92,14 @@ void volume20FromMassRule(EngineContext& c)
     }
     v[W::volume20] = text::numberText(text::roundEven(litres) / 1000);
     c.note(QStringLiteral("★毛油量标密反推标体"), v[W::volume20] + QStringLiteral("m^3"));
+    return MassStep::goOn;
 }
 
-void density20FromMassRule(EngineContext& c)
+MassStep density20FromMassRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (v.known(W::density20) || c.inputFlag(W::density20) || !v.known(W::grossMass) || !v.known(W::volume20))
-        return;
+        return MassStep::goOn;
     const double volume = v.number(W::volume20);
     const double gross = v.number(W::grossMass) + c.roofWeightDeduction;
     if (c.scheme.method(4)) {
@@ -112,7 +114,7 @@ void density20FromMassRule(EngineContext& c)
             d0 = d;
             f = buoyancy(c, rho);
             if (f == -99)
-                throw StopMassRules{};
+                return MassStep::rest;
             const double m = text::roundEven(volume * rho * f * 1000) / 1000;
             d = text::cint(text::roundEven(std::fabs(m - gross)));
             if (gross < m)
@@ -126,16 +128,17 @@ void density20FromMassRule(EngineContext& c)
         noteF(c, f);
     }
     c.note(QStringLiteral("★毛油量标体反推标密"), v[W::density20] + QStringLiteral("g/cm^3"));
+    return MassStep::goOn;
 }
 
-void density20SearchRule(EngineContext& c)
+Flow density20SearchRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     const CurrentScheme& s = c.scheme;
     if (v.known(W::density20) || c.inputFlag(W::density20) || v.known(W::volume20) || c.inputFlag(W::volume20)
         || c.inputFlag(W::vcf) || c.inputFlag(W::pressureVolume) || !v.known(W::grossMass) || !v.known(W::waterVolume)
         || !((!c.inputFlag(W::tableVolume) && v.known(W::level)) || s.method(11)))
-        return;
+        return Flow::goOn;
     const QString keptTemp = v[W::testTemp];
     const QString keptDensity = v[W::testDensity];
     const double target = v.number(W::grossMass);
@@ -153,7 +156,8 @@ void density20SearchRule(EngineContext& c)
             v[W::roofVolume].clear();
             floatingRoofRule(c);
             v[W::tableVolume].clear();
-            levelVolumeRule(c);
+            if (levelVolumeRule(c) == Flow::stop)
+                return Flow::stop;
         }
         v[W::vcf].clear();
         vcfRules(c);
@@ -162,7 +166,8 @@ void density20SearchRule(EngineContext& c)
         hydrostaticRule(c);
         v[W::volume20].clear();
         c.v20TemperatureFactor = 0;
-        standardVolumeRules(c);
+        if (standardVolumeRules(c) == Flow::stop)
+            return Flow::stop;
         mass = grossMassFormula(c, rho, v.number(W::volume20)).value_or(0);
         if (std::fabs(rho) > 1.1) {
             v[W::density20].clear();
@@ -199,20 +204,18 @@ void density20SearchRule(EngineContext& c)
         if (!c.inputFlag(W::tableVolume))
             c.note(QStringLiteral("★毛油量反推总体积"), v[W::tableVolume] + QStringLiteral("m^3"));
     }
+    return Flow::goOn;
 }
 
 } // namespace
 
-void massRules(EngineContext& c)
+Flow massRules(EngineContext& c)
 {
-    try {
-        grossMassRule(c);
-        volume20FromMassRule(c);
-        density20FromMassRule(c);
-        density20SearchRule(c);
-    } catch (const StopMassRules&) {
-        // F outside its range: the rest of the mass rules wait for another run
-    }
+    grossMassRule(c);
+    // F outside its range: the rest of the mass rules wait for another run.
+    if (volume20FromMassRule(c) == MassStep::rest || density20FromMassRule(c) == MassStep::rest)
+        return Flow::goOn;
+    return density20SearchRule(c);
 }
 
 void netMassRules(EngineContext& c)

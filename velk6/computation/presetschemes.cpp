@@ -1,6 +1,6 @@
 #include "velk6/computation/presetschemes.h"
 
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <cstdlib>
 

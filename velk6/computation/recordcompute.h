@@ -15,7 +15,7 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
 
 // The passes of the rule groups over loaded working values, with the check
 // of a floating roof at a computed level (which may run them once more).
-void computePasses(RecordHost& host, EngineContext& ctx);
+Flow computePasses(RecordHost& host, EngineContext& ctx);
 
 // loadRecordValues: the working values of the current record, rounded with
 // the decimals of scheme schemeIndex; selects the vessel on the way. Returns

@@ -12,9 +12,9 @@ namespace computation {
 // without a result.
 inline constexpr double outsideVessel = -99999;
 void volumeLookup(EngineContext& ctx);
-void heightLookup(EngineContext& ctx);
-void levelVolumeRule(EngineContext& ctx);
-void waterRule(EngineContext& ctx);
+Flow heightLookup(EngineContext& ctx);
+Flow levelVolumeRule(EngineContext& ctx);
+Flow waterRule(EngineContext& ctx);
 
 // Hydrostatic correction, floating roof and the density at the measuring
 // temperature they both need. The roof rule and the roof tests apply to tank
@@ -25,11 +25,11 @@ void floatingRoofRule(EngineContext& ctx);
 
 // Standard volume with its factors and inverse rules; the hydrostatic
 // increase of a tank at a height (L for relative density 1).
-void standardVolumeRules(EngineContext& ctx);
+Flow standardVolumeRules(EngineContext& ctx);
 double hydrostaticIncrease(EngineContext& ctx, double height);
 
 // Gross and net masses and their inverses.
-void massRules(EngineContext& ctx);
+Flow massRules(EngineContext& ctx);
 void netMassRules(EngineContext& ctx);
 
 // Barrels after the passes: barrelDensity, barrelsFactor, working values 14, 15.

@@ -156,18 +156,19 @@ double observedVolume(EngineContext& c)
     return divide(c.values.number(W::volume20) + c.roofV20Deduction, factors(c));
 }
 
-void tableVolumeRule(EngineContext& c)
+Flow tableVolumeRule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (v.known(W::tableVolume) || c.inputFlag(W::tableVolume) || c.inputFlag(W::pressureVolume)
         || c.inputFlag(W::level) || v.known(W::pressureVolume) || !(c.steelExpansionFactor > 0)
         || !(c.v20TemperatureFactor > 0) || !v.known(W::waterVolume) || !v.known(W::volume20))
-        return;
+        return Flow::goOn;
     const double target = (observedVolume(c) + v.number(W::waterVolume) + c.roofVolumeDeduction) * 1000;
     c.lookupVolume = target;
-    heightLookup(c);
+    if (heightLookup(c) == Flow::stop)
+        return Flow::stop;
     if (c.lookupHeight < 0)
-        return;
+        return Flow::goOn;
     double h = hydrostaticIncrease(c, c.lookupHeight);
     auto total = [&] { return c.lookupVolume + h * c.hydrostaticDensity; };
     auto probe = [&](double step) {
@@ -179,15 +180,15 @@ void tableVolumeRule(EngineContext& c)
     int n = 0;
     while (total() > target)
         if (++n > millimetreSteps || !probe(-1))
-            return;
+            return Flow::goOn;
     n = 0;
     while (total() < target)
         if (++n > fineSteps || !probe(0.01))
-            return;
+            return Flow::goOn;
     n = 0;
     while (total() > target)
         if (++n > fineSteps || !probe(-0.0001))
-            return;
+            return Flow::goOn;
 
     v[W::pressureVolume] = text::numberText(h / 1000 * c.hydrostaticDensity);
     v[W::tableVolume] = text::numberText(c.lookupVolume / 1000 - c.roofVolumeDeduction);
@@ -200,6 +201,7 @@ void tableVolumeRule(EngineContext& c)
         c.note(QStringLiteral("★标准体积反推总液高"), v[W::level] + QStringLiteral("m"));
         c.note(QStringLiteral("★标准体积反推静压力修正值"), v[W::pressureVolume] + QStringLiteral("M^3"));
     }
+    return Flow::goOn;
 }
 
 void waterVolumeRule(EngineContext& c)
@@ -217,7 +219,7 @@ void waterVolumeRule(EngineContext& c)
 }
 
 // The values that follow the oil temperature, formed again for a trial.
-void refreshForTemperature(EngineContext& c)
+Flow refreshForTemperature(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (c.scheme.method(1)) {
@@ -229,18 +231,19 @@ void refreshForTemperature(EngineContext& c)
         v[W::roofVolume].clear();
         floatingRoofRule(c);
         v[W::tableVolume].clear();
-        levelVolumeRule(c);
+        return levelVolumeRule(c);
     }
+    return Flow::goOn;
 }
 
-void oilTempFromV20Rule(EngineContext& c)
+Flow oilTempFromV20Rule(EngineContext& c)
 {
     WorkValues& v = c.values;
     if (v.known(W::oilTemp) || v.known(W::vcf) || c.inputFlag(W::oilTemp) || c.inputFlag(W::vcf)
         || !v.known(W::volume20) || !(v.known(W::tableVolume) || v.known(W::level)) || !v.known(W::waterVolume)
         || !v.known(W::density20) || (!c.scheme.method(2) && c.inputFlag(W::pressureVolume))
         || (!c.scheme.method(11) && c.inputFlag(W::tableVolume) && c.vessel().tankUncertainTop != 0 && c.tank()))
-        return;
+        return Flow::goOn;
     const double target = v.number(W::volume20);
     float t = 20;
     const double rho20 = v.number(W::density20);
@@ -252,7 +255,8 @@ void oilTempFromV20Rule(EngineContext& c)
         v[W::volume20] = text::numberText(target);
     };
 
-    refreshForTemperature(c);
+    if (refreshForTemperature(c) == Flow::stop)
+        return Flow::stop;
     const double observed = v.number(W::tableVolume) - v.number(W::waterVolume) + v.number(W::pressureVolume);
     double step = divide(target + c.roofV20Deduction, observed) > 1 ? -8 : 8;
     double k = 0;
@@ -265,7 +269,7 @@ void oilTempFromV20Rule(EngineContext& c)
             if (++c.outOfRangeTrials >= 4) {
                 c.forceTwoWayInterpolation = false;
                 fail();
-                return;
+                return Flow::goOn;
             }
             for (int guard = 0; k == outsideTable && guard < 10000; ++guard) {
                 t = single(double(t) + step);
@@ -276,13 +280,15 @@ void oilTempFromV20Rule(EngineContext& c)
         }
         v[W::vcf] = text::numberText(k);
         v[W::oilTemp] = text::singleText(t);
-        refreshForTemperature(c);
+        if (refreshForTemperature(c) == Flow::stop)
+            return Flow::stop;
         v[W::volume20].clear();
         c.steelExpansionFactor = 0;
         c.v20TemperatureFactor = 0;
         c.v20PressureFactor = 0;
         c.forceTwoWayInterpolation = false;
-        standardVolumeRules(c);
+        if (standardVolumeRules(c) == Flow::stop)
+            return Flow::stop;
         c.forceTwoWayInterpolation = true;
         const double now = v.number(W::volume20);
         if (std::floor(now * 1000) == std::floor(1000 * target))
@@ -293,13 +299,14 @@ void oilTempFromV20Rule(EngineContext& c)
     c.forceTwoWayInterpolation = false;
     if (k == outsideTable) {
         fail();
-        return;
+        return Flow::goOn;
     }
     c.note(QStringLiteral("★标准体积反推K值"), v[W::vcf]);
     c.note(QStringLiteral("★标准体积反推油温"), v[W::oilTemp] + QStringLiteral("℃"));
     if (c.scheme.method(1))
         c.note(QStringLiteral("★标准体积反推非常规静压力"), v[W::pressureVolume] + QStringLiteral("m^3"));
     v[W::volume20] = text::numberText(target);
+    return Flow::goOn;
 }
 
 } // namespace
@@ -320,15 +327,16 @@ double hydrostaticIncrease(EngineContext& c, double height)
     return text::val(tables->Vp());
 }
 
-void standardVolumeRules(EngineContext& c)
+Flow standardVolumeRules(EngineContext& c)
 {
     steelFactor(c);
     temperatureFactor(c);
     pressureFactor(c);
     v20Rule(c);
-    tableVolumeRule(c);
+    if (tableVolumeRule(c) == Flow::stop)
+        return Flow::stop;
     waterVolumeRule(c);
-    oilTempFromV20Rule(c);
+    return oilTempFromV20Rule(c);
 }
 
 } // namespace computation

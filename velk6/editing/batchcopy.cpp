@@ -5,6 +5,7 @@
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
+#include "platform/text/clock.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
@@ -154,7 +155,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     };
     if (auto st = target.open(s.workPath); !st)
         return fail({st.number(), st.error().description, {}});
-    const auto stamp = pasteStamp(target, clock);
+    const auto stamp = pasteStamp(target, text::clock::now);
     if (!stamp)
         return fail({stamp.error().number, stamp.error().description, {}});
     escapeHeld();

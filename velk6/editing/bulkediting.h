@@ -8,7 +8,7 @@
 // (Form12), and shows its own boxes. A bulk change holds a BulkFrame for its
 // whole run (bulkframe.h), which puts the windows back in every outcome.
 #include "velk6/editing/editinghost.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QDateTime>
 #include <QString>
@@ -62,9 +62,6 @@ public:
     void markRecords(int index);      // Edit_标记(index)
     void cleanUp(int index);          // Edit_clsNull(index)
     void restoreRecord();
-
-    // ---- seams ---------------------------------------------------------------
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
     tablewindow::Form12* window() const;
     // Asked once per item of a long run: yields to the event loop once, then

@@ -4,7 +4,7 @@
 // bar's model and the services of the other subsystems), the main window's
 // edit box, menus, status bar and progress bar. The application supplies one
 // host per editing object; tests may supply their own.
-#include "velk6/shell/programstate.h"
+#include "velk6/program/programstate.h"
 
 #include <QString>
 #include <functional>

@@ -17,7 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "velk6/editing/editinghost.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -17,8 +17,8 @@
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/vesselstate.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/optionstore.h"
-#include "velk6/shell/shellstate.h"
+#include "velk6/program/optionstore.h"
+#include "velk6/program/shellstate.h"
 
 #include "common/msgbox.h"
 #include "platform/db/jetvalue.h"

@@ -5,7 +5,7 @@
 // (EntryBarHost::listing) and the item controls on the main window's bar.
 #include "velk6/entrybar/autoinput.h"
 #include "velk6/entrybar/entrycellrouter.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QHash>
 #include <QPointer>

@@ -6,7 +6,7 @@
 
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
-#include "velk6/shell/shellstate.h"
+#include "velk6/program/shellstate.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // the options, the editing focus, the document slots and the services of the
 // grid windows, the documents, record editing and the computation). The
 // shell supplies one host; tests can supply their own.
-#include "velk6/shell/programstate.h"
+#include "velk6/program/programstate.h"
 
 #include <QString>
 #include <array>

@@ -89,8 +89,6 @@ void EntryBarItems::load(int i)
             fitValue(n);
             if (m_state.listingRebuilding)
                 return;
-            if (m_onChange)
-                m_onChange(n);
             if (m_router)
                 m_router->events().Text1_Change(n);
         });

@@ -27,11 +27,9 @@ public:
     QLineEdit* text(int i) const;
     int loadedCount() const { return int(m_labels.size()) - 1; }
 
-    // Runs for every change of a value box's text, programmatic ones
+    // Every loaded item's events go to the router's handler; Text1_Change
+    // runs for every change of a value box's text, programmatic ones
     // included, unless the model's listingRebuilding is set.
-    void setChangeHandler(std::function<void(int)> handler) { m_onChange = std::move(handler); }
-    // Every loaded item's events (Text1_Change after the change handler)
-    // go to the router's handler.
     void setRouter(EntryCellRouter* router);
 
     // Loads and places items 1 .. itemCount (unloading those beyond);
@@ -55,7 +53,6 @@ private:
     const EntryBarState& m_state;
     QList<QLabel*> m_labels;
     QList<QLineEdit*> m_texts;
-    std::function<void(int)> m_onChange;
     EntryCellRouter* m_router = nullptr;
     float m_fontSize = 10.5f;   // the bar's font size of the last layout
     bool m_oneLine = false;     // its cells are one-line cells (style 2)

@@ -4,7 +4,7 @@
 // Esc and the Enter fill are the main window's EditFocus (shellstate.h),
 // which the record commands share; what only the cells, the edit box and the
 // memory list keep between events is here.
-#include "velk6/shell/shellstate.h"
+#include "velk6/program/shellstate.h"
 
 #include <QString>
 

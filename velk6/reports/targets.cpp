@@ -1,6 +1,7 @@
 #include "velk6/reports/targets.h"
 
 #include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
 #include <QStringList>
 
@@ -16,7 +17,7 @@ qint64 wholeVal(QStringView s)
     double v = 0;
     try {
         v = text::val(s);
-    } catch (...) {
+    } catch (const text::VbError&) {
         return 0;
     }
     if (!std::isfinite(v) || std::fabs(v) > 9.0e15)
@@ -29,7 +30,7 @@ double numberVal(QStringView s)
     try {
         const double v = text::val(s);
         return std::isfinite(v) ? v : 0;
-    } catch (...) {
+    } catch (const text::VbError&) {
         return 0;
     }
 }

@@ -1,6 +1,6 @@
 #include "velk6/shell/barstack.h"
 
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 #include "platform/winui/twips.h"
 
 #include <QVBoxLayout>

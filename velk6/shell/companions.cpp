@@ -71,26 +71,6 @@ QString trimmedEnd(QString s)
 
 } // namespace
 
-QString queryArgs()
-{
-    return QStringLiteral("usercdf.tmp");
-}
-
-QString docListArgs(const QString& sortKey)
-{
-    QString bare = sortKey;
-    bare.remove(QStringLiteral(" DESC"));
-    if (!sortKey.isEmpty()
-        && QStringLiteral(" 常用 路径 文件名 打印任务 修改时间 文件字节 ").contains(QLatin1Char(' ') + bare + QLatin1Char(' ')))
-        return sortKey;
-    return QStringLiteral(":");
-}
-
-QString adminArgs(const QString& mode, const QString& letter, const QString& table)
-{
-    return mode + letter + table;
-}
-
 QString aboutArgs()
 {
     return QStringLiteral("%1.%2.%3")

@@ -1,6 +1,8 @@
 #pragma once
 // Starting the companion programs (runTool) and the command lines velk6
 // builds for them.
+#include "velk6/program/companionlines.h"
+
 #include <QString>
 
 namespace velk6 {
@@ -15,12 +17,6 @@ int runTool(const QString& title, int toolNo, const QString& arguments);
 // tool toolNo; false when it was not given.
 bool permissionGiven(int toolNo);
 
-// The fixed word sqlbench finds on its line; the document comes in usercdf.tmp.
-QString queryArgs();
-// docshelf's line: the sort key when it names a list column, else ":".
-QString docListArgs(const QString& sortKey);
-// docwarden's line: mode + letter + administrator table.
-QString adminArgs(const QString& mode, const QString& letter, const QString& table);
 // infopane's line: velk6's version, major + "." + minor as four digits + "." + revision.
 QString aboutArgs();
 

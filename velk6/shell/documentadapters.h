@@ -4,7 +4,7 @@
 // companions) and the DocumentServices / DialogServices the shell calls.
 // One of each per application object.
 #include "velk6/documents/documentshost.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QList>
 #include <QPointer>

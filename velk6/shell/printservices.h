@@ -1,7 +1,7 @@
 #pragma once
 // Report output in velk6: File_打印_Click opens the print dialog on the
 // current document, or with printMode 0 prints printTaskChoice at once.
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 namespace velk6 {
 

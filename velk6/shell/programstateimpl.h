@@ -3,7 +3,7 @@
 // the application object: ShellProgramState<Host> fills ProgramState's part
 // of Host and leaves the rest to the subsystem's own host class, which
 // reaches the main window through m_mainWindow.
-#include "velk6/shell/programstate.h"
+#include "velk6/program/programstate.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QString>

@@ -3,7 +3,9 @@
 #include "platform/winui/widgets/balloontip.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/messagelist.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
 
 namespace velk6 {
 
@@ -61,6 +63,26 @@ void ShellTableWindowHost::closeBalloonTips()
 int ShellTableWindowHost::runTool(const QString& title, int toolNo, const QString& arguments)
 {
     return velk6::runTool(title, toolNo, arguments);
+}
+
+void ShellTableWindowHost::hookWheel(QWidget* window, WheelTarget* target)
+{
+    velk6::hookWheel(window, target);
+}
+
+void ShellTableWindowHost::unhookWheel(QWidget* window)
+{
+    velk6::unhookWheel(window);
+}
+
+void ShellTableWindowHost::messageListAdd(QListWidget* list, const QString& text, const QString& value)
+{
+    velk6::messageListAdd(list, text, value);
+}
+
+void ShellTableWindowHost::fitHorizontalExtent(QListWidget* list)
+{
+    setHorizontalExtent(list, listTextWidth(list, -1));
 }
 
 } // namespace velk6

@@ -24,6 +24,10 @@ public:
     void closeBalloonTips() override;
 
     int runTool(const QString& title, int toolNo, const QString& arguments) override;
+    void hookWheel(QWidget* window, WheelTarget* target) override;
+    void unhookWheel(QWidget* window) override;
+    void messageListAdd(QListWidget* list, const QString& text, const QString& value) override;
+    void fitHorizontalExtent(QListWidget* list) override;
 };
 
 } // namespace velk6

@@ -4,7 +4,7 @@
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/reports/printtask.h"

@@ -8,9 +8,9 @@
 #include "velk6/reports/parsedscript.h"
 #include "velk6/reports/printtask.h"
 #include "velk6/reports/runstate.h"
-#include "velk6/shell/optionstore.h"
-#include "velk6/shell/services.h"
-#include "velk6/shell/shellstate.h"
+#include "velk6/program/optionstore.h"
+#include "velk6/program/services.h"
+#include "velk6/program/shellstate.h"
 
 #include <QObject>
 #include <QStringList>

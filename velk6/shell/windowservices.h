@@ -2,6 +2,8 @@
 // Small window services of velk6: menu bitmaps, the open-file dialog, the
 // pixel width of list texts, the sound effects and the mouse wheel over a
 // document window's grid.
+#include "velk6/program/wheeltarget.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QRect>
@@ -40,17 +42,6 @@ int horizontalExtent(const QListWidget* list);
 // Sound kinds: 1 surf, 2 popo0, 3 popo1, 4 di, 5 Button, 6 toolbar, 7 click.
 // Kind 4 plays also when enabled is 0. 0 when nothing was played.
 int playSound(int kind, int enabled);
-
-// The grid of a document window as the wheel sees it.
-class WheelTarget {
-public:
-    virtual ~WheelTarget() = default;
-    virtual QRect gridRect() const = 0;              // in the window's coordinates
-    virtual int visibleRows() const = 0;
-    virtual void scroll(int columns, int rows) = 0;  // negative: left or up
-    virtual bool rangeFrame() const = 0;             // rangeFrameState of the current slot is not 0
-    virtual void reDrawRange() = 0;
-};
 
 // Wheel scrolling of a document window: a notch over the grid scrolls
 // wheelLines rows (the system's setting, at most the visible rows); with

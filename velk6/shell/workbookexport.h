@@ -12,7 +12,7 @@
 // parameter. Rows go into the workbook as they are read, never a whole sheet
 // in memory; the workbook is written beside the target and renamed over it,
 // so a failed export leaves nothing at the target.
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QString>
 #include <QStringList>

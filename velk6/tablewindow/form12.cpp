@@ -7,7 +7,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/companions.h"
+#include "velk6/program/companionlines.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"
@@ -107,7 +107,7 @@ Form12::~Form12()
     // the grid lets go of it first.
     DataGrid1->setRecordset(nullptr);
     if (m_slot != 0)
-        velk6::unhookWheel(this);
+        m_host.unhookWheel(this);
 }
 
 documents::DocSlot& Form12::docSlot() const { return m_documents.docs().slot(m_slot); }
@@ -223,7 +223,7 @@ bool Form12::load()
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { windowResized(minimised()); });
     // 20-21
     view_g2m();
-    velk6::hookWheel(this, this);
+    m_host.hookWheel(this, this);
     // 22
     if (s.passwordField.startsWith(QChar(2) + QStringLiteral("P"))) {
         DataGrid1->hide();
@@ -282,7 +282,7 @@ void Form12::activate()
     if (m_host.focus().funcEditItem > 0)
         return;
     m_host.focus().currentItem = 0;
-    m_selection->restoreRows();
+    m_selection->restoreRowSelection();
     documents::DocSlot& s = docSlot();
     if (s.clipboardBusy != 0)
         return;
@@ -327,7 +327,7 @@ void Form12::closeEvent(QCloseEvent* e)
     DocumentWindow::closeEvent(e);
     if (e->isAccepted() && k != 0) {
         m_host.services().entryBar->documentClosing(k);
-        velk6::unhookWheel(this);
+        m_host.unhookWheel(this);
         m_tableView->close();
     }
 }
@@ -486,6 +486,8 @@ void Form12::scroll(int columns, int rows)
 }
 bool Form12::rangeFrame() const { return docSlot().rangeFrameState != 0; }
 void Form12::reDrawRange() { m_frame->reDrawRange(); }
+
+void Form12::grid1ColResize() { reDrawRange(); }
 
 // ---- administrator timer -----------------------------------------------------------------------
 

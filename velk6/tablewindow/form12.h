@@ -18,7 +18,7 @@
 // the per-document options into the option store; the grid holds the typing
 // focus (editOrigin 1) while the window is active.
 #include "velk6/documents/documentwindow.h"
-#include "velk6/shell/windowservices.h"
+#include "velk6/program/wheeltarget.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -141,6 +141,8 @@ public:
     void scroll(int columns, int rows) override;
     bool rangeFrame() const override;
     void reDrawRange() override;
+    // A column width changed: the range frame is drawn again.
+    void grid1ColResize();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -38,7 +38,7 @@ void GridLayout::colResized(int col)
     if (selection.colSelFirst() > -1)
         for (int c = selection.colSelFirst(); c <= selection.colSelLast(); ++c)
             DataGrid1->setColumnWidth(split, c, w);
-    m_window.selectionFrame().reDrawRange();
+    m_window.grid1ColResize();
     m_window.command(QStringLiteral("行高列宽记忆"));
     // From now on the first split scrolls its rows on its own; the second
     // (when there is one) and those that share its group scroll together.

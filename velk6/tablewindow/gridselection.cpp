@@ -29,7 +29,7 @@ void GridSelection::reset()
     m_anchorBookmark = 1;
 }
 
-void GridSelection::restoreRows()
+void GridSelection::restoreRowSelection()
 {
     // in one step however many rows
     QList<qint64> rows;

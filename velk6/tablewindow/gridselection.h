@@ -32,7 +32,7 @@ public:
     // The rows selected become the window's selection, word ("共", "全选") its status text.
     void takeOverSelection(const QString& word);
     // The window's row selection goes back into the grid (activation).
-    void restoreRows();
+    void restoreRowSelection();
     // The grid's selected columns are taken; every row selection goes.
     void dropRows();
     void reset();

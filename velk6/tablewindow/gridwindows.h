@@ -4,7 +4,7 @@
 // main window (查看表, 表切换, the batch-scope toggle) with the detail table
 // that Home left last, and the installation that makes every document window
 // a Form12.
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QPointer>

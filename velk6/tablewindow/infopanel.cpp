@@ -12,8 +12,6 @@
 #include "platform/winui/twips.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/messagelist.h"
-#include "velk6/shell/windowservices.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -124,7 +122,7 @@ void InfoPanel::build()
     m_list->setGeometry(px(20), px(480), w - px(40), h - px(500));
     m_list->installEventFilter(new RaiseFilter(frame, this));
     connect(m_list, &QListWidget::itemClicked, this,
-            [this] { velk6::setHorizontalExtent(m_list, velk6::listTextWidth(m_list, -1)); });
+            [this] { m_host.fitHorizontalExtent(m_list); });
 
     const char16_t* captions[5] = {u"×", u"复制(&C)", u"清除(&K)", u"算法提示(&i)", u"设备信息(&S)"};
     const char16_t* tips[5] = {u"关闭", u"复制选择的信息", u"清除选择的信息", u"当前计算方案说明", u"当前容器说明"};
@@ -165,7 +163,7 @@ void InfoPanel::showInfoPanel(bool on)
 
 void InfoPanel::Command1_Click(int index)
 {
-    auto add = [this](const QString& prefix, const QString& text) { velk6::messageListAdd(m_list, prefix, text); };
+    auto add = [this](const QString& prefix, const QString& text) { m_host.messageListAdd(m_list, prefix, text); };
     switch (index) {
     case 0:
         showInfoPanel(false);

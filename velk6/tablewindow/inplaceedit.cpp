@@ -1,7 +1,7 @@
 #include "velk6/tablewindow/inplaceedit.h"
 
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 namespace tablewindow {
 

@@ -9,7 +9,6 @@
 #include "platform/text/seqfile.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/shell/companions.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/formsel.h"
 #include "velk6/tablewindow/formsor.h"

@@ -11,6 +11,7 @@
 
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 #include "platform/text/vbformat.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
@@ -36,7 +37,7 @@ int integerAnswer(const QString& answer)
         return 0;
     try {
         return text::cint(v);
-    } catch (...) {
+    } catch (const text::VbError&) {
         return 0;
     }
 }

@@ -9,7 +9,7 @@
 //
 // The members are defined by feature: headersort.cpp, gridfind.cpp,
 // docinfo.cpp, querycommands.cpp, viewcommands.cpp.
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QObject>
 #include <QPointer>

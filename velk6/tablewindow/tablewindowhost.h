@@ -4,7 +4,8 @@
 // share with the other subsystems, the main window's menus, bars and status
 // panels, the services of the other subsystems and the companion programs.
 // The application supplies one host; tests may supply their own.
-#include "velk6/shell/programstate.h"
+#include "velk6/program/programstate.h"
+#include "velk6/program/wheeltarget.h"
 
 #include <QString>
 #include <functional>
@@ -12,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
@@ -51,8 +53,20 @@ public:
     virtual void closeBalloonTips() = 0;
 
     // ---- companions ----------------------------------------------------------------
-    // Starts companion toolNo with its command line (velk6/shell/companions.h).
+    // Starts companion toolNo with its command line (the lines:
+    // velk6/program/companionlines.h): -1 when the permission password was
+    // not given, else 0.
     virtual int runTool(const QString& title, int toolNo, const QString& arguments) = 0;
+
+    // ---- window services ---------------------------------------------------------
+    // The mouse wheel over a document window scrolls its grid while hooked.
+    virtual void hookWheel(QWidget* window, velk6::WheelTarget* target) = 0;
+    virtual void unhookWheel(QWidget* window) = 0;
+    // Adds text + value to a 记录信息 list by the message list's rules (a
+    // line starting like the last one replaces it, at most 50 lines ...).
+    virtual void messageListAdd(QListWidget* list, const QString& text, const QString& value) = 0;
+    // The list scrolls sideways as far as its widest line.
+    virtual void fitHorizontalExtent(QListWidget* list) = 0;
 };
 
 } // namespace tablewindow

@@ -1,7 +1,7 @@
 // Fuzz target: Options.dat as the option store reads it, and a command as it
 // comes in on the channel (frame and options reply digits).
 #include "platform/ipc/channel.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <QByteArray>
 #include <QStringList>

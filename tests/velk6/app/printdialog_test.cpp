@@ -23,6 +23,7 @@
 #include "velk6/reports/printtask.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
 
 #include <QAction>
 #include <QApplication>

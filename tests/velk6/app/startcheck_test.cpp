@@ -9,7 +9,7 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "velk6/shell/velk6app.h"
 
 #include <functional>

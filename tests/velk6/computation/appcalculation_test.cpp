@@ -1,7 +1,7 @@
 // The 计算 menu, the alarm and the scheme text on the running velk6: its main
 // window and option store, a document slot over a working copy made from the
 // template, and a grid that hands out its record set.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "velk6/computation/appcalculation.h"
 
 #include "tests/velk6/shell/menuinput.h"

@@ -4,7 +4,7 @@
 #include "tests/velk6/computation/calcfixture.h"
 
 #include "velk6/computation/calccommands.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"

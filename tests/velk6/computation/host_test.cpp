@@ -1,7 +1,7 @@
 // The computation inside velk6: the computation host on the application
 // object, a grid whose record set is bound to a working copy made from the
 // template, the demo tank database behind the real capacity-table object.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "tests/velk6/computation/plainhosts.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/shell/menuinput.h"

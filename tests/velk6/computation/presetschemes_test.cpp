@@ -3,7 +3,7 @@
 // differ from their preset in one compared item at a time.
 #include "velk6/computation/presetschemes.h"
 
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -47,13 +47,13 @@ TEST_F(Rules, PipelineAndFlowMeterVolumes)
     c.vesselFactor = 0.2;
     v(W::level) = s("1000");
     v(W::waterVolume) = s("7");
-    levelVolumeRule(c);
-    waterRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
+    EXPECT_EQ(waterRule(c), Flow::goOn);
     EXPECT_EQ(v(W::tableVolume), s("31.416"));
     EXPECT_EQ(v(W::waterVolume), s("0"));
 
     v(W::level).clear();
-    levelVolumeRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
     EXPECT_EQ(v(W::level), text::numberText(31.416 * 1000 / (3.14159265 * 0.2 * 0.2 / 4) / 1000));
     EXPECT_EQ(host.lines.last(), s("★总体积反推液高") + v(W::level) + s("m"));
 
@@ -63,15 +63,15 @@ TEST_F(Rules, PipelineAndFlowMeterVolumes)
     m.vesselFactor = 1.002;
     v(W::level) = s("1234.5");
     v(W::waterLevel) = s("1000");
-    levelVolumeRule(m);
-    waterRule(m);
+    EXPECT_EQ(levelVolumeRule(m), Flow::goOn);
+    EXPECT_EQ(waterRule(m), Flow::goOn);
     EXPECT_EQ(v(W::tableVolume), s("1236.969"));
     EXPECT_EQ(v(W::waterVolume), s("1002.000"));
 
     host.schemeOptions.scheme.inputs[1] = false;
     v(W::waterLevel).clear();
     v(W::waterVolume) = s("1002");
-    waterRule(m);
+    EXPECT_EQ(waterRule(m), Flow::goOn);
     EXPECT_EQ(v(W::waterLevel), s("1000"));
     EXPECT_EQ(host.lines.last(), s("★体积反推首次读数1000m^3"));
 
@@ -87,7 +87,7 @@ TEST_F(Rules, TankLevelsWaterLayersAndUnitDoubts)
     input({1});
     EngineContext& c = context(RecordKind::tank);
     v(W::waterLevel) = s("0.1-0.3/0.5-0.6");
-    waterRule(c);
+    EXPECT_EQ(waterRule(c), Flow::goOn);
     // 1#罐 from its shell: V(100) 36 263, V(300) 103 860, V(500) 171 209, V(600) 205 100 L
     auto at = [&](double mm) {
         c.lookupHeight = mm;
@@ -99,13 +99,13 @@ TEST_F(Rules, TankLevelsWaterLayersAndUnitDoubts)
 
     v(W::waterVolume).clear();
     v(W::waterLevel) = s("5.2-5.3");
-    waterRule(c);
+    EXPECT_EQ(waterRule(c), Flow::goOn);
     EXPECT_EQ(host.warnings, s("\n5.2-5.3的单位应为“米”"));
 
     // 12345 m: a unit doubt, and the look-up outside the table gives no volume.
     host.warnings.clear();
     v(W::level) = s("12345");
-    levelVolumeRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
     EXPECT_EQ(host.warnings, s("\n12345的单位应为“米”"));
     EXPECT_TRUE(v(W::tableVolume).isEmpty());
     ASSERT_FALSE(host.lines.isEmpty());
@@ -115,7 +115,7 @@ TEST_F(Rules, TankLevelsWaterLayersAndUnitDoubts)
     host.schemeOptions.scheme.inputs[1] = false;
     v(W::waterLevel).clear();
     v(W::waterVolume) = s("19.164");
-    waterRule(c);
+    EXPECT_EQ(waterRule(c), Flow::goOn);
     EXPECT_EQ(v(W::waterLevel), s("0.05"));
     EXPECT_EQ(host.lines.last(), s("★水体积反推水高0.05m"));
 }
@@ -132,11 +132,11 @@ TEST_F(Rules, TankWithoutUsableTableLooksNothingUp)
         EngineContext& c = context(RecordKind::tank);
         c.lookupVolume = 1234;   // what an earlier look-up left
         v(W::level) = s("8.5");
-        levelVolumeRule(c);
+        EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
         EXPECT_TRUE(v(W::tableVolume).isEmpty()) << withObject;
         v(W::level).clear();
         v(W::tableVolume) = s("2944.382");
-        levelVolumeRule(c);
+        EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
         EXPECT_TRUE(v(W::level).isEmpty()) << withObject;
     }
 }
@@ -146,7 +146,7 @@ TEST_F(Rules, TankHeightFailureEndsTheComputation)
     tank("1#罐");
     EngineContext& c = context(RecordKind::tank);
     v(W::tableVolume) = s("0");   // below the volume at 0 mm
-    EXPECT_THROW(levelVolumeRule(c), ComputationAbort);
+    EXPECT_EQ(levelVolumeRule(c), Flow::stop);
     ASSERT_EQ(host.boxes.size(), 1);
     EXPECT_EQ(host.boxes[0].title, s("用容积反求液高错误"));
     EXPECT_TRUE(v(W::level).isEmpty());
@@ -158,19 +158,19 @@ TEST_F(Rules, CompartmentOutsideItsTableGivesNoVolume)
     lookupCabin(host.vesselState, fixture.folder, QString(), s("1"));
     EngineContext& c = context(RecordKind::vehicle);
     v(W::level) = s("1.2");
-    levelVolumeRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
     EXPECT_TRUE(v(W::tableVolume).isEmpty());
     ASSERT_EQ(host.boxes.size(), 1);
     EXPECT_EQ(host.boxes[0].text, s("液位溢出！"));
 
     v(W::level).clear();
     v(W::tableVolume) = s("11");
-    levelVolumeRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
     EXPECT_TRUE(v(W::level).isEmpty());
     EXPECT_EQ(host.boxes.last().text, s("舱内介质容积溢出！"));
 
     v(W::tableVolume) = s("5");
-    levelVolumeRule(c);
+    EXPECT_EQ(levelVolumeRule(c), Flow::goOn);
     EXPECT_EQ(v(W::level), s("0.5"));
 }
 
@@ -246,13 +246,13 @@ TEST_F(Rules, SteelExpansionFactorByCode)
         c.insulated = k.insulated;
         v(W::oilTemp) = s("30");
         v(W::ambientTemp) = s("10");
-        standardVolumeRules(c);
+        EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
         EXPECT_EQ(v(W::steelFactor), s(k.factor)) << k.code;
     }
     // Without an oil temperature no factor yet.
     host.values.clear();
     EngineContext& c = context(RecordKind::flowMeter);
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_EQ(v(W::steelFactor), s("0"));
 }
 
@@ -266,17 +266,17 @@ TEST_F(Rules, StandardVolumeAndItsInverses)
     v(W::waterVolume) = s("0");
     v(W::pressureVolume) = s("0");
     c.roofV20Deduction = 200;   // larger than the volume: V20 would be negative
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_TRUE(v(W::volume20).isEmpty());
 
     c.roofV20Deduction = 0;
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_EQ(v(W::volume20), s("99.560"));
 
     // Water from V20 larger than the observed volume: "0".
     v(W::waterVolume).clear();
     v(W::volume20) = s("150");
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_EQ(v(W::waterVolume), s("0"));
     EXPECT_EQ(host.lines.last(), s("★标准体积反推明水体积0m^3"));
 }
@@ -289,10 +289,10 @@ TEST_F(Rules, TemperatureFactorWaitsForF)
     v(W::tableVolume) = s("100");
     v(W::waterVolume) = s("0");
     v(W::pressureVolume) = s("0");
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_TRUE(v(W::volume20).isEmpty());
     c.fCoefficient = 0.001;
-    standardVolumeRules(c);
+    EXPECT_EQ(standardVolumeRules(c), Flow::goOn);
     EXPECT_EQ(v(W::volume20), s("99.000"));
 }
 

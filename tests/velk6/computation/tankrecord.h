@@ -4,7 +4,7 @@
 #include "gaugetab/velktank.h"
 #include "platform/db/recordtables.h"
 #include "velk6/shell/capacitytables.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include <QFile>
 #include <QStringList>

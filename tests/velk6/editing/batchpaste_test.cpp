@@ -5,6 +5,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/text/clock.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 
@@ -119,7 +120,10 @@ TEST_F(BatchTest, AFailingInsertStopsThePasteAndKeepsWhatCameBefore)
     // The second batch's meter row meets a row of the same key under a
     // unique index: its insert fails.
     const QDateTime at(QDate(2031, 2, 3), QTime(4, 5, 6));
-    bulk().clock = [at] { return at; };
+    text::clock::setFixed(at);
+    struct ClockBack {
+        ~ClockBack() { text::clock::clearFixed(); }
+    } clockBack;
     exec(slot(2).workPath, QStringLiteral("create unique index once on 流量计明细(明细号)"));
     exec(slot(2).workPath, QStringLiteral("insert into 流量计明细 (明细号, 备注) values ('310203040506AAB-C456', 'there')"));
     common::scriptAnswers({});

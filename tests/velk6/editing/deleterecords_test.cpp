@@ -1,5 +1,5 @@
 // Deleting detail rows and whole batches under the administrator rule.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "tests/velk6/editing/bulkfixture.h"
 
 #include "common/msgbox.h"

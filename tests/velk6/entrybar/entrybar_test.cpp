@@ -7,7 +7,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "platform/winui/widgets/balloontip.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/vesselstate.h"
@@ -18,7 +18,7 @@
 #include "velk6/entrybar/listingrefresh.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>

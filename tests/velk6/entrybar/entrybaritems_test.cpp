@@ -1,5 +1,6 @@
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/entrybarstate.h"
+#include "velk6/entrybar/entrycellrouter.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,14 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
                                    u("时间"), u("液位_m"), QString(), QString()};
     state.itemSpans[2] = 1;
     EntryBarItems items(bar, state);
-    QList<int> changed;
-    items.setChangeHandler([&](int i) { changed << i; });
+    struct ChangeLog : EntryCellEvents {
+        QList<int> changed;
+        void Text1_Change(int index) override { changed << index; }
+    } log;
+    EntryCellRouter router;
+    router.setEvents(&log);
+    items.setRouter(&router);
+    QList<int>& changed = log.changed;
 
     const ListingGeometry g = listingGeometry(10.5f, 1, 1, 1, 15360, 2, 4);
     state.listingRebuilding = true;

@@ -1,7 +1,7 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "shellfixture.h"
 #include "tests/common/englishtext.h"
 
@@ -58,7 +58,7 @@
 #include "velk6/shell/commandstate.h"
 #include "platform/winui/keystate.h"
 #include "velk6/shell/documentadapters.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 #include "common/ddeclient.h"
 #include "common/reportpassword.h"
 #include "platform/workbook/workbook.h"

@@ -6,8 +6,8 @@
 #include "common/msgbox.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/services.h"
-#include "velk6/shell/standins.h"
+#include "velk6/program/services.h"
+#include "velk6/program/standins.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QListWidget>

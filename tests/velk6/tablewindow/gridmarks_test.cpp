@@ -1,5 +1,5 @@
 // The record information panel, serial numbers and highlighting.
-#include "velk6/shell/standins.h"
+#include "velk6/program/standins.h"
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 
 #include "common/msgbox.h"

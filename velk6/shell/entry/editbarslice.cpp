@@ -17,7 +17,7 @@
 #include "velk6/entrybar/listingstrings.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/form12.h"

@@ -1,4 +1,4 @@
-#include "velk6/shell/optionstore.h"
+#include "velk6/program/optionstore.h"
 
 #include "common/optionsfile.h"
 #include "platform/text/vbconv.h"

@@ -6,7 +6,7 @@
 // each one, and the start check names every service still standing in, or
 // built on a stand-in, so none of these bodies runs in velk6 unseen. Tests
 // build their fakes of a subsystem on them.
-#include "velk6/shell/services.h"
+#include "velk6/program/services.h"
 
 #include <QtGlobal>
 

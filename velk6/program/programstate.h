@@ -8,9 +8,9 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybarstate.h"
-#include "velk6/shell/optionstore.h"
-#include "velk6/shell/services.h"
-#include "velk6/shell/shellstate.h"
+#include "velk6/program/optionstore.h"
+#include "velk6/program/services.h"
+#include "velk6/program/shellstate.h"
 
 namespace velk6 {
 

@@ -1,5 +1,5 @@
-#include "velk6/shell/services.h"
-#include "velk6/shell/standins.h"
+#include "velk6/program/services.h"
+#include "velk6/program/standins.h"
 
 namespace velk6 {
 
