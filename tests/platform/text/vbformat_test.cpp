@@ -198,7 +198,8 @@ TEST(VbFormatTest, TextValues)
 // One case mapping serves UCase, LCase and Format's ">" and "<": each
 // character on its own, as VBScript maps it, so a text keeps its length (ß
 // has no capital of its own and stays; the ligature ﬁ stays; the title-case
-// Dž has both cases of its own).
+// Dž has both cases of its own; a letter written as a surrogate pair maps
+// whole).
 TEST(VbFormatTest, CaseMapsCharacterByCharacter)
 {
     const struct { const char* value; const char* upper; const char* lower; } cases[] = {
@@ -207,6 +208,7 @@ TEST(VbFormatTest, CaseMapsCharacterByCharacter)
         {"ﬁx", "ﬁX", "ﬁx"},
         {"ǅ", "Ǆ", "ǆ"},
         {"油罐T1", "油罐T1", "油罐t1"},
+        {"𐐨b𐐀", "𐐀B𐐀", "𐐨b𐐨"},   // letters beyond the BMP, as surrogate pairs
         {"", "", ""},
     };
     for (const auto& c : cases) {
