@@ -3,6 +3,7 @@
 
 #include <QItemSelectionModel>
 #include <QSet>
+#include <algorithm>
 
 namespace tablewindow {
 
@@ -161,7 +162,9 @@ void RecordGridSelection::onSelectionChanged()
     const QList<qint64> before = m_selBookmarks;
     const std::pair<int, int> cols {selStartCol(), selEndCol()};
     // Only a change of the whole rows or whole columns selected is a SelChange.
-    if (now == before && cols == m_colsBefore)
+    // (Compared element by element: QList's own == hands an empty list's null
+    // data to memcmp.)
+    if (std::ranges::equal(now, before) && cols == m_colsBefore)
         return;
     m_selBookmarks = now;
     const std::pair<int, int> colsBefore = m_colsBefore;
