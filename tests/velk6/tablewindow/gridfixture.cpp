@@ -1,4 +1,5 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
+#include "tests/velk6/shell/menuinput.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -62,13 +63,18 @@ void GridTest::trigger(const char* name)
 void GridTest::showWindow()
 {
     velk6::MDIForm1& form = app->mainWindow();
-    // An empty placement text reads as hidden first.
-    for (const char* bar : {"View_记录清单", "View_编辑栏"})
-        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
-            form.action(QString::fromUtf8(bar))->trigger();
     form.show();
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
+    // An empty placement text reads as hidden first: the bars are shown
+    // through the 视图 menu, as a user shows them.
+    for (const char* bar : {"View_记录清单", "View_编辑栏"}) {
+        QAction* item = form.action(QString::fromUtf8(bar));
+        for (int i = 0; i < 2 && !item->isChecked(); ++i) {
+            QString why;
+            ASSERT_TRUE(shelltest::useItem(form, item, &why)) << bar << ": " << why.toStdString();
+        }
+    }
 }
 
 void GridTest::clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer)
