@@ -1,6 +1,7 @@
 // Form历史: the views and their refreshed cache facts, the restore of a cache
 // as a document, and the deletion of caches nobody holds.
 #include "shelffixture.h"
+#include "tests/common/menuinput.h"
 
 #include "docshelf/formhistory.h"
 #include "docshelf/listdb.h"
@@ -48,6 +49,12 @@ protected:
         writeFile(prog(QStringLiteral("4.top")), 5, kOld);
         open();
     }
+    // An item of the history window's menu, chosen with the mouse.
+    void use(docshelf::FormHistory& w, const char* name)
+    {
+        QString why;
+        ASSERT_TRUE(uitest::useMenuBarItem(w, w.action(QString::fromUtf8(name)), &why)) << name << ": " << why.toStdString();
+    }
     docshelf::FormHistory* historyOf(const QString& path)
     {
         form->setCurrentRow(path == a ? 0 : 1);
@@ -74,7 +81,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间")),
               (QStringList {QStringLiteral("2024-2-3 11:00:00"), QStringLiteral("2024-2-1 10:00:00")}));
 
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     EXPECT_EQ(rows(w, QStringLiteral("缓存字节")),
               (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("75"),
                             QStringLiteral("75")}));
@@ -82,12 +89,12 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     w->setCurrentRow(3);
     EXPECT_EQ(w->DataGrid1->toolTip(), QStringLiteral("当前位置： 4/5"));
 
-    w->action(QStringLiteral("查看被删除文档的历史"))->trigger();
+    use(*w, "查看被删除文档的历史");
     EXPECT_EQ(rows(w, QStringLiteral("文件全名")),
               QStringList {doc(QStringLiteral("旧.rcdf"))});
 
     // A header sort keeps the current cache; the same column again sorts the same way.
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     w->setCurrentRow(2);
     const QString current = w->rowText(2, QStringLiteral("缓存号"));
     for (int i = 0; i < 2; ++i) {
@@ -102,8 +109,8 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     w2->setViewCondition(docshelf::ViewCondition::sameDocument(QStringLiteral("没有'这个")));
     EXPECT_EQ(w2->model().rowCount(), 0);
     w2->DataGrid1_HeadClick(0);
-    w2->删除历史_Click();
-    w2->还原历史_Click();
+    use(*w2, "删除历史");
+    use(*w2, "还原历史");
     EXPECT_TRUE(boxes().isEmpty());
     // Closing the list window closes both.
     QPointer<docshelf::FormHistory> g1(w), g2(w2);
@@ -120,7 +127,7 @@ TEST_F(History, ThePositionTipShowsOverTheRowsAndTheWindowOpensOnTheScreen)
     const QRect avail = form->screen()->availableGeometry();
     form->move(avail.right() - 200, avail.bottom() - 100);
     docshelf::FormHistory* w = historyOf(a);
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     EXPECT_TRUE(avail.contains(w->frameGeometry())) << "avail " << avail.width() << "x" << avail.height() << " window " << w->geometry().x() << "," << w->geometry().y() << " "
                                                                       << w->geometry().height();
     QApplication::processEvents();
@@ -149,7 +156,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
     // Twice, cancelled at the last question: the files stay and so do the windows.
     for (const QString& target : {first, second}) {
         press({1, 2});
-        w->还原历史_Click();
+        use(*w, "还原历史");
         EXPECT_EQ(boxes(), (QStringList {QStringLiteral("还原历史|即将恢复这个文档的历史原貌到以下文件中:\n") + target,
                                          QStringLiteral("还原历史|历史还原成功，是否立即返回主窗口打开还原的文档？")}));
         EXPECT_EQ(readAll(target), top + tmp);
@@ -158,7 +165,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
     // A missing .top is told first; going on writes what exists; OK opens it shared.
     w->setCurrentRow(1);
     press({1, 1, 1});
-    w->还原历史_Click();
+    use(*w, "还原历史");
     EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第2号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
     const QString third = doc(QStringLiteral("O'Neil(还原3).rcdf"));
     EXPECT_EQ(readAll(third), readAll(prog(QStringLiteral("2.tmp"))));
@@ -169,7 +176,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
 TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
 {
     docshelf::FormHistory* w = historyOf(b);
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     const int row4 = int(rows(w, QStringLiteral("缓存号")).indexOf(QStringLiteral("4")));
     {
         // velk6 holds the working copy: nothing goes.
@@ -177,7 +184,7 @@ TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
         ASSERT_TRUE(velk6Hold.held());
         w->setCurrentRow(row4);
         press({1});
-        w->删除历史_Click();
+        use(*w, "删除历史");
         ASSERT_EQ(boxes().size(), 2);
         EXPECT_EQ(boxes()[0], QStringLiteral("删除历史缓存|确定删除历史缓存 4 吗？"));
         EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("删除历史缓存|无法删除正在使用的历史缓存 4\n")));
@@ -188,7 +195,7 @@ TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
     // Nobody holds it (the opening ended, or crashed): both files and both rows go.
     w->setCurrentRow(row4);
     press({1});
-    w->删除历史_Click();
+    use(*w, "删除历史");
     EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.tmp"))));
     EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.top"))));
     EXPECT_EQ(rows(w, QStringLiteral("缓存号")).count(QStringLiteral("4")), 0);

@@ -117,7 +117,7 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("筛选条件"));
         EXPECT_EQ(common::shownBoxes()[0].style, 49);
         EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：")));
-        f->Command3_Click(0);
+        QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
         f->Text1->setPlainText("select * from 罐明细");
         f->Command2_Click(0);
         EXPECT_EQ(boxes().last(), QStringLiteral("查看|请先打开记录文件！\n"));
@@ -138,7 +138,7 @@ TEST_F(QueryWindow, BadInputs)
         f->Option2_Click(2);
         EXPECT_EQ(f->List2[1]->count(), 0);
         EXPECT_EQ(f->tipObject(), nullptr);
-        f->Command3_Click(0);
+        QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
         f->Text1->setPlainText("select * from 罐明细");
         f->Command2_Click(0);
         EXPECT_EQ(gridRows(*f), 3);
@@ -168,7 +168,7 @@ TEST_F(QueryWindow, EditingAndSavingQueries)
     {
         // 新建 and closing without typing: no question, nothing stored.
         auto f = start();
-        f->Command3_Click(0);
+        QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
         EXPECT_EQ(f->Combo2->currentText(), QStringLiteral("新查询"));
         EXPECT_EQ(f->Text1->toPlainText(), QString());
         f->close();

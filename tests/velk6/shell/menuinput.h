@@ -4,6 +4,7 @@
 // pressing the shortcut; any other item by opening its menu on the menu bar
 // (a context menu pops up over the main window) and clicking through its
 // submenus to the item.
+#include "tests/common/menuinput.h"
 #include "velk6/shell/mdiform1.h"
 
 #include <QAction>
@@ -35,11 +36,6 @@ inline QList<QAction*> menuPath(const velk6::MDIForm1& form, QAction* item)
 // False with why when a menu on the way did not open.
 inline bool useItem(velk6::MDIForm1& form, QAction* item, QString* why = nullptr)
 {
-    auto fail = [&](const QString& text) {
-        if (why)
-            *why = text;
-        return false;
-    };
     if (QWidget* tool = form.Toolbar1->widgetForAction(item)) {
         QTest::mouseClick(tool, Qt::LeftButton);
         QApplication::processEvents();
@@ -48,32 +44,18 @@ inline bool useItem(velk6::MDIForm1& form, QAction* item, QString* why = nullptr
     const QList<QAction*> path = menuPath(form, item);
     const bool onMenuBar = form.menuBar()->actions().contains(path.first());
     if (path.size() < 2)
-        return fail(QStringLiteral("not in a menu"));
+        return uitest::failWith(why, QStringLiteral("not in a menu"));
     if (onMenuBar && !item->shortcut().isEmpty()) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keySequence(focus && focus->window() == &form ? focus : static_cast<QWidget*>(&form), item->shortcut());
         QApplication::processEvents();
         return true;
     }
-    QMenu* open = path.first()->menu();
-    if (onMenuBar) {
-        const QPoint at = form.menuBar()->actionGeometry(path.first()).center();
-        QTest::mouseMove(form.menuBar(), at);
-        QTest::mouseClick(form.menuBar(), Qt::LeftButton, {}, at);
-    } else {
-        open->popup(form.mapToGlobal(QPoint(form.width() / 3, form.height() / 3)));
-    }
-    for (int i = 1; i < path.size(); ++i) {
-        if (!QTest::qWaitFor([&] { return open->isVisible(); }, 3000))
-            return fail(QStringLiteral("menu %1 did not open").arg(path[i - 1]->objectName()));
-        const QPoint at = open->actionGeometry(path[i]).center();
-        QTest::mouseMove(open, at);
-        QTest::mouseClick(open, Qt::LeftButton, {}, at);
-        if (i + 1 < path.size())
-            open = path[i]->menu();
-    }
-    QApplication::processEvents();
-    return true;
+    if (onMenuBar)
+        uitest::openOnMenuBar(form.menuBar(), path.first());
+    else
+        path.first()->menu()->popup(form.mapToGlobal(QPoint(form.width() / 3, form.height() / 3)));
+    return uitest::clickThrough(path.first()->menu(), path, why);
 }
 
 } // namespace shelltest
