@@ -8,8 +8,9 @@ class QAbstractItemModel;
 namespace common {
 
 // Caption in heads (plus room for the header's margins and sort mark), each
-// display text of rows 0 to rows - 1 in cells (plus the cell margins).
+// display text of rows first to first + rows - 1 in cells (plus the cell
+// margins).
 int columnContentWidth(const QAbstractItemModel& model, int column, int rows, const QFontMetrics& heads,
-                       const QFontMetrics& cells);
+                       const QFontMetrics& cells, int first = 0);
 
 } // namespace common

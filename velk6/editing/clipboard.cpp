@@ -252,6 +252,10 @@ void BulkEditing::pasteRecords()
         if (e.number != 5)
             refuse(QStringLiteral("粘贴出错：") + QString::number(e.number) + u'\n' + e.description);
     };
+    // Fields written into records; a paste that wrote none (every cell on
+    // the key column, stopped or failed before its first value) says so
+    // instead of reporting a paste done.
+    int written = 0;
     auto ending = [&] {
         if (b >= 1 && b <= rs->recordCount())
             (void)rs->setBookmark(double(b));
@@ -261,7 +265,7 @@ void BulkEditing::pasteRecords()
         // Every pasted line is written by now: no edit is left pending, and
         // the menus that wait for one come back.
         s.statusText.clear();
-        setPanel(4, QStringLiteral(" ... 粘贴完毕"));
+        setPanel(4, written > 0 ? QStringLiteral(" ... 粘贴完毕") : QStringLiteral(" ... 没有粘贴任何内容"));
         s.clipboardBusy = 0;
         m_host.refreshCommands();
     };
@@ -274,6 +278,8 @@ void BulkEditing::pasteRecords()
             errorBox(stepError(st.error()));
         } else if (auto up = rs->update(); !up) {
             errorBox(stepError(up.error()));
+        } else {
+            written = 1;
         }
         s.modified = true;
         g->model()->forgetRows();
@@ -343,19 +349,25 @@ void BulkEditing::pasteRecords()
                 error = stepError(st.error());
                 break;
             }
+            int inLine = 0;
             for (qsizetype i = 0; i < m && !error; ++i)
-                if (start + i != 0)
+                if (start + i != 0) {
                     if (auto st = rs->setValue(start + int(i), cells[i]); !st)
                         error = stepError(st.error());
+                    else
+                        ++inLine;
+                }
             if (error) {
                 (void)rs->cancelUpdate();
                 break;
             }
+            written += inLine;
             frame.progress(int(double(j + 1) / double(n) * 99) + 1);
         }
         if (auto st = rs->updateBatch(); !st && !error) {
             error = stepError(st.error());
             (void)rs->cancelBatch();
+            written = 0;
         }
         s.modified = true;
     }

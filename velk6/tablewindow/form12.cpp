@@ -367,21 +367,35 @@ void Form12::windowResized(bool minimisedNow)
 
 void Form12::mouseReleaseEvent(QMouseEvent* e)
 {
-    // The grid was disabled while rows were added: a release over the
-    // window gives it back and replays the click on it.
+    // The grid is disabled while the entry bar or the edit box has the
+    // focus: a release over the window gives it back and replays the click
+    // on the part of the grid under the pointer (a cell, a row's header, a
+    // column's header).
     DocumentWindow::mouseReleaseEvent(e);
     if (DataGrid1->isEnabled())
         return;
     DataGrid1->setEnabled(true);
-    if (GridView* v = DataGrid1->split(DataGrid1->currentSplit())) {
-        const QPointF at = v->viewport()->mapFrom(this, e->position().toPoint());
-        QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(v->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(v->viewport(), &release);
-    }
+    QWidget* target = childAt(e->position().toPoint());
+    if (!target || !DataGrid1->isAncestorOf(target))
+        return;
+    // The window takes clicks only while the edit box holds no unconfirmed
+    // edit: a click on the grid leaves the box, and the cell text the grid
+    // then shows in it is no edit of the user's.
+    velk6::EditFocus& f = m_host.focus();
+    if (f.editOrigin < 0 && !f.editBoxBusy)
+        f.editOrigin = -f.editOrigin;
+    // The click gives the split the focus, as a click on an enabled grid does.
+    for (QWidget* p = target; p && p != DataGrid1; p = p->parentWidget())
+        if (auto* v = qobject_cast<GridView*>(p)) {
+            v->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    const QPointF at = target->mapFrom(this, e->position().toPoint());
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
 }
 
 // ---- cell, row and column --------------------------------------------------------------

@@ -189,7 +189,10 @@ void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
             m_window.cellFollower().reRowCol(false, true, true, true, col, int(row) - 1, true, false);
         }
     } else if (f.funcEditItem == 0) {
+        // A row's header or the space beside the cells: typing now goes to
+        // the grid, and the commands follow (复制 of the rows just selected).
         f.editOrigin = 1;
+        m_window.records().host().refreshCommands();
     }
 }
 

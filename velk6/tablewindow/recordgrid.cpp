@@ -40,6 +40,13 @@ void GridView::keyPressEvent(QKeyEvent* e)
     if (m_grid.m_reportedKey != e)
         emit m_grid.KeyDown(e->key(), RecordGrid::shiftSum(e->modifiers()));
     m_grid.m_reportedKey = nullptr;
+    // Copying is the 复制 command's (whole records or a cell range, as the
+    // paste reads them back); the view's own copy of the current cell alone
+    // would answer the key while that command is unavailable.
+    if (e->matches(QKeySequence::Copy)) {
+        e->ignore();
+        return;
+    }
     QTableView::keyPressEvent(e);
 }
 
@@ -143,7 +150,11 @@ RecordGrid::RecordGrid(QWidget* parent)
             [this](const QModelIndex& current, const QModelIndex& previous) { onCurrentChanged(current, previous); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
     connect(model(), &RecordModel::rowWritten, this, [this] { emit AfterUpdate(); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { forgetSelBookmarks(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        forgetSelBookmarks();
+        valuesShown();
+    });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { valuesShown(); });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { onSplitterMoved(); });
 }
 
@@ -159,7 +170,10 @@ void RecordGrid::wireView(GridView* v)
     v->setModel(model());
     v->setSelectionModel(selectionModel());
     applyLook(v);
-    connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v](int value) { syncRows(v, value); });
+    connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v](int value) {
+        syncRows(v, value);
+        valuesShown();
+    });
     connect(v->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int oldSize, int newSize) { onSectionResized(col, oldSize, newSize); });
     connect(v->verticalHeader(), &QHeaderView::sectionResized, this,
@@ -195,6 +209,13 @@ bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
     if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) {
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             auto* e = static_cast<QMouseEvent*>(event);
+            if (qobject_cast<QHeaderView*>(w->parentWidget())
+                && static_cast<QHeaderView*>(w->parentWidget())->orientation() == Qt::Vertical) {
+                if (t == QEvent::MouseButtonPress)
+                    rowHeaderPressed();
+                else if (t == QEvent::MouseButtonRelease)
+                    rowHeaderReleased();
+            }
             const QPointF p = QPointF(w->mapTo(this, QPoint(0, 0))) + e->position();
             emitMouse(t, buttonCode(t == QEvent::MouseMove ? e->buttons() : Qt::MouseButtons(e->button())),
                       e->modifiers(), p);

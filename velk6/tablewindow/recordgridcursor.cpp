@@ -5,6 +5,8 @@
 
 #include <QItemSelectionModel>
 
+#include <utility>
+
 namespace tablewindow {
 
 RecordGridCursor::RecordGridCursor(RecordGrid& grid)
@@ -96,8 +98,23 @@ QVariant RecordGridCursor::cellValue(qint64 bm, int c) const
 
 QString RecordGridCursor::cellText(qint64 bm, int c) const { return cellValue(bm, c).toString(); }
 
-void RecordGridCursor::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void RecordGridCursor::rowHeaderPressed()
 {
+    const QModelIndex now = m_selection->currentIndex();
+    m_keptColumn = now.isValid() ? now.column() : -1;
+}
+
+void RecordGridCursor::onCurrentChanged(const QModelIndex& current, const QModelIndex& previousIndex)
+{
+    // A row's header (pressed, or dragged over) put the cell on another
+    // column: it goes to the kept one, and the change is reported once, from
+    // where the cell was.
+    if (m_keptColumn >= 0 && current.isValid() && current.column() != m_keptColumn) {
+        m_movedFrom = previousIndex;
+        m_selection->setCurrentIndex(m_model->index(current.row(), m_keptColumn), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const QModelIndex previous = m_movedFrom.isValid() ? std::exchange(m_movedFrom, QModelIndex()) : previousIndex;
     if (current.isValid() && previous.isValid() && current.row() == previous.row() && current.column() == previous.column())
         return;
     // A cursor that marks the whole row repaints the rows it leaves and reaches.

@@ -44,8 +44,15 @@ protected:
     void setCurrent(const QModelIndex& index);
     // RowColChange, with the previous bookmark (Null when there was none).
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    // A press on a row's header, until its release, moves the current row
+    // and keeps the current column (the view alone would put the cell on the
+    // first column in view).
+    void rowHeaderPressed();
+    void rowHeaderReleased() { m_keptColumn = -1; }
 
 private:
+    int m_keptColumn = -1;
+    QModelIndex m_movedFrom;
     RecordGrid& m_grid;
     RecordModel* m_model;
     QItemSelectionModel* m_selection;

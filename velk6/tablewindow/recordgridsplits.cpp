@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 
 namespace tablewindow {
 
@@ -159,16 +160,66 @@ void RecordGridSplits::setColumnHidden(int s, int c, bool hidden)
         v->setColumnHidden(c, hidden);
 }
 
+namespace {
+constexpr int kFitRows = 40;
+constexpr int kFitMaxWidth = 480;
+} // namespace
+
 void RecordGridSplits::fitColumnsToContents()
 {
     // The caption and the first rows, whether or not the grid is laid out yet.
     const QFontMetrics cells(m_grid.gridFont()), heads(m_grid.headFont());
-    const int rows = 40;
     m_syncing = true;
+    m_fitted.fill(0, m_grid.columnCount());
     for (int c = 0; c < m_grid.columnCount(); ++c) {
-        const int w = common::columnContentWidth(*m_grid.model(), c, rows, heads, cells);
+        const int w = std::min(common::columnContentWidth(*m_grid.model(), c, kFitRows, heads, cells), kFitMaxWidth);
         for (GridView* v : m_views)
-            v->setColumnWidth(c, std::min(w, 480));
+            v->setColumnWidth(c, w);
+        m_fitted[c] = m_views.isEmpty() ? 0 : m_views.first()->columnWidth(c);
+    }
+    m_syncing = false;
+}
+
+void RecordGridSplits::valuesShown()
+{
+    if (m_widenPending || m_fitted.isEmpty())
+        return;
+    m_widenPending = true;
+    QTimer::singleShot(0, &m_grid, [this] {
+        m_widenPending = false;
+        widenFittedColumns();
+    });
+}
+
+void RecordGridSplits::widenFittedColumns()
+{
+    GridView* shown = split(m_currentSplit);
+    if (!shown || m_grid.model()->rowCount() == 0)
+        return;
+    const int first = std::max(0, shown->rowAt(0));
+    const int rows = std::min(kFitRows, visibleRows() + 1);
+    const QFontMetrics cells(m_grid.gridFont()), heads(m_grid.headFont());
+    m_syncing = true;
+    for (int c = 0; c < m_fitted.size() && c < m_grid.columnCount(); ++c) {
+        if (m_fitted[c] <= 0)
+            continue;
+        // A stored layout or the user gave the column another width: it
+        // keeps that one from now on.
+        bool asFitted = true;
+        for (GridView* v : m_views)
+            asFitted = asFitted && v->columnWidth(c) == m_fitted[c];
+        if (!asFitted) {
+            m_fitted[c] = 0;
+            continue;
+        }
+        if (shown->isColumnHidden(c))
+            continue;
+        const int w = std::min(common::columnContentWidth(*m_grid.model(), c, rows, heads, cells, first), kFitMaxWidth);
+        if (w <= m_fitted[c])
+            continue;
+        for (GridView* v : m_views)
+            v->setColumnWidth(c, w);
+        m_fitted[c] = w;
     }
     m_syncing = false;
 }

@@ -34,7 +34,11 @@ public:
     void setColumnWidth(int split, int col, double twips);
     bool columnHidden(int split, int col) const;
     void setColumnHidden(int split, int col, bool hidden);
-    // Every column as wide as its caption and the rows in view (at most 480 pixels).
+    // Every column as wide as its caption and the rows in view (at most 480
+    // pixels). A column that keeps the width the fit gave it (no stored
+    // layout, no hand on its border) widens as wider values come into view:
+    // a view opened on an empty record shows its results whole once they
+    // are computed.
     void fitColumnsToContents();
 
     // The first visible row and the number of rows shown.
@@ -66,6 +70,9 @@ protected:
     void onSectionResized(int col, int oldSize, int newSize);
     // The user drew a split's border: the weights follow the sizes.
     void onSplitterMoved();
+    // Values changed or came into view: the fitted columns widen to them
+    // once the events of the moment are done.
+    void valuesShown();
 
     QSplitter* m_splitter = nullptr;
 
@@ -83,6 +90,10 @@ private:
     int m_currentSplit = 0;
     // The program itself moves rows and columns: no Scroll, ColResize or RowResize.
     bool m_syncing = false;
+    // The width the fit gave each column, 0 once something else set it.
+    QList<int> m_fitted;
+    bool m_widenPending = false;
+    void widenFittedColumns();
 };
 
 } // namespace tablewindow

@@ -3,6 +3,7 @@
 // does not read, answered 取消, leaves the record's time exactly as it is
 // stored, in the stored form its neighbours hold.
 #include "tests/velk6/app/deskfixture.h"
+#include "tests/velk6/realinput/entrycell.h"
 
 #include "common/msgbox.h"
 #include "velk6/documents/docslot.h"
@@ -50,15 +51,7 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
-    // The entry cell bound to a field.
-    QLineEdit* cellOf(const QString& field)
-    {
-        const QStringList& fields = app->listing.itemFields;
-        for (int i = 1; i < fields.size(); ++i)
-            if (fields[i] == field)
-                return form().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i));
-        return nullptr;
-    }
+    QLineEdit* cellOf(const QString& field) { return realinput::entryCellOf(*app, field); }
     // The cell clicked, its text replaced by typing.
     void typeInto(QLineEdit* cell, const QString& text)
     {
