@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <array>
@@ -369,6 +370,27 @@ protected:
         EXPECT_GT(captions, 0) << where;
     }
 
+    // Every number in the rows in view is shown whole, not cut to "1.0…".
+    void expectNumbersShownWhole(const std::string& where)
+    {
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        const QJsonObject g = m_probe.grid();
+        const QJsonArray headers = g.value(s("headers")).toArray();
+        int numbers = 0;
+        for (const QJsonValue& r : g.value(s("visible")).toArray()) {
+            const QJsonArray texts = r.toObject().value(s("texts")).toArray();
+            const QJsonArray shown = r.toObject().value(s("shown")).toArray();
+            for (int c = 0; c < texts.size(); ++c) {
+                const QString text = texts[c].toString();
+                if (!number.match(text).hasMatch() || shown[c].toString().isEmpty())
+                    continue;
+                ++numbers;
+                EXPECT_EQ(shown[c].toString(), text) << where << ": " << headers[c].toString().toStdString();
+            }
+        }
+        EXPECT_GT(numbers, 0) << where;
+    }
+
     // The n-th data column wholly in view.
     int shownColumn(int n)
     {
@@ -594,6 +616,10 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     const QString receipt = fixed(text::val(hand[1].gross) - text::val(hand[0].gross), 3);
     EXPECT_EQ(stored(s("罐明细"), s("收付毛量_t"), day.gauges[1]), receipt);
     EXPECT_EQ(storedOnceIs(s("汇总"), s("罐毛量_t"), day.batch, receipt), receipt);
+    // The view opened on an empty record; the computed values are shown whole.
+    expectNumbersShownWhole("the computed gauges");
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/day-%1.png").arg(GetParam().width()));
 
     // Clicks on the grid's cells and rows: panel 4, the current cell and the
     // entry cell of its column name one record after each.
@@ -712,7 +738,7 @@ TEST_P(RealDay, GaugeAfterGaugeFromTheKeyboardAlone)
 // A gauge's whole row copied, a record added, its row selected and the copy
 // pasted: the new record holds every field but the key, and the menus are
 // usable afterwards.
-TEST_P(RealDay, DISABLED_ARecordCopiedIntoANewOneHoldsEveryFieldButTheKey)
+TEST_P(RealDay, ARecordCopiedIntoANewOneHoldsEveryFieldButTheKey)
 {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     newDocumentWithBatch();
@@ -731,6 +757,8 @@ TEST_P(RealDay, DISABLED_ARecordCopiedIntoANewOneHoldsEveryFieldButTheKey)
     QStringList pasted;
     waitFor([&] { return (pasted = recordIn(workCopy(), s("罐明细"), added).value_or(QStringList{})) == copied; });
     EXPECT_EQ(pasted, copied);
+    EXPECT_FALSE(copied.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == s(" ... 粘贴完毕"); })) << m_probe.statusPanel(4).toStdString();
     EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Edit_编辑")).value(s("enabled")).toBool()
                                      && m_probe.action(s("Run_计算运行")).value(s("enabled")).toBool(); }))
         << "the menus stayed disabled after the paste";

@@ -16,7 +16,8 @@
 //                            state only (shown false)
 //   grid                     the active document window's grid: current cell,
 //                            headers, rows, the current row's texts, the rows
-//                            and the columns in view, the selected rows
+//                            in view with their texts and the texts as shown,
+//                            the columns in view, the selected rows
 //   cell <row> <column>      global rectangle of a cell of that grid
 //   rowheader <row>          global rectangle of a row's header
 //   items                    the rows of the open pop-up's list: text,
@@ -47,6 +48,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -155,14 +157,22 @@ QJsonObject gridFacts()
         for (int c = 0; c < m->columnCount(); ++c)
             row.append(m->index(cur.row(), c).data().toString());
     QJsonArray rows;
+    const QFontMetrics shownFonts(v->font());
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
     for (int r = 0; r < m->rowCount(); ++r) {
         const int top = v->rowViewportPosition(r);
         if (v->isRowHidden(r) || top < 0 || top >= v->viewport()->height())
             continue;
-        QJsonArray texts;
-        for (int c = 0; c < m->columnCount(); ++c)
-            texts.append(m->index(r, c).data().toString());
-        rows.append(QJsonObject{{QStringLiteral("row"), r}, {QStringLiteral("texts"), texts}});
+        QJsonArray texts, shown;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString text = m->index(r, c).data().toString();
+            texts.append(text);
+            // As the cell draws it: cut with "…" to the column's width
+            // less the style's text margins.
+            shown.append(v->isColumnHidden(c) ? QString()
+                                              : shownFonts.elidedText(text, Qt::ElideRight, v->columnWidth(c) - 2 * margin));
+        }
+        rows.append(QJsonObject{{QStringLiteral("row"), r}, {QStringLiteral("texts"), texts}, {QStringLiteral("shown"), shown}});
     }
     // The columns whose cells are wholly in view.
     QJsonArray shownColumns;
