@@ -6,6 +6,7 @@
 #include "platform/db/schema.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using db::CursorType;
 using db::LockType;
@@ -512,6 +513,22 @@ TEST_F(RecordsetTest, PositionsStartingWithAPrefixAsValueAtShowsThem)
     EXPECT_EQ(rs.positionsStartingWith(2, "2007").number(), db::err::NotSupported);
     EXPECT_EQ(rs.positionsStartingWith(3, "T").number(), db::err::NotSupported);
     EXPECT_EQ(rs.positionsStartingWith(9, "T").number(), db::err::ItemNotFound);
+}
+
+// Rows whose keys lie far apart (a row inserted with a large rowid beside
+// the usual small ones) are met at their positions like any other.
+TEST_F(RecordsetTest, PositionsHoldForKeysFarApart)
+{
+    ASSERT_EQ(sqlite3_exec(d.conn.handle(), "update 罐明细 set rowid = 5000000000 where 明细号 = 'B1-0003'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 罐号 from 罐明细 order by 明细号 desc").ok());
+    // B1-0004 T0, B1-0003 T1 (the far key), B1-0002 T0, B1-0001 T1
+    EXPECT_EQ(rs.positionsContaining(1, "T1").value(), QList<qint64>({2, 4}));
+    EXPECT_EQ(rs.positionsStartingWith(0, "B1-0003").value(), QList<qint64>({2}));
+    ASSERT_TRUE(rs.find("明细号 = 'B1-0003'").ok());
+    EXPECT_EQ(rs.bookmark(), 2);
 }
 
 } // namespace
