@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVariant>
 #include <optional>
+#include <vector>
 #include <sqlite3.h>
 
 namespace db {
@@ -78,6 +79,11 @@ public:
     // changed nothing writes none).
     qint64 pagesWritten() const;
     Status failIfClosed() const;
+
+    // While set, the aggregate velk_keys(rowid) appends each key it is given
+    // here: the keys of a query read in one step of its statement rather
+    // than one step a row.
+    std::vector<qint64>* keySink = nullptr;
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
     int savepointDepth = 0;

@@ -312,6 +312,11 @@ public:
     // *complete tells whether they are all.
     Status readKeys(std::vector<qint64>& out, qint64 limit, bool* complete)
     {
+        if (limit < 0)
+            if (const QString sql = keysInOneStepSql(); !sql.isEmpty()) {
+                *complete = true;
+                return readKeysInOneStep(sql, out);
+            }
         auto s = bound(tr.keySql, params);
         if (!s)
             return s.error();
@@ -325,6 +330,38 @@ public:
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             return c().lastError(rc, tr.keySql);
         *complete = rc == SQLITE_DONE;
+        return {};
+    }
+
+    // The key query as one aggregate that hands every key to the connection
+    // in the order the query meets them: only for a query without ORDER BY
+    // or LIMIT (an aggregate is fed its rows in the order of the scan, which
+    // is the order of such a query; a sort or a limit would not apply).
+    // Empty when the query is not of that form.
+    QString keysInOneStepSql() const
+    {
+        const QString& k = tr.keySql;
+        const qsizetype at = k.indexOf(QLatin1String(".rowid FROM "));
+        if (!k.startsWith(QLatin1String("SELECT ")) || at < 0 || k.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive)
+            || k.contains(QLatin1String(" LIMIT "), Qt::CaseInsensitive))
+            return {};
+        return QStringLiteral("SELECT velk_keys(") + k.mid(7, at - 7) + QStringLiteral(".rowid)") + k.mid(at + 6);
+    }
+
+    Status readKeysInOneStep(const QString& sql, std::vector<qint64>& out)
+    {
+        auto s = bound(sql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
+        ConnectionImpl& ci = c();
+        ci.keySink = &out;
+        const int rc = sqlite3_step(g.get());
+        ci.keySink = nullptr;
+        if (rc != SQLITE_ROW) {
+            out.clear();
+            return ci.lastError(rc, sql);
+        }
         return {};
     }
 
