@@ -133,6 +133,13 @@ constexpr int kTranslationLimit = 256;
 
 ConnectionImpl::~ConnectionImpl() { close(); }
 
+void ConnectionImpl::noteKeyCount(const QString& sql, qint64 n)
+{
+    if (m_keyCounts.size() >= kCacheLimit && !m_keyCounts.contains(sql))
+        m_keyCounts.clear();
+    m_keyCounts.insert(sql, n);
+}
+
 void ConnectionImpl::clearCache()
 {
     for (auto* st : std::as_const(m_cache))

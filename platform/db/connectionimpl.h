@@ -84,6 +84,10 @@ public:
     // here: the keys of a query read in one step of its statement rather
     // than one step a row.
     std::vector<qint64>* keySink = nullptr;
+    // How many keys the key query sql gave when it last ran on this
+    // connection (0 when unknown): room for them is made at once.
+    qint64 keyCountHint(const QString& sql) const { return m_keyCounts.value(sql); }
+    void noteKeyCount(const QString& sql, qint64 n);
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
     int savepointDepth = 0;
@@ -105,6 +109,7 @@ private:
         int year = 0;             // literalDates: the clock's year it was made in
     };
     QHash<QString, KeptTranslation> m_translations;
+    QHash<QString, qint64> m_keyCounts;
 };
 
 // Runs f with the authorizer letting our own statements through.

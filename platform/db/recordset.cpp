@@ -355,6 +355,9 @@ public:
             return s.error();
         StatementGuard& g = s.value();
         ConnectionImpl& ci = c();
+        // A little more room than the last time, for rows added since.
+        if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
+            out.reserve(size_t(hint + hint / 16 + 64));
         ci.keySink = &out;
         const int rc = sqlite3_step(g.get());
         ci.keySink = nullptr;
@@ -362,6 +365,7 @@ public:
             out.clear();
             return ci.lastError(rc, sql);
         }
+        ci.noteKeyCount(sql, qint64(out.size()));
         return {};
     }
 
