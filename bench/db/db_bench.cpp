@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,40 @@ void BM_RecordsetOpenFilterSort(benchmark::State& state)
     state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_RecordsetOpenFilterSort)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A whole table opened as a record set (its keys read, its first row shown),
+// in turn with the bare sqlite3 step loop reading the same keys: the goal is
+// at most 1.5 times the loop.
+void BM_RecordsetOpenWholeTable(benchmark::State& state)
+{
+    db::Connection c;
+    (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
+    const QByteArray keys = "select rowid from 罐明细";
+    benchratio::InTurn turn;
+    qint64 n = 0, m = 0;
+    for (auto _ : state) {
+        turn.ours([&] {
+            db::Recordset rs(c);
+            (void)rs.open(QStringLiteral("select * from 罐明细"));
+            n = rs.recordCount();
+            benchmark::DoNotOptimize(rs.text(0));
+        });
+        turn.bare([&] {
+            std::vector<qint64> all;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(c.handle(), keys.constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                all.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            m = qint64(all.size());
+        });
+    }
+    if (n != m)
+        state.SkipWithError("the record set and the loop read different rows");
+    state.counters["rows"] = double(n);
+    turn.report(state, "recordset_open_whole_table_100k", 1.5, "sqlite3: step loop over the keys");
+}
+BENCHMARK(BM_RecordsetOpenWholeTable)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The bare sqlite3 step loop over the translation of a Jet query, reading
 // the first column or every column of each row; the number of rows.

@@ -109,12 +109,36 @@ Error hotJournalError(const QString& path, const QString& msg)
     return Error::make(err::HotJournal, QStringLiteral("数据库 '%1' 在写入时中断，留下的日志不能回滚。").arg(path), msg);
 }
 
+// velk_keys(rowid): each key into the connection's key sink (nothing while
+// none is set); its result is the number of keys.
+void keysStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* c = static_cast<ConnectionImpl*>(sqlite3_user_data(ctx));
+    if (c->keySink)
+        c->keySink->push_back(sqlite3_value_int64(argv[0]));
+    if (auto* n = static_cast<sqlite3_int64*>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_int64))))
+        ++*n;
+}
+
+void keysFinal(sqlite3_context* ctx)
+{
+    auto* n = static_cast<sqlite3_int64*>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_int64(ctx, n ? *n : 0);
+}
+
 constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
 
 } // namespace
 
 ConnectionImpl::~ConnectionImpl() { close(); }
+
+void ConnectionImpl::noteKeyCount(const QString& sql, qint64 n)
+{
+    if (m_keyCounts.size() >= kCacheLimit && !m_keyCounts.contains(sql))
+        m_keyCounts.clear();
+    m_keyCounts.insert(sql, n);
+}
 
 void ConnectionImpl::clearCache()
 {
@@ -183,6 +207,8 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_set_authorizer(db, authorize, this);
     registerJetFunctions(db);
+    sqlite3_create_function_v2(db, "velk_keys", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, nullptr, keysStep, keysFinal,
+                               nullptr);
 
     // The file must be a database; never WAL, so the file is a whole image
     // whenever no transaction is open.

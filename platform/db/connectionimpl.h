@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVariant>
 #include <optional>
+#include <vector>
 #include <sqlite3.h>
 
 namespace db {
@@ -79,6 +80,15 @@ public:
     qint64 pagesWritten() const;
     Status failIfClosed() const;
 
+    // While set, the aggregate velk_keys(rowid) appends each key it is given
+    // here: the keys of a query read in one step of its statement rather
+    // than one step a row.
+    std::vector<qint64>* keySink = nullptr;
+    // How many keys the key query sql gave when it last ran on this
+    // connection (0 when unknown): room for them is made at once.
+    qint64 keyCountHint(const QString& sql) const { return m_keyCounts.value(sql); }
+    void noteKeyCount(const QString& sql, qint64 n);
+
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
     int savepointDepth = 0;
 
@@ -99,6 +109,7 @@ private:
         int year = 0;             // literalDates: the clock's year it was made in
     };
     QHash<QString, KeptTranslation> m_translations;
+    QHash<QString, qint64> m_keyCounts;
 };
 
 // Runs f with the authorizer letting our own statements through.

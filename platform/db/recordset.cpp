@@ -20,6 +20,43 @@ QString quoteName(const QString& n)
     return u'"' + q + u'"';
 }
 
+// Where each key stands in the set. Rowids are mostly dense from 1, so the
+// usual set is a plain array indexed by key (built in one pass, looked up
+// without hashing); keys far outside that range (and the negative keys of
+// new rows) go to a hash beside it.
+class KeyPositions {
+public:
+    void build(const std::vector<qint64>& keys)
+    {
+        m_dense.clear();
+        m_other.clear();
+        qint64 top = 0;
+        for (qint64 k : keys)
+            if (k > top && k <= kDenseSlack + 4 * qint64(keys.size()))
+                top = k;
+        m_dense.assign(size_t(top + 1), -1);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const qint64 k = keys[i];
+            if (k > 0 && k <= top)
+                m_dense[size_t(k)] = qint64(i);
+            else
+                m_other.insert(k, qint64(i));
+        }
+    }
+    // The position of key, -1 when the set does not hold it.
+    qint64 find(qint64 key) const
+    {
+        if (key > 0 && key < qint64(m_dense.size()))
+            return m_dense[size_t(key)];
+        return m_other.value(key, -1);
+    }
+
+private:
+    static constexpr qint64 kDenseSlack = 1 << 16;
+    std::vector<qint64> m_dense;
+    QHash<qint64, qint64> m_other;
+};
+
 struct PendingRow {
     bool added = false;
     bool deleted = false;
@@ -69,7 +106,7 @@ public:
     std::vector<qint64> deletedKeys;         // batch deletions in order
     qint64 nextTempKey = -1;
 
-    QHash<qint64, qint64> positionOfKey;
+    KeyPositions positionOfKey;
     bool positionsValid = false;
     // Up to this many rows found by an indexed find are looked up by a walk
     // over the keys rather than through positionOfKey.
@@ -80,10 +117,7 @@ public:
     {
         if (positionsValid)
             return;
-        positionOfKey.clear();
-        positionOfKey.reserve(qsizetype(keys.size()));
-        for (size_t i = 0; i < keys.size(); ++i)
-            positionOfKey.insert(keys[i], qint64(i));
+        positionOfKey.build(keys);
         positionsValid = true;
     }
 
@@ -278,6 +312,11 @@ public:
     // *complete tells whether they are all.
     Status readKeys(std::vector<qint64>& out, qint64 limit, bool* complete)
     {
+        if (limit < 0)
+            if (const QString sql = keysInOneStepSql(); !sql.isEmpty()) {
+                *complete = true;
+                return readKeysInOneStep(sql, out);
+            }
         auto s = bound(tr.keySql, params);
         if (!s)
             return s.error();
@@ -291,6 +330,42 @@ public:
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             return c().lastError(rc, tr.keySql);
         *complete = rc == SQLITE_DONE;
+        return {};
+    }
+
+    // The key query as one aggregate that hands every key to the connection
+    // in the order the query meets them: only for a query without ORDER BY
+    // or LIMIT (an aggregate is fed its rows in the order of the scan, which
+    // is the order of such a query; a sort or a limit would not apply).
+    // Empty when the query is not of that form.
+    QString keysInOneStepSql() const
+    {
+        const QString& k = tr.keySql;
+        const qsizetype at = k.indexOf(QLatin1String(".rowid FROM "));
+        if (!k.startsWith(QLatin1String("SELECT ")) || at < 0 || k.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive)
+            || k.contains(QLatin1String(" LIMIT "), Qt::CaseInsensitive))
+            return {};
+        return QStringLiteral("SELECT velk_keys(") + k.mid(7, at - 7) + QStringLiteral(".rowid)") + k.mid(at + 6);
+    }
+
+    Status readKeysInOneStep(const QString& sql, std::vector<qint64>& out)
+    {
+        auto s = bound(sql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
+        ConnectionImpl& ci = c();
+        // A little more room than the last time, for rows added since.
+        if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
+            out.reserve(size_t(hint + hint / 16 + 64));
+        ci.keySink = &out;
+        const int rc = sqlite3_step(g.get());
+        ci.keySink = nullptr;
+        if (rc != SQLITE_ROW) {
+            out.clear();
+            return ci.lastError(rc, sql);
+        }
+        ci.noteKeyCount(sql, qint64(out.size()));
         return {};
     }
 
@@ -639,12 +714,12 @@ public:
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             const qint64 key = sqlite3_column_int64(g.get(), 0);
-            const auto it = positionOfKey.constFind(key);
-            if (it == positionOfKey.constEnd() || !plain(it.value(), key))
+            const qint64 at = positionOfKey.find(key);
+            if (at < 0 || !plain(at, key))
                 continue;
-            found.push_back(it.value());
+            found.push_back(at);
             if (texts)
-                texts->insert(it.value() + 1, value::vbText(shown(index, columnValue(g.get(), 1))));
+                texts->insert(at + 1, value::vbText(shown(index, columnValue(g.get(), 1))));
         }
         if (rc != SQLITE_DONE)
             return c().lastError(rc, sql);
@@ -653,8 +728,8 @@ public:
         if (onRow())
             held.push_back(pos);
         for (const auto& [key, row] : pending)
-            if (const auto it = positionOfKey.constFind(key); it != positionOfKey.constEnd())
-                held.push_back(it.value());
+            if (const qint64 at = positionOfKey.find(key); at >= 0)
+                held.push_back(at);
         for (qint64 position : held) {
             if (plain(position, keys[size_t(position)]))
                 continue;
@@ -729,10 +804,9 @@ public:
         buildPositions();
         qint64 best = -1;
         for (qint64 key : found) {
-            auto it = positionOfKey.constFind(key);
-            if (it == positionOfKey.constEnd())
+            const qint64 at = positionOfKey.find(key);
+            if (at < 0)
                 continue;
-            const qint64 at = it.value();
             if (dir == SearchDirection::Forward ? at >= start && (best < 0 || at < best)
                                                 : at <= start && (best < 0 || at > best))
                 best = at;
@@ -1161,9 +1235,9 @@ Status Recordset::forEachRow(const QList<int>& fields,
     if (n > kScanFrom && whereAt > 0) {
         d->buildPositions();
         const Status st = readRows(d->tr.rowsSql.left(whereAt), [&](qint64 key, const QVariantList& stored) {
-            if (const auto it = d->positionOfKey.constFind(key); it != d->positionOfKey.constEnd()) {
-                seen[size_t(it.value())] = true;
-                shownRow(it.value(), &stored);
+            if (const qint64 at = d->positionOfKey.find(key); at >= 0) {
+                seen[size_t(at)] = true;
+                shownRow(at, &stored);
             }
         });
         if (!st)
@@ -1305,10 +1379,10 @@ Result<QVariantList> Recordset::columnValues(int index)
                     inOrder = false;
                     d->buildPositions();
                 }
-                const auto it = d->positionOfKey.constFind(key);
-                if (it == d->positionOfKey.constEnd())
+                const qint64 found = d->positionOfKey.find(key);
+                if (found < 0)
                     continue;
-                at = size_t(it.value());
+                at = size_t(found);
             } else {
                 ++next;
             }

@@ -2,8 +2,8 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QItemSelectionModel>
-#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace tablewindow {
 
@@ -11,8 +11,15 @@ void RecordGridSelection::addSelBookmark(qint64 bm)
 {
     if (bm < 1 || bm > m_grid.model()->rowCount())
         return;
-    if (!m_selBookmarks.contains(bm))
+    const int row = int(bm - 1);
+    if (m_selBookmarks.contains(bm)) {
+        // Selecting it again would change nothing, yet cost a comparison of
+        // the whole selection (slow with many separate runs of rows).
+        if (m_grid.selectionModel()->isRowSelected(row))
+            return;
+    } else {
         m_selBookmarks << bm;
+    }
     m_selecting = true;
     m_grid.selectionModel()->select(m_grid.model()->index(int(bm - 1), 0),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -22,7 +29,14 @@ void RecordGridSelection::addSelBookmark(qint64 bm)
 void RecordGridSelection::addSelBookmarks(const QList<qint64>& bookmarks)
 {
     RecordModel* model = m_grid.model();
-    QSet<qint64> have(m_selBookmarks.begin(), m_selBookmarks.end());
+    // The rows selected so far, one flag a row (cheaper than a set when a
+    // find selects hundreds of thousands).
+    const int rowCount = model->rowCount();
+    std::vector<bool> have(size_t(rowCount) + 1, false);
+    for (qint64 bm : m_selBookmarks)
+        if (bm >= 1 && bm <= rowCount)
+            have[size_t(bm)] = true;
+    m_selBookmarks.reserve(m_selBookmarks.size() + bookmarks.size());
     QItemSelection rows;
     const int lastCol = std::max(0, model->columnCount() - 1);
     qint64 runFirst = -1, runLast = -1;
@@ -31,9 +45,9 @@ void RecordGridSelection::addSelBookmarks(const QList<qint64>& bookmarks)
             rows.select(model->index(int(runFirst - 1), 0), model->index(int(runLast - 1), lastCol));
     };
     for (qint64 bm : bookmarks) {
-        if (bm < 1 || bm > model->rowCount() || have.contains(bm))
+        if (bm < 1 || bm > rowCount || have[size_t(bm)])
             continue;
-        have.insert(bm);
+        have[size_t(bm)] = true;
         m_selBookmarks << bm;
         if (runFirst > 0 && (bm == runLast + 1 || bm == runFirst - 1)) {
             runLast = std::max(runLast, bm);

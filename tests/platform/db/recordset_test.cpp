@@ -6,6 +6,7 @@
 #include "platform/db/schema.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using db::CursorType;
 using db::LockType;
@@ -512,6 +513,65 @@ TEST_F(RecordsetTest, PositionsStartingWithAPrefixAsValueAtShowsThem)
     EXPECT_EQ(rs.positionsStartingWith(2, "2007").number(), db::err::NotSupported);
     EXPECT_EQ(rs.positionsStartingWith(3, "T").number(), db::err::NotSupported);
     EXPECT_EQ(rs.positionsStartingWith(9, "T").number(), db::err::ItemNotFound);
+}
+
+// A set reads its rows in the order its query gives them, filtered as the
+// query filters them, whichever way the keys are read: without a sort, a
+// condition on an indexed column gives its rows in the index's order.
+TEST_F(RecordsetTest, RowsComeInTheOrderOfTheQuery)
+{
+    // later rows with smaller keys, so the order of the rowids is not the
+    // order of the keys
+    for (int i = 9; i >= 5; --i)
+        dbtest::addTankRow(d.conn, QStringLiteral("A1-000%1").arg(i), QVariant(), QStringLiteral("2007-3-1 8:00"),
+                           QStringLiteral("T%1").arg(i % 2), "柴油", QString::number(i));
+    auto stepped = [&](const char* sql) {
+        QList<qint64> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d.conn.handle(), sql, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return out;
+    };
+    struct Case {
+        const char* jet;
+        db::Params params;
+        const char* bare;
+    } cases[] = {
+        {"select * from 罐明细", {}, "select rowid from 罐明细"},
+        {"select * from 罐明细 where 明细号 > 'A1-0006'", {}, "select rowid from 罐明细 where 明细号 > 'A1-0006'"},
+        {"select 明细号 from 罐明细 where 罐号 = ?", {"T1"}, "select rowid from 罐明细 where 罐号 = 'T1'"},
+        {"select * from 罐明细 where 明细号 like 'A%' order by 液位_m desc", {},
+         "select rowid from 罐明细 where 明细号 like 'A%' order by 液位_m desc"},
+        {"select top 3 * from 罐明细 where 明细号 > 'A1-0006'", {}, "select rowid from 罐明细 where 明细号 > 'A1-0006' limit 3"},
+    };
+    for (const Case& c : cases) {
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open(QString::fromUtf8(c.jet), c.params).ok()) << c.jet;
+        QList<qint64> keys;
+        for (; !rs.eof(); (void)rs.moveNext())
+            keys << rs.currentKey();
+        const QList<qint64> expected = stepped(c.bare);
+        EXPECT_FALSE(expected.isEmpty()) << c.bare;
+        EXPECT_EQ(keys, expected) << c.jet;
+    }
+}
+
+// Rows whose keys lie far apart (a row inserted with a large rowid beside
+// the usual small ones) are met at their positions like any other.
+TEST_F(RecordsetTest, PositionsHoldForKeysFarApart)
+{
+    ASSERT_EQ(sqlite3_exec(d.conn.handle(), "update 罐明细 set rowid = 5000000000 where 明细号 = 'B1-0003'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open("select 明细号, 罐号 from 罐明细 order by 明细号 desc").ok());
+    // B1-0004 T0, B1-0003 T1 (the far key), B1-0002 T0, B1-0001 T1
+    EXPECT_EQ(rs.positionsContaining(1, "T1").value(), QList<qint64>({2, 4}));
+    EXPECT_EQ(rs.positionsStartingWith(0, "B1-0003").value(), QList<qint64>({2}));
+    ASSERT_TRUE(rs.find("明细号 = 'B1-0003'").ok());
+    EXPECT_EQ(rs.bookmark(), 2);
 }
 
 } // namespace

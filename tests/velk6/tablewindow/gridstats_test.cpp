@@ -1,6 +1,8 @@
 // Statistics of whole selected columns as status panel 6 shows them.
 #include "velk6/tablewindow/gridstats.h"
 
+#include "platform/text/vbconv.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -59,4 +61,22 @@ TEST(ColumnStats, AHundredThousandNumbersAreAllCounted)
     EXPECT_EQ(s.numbers, 100000);
     EXPECT_EQ(s.sum, 5000050000.0);
     EXPECT_TRUE(columnStatsText(s).startsWith(QStringLiteral("100000个数据中有100000个数值")));
+}
+
+// Each text counts as IsNumeric says and adds what Val reads, whatever its
+// form: plain decimals and the forms around them.
+TEST(ColumnStats, EachTextCountsAsIsNumericAndAddsWhatValReads)
+{
+    const QStringList texts = {"0",     "-0",     "+3",   "5.",      ".5",     "007",  "1.2.3", "-",     "+",
+                               ".",     "1e5",    "1d2",  " 5",      "5\r",    "\r5",  "1,000", "(5)",   "&H10",
+                               "-.25",  "0.1",    "2.675", "123456789012345678901234567890", "1234567890123456789012345678901",
+                               "9e999", "1.5 ",   "１２"};
+    for (const QString& t : texts) {
+        ColumnStats s;
+        s.add(t);
+        const bool numeric = text::isNumeric(t);
+        EXPECT_EQ(s.numbers, numeric ? 1 : 0) << t.toStdString();
+        if (numeric)
+            EXPECT_EQ(s.sum, text::val(t)) << t.toStdString();
+    }
 }
