@@ -50,30 +50,6 @@ bool sqliteImageAt(const QString& path, qint64 offset)
     return db::looksLikeSqlite(f.read(16));
 }
 
-// false only when the database's schema reads and lacks one of the five
-// record tables: an SQLite database of something else. A schema that cannot
-// be read is left to the quick check of the opened document.
-bool holdsRecordTables(const QString& path)
-{
-    sqlite3* db = nullptr;
-    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return true;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
-        return true;
-    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
-    QStringList tables;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE)
-        return true;
-    const QStringList needed = db::recordTableNames();
-    return std::all_of(needed.begin(), needed.end(),
-                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
-}
-
 // A file that can be read as a document: a regular file (or a link to one),
 // not a pipe or a device, whose reading would wait for a writer.
 bool regularFile(const QString& path)
@@ -412,27 +388,27 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             return stopOpening(o);
         }
-        // Taken out beside the claimed file, then put in its place.
-        const auto extracted = db::extractContainer(source, o.claim.stagingPath(), headerCopyPath(n));
-        // A record-document header over another program's database: refused
-        // like any other file that is no record document, leaving nothing.
-        if (extracted && !holdsRecordTables(o.claim.stagingPath())) {
-            h.setProgressVisible(false);
-            QFile::remove(o.claim.stagingPath());
-            QFile::remove(headerCopyPath(n));
-            stopBox(main, notRecord, QStringLiteral("打开文档"));
-            return stopOpening(o);
+        // Taken out beside the claimed file, then put in its place. A
+        // journal left under the working copy's name by an earlier opening
+        // would be rolled into the new copy: it goes first.
+        int error = 0;
+        const Extraction extracted = extractWorkingCopy(source, *header, o.claim.stagingPath(), headerCopyPath(n), &error);
+        if (extracted == Extraction::Written) {
+            QFile::remove(workPath + QStringLiteral("-journal"));
+            if (!o.claim.putInPlace())
+                error = errno;
         }
-        if (!extracted || !o.claim.putInPlace()) {
+        if (extracted != Extraction::Written || error != 0) {
             h.setProgressVisible(false);
+            QFile::remove(headerCopyPath(n));
             const qint64 left = freeSpace(winui::programFolder());
-            if (!extracted && extracted.error().number == db::err::UnrecognizedFormat)
+            if (extracted == Extraction::NotRecord)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
-            else if (left >= 0 && left < needed)
+            else if (error == ENOSPC || error == EDQUOT || (left >= 0 && left < needed))
                 stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             else
                 stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n")
-                                  + (extracted ? text::systemErrorText(errno) : extracted.error().message()),
+                                  + text::systemErrorText(error),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
         }
