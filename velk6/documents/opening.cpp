@@ -21,6 +21,8 @@
 #include <QMdiArea>
 #include <QScopeGuard>
 #include <algorithm>
+#include <future>
+#include <utility>
 #include <QCoreApplication>
 #include <QPointer>
 #include <thread>
@@ -145,11 +147,18 @@ struct RecordDocuments::Opening {
     bool registered = false;   // this opening wrote a lock line
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
+    QString headerCopy;        // the header copy its extraction writes
+    // The extraction under way: its outcome and errno.
+    std::future<std::pair<Extraction, int>> extraction;
 };
 
 int RecordDocuments::stopOpening(Opening& o)
 {
     DocSlot& s = m_docs.slot(o.slot);
+    if (o.extraction.valid()) {
+        o.extraction.wait();
+        QFile::remove(o.headerCopy);
+    }
     if (o.registered) {
         s.lockFile.close();
         rewriteLockFile(o.lockPath, false, false, o.openTime, m_host.userName(), m_host.userName());
@@ -295,6 +304,26 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         workPath = workCopyPath(n);
     }
 
+    // 19, begun here: the database image goes into the working copy on a
+    // thread of its own while the lock file, fopen.use and the questions
+    // below take their turn; it is put in place once all of them passed.
+    const qint64 needed = workBytes + header->headerCopyBytes().size();
+    if (!recovery) {
+        const qint64 free = freeSpace(winui::programFolder());
+        if (free >= 0 && free < needed) {
+            h.setProgressVisible(false);
+            stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+        o.headerCopy = headerCopyPath(n);
+        o.extraction = std::async(std::launch::async,
+                                  [source, head = *header, staging = o.claim.stagingPath(), top = o.headerCopy] {
+                                      int error = 0;
+                                      const Extraction done = extractWorkingCopy(source, head, staging, top, &error);
+                                      return std::make_pair(done, error);
+                                  });
+    }
+
     // 7, 21: the lock file: register, or go alongside other users, or stop.
     // A registering opening writes its fopen.use line together with its lock
     // line, so that after a crash at any later step 断档恢复 finds the
@@ -379,20 +408,11 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 19: the database into the working copy, the header into <n>.top.
+    // 19: the working copy in place, the header in <n>.top. A journal left
+    // under the working copy's name by an earlier opening would be rolled
+    // into the new copy: it goes first.
     if (!recovery) {
-        const qint64 free = freeSpace(winui::programFolder());
-        const qint64 needed = workBytes + header->headerCopyBytes().size();
-        if (free >= 0 && free < needed) {
-            h.setProgressVisible(false);
-            stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
-            return stopOpening(o);
-        }
-        // Taken out beside the claimed file, then put in its place. A
-        // journal left under the working copy's name by an earlier opening
-        // would be rolled into the new copy: it goes first.
-        int error = 0;
-        const Extraction extracted = extractWorkingCopy(source, *header, o.claim.stagingPath(), headerCopyPath(n), &error);
+        auto [extracted, error] = o.extraction.get();
         if (extracted == Extraction::Written) {
             QFile::remove(workPath + QStringLiteral("-journal"));
             if (!o.claim.putInPlace())
@@ -400,7 +420,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
         if (extracted != Extraction::Written || error != 0) {
             h.setProgressVisible(false);
-            QFile::remove(headerCopyPath(n));
+            QFile::remove(o.headerCopy);
             const qint64 left = freeSpace(winui::programFolder());
             if (extracted == Extraction::NotRecord)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
