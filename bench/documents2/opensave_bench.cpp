@@ -26,6 +26,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
+#include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -252,6 +253,8 @@ void SaveAgainstCpSync(benchmark::State& state)
         if (!saved)
             state.SkipWithError("not saved");
         peak = std::max(peak, benchmemory::residentHighWaterKb());
+        // The old file, freed on a thread of its own, is gone before cp runs.
+        documents::waitForReplacedFiles();
         turn.bare([&] { benchcopy::runCp(w.doc, w.copy, true); });
         QFile::remove(w.copy);
     }

@@ -10,18 +10,42 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace documents {
 
 namespace {
 
 constexpr qint64 kChunk = 4 << 20;
+// Numbers of the second names of replaced files, apart from those of the
+// temporary files themselves; a replaced file smaller than this is freed
+// by the rename itself.
+constexpr unsigned kOldNumbers = 1000000000u;
+constexpr qint64 kLargeOldFile = 16 << 20;
+
+// The second names of replaced files not yet removed.
+struct Removals {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<QByteArray> kept;   // not handed to a thread yet
+    int pending = 0;                // handed to threads, not removed yet
+};
+
+Removals& removals()
+{
+    static Removals* r = new Removals;   // outlives the threads still running at exit
+    return *r;
+}
 // A save writes its temporary file without pause; one of another machine
 // left alone this long is not being written.
 constexpr int kStaleSeconds = 600;
@@ -110,7 +134,31 @@ public:
     void startCopy() { m_kernelFrom = m_written; }
 
     bool finish() { return m_file.finish(); }
-    bool replace() { return m_file.replace(); }
+    // The old file's blocks and cached pages are freed by the rename that
+    // replaces it, which for a large document takes a good part of the
+    // save, and the flushes that follow wait for the freeing too: a second
+    // name keeps the old file while the new one takes its place, until
+    // freeReplacedFiles. It is a name that removeStaleSaveFiles clears
+    // should the process end first.
+    bool replace()
+    {
+        const QByteArray real = QFile::encodeName(m_file.targetFile());
+        struct stat st;
+        if (::stat(real.constData(), &st) != 0 || st.st_size < kLargeOldFile)
+            return m_file.replace();
+        static std::atomic<unsigned> counter {0};
+        const qsizetype slash = real.lastIndexOf('/');
+        const QByteArray old = real.left(slash + 1) + '.' + real.mid(slash + 1) + '.' + text::hostToken() + '.'
+                               + QByteArray::number(::getpid()) + '-' + QByteArray::number(kOldNumbers + counter++)
+                               + ".saving";
+        if (::link(real.constData(), old.constData()) != 0)
+            return m_file.replace();
+        const bool replaced = m_file.replace();
+        Removals& r = removals();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        r.kept.push_back(old);
+        return replaced;
+    }
 
 private:
     bool passFault()
@@ -319,6 +367,32 @@ FileWrite copyFileReplacing(const QString& source, const QString& target)
             return failureFromErrno(temp.error());
     }
     return finishTemp(temp, {});
+}
+
+void freeReplacedFiles()
+{
+    Removals& r = removals();
+    std::vector<QByteArray> names;
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        names.swap(r.kept);
+        r.pending += int(names.size());
+    }
+    for (QByteArray& name : names) {
+        std::thread([old = std::move(name), &r] {
+            ::unlink(old.constData());
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            --r.pending;
+            r.done.notify_all();
+        }).detach();
+    }
+}
+
+void waitForReplacedFiles()
+{
+    Removals& r = removals();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.done.wait(lock, [&] { return r.pending == 0; });
 }
 
 void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault)
