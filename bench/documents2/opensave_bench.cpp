@@ -7,7 +7,10 @@
 //                        document list) against /bin/cp of the document
 //   Velk6OpenAgainstCp   velk6 started as a process with the document until
 //                        its event loop answers (the document open, its grid
-//                        filled) against /bin/cp of the document
+//                        filled) against /bin/cp of the document; in the same
+//                        run a bare Qt window started the same way, reported
+//                        against cp by itself and as velk6's own part (velk6
+//                        less the bare window) against cp
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -23,6 +26,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
+#include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -195,7 +199,11 @@ void Velk6OpenAgainstCp(benchmark::State& state)
             QFile::remove(prog.filePath(name));
     };
     clean();
+    // In turn with cp, the bare Qt window started the same way: the part of
+    // velk6's time that any Qt program of this kind pays before its event
+    // loop answers.
     benchratio::InTurn turn;
+    benchratio::Samples bare;
     for (auto _ : state) {
         double seconds = -1;
         // A loaded machine starts a program slowly: up to a minute before
@@ -208,8 +216,24 @@ void Velk6OpenAgainstCp(benchmark::State& state)
         }
         turn.bare([&] { benchcopy::runCp(doc, w.copy, false); });
         QFile::remove(w.copy);
+        const double window = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+        if (window < 0) {
+            state.SkipWithError("the bare window did not come up");
+            break;
+        }
+        bare.add(window * 1000);
     }
     turn.report(state, "open_100mb_document_velk6_process", 1.5, "/bin/cp of the document");
+    if (state.error_occurred() || bare.empty())
+        return;
+    const double cp = state.counters["bare_ms"];
+    const double own = state.counters["ours_ms"] - bare.median();
+    state.counters["bare_window_ms"] = bare.median();
+    state.counters["own_ms"] = own;
+    benchratio::putRatio("open_100mb_document_velk6_own_part", own / cp, 1.5,
+                         "/bin/cp of the document (velk6 less the start of a bare Qt window, medians)");
+    benchratio::putRatio("open_100mb_document_bare_qt_window", bare.median() / cp, 1.5,
+                         "/bin/cp of the document (a bare Qt window started the same way, no document)");
 }
 
 void SaveAgainstCpSync(benchmark::State& state)
@@ -229,6 +253,8 @@ void SaveAgainstCpSync(benchmark::State& state)
         if (!saved)
             state.SkipWithError("not saved");
         peak = std::max(peak, benchmemory::residentHighWaterKb());
+        // The old file, freed on a thread of its own, is gone before cp runs.
+        documents::waitForReplacedFiles();
         turn.bare([&] { benchcopy::runCp(w.doc, w.copy, true); });
         QFile::remove(w.copy);
     }
@@ -242,7 +268,7 @@ void SaveAgainstCpSync(benchmark::State& state)
 } // namespace
 
 BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "velk6/computation/recordcompute.h"
 #include "velk6/computation/vesselstate.h"
 #include "common/msgbox.h"
+#include "common/progressdisplay.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 
@@ -179,14 +180,17 @@ void ComputationHost::setProgress(int value)
     QProgressBar* bar = m_shell.progressBar();
     if (!bar)
         return;
-    bar->setValue(value);
-    bar->show();
+    // Through the bar's display: a value a step, without a repaint each.
+    common::ProgressDisplay& progress = common::ProgressDisplay::of(bar);
+    progress.setValue(value);
+    if (bar->isHidden())
+        progress.setVisible(true);
 }
 
 void ComputationHost::hideProgress()
 {
     if (QProgressBar* bar = m_shell.progressBar())
-        bar->hide();
+        common::ProgressDisplay::of(bar).setVisible(false);
 }
 
 void ComputationHost::clearSchemeChanged()

@@ -10,17 +10,42 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace documents {
 
 namespace {
 
 constexpr qint64 kChunk = 4 << 20;
+// Numbers of the second names of replaced files, apart from those of the
+// temporary files themselves; a replaced file smaller than this is freed
+// by the rename itself.
+constexpr unsigned kOldNumbers = 1000000000u;
+constexpr qint64 kLargeOldFile = 16 << 20;
+
+// The second names of replaced files not yet removed.
+struct Removals {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<QByteArray> kept;   // not handed to a thread yet
+    int pending = 0;                // handed to threads, not removed yet
+};
+
+Removals& removals()
+{
+    static Removals* r = new Removals;   // outlives the threads still running at exit
+    return *r;
+}
 // A save writes its temporary file without pause; one of another machine
 // left alone this long is not being written.
 constexpr int kStaleSeconds = 600;
@@ -56,7 +81,9 @@ FileWrite engineFailure(int sqliteCode, const QString& path, sqlite3* db)
 }
 
 // A temporary file beside target, written chunk by chunk (each chunk passes
-// the test seam for write faults first), then put in place.
+// the test seam for write faults first), then put in place. What is written
+// goes to the disk as it comes (the flush at the end then waits only for
+// the last of it), and is flushed whole before the file takes its place.
 class TempBeside {
 public:
     explicit TempBeside(const QString& target) : m_target(target), m_file(target, QStringLiteral("saving")) {}
@@ -66,37 +93,130 @@ public:
     bool write(const char* data, qint64 size)
     {
         while (size > 0 && m_file.error() == 0) {
-            if (const auto& fault = writeFault()) {
-                if (const int e = fault(m_target, m_written)) {
-                    m_file.setError(e);
-                    return false;
-                }
-            }
+            if (!passFault())
+                return false;
             const qint64 n = std::min(size, kChunk);
             if (!m_file.write(data, n))
                 return false;
             data += n;
             size -= n;
-            m_written += n;
+            written(n);
         }
         return m_file.error() == 0;
     }
 
+    // Copies size bytes of the file fd from offset in the kernel. false with
+    // error() 0: the file systems cannot, nothing of this call was written
+    // (the caller copies the rest through memory).
+    bool copyRange(int fd, qint64 offset, qint64 size)
+    {
+        while (size > 0 && m_file.error() == 0) {
+            if (!passFault())
+                return false;
+            loff_t from = offset;
+            const ssize_t n = ::copy_file_range(fd, &from, m_file.handle(), nullptr, size_t(std::min(size, kChunk)), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && m_written == m_kernelFrom
+                && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                return false;
+            if (n <= 0) {
+                m_file.setError(n < 0 ? errno : EIO);   // the file grew shorter meanwhile
+                return false;
+            }
+            offset += n;
+            size -= n;
+            written(n);
+        }
+        return m_file.error() == 0;
+    }
+    // Where copyRange may still give up without an error: nothing copied by it yet.
+    void startCopy() { m_kernelFrom = m_written; }
+
     bool finish() { return m_file.finish(); }
-    bool replace() { return m_file.replace(); }
+    // The old file's blocks and cached pages are freed by the rename that
+    // replaces it, which for a large document takes a good part of the
+    // save, and the flushes that follow wait for the freeing too: a second
+    // name keeps the old file while the new one takes its place, until
+    // freeReplacedFiles. It is a name that removeStaleSaveFiles clears
+    // should the process end first.
+    bool replace()
+    {
+        const QByteArray real = QFile::encodeName(m_file.targetFile());
+        struct stat st;
+        if (::stat(real.constData(), &st) != 0 || st.st_size < kLargeOldFile)
+            return m_file.replace();
+        static std::atomic<unsigned> counter {0};
+        const qsizetype slash = real.lastIndexOf('/');
+        const QByteArray old = real.left(slash + 1) + '.' + real.mid(slash + 1) + '.' + text::hostToken() + '.'
+                               + QByteArray::number(::getpid()) + '-' + QByteArray::number(kOldNumbers + counter++)
+                               + ".saving";
+        if (::link(real.constData(), old.constData()) != 0)
+            return m_file.replace();
+        const bool replaced = m_file.replace();
+        Removals& r = removals();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        r.kept.push_back(old);
+        return replaced;
+    }
 
 private:
+    bool passFault()
+    {
+        if (const auto& fault = writeFault()) {
+            if (const int e = fault(m_target, m_written)) {
+                m_file.setError(e);
+                return false;
+            }
+        }
+        return true;
+    }
+    // Starts the disk writing the chunks written so far.
+    void written(qint64 n)
+    {
+        m_written += n;
+        if (m_written - m_flushedTo >= kChunk) {
+            (void)::sync_file_range(m_file.handle(), m_flushedTo, m_written - m_flushedTo, SYNC_FILE_RANGE_WRITE);
+            m_flushedTo = m_written;
+        }
+    }
+
     QString m_target;
     text::FileBeside m_file;
     qint64 m_written = 0;
+    qint64 m_flushedTo = 0;
+    qint64 m_kernelFrom = 0;
 };
 
-// Streams the pages of the database at path under a read lock, through
-// SQLite's own file handle: another descriptor on the same file would drop
-// this process's locks on it when closed. Opened read-write so that a hot
-// journal left by a crash is rolled back first.
-FileWrite streamDatabaseImage(const QString& path, const std::function<bool(const char*, qint64)>& sink,
-                              int* sinkError)
+// The descriptor of the database file under SQLite's handle: the unix VFS
+// keeps it after three pointers at the head of its file object. -1 when the
+// VFS is another or the descriptor found is not the file at path.
+int databaseDescriptor(sqlite3* db, sqlite3_file* file, const QByteArray& path)
+{
+    sqlite3_vfs* vfs = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs || !vfs->zName
+        || std::strcmp(vfs->zName, "unix") != 0)
+        return -1;
+    struct UnixFileHead {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* vfs;
+        void* inode;
+        int fd;
+    };
+    const int fd = reinterpret_cast<const UnixFileHead*>(file)->fd;
+    struct stat byFd, byName;
+    if (fd < 0 || ::fstat(fd, &byFd) != 0 || ::stat(path.constData(), &byName) != 0 || !S_ISREG(byFd.st_mode)
+        || byFd.st_dev != byName.st_dev || byFd.st_ino != byName.st_ino)
+        return -1;
+    return fd;
+}
+
+// Streams the pages of the database at path into temp under a read lock,
+// through SQLite's own file handle: another descriptor on the same file
+// would drop this process's locks on it when closed. The kernel copies them
+// from that handle's descriptor where it can. Opened read-write so that a
+// hot journal left by a crash is rolled back first.
+FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
 {
     if (!QFileInfo::exists(path))
         return failure(53);
@@ -128,13 +248,21 @@ FileWrite streamDatabaseImage(const QString& path, const std::function<bool(cons
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         return failure(57);
+    sqlite3_int64 off = 0;
+    if (const int fd = databaseDescriptor(db, file, name); fd >= 0) {
+        temp.startCopy();
+        if (temp.copyRange(fd, 0, size))
+            off = size;
+        else if (temp.error() != 0)
+            return failureFromErrno(temp.error());
+    }
     QByteArray buf;
-    for (sqlite3_int64 off = 0; off < size; off += buf.size()) {
+    for (; off < size; off += buf.size()) {
         buf.resize(int(std::min<sqlite3_int64>(kChunk, size - off)));
         if (file->pMethods->xRead(file, buf.data(), int(buf.size()), off) != SQLITE_OK)
             return failure(57);
-        if (!sink(buf.constData(), buf.size()))
-            return failureFromErrno(*sinkError);
+        if (!temp.write(buf.constData(), buf.size()))
+            return failureFromErrno(temp.error());
     }
     FileWrite ok;
     ok.outcome = FileWrite::Outcome::Written;
@@ -196,15 +324,7 @@ FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const
         return failureFromErrno(temp.error());
     if (!temp.write(head.constData(), head.size()))
         return failureFromErrno(temp.error());
-    int sinkError = 0;
-    const FileWrite image = streamDatabaseImage(
-        workPath,
-        [&](const char* data, qint64 size) {
-            const bool ok = temp.write(data, size);
-            sinkError = temp.error();
-            return ok;
-        },
-        &sinkError);
+    const FileWrite image = streamDatabaseImage(workPath, temp);
     if (!image.ok())
         return image;
     return finishTemp(temp, beforeReplace);
@@ -225,6 +345,14 @@ FileWrite copyFileReplacing(const QString& source, const QString& target)
     TempBeside temp(target);
     if (temp.error())
         return failureFromErrno(temp.error());
+    struct stat st;
+    if (::fstat(in, &st) != 0)
+        return failureFromErrno(errno);
+    temp.startCopy();
+    if (temp.copyRange(in, 0, st.st_size))
+        return finishTemp(temp, {});
+    if (temp.error())
+        return failureFromErrno(temp.error());
     QByteArray buf(int(kChunk), Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(in, buf.data(), size_t(buf.size()));
@@ -239,6 +367,32 @@ FileWrite copyFileReplacing(const QString& source, const QString& target)
             return failureFromErrno(temp.error());
     }
     return finishTemp(temp, {});
+}
+
+void freeReplacedFiles()
+{
+    Removals& r = removals();
+    std::vector<QByteArray> names;
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        names.swap(r.kept);
+        r.pending += int(names.size());
+    }
+    for (QByteArray& name : names) {
+        std::thread([old = std::move(name), &r] {
+            ::unlink(old.constData());
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            --r.pending;
+            r.done.notify_all();
+        }).detach();
+    }
+}
+
+void waitForReplacedFiles()
+{
+    Removals& r = removals();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.done.wait(lock, [&] { return r.pending == 0; });
 }
 
 void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault)

@@ -43,6 +43,12 @@ FileWrite failureFromErrno(int error);
 // other hosts' when nobody wrote them for ten minutes. Returns how many went.
 int removeStaleSaveFiles(const QString& target);
 
+// A large file replaced by one of the writes above keeps a second name
+// until freeReplacedFiles hands it to a thread of its own, which frees it
+// while the user goes on; waitForReplacedFiles returns once all are gone.
+void freeReplacedFiles();
+void waitForReplacedFiles();
+
 // ---- test seam --------------------------------------------------------------
 // Called before each write into a temporary file with the file's final path
 // and the offset of the write; a non-zero errno makes that write fail.

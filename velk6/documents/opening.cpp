@@ -21,6 +21,8 @@
 #include <QMdiArea>
 #include <QScopeGuard>
 #include <algorithm>
+#include <future>
+#include <utility>
 #include <QCoreApplication>
 #include <QPointer>
 #include <thread>
@@ -48,30 +50,6 @@ bool sqliteImageAt(const QString& path, qint64 offset)
     if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
         return false;
     return db::looksLikeSqlite(f.read(16));
-}
-
-// false only when the database's schema reads and lacks one of the five
-// record tables: an SQLite database of something else. A schema that cannot
-// be read is left to the quick check of the opened document.
-bool holdsRecordTables(const QString& path)
-{
-    sqlite3* db = nullptr;
-    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return true;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
-        return true;
-    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
-    QStringList tables;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE)
-        return true;
-    const QStringList needed = db::recordTableNames();
-    return std::all_of(needed.begin(), needed.end(),
-                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
 }
 
 // A file that can be read as a document: a regular file (or a link to one),
@@ -169,11 +147,18 @@ struct RecordDocuments::Opening {
     bool registered = false;   // this opening wrote a lock line
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
+    QString headerCopy;        // the header copy its extraction writes
+    // The extraction under way: its outcome and errno.
+    std::future<std::pair<Extraction, int>> extraction;
 };
 
 int RecordDocuments::stopOpening(Opening& o)
 {
     DocSlot& s = m_docs.slot(o.slot);
+    if (o.extraction.valid()) {
+        o.extraction.wait();
+        QFile::remove(o.headerCopy);
+    }
     if (o.registered) {
         s.lockFile.close();
         rewriteLockFile(o.lockPath, false, false, o.openTime, m_host.userName(), m_host.userName());
@@ -319,6 +304,26 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         workPath = workCopyPath(n);
     }
 
+    // 19, begun here: the database image goes into the working copy on a
+    // thread of its own while the lock file, fopen.use and the questions
+    // below take their turn; it is put in place once all of them passed.
+    const qint64 needed = workBytes + header->headerCopyBytes().size();
+    if (!recovery) {
+        const qint64 free = freeSpace(winui::programFolder());
+        if (free >= 0 && free < needed) {
+            h.setProgressVisible(false);
+            stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
+            return stopOpening(o);
+        }
+        o.headerCopy = headerCopyPath(n);
+        o.extraction = std::async(std::launch::async,
+                                  [source, head = *header, staging = o.claim.stagingPath(), top = o.headerCopy] {
+                                      int error = 0;
+                                      const Extraction done = extractWorkingCopy(source, head, staging, top, &error);
+                                      return std::make_pair(done, error);
+                                  });
+    }
+
     // 7, 21: the lock file: register, or go alongside other users, or stop.
     // A registering opening writes its fopen.use line together with its lock
     // line, so that after a crash at any later step 断档恢复 finds the
@@ -403,36 +408,27 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 19: the database into the working copy, the header into <n>.top.
+    // 19: the working copy in place, the header in <n>.top. A journal left
+    // under the working copy's name by an earlier opening would be rolled
+    // into the new copy: it goes first.
     if (!recovery) {
-        const qint64 free = freeSpace(winui::programFolder());
-        const qint64 needed = workBytes + header->headerCopyBytes().size();
-        if (free >= 0 && free < needed) {
-            h.setProgressVisible(false);
-            stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
-            return stopOpening(o);
+        auto [extracted, error] = o.extraction.get();
+        if (extracted == Extraction::Written) {
+            QFile::remove(workPath + QStringLiteral("-journal"));
+            if (!o.claim.putInPlace())
+                error = errno;
         }
-        // Taken out beside the claimed file, then put in its place.
-        const auto extracted = db::extractContainer(source, o.claim.stagingPath(), headerCopyPath(n));
-        // A record-document header over another program's database: refused
-        // like any other file that is no record document, leaving nothing.
-        if (extracted && !holdsRecordTables(o.claim.stagingPath())) {
+        if (extracted != Extraction::Written || error != 0) {
             h.setProgressVisible(false);
-            QFile::remove(o.claim.stagingPath());
-            QFile::remove(headerCopyPath(n));
-            stopBox(main, notRecord, QStringLiteral("打开文档"));
-            return stopOpening(o);
-        }
-        if (!extracted || !o.claim.putInPlace()) {
-            h.setProgressVisible(false);
+            QFile::remove(o.headerCopy);
             const qint64 left = freeSpace(winui::programFolder());
-            if (!extracted && extracted.error().number == db::err::UnrecognizedFormat)
+            if (extracted == Extraction::NotRecord)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
-            else if (left >= 0 && left < needed)
+            else if (error == ENOSPC || error == EDQUOT || (left >= 0 && left < needed))
                 stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             else
                 stopBox(main, QStringLiteral("无法建立工作文件：\n") + workPath + QStringLiteral("\n\n")
-                                  + (extracted ? text::systemErrorText(errno) : extracted.error().message()),
+                                  + text::systemErrorText(error),
                         QStringLiteral("打开文档"));
             return stopOpening(o);
         }

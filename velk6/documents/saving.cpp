@@ -164,6 +164,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
     QString name = saveAs ? QStringLiteral("另存为...") : QStringLiteral("保存");
     auto done = [&](bool result) {
         h.setPanelText(1, QString());
+        freeReplacedFiles();
         return result;
     };
 

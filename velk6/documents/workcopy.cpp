@@ -1,12 +1,19 @@
 #include "velk6/documents/workcopy.h"
 
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
+#include "platform/text/seqfile.h"
 #include "velk6/documents/recorddocuments.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,7 +26,63 @@ constexpr int kLastNumber = 32767;
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// true when the file opens as a database whose schema holds the five record
+// tables; an SQLite database of another program, or bytes that only begin
+// like one, are no record document.
+bool isRecordDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(native(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        return false;
+    const QStringList needed = db::recordTableNames();
+    return std::all_of(needed.begin(), needed.end(),
+                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+}
+
 } // namespace
+
+Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
+                              const QString& headerCopyPath, int* error)
+{
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::lseek(in, header.imageOffset, SEEK_SET) < 0) {
+        *error = errno;
+        if (in >= 0)
+            ::close(in);
+        return Extraction::Failed;
+    }
+    text::FileBeside image(path);
+    image.deferSync();
+    const bool copied = image.copyFrom(in) && image.finish() && image.replace();
+    ::close(in);
+    if (!copied) {
+        *error = image.error();
+        return Extraction::Failed;
+    }
+    if (!isRecordDatabase(path)) {
+        ::unlink(native(path).constData());
+        return Extraction::NotRecord;
+    }
+    text::FileBeside top(headerCopyPath);
+    top.deferSync();
+    if (!top.write(header.headerCopyBytes()) || !top.finish() || !top.replace()) {
+        *error = top.error();
+        ::unlink(native(path).constData());
+        return Extraction::Failed;
+    }
+    return Extraction::Written;
+}
 
 WorkClaim::~WorkClaim() { giveUp(); }
 

@@ -12,6 +12,10 @@
 // written; one that is locked belongs to an opening still on its way.
 #include <QString>
 
+namespace db {
+struct ContainerHeader;
+}
+
 namespace documents {
 
 class WorkClaim {
@@ -45,6 +49,16 @@ private:
     int m_number = 0;
     int m_fd = -1;
 };
+
+// Takes the database image of the container at source (header read from it
+// before) into a new file at path, copied by the kernel where the file
+// systems allow it, and writes the header copy beside it. Neither file is
+// flushed to the disk: a working copy is a cache of the document, which is
+// the one copy that must survive a power failure. The new file must open as
+// a database holding the record tables.
+enum class Extraction { Written, NotRecord, Failed };
+Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
+                              const QString& headerCopyPath, int* error);
 
 // What a working copy named in fopen.use is.
 enum class WorkCopyState {

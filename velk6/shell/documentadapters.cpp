@@ -13,7 +13,7 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/progressdisplay.h"
+#include "common/progressdisplay.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "platform/db/errordetail.h"
@@ -103,17 +103,17 @@ void ShellDocumentsHost::setPanelText(int panel, const QString& text)
 
 void ShellDocumentsHost::setProgressVisible(bool visible)
 {
-    ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setVisible(visible);
+    common::ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setVisible(visible);
 }
 
 void ShellDocumentsHost::setProgress(int value)
 {
-    ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setValue(value);
+    common::ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setValue(value);
 }
 
 int ShellDocumentsHost::progress() const
 {
-    return ProgressDisplay::of(m_app.mainWindow().ProgressBar1).value();
+    return common::ProgressDisplay::of(m_app.mainWindow().ProgressBar1).value();
 }
 
 void ShellDocumentsHost::appendCommonDocument(const QString& path)
@@ -302,7 +302,7 @@ void RecordDocumentServices::loadCommonFileList(bool documents, bool schemes, db
     menus.owner = &form;
     menus.list = list;
     menus.setPanel = [&form](int panel, const QString& text) { form.setPanelText(panel, text); };
-    menus.setProgress = [&form](int value) { form.ProgressBar1->setValue(value); };
+    menus.setProgress = [&form](int value) { common::ProgressDisplay::of(form.ProgressBar1).setValue(value); };
     const documents::RefilledItems items = documents::loadCommonFileList(
         documents, schemes, m_app.options.text(textDocListSortKey), menus);
     connectCommonDocumentItems(m_app, items.documents);

@@ -5,6 +5,7 @@
 #include "velk6/shell/documentadapters.h"
 
 #include "common/msgbox.h"
+#include "common/progressdisplay.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/desktopprograms.h"
@@ -75,14 +76,15 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
     const int cur = m_app.docTable.currentSlot();
     const documents::DocSlot& slot = m_app.docTable.slot(cur);
     const GridServices& grid = *m_app.services.grid;
+    common::ProgressDisplay& progress = common::ProgressDisplay::of(form.ProgressBar1);
     auto endProgress = [&] {
-        form.ProgressBar1->hide();
+        progress.setVisible(false);
         form.setPanelText(4, QString());
     };
 
     form.setPanelText(4, QStringLiteral("另存为Excel文档(按[Esc]键可中止)......"));
-    form.ProgressBar1->setValue(1);
-    form.ProgressBar1->show();
+    progress.setValue(1);
+    progress.setVisible(true);
 
     ExportRequest request;
     request.mode = mode;
@@ -131,7 +133,7 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
     {
         ExportInputGuard guard;
         ExportHooks hooks;
-        hooks.progress = [&form](int v) { form.ProgressBar1->setValue(v); };
+        hooks.progress = [&progress](int v) { progress.setValue(v); };
         // Window events other than input run; commands arriving on the
         // channel wait until the export is done.
         hooks.working = [] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); };

@@ -3,6 +3,7 @@
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
+#include "common/progressdisplay.h"
 #include "gaugetab/tankdb.h"
 #include "platform/db/connection.h"
 #include "platform/db/errordetail.h"
@@ -157,23 +158,24 @@ void MDIForm1::MDIForm_Load()
     loadOptions(0);
     setWindowTitle(m_app.options.text(textTitle));
 
-    ProgressBar1->setValue(1);
-    ProgressBar1->show();
+    common::ProgressDisplay& progress = common::ProgressDisplay::of(ProgressBar1);
+    progress.setValue(1);
+    progress.setVisible(true);
     setPanelText(1, QString());
     setPanelText(4, QStringLiteral("初始化..."));
 
-    ProgressBar1->setValue(5);
+    progress.setValue(5);
     refreshCommands();
-    ProgressBar1->setValue(10);
+    progress.setValue(10);
 
     DocumentServices& docs = *m_app.services.documents;
     if (QFile::exists(winui::programFile(QStringLiteral("flist.dat"))))
-        ProgressBar1->setValue(20);
+        progress.setValue(20);
     else
         setPanelText(4, QStringLiteral("建立常用文档列表文件..."));
     if (docs.startListDatabase() == DocumentServices::ListStart::Ready)
-        ProgressBar1->setValue(100);
-    ProgressBar1->hide();
+        progress.setValue(100);
+    progress.setVisible(false);
     setPanelText(4, QString());
 
     s.printMode = 1;

@@ -1,4 +1,5 @@
 #include "docfixture.h"
+#include "tests/common/midtransaction.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -330,4 +331,40 @@ TEST_F(Opening, PipesFullFoldersAndDamagedImages)
     answerBoxes({});
     EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// A journal left under a working copy's name (its copy deleted since, the
+// journal not) belongs to another database: the next opening that takes the
+// number must not have it rolled into its fresh copy.
+TEST_F(Opening, AJournalLeftUnderTheWorkingCopysNameStaysOutOfTheNewCopy)
+{
+    makeDocument(doc, 3);
+    const QString other = w.folders.doc(QStringLiteral("other.db"));
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(other, db::Connection::Mode::Create));
+        ASSERT_TRUE(c.execute(QStringLiteral("create table t (v text)")));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(c.execute(QStringLiteral("insert into t values (?)"), {QString(200, u'a')}));
+    }
+    const QString crashed = w.folders.doc(QStringLiteral("crashed.db"));
+    testsupport::copyMidTransaction(other, crashed, "UPDATE t SET v = v || 'b'; DELETE FROM t WHERE rowid % 2 = 0;");
+    const QString work = RecordDocuments::workCopyPath(1);
+    ASSERT_TRUE(QFile::rename(crashed + QStringLiteral("-journal"), work + QStringLiteral("-journal")));
+
+    answerBoxes({});
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    ASSERT_EQ(w.docs.slot(w.docs.currentSlot()).workPath, work);
+    db::Connection c;
+    ASSERT_TRUE(c.open(work, db::Connection::Mode::ReadOnly));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from 汇总"))->toInt(), 3);
+    sqlite3* plain = nullptr;
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(work).constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(plain, "PRAGMA quick_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(plain);
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("-journal")));
 }

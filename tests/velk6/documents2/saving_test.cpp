@@ -260,3 +260,25 @@ TEST_F(Saving, LargeWorkingCopyIsWarnedAboutAndSaved)
                                          QStringLiteral("保存完毕\n\n")}));
     EXPECT_EQ(QFileInfo(doc).size(), readAll(RecordDocuments::headerCopyPath(1)).size() + QFileInfo(w.current().workPath).size());
 }
+
+// A large document's old file is kept under a second name while the new one
+// takes its place and freed after the save: once that is done, nothing but
+// the document and its lock and saver files stands in the folder, and the
+// document holds the new content.
+TEST(SavingLargeDocuments, TheReplacedFileIsFreedAndLeavesNoName)
+{
+    World w;
+    const QString doc = w.folders.doc(QStringLiteral("大库.rcdf"));
+    makePaddedDocument(doc, 1, 17 << 20);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    for (int save = 0; save < 2; ++save) {
+        addBatch(w.current().workPath, QStringLiteral("07010212000000%1").arg(save));
+        w.current().modified = true;
+        answerBoxes({});
+        ASSERT_TRUE(w.rd.saveDocument(false, false));
+        waitForReplacedFiles();
+        EXPECT_EQ(documentBatches(doc), 2 + save);
+        EXPECT_EQ(QDir(w.folders.docs).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList {QStringLiteral("大库.rcdf"), QStringLiteral("大库.rcdf.ing"), QStringLiteral("大库.rcdf.svd")}));
+    }
+}

@@ -1033,13 +1033,13 @@ TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotSto
     EXPECT_FALSE(boxes().join(u'\n').contains(QStringLiteral("Esc"))) << boxes().join(u'\n').toStdString();
     EXPECT_FALSE(form.ProgressBar1->isVisible());
 
-    // From 1 up to 99, never back; the table ends at 19, 39 ... 99, and the
-    // bar moves within the tank table (between 19 and 39).
+    // Up to 99, never back, the last value shown before the bar hides; the
+    // bar moves within the tank table (between 19 and 39). The bar takes a
+    // value at most every few ms, so a table's end need not show.
     SCOPED_TRACE(testing::PrintToString(values));
     ASSERT_FALSE(values.isEmpty());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
-    for (int end : {19, 39, 59, 79, 99})
-        EXPECT_TRUE(values.contains(end)) << end;
+    EXPECT_EQ(values.last(), 99);
     EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v > 19 && v < 39; }));
     auto b = book(target);
     ASSERT_TRUE(b);

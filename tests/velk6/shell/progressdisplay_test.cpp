@@ -2,7 +2,7 @@
 // shows the latest value within a moment, goes back and reaches the end at
 // once, and value() always gives the latest.
 #include "shellfixture.h"
-#include "velk6/shell/progressdisplay.h"
+#include "common/progressdisplay.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -19,8 +19,8 @@ TEST(ProgressDisplay, TheBarFollowsARunOfValuesAndShowsEachPassEndAndNewStartAtO
     QWidget window;
     auto* bar = new QProgressBar(&window);
     bar->setRange(0, 100);
-    velk6::ProgressDisplay& p = velk6::ProgressDisplay::of(bar);
-    EXPECT_EQ(&velk6::ProgressDisplay::of(bar), &p);
+    common::ProgressDisplay& p = common::ProgressDisplay::of(bar);
+    EXPECT_EQ(&common::ProgressDisplay::of(bar), &p);
 
     // Hidden: every value goes to the bar at once.
     p.setValue(7);
@@ -39,7 +39,7 @@ TEST(ProgressDisplay, TheBarFollowsARunOfValuesAndShowsEachPassEndAndNewStartAtO
             }
             if (v == 50) {
                 // The operation yields meanwhile: the bar takes the latest value.
-                QTest::qWait(velk6::ProgressDisplay::kInterval * 3);
+                QTest::qWait(common::ProgressDisplay::kInterval * 3);
                 EXPECT_EQ(bar->value(), 50);
             }
         }

@@ -12,7 +12,7 @@
 
 class QProgressBar;
 
-namespace velk6 {
+namespace common {
 
 class ProgressDisplay : public QObject {
 public:
@@ -36,4 +36,4 @@ private:
     bool m_waiting = false;    // m_value is not on the bar yet
 };
 
-} // namespace velk6
+} // namespace common

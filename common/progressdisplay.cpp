@@ -1,10 +1,10 @@
-#include "velk6/shell/progressdisplay.h"
+#include "common/progressdisplay.h"
 
 #include <QProgressBar>
 
 #include <algorithm>
 
-namespace velk6 {
+namespace common {
 
 ProgressDisplay::ProgressDisplay(QProgressBar* bar) : QObject(bar), m_bar(bar), m_value(bar->value())
 {
@@ -55,4 +55,4 @@ void ProgressDisplay::show()
         m_shown.start();
 }
 
-} // namespace velk6
+} // namespace common
