@@ -8,6 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
 build="${VELK_BUILD_DIR:-$root/build}"
+# No display is needed: the windows are drawn off screen.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 figures="$(mktemp)"
 out="$(mktemp)"
 trap 'rm -f "$figures" "$out"' EXIT
