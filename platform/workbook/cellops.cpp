@@ -103,6 +103,15 @@ bool hasDigit(QStringView t)
     return std::any_of(t.begin(), t.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c.unicode() > 0x7F && c.isDigit()); });
 }
 
+// Every form below begins with a sign, a digit, a point, a parenthesis or
+// a currency sign, but for a time, which has a colon.
+bool mayBeNumberShape(QStringView t)
+{
+    const QChar c = t.front();
+    return c.isDigit() || c == u'-' || c == u'+' || c == u'.' || c == u'(' || c == u'$' || c == u'¥' || c == u'￥'
+           || t.contains(u':');
+}
+
 bool isDateFormat(const Workbook& book, const Cell* c)
 {
     return c && numberFormatFor(book.cellStyle(*c).numberFormat).isDate();
@@ -113,9 +122,15 @@ bool isDateFormat(const Workbook& book, const Cell* c)
 Entry interpretEntry(QStringView textIn)
 {
     Entry e;
-    QString text = textIn.toString();
-    if (text.isEmpty())
+    if (textIn.isEmpty())
         return e;
+    // The commonest entry, a plain decimal, is read at once: it can be none
+    // of the forms tried before it below.
+    if (const auto v = plainDecimal(textIn.trimmed())) {
+        e.value = *v;
+        return e;
+    }
+    QString text = textIn.toString();
     if (text.startsWith(u'\'')) {
         e.value = text.mid(1);
         e.quotePrefix = true;
@@ -136,12 +151,8 @@ Entry interpretEntry(QStringView textIn)
     }
     // Every form below but a plain text has a digit; the commonest, a plain
     // decimal, is read at once.
-    if (!hasDigit(t)) {
+    if (!hasDigit(t) || !mayBeNumberShape(t)) {
         e.value = text;
-        return e;
-    }
-    if (const auto v = plainDecimal(t)) {
-        e.value = *v;
         return e;
     }
     // An amount: "¥12", "￥1,234.5", "-¥12", "$1,234.50", "-$5".

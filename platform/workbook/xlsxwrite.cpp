@@ -404,7 +404,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
             if (const double* d = std::get_if<double>(&c.value))
                 w.number(*d);
             else if (const bool* b = std::get_if<bool>(&c.value))
-                w.text(QByteArray(*b ? "1" : "0"));
+                w.integer(*b ? 1 : 0);
             else if (const ErrorValue* e = std::get_if<ErrorValue>(&c.value))
                 w.text(errorText(*e));
             else
@@ -418,7 +418,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
     } else if (const QString* s = std::get_if<QString>(&c.value); s && ss) {
         w.attr("t", "s");
         w.start("v");
-        w.text(QByteArray::number(ss->add(*s, c.runs)));
+        w.integer(ss->add(*s, c.runs));
         w.end("v");
     } else if (s) {
         w.attr("t", "inlineStr");
@@ -428,7 +428,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
     } else if (const bool* b = std::get_if<bool>(&c.value)) {
         w.attr("t", "b");
         w.start("v");
-        w.text(QByteArray(*b ? "1" : "0"));
+        w.integer(*b ? 1 : 0);
         w.end("v");
     } else if (const ErrorValue* e = std::get_if<ErrorValue>(&c.value)) {
         w.attr("t", "e");
@@ -1231,12 +1231,12 @@ struct StreamedBook::Impl {
     // Writes out what the writer holds; at least every megabyte.
     Result flush(bool always = false)
     {
-        QByteArray& bytes = w.bytes();
+        const std::string_view bytes = w.pending();
         if (!current || (!always && bytes.size() < (1 << 20)))
             return failed;
-        if (current->file->write(bytes) != bytes.size())
+        if (current->file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             return fail(text::systemErrorText(errno != 0 ? errno : EIO));
-        bytes.resize(0);
+        w.take();
         return failed;
     }
     Result endSheet()

@@ -27,6 +27,12 @@ namespace {
 const QChar kConditionMark(1);
 const QChar kPauseMark(2);
 
+// The 标记 of a row is that one character.
+bool isMark(const QString& mark, QChar which)
+{
+    return mark.size() == 1 && mark.front() == which;
+}
+
 bool isPageTitle(const QString& mark)
 {
     return mark.size() == 1 && mark.at(0) >= QLatin1Char('1') && mark.at(0) <= QLatin1Char('9');
@@ -73,7 +79,9 @@ private:
     Flow runReport();
     Flow runRows(int first, int last);
     Flow runRow(int r);
-    void expand(const TargetRow& row);
+    void expand(int r, const TargetRow& row);
+    // Whether each row of the report being run refers to a macro (-1: not yet looked at).
+    std::vector<signed char> m_refersToMacro;
     void storeMacro(const QString& mark);
     void prepareWorkbook(bool reopen);
     void openWorkbook(bool fromPristine);
@@ -102,6 +110,9 @@ private:
         std::optional<TargetCell> first;
     };
     std::vector<TargetCheck> m_checks;
+    // The cell of row r on the first 复页, read again only when the row's
+    // expanded address or offsets change.
+    const std::optional<TargetCell>& firstCell(int r);
     void checkTarget(int r, const TargetRow& row);
     bool sheetMissing(const QString& sheet);
     // The dry run's reading of the report's workbook (its sheet names);
@@ -215,6 +226,7 @@ Flow Interpreter::runReport()
     m_condState = true;
     m_cancelledSheets.clear();
     m_checks.clear();
+    m_refersToMacro.clear();
     bool reopen = false;
     const QString name = reportName();
     if (name != m_state.parsedReport) {
@@ -360,7 +372,7 @@ Flow Interpreter::runRows(int first, int last)
             m_progress = std::min(100.0, m_progress + m_progressStep);
             m_host.setProgress(int(m_progress));
         }
-        if (row[colMark] == QString(kPauseMark)) {
+        if (isMark(row[colMark], kPauseMark)) {
             if (!dryRun() && (m_doc.printMode == 4 || m_mode == -1)) {
                 QString text = m_mode == -1 ? QStringLiteral("测试到第") : QStringLiteral("预览到第");
                 text += QString::number(r - 1) + QStringLiteral("句暂停。该句为：") + QLatin1Char('\n');
@@ -375,7 +387,7 @@ Flow Interpreter::runRows(int first, int last)
         if (dryRun() && m_repeat >= 2
             && !m_previousLiveSheets.contains(QLatin1Char('/') + row[colSheet] + QLatin1Char('/')))
             continue;
-        if (!m_condState && row[colMark] != QString(kConditionMark))
+        if (!m_condState && !isMark(row[colMark], kConditionMark))
             continue;
 
         const Flow flow = runRow(r);
@@ -392,15 +404,18 @@ Flow Interpreter::runRows(int first, int last)
     return Flow::Next;
 }
 
-void Interpreter::expand(const TargetRow& row)
+void Interpreter::expand(int r, const TargetRow& row)
 {
-    bool referred = false;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
         m_exp[size_t(i)] = row[size_t(i + 1)];
-        referred = referred || m_exp[size_t(i)].contains(u'@');
-    }
-    // A reference to a macro is written "@" name "@": without one there is nothing to put in.
-    if (!referred)
+    // A reference to a macro is written "@" name "@": without one there is
+    // nothing to put in. The rows stay as they are while a report runs.
+    if (m_refersToMacro.size() <= size_t(r))
+        m_refersToMacro.resize(size_t(r) + 1, -1);
+    signed char& refers = m_refersToMacro[size_t(r)];
+    if (refers < 0)
+        refers = std::any_of(m_exp.begin(), m_exp.end(), [](const QString& s) { return s.contains(u'@'); });
+    if (!refers)
         return;
     auto apply = [this](const QString& names, const QStringList& values) {
         for (qsizetype k = 0; k < names.size(); ++k) {
@@ -431,7 +446,7 @@ void Interpreter::storeMacro(const QString& mark)
 Flow Interpreter::runRow(int r)
 {
     const TargetRow& row = m_script.rows[size_t(r)];
-    expand(row);
+    expand(r, row);
     if (m_exp[2].isEmpty())
         m_exp[4] = QStringLiteral("0");
     m_targetValue.clear();
@@ -506,7 +521,7 @@ void Interpreter::insertSource(const TargetRow& row)
     } else if (field == QStringLiteral("(函数)") || field == QStringLiteral("(条件)")) {
         if (const auto value = evaluateExpression(textOf)) {
             m_targetValue = *value;
-            if (row[colMark] == QString(kConditionMark))
+            if (isMark(row[colMark], kConditionMark))
                 if (const auto b = truthOf(m_targetValue))
                     m_condState = *b;
         }
@@ -758,7 +773,7 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     workbook::Worksheet* sheet = book ? book->sheetByName(row[colSheet]) : nullptr;
     std::optional<workbook::CellAddress> at;
     // The cell that targetAddress names, without its text.
-    if (const auto first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]))
+    if (const auto& first = firstCell(r))
         if (const auto a = stackedCell(*first, m_repeat, m_script.rowSpacing))
             at = workbook::CellAddress {int(a->row - 1), int(a->column - 1)};
     if (sheet)
@@ -848,6 +863,21 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
 
 // ---- targets that cannot be written ------------------------------------------------------
 
+const std::optional<TargetCell>& Interpreter::firstCell(int r)
+{
+    if (m_checks.size() <= size_t(r))
+        m_checks.resize(size_t(r) + 1);
+    TargetCheck& check = m_checks[size_t(r)];
+    if (!check.read || check.cell != m_exp[1] || check.columnOffset != m_exp[8] || check.rowOffset != m_exp[9]) {
+        check.read = true;
+        check.cell = m_exp[1];
+        check.columnOffset = m_exp[8];
+        check.rowOffset = m_exp[9];
+        check.first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]);
+    }
+    return check.first;
+}
+
 // A target whose sheet the workbook lacks, or whose cell on this 复页 lies
 // off the sheet, writes nothing; the run names it. A row's sheet is looked
 // up once a report, its cell read again only when its texts change.
@@ -862,14 +892,8 @@ void Interpreter::checkTarget(int r, const TargetRow& row)
         brokenTarget(r, row, Broken::Sheet, {});
         return;
     }
-    if (!check.read || check.cell != m_exp[1] || check.columnOffset != m_exp[8] || check.rowOffset != m_exp[9]) {
-        check.read = true;
-        check.cell = m_exp[1];
-        check.columnOffset = m_exp[8];
-        check.rowOffset = m_exp[9];
-        check.first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]);
-    }
-    if (!check.first || !stackedCell(*check.first, m_repeat, m_script.rowSpacing))
+    const auto& first = firstCell(r);
+    if (!first || !stackedCell(*first, m_repeat, m_script.rowSpacing))
         brokenTarget(r, row, Broken::Address,
                      m_script.isLedger ? QStringLiteral("第") + QString::number(m_repeat) + QStringLiteral("复页的") : QString());
 }
@@ -913,7 +937,7 @@ void Interpreter::brokenTarget(int r, const TargetRow& row, Broken kind, const Q
     m_brokenNamed.insert(key);
     const QString& sheet = row[colSheet];
     QString target = m_exp[1];
-    if (target.isEmpty() && !row[colMark].trimmed().isEmpty() && row[colMark] != QString(kConditionMark))
+    if (target.isEmpty() && !row[colMark].trimmed().isEmpty() && !isMark(row[colMark], kConditionMark))
         target = QStringLiteral("宏") + row[colMark];
     QString listed, noted;
     switch (kind) {
