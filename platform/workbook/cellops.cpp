@@ -283,7 +283,7 @@ int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)
     return book.styles().intern(s);
 }
 
-void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
+Cell& enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
     const QString current = book.styles().at(c.style).numberFormat;
@@ -295,7 +295,7 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
     if (cur.isText() && !text.startsWith(u'=')) {
         c.formula.clear();
         c.value = text.isEmpty() ? Value{} : Value{text};
-        return;
+        return c;
     }
     Entry e = interpretEntry(text);
     if (e.date && isNumber(e.value))   // typed dates come as OLE dates
@@ -320,11 +320,12 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
     if (apply || e.quotePrefix != quoted) {
         QString fmt = apply ? e.numberFormat : current;
         bool quote = e.quotePrefix;
-        updateStyle(book, sheet, at, [&](CellStyle& s) {
+        c.style = changedStyle(book, c.style, [&](CellStyle& s) {
             s.numberFormat = fmt;
             s.quotePrefix = quote;
         });
     }
+    return c;
 }
 
 QString valueAsText(const Workbook& book, const Worksheet& sheet, CellAddress at)
@@ -364,8 +365,14 @@ void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int col
 {
     if (colorIndex < 1 || colorIndex > 56)
         return;
-    Cell& c = sheet.cellAt(at.row, at.col);
-    c.style = book.styles().withIndexedFontColor(c.style, colorIndex + 7);
+    setFontColorIndex(book, sheet.cellAt(at.row, at.col), colorIndex);
+}
+
+void setFontColorIndex(Workbook& book, Cell& cell, int colorIndex)
+{
+    if (colorIndex < 1 || colorIndex > 56)
+        return;
+    cell.style = book.styles().withIndexedFontColor(cell.style, colorIndex + 7);
 }
 
 void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from, Workbook& toBook,

@@ -1,7 +1,8 @@
 #pragma once
 // A small XML writer into a byte buffer, for the parts the layer writes itself.
 // A sheet part is written a few bytes at a time, hundreds of thousands of
-// times: each append is a bounds check and a copy, and no more.
+// times: each append is a bounds check and a copy, and no more; the part's
+// bytes are handed over without a copy of their own.
 #include <QByteArray>
 #include <QString>
 #include <cctype>
@@ -9,13 +10,16 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
+#include <utility>
 
 namespace workbook::xml {
 
 class Writer {
 public:
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
     void declaration() { put("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"); }
     void start(const char* name) { closeStart(); put('<'); put(name); m_open = true; }
     void attr(const char* name, const QString& value) { attrRaw(name); escape(value.toUtf8(), true); put('"'); }
@@ -62,39 +66,53 @@ public:
         put('>');
     }
     void raw(const QByteArray& xml) { closeStart(); put(xml.constData(), size_t(xml.size())); }
+    void raw(const char* xml) { closeStart(); put(xml); }
+    // Room for at least that many bytes in all.
+    void reserve(size_t size)
+    {
+        if (size > m_room)
+            grow(size - m_size);
+    }
     void element(const char* name, const QString& value) { start(name); text(value); end(name); }
-    // What has been written, as a copy.
+    // What has been written; the writer is empty afterwards.
     QByteArray bytes()
     {
         closeStart();
-        return QByteArray(m_buf.data(), qsizetype(m_size));
+        m_buf.truncate(qsizetype(m_size));
+        m_size = m_room = 0;
+        m_data = nullptr;
+        return std::exchange(m_buf, QByteArray());
     }
     // What has been written and not yet taken, for a caller that writes it
     // out piece by piece; take() empties the writer.
     std::string_view pending()
     {
         closeStart();
-        return {m_buf.data(), m_size};
+        return {m_buf.constData(), m_size};
     }
     void take() { m_size = 0; }
 
 private:
-    // m_buf holds m_size bytes written; the rest of it is room.
     void put(char c)
     {
-        if (m_size == m_buf.size())
+        if (m_size == m_room)
             grow(1);
-        m_buf[m_size++] = c;
+        m_data[m_size++] = c;
     }
     void put(const char* p, size_t n)
     {
-        if (n > m_buf.size() - m_size)
+        if (n > m_room - m_size)
             grow(n);
-        std::memcpy(m_buf.data() + m_size, p, n);
+        std::memcpy(m_data + m_size, p, n);
         m_size += n;
     }
     void put(const char* p) { put(p, std::strlen(p)); }
-    void grow(size_t more) { m_buf.resize(std::max({size_t(4096), 2 * m_buf.size(), m_size + more})); }
+    void grow(size_t more)
+    {
+        m_room = std::max({size_t(4096), 2 * m_room, m_size + more});
+        m_buf.resize(qsizetype(m_room));
+        m_data = m_buf.data();
+    }
     void attrRaw(const char* name) { put(' '); put(name); put("=\"", 2); }
     void closeStart() { if (m_open) { put('>'); m_open = false; } }
     static bool plain(char c, bool attribute)
@@ -150,7 +168,9 @@ private:
                 return false;
         return true;
     }
-    std::string m_buf;
+    QByteArray m_buf;            // m_size bytes written, then room
+    char* m_data = nullptr;      // m_buf's bytes
+    size_t m_room = 0;           // m_buf's size
     size_t m_size = 0;
     bool m_open = false;
 };
