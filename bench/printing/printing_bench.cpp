@@ -164,7 +164,7 @@ void PreviewAgainstCopies(benchmark::State& st)
     f->unload();
     turn.report(st, "preview_100_pages", 1.1, "the filled sheet copied 100 times and shown in the preview window");
 }
-BENCHMARK(PreviewAgainstCopies)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(PreviewAgainstCopies)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The 100 filled sheets as 打印 leaves them without a printer.
 std::unique_ptr<workbook::Workbook> hundredSheets()

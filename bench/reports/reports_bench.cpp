@@ -251,7 +251,7 @@ void FillAndSaveAgainstLibXlsxWriter(benchmark::State& st)
 
 BENCHMARK(BM_DryRun_Ledger_Interpreter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DryRun_Ledger_SqliteDistinctQueries)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillAndSaveAgainstLibXlsxWriter)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(FillAndSaveAgainstLibXlsxWriter)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 int main(int argc, char** argv)
 {

@@ -103,6 +103,15 @@ bool hasDigit(QStringView t)
     return std::any_of(t.begin(), t.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c.unicode() > 0x7F && c.isDigit()); });
 }
 
+// Every form below begins with a sign, a digit, a point, a parenthesis or
+// a currency sign, but for a time, which has a colon.
+bool mayBeNumberShape(QStringView t)
+{
+    const QChar c = t.front();
+    return c.isDigit() || c == u'-' || c == u'+' || c == u'.' || c == u'(' || c == u'$' || c == u'¥' || c == u'￥'
+           || t.contains(u':');
+}
+
 bool isDateFormat(const Workbook& book, const Cell* c)
 {
     return c && numberFormatFor(book.cellStyle(*c).numberFormat).isDate();
@@ -113,9 +122,15 @@ bool isDateFormat(const Workbook& book, const Cell* c)
 Entry interpretEntry(QStringView textIn)
 {
     Entry e;
-    QString text = textIn.toString();
-    if (text.isEmpty())
+    if (textIn.isEmpty())
         return e;
+    // The commonest entry, a plain decimal, is read at once: it can be none
+    // of the forms tried before it below.
+    if (const auto v = plainDecimal(textIn.trimmed())) {
+        e.value = *v;
+        return e;
+    }
+    QString text = textIn.toString();
     if (text.startsWith(u'\'')) {
         e.value = text.mid(1);
         e.quotePrefix = true;
@@ -136,12 +151,8 @@ Entry interpretEntry(QStringView textIn)
     }
     // Every form below but a plain text has a digit; the commonest, a plain
     // decimal, is read at once.
-    if (!hasDigit(t)) {
+    if (!hasDigit(t) || !mayBeNumberShape(t)) {
         e.value = text;
-        return e;
-    }
-    if (const auto v = plainDecimal(t)) {
-        e.value = *v;
         return e;
     }
     // An amount: "¥12", "￥1,234.5", "-¥12", "$1,234.50", "-$5".
@@ -272,7 +283,7 @@ int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)
     return book.styles().intern(s);
 }
 
-void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
+Cell& enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
     const QString current = book.styles().at(c.style).numberFormat;
@@ -284,7 +295,7 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
     if (cur.isText() && !text.startsWith(u'=')) {
         c.formula.clear();
         c.value = text.isEmpty() ? Value{} : Value{text};
-        return;
+        return c;
     }
     Entry e = interpretEntry(text);
     if (e.date && isNumber(e.value))   // typed dates come as OLE dates
@@ -309,11 +320,12 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
     if (apply || e.quotePrefix != quoted) {
         QString fmt = apply ? e.numberFormat : current;
         bool quote = e.quotePrefix;
-        updateStyle(book, sheet, at, [&](CellStyle& s) {
+        c.style = changedStyle(book, c.style, [&](CellStyle& s) {
             s.numberFormat = fmt;
             s.quotePrefix = quote;
         });
     }
+    return c;
 }
 
 QString valueAsText(const Workbook& book, const Worksheet& sheet, CellAddress at)
@@ -353,8 +365,14 @@ void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int col
 {
     if (colorIndex < 1 || colorIndex > 56)
         return;
-    Cell& c = sheet.cellAt(at.row, at.col);
-    c.style = book.styles().withIndexedFontColor(c.style, colorIndex + 7);
+    setFontColorIndex(book, sheet.cellAt(at.row, at.col), colorIndex);
+}
+
+void setFontColorIndex(Workbook& book, Cell& cell, int colorIndex)
+{
+    if (colorIndex < 1 || colorIndex > 56)
+        return;
+    cell.style = book.styles().withIndexedFontColor(cell.style, colorIndex + 7);
 }
 
 void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from, Workbook& toBook,

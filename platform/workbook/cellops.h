@@ -43,8 +43,8 @@ std::optional<double> enteredNumber(QStringView text, bool date1904);
 // Writes typed text into a cell (Range.Value = text). A cell formatted as text
 // ("@") keeps the text as it is; the entry's format is applied when the cell's
 // format is General, or when the entry is a date, time or percent and the cell's
-// format is not of that kind.
-void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text);
+// format is not of that kind. Answers the cell.
+Cell& enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text);
 
 // The value read as text (CStr of Range.Value): a formula's result, a number
 // with 15 significant digits, a date-formatted number as the general date text.
@@ -64,6 +64,7 @@ int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)
 
 // Font.ColorIndex = n (1..56, the workbook's palette).
 void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int colorIndex);
+void setFontColorIndex(Workbook& book, Cell& cell, int colorIndex);
 
 // Paste Special formats: the format of `from` onto `to` (the books may differ).
 void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from,

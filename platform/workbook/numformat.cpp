@@ -1102,14 +1102,23 @@ NumberFormat::Shown NumberFormat::format(const Value& v, bool date1904) const
 const NumberFormat& numberFormatFor(const QString& code)
 {
     // Node-based, so the references handed out stay valid; a workbook has few distinct codes.
+    // The code asked for last on this thread is answered without the lock:
+    // cells are mostly written in runs of one format.
+    thread_local QString lastCode;
+    thread_local const NumberFormat* last = nullptr;
+    if (last && code == lastCode)
+        return *last;
     static QMutex mutex;
     static std::unordered_map<QString, NumberFormat> cache;
     QMutexLocker lock(&mutex);
     auto it = cache.find(code);
-    if (it != cache.end())
-        return it->second;
-    auto f = NumberFormat::parse(code);
-    return cache.emplace(code, f ? *f : NumberFormat::general()).first->second;
+    if (it == cache.end()) {
+        auto f = NumberFormat::parse(code);
+        it = cache.emplace(code, f ? *f : NumberFormat::general()).first;
+    }
+    lastCode = code;
+    last = &it->second;
+    return it->second;
 }
 
 } // namespace workbook

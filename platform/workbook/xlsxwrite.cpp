@@ -404,7 +404,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
             if (const double* d = std::get_if<double>(&c.value))
                 w.number(*d);
             else if (const bool* b = std::get_if<bool>(&c.value))
-                w.text(QByteArray(*b ? "1" : "0"));
+                w.integer(*b ? 1 : 0);
             else if (const ErrorValue* e = std::get_if<ErrorValue>(&c.value))
                 w.text(errorText(*e));
             else
@@ -418,7 +418,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
     } else if (const QString* s = std::get_if<QString>(&c.value); s && ss) {
         w.attr("t", "s");
         w.start("v");
-        w.text(QByteArray::number(ss->add(*s, c.runs)));
+        w.integer(ss->add(*s, c.runs));
         w.end("v");
     } else if (s) {
         w.attr("t", "inlineStr");
@@ -428,7 +428,7 @@ void writeCellValue(xml::Writer& w, const Cell& src, SharedStrings* ss, CellAddr
     } else if (const bool* b = std::get_if<bool>(&c.value)) {
         w.attr("t", "b");
         w.start("v");
-        w.text(QByteArray(*b ? "1" : "0"));
+        w.integer(*b ? 1 : 0);
         w.end("v");
     } else if (const ErrorValue* e = std::get_if<ErrorValue>(&c.value)) {
         w.attr("t", "e");
@@ -482,14 +482,6 @@ void sheetRows(xml::Writer& w, const Worksheet& ws, SharedStrings* ss)
     }
 }
 
-QByteArray sheetData(const Worksheet& ws, SharedStrings& ss)
-{
-    xml::Writer w;
-    w.start("sheetData");
-    sheetRows(w, ws, &ss);
-    w.end("sheetData");
-    return w.bytes();
-}
 
 QByteArray colsXml(const Worksheet& ws)
 {
@@ -826,7 +818,7 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
     }
     parts.push_back({rank("cols"), colsXml(ws)});
     const size_t dataAt = parts.size();
-    parts.push_back({rank("sheetData"), streamed ? QByteArray() : sheetData(ws, ss)});
+    parts.push_back({rank("sheetData"), QByteArray()});   // written in its place below
     if (!ws.merges().isEmpty()) {
         xml::Writer w;
         w.start("mergeCells");
@@ -861,23 +853,39 @@ QByteArray sheetXml(const Workbook& book, const Worksheet& ws, int index, Shared
         return (a.first < 0 ? -1 - a.first : a.first) < (b.first < 0 ? -1 - b.first : b.first);
     });
 
-    QByteArray out;
-    out.reserve(1024);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
-    out += kMainNs;
-    out += "\" xmlns:r=\"";
-    out += kRelNs;
-    out += '"';
-    out += namespaceAttributes(ws.keptRootNamespaces);
-    out += '>';
-    QByteArray* into = &out;
+    // One buffer for the whole part, of about the size it takes: the cells
+    // are most of it.
+    size_t size = 1024 + (streamed ? 0 : ws.cells().size() * 40);
+    for (const auto& [r, x] : parts)
+        size += size_t(x.size());
+    xml::Writer w;
+    w.reserve(size);
+    w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"");
+    w.raw(kMainNs);
+    w.raw("\" xmlns:r=\"");
+    w.raw(kRelNs);
+    w.raw("\"");
+    w.raw(namespaceAttributes(ws.keptRootNamespaces));
+    w.raw(">");
+    QByteArray head;             // with streamed rows, what comes before them
+    bool split = false;
     for (const auto& [r, x] : parts) {
-        *into += x;
-        if (r < 0 && streamed && tail)
-            into = tail;
+        if (r >= 0) {
+            w.raw(x);
+        } else if (!streamed) {
+            w.start("sheetData");
+            sheetRows(w, ws, &ss);
+            w.end("sheetData");
+        } else if (tail) {
+            head = w.bytes();
+            split = true;
+        }
     }
-    *into += "</worksheet>";
-    return out;
+    w.raw("</worksheet>");
+    if (!split)
+        return w.bytes();
+    *tail = w.bytes();
+    return head;
 }
 
 QByteArray definedNamesXml(const Workbook& book)
@@ -1231,12 +1239,12 @@ struct StreamedBook::Impl {
     // Writes out what the writer holds; at least every megabyte.
     Result flush(bool always = false)
     {
-        QByteArray& bytes = w.bytes();
+        const std::string_view bytes = w.pending();
         if (!current || (!always && bytes.size() < (1 << 20)))
             return failed;
-        if (current->file->write(bytes) != bytes.size())
+        if (current->file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             return fail(text::systemErrorText(errno != 0 ? errno : EIO));
-        bytes.resize(0);
+        w.take();
         return failed;
     }
     Result endSheet()

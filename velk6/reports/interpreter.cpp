@@ -27,6 +27,12 @@ namespace {
 const QChar kConditionMark(1);
 const QChar kPauseMark(2);
 
+// The 标记 of a row is that one character.
+bool isMark(const QString& mark, QChar which)
+{
+    return mark.size() == 1 && mark.front() == which;
+}
+
 bool isPageTitle(const QString& mark)
 {
     return mark.size() == 1 && mark.at(0) >= QLatin1Char('1') && mark.at(0) <= QLatin1Char('9');
@@ -73,7 +79,9 @@ private:
     Flow runReport();
     Flow runRows(int first, int last);
     Flow runRow(int r);
-    void expand(const TargetRow& row);
+    void expand(int r, const TargetRow& row);
+    // Whether each row of the report being run refers to a macro (-1: not yet looked at).
+    std::vector<signed char> m_refersToMacro;
     void storeMacro(const QString& mark);
     void prepareWorkbook(bool reopen);
     void openWorkbook(bool fromPristine);
@@ -102,6 +110,9 @@ private:
         std::optional<TargetCell> first;
     };
     std::vector<TargetCheck> m_checks;
+    // The cell of row r on the first 复页, read again only when the row's
+    // expanded address or offsets change.
+    const std::optional<TargetCell>& firstCell(int r);
     void checkTarget(int r, const TargetRow& row);
     bool sheetMissing(const QString& sheet);
     // The dry run's reading of the report's workbook (its sheet names);
@@ -127,7 +138,12 @@ private:
     bool m_moreRecords = false;
     QString m_liveSheets, m_previousLiveSheets, m_cancelledSheets;
     QString m_targetValue;
-    std::array<QString, 10> m_exp;   // expandedRow; [4] holds the row code
+    // expandedRow: the fields of the row being run, macros put in; [4]
+    // holds the row code. A row without macro references keeps its own
+    // copy over the 复页 of a report, and only its code is set again.
+    std::array<QString, 10>* m_exp = &m_macroRow;
+    std::array<QString, 10> m_macroRow;
+    std::vector<std::optional<std::array<QString, 10>>> m_plainRows;
     QString m_lastTaskWord;
     QSet<QString> m_notedWorkbooks;
     QString m_queryError;            // why the last source query failed; "" when it ran
@@ -215,6 +231,9 @@ Flow Interpreter::runReport()
     m_condState = true;
     m_cancelledSheets.clear();
     m_checks.clear();
+    m_refersToMacro.clear();
+    m_plainRows.clear();
+    m_exp = &m_macroRow;
     bool reopen = false;
     const QString name = reportName();
     if (name != m_state.parsedReport) {
@@ -360,7 +379,7 @@ Flow Interpreter::runRows(int first, int last)
             m_progress = std::min(100.0, m_progress + m_progressStep);
             m_host.setProgress(int(m_progress));
         }
-        if (row[colMark] == QString(kPauseMark)) {
+        if (isMark(row[colMark], kPauseMark)) {
             if (!dryRun() && (m_doc.printMode == 4 || m_mode == -1)) {
                 QString text = m_mode == -1 ? QStringLiteral("测试到第") : QStringLiteral("预览到第");
                 text += QString::number(r - 1) + QStringLiteral("句暂停。该句为：") + QLatin1Char('\n');
@@ -375,7 +394,7 @@ Flow Interpreter::runRows(int first, int last)
         if (dryRun() && m_repeat >= 2
             && !m_previousLiveSheets.contains(QLatin1Char('/') + row[colSheet] + QLatin1Char('/')))
             continue;
-        if (!m_condState && row[colMark] != QString(kConditionMark))
+        if (!m_condState && !isMark(row[colMark], kConditionMark))
             continue;
 
         const Flow flow = runRow(r);
@@ -392,21 +411,37 @@ Flow Interpreter::runRows(int first, int last)
     return Flow::Next;
 }
 
-void Interpreter::expand(const TargetRow& row)
+void Interpreter::expand(int r, const TargetRow& row)
 {
-    bool referred = false;
-    for (int i = 0; i < 10; ++i) {
-        m_exp[size_t(i)] = row[size_t(i + 1)];
-        referred = referred || m_exp[size_t(i)].contains(u'@');
+    // A reference to a macro is written "@" name "@": without one there is
+    // nothing to put in. The rows stay as they are while a report runs.
+    if (m_plainRows.size() <= size_t(r)) {
+        m_plainRows.resize(size_t(r) + 1);
+        m_refersToMacro.resize(size_t(r) + 1, -1);
     }
-    // A reference to a macro is written "@" name "@": without one there is nothing to put in.
-    if (!referred)
+    signed char& refers = m_refersToMacro[size_t(r)];
+    if (refers < 0)
+        refers = std::any_of(row.begin() + 1, row.begin() + 11, [](const QString& s) { return s.contains(u'@'); });
+    if (!refers) {
+        auto& plain = m_plainRows[size_t(r)];
+        if (!plain) {
+            plain.emplace();
+            for (int i = 0; i < 10; ++i)
+                (*plain)[size_t(i)] = row[size_t(i + 1)];
+        } else if (!(*plain)[4].isSharedWith(row[5])) {
+            (*plain)[4] = row[5];
+        }
+        m_exp = &*plain;
         return;
+    }
+    m_exp = &m_macroRow;
+    for (int i = 0; i < 10; ++i)
+        m_macroRow[size_t(i)] = row[size_t(i + 1)];
     auto apply = [this](const QString& names, const QStringList& values) {
         for (qsizetype k = 0; k < names.size(); ++k) {
             const QString ref = QLatin1Char('@') + names.at(k) + QLatin1Char('@');
             const QString value = values.value(k + 1);
-            for (QString& s : m_exp)
+            for (QString& s : *m_exp)
                 if (s.contains(ref))
                     s.replace(ref, value);
         }
@@ -431,20 +466,20 @@ void Interpreter::storeMacro(const QString& mark)
 Flow Interpreter::runRow(int r)
 {
     const TargetRow& row = m_script.rows[size_t(r)];
-    expand(row);
-    if (m_exp[2].isEmpty())
-        m_exp[4] = QStringLiteral("0");
+    expand(r, row);
+    if ((*m_exp)[2].isEmpty())
+        (*m_exp)[4] = QStringLiteral("0");
     m_targetValue.clear();
     if (!m_script.privateMacroValues.isEmpty())
         m_script.privateMacroValues[0].clear();
 
-    if (m_exp[2] == kInsertSource) {
+    if ((*m_exp)[2] == kInsertSource) {
         insertSource(row);
-    } else if (!m_exp[2].isEmpty() && m_condState) {
+    } else if (!(*m_exp)[2].isEmpty() && m_condState) {
         if (const Flow f = databaseSource(r, row); f == Flow::Stop)
             return f;
     }
-    if (m_condState && !m_exp[1].isEmpty())
+    if (m_condState && !(*m_exp)[1].isEmpty())
         checkTarget(r, row);
 
     Flow flow = Flow::Next;
@@ -457,7 +492,7 @@ Flow Interpreter::runRow(int r)
     if (flow == Flow::Stop)
         return flow;
 
-    if (!row[colMark].isEmpty() && m_condState && !endedEarly(m_exp[4], dryRun()))
+    if (!row[colMark].isEmpty() && m_condState && !endedEarly((*m_exp)[4], dryRun()))
         storeMacro(row[colMark]);
     if (!m_script.privateMacroValues.isEmpty())
         m_script.privateMacroValues[0] = m_targetValue;
@@ -491,9 +526,9 @@ std::optional<QString> Interpreter::evaluateExpression(const QString& expression
 
 void Interpreter::insertSource(const TargetRow& row)
 {
-    m_exp[4].clear();
-    const QString& field = m_exp[3];
-    const QString& textOf = m_exp[7];
+    (*m_exp)[4].clear();
+    const QString& field = (*m_exp)[3];
+    const QString& textOf = (*m_exp)[7];
     if (field == QStringLiteral("(序号)")) {
         m_targetValue = QString::number(++m_serial);
     } else if (field == QStringLiteral("(页码)")) {
@@ -506,7 +541,7 @@ void Interpreter::insertSource(const TargetRow& row)
     } else if (field == QStringLiteral("(函数)") || field == QStringLiteral("(条件)")) {
         if (const auto value = evaluateExpression(textOf)) {
             m_targetValue = *value;
-            if (row[colMark] == QString(kConditionMark))
+            if (isMark(row[colMark], kConditionMark))
                 if (const auto b = truthOf(m_targetValue))
                     m_condState = *b;
         }
@@ -525,7 +560,7 @@ void Interpreter::insertSource(const TargetRow& row)
         m_targetValue = typed == QString(QChar(0)) ? defaultText : typed;
     }
     if (!row[colFormat].isEmpty())
-        m_targetValue = text::formatText(m_targetValue, m_exp[6]);
+        m_targetValue = text::formatText(m_targetValue, (*m_exp)[6]);
 }
 
 // ---- source of a database target ------------------------------------------------------------
@@ -537,18 +572,18 @@ Flow Interpreter::databaseSource(int r, const TargetRow& row)
         rs.close();
         // A query that fails leaves the set closed: the target reads nothing
         // and the record count keeps its last value, as the reports always ran.
-        const db::Status opened = rs.open(m_exp[7]);
+        const db::Status opened = rs.open((*m_exp)[7]);
         // The note names the statement as the report built it: the error's
         // own text says what went wrong, not where.
-        m_queryError = opened ? QString() : opened.error().message() + QLatin1Char('\n') + m_exp[7];
+        m_queryError = opened ? QString() : opened.error().message() + QLatin1Char('\n') + (*m_exp)[7];
     }
     if (!rs.isOpen() && !m_queryError.isEmpty())
         brokenTarget(r, row, Broken::Query, m_queryError);
     if (rs.isOpen())
         m_recordCount = rs.recordCount();
 
-    const RowChoice choice = chooseRow(m_exp[4], m_recordCount, m_repeat);
-    m_exp[4] = choice.code;
+    const RowChoice choice = chooseRow((*m_exp)[4], m_recordCount, m_repeat);
+    (*m_exp)[4] = choice.code;
     if (choice.more) {
         m_moreRecords = true;
         const QString mark = QLatin1Char('/') + row[colSheet] + QLatin1Char('/');
@@ -576,7 +611,7 @@ Flow Interpreter::databaseSource(int r, const TargetRow& row)
 Flow Interpreter::handleNoSource(int r, const TargetRow& row)
 {
     const QString& sheet = row[colSheet];
-    const QString& field = m_exp[3];
+    const QString& field = (*m_exp)[3];
     const QString reason = QStringLiteral("\n原因是： 工作簿<") + reportName() + QStringLiteral(">.工作表<") + sheet
                            + QStringLiteral(">中字段") + field + QLatin1Char(' ') + row[colFormat]
                            + QStringLiteral(" 数据不足，\n或许根本没有符合筛选条件的记录；或许记录中的指定字段为空；或许该记录被作废......");
@@ -589,23 +624,23 @@ Flow Interpreter::handleNoSource(int r, const TargetRow& row)
     if (word == QStringLiteral("_重试沿用"))
         return retry(r, row);
     if (word == QStringLiteral("_忽略继续")) {
-        m_exp[4] = QStringLiteral(" ");
+        (*m_exp)[4] = QStringLiteral(" ");
     } else if (word == QStringLiteral("_取消工作表")) {
-        m_exp[4] = QStringLiteral("!S");
+        (*m_exp)[4] = QStringLiteral("!S");
         m_cancelledSheets += QLatin1Char('/') + sheet + QLatin1Char('/');
         if (pageSheet)
             m_state.testNotes += QStringLiteral("\n<") + sheet + QStringLiteral(">已被取消！") + reason;
     } else if (word == QStringLiteral("_取消工作簿")) {
-        m_exp[4] = QStringLiteral("!B");
+        (*m_exp)[4] = QStringLiteral("!B");
         if (pageSheet)
             m_state.testNotes += QStringLiteral("\n该工作簿已被取消！") + reason;
     } else if (word == QStringLiteral("_终止打印") || word == QStringLiteral("_取消任务")) {
-        m_exp[4] = QStringLiteral("!P");
+        (*m_exp)[4] = QStringLiteral("!P");
         if (pageSheet)
             m_state.testNotes += QStringLiteral("\n打印已被终止！") + reason;
     } else if (word == QStringLiteral("_询问用户")) {
         if (dryRun()) {
-            m_exp[4] = QStringLiteral(" ");
+            (*m_exp)[4] = QStringLiteral(" ");
             return Flow::Next;
         }
         const QString text =
@@ -626,11 +661,11 @@ Flow Interpreter::handleNoSource(int r, const TargetRow& row)
                 if (second == QLatin1String("1"))
                     return Flow::Stop;
             }
-            m_exp[4] = QStringLiteral("!B");
+            (*m_exp)[4] = QStringLiteral("!B");
         } else if (answer == QLatin1String("4")) {
             return retry(r, row);
         } else {
-            m_exp[4] = QStringLiteral(" ");
+            (*m_exp)[4] = QStringLiteral(" ");
         }
     }
     return Flow::Next;
@@ -645,17 +680,17 @@ Flow Interpreter::retry(int r, const TargetRow& row)
             m_state.sharedRecordset.moveTo(position);
             return Flow::Next;
         }
-        if (m_exp[4] == QLatin1String("0"))
+        if ((*m_exp)[4] == QLatin1String("0"))
             return Flow::Next;
     }
-    m_exp[4] = QStringLiteral(" ");
+    (*m_exp)[4] = QStringLiteral(" ");
     QString place;
     if (m_page >= 1 && size_t(m_page) <= m_state.printRange.pageNumbers.size())
         place = QStringLiteral("第") + QString::number(m_state.printRange.pageNumbers[size_t(m_page - 1)])
                 + QStringLiteral("页");
     if (m_script.isLedger)
         place += QStringLiteral(" 第") + QString::number(m_repeat) + QStringLiteral("行");
-    const QString& field = m_exp[3];
+    const QString& field = (*m_exp)[3];
     note(QLatin1Char('\n') + place + QStringLiteral("“") + row[colSource] + QStringLiteral("字段") + field
          + QStringLiteral("”") + QStringLiteral(" 数据不足无法沿用,") + QLatin1Char('\n') + QStringLiteral("工作簿《")
          + reportName() + QStringLiteral("》中") + QStringLiteral("工作表[") + row[colSheet] + QStringLiteral("]的字段(")
@@ -668,11 +703,11 @@ Flow Interpreter::retry(int r, const TargetRow& row)
 Flow Interpreter::dryRunRow(const TargetRow& row)
 {
     PrintRange& range = m_state.printRange;
-    const QString& code = m_exp[4];
+    const QString& code = (*m_exp)[4];
     const QString label = row[colFormat].isEmpty() ? QString() : QLatin1Char('.') + row[colFormat];
     const QString& report = m_state.parsedReport;
     const QString& sheet = row[colSheet];
-    const QString& field = m_exp[3];
+    const QString& field = (*m_exp)[3];
     const bool title = isPageTitle(row[colMark]);
 
     if (code == QLatin1String("!S")) {
@@ -728,7 +763,7 @@ Flow Interpreter::dryRunRow(const TargetRow& row)
         return Flow::Next;
     }
 
-    if (m_exp[2] != kInsertSource && !field.isEmpty()) {
+    if ((*m_exp)[2] != kInsertSource && !field.isEmpty()) {
         SourceRecords& rs = m_state.sharedRecordset;
         if (field == QStringLiteral("(源记录总数)"))
             m_targetValue = QString::number(m_recordCount);
@@ -758,7 +793,7 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     workbook::Worksheet* sheet = book ? book->sheetByName(row[colSheet]) : nullptr;
     std::optional<workbook::CellAddress> at;
     // The cell that targetAddress names, without its text.
-    if (const auto first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]))
+    if (const auto& first = firstCell(r))
         if (const auto a = stackedCell(*first, m_repeat, m_script.rowSpacing))
             at = workbook::CellAddress {int(a->row - 1), int(a->column - 1)};
     if (sheet)
@@ -766,19 +801,19 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     const bool cell = sheet && at;
     // An ignored target clears its cell under 清空, and under 待命 when the task asks.
     auto clearIgnored = [&] {
-        if (m_exp[4] == QLatin1String(" ") && cell
+        if ((*m_exp)[4] == QLatin1String(" ") && cell
             && (row[colNoSource].contains(QStringLiteral("清空"))
                 || (row[colNoSource].contains(QStringLiteral("待命")) && m_task.clearStandbyTargets)))
             workbook::enterText(*book, *sheet, *at, QString());
     };
 
-    if (m_exp[2] != kInsertSource) {
-        if (const Flow f = actOnCode(); f != Flow::Next || endedEarly(m_exp[4], false)) {
+    if ((*m_exp)[2] != kInsertSource) {
+        if (const Flow f = actOnCode(); f != Flow::Next || endedEarly((*m_exp)[4], false)) {
             clearIgnored();
             return f;
         }
         SourceRecords& rs = m_state.sharedRecordset;
-        const QString& field = m_exp[3];
+        const QString& field = (*m_exp)[3];
         QString raw;
         if (field == QStringLiteral("(源记录总数)"))
             raw = rs.isOpen() ? QString::number(rs.recordCount()) : QString();
@@ -797,13 +832,13 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
             if (found) {
                 m_targetValue = *found;
             } else {
-                const QString codeBefore = m_exp[4];
+                const QString codeBefore = (*m_exp)[4];
                 if (const Flow f = handleNoSource(r, row); f == Flow::Stop)
                     return f;
-                if (m_exp[4] != codeBefore || endedEarly(m_exp[4], false)) {
+                if ((*m_exp)[4] != codeBefore || endedEarly((*m_exp)[4], false)) {
                     const Flow f = actOnCode();
                     clearIgnored();
-                    if (f != Flow::Next || endedEarly(m_exp[4], false))
+                    if (f != Flow::Next || endedEarly((*m_exp)[4], false))
                         return f;
                 }
             }
@@ -829,24 +864,43 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     if (!cell)
         return Flow::Next;
     const QString& form = row[colOutputForm];
+    workbook::Cell* written = nullptr;
     if (form.isEmpty()) {
-        workbook::enterText(*book, *sheet, *at, m_targetValue);
+        written = &workbook::enterText(*book, *sheet, *at, m_targetValue);
     } else if (form.startsWith(QLatin1Char('#'))) {
         if (const QString code = numberFormatCode(form.mid(1)); !code.isEmpty())
             workbook::setNumberFormat(*book, *sheet, *at, code);
-        workbook::enterText(*book, *sheet, *at, m_targetValue);
+        written = &workbook::enterText(*book, *sheet, *at, m_targetValue);
     } else if (form.startsWith(QLatin1Char('$'))) {
-        workbook::enterText(*book, *sheet, *at, text::formatText(m_targetValue, form.mid(1)));
+        written = &workbook::enterText(*book, *sheet, *at, text::formatText(m_targetValue, form.mid(1)));
     } else if (form.startsWith(QLatin1Char('@'))) {
         if (const auto from = workbook::parseCellName(form.mid(1)))
             workbook::copyFormat(*book, *sheet, *from, *book, *sheet, *at);
-        workbook::enterText(*book, *sheet, *at, m_targetValue);
+        written = &workbook::enterText(*book, *sheet, *at, m_targetValue);
     }
-    workbook::setFontColorIndex(*book, *sheet, *at, m_task.textColour);
+    if (written)
+        workbook::setFontColorIndex(*book, *written, m_task.textColour);
+    else
+        workbook::setFontColorIndex(*book, *sheet, *at, m_task.textColour);
     return Flow::Next;
 }
 
 // ---- targets that cannot be written ------------------------------------------------------
+
+const std::optional<TargetCell>& Interpreter::firstCell(int r)
+{
+    if (m_checks.size() <= size_t(r))
+        m_checks.resize(size_t(r) + 1);
+    TargetCheck& check = m_checks[size_t(r)];
+    if (!check.read || check.cell != (*m_exp)[1] || check.columnOffset != (*m_exp)[8] || check.rowOffset != (*m_exp)[9]) {
+        check.read = true;
+        check.cell = (*m_exp)[1];
+        check.columnOffset = (*m_exp)[8];
+        check.rowOffset = (*m_exp)[9];
+        check.first = targetCellOnFirstRepeat((*m_exp)[1], (*m_exp)[8], (*m_exp)[9]);
+    }
+    return check.first;
+}
 
 // A target whose sheet the workbook lacks, or whose cell on this 复页 lies
 // off the sheet, writes nothing; the run names it. A row's sheet is looked
@@ -862,14 +916,8 @@ void Interpreter::checkTarget(int r, const TargetRow& row)
         brokenTarget(r, row, Broken::Sheet, {});
         return;
     }
-    if (!check.read || check.cell != m_exp[1] || check.columnOffset != m_exp[8] || check.rowOffset != m_exp[9]) {
-        check.read = true;
-        check.cell = m_exp[1];
-        check.columnOffset = m_exp[8];
-        check.rowOffset = m_exp[9];
-        check.first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]);
-    }
-    if (!check.first || !stackedCell(*check.first, m_repeat, m_script.rowSpacing))
+    const auto& first = firstCell(r);
+    if (!first || !stackedCell(*first, m_repeat, m_script.rowSpacing))
         brokenTarget(r, row, Broken::Address,
                      m_script.isLedger ? QStringLiteral("第") + QString::number(m_repeat) + QStringLiteral("复页的") : QString());
 }
@@ -912,8 +960,8 @@ void Interpreter::brokenTarget(int r, const TargetRow& row, Broken kind, const Q
         return;
     m_brokenNamed.insert(key);
     const QString& sheet = row[colSheet];
-    QString target = m_exp[1];
-    if (target.isEmpty() && !row[colMark].trimmed().isEmpty() && row[colMark] != QString(kConditionMark))
+    QString target = (*m_exp)[1];
+    if (target.isEmpty() && !row[colMark].trimmed().isEmpty() && !isMark(row[colMark], kConditionMark))
         target = QStringLiteral("宏") + row[colMark];
     QString listed, noted;
     switch (kind) {
@@ -942,7 +990,7 @@ void Interpreter::brokenTarget(int r, const TargetRow& row, Broken kind, const Q
 // cancelled target end it here; "!B" ends the workbook and "!P" the run.
 Flow Interpreter::actOnCode() const
 {
-    const QString& code = m_exp[4];
+    const QString& code = (*m_exp)[4];
     if (code == QLatin1String("!B"))
         return Flow::EndReport;
     if (code == QLatin1String("!P"))

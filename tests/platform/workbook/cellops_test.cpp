@@ -44,6 +44,8 @@ TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
         {u"#N/A", ErrorValue::NA, u""},
         {u"'0123", QStringLiteral("0123"), u""},
         {u"柴油", QStringLiteral("柴油"), u""},
+        {u"T12", QStringLiteral("T12"), u""},
+        {u"罐 3", QStringLiteral("罐 3"), u""},
         {u"1.2.3", QStringLiteral("1.2.3"), u""},
         {u"¥12", 12.0, u"\"¥\"#,##0;\"¥\"\\-#,##0"},
         {u"￥1,234.50", 1234.5, u"\"¥\"#,##0.00;\"¥\"\\-#,##0.00"},
