@@ -1,6 +1,7 @@
 // Form历史: the views and their refreshed cache facts, the restore of a cache
 // as a document, and the deletion of caches nobody holds.
 #include "shelffixture.h"
+#include "tests/common/menuinput.h"
 
 #include "docshelf/formhistory.h"
 #include "docshelf/listdb.h"
@@ -48,6 +49,18 @@ protected:
         writeFile(prog(QStringLiteral("4.top")), 5, kOld);
         open();
     }
+    // An item of the history window's menu, chosen with the mouse.
+    void use(docshelf::FormHistory& w, const char* name)
+    {
+        QString why;
+        ASSERT_TRUE(uitest::useItem(w, w.action(QString::fromUtf8(name)), &why)) << why.toStdString();
+    }
+    void clickHeader(docshelf::FormHistory& w, int section)
+    {
+        QHeaderView* h = w.DataGrid1->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
     docshelf::FormHistory* historyOf(const QString& path)
     {
         form->setCurrentRow(path == a ? 0 : 1);
@@ -74,7 +87,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间")),
               (QStringList {QStringLiteral("2024-2-3 11:00:00"), QStringLiteral("2024-2-1 10:00:00")}));
 
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     EXPECT_EQ(rows(w, QStringLiteral("缓存字节")),
               (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("75"),
                             QStringLiteral("75")}));
@@ -82,16 +95,16 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     w->setCurrentRow(3);
     EXPECT_EQ(w->DataGrid1->toolTip(), QStringLiteral("当前位置： 4/5"));
 
-    w->action(QStringLiteral("查看被删除文档的历史"))->trigger();
+    use(*w, "查看被删除文档的历史");
     EXPECT_EQ(rows(w, QStringLiteral("文件全名")),
               QStringList {doc(QStringLiteral("旧.rcdf"))});
 
     // A header sort keeps the current cache; the same column again sorts the same way.
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     w->setCurrentRow(2);
     const QString current = w->rowText(2, QStringLiteral("缓存号"));
     for (int i = 0; i < 2; ++i) {
-        w->DataGrid1->horizontalHeader()->sectionClicked(6);
+        clickHeader(*w, 6);
         EXPECT_EQ(w->historyOrder(), QStringLiteral(" order by 缓存字节"));
         EXPECT_EQ(w->rowText(w->currentRow(), QStringLiteral("缓存号")), current);
     }
@@ -101,9 +114,9 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     EXPECT_EQ(w2->windowTitle(), QStringLiteral("历史（2）"));
     w2->setViewCondition(docshelf::ViewCondition::sameDocument(QStringLiteral("没有'这个")));
     EXPECT_EQ(w2->model().rowCount(), 0);
-    w2->DataGrid1_HeadClick(0);
-    w2->删除历史_Click();
-    w2->还原历史_Click();
+    clickHeader(*w2, 0);
+    use(*w2, "删除历史");
+    use(*w2, "还原历史");
     EXPECT_TRUE(boxes().isEmpty());
     // Closing the list window closes both.
     QPointer<docshelf::FormHistory> g1(w), g2(w2);
@@ -120,7 +133,7 @@ TEST_F(History, ThePositionTipShowsOverTheRowsAndTheWindowOpensOnTheScreen)
     const QRect avail = form->screen()->availableGeometry();
     form->move(avail.right() - 200, avail.bottom() - 100);
     docshelf::FormHistory* w = historyOf(a);
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     EXPECT_TRUE(avail.contains(w->frameGeometry())) << "avail " << avail.width() << "x" << avail.height() << " window " << w->geometry().x() << "," << w->geometry().y() << " "
                                                                       << w->geometry().height();
     QApplication::processEvents();
@@ -169,7 +182,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
 TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
 {
     docshelf::FormHistory* w = historyOf(b);
-    w->action(QStringLiteral("查看所有历史"))->trigger();
+    use(*w, "查看所有历史");
     const int row4 = int(rows(w, QStringLiteral("缓存号")).indexOf(QStringLiteral("4")));
     {
         // velk6 holds the working copy: nothing goes.

@@ -80,9 +80,7 @@ TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesIt
     velk6::refreshCommands();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* item = form.action(QStringLiteral("File_管理员"));
-    ASSERT_TRUE(item && item->isEnabled());
-    item->trigger();
+    useItem("File_管理员");
     const qint64 task = app->state.toolTasks[velk6::toolDocwarden];
     ASSERT_NE(task, 0);
     EXPECT_FALSE(form.isEnabled()) << "velk6 waits for the reply";

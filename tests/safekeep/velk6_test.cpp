@@ -37,9 +37,7 @@ TEST_F(SafekeepWithVelk6, ToolsImportStartsItAndTakesItsNotice)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* item = form.action(QStringLiteral("Tool_导入"));
-    ASSERT_TRUE(item && item->isEnabled());
-    item->trigger();
+    useItem("Tool_导入");
     const qint64 task = app->state.toolTasks[velk6::toolSafekeep];
     ASSERT_NE(task, 0);
     EXPECT_FALSE(form.isEnabled()) << "velk6 waits while an import runs";

@@ -1,7 +1,9 @@
 // velk6 as its main puts it together (assembleVelk6), driven through its own
 // main window: every item of the menu bar, of the context menus and every
 // toolbar button has its command, is enabled exactly when the command state
-// says so, and does its job when triggered.
+// says so, and does its job when used: its menus opened with the mouse, its
+// shortcut pressed or its button clicked.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
@@ -78,12 +80,8 @@ public:
         o.optionTexts[42] = o.optionTexts[41];
         o.optionTexts[32] = QStringLiteral("00000100000000000000");
         // Both bars shown, an empty clipboard.
-        for (const char* bar : {"View_记录清单", "View_编辑栏"})
-            for (int i = 0; i < 2 && !form().action(u8(bar))->isChecked(); ++i)
-                form().action(u8(bar))->trigger();
+        showWindow();
         QGuiApplication::clipboard()->clear();
-        form().show();
-        QApplication::setActiveWindow(&form());
     }
     velk6::MDIForm1& form() { return app->mainWindow(); }
 
@@ -545,8 +543,7 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
     auto onRecord = [&]() -> tablewindow::Form12* {
         if (app->docTable.stateFlag(documents::WindowOpen)) {
             answer({1, 7, 7, 7, 7, 7});
-            form().action(u8("File_全部关闭"))->trigger();
-            QApplication::processEvents();
+            trigger("File_全部关闭");
         }
         answer({});
         return documentOnTankRecord();
@@ -556,7 +553,7 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
     for (QAction* a : form().commandItems())
         if (!a->isSeparator() && !a->menu() && a->objectName() != u8("File_退出"))
             items << a->objectName();
-    QStringList idle;
+    QStringList idle, unreached;
     for (const QString& name : std::as_const(items)) {
         QAction* a = nullptr;
         for (QAction* b : form().commandItems())
@@ -585,12 +582,14 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         answer({});
         dialogs.clear();
         const QString before = seen(*this);
-        a->trigger();
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
+        QString why;
+        if (!uitest::useItem(form(), a, &why)) {
+            unreached << why;
+            continue;
         }
-        (void)QTest::qWaitFor([&] { return !QDir(started).isEmpty(); }, name.startsWith(u8("Tool_")) || name.startsWith(u8("Help_")) ? 500 : 0);
+        // A program of the desktop leaves its mark when it has run, however
+        // slow the machine is today.
+        (void)QTest::qWaitFor([&] { return !dialogs.isEmpty() || !QDir(started).isEmpty() || seen(*this) != before; }, 10000);
         if (seen(*this) == before && dialogs.isEmpty() && QDir(started).isEmpty())
             idle << name;
         QDir(started).removeRecursively();
@@ -607,6 +606,7 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
     // The pop-up's refresh of the entry bar repeats 视图's just before it,
     // so it has nothing new to show.
     idle.removeAll(u8("RK_Listing_刷新清单R"));
+    EXPECT_EQ(unreached, QStringList{});
     EXPECT_EQ(idle, QStringList{});
     closer.stop();
 }

@@ -4,8 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/shell/editinghostimpl.h"
-#include "velk6/shell/tablewindowhostimpl.h"
+#include "velk6/app/assemble.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,8 +17,7 @@ namespace bulktest {
 void BulkTest::startBulk()
 {
     app = std::make_unique<velk6::Velk6App>();
-    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-    editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+    velk6::assembleVelk6(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
 }
 

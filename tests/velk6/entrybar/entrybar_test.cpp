@@ -182,24 +182,23 @@ TEST_F(Bar, LockShowsItsMarkWarnsOnAnotherWindowAndEndsWithItsDocument)
 
 TEST_F(Bar, CtrlF2CyclesGridCellEditBox)
 {
-    tankDocument();
+    tablewindow::Form12* w = tankDocument();
     velk6::MDIForm1& form = app->mainWindow();
     form.activateWindow();
     (void)QTest::qWaitForWindowActive(&form);
-    app->focus.editOrigin = 1;
-    app->focus.currentColumn = 10;   // 油温_℃
-    // Ctrl+F2 is the shortcut of 切换编辑器.
+    // Ctrl+F2 is the shortcut of 切换编辑器, pressed where the focus is.
     ASSERT_EQ(form.action(QStringLiteral("Edit_切换编辑器"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F2")));
-    auto cycle = std::make_unique<QAction>();
-    QObject::connect(cycle.get(), &QAction::triggered, [this] { bar().changeEditter(); });
-    cycle->trigger();
+    // From the grid's 油温_℃ cell to the entry cell of that field ...
+    clickCell(w, 1, QStringLiteral("油温_℃"));
+    ASSERT_EQ(app->focus.editOrigin, 1);
+    trigger("Edit_切换编辑器");
     EXPECT_EQ(bar().focusedCell(), 4);
     EXPECT_EQ(cell(4)->selectedText(), QStringLiteral("12.5"));
-    app->focus.editOrigin = 2;    // the cell's own focus handling
-    cycle->trigger();
+    // ... from the cell to the edit box ...
+    trigger("Edit_切换编辑器");
     EXPECT_EQ(QApplication::focusWidget(), form.Text2);
-    app->focus.editOrigin = -2;   // the edit box's
-    cycle->trigger();
+    // ... and from the edit box back to the grid.
+    trigger("Edit_切换编辑器");
     EXPECT_EQ(app->focus.editOrigin, 1);
     EXPECT_TRUE(current()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == current());
 }
@@ -300,10 +299,8 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
     Recorder rec;
     bar().setCellEvents(&rec);
     velk6::refreshCommands();
-    for (const QString& name : commands) {
-        EXPECT_TRUE(form.action(name)->isEnabled()) << name.toStdString();
-        form.action(name)->trigger();
-    }
+    for (const QString& name : commands)
+        useItem(form.action(name));
     emit form.menu(QStringLiteral("View_下拉列表设置"))->aboutToShow();
     EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("auto item"), QStringLiteral("rename 2"), QStringLiteral("sort"),
                                      QStringLiteral("popup rename"), QStringLiteral("submenu")}));

@@ -52,23 +52,19 @@ void GridTest::start()
 
 void GridTest::trigger(const char* name)
 {
-    QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-    ASSERT_TRUE(a) << name;
-    ASSERT_TRUE(a->isEnabled()) << name;
-    a->trigger();
-    QApplication::processEvents();
+    useItem(name);
 }
 
 void GridTest::showWindow()
 {
     velk6::MDIForm1& form = app->mainWindow();
-    // An empty placement text reads as hidden first.
-    for (const char* bar : {"View_记录清单", "View_编辑栏"})
-        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
-            form.action(QString::fromUtf8(bar))->trigger();
     form.show();
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
+    // An empty placement text reads as hidden first.
+    for (const char* bar : {"View_记录清单", "View_编辑栏"})
+        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
+            trigger(bar);
 }
 
 void GridTest::clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer)

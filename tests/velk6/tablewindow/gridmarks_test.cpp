@@ -248,7 +248,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     ASSERT_EQ(keys.size(), 5);
     // F11: every detail of the current record's batch, the last one current
     ASSERT_TRUE(g->setBookmark(2));
-    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    trigger("qUery_突出显示相同批次");
     EXPECT_EQ(g->selBookmarks().size(), 4);
     EXPECT_EQ(g->cellText(0, 0), detailKey(4));
     EXPECT_EQ(app->focus.selectedUpper, 3);
@@ -257,26 +257,26 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     ASSERT_TRUE(g->setBookmark(1));
     slot(1).mainBatch = "               ";
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示当前批次")->trigger();
+    trigger("qUery_突出显示当前批次");
     EXPECT_EQ(common::shownBoxes().last().text, " 没找到符合“汇总信息”的记录！");
     EXPECT_EQ(g->bookmark(), 1);
     EXPECT_EQ(slot(1).mainBatch, "               ");
     // no summary record in effect: nothing at all
     slot(1).batchSummaryText.clear();
     common::scriptAnswers({});
-    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    trigger("qUery_突出显示相同批次");
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 
     // Ctrl+F9 before any edit, then an edit in another table
     slot(1).lastEditKey.clear();
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_EQ(common::shownBoxes().last().text, "您没有修改任何记录");
     slot(1).lastEditKey = other + "-0001";
     slot(1).lastEditTable = 1;
     grids().查看表(2);
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_EQ(slot(1).currentTable, -1);
     EXPECT_EQ(g->cellText(0, 0), other + "-0001");
     EXPECT_TRUE(g->selBookmarks().contains(g->bookmark()));
@@ -285,7 +285,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     grids().查看表(2);
     const QString before = g->cellText(0, 0);
     common::scriptAnswers({{1}, {1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_TRUE(common::shownBoxes().last().text.contains("也许该记录已被删除或屏蔽"));
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(g->cellText(0, 0), before);

@@ -1,0 +1,292 @@
+#pragma once
+// An item of a window's menus, or a toolbar button, used the way a user uses
+// it, on the real widgets: a toolbar button is clicked; a menu-bar item with
+// a shortcut is reached by pressing the shortcut; any other item by opening
+// its menu on the menu bar (a context menu pops up over the window) and
+// clicking through its submenus to the item. The item must be triggered by
+// that input: a disabled item, a menu that does not open or a click that
+// lands beside the item is a failure with its reason.
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace uitest {
+
+// The menu bar of a window: a main window's own, or the first one among its
+// children; nullptr when it has none.
+inline QMenuBar* menuBarOf(QWidget& window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(&window))
+        if (QMenuBar* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
+            return bar;
+    return window.findChild<QMenuBar*>();
+}
+
+// The actions of the menus from a top menu down to the item itself; a way
+// from the menu bar is taken before a context menu's. Only menus of the
+// window count.
+inline QList<QAction*> menuPath(QWidget& window, QAction* item)
+{
+    QMenuBar* bar = menuBarOf(window);
+    // The menus of the window that hold the action, by the menu's own action.
+    auto holders = [&](QAction* a) {
+        QList<QAction*> out;
+        for (QObject* o : a->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o); m && (m == &window || window.isAncestorOf(m)))
+                out << m->menuAction();
+        return out;
+    };
+    auto onBar = [&](QAction* a) { return bar && bar->actions().contains(a); };
+    // Depth first, at most as deep as menus nest, never through a menu twice.
+    std::function<QList<QAction*>(QAction*, int)> walk = [&](QAction* a, int depth) -> QList<QAction*> {
+        if (onBar(a) || depth > 8)
+            return {a};
+        QList<QAction*> best{a};
+        for (QAction* parent : holders(a)) {
+            QList<QAction*> up = walk(parent, depth + 1);
+            if (up.contains(a))
+                continue;
+            up << a;
+            if (best.size() == 1 || (onBar(up.first()) && !onBar(best.first())))
+                best = up;
+        }
+        return best;
+    };
+    return walk(item, 0);
+}
+
+// The toolbar button of the item on the window, or nullptr.
+inline QWidget* toolButtonFor(QWidget& window, QAction* item)
+{
+    for (QToolBar* tools : window.findChildren<QToolBar*>())
+        if (QWidget* w = tools->widgetForAction(item); w && w->isVisible())
+            return w;
+    for (QToolButton* b : window.findChildren<QToolButton*>())
+        if (b->defaultAction() == item && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+namespace detail {
+
+// A user reaches the menus of a shown, active window only.
+inline void showActive(QWidget& window)
+{
+    QWidget* top = window.window();
+    if (!top->isVisible())
+        top->show();
+    if (QApplication::activeWindow() != top && !QApplication::activeModalWidget()) {
+        QApplication::setActiveWindow(top);
+        (void)QTest::qWaitForWindowActive(top, 1000);
+    }
+    QApplication::processEvents();
+}
+
+// Watches an action for its triggered signal for the life of the watcher.
+class TriggerWatch {
+public:
+    explicit TriggerWatch(QAction* a) : m_action(a)
+    {
+        m_connection = QObject::connect(a, &QAction::triggered, [this] { m_triggered = true; });
+    }
+    ~TriggerWatch()
+    {
+        if (m_action)
+            QObject::disconnect(m_connection);
+    }
+    bool triggered() const { return m_triggered; }
+
+private:
+    QPointer<QAction> m_action;
+    QMetaObject::Connection m_connection;
+    bool m_triggered = false;
+};
+
+inline bool fail(QString* why, const QString& name, const QString& text)
+{
+    if (why)
+        *why = name + QStringLiteral(": ") + text;
+    return false;
+}
+
+// Opens the menus of the path, from the menu bar (or, for a context menu,
+// popped up over the window) down to the menu of its last action; that menu
+// shown, or nullptr with why.
+inline QMenu* openMenus(QWidget& window, const QList<QAction*>& menus, QString* why)
+{
+    for (QAction* a : menus)
+        if (!a->isEnabled() || !a->isVisible()) {
+            fail(why, a->objectName(), QStringLiteral("the menu cannot be opened"));
+            return nullptr;
+        }
+    QMenuBar* bar = menuBarOf(window);
+    QMenu* open = menus.first()->menu();
+    if (bar && bar->actions().contains(menus.first())) {
+        if (!bar->isVisible()) {
+            fail(why, menus.first()->objectName(), QStringLiteral("the menu bar is not shown"));
+            return nullptr;
+        }
+        const QPoint at = bar->actionGeometry(menus.first()).center();
+        QTest::mouseMove(bar, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    } else {
+        open->popup(window.mapToGlobal(QPoint(window.width() / 3, window.height() / 3)));
+    }
+    for (int i = 1; i <= menus.size(); ++i) {
+        if (!QTest::qWaitFor([&] { return open->isVisible(); }, 3000)) {
+            fail(why, menus[i - 1]->objectName(), QStringLiteral("the menu did not open"));
+            return nullptr;
+        }
+        if (i == menus.size())
+            break;
+        const QPoint at = open->actionGeometry(menus[i]).center();
+        QTest::mouseMove(open, at);
+        QTest::mouseClick(open, Qt::LeftButton, {}, at);
+        open = menus[i]->menu();
+    }
+    return open;
+}
+
+// A click on the item of an open menu.
+inline void clickIn(QMenu* open, QAction* item)
+{
+    const QPoint at = open->actionGeometry(item).center();
+    QTest::mouseMove(open, at);
+    QTest::mouseClick(open, Qt::LeftButton, {}, at);
+}
+
+} // namespace detail
+
+// Uses the item; false with why when the input could not reach it.
+inline bool useItem(QWidget& window, QAction* item, QString* why = nullptr)
+{
+    if (!item)
+        return detail::fail(why, QString(), QStringLiteral("no such item"));
+    const QString name = item->objectName().isEmpty() ? item->text() : item->objectName();
+    if (!item->isEnabled())
+        return detail::fail(why, name, QStringLiteral("disabled"));
+    detail::showActive(window);
+    detail::TriggerWatch watch(item);
+    auto done = [&] {
+        QApplication::processEvents();
+        return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+    };
+    if (QWidget* tool = toolButtonFor(window, item)) {
+        QTest::mouseClick(tool, Qt::LeftButton);
+        return done();
+    }
+    QList<QAction*> path = menuPath(window, item);
+    if (path.size() < 2)
+        return detail::fail(why, name, QStringLiteral("not in a menu"));
+    QMenuBar* bar = menuBarOf(window);
+    if (bar && bar->actions().contains(path.first()) && !item->shortcut().isEmpty()) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus && focus->window() == window.window() ? focus : &window, item->shortcut());
+        return done();
+    }
+    path.removeLast();
+    // A menu that fills itself as it opens may put a new item of the same
+    // name in the place of this one.
+    QPointer<QAction> same(item);
+    QMenu* open = detail::openMenus(window, path, why);
+    if (!open)
+        return false;
+    if (!same) {
+        for (QAction* a : open->actions())
+            if (a->objectName() == name && !same)
+                same = a;
+        if (!same)
+            return detail::fail(why, name, QStringLiteral("gone when its menu opened"));
+        detail::TriggerWatch again(same);
+        detail::clickIn(open, same);
+        QApplication::processEvents();
+        return again.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+    }
+    detail::clickIn(open, item);
+    return done();
+}
+
+// An item of a menu that fills itself as it opens (a list of documents or
+// windows): the menu opened the way useItem opens it, then the first item
+// for which pick holds clicked.
+inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool(const QAction*)>& pick,
+                          QString* why = nullptr)
+{
+    detail::showActive(window);
+    QMenu* open = detail::openMenus(window, menuPath(window, menu->menuAction()), why);
+    if (!open)
+        return false;
+    QAction* item = nullptr;
+    for (QAction* a : open->actions())
+        if (!item && pick(a))
+            item = a;
+    if (!item) {
+        open->close();
+        return detail::fail(why, menu->objectName(), QStringLiteral("no such item in the menu"));
+    }
+    const QString name = item->text();
+    if (!item->isEnabled())
+        return detail::fail(why, name, QStringLiteral("disabled"));
+    detail::TriggerWatch watch(item);
+    detail::clickIn(open, item);
+    QApplication::processEvents();
+    return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+}
+
+// An item of a tool button's drop-down: the arrow beside the button pressed
+// (the list fills itself as it drops), then the first item for which pick
+// holds clicked. The names of the listed items go to listed when asked for.
+inline bool useDropDownItem(QToolButton* button, const std::function<bool(const QAction*)>& pick, QString* why = nullptr,
+                            QStringList* listed = nullptr)
+{
+    QMenu* menu = button->menu() ? button->menu() : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+    if (!menu)
+        return detail::fail(why, button->objectName(), QStringLiteral("no drop-down"));
+    bool reached = false, ran = false;
+    QString fault = QStringLiteral("the drop-down did not open");
+    // The drop-down runs its own event loop while it is open.
+    QTimer inside;
+    inside.setSingleShot(true);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        ran = true;
+        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 3000))
+            return;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (listed)
+                *listed << a->text();
+            if (!item && pick(a))
+                item = a;
+        }
+        if (!item || !item->isEnabled()) {
+            fault = item ? QStringLiteral("the item is disabled") : QStringLiteral("no such item in the drop-down");
+            menu->close();
+            return;
+        }
+        detail::TriggerWatch watch(item);
+        detail::clickIn(menu, item);
+        reached = watch.triggered();
+        fault = QStringLiteral("the input did not reach the item");
+        if (menu->isVisible())
+            menu->close();
+    });
+    inside.start(0);
+    const QPoint arrow(button->width() - 3, button->height() / 2);
+    QTest::mouseMove(button, arrow);
+    QTest::mousePress(button, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, arrow);
+    (void)QTest::qWaitFor([&] { return ran; }, 10000);
+    inside.stop();
+    QApplication::processEvents();
+    return reached || detail::fail(why, button->objectName(), fault);
+}
+
+} // namespace uitest
