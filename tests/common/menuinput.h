@@ -7,6 +7,8 @@
 // that input: a disabled item, a menu that does not open or a click that
 // lands beside the item is a failure with its reason.
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace uitest {
@@ -239,6 +242,37 @@ inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool
     detail::clickIn(open, item);
     QApplication::processEvents();
     return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+}
+
+// A left click on the control of the window by its control name (an array
+// index in parentheses: "Command1(2)"), on the window shown; false with why
+// when no such control is shown and enabled for the user.
+inline bool click(QWidget& window, const QString& control, QString* why = nullptr)
+{
+    detail::showActive(window);
+    QWidget* w = nullptr;
+    for (QWidget* c : window.findChildren<QWidget*>(control))
+        if (!w || (c->isVisible() && !w->isVisible()))
+            w = c;
+    if (!w)
+        return detail::fail(why, control, QStringLiteral("no such control"));
+    if (!w->isVisible())
+        return detail::fail(why, control, QStringLiteral("not shown"));
+    if (!w->isEnabled())
+        return detail::fail(why, control, QStringLiteral("disabled"));
+    // A check box or an option button takes the click on its mark.
+    const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+    QApplication::processEvents();
+    return true;
+}
+
+// The same for a test's check: empty when the click reached the control,
+// else why not.
+inline QString clicked(QWidget& window, const QString& control)
+{
+    QString why;
+    return click(window, control, &why) ? QString() : why;
 }
 
 // An item of a tool button's drop-down: the arrow beside the button pressed

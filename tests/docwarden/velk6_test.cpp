@@ -2,6 +2,7 @@
 // real program with the table on standard input, never among its arguments;
 // its reply sets velk6's letter, panel 7, table and switch; a failed
 // verification closes the document and a good one leaves the switch alone.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "docwarden/form1.h"
@@ -59,7 +60,7 @@ protected:
         form.Combo1_Click(0);
         form.Text1->setText(code);
         common::scriptAnswers({common::ScriptedAnswer {1}});
-        form.Command1_Click(2);
+        EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1(2)")), QString());
     }
 
     bool accepted = false;
