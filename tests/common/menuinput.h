@@ -39,11 +39,18 @@ inline QMenuBar* menuBarOf(QWidget& window)
 inline QList<QAction*> menuPath(QWidget& window, QAction* item)
 {
     QMenuBar* bar = menuBarOf(window);
+    // A menu is a window of its own, owned by the window through its parents.
+    auto owned = [&](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == &window)
+                return true;
+        return false;
+    };
     // The menus of the window that hold the action, by the menu's own action.
     auto holders = [&](QAction* a) {
         QList<QAction*> out;
         for (QObject* o : a->associatedObjects())
-            if (auto* m = qobject_cast<QMenu*>(o); m && (m == &window || window.isAncestorOf(m)))
+            if (auto* m = qobject_cast<QMenu*>(o); m && owned(m))
                 out << m->menuAction();
         return out;
     };
@@ -125,6 +132,11 @@ inline bool fail(QString* why, const QString& name, const QString& text)
 // shown, or nullptr with why.
 inline QMenu* openMenus(QWidget& window, const QList<QAction*>& menus, QString* why)
 {
+    // A menu still open from before closes first, as with a click beside it.
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+        QApplication::activePopupWidget()->close();
+        QApplication::processEvents();
+    }
     for (QAction* a : menus)
         if (!a->isEnabled() || !a->isVisible()) {
             fail(why, a->objectName(), QStringLiteral("the menu cannot be opened"));

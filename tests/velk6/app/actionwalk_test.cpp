@@ -542,6 +542,13 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
 
     auto onRecord = [&]() -> tablewindow::Form12* {
         if (app->docTable.stateFlag(documents::WindowOpen)) {
+            // The File menu waits while the edit box or a function's cell
+            // holds the typing: the clerk leaves it with Esc first.
+            for (int i = 0; i < 2 && !form().action(u8("File_文件"))->isEnabled(); ++i) {
+                QWidget* typing = QApplication::focusWidget();
+                QTest::keyClick(typing && typing->window() == &form() ? typing : form().Text2, Qt::Key_Escape);
+                QApplication::processEvents();
+            }
             answer({1, 7, 7, 7, 7, 7});
             trigger("File_全部关闭");
         }
@@ -562,8 +569,8 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         ASSERT_TRUE(a) << name.toStdString();
         // Only what a user can reach: the item and every menu above it enabled.
         bool reachable = a->isEnabled();
-        for (QAction* b : form().commandItems())
-            if (b->menu() && b->menu()->actions().contains(a))
+        for (QAction* b : uitest::menuPath(form(), a))
+            if (b != a)
                 reachable = reachable && b->isEnabled() && !velk6::MDIForm1::commandlessItems().contains(b->objectName());
         if (!reachable)
             continue;
@@ -582,9 +589,12 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         answer({});
         dialogs.clear();
         const QString before = seen(*this);
+        // A companion that keeps velk6's windows disabled while it runs
+        // has ended before the clerk goes on.
+        (void)QTest::qWaitFor([&] { return form().isEnabled(); }, 10000);
         QString why;
         if (!uitest::useItem(form(), a, &why)) {
-            unreached << why;
+            unreached << name + u8(" / ") + why;
             continue;
         }
         // A program of the desktop leaves its mark when it has run, however
@@ -594,6 +604,11 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             idle << name;
         QDir(started).removeRecursively();
         QDir().mkpath(started);
+        // The bars a command hid come back, as the clerk brings them back.
+        for (const char* bar : {"View_工具栏", "View_记录清单", "View_编辑栏", "View_状态栏"})
+            if (QAction* b = form().action(u8(bar)); b && b->isCheckable() && !b->isChecked() && b->isEnabled()
+                                                      && form().action(u8("View_视图"))->isEnabled())
+                trigger(bar);
         // The windows a command opened go, so that the next one shows its own.
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top != &form() && !top->isAncestorOf(&form()))

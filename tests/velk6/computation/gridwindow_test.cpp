@@ -3,6 +3,7 @@
 // template with a 罐明细 record of the demo tank database shown in the grid.
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "tests/velk6/computation/tankrecord.h"
+#include "velk6/computation/computationhost.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
