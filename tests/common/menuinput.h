@@ -198,14 +198,27 @@ inline bool useItem(QWidget& window, QAction* item, QString* why = nullptr)
         QTest::mouseClick(tool, Qt::LeftButton);
         return done();
     }
+    QMenuBar* bar = menuBarOf(window);
+    // An item right on the menu bar is clicked there.
+    if (bar && bar->actions().contains(item) && !item->menu()) {
+        if (!bar->isVisible())
+            return detail::fail(why, name, QStringLiteral("the menu bar is not shown"));
+        const QPoint at = bar->actionGeometry(item).center();
+        QTest::mouseMove(bar, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        return done();
+    }
     QList<QAction*> path = menuPath(window, item);
     if (path.size() < 2)
         return detail::fail(why, name, QStringLiteral("not in a menu"));
-    QMenuBar* bar = menuBarOf(window);
     if (bar && bar->actions().contains(path.first()) && !item->shortcut().isEmpty()) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keySequence(focus && focus->window() == window.window() ? focus : &window, item->shortcut());
-        return done();
+        QApplication::processEvents();
+        if (watch.triggered())
+            return done();
+        // The shortcut was taken by the widget with the typing focus (an
+        // edit takes its own keys): the clerk opens the menu instead.
     }
     path.removeLast();
     // A menu that fills itself as it opens may put a new item of the same

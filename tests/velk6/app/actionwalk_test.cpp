@@ -23,6 +23,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -471,6 +472,13 @@ QString seen(Velk6Whole& t)
     for (QWidget* bar : {static_cast<QWidget*>(form.Toolbar1), static_cast<QWidget*>(form.StatusBar1), form.Picture3[1], form.Picture3[2]})
         out << QString::number(bar->isVisible()) + QString::number(bar->geometry().top());
     out << form.Text2->toPlainText();
+    // The bars' boxes and entry cells as shown.
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isCheckable())
+            out << b->objectName() + QString::number(b->isChecked());
+    for (QLineEdit* cell : form.findChildren<QLineEdit*>())
+        if (cell->isVisible())
+            out << cell->objectName() + u'=' + cell->text();
     for (qint64 task : t.app->state.toolTasks)
         out << QString::number(task);
     out << QGuiApplication::clipboard()->text();

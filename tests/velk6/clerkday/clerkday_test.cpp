@@ -165,8 +165,13 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     for (const Gauge& g : kGauges) {
         // Showing a batch without records gives it a first one to type into.
         const QStringList before = keys(s("罐明细"));
-        if (!details.isEmpty() || before.isEmpty())
+        if (!details.isEmpty() || before.isEmpty()) {
+            // The 编辑 menu stays grey after typing in the entry cells
+            // until the next click on the grid: the clerk clicks there.
+            if (!app->mainWindow().action(s("Edit_编辑"))->isEnabled() && !before.isEmpty())
+                clickCell(current(), 1, s("明细号"));
             trigger("Edit_新建记录");
+        }
         const QStringList now = keys(s("罐明细"));
         ASSERT_EQ(now.size(), details.size() + 1) << now.join(u' ').toStdString() << boxes().join(u'\n').toStdString();
         for (const QString& k : now)

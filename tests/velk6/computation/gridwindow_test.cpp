@@ -4,8 +4,12 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/editing/recordediting.h"
+#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/connection.h"
@@ -30,7 +34,12 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(tanktest::copyShippedTankFiles(m_program), QString());
-        start();
+        // As velk6's main() builds the application.
+        app = std::make_unique<velk6::Velk6App>();
+        app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
+        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
+        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
 
         tanktest::useDemoScheme(app->options);

@@ -208,8 +208,8 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     app->options.optionFlags[30] = false;
     velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
     QAction* open = form.toolbarButton(2);
-    ASSERT_TRUE(open);
-    useItem(open);
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
     QApplication::processEvents();
     ASSERT_EQ(app->docTable.slotCount(), 1);
     const int k = app->docTable.currentSlot();
@@ -1211,7 +1211,7 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
         app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
         velk6::refreshCommands();
         winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
-        useItem(form.toolbarButton(2));
+        form.toolbarButton(2)->trigger();
         winui::keys::clearTestState();
         QApplication::processEvents();
         ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();

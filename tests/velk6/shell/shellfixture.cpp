@@ -156,6 +156,9 @@ void ShellTest::useItem(const char* name)
 void ShellTest::useItem(QAction* a)
 {
     velk6::MDIForm1& form = loadedWindow();
+    // A toolbar button of a hidden toolbar: the clerk shows the toolbar first.
+    if (form.Toolbar1->actions().contains(a) && !form.Toolbar1->isVisible() && a != form.action(QStringLiteral("View_工具栏")))
+        useItem("View_工具栏");
     QString why;
     ASSERT_TRUE(uitest::useItem(form, a, &why)) << why.toStdString();
 }
