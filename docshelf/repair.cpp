@@ -223,14 +223,23 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
         }
         before = doc.size();
     }
-    // 2. The header; its length must be a number that fits the file.
+    // 2. The header; its length must be a number that fits the file. The
+    // reader's description speaks of opening; here the box says what it
+    // means for the repair, with the reason.
+    auto damagedHeader = [&](const QString& why) {
+        fail(db::err::ContainerDamagedHeader,
+             QStringLiteral("记录文件的文档头已损坏（") + why + QStringLiteral("），无法修复。"));
+    };
     const db::Result<db::ContainerHeader> header = db::readContainerHeader(documentPath);
     if (!header) {
-        fail(header.error().number, header.error().description);
+        if (header.error().number == db::err::ContainerDamagedHeader)
+            damagedHeader(header.error().detail);
+        else
+            fail(header.error().number, header.error().description);
         return;
     }
     if (header->imageOffset > before) {
-        fail(db::err::ContainerDamagedHeader, QStringLiteral("文件长度小于文档头的长度。"));
+        damagedHeader(QStringLiteral("文档头长度超出了文件的长度"));
         return;
     }
 

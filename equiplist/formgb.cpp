@@ -447,11 +447,7 @@ QString unlistableNameText(const QString& name)
 
 QString unlistableStoredText(const QStringList& names)
 {
-    QString list;
-    for (const QString& n : names)
-        list += LF + QStringLiteral("    “") + n + QStringLiteral("”");
-    return QStringLiteral("罐容表数据库中以下罐号含有英文逗号“,”（或为空），罐号列表无法列出它们，录入时无法选用：") + list
-           + LF + LF + QStringLiteral("请在“罐容积”页打开这些罐表，把罐号中的英文逗号改为其它字符。");
+    return gaugetab::unlistableTankNamesText(names, QStringLiteral("请在“罐容积”页打开这些罐表，把罐号中的英文逗号改为其它字符。"));
 }
 
 bool FormGB::checkBeforeSave()

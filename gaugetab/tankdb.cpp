@@ -142,6 +142,16 @@ db::Result<QStringList> unlistableTankNames(db::Connection& conn)
     return names;
 }
 
+QString unlistableTankNamesText(const QStringList& names, const QString& mend)
+{
+    const QChar lf(10);
+    QString list;
+    for (const QString& n : names)
+        list += lf + QStringLiteral("    “") + n + QStringLiteral("”");
+    return QStringLiteral("罐容表数据库中以下罐号含有英文逗号“,”（或为空），罐号列表无法列出它们，录入时无法选用：") + list
+           + lf + lf + mend;
+}
+
 db::Result<std::vector<QDateTime>> tankDatesOf(db::Connection& conn, const QString& name, bool enabled)
 {
     db::Recordset rs;

@@ -74,6 +74,9 @@ db::Result<QStringList> tankNamesOfState(db::Connection& conn, bool enabled);
 bool listableTankName(const QString& name);
 // The distinct names of every row (valid or void) that the list cannot carry.
 db::Result<QStringList> unlistableTankNames(db::Connection& conn);
+// The box that names them, one a line, ending with `mend` (where the user
+// changes them), for the equipment editor and velk6 alike.
+QString unlistableTankNamesText(const QStringList& names, const QString& mend);
 // dateA of every row of one tank and state, in row order (a date twice is listed twice).
 db::Result<std::vector<QDateTime>> tankDatesOf(db::Connection& conn, const QString& name, bool enabled);
 // Opens rs (keyset, optimistic) over every field of the rows of one state,

@@ -196,15 +196,15 @@ inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair
 
 // One start of a program that takes velk6's command service (velk6 itself,
 // or the bare window) until its event loop answers an empty command, in
-// seconds; below 0 when it did not come up.
-inline double startUntilIdle(const QString& program, const QStringList& arguments)
+// seconds; below 0 when it did not come up within limitMs.
+inline double startUntilIdle(const QString& program, const QStringList& arguments, int limitMs = 20000)
 {
     QProcess process;
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
     bool idle = false;
-    while (!idle && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+    while (!idle && clock.elapsed() < limitMs && process.state() != QProcess::NotRunning) {
         idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
         if (!idle)
             QThread::usleep(200);

@@ -175,8 +175,11 @@ void Velk6OpenAgainstCp(benchmark::State& state)
     qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(w.dir.filePath(QStringLiteral("channel"))));
     qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(w.dir.filePath(QStringLiteral("settings"))));
-    // The document in a folder of its own: velk6 leaves its working copy and
-    // lock file beside it, removed after each start.
+    // The document in a folder of its own: velk6 leaves its lock file beside
+    // it, and its working copy, header copy and fopen.use line in the program
+    // folder (it is killed once up); all removed after each start, so that
+    // every start finds the folders as the first did and no 100 MB copies
+    // pile up on the disk.
     const QString folder = w.dir.filePath(QStringLiteral("opened"));
     QDir().mkpath(folder);
     const QString doc = folder + QStringLiteral("/大文档.rcdf");
@@ -185,11 +188,19 @@ void Velk6OpenAgainstCp(benchmark::State& state)
         for (const QString& name : QDir(folder).entryList(QDir::Files))
             if (folder + u'/' + name != doc)
                 QFile::remove(folder + u'/' + name);
+        QDir prog(program);
+        for (const QString& name : prog.entryList({QStringLiteral("*.tmp"), QStringLiteral("*.top"), QStringLiteral("*.new"),
+                                                   QStringLiteral("fopen.use")},
+                                                  QDir::Files))
+            QFile::remove(prog.filePath(name));
     };
+    clean();
     benchratio::InTurn turn;
     for (auto _ : state) {
         double seconds = -1;
-        turn.ours([&] { seconds = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {doc}); });
+        // A loaded machine starts a program slowly: up to a minute before
+        // the start counts as failed.
+        turn.ours([&] { seconds = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {doc}, 60000); });
         clean();
         if (seconds < 0) {
             state.SkipWithError("velk6 did not come up");

@@ -1,12 +1,15 @@
 // The print dialog's preview and print of a task of 100 pages (a 报告单 over
-// 100 tank rows), each side by side with the workbook layer doing the same
-// output directly from the filled report workbook.
+// 100 tank rows): the preview in turn with the filled sheets copied into the
+// preview window, one PDF of the pages in turn with plain QPainter drawing the
+// same cells; and the opening of the dialog against its limit.
 #include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/winui/programfolder.h"
 #include "platform/workbook/cellops.h"
+#include "platform/workbook/metrics.h"
+#include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/printing.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
@@ -17,6 +20,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,68 +132,103 @@ void BM_OpenPrintDialog(benchmark::State& st)
 }
 BENCHMARK(BM_OpenPrintDialog)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_PreviewThroughDialog(benchmark::State& st)
+// 预览 of the 100 pages through the dialog, from the click to the preview
+// window shown, in turn with the filled sheet copied 100 times into a new
+// workbook and shown in the preview window.
+void PreviewAgainstCopies(benchmark::State& st)
 {
     auto f = world().dialog();
-    for (auto _ : st) {
-        f->Command1[4]->click();
-        st.PauseTiming();
-        closePreview();
-        st.ResumeTiming();
-    }
-    f->unload();
-}
-BENCHMARK(BM_PreviewThroughDialog)->Unit(benchmark::kMillisecond);
-
-void BM_PreviewCopyAndOpenDirectly(benchmark::State& st)
-{
     auto source = filledBook();
+    benchratio::InTurn turn;
     for (auto _ : st) {
-        auto out = std::make_unique<workbook::Workbook>();
-        for (int i = 1; i <= kPages; ++i)
-            (void)out->copySheet(*source, 0, QStringLiteral("%1 . T%1").arg(i));
-        (void)out->deleteSheet(0);
-        auto* window = new workbook_ui::PreviewWindow;
-        window->addWorkbook(std::move(out), QStringLiteral("日常"));
-        window->show();
-        st.PauseTiming();
+        turn.ours([&] {
+            f->Command1[4]->click();
+            QApplication::processEvents();
+        });
+        if (!printing::previewWindow() || printing::previewWindow()->currentWorkbook()->sheetCount() != kPages)
+            st.SkipWithError("the preview does not show the pages");
+        closePreview();
+        workbook_ui::PreviewWindow* window = nullptr;
+        turn.bare([&] {
+            auto out = std::make_unique<workbook::Workbook>();
+            for (int i = 1; i <= kPages; ++i)
+                (void)out->copySheet(*source, 0, QStringLiteral("%1 . T%1").arg(i));
+            (void)out->deleteSheet(0);
+            window = new workbook_ui::PreviewWindow;
+            window->addWorkbook(std::move(out), QStringLiteral("日常"));
+            window->show();
+            QApplication::processEvents();
+        });
         delete window;
-        st.ResumeTiming();
     }
-}
-BENCHMARK(BM_PreviewCopyAndOpenDirectly)->Unit(benchmark::kMillisecond);
-
-void BM_PrintThroughSeam(benchmark::State& st)
-{
-    QTemporaryDir out;
-    auto f = world().dialog();
-    for (auto _ : st) {
-        printing::setPrintSeam(printing::numberedPdfSeam(out.path()));
-        f->Command1[1]->click();
-    }
-    printing::setPrintSeam({});
     f->unload();
+    turn.report(st, "preview_100_pages", 1.1, "the filled sheet copied 100 times and shown in the preview window");
 }
-BENCHMARK(BM_PrintThroughSeam)->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewAgainstCopies)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_PrintOnePdfDirectly(benchmark::State& st)
+// The 100 filled sheets as 打印 leaves them without a printer.
+std::unique_ptr<workbook::Workbook> hundredSheets()
 {
-    QTemporaryDir out;
     auto source = filledBook();
     auto book = std::make_unique<workbook::Workbook>();
     for (int i = 1; i <= kPages; ++i)
         (void)book->copySheet(*source, 0);
     (void)book->deleteSheet(0);
+    for (int i = 0; i < kPages; ++i)
+        workbook::enterText(*book, book->sheet(i), {0, 0}, QStringLiteral("T%1").arg(i + 1));
+    return book;
+}
+
+// The same cells drawn by QPainter alone on a PDF writer of the same
+// resolution: each page the sheet's texts in its default font, one cell
+// box each (the sheet's default width and height), inside the default margins.
+void paintCellsPlainly(const workbook::Workbook& book, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&writer);
+    const double k = 600.0 / 72;
+    QFont font(workbook::substituteFamily(QStringLiteral("宋体")));
+    font.setPointSizeF(12);
+    p.setFont(font);
+    const double left = 0.7 * 72 * k, top = 0.75 * 72 * k, w = 54 * k, h = 15.75 * k;
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        if (s > 0)
+            writer.newPage();
+        const workbook::Worksheet& ws = book.sheet(s);
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (const workbook::Cell* cell = ws.cell(r, c); cell && std::holds_alternative<QString>(cell->value))
+                    p.drawText(QRectF(left + c * w, top + r * h, w, h), Qt::AlignLeft | Qt::AlignBottom,
+                               std::get<QString>(cell->value));
+    }
+}
+
+// One PDF of the 100 pages (打印 without a printer writes the filled pages so)
+// in turn with QPainter drawing the same cells into a PDF.
+void OnePdfAgainstPlainPainter(benchmark::State& st)
+{
+    QTemporaryDir out;
+    auto book = hundredSheets();
     QList<int> sheets;
     for (int i = 0; i < kPages; ++i)
         sheets.append(i);
+    const QString ours = out.filePath(QStringLiteral("ours.pdf")), bare = out.filePath(QStringLiteral("bare.pdf"));
+    benchratio::InTurn turn;
     for (auto _ : st) {
-        workbook::PrintOptions o;
-        o.outputFile = out.filePath(QStringLiteral("all.pdf"));
-        (void)workbook::printSheets(*book, sheets, o);
+        turn.ours([&] {
+            if (!workbook::exportPdf(*book, sheets, ours))
+                st.SkipWithError("no PDF");
+        });
+        turn.bare([&] { paintCellsPlainly(*book, bare); });
     }
+    st.counters["ours_kB"] = double(QFileInfo(ours).size()) / 1e3;
+    st.counters["bare_kB"] = double(QFileInfo(bare).size()) / 1e3;
+    turn.report(st, "pdf_100_pages", 1.5, "QPainter drawing the same cells on a QPdfWriter");
 }
-BENCHMARK(BM_PrintOnePdfDirectly)->Unit(benchmark::kMillisecond);
+BENCHMARK(OnePdfAgainstPlainPainter)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Benchmarks of the report interpreter, each side by side with the work it
 // cannot do with less: the distinct source queries run once through the
-// sqlite3 C API, and the same 20,000 cells written directly by the workbook
-// layer and saved. The data is made once per run in a temporary folder.
+// sqlite3 C API, and the same 20,000 cells written by libxlsxwriter (in turn,
+// the ratio of the medians). The data is made once per run in a temporary
+// folder.
+#include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordtables.h"
 #include "platform/workbook/cellops.h"
@@ -16,6 +18,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -172,7 +179,44 @@ void BM_DryRun_Ledger_SqliteDistinctQueries(benchmark::State& st)
     sqlite3_close(h);
 }
 
-void BM_FillAndSave_Interpreter(benchmark::State& st)
+// The values the output run writes, row by row: the tank of record f, then
+// serial numbers.
+std::vector<std::string> filledValues()
+{
+    std::vector<std::string> values;
+    values.reserve(size_t(kTargets) * kRepeats);
+    int serial = 0;
+    for (int f = 1; f <= kRepeats; ++f)
+        for (int k = 0; k < kTargets; ++k)
+            values.push_back(k == 0 ? "T" + std::to_string(f % 50) : std::to_string(++serial));
+    return values;
+}
+
+// libxlsxwriter writing the same 20,000 cells in the same colour (red), the
+// tanks as texts and the serial numbers as numbers, into a new workbook.
+bool writeWithLibXlsxWriter(const QByteArray& path, const std::vector<std::string>& values)
+{
+    const QByteArray scratch = QFile::encodeName(folder().path());
+    lxw_workbook_options options {};
+    options.tmpdir = const_cast<char*>(scratch.constData());
+    lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "填");
+    lxw_format* red = workbook_add_format(wb);
+    format_set_font_color(red, LXW_COLOR_RED);
+    size_t v = 0;
+    for (int f = 0; f < kRepeats; ++f)
+        for (int k = 0; k < kTargets; ++k, ++v) {
+            if (k == 0)
+                worksheet_write_string(ws, lxw_row_t(f), lxw_col_t(k), values[v].c_str(), red);
+            else
+                worksheet_write_number(ws, lxw_row_t(f), lxw_col_t(k), std::strtod(values[v].c_str(), nullptr), red);
+        }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// The output run of 填 (1,000 复页 × 20 targets) into the report workbook,
+// saved, in turn with libxlsxwriter writing the same cells.
+void FillAndSaveAgainstLibXlsxWriter(benchmark::State& st)
 {
     Run r(QStringLiteral("填"));
     r.task.saveExcel = true;
@@ -180,53 +224,34 @@ void BM_FillAndSave_Interpreter(benchmark::State& st)
     (void)r.run(0, 0);
     const QString path = folder().filePath(QStringLiteral("填.xlsx"));
     const QByteArray empty = emptyWorkbooks().value(QStringLiteral("填"));
+    const std::vector<std::string> values = filledValues();
+    const QByteArray bare = QFile::encodeName(folder().filePath(QStringLiteral("lxw.xlsx")));
+    benchratio::InTurn turn;
     for (auto _ : st) {
-        st.PauseTiming();
         QFile w(path);
         w.open(QIODevice::WriteOnly | QIODevice::Truncate);
         w.write(empty);
         w.close();
-        st.ResumeTiming();
-        if (r.run(1, 1) != 0)
-            st.SkipWithError("the output run failed");
-        if (!r.state.closeReportWorkbook(true).isEmpty())
-            st.SkipWithError("the workbook was not saved");
+        turn.ours([&] {
+            if (r.run(1, 1) != 0)
+                st.SkipWithError("the output run failed");
+            if (!r.state.closeReportWorkbook(true).isEmpty())
+                st.SkipWithError("the workbook was not saved");
+        });
+        turn.bare([&] {
+            if (!writeWithLibXlsxWriter(bare, values))
+                st.SkipWithError("libxlsxwriter failed");
+        });
     }
     st.counters["targets"] = double(kTargets * kRepeats);
-}
-
-void BM_FillAndSave_WorkbookDirect(benchmark::State& st)
-{
-    writeReports();
-    // The values the run writes: the tank of record f, then serial numbers.
-    std::vector<QString> values;
-    values.reserve(size_t(kTargets) * kRepeats);
-    int serial = 0;
-    for (int f = 1; f <= kRepeats; ++f)
-        for (int k = 0; k < kTargets; ++k)
-            values.push_back(k == 0 ? QStringLiteral("T%1").arg(f % 50) : QString::number(++serial));
-    const QString path = folder().filePath(QStringLiteral("direct.xlsx"));
-    for (auto _ : st) {
-        const workbook::Opened opened = workbook::readWorkbook(emptyWorkbooks().value(QStringLiteral("填")));
-        workbook::Workbook& book = *opened.book;
-        workbook::Worksheet& sheet = book.sheet(0);
-        size_t v = 0;
-        for (int f = 0; f < kRepeats; ++f)
-            for (int k = 0; k < kTargets; ++k) {
-                workbook::enterText(book, sheet, {f, k}, values[v++]);
-                workbook::setFontColorIndex(book, sheet, {f, k}, 3);
-            }
-        if (!workbook::saveWorkbook(book, path))
-            st.SkipWithError("not saved");
-    }
+    turn.report(st, "fill_save_20000_report_cells", 1.5, "libxlsxwriter writing the same cells");
 }
 
 } // namespace
 
 BENCHMARK(BM_DryRun_Ledger_Interpreter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DryRun_Ledger_SqliteDistinctQueries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillAndSave_Interpreter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillAndSave_WorkbookDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillAndSaveAgainstLibXlsxWriter)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv)
 {

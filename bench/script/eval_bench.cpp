@@ -2,14 +2,19 @@
 // into the formula text, and the new text is parsed and evaluated on every
 // call. Compared with the same formula compiled as C++ (the ratio of the two
 // items_per_second figures), and with the evaluator's cache keyed by the text.
+// NewTextAgainstCpp times both in turn on the same texts: the evaluator on a
+// text it has not met against C++ reading the numbers out of that text and
+// computing the formula, and prints the ratio of the medians.
 //
 // Formula (21 tokens, 5 values): Round(('A' - 'B') * 'C' / 1000 + 'D' * 0.0011, 3) - 'E'
+#include "bench/common/ratio.h"
 #include "platform/script/evaluator.h"
 #include "platform/text/vbconv.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <charconv>
 #include <vector>
 
 namespace {
@@ -97,6 +102,64 @@ void BM_FormulaAsCpp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormulaAsCpp);
+
+// The numbers of a formula text in their order, as C++ reads them: the
+// values put in and the formula's own constants.
+int numbersOf(const QString& text, double* out, int most)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    char buf[64];
+    int count = 0;
+    for (qsizetype i = 0; i < n && count < most;) {
+        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        while (i < n && len < int(sizeof buf) && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'E' || s[i] == 'e'
+                                                 || ((s[i] == '-' || s[i] == '+') && len > 0 && (buf[len - 1] | 0x20) == 'e')))
+            buf[len++] = char(s[i++]);
+        std::from_chars(buf, buf + len, out[count++]);
+    }
+    return count;
+}
+
+// The formula on the numbers of its text: (a - b) * c / 1000 + d * 0.0011, rounded to 3, - e.
+double formulaCppFromText(const QString& text)
+{
+    double x[8] = {};
+    numbersOf(text, x, 8);
+    return text::roundEven((x[0] - x[1]) * x[2] / x[3] + x[4] * x[5], int(x[6])) - x[7];
+}
+
+// Each turn: 4,096 texts the evaluator has not met (cache on, as the callers
+// keep it), then the same texts through C++.
+void NewTextAgainstCpp(benchmark::State& state)
+{
+    const auto& texts = distinctTexts();
+    constexpr size_t kBatch = 4096;
+    script::Evaluator ev;
+    benchratio::InTurn turn;
+    size_t from = 0;
+    double sumOurs = 0, sumBare = 0;
+    for (auto _ : state) {
+        turn.ours([&] {
+            for (size_t i = 0; i < kBatch; ++i)
+                if (auto r = ev.eval(texts[from + i]))
+                    sumOurs += r->asDouble();
+        });
+        turn.bare([&] {
+            for (size_t i = 0; i < kBatch; ++i)
+                sumBare += formulaCppFromText(texts[from + i]);
+        });
+        from = (from + kBatch) % kDistinctTexts;
+    }
+    if (std::abs(sumOurs - sumBare) > 1e-6 * std::abs(sumBare))
+        state.SkipWithError("the evaluator and C++ disagree");
+    turn.report(state, "expression_new_text", 5.0, "the same formula compiled as C++ on the text's numbers");
+}
+BENCHMARK(NewTextAgainstCpp)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -233,8 +233,8 @@ QString trimmed(const QString& s, bool left, bool right)
 QVariant fTrim(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(trimmed(str(a[0]), true, true)); }
 QVariant fLTrim(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(trimmed(str(a[0]), true, false)); }
 QVariant fRTrim(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(trimmed(str(a[0]), false, true)); }
-QVariant fUCase(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(str(a[0]).toUpper()); }
-QVariant fLCase(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(str(a[0]).toLower()); }
+QVariant fUCase(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(text::upperCase(str(a[0]))); }
+QVariant fLCase(const Args& a) { return a[0].isNull() ? QVariant() : QVariant(text::lowerCase(str(a[0]))); }
 
 QVariant fFormat(const Args& a)
 {

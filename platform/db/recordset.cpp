@@ -220,7 +220,10 @@ public:
     }
 
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
-    Status readRows(const std::vector<qint64>& wanted)
+    Status readRows(const std::vector<qint64>& wanted) { return readRows(wanted, batch); }
+
+    // The same into rows.
+    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into)
     {
         auto s = bound(tr.rowsSql, params);
         if (!s)
@@ -235,10 +238,10 @@ public:
             row.reserve(n - 1);
             for (int i = 1; i < n; ++i)
                 row << columnValue(g.get(), i);
-            batch.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
+            into.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
         }
         if (rc != SQLITE_DONE) {
-            batch.clear();
+            into.clear();
             return c().lastError(rc, tr.rowsSql);
         }
         return {};
@@ -1197,6 +1200,67 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
     if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
         return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
     return d->valueAt(p, index, p == d->pos);
+}
+
+Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int index)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    if (index < 0 || index >= d->tr.columns.size())
+        return Error::make(err::ItemNotFound);
+    std::vector<qint64> positions;
+    positions.reserve(size_t(bookmarks.size()));
+    for (double bm : bookmarks) {
+        const qint64 p = qint64(bm) - 1;
+        if (p >= d->count())
+            (void)d->completeKeys();
+        positions.push_back(bm == double(qint64(bm)) && p >= 0 && p < d->count() ? p : -1);
+    }
+    // The stored rows of the plain ones (no edit of the current row, no
+    // pending change), read by their keys kRowBatch a statement.
+    auto plain = [&](qint64 p) {
+        if (p < 0 || !d->keyed)
+            return false;
+        const qint64 key = d->keys[size_t(p)];
+        return key > 0 && !(p == d->pos && d->edits.contains(index)) && !d->pending.count(key);
+    };
+    QHash<qint64, QVariantList> stored;
+    std::vector<qint64> wanted;
+    auto readWanted = [&]() -> Status {
+        if (wanted.empty())
+            return {};
+        const Status st = d->readRows(wanted, stored);
+        wanted.clear();
+        return st;
+    };
+    for (qint64 p : positions) {
+        if (!plain(p))
+            continue;
+        const qint64 key = d->keys[size_t(p)];
+        if (stored.contains(key) || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
+            continue;
+        wanted.push_back(key);
+        if (qsizetype(wanted.size()) == jet::kRowBatch)
+            if (auto st = readWanted(); !st)
+                return st.error();
+    }
+    if (auto st = readWanted(); !st)
+        return st.error();
+    QVariantList out;
+    out.reserve(bookmarks.size());
+    for (qint64 p : positions) {
+        if (p < 0) {
+            out << QVariant();
+        } else if (plain(p)) {
+            // A row no statement returned (deleted by another connection) reads as Null.
+            const auto it = stored.constFind(d->keys[size_t(p)]);
+            out << (it != stored.constEnd() && index < it->size() ? d->shown(index, it->at(index)) : QVariant());
+        } else {
+            auto v = d->valueAt(p, index, p == d->pos);
+            out << (v ? v.value() : QVariant());
+        }
+    }
+    return out;
 }
 
 Result<QVariantList> Recordset::columnValues(int index)

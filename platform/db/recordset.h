@@ -164,6 +164,10 @@ public:
     // total reads). The order of the rows is not fixed.
     Status forEachRow(const QList<int>& fields,
                       const std::function<void(qint64 bookmark, const QVariantList& values)>& visit);
+    // valueAt of field index at each of the bookmarks, in their order (Null
+    // where there is no such row), the rows read by their keys kRowBatch a
+    // statement: what the keys of scattered selected rows need.
+    Result<QVariantList> valuesAt(const QList<double>& bookmarks, int index);
     // valueAt of field index for every row in order (element 0 = bookmark 1),
     // read at once: a plain column of a keyed set in one pass over its table.
     Result<QVariantList> columnValues(int index);

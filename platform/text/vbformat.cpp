@@ -599,9 +599,9 @@ QString renderText(QStringView value, QStringView s)
     }
     QString v = value.toString();
     if (lower)
-        v = v.toLower();
+        v = lowerCase(v);
     if (upper)
-        v = v.toUpper();
+        v = upperCase(v);
     const qsizetype len = v.size();
     QString out;
     int slot = 0;

@@ -63,6 +63,46 @@ std::optional<TypedNumber> parseTypedNumber(QString s)
     return n;
 }
 
+// A plain decimal: an optional sign, digits, an optional point and
+// decimals, nothing else ("12", "-0.125", ".5", "3."). It reads as the same
+// number and format as the forms below give it, without their patterns.
+std::optional<double> plainDecimal(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negative = false;
+    if (i < n && (t[i] == u'-' || t[i] == u'+'))
+        negative = t[i++] == u'-';
+    char buf[64];
+    int len = 0, digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+        if (len == int(sizeof buf))
+            return std::nullopt;
+        buf[len++] = char(c);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + len, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != buf + len || !std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+// Any decimal digit, of any script (the patterns below take them all).
+bool hasDigit(QStringView t)
+{
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c.unicode() > 0x7F && c.isDigit()); });
+}
+
 bool isDateFormat(const Workbook& book, const Cell* c)
 {
     return c && numberFormatFor(book.cellStyle(*c).numberFormat).isDate();
@@ -92,6 +132,16 @@ Entry interpretEntry(QStringView textIn)
     }
     if (auto err = parseErrorText(t)) {
         e.value = *err;
+        return e;
+    }
+    // Every form below but a plain text has a digit; the commonest, a plain
+    // decimal, is read at once.
+    if (!hasDigit(t)) {
+        e.value = text;
+        return e;
+    }
+    if (const auto v = plainDecimal(t)) {
+        e.value = *v;
         return e;
     }
     // An amount: "¥12", "￥1,234.5", "-¥12", "$1,234.50", "-$5".
@@ -225,11 +275,13 @@ int changedStyle(Workbook& book, int style, const std::function<void(CellStyle&)
 void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& text)
 {
     Cell& c = sheet.cellAt(at.row, at.col);
-    const CellStyle style = book.styles().at(c.style);
+    const QString current = book.styles().at(c.style).numberFormat;
+    const bool quoted = book.styles().at(c.style).quotePrefix;
     c.runs.clear();
     c.arrayRange.clear();
     c.formulaUnsupported = false;
-    if (numberFormatFor(style.numberFormat).isText() && !text.startsWith(u'=')) {
+    const NumberFormat& cur = numberFormatFor(current);
+    if (cur.isText() && !text.startsWith(u'=')) {
         c.formula.clear();
         c.value = text.isEmpty() ? Value{} : Value{text};
         return;
@@ -244,8 +296,6 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
             if (&book.sheet(i) == &sheet)
                 formula::recalculateCell(book, i, at);
     }
-    QString current = style.numberFormat;
-    const NumberFormat& cur = numberFormatFor(current);
     bool apply = false;
     if (!e.numberFormat.isEmpty()) {
         const NumberFormat& incoming = numberFormatFor(e.numberFormat);
@@ -256,7 +306,7 @@ void enterText(Workbook& book, Worksheet& sheet, CellAddress at, const QString& 
         else if (e.numberFormat.contains(u'%') && !current.contains(u'%'))
             apply = true;
     }
-    if (apply || e.quotePrefix != style.quotePrefix) {
+    if (apply || e.quotePrefix != quoted) {
         QString fmt = apply ? e.numberFormat : current;
         bool quote = e.quotePrefix;
         updateStyle(book, sheet, at, [&](CellStyle& s) {
@@ -303,7 +353,8 @@ void setFontColorIndex(Workbook& book, Worksheet& sheet, CellAddress at, int col
 {
     if (colorIndex < 1 || colorIndex > 56)
         return;
-    updateStyle(book, sheet, at, [&](CellStyle& s) { s.font.color = Color::indexed(colorIndex + 7); });
+    Cell& c = sheet.cellAt(at.row, at.col);
+    c.style = book.styles().withIndexedFontColor(c.style, colorIndex + 7);
 }
 
 void copyFormat(const Workbook& fromBook, const Worksheet& fromSheet, CellAddress from, Workbook& toBook,

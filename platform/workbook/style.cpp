@@ -87,6 +87,7 @@ void StyleTable::clear(const CellStyle& defaultStyle)
 {
     m_styles.clear();
     m_index.clear();
+    m_indexedFontColor.clear();
     m_styles.push_back(defaultStyle);
     m_index.insert(defaultStyle, 0);
 }
@@ -99,6 +100,18 @@ int StyleTable::intern(const CellStyle& s)
     int i = int(m_styles.size());
     m_styles.push_back(s);
     m_index.insert(s, i);
+    return i;
+}
+
+int StyleTable::withIndexedFontColor(int style, int index)
+{
+    const quint64 key = (quint64(quint32(style)) << 32) | quint32(index);
+    if (auto it = m_indexedFontColor.constFind(key); it != m_indexedFontColor.constEnd())
+        return it.value();
+    CellStyle s = at(style);
+    s.font.color = Color::indexed(index);
+    const int i = intern(s);
+    m_indexedFontColor.insert(key, i);
     return i;
 }
 

@@ -101,6 +101,9 @@ public:
     StyleTable();
     explicit StyleTable(const CellStyle& defaultStyle);
     int intern(const CellStyle& s);          // index of s, added when new
+    // The index of style `style` with its font in indexed colour `index`
+    // (remembered per pair: a report colours every cell it writes).
+    int withIndexedFontColor(int style, int index);
     const CellStyle& at(int i) const { return m_styles[size_t(i) < m_styles.size() ? size_t(i) : 0]; }
     int size() const { return int(m_styles.size()); }
     void clear(const CellStyle& defaultStyle);
@@ -108,6 +111,7 @@ public:
 private:
     std::vector<CellStyle> m_styles;
     QHash<CellStyle, int> m_index;
+    QHash<quint64, int> m_indexedFontColor;   // (style, colour index) -> style
 };
 
 // The theme colours (dk1 lt1 dk2 lt2 accent1..6 hlink folHlink) as the file lists them.

@@ -53,6 +53,11 @@ struct Functions {
 // with the reason in *why.
 const Functions* functions(QString* why = nullptr);
 
+// Tries to load the library of that name afresh: the reason it cannot be
+// used, in the words of a box (the loader's own English goes to the error
+// output), or empty when it can.
+QString loadFailure(const char* soname);
+
 // The functions once functions() has given them (the callbacks libzip makes
 // run only after that).
 const Functions& loaded();

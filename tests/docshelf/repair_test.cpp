@@ -5,6 +5,7 @@
 
 #include "docshelf/repair.h"
 #include "docshelf/pagesalvage.h"
+#include "tests/common/englishtext.h"
 
 #include "common/filehold.h"
 #include "common/lockfile.h"
@@ -171,8 +172,12 @@ TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
         {"tag", QByteArrayLiteral("VELK5     8         "), QStringLiteral("文件修复|这不是记录文件,无法修复。")},
         {"jet image", header + jet, QStringLiteral("文件修复|文件格式错误，无法修复。")},
         {"garbage image", header + QByteArray(5000, 'z'), QStringLiteral("文件修复|文件格式错误，无法修复。")},
-        {"length no number", QByteArrayLiteral("velk5     abc       xxxxxxxxxxxxxxxx"), QStringLiteral("文件修复|")},
-        {"shorter than its header", QByteArrayLiteral("velk5     900       abc"), QStringLiteral("文件修复|")},
+        {"length no number", QByteArrayLiteral("velk5     abc       xxxxxxxxxxxxxxxx"),
+         QStringLiteral("文件修复|1004: 记录文件的文档头已损坏（文件头长度不是数字），无法修复。")},
+        {"shorter than its header", QByteArrayLiteral("velk5     900       abc"),
+         QStringLiteral("文件修复|1004: 记录文件的文档头已损坏（文档头长度超出了文件的长度），无法修复。")},
+        {"shorter than the length field", QByteArrayLiteral("velk5   "),
+         QStringLiteral("文件修复|1004: 记录文件的文档头已损坏（文件短于文件头），无法修复。")},
     };
     for (const Case& c : cases) {
         QFile f(path);
@@ -182,6 +187,7 @@ TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
         repair({});
         ASSERT_FALSE(boxes().isEmpty()) << c.what;
         EXPECT_TRUE(boxes().first().startsWith(c.box)) << c.what << ": " << boxes().first().toStdString();
+        EXPECT_EQ(testsupport::englishWords(boxes().first()), QStringList()) << c.what;
         EXPECT_EQ(readAll(path), c.bytes) << c.what;
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << c.what;
     }

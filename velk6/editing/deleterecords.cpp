@@ -149,6 +149,11 @@ void BulkEditing::deleteRecords()
                         BulkFrame::Look {{QStringLiteral("删除记录......"), QStringLiteral("按 [Esc] 键可中止操作。")},
                                          QStringLiteral("删除记录(按 ESC 中止)......"), 0, false, false});
         QStringList keys;
+        // Field 0 of the selected rows, read from the record set itself a
+        // stretch of rows at a time (scattered rows each read alone cost a
+        // statement apiece).
+        constexpr int kKeyStretch = 256;
+        QVariantList stretch;
         bool complete = [&] {
             for (int i = 0; i <= n; ++i) {
                 if (escapeHeld()) {
@@ -157,9 +162,13 @@ void BulkEditing::deleteRecords()
                 }
                 frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
                 if (upper >= 1) {
-                    const qint64 bm = i < marks.size() ? qint64(marks[i]) : 0;
-                    // Field 0 of the row, read from the record set itself.
-                    keys << db::value::vbText(rs && bm >= 1 ? rs->valueAt(double(bm), 0).valueOr(QVariant()) : QVariant());
+                    if (i % kKeyStretch == 0) {
+                        QList<double> bookmarks;
+                        for (int j = i; j <= n && j < i + kKeyStretch; ++j)
+                            bookmarks << (j < marks.size() && marks[j] >= 1 ? marks[j] : 0.0);
+                        stretch = rs ? rs->valuesAt(bookmarks, 0).valueOr(QVariantList()) : QVariantList();
+                    }
+                    keys << db::value::vbText(stretch.value(i % kKeyStretch));
                 } else {
                     keys << w->currentKey().value_or(QString());
                 }

@@ -412,7 +412,21 @@ void EntryBar::refreshListing(const QString& tableName, int kindArg)
 {
     m_columnTexts.valid = false;
     m_candidates.valid = false;
+    // What the refresh puts into the cells is the record's own value, no edit
+    // of the user's: while the focus is in an entry cell (a computation
+    // started there) the cells' change handling must leave no pending edit
+    // behind, which would hold the commands back until the next grid click.
+    const int s = slot();
+    const bool held = s > 0 && m_host.docTable().inUse(s);
+    const QString statusText = held ? m_host.docTable().slot(s).statusText : QString();
+    const int frameState = held ? m_host.docTable().slot(s).rangeFrameState : 0;
     attempt([&] { refreshSteps(tableName, kindArg); });
+    if (held && m_host.docTable().inUse(s) && m_host.docTable().slot(s).statusText != statusText) {
+        documents::DocSlot& d = m_host.docTable().slot(s);
+        d.statusText = statusText;
+        d.rangeFrameState = frameState;
+        m_host.refreshCommands();
+    }
     if (m_host.mainWindow())
         items().fitTexts();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/text/vbconv.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,7 @@ void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearCo
         text->setMaxLength(itemMaxLength(field));
     }
     m_fontSize = fontSize;
+    m_oneLine = g.style == 2;
     fitTexts();
 }
 
@@ -188,23 +190,29 @@ void EntryBarItems::fitCaption(int i)
     label->setWordWrap(false);
     label->setContentsMargins(0, 0, 0, 0);
     // One-line cells: the value box covers the right half of the caption's line.
+    // In two-line cells the box lies under the caption, however tall the
+    // font's line is (a caption squeezed into the box's few pixels of left
+    // margin would show as a thin bar).
     QRect room = label->contentsRect().translated(label->pos());
     room.setLeft(room.left() + label->indent());
     const int line = QFontMetrics(label->font()).lineSpacing();
-    const bool sharesLine =
-        !box->isHidden() && box->y() < room.top() + line && box->x() > room.left() && box->x() <= room.right();
+    const bool sharesLine = m_oneLine && !box->isHidden() && box->y() < room.top() + line && box->x() > room.left()
+                            && box->x() <= room.right();
     if (sharesLine)
         room.setRight(box->x() - 1);
     const QString text = label->text();
     QFont f = fitted(label->font(), m_fontSize, text, room.width());
-    if (!sharesLine || QFontMetrics(f).horizontalAdvance(text) <= room.width()) {
+    if (QFontMetrics(f).horizontalAdvance(text) <= room.width()) {
         label->setFont(f);
         return;
     }
-    // Too long for its line beside the box even at 5 points: the caption
-    // breaks into lines in the room left of the box, at the largest size at
+    // Too long for its line even at 5 points: the caption breaks into lines,
+    // in the room left of the box in a one-line cell, at the largest size at
     // which they fit the cell's height.
-    label->setContentsMargins(0, 0, label->x() + label->width() - box->x(), 0);
+    if (sharesLine)
+        label->setContentsMargins(0, 0, label->x() + label->width() - box->x(), 0);
+    else
+        room.setBottom(std::max(room.top() + line, box->isHidden() ? room.bottom() : box->y() - 1));
     label->setWordWrap(true);
     const int flags = Qt::TextWordWrap | int(label->alignment());
     f.setPointSizeF(m_fontSize);

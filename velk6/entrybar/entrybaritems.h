@@ -58,6 +58,7 @@ private:
     std::function<void(int)> m_onChange;
     EntryCellRouter* m_router = nullptr;
     float m_fontSize = 10.5f;   // the bar's font size of the last layout
+    bool m_oneLine = false;     // its cells are one-line cells (style 2)
 };
 
 } // namespace velk6::entrybar

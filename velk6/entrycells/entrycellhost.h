@@ -95,6 +95,10 @@ public:
     // Update: writes the pending changes of the current record; false when
     // the database refuses them (busy, full disk ...), the changes stay pending.
     virtual bool updateRecord() = 0;
+    // CancelUpdate of a written record: drops its pending changes, so every
+    // field holds again exactly what is stored; false when that cannot be
+    // done (a new record not written yet, a refusal). Nothing pending: true.
+    virtual bool cancelRecordEdit() = 0;
     // The grid's current column index (currentColumn) and the column of a field.
     virtual int currentColumn() const = 0;
     virtual void setCurrentColumn(int column) = 0;

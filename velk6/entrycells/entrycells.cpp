@@ -333,8 +333,13 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
     // Typing has written each readable beginning of the text into the field
     // ("2024-02-3" of "2024-02-30"): the field gets back the time it had when
     // the cell took the focus.
-    if (const std::optional<QString> before = putBackFieldValue(index, col))
+    // The text put back into the cell is not written again: the field holds it.
+    if (const std::optional<QString> before = putBackFieldValue(index, col)) {
+        const bool held = h.focus().modifierKeyDown;
+        h.focus().modifierKeyDown = true;
         h.setCellText(index, *before);
+        h.focus().modifierKeyDown = held;
+    }
 }
 
 std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col)
@@ -343,6 +348,11 @@ std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& c
     const EntryState& st = h.entry();
     const bool sameCell = st.focusValueItem == index && st.focusValueKey == h.currentKey();
     const std::optional<QString> before = sameCell ? st.focusValue : h.field(col);
+    // When the record's unwritten changes are only this cell's typing, they
+    // are dropped: the field holds what is stored, in the form it is stored
+    // in ("2008-5-3 8:32:00" stays so), rather than the value written anew.
+    if (sameCell && st.focusEditFree && h.cancelRecordEdit())
+        return before;
     h.setField(col, before ? QVariant(*before) : QVariant());
     return before;
 }
@@ -369,6 +379,7 @@ void EntryCells::Text1_GotFocus(int index)
     h.setGridEnabled(false);
     h.focus().originalCellText = h.cellText(index);
     const QString field = h.itemField(index);
+    st.focusEditFree = h.statusText() != QStringLiteral("...");
     st.focusValueItem = index;
     st.focusValueKey = h.currentKey();
     st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : h.field(field);
@@ -419,7 +430,16 @@ void EntryCells::Text1_GotFocus(int index)
     h.setCellInputMethod(index, !field.isEmpty() && !field.contains(QStringLiteral("时间"))
                                     && !field.contains(u'_') && !field.contains(u'％'));
     if (h.cellText(index).isEmpty() && h.optionFlag(33) && h.focus().enterPressed && editable) {
+        const QString before = h.statusText();
         h.carryForward(index, h.optionFlag(35));
+        // The fill is the program's, not typing: it is written at once, so no
+        // pending edit holds the commands back (F5 right after the Enter that
+        // brought the fill computes the record with it).
+        if (before != QStringLiteral("...") && h.statusText() == QStringLiteral("...") && h.updateRecord()) {
+            h.setStatusText(before);
+            h.setPanel(4, before);
+            h.setModified();
+        }
         h.selectCellText(index);
     }
     h.focus().enterPressed = false;

@@ -31,6 +31,9 @@ struct EntryState {
     int focusValueItem = 0;
     QString focusValueKey;
     std::optional<QString> focusValue;
+    // No edit was pending when that cell took the focus: whatever the record
+    // holds unwritten since then is the cell's typing.
+    bool focusEditFree = false;
     bool comboClickCommits = true; // a click on a memory-list entry commits it
     int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
     int popupGroup = 0;           // the group button right-clicked last

@@ -394,8 +394,14 @@ Flow Interpreter::runRows(int first, int last)
 
 void Interpreter::expand(const TargetRow& row)
 {
-    for (int i = 0; i < 10; ++i)
+    bool referred = false;
+    for (int i = 0; i < 10; ++i) {
         m_exp[size_t(i)] = row[size_t(i + 1)];
+        referred = referred || m_exp[size_t(i)].contains(u'@');
+    }
+    // A reference to a macro is written "@" name "@": without one there is nothing to put in.
+    if (!referred)
+        return;
     auto apply = [this](const QString& names, const QStringList& values) {
         for (qsizetype k = 0; k < names.size(); ++k) {
             const QString ref = QLatin1Char('@') + names.at(k) + QLatin1Char('@');
@@ -751,9 +757,10 @@ Flow Interpreter::outputRow(int r, const TargetRow& row)
     workbook::Workbook* book = m_state.reportWorkbook.get();
     workbook::Worksheet* sheet = book ? book->sheetByName(row[colSheet]) : nullptr;
     std::optional<workbook::CellAddress> at;
-    if (!m_exp[1].isEmpty())
-        if (const auto a = targetAddress(m_exp[1], m_repeat, m_script.rowSpacing, m_exp[8], m_exp[9]))
-            at = workbook::parseCellName(*a);
+    // The cell that targetAddress names, without its text.
+    if (const auto first = targetCellOnFirstRepeat(m_exp[1], m_exp[8], m_exp[9]))
+        if (const auto a = stackedCell(*first, m_repeat, m_script.rowSpacing))
+            at = workbook::CellAddress {int(a->row - 1), int(a->column - 1)};
     if (sheet)
         book->activateSheet(book->sheetIndex(row[colSheet]));
     const bool cell = sheet && at;

@@ -13,6 +13,7 @@
 #include "velk6/shell/commandstate.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
+#include "velk6/shell/progressdisplay.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "platform/db/errordetail.h"
@@ -102,17 +103,17 @@ void ShellDocumentsHost::setPanelText(int panel, const QString& text)
 
 void ShellDocumentsHost::setProgressVisible(bool visible)
 {
-    m_app.mainWindow().ProgressBar1->setVisible(visible);
+    ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setVisible(visible);
 }
 
 void ShellDocumentsHost::setProgress(int value)
 {
-    m_app.mainWindow().ProgressBar1->setValue(value);
+    ProgressDisplay::of(m_app.mainWindow().ProgressBar1).setValue(value);
 }
 
 int ShellDocumentsHost::progress() const
 {
-    return m_app.mainWindow().ProgressBar1->value();
+    return ProgressDisplay::of(m_app.mainWindow().ProgressBar1).value();
 }
 
 void ShellDocumentsHost::appendCommonDocument(const QString& path)

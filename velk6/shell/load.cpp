@@ -3,6 +3,9 @@
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
+#include "gaugetab/tankdb.h"
+#include "platform/db/connection.h"
+#include "platform/db/errordetail.h"
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/commandstate.h"
@@ -138,6 +141,7 @@ void MDIForm1::MDIForm_Load()
                              QStringLiteral("velk数据引用"), 64, QStringLiteral("OK"));
         }
     }
+    nameUnlistableTanks();
     // The balloon tips live in the program itself and are always there.
 
     for (const MenuImage& m : kMenuImages)
@@ -216,6 +220,32 @@ void MDIForm1::MDIForm_Load()
         if (QAction* a = action(QString::fromUtf8(name)))
             a->setChecked(enterFills);
     m_loaded = true;
+}
+
+// The tank list (getAllTanksName) parts its names at ",": a stored name with
+// a comma, or an empty one, would reach the entry bar as pieces that name no
+// tank. velk6 cannot change the database; it says which names to mend and
+// where, once, and goes on.
+void MDIForm1::nameUnlistableTanks()
+{
+    const QString path = winui::programFile(QString::fromLatin1(gaugetab::kTankDatabaseFile));
+    if (!QFile::exists(path))
+        return;
+    db::Connection conn;
+    if (!conn.open(path, db::Connection::Mode::ReadOnly))
+        return;
+    const auto names = gaugetab::unlistableTankNames(conn);
+    if (!names) {
+        (void)db::takeLastErrorDetail();   // no box shows it
+        return;
+    }
+    if (names->isEmpty())
+        return;
+    common::myMsgBox(this,
+                     gaugetab::unlistableTankNamesText(
+                         *names, QStringLiteral("请在菜单“工具 - 数据维护 - 编辑”的“罐容积”页打开这些罐表，"
+                                                "把罐号中的英文逗号改为其它字符。")),
+                     QStringLiteral("罐号列表"), 48, QStringLiteral("知道了"));
 }
 
 void MDIForm1::applyPlacement(const winui::settings::Section& stored)

@@ -209,6 +209,8 @@ private:
     void switchBar(int bar);
     void defaultEdittingFormat();
     void applyPlacement(const winui::settings::Section& stored);
+    // Tank names stored so that the tank list cannot carry them, named once at start.
+    void nameUnlistableTanks();
 
     Velk6App& m_app;
     QHash<QString, QAction*> m_actions;

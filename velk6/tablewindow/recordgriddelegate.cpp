@@ -35,6 +35,17 @@ bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
+// A cell shows the start of a long text (a remark of 100 KB): no column is
+// as wide as its first kShownChars characters, and laying out the whole text
+// for the width of a cell cost more than the rest of the grid's paint.
+void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    constexpr qsizetype kShownChars = 4096;
+    if (option->text.size() > kShownChars)
+        option->text.truncate(option->text.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars);
+}
+
 // The cell cursor (the grid's MarqueeStyle) marks the current cell in
 // place of the view's focus rectangle: 1 a solid border round the cell,
 // 2 the cell highlighted, 3 its row highlighted, 4 the row highlighted

@@ -120,6 +120,9 @@ TEST_F(JetSql, Functions)
         {"select instr('abcABC', 'C'), instr(3, 'abcabc', 'a'), replace('a-b-c', '-', '+'), trim('  x  ') & '|', "
          "ltrim('  x ') & '|', rtrim(' x  ') & '|', ucase('ab'), lcase('AB') from 汇总 where 汇总号 = 'B1'",
          "3|4|a+b+c|x||x || x||AB|ab"},
+        // UCase and LCase map each character on its own, as VBScript's do
+        {"select ucase('straße'), lcase('STRAßE ÄÖ'), format('maß', '>') from 汇总 where 汇总号 = 'B1'",
+         "STRAßE|straße äö|MAß"},
         {"select format(3.14159, '0.00'), format('0.8500', '0.000'), format(1234.5, '#,##0.0') from 汇总 where 汇总号 = 'B1'",
          "3.14|0.850|1,234.5"},
         {"select iif(船名 is null, '无', 船名), nz(船名, '-'), nz(船名) & '|', isnull(船名) from 汇总 order by 汇总号",

@@ -439,6 +439,16 @@ TEST_F(RecordsetTest, ColumnValuesMatchValueAtEveryPosition)
     EXPECT_EQ(rs.columnValues(1)->at(0), QVariant("T9"));
     EXPECT_EQ(rs.columnValues(1)->at(1), QVariant("T7"));
     EXPECT_EQ(rs.columnValues(9).number(), db::err::ItemNotFound);
+    // The values at some bookmarks, in any order, repeated, or no row's (Null).
+    const QList<double> some {4, 1, 2, 0, 5, 2.5, 2};
+    for (int f = 0; f < rs.fieldCount(); ++f) {
+        const auto values = rs.valuesAt(some, f);
+        ASSERT_TRUE(values.ok());
+        ASSERT_EQ(values->size(), some.size());
+        for (int i = 0; i < some.size(); ++i)
+            EXPECT_EQ(values->at(i), rs.valueAt(some[i], f).valueOr(QVariant())) << "valuesAt " << f << " " << some[i];
+    }
+    EXPECT_EQ(rs.valuesAt({1}, 9).number(), db::err::ItemNotFound);
     rs.close();
 
     // A filtered set with a parameter, after another user moved one of its
@@ -454,6 +464,19 @@ TEST_F(RecordsetTest, ColumnValuesMatchValueAtEveryPosition)
         for (int p = 1; p <= 3; ++p)
             EXPECT_EQ(all->at(p - 1), rs.valueAt(p, f).value()) << "filtered " << f << " " << p;
     }
+    rs.close();
+
+    // Scattered rows of a set larger than one statement's stretch of rows.
+    addNumberedRows(200);
+    ASSERT_TRUE(rs.open("select 明细号, 罐号 from 罐明细 order by 罐号 desc").ok());
+    QList<double> scattered;
+    for (qint64 bm = rs.recordCount(); bm >= 1; bm -= 3)
+        scattered << double(bm);
+    const auto keys = rs.valuesAt(scattered, 0);
+    ASSERT_TRUE(keys.ok());
+    ASSERT_EQ(keys->size(), scattered.size());
+    for (int i = 0; i < scattered.size(); ++i)
+        ASSERT_EQ(keys->at(i), rs.valueAt(scattered[i], 0).value()) << scattered[i];
 }
 
 // The rows whose text begins with a prefix, found by the table: the same

@@ -1,4 +1,5 @@
 #include "platform/text/clock.h"
+#include "platform/text/vbconv.h"
 #include "platform/text/vbformat.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,28 @@ TEST(VbFormatTest, TextValues)
     for (const auto& c : cases)
         EXPECT_EQ(formatText(u(c.value), u(c.pattern)), u(c.text)) << c.value << " | " << c.pattern;
     clock::clearFixed();
+}
+
+// One case mapping serves UCase, LCase and Format's ">" and "<": each
+// character on its own, as VBScript maps it, so a text keeps its length (ß
+// has no capital of its own and stays; the ligature ﬁ stays; the title-case
+// Dž has both cases of its own).
+TEST(VbFormatTest, CaseMapsCharacterByCharacter)
+{
+    const struct { const char* value; const char* upper; const char* lower; } cases[] = {
+        {"straße", "STRAßE", "straße"},
+        {"Maß ÄÖÜ äöü", "MAß ÄÖÜ ÄÖÜ", "maß äöü äöü"},
+        {"ﬁx", "ﬁX", "ﬁx"},
+        {"ǅ", "Ǆ", "ǆ"},
+        {"油罐T1", "油罐T1", "油罐t1"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(upperCase(u(c.value)), u(c.upper));
+        EXPECT_EQ(lowerCase(u(c.value)), u(c.lower));
+        EXPECT_EQ(formatText(u(c.value), u(">")), u(c.upper));
+        EXPECT_EQ(formatText(u(c.value), u("<")), u(c.lower));
+        EXPECT_EQ(formatText(u(c.value), u("<@@@@@@@@@@@@")).trimmed(), u(c.lower));
+    }
 }

@@ -3,6 +3,7 @@
 #include "tests/common/englishtext.h"
 #include "platform/workbook/package.h"
 #include "platform/workbook/xlsx.h"
+#include "platform/workbook/ziplib.h"
 
 #include <QDir>
 #include <cmath>
@@ -476,6 +477,22 @@ TEST(Xlsx, BadFilesGiveClearErrors)
                 << c.what << ": " << o.error.toStdString();
         }
     }
+}
+
+// The zip library that cannot be loaded, or that lacks what the workbooks
+// need, is told in Chinese; the loader's English stays out of the box.
+TEST(Xlsx, AZipLibraryThatCannotServeIsToldInChinese)
+{
+    const struct { const char* soname; const char* says; } cases[] = {
+        {"libzip-not-here.so.99", "无法加载压缩库 libzip-not-here.so.99：找不到这个库文件"},
+        {"libm.so.6", "压缩库 libm.so.6 的版本不对"},
+    };
+    for (const auto& c : cases) {
+        const QString why = workbook::ziplib::loadFailure(c.soname);
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.says))) << why.toStdString();
+        EXPECT_EQ(testsupport::englishWords(why, {QString::fromLatin1(c.soname)}), QStringList()) << why.toStdString();
+    }
+    EXPECT_TRUE(workbook::ziplib::functions()) << "the library the build names loads";
 }
 
 TEST(Xlsx, SavingReplacesTheFileOnlyWhenTheWriteSucceeded)

@@ -9,12 +9,19 @@
 //     docshelf's repair of a document is killed at a random moment; after
 //     every kill the document must be whole (as before, or repaired) and the
 //     next repair must run and leave no temporaries.
+//   faultloops repair-kill [kills=30]
+//     docshelf's repair of a document is killed at a random moment; after
+//     every kill velk6, put together as its main puts it together, opens the
+//     document (the killed repair's lock line cleared), finds it whole, and
+//     no temporary of the repair or of its rewrite is left, in the program
+//     folder or beside the document.
 //   faultloops sigterm [rounds=10]
 //     docshelf, sqlbench and rptcraft are started so that a box comes up at
 //     their start; SIGTERM is sent while it is up and the time to their end
 //     is measured.
 //
 // Exit code 0 when every round held.
+#include "common/lockfile.h"
 #include "common/msgbox.h"
 #include "docshelf/form4.h"
 #include "docshelf/listdb.h"
@@ -27,6 +34,11 @@
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/settings.h"
+#include "velk6/app/assemble.h"
+#include "velk6/documents/docslot.h"
+#include "velk6/documents/recorddocuments.h"
+#include "velk6/shell/velk6app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -201,48 +213,75 @@ QStringList leftovers(const QString& program)
                                    QDir::Files);
 }
 
+// The template in the program folder and a document of one batch with `rows`
+// long 罐明细 rows made from it (its repair takes a while, so that kills fall
+// on every step); false when either cannot be written.
+bool makeRepairDocument(const QString& program, const QString& document, int rows)
+{
+    if (!db::writeTemplate(program + QStringLiteral("/rcdf.modl")))
+        return false;
+    QTemporaryDir scratch;
+    const QString work = scratch.filePath(QStringLiteral("make.tmp"));
+    if (!db::extractContainer(program + QStringLiteral("/rcdf.modl"), work))
+        return false;
+    db::Connection conn;
+    if (!conn.open(work))
+        return false;
+    db::Transaction t(conn);
+    (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')"));
+    for (int i = 0; i < rows; ++i)
+        if (!conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T', ?)"),
+                          {QStringLiteral("240101120000001-%1").arg(i, 4, 10, QLatin1Char('0')), QString(1500, u'x')}))
+            return false;
+    (void)t.commit();
+    conn.close();
+    return bool(db::writeContainer(document, db::makeHeader(5, QStringLiteral("头"), "pw12345 "), work));
+}
+
+// One repair in a child process, killed after killAfterMs (never with -1);
+// its exit code, -1 when killed. With whileHeld the time counts from the
+// moment the repair holds the document (its lock line is there), and
+// *heldMs, when given, receives how long it held it.
+int runRepairChild(const QString& program, const QString& document, int killAfterMs, bool whileHeld = false,
+                   int* heldMs = nullptr)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), program);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(self(), {QStringLiteral("repair-child"), program, document});
+    child.waitForStarted();
+    const QString lockPath = document + QStringLiteral(".ing");
+    QElapsedTimer held;
+    if (whileHeld || heldMs) {
+        while (!QFileInfo::exists(lockPath) && !child.waitForFinished(1)) {
+        }
+        held.start();
+    }
+    if (killAfterMs >= 0) {
+        QThread::msleep(unsigned(killAfterMs));
+        ::kill(pid_t(child.processId()), SIGKILL);
+    }
+    if (heldMs) {
+        while (QFileInfo::exists(lockPath) && !child.waitForFinished(1)) {
+        }
+        *heldMs = int(held.elapsed());
+    }
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
 int repairLoop(int kills)
 {
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
     const QString document = dir.filePath(QStringLiteral("油库.rcdf"));
-    if (!db::writeTemplate(program + QStringLiteral("/rcdf.modl")))
-        return 2;
     const int rows = 9999;
-    {
-        const QString work = dir.filePath(QStringLiteral("make.tmp"));
-        if (!db::extractContainer(program + QStringLiteral("/rcdf.modl"), work))
-            return 2;
-        db::Connection conn;
-        if (!conn.open(work))
-            return 2;
-        db::Transaction t(conn);
-        (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values ('240101120000001', '')"));
-        for (int i = 0; i < rows; ++i)
-            if (!conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T', ?)"),
-                              {QStringLiteral("240101120000001-%1").arg(i, 4, 10, QLatin1Char('0')), QString(1500, u'x')}))
-                return 2;
-        (void)t.commit();
-        conn.close();
-        if (!db::writeContainer(document, db::makeHeader(5, QStringLiteral("头"), "pw12345 "), work))
-            return 2;
-    }
-    auto runChild = [&](int killAfterMs) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), program);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(self(), {QStringLiteral("repair-child"), program, document});
-        child.waitForStarted();
-        if (killAfterMs >= 0) {
-            QThread::msleep(unsigned(killAfterMs));
-            ::kill(pid_t(child.processId()), SIGKILL);
-        }
-        child.waitForFinished(-1);
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    };
+    if (!makeRepairDocument(program, document, rows))
+        return 2;
+    auto runChild = [&](int killAfterMs) { return runRepairChild(program, document, killAfterMs); };
     QElapsedTimer clock;
     clock.start();
     if (runChild(-1) != 0)
@@ -275,6 +314,112 @@ int repairLoop(int kills)
                        "the next repair %6")
             .arg(kills).arg(midway).arg(tempsSeen).arg(broken).arg(refused).arg(left));
     return broken + refused + left == 0 ? 0 : 1;
+}
+
+// ---- repair-kill -----------------------------------------------------------------
+
+// What a killed repair or its rewrite of the document may leave: the repair's
+// temporaries in the program folder, and a file beside the document
+// (written hidden, then renamed over it).
+QStringList repairTraces(const QString& program, const QString& docs)
+{
+    QStringList left = leftovers(program);
+    for (const QString& name : QDir(docs).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(u'.'))
+            left << name;
+    return left;
+}
+
+int repairKillLoop(int kills)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(program);
+    QDir().mkpath(docs);
+    const QString document = docs + QStringLiteral("/修复中.rcdf");
+    const int rows = 3000;
+    if (!makeRepairDocument(program, document, rows))
+        return 2;
+
+    // The program folder velk6 starts from: the programs and data files its
+    // start checks for, an empty tank database and the capacity-table library.
+    for (const char* name : {"rptcraft", "safekeep", "docshelf", "planbay", "d1.dll", "d2.dll", "d3.dll", "d4.dll",
+                             "d5.dll", "d6.dll", "d0.dll"}) {
+        QFile f(program + u'/' + QString::fromLatin1(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        f.write(QByteArray(1000, '\0'));
+    }
+    {
+        db::Connection tanks;
+        if (!tanks.open(program + QStringLiteral("/tkdt6.tkb"), db::Connection::Mode::Create)
+            || !gaugetab::createTankTable(tanks))
+            return 2;
+    }
+    (void)QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/gaugetab.so"), program + QStringLiteral("/gaugetab.so"));
+    qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
+    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
+    winui::setProgramFolder(program);
+    winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
+    common::scriptAnswers({});   // every box answered as it stands
+
+    velk6::Velk6App velk6;
+    velk6::assembleVelk6(velk6);
+    if (velk6.Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
+        return 2;
+
+    // Kills fall while the repair holds the document: from its lock line to
+    // the end of its rewrite.
+    int held = 0;
+    if (runRepairChild(program, document, -1, true, &held) != 0)
+        return 2;
+    say(QStringLiteral("repair-kill: one repair of %1 rows holds the document %2 ms").arg(rows).arg(held));
+
+    int midway = 0, refused = 0, broken = 0, left = 0, stillLocked = 0;
+    for (int k = 1; k <= kills; ++k) {
+        runRepairChild(program, document, between(0, held), true);
+        const QString lockPath = common::lockFilePath(document);
+        if (QFileInfo::exists(lockPath))
+            ++midway;   // killed while it held the document
+        common::scriptAnswers({});
+        velk6.records().openRecordFile(document, 1);
+        const int slot = velk6.docTable.currentSlot();
+        if (slot <= 0 || velk6.docTable.slot(slot).fullPath != document) {
+            ++refused;
+            QStringList boxes;
+            for (const common::ShownBox& b : common::shownBoxes())
+                boxes << b.title + u'|' + b.text;
+            say(QStringLiteral("kill %1: velk6 did not open the document: ").arg(k) + boxes.join(QStringLiteral(" / ")));
+            continue;
+        }
+        qint64 found = -1;
+        {
+            db::Connection conn;
+            if (conn.open(velk6.docTable.slot(slot).workPath, db::Connection::Mode::ReadOnly))
+                if (const auto n = conn.scalar(QStringLiteral("select count(*) from 罐明细")))
+                    found = n->toLongLong();
+        }
+        if (found != rows) {
+            ++broken;
+            say(QStringLiteral("kill %1: the document is not whole (%2 rows)").arg(k).arg(found));
+        }
+        if (const QStringList traces = repairTraces(program, docs); !traces.isEmpty()) {
+            ++left;
+            say(QStringLiteral("kill %1: left behind: ").arg(k) + traces.join(u' '));
+        }
+        if (!velk6.records().closeWindow(slot) || QFileInfo::exists(lockPath)) {
+            ++stillLocked;
+            say(QStringLiteral("kill %1: the lock file stays after velk6 closed the document").arg(k));
+        }
+    }
+    say(QStringLiteral("repair-kill: %1 kills, %2 while the repair held the document; velk6 refused the document %3 "
+                       "times, found it not whole %4 times, temporaries left %5 times, lock file kept %6 times")
+            .arg(kills).arg(midway).arg(refused).arg(broken).arg(left).arg(stillLocked));
+    common::clearScript();
+    winui::settings::setStoreFolder(QString());
+    winui::setProgramFolder(QString());
+    return refused + broken + left + stillLocked == 0 ? 0 : 1;
 }
 
 // ---- sigterm ---------------------------------------------------------------------
@@ -364,8 +509,14 @@ int main(int argc, char** argv)
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (what == QLatin1String("repair-child"))
         return argc > 3 ? repairChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;
-    app = new QCoreApplication(argc, argv);
     const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (what == QLatin1String("repair-kill")) {
+        // velk6 runs in this process: widgets on the offscreen platform.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication widgets(argc, argv);
+        return repairKillLoop(count > 0 ? count : 30);
+    }
+    app = new QCoreApplication(argc, argv);
     int rc = 2;
     if (what == QLatin1String("tanksave-child"))
         rc = argc > 2 ? tankSaveChild(QString::fromLocal8Bit(argv[2])) : 2;
@@ -376,7 +527,7 @@ int main(int argc, char** argv)
     else if (what == QLatin1String("sigterm"))
         rc = sigtermLoop(count > 0 ? count : 10);
     else
-        say(QStringLiteral("faultloops tanksave|repair|sigterm [count]"));
+        say(QStringLiteral("faultloops tanksave|repair|repair-kill|sigterm [count]"));
     delete app;
     return rc;
 }

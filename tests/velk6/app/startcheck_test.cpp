@@ -4,6 +4,8 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "velk6/app/assemble.h"
+#include "gaugetab/tankdb.h"
+#include "platform/db/connection.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
@@ -98,6 +100,45 @@ TEST_F(StartCheck, AServiceBuiltOnAStandInIsNamed)
     const Undo undo = standIn<HalfGrid>(app->services.grid);
     EXPECT_EQ(app->services.missingHooks(), QStringList {QStringLiteral("GridServices")});
     undo();
+}
+
+// A stored tank name that the tank list cannot carry (a comma parts it into
+// pieces that name no tank; an empty name) is named once as velk6 starts,
+// and velk6 goes on.
+TEST_F(StartCheck, StoredTankNamesTheListCannotCarryAreNamedOnce)
+{
+    {
+        QFile::remove(programFile(QStringLiteral("tkdt6.tkb")));
+        db::Connection tanks;
+        ASSERT_TRUE(tanks.open(programFile(QStringLiteral("tkdt6.tkb")), db::Connection::Mode::Create).ok());
+        ASSERT_TRUE(gaugetab::createTankTable(tanks).ok());
+        for (const char* name : {"T'1,A", "T2", "T'1,A", "", "B,C"})
+            ASSERT_TRUE(tanks.execute(QStringLiteral("insert into tk (tkname, enable) values (?, true)"),
+                                      {QString::fromUtf8(name)}).ok());
+    }
+    start();
+    ASSERT_TRUE(app->mainWindow().loaded()) << "velk6 goes on";
+    QStringList named;
+    for (const QString& b : boxes())
+        if (b.startsWith(QStringLiteral("罐号列表|")))
+            named << b;
+    ASSERT_EQ(named.size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(named.first(),
+              QStringLiteral("罐号列表|罐容表数据库中以下罐号含有英文逗号“,”（或为空），罐号列表无法列出它们，录入时无法选用：\n"
+                             "    “T'1,A”\n    “”\n    “B,C”\n\n"
+                             "请在菜单“工具 - 数据维护 - 编辑”的“罐容积”页打开这些罐表，把罐号中的英文逗号改为其它字符。"));
+
+    // A database whose names all travel: nothing is said.
+    app.reset();
+    {
+        db::Connection tanks;
+        ASSERT_TRUE(tanks.open(programFile(QStringLiteral("tkdt6.tkb"))).ok());
+        ASSERT_TRUE(tanks.execute(QStringLiteral("delete from tk where tkname <> 'T2'")).ok());
+    }
+    common::scriptAnswers({});
+    start();
+    for (const QString& b : boxes())
+        EXPECT_FALSE(b.startsWith(QStringLiteral("罐号列表|"))) << b.toStdString();
 }
 
 } // namespace

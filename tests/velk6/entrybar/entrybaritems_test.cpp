@@ -118,13 +118,21 @@ TEST(EntryBarItems, WrappedCaptionEndsAtItsBox)
     state.resize(2);
     state.itemFields = QStringList{QString(), u("罐号"), u("品名")};
     EntryBarItems items(bar, state);
-    items.place(listingGeometry(10.5f, 1, 1, 1, 15360, 2, 14), 10.5f, true);
-    items.label(1)->setText(u("这是一个很长很长的计量项目名称，一行放不下，要分成几行来显示才能看全"));
+    const QString caption = u("这是一个很长很长的计量项目名称，一行放不下，要分成几行来显示才能看全");
+    // One-line cells: the box takes the right half of the caption's line.
+    items.place(listingGeometry(10.5f, 2, 1, 1, 15360, 2, 14), 10.5f, true);
+    items.label(1)->setText(caption);
     items.fitTexts();
     QLabel* label = items.label(1);
     ASSERT_TRUE(label->wordWrap());
     ASSERT_EQ(label->frameWidth(), 1);
     EXPECT_EQ(label->x() + label->contentsRect().right() + 1, items.text(1)->x());
+    // Two-line cells: the box lies under the caption, which keeps the cell's
+    // width (not the box's few pixels of left margin, a thin bar on screen).
+    items.place(listingGeometry(10.5f, 1, 1, 1, 15360, 2, 14), 10.5f, false);
+    items.fitTexts();
+    EXPECT_GE(label->contentsRect().width(), label->width() - 2 * label->frameWidth());
+    EXPECT_LT(label->x() + label->contentsRect().left(), items.text(1)->x() + items.text(1)->width() / 2);
 }
 
 } // namespace

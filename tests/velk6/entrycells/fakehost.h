@@ -146,6 +146,7 @@ public:
     }
     int definedSize(const QString& c) const override { return sizes.value(c); }
     QString currentKey() const override { return key; }
+    bool cancelRecordEdit() override { return true; }
     bool updateRecord() override
     {
         if (updateRefused)

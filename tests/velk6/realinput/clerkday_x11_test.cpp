@@ -351,6 +351,24 @@ protected:
         return {row, col};
     }
 
+    // Every caption of the entry bar has the room of its cell to be read in,
+    // not a sliver beside its value box.
+    void expectCaptionsReadable(const std::string& where)
+    {
+        int captions = 0;
+        for (const QJsonValue& v : m_probe.ask(s("entry")).value(s("items")).toArray()) {
+            const QJsonObject item = v.toObject();
+            if (item.value(s("caption")).toString().isEmpty())
+                continue;
+            ++captions;
+            const QRect room = rectOf(item.value(s("captionRoom"))), cell = rectOf(item.value(s("rect")));
+            EXPECT_GE(room.width(), cell.width() / 2)
+                << where << ": the caption " << item.value(s("caption")).toString().toStdString() << " has "
+                << room.width() << " pixels beside a cell of " << cell.width();
+        }
+        EXPECT_GT(captions, 0) << where;
+    }
+
     // The n-th data column wholly in view.
     int shownColumn(int n)
     {
@@ -401,10 +419,11 @@ protected:
     QString typeGauge(const Gauge& g, const QString& time)
     {
         const QStringList before = keys(s("罐明细"));
-        // Showing a batch without records gives it a first one to type into.
-        const QString key = before.size() == 1 && stored(s("罐明细"), s("罐号"), before[0]) == s("<Null>")
-                                ? before[0]
-                                : addRecord(s("罐明细"));
+        // Showing a batch without records gives it a first, empty one to type
+        // into (its fields hold empty texts).
+        const QString tank = before.size() == 1 ? stored(s("罐明细"), s("罐号"), before[0]) : QString();
+        const QString key = before.size() == 1 && (tank.isEmpty() || tank == s("<Null>")) ? before[0]
+                                                                                         : addRecord(s("罐明细"));
         type(s("时间"), time);
         type(s("罐号"), s("1#罐"));
         type(s("品名"), s("柴油"));
@@ -590,9 +609,11 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
         {"another column of the first row", 0, temp, false},
         {"the second row's header", 1, 0, true},
         {"a cell after the row header", 0, level, false},
-        {"a cell of the last row", 2, level, false},
+        {"a cell of the last row", -1, level, false},
     };
-    for (const auto& c : clicks) {
+    for (auto c : clicks) {
+        if (c.row < 0)
+            c.row = m_probe.grid().value(s("rows")).toInt() - 1;
         if (c.header)
             clickRowHeader(c.row);
         else
@@ -625,7 +646,9 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     ASSERT_TRUE(m_velk6->waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
     ASSERT_NO_FATAL_FAILURE(startVelk6({path}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 1; })) << "the document shows no records";
+    expectCaptionsReadable("the reopened document's batch");
     showDetails("qUery_汇总明细(1)");
+    expectCaptionsReadable("the reopened document's tank details");
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 2; }));
     // The last gauge's row, by its level.
     int last = -1;
@@ -667,11 +690,12 @@ TEST_P(RealDay, TheTicketShowsBothGaugesOfTheTank)
 // Gauge after gauge from the keyboard alone: F5 right after the entry cells,
 // Ctrl+N right after F5, the next gauge typed and F5 again. The command state
 // after each step leaves 编辑 and 计算 usable without a click on the grid.
-TEST_P(RealDay, DISABLED_GaugeAfterGaugeFromTheKeyboardAlone)
+TEST_P(RealDay, GaugeAfterGaugeFromTheKeyboardAlone)
 {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     newDocumentWithBatch();
     showDetails("qUery_汇总明细(1)");
+    expectCaptionsReadable("a new document's tank details");
     const QString first = typeGauge(kGauges[0], s("2024-12-2 8:00:00"));
     press(s("F5"));
     ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("计算完毕")); }));

@@ -1062,14 +1062,22 @@ TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)
 TEST_F(Export, FailuresNameTheirStepAndLeaveNothingAtTheTarget)
 {
     fill(1);
-    // A folder that is not there, and one that cannot be written (when the
-    // tests do not run with every right).
-    QStringList folders {docs + QStringLiteral("/不在")};
+    // A folder that is not there, one that no user can write into, whoever
+    // runs the tests (its parent is a plain file), and a read-only one when
+    // its mode really denies (every right ignores it).
+    const QString plainFile = docs + QStringLiteral("/普通文件");
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList folders {docs + QStringLiteral("/不在"), plainFile + QStringLiteral("/只读")};
     const QString locked = docs + QStringLiteral("/只读");
     QDir().mkpath(locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0)
+    if (QFile probe(locked + QStringLiteral("/试写")); !probe.open(QIODevice::WriteOnly))
         folders << locked;
+    else
+        probe.remove();
     for (const QString& folder : folders) {
         app->records().saveDocumentAs(folder + QStringLiteral("/a.xlsx"), 0);
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.xlsx")));

@@ -161,6 +161,17 @@ bool WindowRecord::updateRecord()
     return written;
 }
 
+bool WindowRecord::cancelRecordEdit()
+{
+    db::Recordset* rs = m_ctx.recordSet();
+    if (!rs || rs->editMode() == db::EditMode::None)
+        return true;
+    if (rs->editMode() != db::EditMode::InProgress || !rs->cancelUpdate().ok())
+        return false;
+    m_ctx.showRecordInGrid();
+    return true;
+}
+
 int WindowRecord::currentColumn() const { return m_ctx.app.focus.currentColumn; }
 
 void WindowRecord::setCurrentColumn(int column)

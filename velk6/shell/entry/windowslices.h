@@ -73,6 +73,7 @@ public:
     QString fieldName(int column) const override;
     QString currentKey() const override;
     bool updateRecord() override;
+    bool cancelRecordEdit() override;
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
     int columnOf(const QString& field) const override;

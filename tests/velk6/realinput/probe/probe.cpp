@@ -22,7 +22,8 @@
 //   items                    the rows of the open pop-up's list: text,
 //                            global rectangle
 //   entry                    the entry bar's visible items: caption, text,
-//                            global rectangle of the cell
+//                            global rectangle of the cell and of the room
+//                            the caption's text is drawn in
 //   focus                    the focus widget
 //   grab <file>              the whole screen into a PNG
 #include <QAbstractButton>
@@ -214,14 +215,18 @@ QJsonObject entryFacts()
             if (!text->isVisible() || !name.startsWith(QStringLiteral("Text1(")))
                 continue;
             QString caption;
+            QRect captionRoom;
             if (auto* label = text->parentWidget()->findChild<QLabel*>(QStringLiteral("Label1(") + name.mid(6),
-                                                                       Qt::FindDirectChildrenOnly))
+                                                                       Qt::FindDirectChildrenOnly)) {
                 caption = label->text().trimmed();
+                captionRoom = globalRect(label, label->contentsRect());
+            }
             items.append(QJsonObject{{QStringLiteral("caption"), caption},
                                      {QStringLiteral("text"), text->text()},
                                      {QStringLiteral("name"), name},
                                      {QStringLiteral("enabled"), text->isEnabled()},
                                      {QStringLiteral("focus"), text->hasFocus()},
+                                     {QStringLiteral("captionRoom"), rectOf(captionRoom)},
                                      {QStringLiteral("rect"), rectOf(globalRect(text, text->rect()))}});
         }
     }
