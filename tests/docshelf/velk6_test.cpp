@@ -18,11 +18,9 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
+#include "velk6/app/assemble.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -56,9 +54,7 @@ protected:
         ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
         ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
         app = std::make_unique<velk6::Velk6App>();
-        // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        velk6::assembleVelk6(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -67,14 +63,7 @@ protected:
         velk6::setSaveFileDialogHook({});
         ShellTest::TearDown();
     }
-    void trigger(const char* name)
-    {
-        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QApplication::processEvents();
-    }
+    void trigger(const char* name) { useItem(name); }
     // A new document saved as docs/<name>, left open in the current slot.
     QString savedDocument(const QString& name)
     {

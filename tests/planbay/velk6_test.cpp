@@ -39,9 +39,7 @@ TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* tool = form.action(QStringLiteral("Tool_选项"));
-    ASSERT_TRUE(tool && tool->isEnabled());
-    tool->trigger();
+    useItem("Tool_选项");
     const qint64 task = app->state.toolTasks[velk6::toolPlanbay];
     ASSERT_NE(task, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));

@@ -1,6 +1,7 @@
 // The input assistant of the query window: column lists from the template,
 // typical values, tank names from the demo tank database, the document's
 // values, SQL words and functions, insertion and the tips.
+#include "tests/common/menuinput.h"
 #include "sqlbench/assistant.h"
 #include "sqlbench/form3.h"
 
@@ -133,7 +134,7 @@ TEST_F(Assistant, DocumentValuesWordsAndFunctions)
     form->Text1->setTextCursor(c);
     form->List2[1]->setFocus();
     form->List2[1]->setCurrentRow(2);
-    form->Command2_Click(1);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command2(1)")), QString());
     EXPECT_EQ(form->Text1->toPlainText(), QStringLiteral("select * from 罐明细 where 罐号 = left() "));
 }
 

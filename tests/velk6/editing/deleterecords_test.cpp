@@ -189,7 +189,7 @@ TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)
         QApplication::sendEvent(w, &press);
     });
     common::scriptAnswers({button(1)});
-    app->mainWindow().action(QStringLiteral("Edit_删除记录"))->trigger();
+    trigger("Edit_删除记录");
     QObject::disconnect(following);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &release);

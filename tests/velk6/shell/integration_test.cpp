@@ -15,12 +15,10 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
+#include "velk6/app/assemble.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -114,19 +112,10 @@ protected:
     velk6::Velk6App::Start start()
     {
         app = std::make_unique<velk6::Velk6App>();
-        // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        velk6::assembleVelk6(*app);
         return app->Main({QStringLiteral("velk6")});
     }
-    void trigger(const char* name)
-    {
-        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QApplication::processEvents();
-    }
+    void trigger(const char* name) { useItem(name); }
     // Saved documents made from the template (新建, 另存为, closed).
     void makeDocuments(const QStringList& paths)
     {
@@ -451,8 +440,7 @@ TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
             if (documents::menuItemText(a->text()) == doc)
                 item = a;
     ASSERT_TRUE(item);
-    item->trigger();
-    QApplication::processEvents();
+    useItem(item);
     ASSERT_EQ(app->docTable.slotCount(), 1);
     EXPECT_EQ(app->docTable.slot(1).fullPath, doc);
     EXPECT_TRUE(caption(1).startsWith(doc + QStringLiteral("  (")));
