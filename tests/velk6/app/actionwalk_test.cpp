@@ -588,6 +588,12 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             ASSERT_TRUE(other.open(slot(1).workPath));
             ASSERT_TRUE(other.execute(QStringLiteral("update 罐明细 set 备注 = ? where 明细号 = ?"), {name, key}));
         }
+        // The entry bar's refresh lays an unchanged bar out just as it was;
+        // what the clerk sees of it is its refusal on a locked bar. The bar
+        // is locked through its menu first and unlocked afterwards.
+        const bool lockFirst = name.contains(u8("刷新清单"));
+        if (lockFirst)
+            trigger("View_锁定清单");
         // Arranging shows on a window that does not fill the area.
         if (name.startsWith(u8("Window_mnu")))
             if (QWidget* sub = window(1)->parentWidget()) {
@@ -610,6 +616,10 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         (void)QTest::qWaitFor([&] { return !dialogs.isEmpty() || !QDir(started).isEmpty() || seen(*this) != before; }, 10000);
         if (seen(*this) == before && dialogs.isEmpty() && QDir(started).isEmpty())
             idle << name;
+        if (lockFirst) {
+            EXPECT_TRUE(boxes().contains(u8("录入栏设置|录入栏已被锁定，不能刷新！"))) << boxes().join(u'\n').toStdString();
+            trigger("View_锁定清单");
+        }
         QDir(started).removeRecursively();
         QDir().mkpath(started);
         // The bars a command hid come back, as the clerk brings them back.
@@ -626,9 +636,6 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             ASSERT_TRUE(onRecord()) << name.toStdString();
         }
     }
-    // The pop-up's refresh of the entry bar repeats 视图's just before it,
-    // so it has nothing new to show.
-    idle.removeAll(u8("RK_Listing_刷新清单R"));
     EXPECT_EQ(unreached, QStringList{});
     EXPECT_EQ(idle, QStringList{});
     closer.stop();
