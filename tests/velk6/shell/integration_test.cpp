@@ -279,14 +279,20 @@ TEST_F(Velk6Running, SaveAsCancelledWithEscListsNothing)
     const QStringList rowsBefore = listed();
     const QStringList itemsBefore = documentItems();
 
+    // The dialog is waited for while the menus open: Esc once it shows.
     bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        dialogSeen = dialog && dialog->windowTitle() == QStringLiteral("另存为...");
-        if (dialog)
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            watch.stop();
+            dialogSeen = dialog->windowTitle() == QStringLiteral("另存为...");
             QTest::keyClick(dialog, Qt::Key_Escape);
+        }
     });
+    watch.start();
     trigger("File_另存为");
+    watch.stop();
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(listed(), rowsBefore);
