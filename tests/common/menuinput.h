@@ -348,13 +348,15 @@ inline bool useDropDownItem(QToolButton* button, const std::function<bool(const 
         return detail::fail(why, button->objectName(), QStringLiteral("no drop-down"));
     bool reached = false, ran = false;
     QString fault = QStringLiteral("the drop-down did not open");
-    // The drop-down runs its own event loop while it is open.
+    // The drop-down runs its own event loop while it is open: a timer looks
+    // for it there and picks the item once it shows.
     QTimer inside;
-    inside.setSingleShot(true);
+    inside.setInterval(20);
     QObject::connect(&inside, &QTimer::timeout, [&] {
-        ran = true;
-        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 3000))
+        if (ran || !menu->isVisible())
             return;
+        ran = true;
+        inside.stop();
         QAction* item = nullptr;
         for (QAction* a : menu->actions()) {
             if (listed)
@@ -374,13 +376,15 @@ inline bool useDropDownItem(QToolButton* button, const std::function<bool(const 
         if (menu->isVisible())
             menu->close();
     });
-    inside.start(0);
     const QPoint arrow(button->width() - 3, button->height() / 2);
     QTest::mouseMove(button, arrow);
+    inside.start();
     QTest::mousePress(button, Qt::LeftButton, {}, arrow);
     QTest::mouseRelease(button, Qt::LeftButton, {}, arrow);
     (void)QTest::qWaitFor([&] { return ran; }, 10000);
     inside.stop();
+    if (!ran && menu->isVisible())
+        menu->close();
     QApplication::processEvents();
     return reached || detail::fail(why, button->objectName(), fault);
 }
