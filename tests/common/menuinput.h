@@ -7,7 +7,12 @@
 // that input: a disabled item, a menu that does not open or a click that
 // lands beside the item is a failure with its reason.
 #include <QAction>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QApplication>
 #include <QMainWindow>
@@ -306,9 +311,39 @@ inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool
     return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
 }
 
-// A left click on the control of the window by its control name (an array
-// index in parentheses: "Command1(2)"), on the window shown; false with why
-// when no such control is shown and enabled for the user.
+// A left click on a control of a shown window; false with why when it is
+// not shown and enabled for the user.
+inline bool click(QWidget* w, QString* why = nullptr)
+{
+    if (!w)
+        return detail::fail(why, QString(), QStringLiteral("no such control"));
+    detail::showActive(*w->window());
+    // A control on a page of a tab control that is not in front: the
+    // clerk clicks the page's tab first, the outer tab control first.
+    QList<std::pair<QTabWidget*, int>> tabs;
+    for (QWidget* c = w; c && !c->isWindow(); c = c->parentWidget())
+        if (auto* t = qobject_cast<QTabWidget*>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr))
+            if (int i = t->indexOf(c); i >= 0)
+                tabs.prepend({t, i});
+    for (auto [t, i] : tabs)
+        if (t->currentIndex() != i && t->isVisible() && t->isTabEnabled(i)) {
+            QTabBar* bar = t->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            QApplication::processEvents();
+        }
+    if (!w->isVisible())
+        return detail::fail(why, w->objectName(), QStringLiteral("not shown"));
+    if (!w->isEnabled())
+        return detail::fail(why, w->objectName(), QStringLiteral("disabled"));
+    // A check box or an option button takes the click on its mark.
+    const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+    QApplication::processEvents();
+    return true;
+}
+
+// The same by the control's name on the window (an array index in
+// parentheses: "Command1(2)"); a shown one of that name before a hidden one.
 inline bool click(QWidget& window, const QString& control, QString* why = nullptr)
 {
     detail::showActive(window);
@@ -318,15 +353,7 @@ inline bool click(QWidget& window, const QString& control, QString* why = nullpt
             w = c;
     if (!w)
         return detail::fail(why, control, QStringLiteral("no such control"));
-    if (!w->isVisible())
-        return detail::fail(why, control, QStringLiteral("not shown"));
-    if (!w->isEnabled())
-        return detail::fail(why, control, QStringLiteral("disabled"));
-    // A check box or an option button takes the click on its mark.
-    const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
-    QApplication::processEvents();
-    return true;
+    return click(w, why);
 }
 
 // The same for a test's check: empty when the click reached the control,
@@ -335,6 +362,34 @@ inline QString clicked(QWidget& window, const QString& control)
 {
     QString why;
     return click(window, control, &why) ? QString() : why;
+}
+inline QString clicked(QWidget* control)
+{
+    QString why;
+    return click(control, &why) ? QString() : why;
+}
+
+// An entry of a drop-down list box chosen with the mouse: the box clicked
+// (its list drops down), then the entry clicked in the list.
+inline bool choose(QComboBox* box, int index, QString* why = nullptr)
+{
+    const QString name = box->objectName();
+    if (!box->isVisible() || !box->isEnabled())
+        return detail::fail(why, name, QStringLiteral("not shown or disabled"));
+    if (index < 0 || index >= box->count())
+        return detail::fail(why, name, QStringLiteral("no such entry"));
+    detail::showActive(*box->window());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))
+        return detail::fail(why, name, QStringLiteral("the list did not drop down"));
+    const QModelIndex at = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(at);
+    const QPoint p = list->visualRect(at).center();
+    QTest::mouseMove(list->viewport(), p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+    return box->currentIndex() == index || detail::fail(why, name, QStringLiteral("the click did not reach the entry"));
 }
 
 // An item of a tool button's drop-down: the arrow beside the button pressed
