@@ -311,9 +311,9 @@ inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool
     return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
 }
 
-// A left click on a control of a shown window; false with why when it is
-// not shown and enabled for the user.
-inline bool click(QWidget* w, QString* why = nullptr)
+// A left click on a control of a shown window, the modifier keys held;
+// false with why when it is not shown and enabled for the user.
+inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modifiers = {})
 {
     if (!w)
         return detail::fail(why, QString(), QStringLiteral("no such control"));
@@ -337,7 +337,7 @@ inline bool click(QWidget* w, QString* why = nullptr)
         return detail::fail(why, w->objectName(), QStringLiteral("disabled"));
     // A check box or an option button takes the click on its mark.
     const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+    QTest::mouseClick(w, Qt::LeftButton, modifiers, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
     QApplication::processEvents();
     return true;
 }
@@ -363,10 +363,10 @@ inline QString clicked(QWidget& window, const QString& control)
     QString why;
     return click(window, control, &why) ? QString() : why;
 }
-inline QString clicked(QWidget* control)
+inline QString clicked(QWidget* control, Qt::KeyboardModifiers modifiers = {})
 {
     QString why;
-    return click(control, &why) ? QString() : why;
+    return click(control, &why, modifiers) ? QString() : why;
 }
 
 // An entry of a drop-down list box chosen with the mouse: the box clicked

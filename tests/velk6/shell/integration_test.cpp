@@ -1,6 +1,7 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
+#include "tests/common/menuinput.h"
 #include "velk6/program/standins.h"
 #include "shellfixture.h"
 #include "tests/common/englishtext.h"
@@ -207,10 +208,7 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     // exclusively unless told otherwise).
     app->options.optionFlags[30] = false;
     velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
-    QAction* open = form.toolbarButton(2);
-    ASSERT_TRUE(open && open->isEnabled());
-    open->trigger();
-    QApplication::processEvents();
+    useItem(form.toolbarButton(2));
     ASSERT_EQ(app->docTable.slotCount(), 1);
     const int k = app->docTable.currentSlot();
     ASSERT_EQ(k, 1);
@@ -1224,10 +1222,11 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
     for (const Case& c : cases) {
         app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
         velk6::refreshCommands();
-        winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
-        form.toolbarButton(2)->trigger();
-        winui::keys::clearTestState();
-        QApplication::processEvents();
+        // A click on 打开, Shift held or not.
+        for (int i = 0; i < 2 && !form.Toolbar1->isVisible(); ++i)
+            useItem("View_工具栏");
+        EXPECT_EQ(uitest::clicked(form.Toolbar1->widgetForAction(form.toolbarButton(2)), c.shift ? Qt::ShiftModifier : Qt::NoModifier),
+                  QString());
         ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
         // A shared opening that has the document to itself carries no mark.
         EXPECT_EQ(caption(1), doc + (c.exclusive ? QString::fromUtf16(documents::kMarkExclusive) : QString()))

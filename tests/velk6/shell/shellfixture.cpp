@@ -156,8 +156,15 @@ void ShellTest::useItem(const char* name)
 void ShellTest::useItem(QAction* a)
 {
     velk6::MDIForm1& form = loadedWindow();
-    // A toolbar button of a hidden toolbar: the clerk shows the toolbar first.
-    if (form.Toolbar1->actions().contains(a) && !form.Toolbar1->isVisible() && a != form.action(QStringLiteral("View_工具栏")))
+    // A user reaches the window shown.
+    if (!form.isVisible()) {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        (void)QTest::qWaitForWindowActive(&form, 1000);
+    }
+    // A toolbar button of a hidden toolbar: the clerk shows the toolbar
+    // first (an empty placement text reads as hidden first).
+    for (int i = 0; i < 2 && form.Toolbar1->actions().contains(a) && !form.Toolbar1->isVisible(); ++i)
         useItem("View_工具栏");
     QString why;
     ASSERT_TRUE(uitest::useItem(form, a, &why)) << why.toStdString();
