@@ -277,6 +277,14 @@ inline bool useItem(QWidget& window, QAction* item, QString* why = nullptr)
     return detail::use(window, item, why, true);
 }
 
+// The same for a test's check: empty when the input reached the item, else
+// why not.
+inline QString usedItem(QWidget& window, QAction* item)
+{
+    QString why;
+    return useItem(window, item, &why) ? QString() : why;
+}
+
 // The item clicked through its menus from the menu bar even where a
 // shortcut or a toolbar button would reach it.
 inline bool useMenuBarItem(QWidget& window, QAction* item, QString* why = nullptr)

@@ -64,7 +64,7 @@ protected:
     docshelf::FormHistory* historyOf(const QString& path)
     {
         form->setCurrentRow(path == a ? 0 : 1);
-        form->历史缓存_Click();
+        EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("历史缓存"))), QString());
         return state.historyWindows.last().data();
     }
     QStringList rows(docshelf::FormHistory* w, const QString& field)

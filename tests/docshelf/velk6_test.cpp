@@ -3,6 +3,7 @@
 // the process ends; a reply opens the chosen document; velk6 holds the
 // working copy of every open document so that docshelf cannot delete it,
 // and a restored cache opens shared.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "docshelf/formhistory.h"
@@ -134,14 +135,14 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
             row = i;
     list->setCurrentRow(row);
     ASSERT_EQ(list->currentPath(), doc);
-    list->历史缓存_Click();
+    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
     docshelf::FormHistory* history = state.historyWindows.last();
     history->setViewCondition(docshelf::ViewCondition::all());
     for (int i = 0; i < history->model().rowCount(); ++i)
         if (history->rowText(i, QStringLiteral("缓存号")).toInt() == cache)
             history->setCurrentRow(i);
     common::scriptAnswers({{1, std::nullopt}});
-    history->删除历史_Click();
+    EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("删除历史"))), QString());
     EXPECT_TRUE(QFile::exists(work));
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith(QStringLiteral("无法删除正在使用的历史缓存 %1").arg(cache)));
 
@@ -149,7 +150,7 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
     EXPECT_FALSE(common::fileHeld(work));
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    history->还原历史_Click();
+    EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
     const QString restored = docs + QStringLiteral("/乙(还原1).rcdf");
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(replies.first(), QStringLiteral("\x05\x05") + restored + QStringLiteral("\x05") + u'2');
