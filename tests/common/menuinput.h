@@ -382,11 +382,11 @@ inline QString clicked(QWidget* control, Qt::KeyboardModifiers modifiers = {})
 inline bool choose(QComboBox* box, int index, QString* why = nullptr)
 {
     const QString name = box->objectName();
+    detail::showActive(*box->window());
     if (!box->isVisible() || !box->isEnabled())
         return detail::fail(why, name, QStringLiteral("not shown or disabled"));
     if (index < 0 || index >= box->count())
         return detail::fail(why, name, QStringLiteral("no such entry"));
-    detail::showActive(*box->window());
     QTest::mouseClick(box, Qt::LeftButton);
     QAbstractItemView* list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))

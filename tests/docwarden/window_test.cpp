@@ -70,8 +70,8 @@ protected:
     {
         const int at = form->Combo1[0]->findText(QString(letter));
         ASSERT_GE(at, 0);
-        form->Combo1[0]->setCurrentIndex(at);
-        form->Combo1_Click(0);
+        QString why;
+        EXPECT_TRUE(uitest::choose(form->Combo1[0], at, &why)) << why.toStdString();
     }
     QStringList boxes() const
     {
