@@ -1,5 +1,6 @@
 // askbox.velkDialog: its properties, the numbers it hands to and takes from
 // the dialogs, "False writes nothing", and the library in the program folder.
+#include "tests/common/menuinput.h"
 #include "askbox/velkdialogimpl.h"
 #include "planbay/form1.h"
 #include "planbay/program.h"
@@ -252,8 +253,8 @@ TEST(AskboxLibrary, PlanbayChoosesTheFontOfTheTableOnShow)
     form->commonDialog()->setRunner(script);
     form->SSTab2->setCurrentIndex(2);
     const QString before1 = planbay::appearanceText(form->Label1[1]->appearance());
-    form->Command1_Click(3);
-    form->Command1_Click(4);
+    EXPECT_EQ(uitest::clicked(form->Command1[3]), QString());
+    EXPECT_EQ(uitest::clicked(form->Command1[4]), QString());
     EXPECT_EQ(planbay::appearanceText(form->Label1[2]->appearance()),
               QStringLiteral("255//16711680//14//黑体//True//False//False//False"));
     EXPECT_EQ(planbay::appearanceText(form->Label1[1]->appearance()), before1);

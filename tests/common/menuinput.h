@@ -1,14 +1,94 @@
 #pragma once
-// A menu item used the way a user uses it: its menu opened with the mouse on
-// the menu bar, then clicked through the submenus down to the item.
+// An item of a window's menus, or a toolbar button, used the way a user uses
+// it, on the real widgets: a toolbar button is clicked; a menu-bar item with
+// a shortcut is reached by pressing the shortcut; any other item by opening
+// its menu on the menu bar (a context menu pops up over the window) and
+// clicking through its submenus to the item. The item must be triggered by
+// that input: a disabled item, a menu that does not open or a click that
+// lands beside the item is a failure with its reason.
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QRadioButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 namespace uitest {
+
+// The menu bar of a window: a main window's own, or the first one among its
+// children; nullptr when it has none.
+inline QMenuBar* menuBarOf(QWidget& window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(&window))
+        if (QMenuBar* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
+            return bar;
+    return window.findChild<QMenuBar*>();
+}
+
+// The actions of the menus from a top menu down to the item itself; a way
+// from the menu bar is taken before a context menu's. Only menus of the
+// window count.
+inline QList<QAction*> menuPath(QWidget& window, QAction* item)
+{
+    QMenuBar* bar = menuBarOf(window);
+    // A menu is a window of its own, owned by the window through its parents.
+    auto owned = [&](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == &window)
+                return true;
+        return false;
+    };
+    // The menus of the window that hold the action, by the menu's own action.
+    auto holders = [&](QAction* a) {
+        QList<QAction*> out;
+        for (QObject* o : a->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o); m && owned(m))
+                out << m->menuAction();
+        return out;
+    };
+    auto onBar = [&](QAction* a) { return bar && bar->actions().contains(a); };
+    // Depth first, at most as deep as menus nest, never through a menu twice.
+    std::function<QList<QAction*>(QAction*, int)> walk = [&](QAction* a, int depth) -> QList<QAction*> {
+        if (onBar(a) || depth > 8)
+            return {a};
+        QList<QAction*> best{a};
+        for (QAction* parent : holders(a)) {
+            QList<QAction*> up = walk(parent, depth + 1);
+            if (up.contains(a))
+                continue;
+            up << a;
+            if (best.size() == 1 || (onBar(up.first()) && !onBar(best.first())))
+                best = up;
+        }
+        return best;
+    };
+    return walk(item, 0);
+}
+
+// The toolbar button of the item on the window, or nullptr.
+inline QWidget* toolButtonFor(QWidget& window, QAction* item)
+{
+    for (QToolBar* tools : window.findChildren<QToolBar*>())
+        if (QWidget* w = tools->widgetForAction(item); w && w->isVisible())
+            return w;
+    for (QToolButton* b : window.findChildren<QToolButton*>())
+        if (b->defaultAction() == item && b->isVisible())
+            return b;
+    return nullptr;
+}
 
 inline bool failWith(QString* why, const QString& text)
 {
@@ -25,6 +105,14 @@ inline void openOnMenuBar(QMenuBar* bar, QAction* top)
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
 }
 
+// A click on the item of an open menu.
+inline void clickIn(QMenu* open, QAction* item)
+{
+    const QPoint at = open->actionGeometry(item).center();
+    QTest::mouseMove(open, at);
+    QTest::mouseClick(open, Qt::LeftButton, {}, at);
+}
+
 // With path[0]'s menu `open` opening, clicks path[1], path[2] ... in turn,
 // each in the menu the one before it opened. False with why when a menu on
 // the way did not open.
@@ -32,10 +120,8 @@ inline bool clickThrough(QMenu* open, const QList<QAction*>& path, QString* why 
 {
     for (int i = 1; i < path.size(); ++i) {
         if (!QTest::qWaitFor([&] { return open->isVisible(); }, 3000))
-            return failWith(why, QStringLiteral("menu %1 did not open").arg(path[i - 1]->objectName()));
-        const QPoint at = open->actionGeometry(path[i]).center();
-        QTest::mouseMove(open, at);
-        QTest::mouseClick(open, Qt::LeftButton, {}, at);
+            return failWith(why, path[i - 1]->objectName() + QStringLiteral(": the menu did not open"));
+        clickIn(open, path[i]);
         if (i + 1 < path.size())
             open = path[i]->menu();
     }
@@ -43,23 +129,327 @@ inline bool clickThrough(QMenu* open, const QList<QAction*>& path, QString* why 
     return true;
 }
 
-// An item anywhere under a main window's menu bar.
-inline bool useMenuBarItem(QMainWindow& window, QAction* item, QString* why = nullptr)
+namespace detail {
+
+// A user reaches the menus of a shown, active window only.
+inline void showActive(QWidget& window)
 {
-    QList<QAction*> path;
-    auto find = [&](auto&& self, const QList<QAction*>& actions) -> bool {
-        for (QAction* a : actions) {
-            path << a;
-            if (a == item || (a->menu() && self(self, a->menu()->actions())))
-                return true;
-            path.removeLast();
+    QWidget* top = window.window();
+    if (!top->isVisible())
+        top->show();
+    if (QApplication::activeWindow() != top && !QApplication::activeModalWidget()) {
+        QApplication::setActiveWindow(top);
+        (void)QTest::qWaitForWindowActive(top, 1000);
+    }
+    QApplication::processEvents();
+}
+
+// Watches an action for its triggered signal for the life of the watcher.
+class TriggerWatch {
+public:
+    explicit TriggerWatch(QAction* a) : m_action(a)
+    {
+        m_connection = QObject::connect(a, &QAction::triggered, [this] { m_triggered = true; });
+    }
+    ~TriggerWatch()
+    {
+        if (m_action)
+            QObject::disconnect(m_connection);
+    }
+    bool triggered() const { return m_triggered; }
+
+private:
+    QPointer<QAction> m_action;
+    QMetaObject::Connection m_connection;
+    bool m_triggered = false;
+};
+
+inline bool fail(QString* why, const QString& name, const QString& text)
+{
+    return failWith(why, name + QStringLiteral(": ") + text);
+}
+
+// Opens the menus of the path, from the menu bar (or, for a context menu,
+// popped up over the window) down to the menu of its last action; that menu
+// shown, or nullptr with why.
+inline QMenu* openMenus(QWidget& window, const QList<QAction*>& menus, QString* why)
+{
+    // A menu still open from before closes first, as with a click beside it.
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+        QApplication::activePopupWidget()->close();
+        QApplication::processEvents();
+    }
+    for (QAction* a : menus)
+        if (!a->isEnabled() || !a->isVisible()) {
+            fail(why, a->objectName(), QStringLiteral("the menu cannot be opened"));
+            return nullptr;
         }
-        return false;
+    QMenuBar* bar = menuBarOf(window);
+    QMenu* open = menus.first()->menu();
+    if (bar && bar->actions().contains(menus.first())) {
+        if (!bar->isVisible()) {
+            fail(why, menus.first()->objectName(), QStringLiteral("the menu bar is not shown"));
+            return nullptr;
+        }
+        openOnMenuBar(bar, menus.first());
+    } else {
+        open->popup(window.mapToGlobal(QPoint(window.width() / 3, window.height() / 3)));
+    }
+    if (!clickThrough(open, menus, why))
+        return nullptr;
+    open = menus.last()->menu();
+    if (!QTest::qWaitFor([&] { return open->isVisible(); }, 3000)) {
+        fail(why, menus.last()->objectName(), QStringLiteral("the menu did not open"));
+        return nullptr;
+    }
+    return open;
+}
+
+// The item used through its toolbar button or its shortcut where it has
+// one (quickly), else through its menus.
+inline bool use(QWidget& window, QAction* item, QString* why, bool quickly)
+{
+    if (!item)
+        return detail::fail(why, QString(), QStringLiteral("no such item"));
+    const QString name = item->objectName().isEmpty() ? item->text() : item->objectName();
+    if (!item->isEnabled())
+        return detail::fail(why, name, QStringLiteral("disabled"));
+    detail::showActive(window);
+    detail::TriggerWatch watch(item);
+    auto done = [&] {
+        QApplication::processEvents();
+        return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
     };
-    if (!item || !find(find, window.menuBar()->actions()) || path.size() < 2)
-        return failWith(why, QStringLiteral("not in a menu of the menu bar"));
-    openOnMenuBar(window.menuBar(), path.first());
-    return clickThrough(path.first()->menu(), path, why);
+    QWidget* tool = quickly ? toolButtonFor(window, item) : nullptr;
+    if (tool) {
+        QTest::mouseClick(tool, Qt::LeftButton);
+        return done();
+    }
+    QMenuBar* bar = menuBarOf(window);
+    // An item right on the menu bar is clicked there.
+    if (bar && bar->actions().contains(item) && !item->menu()) {
+        if (!bar->isVisible())
+            return detail::fail(why, name, QStringLiteral("the menu bar is not shown"));
+        const QPoint at = bar->actionGeometry(item).center();
+        QTest::mouseMove(bar, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        return done();
+    }
+    QList<QAction*> path = menuPath(window, item);
+    if (path.size() < 2)
+        return detail::fail(why, name, QStringLiteral("not in a menu"));
+    if (quickly && bar && bar->actions().contains(path.first()) && !item->shortcut().isEmpty()) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus && focus->window() == window.window() ? focus : &window, item->shortcut());
+        QApplication::processEvents();
+        if (watch.triggered())
+            return done();
+        // The shortcut was taken by the widget with the typing focus (an
+        // edit takes its own keys): the clerk opens the menu instead.
+    }
+    path.removeLast();
+    // A menu that fills itself as it opens may put a new item of the same
+    // name in the place of this one.
+    QPointer<QAction> same(item);
+    QMenu* open = detail::openMenus(window, path, why);
+    if (!open)
+        return false;
+    if (!same) {
+        for (QAction* a : open->actions())
+            if (a->objectName() == name && !same)
+                same = a;
+        if (!same)
+            return detail::fail(why, name, QStringLiteral("gone when its menu opened"));
+        detail::TriggerWatch again(same);
+        clickIn(open, same);
+        QApplication::processEvents();
+        return again.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+    }
+    clickIn(open, item);
+    return done();
+}
+
+} // namespace detail
+
+// Uses the item; false with why when the input could not reach it.
+inline bool useItem(QWidget& window, QAction* item, QString* why = nullptr)
+{
+    return detail::use(window, item, why, true);
+}
+
+// The same for a test's check: empty when the input reached the item, else
+// why not.
+inline QString usedItem(QWidget& window, QAction* item)
+{
+    QString why;
+    return useItem(window, item, &why) ? QString() : why;
+}
+
+// The item clicked through its menus from the menu bar even where a
+// shortcut or a toolbar button would reach it.
+inline bool useMenuBarItem(QWidget& window, QAction* item, QString* why = nullptr)
+{
+    return detail::use(window, item, why, false);
+}
+
+// An item of a menu that fills itself as it opens (a list of documents or
+// windows): the menu opened the way useItem opens it, then the first item
+// for which pick holds clicked.
+inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool(const QAction*)>& pick,
+                          QString* why = nullptr)
+{
+    detail::showActive(window);
+    QMenu* open = detail::openMenus(window, menuPath(window, menu->menuAction()), why);
+    if (!open)
+        return false;
+    QAction* item = nullptr;
+    for (QAction* a : open->actions())
+        if (!item && pick(a))
+            item = a;
+    if (!item) {
+        open->close();
+        return detail::fail(why, menu->objectName(), QStringLiteral("no such item in the menu"));
+    }
+    const QString name = item->text();
+    if (!item->isEnabled())
+        return detail::fail(why, name, QStringLiteral("disabled"));
+    detail::TriggerWatch watch(item);
+    clickIn(open, item);
+    QApplication::processEvents();
+    return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
+}
+
+// A left click on a control of a shown window, the modifier keys held;
+// false with why when it is not shown and enabled for the user.
+inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modifiers = {})
+{
+    if (!w)
+        return detail::fail(why, QString(), QStringLiteral("no such control"));
+    detail::showActive(*w->window());
+    // A control on a page of a tab control that is not in front: the
+    // clerk clicks the page's tab first, the outer tab control first.
+    QList<std::pair<QTabWidget*, int>> tabs;
+    for (QWidget* c = w; c && !c->isWindow(); c = c->parentWidget())
+        if (auto* t = qobject_cast<QTabWidget*>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr))
+            if (int i = t->indexOf(c); i >= 0)
+                tabs.prepend({t, i});
+    for (auto [t, i] : tabs)
+        if (t->currentIndex() != i && t->isVisible() && t->isTabEnabled(i)) {
+            QTabBar* bar = t->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            QApplication::processEvents();
+        }
+    if (!w->isVisible())
+        return detail::fail(why, w->objectName(), QStringLiteral("not shown"));
+    if (!w->isEnabled())
+        return detail::fail(why, w->objectName(), QStringLiteral("disabled"));
+    // A check box or an option button takes the click on its mark.
+    const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, modifiers, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+    QApplication::processEvents();
+    return true;
+}
+
+// The same by the control's name on the window (an array index in
+// parentheses: "Command1(2)"); a shown one of that name before a hidden one.
+inline bool click(QWidget& window, const QString& control, QString* why = nullptr)
+{
+    detail::showActive(window);
+    QWidget* w = nullptr;
+    for (QWidget* c : window.findChildren<QWidget*>(control))
+        if (!w || (c->isVisible() && !w->isVisible()))
+            w = c;
+    if (!w)
+        return detail::fail(why, control, QStringLiteral("no such control"));
+    return click(w, why);
+}
+
+// The same for a test's check: empty when the click reached the control,
+// else why not.
+inline QString clicked(QWidget& window, const QString& control)
+{
+    QString why;
+    return click(window, control, &why) ? QString() : why;
+}
+inline QString clicked(QWidget* control, Qt::KeyboardModifiers modifiers = {})
+{
+    QString why;
+    return click(control, &why, modifiers) ? QString() : why;
+}
+
+// An entry of a drop-down list box chosen with the mouse: the box clicked
+// (its list drops down), then the entry clicked in the list.
+inline bool choose(QComboBox* box, int index, QString* why = nullptr)
+{
+    const QString name = box->objectName();
+    detail::showActive(*box->window());
+    if (!box->isVisible() || !box->isEnabled())
+        return detail::fail(why, name, QStringLiteral("not shown or disabled"));
+    if (index < 0 || index >= box->count())
+        return detail::fail(why, name, QStringLiteral("no such entry"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))
+        return detail::fail(why, name, QStringLiteral("the list did not drop down"));
+    const QModelIndex at = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(at);
+    const QPoint p = list->visualRect(at).center();
+    QTest::mouseMove(list->viewport(), p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+    return box->currentIndex() == index || detail::fail(why, name, QStringLiteral("the click did not reach the entry"));
+}
+
+// An item of a tool button's drop-down: the arrow beside the button pressed
+// (the list fills itself as it drops), then the first item for which pick
+// holds clicked. The names of the listed items go to listed when asked for.
+inline bool useDropDownItem(QToolButton* button, const std::function<bool(const QAction*)>& pick, QString* why = nullptr,
+                            QStringList* listed = nullptr)
+{
+    QMenu* menu = button->menu() ? button->menu() : (button->defaultAction() ? button->defaultAction()->menu() : nullptr);
+    if (!menu)
+        return detail::fail(why, button->objectName(), QStringLiteral("no drop-down"));
+    bool reached = false, ran = false;
+    QString fault = QStringLiteral("the drop-down did not open");
+    // The drop-down runs its own event loop while it is open: a timer looks
+    // for it there and picks the item once it shows.
+    QTimer inside;
+    inside.setInterval(20);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (ran || !menu->isVisible())
+            return;
+        ran = true;
+        inside.stop();
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (listed)
+                *listed << a->text();
+            if (!item && pick(a))
+                item = a;
+        }
+        if (!item || !item->isEnabled()) {
+            fault = item ? QStringLiteral("the item is disabled") : QStringLiteral("no such item in the drop-down");
+            menu->close();
+            return;
+        }
+        detail::TriggerWatch watch(item);
+        clickIn(menu, item);
+        reached = watch.triggered();
+        fault = QStringLiteral("the input did not reach the item");
+        if (menu->isVisible())
+            menu->close();
+    });
+    const QPoint arrow(button->width() - 3, button->height() / 2);
+    QTest::mouseMove(button, arrow);
+    inside.start();
+    QTest::mousePress(button, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, arrow);
+    (void)QTest::qWaitFor([&] { return ran; }, 10000);
+    inside.stop();
+    if (!ran && menu->isVisible())
+        menu->close();
+    QApplication::processEvents();
+    return reached || detail::fail(why, button->objectName(), fault);
 }
 
 } // namespace uitest

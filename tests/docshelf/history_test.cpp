@@ -53,12 +53,18 @@ protected:
     void use(docshelf::FormHistory& w, const char* name)
     {
         QString why;
-        ASSERT_TRUE(uitest::useMenuBarItem(w, w.action(QString::fromUtf8(name)), &why)) << name << ": " << why.toStdString();
+        ASSERT_TRUE(uitest::useMenuBarItem(w, w.action(QString::fromUtf8(name)), &why)) << why.toStdString();
+    }
+    void clickHeader(docshelf::FormHistory& w, int section)
+    {
+        QHeaderView* h = w.DataGrid1->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
     }
     docshelf::FormHistory* historyOf(const QString& path)
     {
         form->setCurrentRow(path == a ? 0 : 1);
-        form->历史缓存_Click();
+        EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("历史缓存"))), QString());
         return state.historyWindows.last().data();
     }
     QStringList rows(docshelf::FormHistory* w, const QString& field)
@@ -98,7 +104,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     w->setCurrentRow(2);
     const QString current = w->rowText(2, QStringLiteral("缓存号"));
     for (int i = 0; i < 2; ++i) {
-        w->DataGrid1->horizontalHeader()->sectionClicked(6);
+        clickHeader(*w, 6);
         EXPECT_EQ(w->historyOrder(), QStringLiteral(" order by 缓存字节"));
         EXPECT_EQ(w->rowText(w->currentRow(), QStringLiteral("缓存号")), current);
     }
@@ -108,7 +114,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     EXPECT_EQ(w2->windowTitle(), QStringLiteral("历史（2）"));
     w2->setViewCondition(docshelf::ViewCondition::sameDocument(QStringLiteral("没有'这个")));
     EXPECT_EQ(w2->model().rowCount(), 0);
-    w2->DataGrid1_HeadClick(0);
+    clickHeader(*w2, 0);
     use(*w2, "删除历史");
     use(*w2, "还原历史");
     EXPECT_TRUE(boxes().isEmpty());

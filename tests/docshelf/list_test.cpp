@@ -1,6 +1,7 @@
 // The list window: the start's refresh of file facts, the sort rules, the
 // commands and their guards, and the replies, on flist.dat as velk6 makes it.
 #include "shelffixture.h"
+#include "tests/common/menuinput.h"
 
 #include "docshelf/filedialog.h"
 #include "docshelf/listdb.h"
@@ -40,9 +41,8 @@ protected:
     }
     void trigger(const char* name)
     {
-        QAction* a = form->action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        a->trigger();
+        QString why;
+        ASSERT_TRUE(uitest::useItem(*form, form->action(QString::fromUtf8(name)), &why)) << why.toStdString();
     }
     int rowOf(const QString& name) const { return int(names().indexOf(name)); }
 };

@@ -1,6 +1,7 @@
 // 文档修复与压缩 on record documents made from the template: the answer paths
 // of the row checks, the damaged image, and every refusal that must leave
 // the document as it was.
+#include "tests/common/menuinput.h"
 #include "shelffixture.h"
 
 #include "docshelf/repair.h"
@@ -202,7 +203,7 @@ TEST_F(Repair, GuardsAgainstOpeningsAndOtherRepairs)
             path + QStringLiteral(".ing"), common::inUseLine(QStringLiteral("张三"), QStringLiteral("2024-01-02 03:04:05"), false));
         ASSERT_EQ(held.outcome, common::Registration::Outcome::Registered);
         press({});
-        form->修复文件_Click();
+        EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
         EXPECT_EQ(boxes(), QStringList {QStringLiteral("修复|( ") + path
                                         + QStringLiteral(" )\n该文档已被下列用户打开，此时不能修复！\n张三 2024-01-02 03:04:05")});
         QFile::remove(path + QStringLiteral(".ing"));
@@ -679,7 +680,7 @@ TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)
     ASSERT_EQ(common::registerOpening(lockPath, lockLine(QStringLiteral("王五"), ::getpid())).outcome,
               common::Registration::Outcome::Registered);
     press({});
-    form->修复文件_Click();
+    EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes().first().contains(QStringLiteral("该文档已被下列用户打开，此时不能修复！"))) << boxes().first().toStdString();
     EXPECT_TRUE(QFile::exists(prog(QStringLiteral("被修复文件1.tmp"))));
@@ -690,7 +691,7 @@ TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)
     QStringList linesDuring;
     docshelf::setBeforeRewriteHook([&] { linesDuring = common::readLockFile(lockPath).lines; });
     press({6, 6, 6});
-    form->修复文件_Click();
+    EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
     ASSERT_FALSE(boxes().isEmpty());
     EXPECT_TRUE(boxes().contains(QStringLiteral("文件修复|文件修复完毕。\n\n无设备号记录已经被删除。"))) << boxes().join(u'\n').toStdString();
     ASSERT_EQ(linesDuring.size(), 1);

@@ -3,6 +3,7 @@
 // the process ends; a reply opens the chosen document; velk6 holds the
 // working copy of every open document so that docshelf cannot delete it,
 // and a restored cache opens shared.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "docshelf/formhistory.h"
@@ -18,11 +19,9 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
+#include "velk6/app/assemble.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -56,9 +55,7 @@ protected:
         ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
         ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
         app = std::make_unique<velk6::Velk6App>();
-        // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        velk6::assembleVelk6(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -67,14 +64,7 @@ protected:
         velk6::setSaveFileDialogHook({});
         ShellTest::TearDown();
     }
-    void trigger(const char* name)
-    {
-        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QApplication::processEvents();
-    }
+    void trigger(const char* name) { useItem(name); }
     // A new document saved as docs/<name>, left open in the current slot.
     QString savedDocument(const QString& name)
     {
@@ -145,14 +135,14 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
             row = i;
     list->setCurrentRow(row);
     ASSERT_EQ(list->currentPath(), doc);
-    list->历史缓存_Click();
+    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
     docshelf::FormHistory* history = state.historyWindows.last();
     history->setViewCondition(docshelf::ViewCondition::all());
     for (int i = 0; i < history->model().rowCount(); ++i)
         if (history->rowText(i, QStringLiteral("缓存号")).toInt() == cache)
             history->setCurrentRow(i);
     common::scriptAnswers({{1, std::nullopt}});
-    history->删除历史_Click();
+    EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("删除历史"))), QString());
     EXPECT_TRUE(QFile::exists(work));
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith(QStringLiteral("无法删除正在使用的历史缓存 %1").arg(cache)));
 
@@ -160,7 +150,7 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
     EXPECT_FALSE(common::fileHeld(work));
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    history->还原历史_Click();
+    EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
     const QString restored = docs + QStringLiteral("/乙(还原1).rcdf");
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(replies.first(), QStringLiteral("\x05\x05") + restored + QStringLiteral("\x05") + u'2');

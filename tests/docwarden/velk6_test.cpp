@@ -2,6 +2,7 @@
 // real program with the table on standard input, never among its arguments;
 // its reply sets velk6's letter, panel 7, table and switch; a failed
 // verification closes the document and a good one leaves the switch alone.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "docwarden/form1.h"
@@ -59,7 +60,7 @@ protected:
         form.Combo1_Click(0);
         form.Text1->setText(code);
         common::scriptAnswers({common::ScriptedAnswer {1}});
-        form.Command1_Click(2);
+        EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1(2)")), QString());
     }
 
     bool accepted = false;
@@ -80,9 +81,7 @@ TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesIt
     velk6::refreshCommands();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* item = form.action(QStringLiteral("File_管理员"));
-    ASSERT_TRUE(item && item->isEnabled());
-    item->trigger();
+    useItem("File_管理员");
     const qint64 task = app->state.toolTasks[velk6::toolDocwarden];
     ASSERT_NE(task, 0);
     EXPECT_FALSE(form.isEnabled()) << "velk6 waits for the reply";

@@ -1,5 +1,6 @@
 // docwarden's window on scripted boxes: the start forms of the command line,
 // login and logout, 更改, 创建 and 删除, and the reply sent at closing.
+#include "tests/common/menuinput.h"
 #include "docwarden/form1.h"
 
 #include "common/ddeclient.h"
@@ -69,8 +70,8 @@ protected:
     {
         const int at = form->Combo1[0]->findText(QString(letter));
         ASSERT_GE(at, 0);
-        form->Combo1[0]->setCurrentIndex(at);
-        form->Combo1_Click(0);
+        QString why;
+        EXPECT_TRUE(uitest::choose(form->Combo1[0], at, &why)) << why.toStdString();
     }
     QStringList boxes() const
     {
@@ -176,7 +177,7 @@ TEST_F(Docwarden, ModeAloneStartsOnTheDefaultTableAndLogsAInAtOnce)
     select(QLatin1Char('A'));
     EXPECT_EQ(form->Text1->text(), QStringLiteral("73920561"));
     common::scriptAnswers({ScriptedAnswer {1}});   // 返回
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("管理员|管理员身份确认完毕，是否返回主窗口？")});
     EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 2), (QStringList {QStringLiteral("返回"), QStringLiteral("稍候")}));
     ASSERT_EQ(replies.size(), 1);
@@ -214,9 +215,9 @@ TEST_F(Docwarden, LogoutClosesWithoutALetter)
     ASSERT_TRUE(start(QStringLiteral("0B") + twoAdministrators()));
     EXPECT_FALSE(form->Command1[4]->isEnabled()) << "only A creates";
     common::scriptAnswers({ScriptedAnswer {2}, ScriptedAnswer {1}});
-    form->Command1_Click(2);   // Cancel: still logged in
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());   // Cancel: still logged in
     EXPECT_TRUE(replies.isEmpty());
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), (QStringList {QStringLiteral("管理员登出|是否退出B管理员登录状态？"),
                                      QStringLiteral("管理员登出|是否退出B管理员登录状态？")}));
     EXPECT_EQ(replies, QStringList {reply(QStringLiteral("0"), QStringLiteral(" "), twoAdministrators())});
@@ -232,7 +233,7 @@ TEST_F(Docwarden, VerificationModeKeepsItsDigitAndCarriesTheLogin)
     select(QLatin1Char('A'));
     form->Text1->setText(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {1}});
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(replies, QStringList {reply(QStringLiteral("2"), QStringLiteral("A"), twoAdministrators())});
 
     replies.clear();
@@ -246,7 +247,7 @@ TEST_F(Docwarden, WrongCodeDisablesTheCommandsButKeepsTheLogin)
     ASSERT_TRUE(start(QStringLiteral("0A") + twoAdministrators()));
     select(QLatin1Char('B'));
     form->Text1->setText(QStringLiteral("12345678"));
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("管理员登录|管理员B身份验证未通过!")});
     EXPECT_EQ(form->Label2->text(), QStringLiteral("管理员口令错误"));
     EXPECT_TRUE(form->LabelHello->text().isEmpty());
@@ -261,14 +262,14 @@ TEST_F(Docwarden, DeleteRefusesAAndNothingAndRemovesOthers)
     ASSERT_TRUE(start(QStringLiteral("0A") + twoAdministrators()));
     form->Combo1[0]->setCurrentIndex(-1);
     form->Combo1[1]->setCurrentIndex(-1);
-    form->Command1_Click(5);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
     select(QLatin1Char('A'));
-    form->Command1_Click(5);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
     const QString refusal = QStringLiteral("删除管理员|请选择一个要删除的管理员（不能删除第一管理员A）");
     EXPECT_EQ(boxes(), (QStringList {refusal, refusal}));
     select(QLatin1Char('B'));
     common::scriptAnswers({ScriptedAnswer {1}});
-    form->Command1_Click(5);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
     EXPECT_EQ(boxes().last(), QStringLiteral("删除管理员|删除管理员 乙 ?"));
     EXPECT_EQ(form->Combo1[0]->count(), 1);
     EXPECT_EQ(form->Combo1[0]->currentIndex(), -1);
@@ -294,12 +295,12 @@ TEST_F(Docwarden, CreateTakesTheFirstLetterAndNeverReplaces)
         if (c.name)
             answers << ScriptedAnswer {1, c.name};
         common::scriptAnswers(answers);
-        form->Command1_Click(4);
+        EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(4)")), QString());
         EXPECT_EQ(boxes().last(), c.box) << c.entry->toStdString();
         EXPECT_EQ(form->table().toText(), twoAdministrators());
     }
     common::scriptAnswers({ScriptedAnswer {1, QStringLiteral("dz")}, ScriptedAnswer {1, QStringLiteral("丁")}});
-    form->Command1_Click(4);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(4)")), QString());
     EXPECT_EQ(boxes().last(), QStringLiteral("创建管理员|创建管理员成功，口令默认。\n用丁的名字登录，即可“更改”管理员口令！"));
     EXPECT_EQ(form->table().name(QLatin1Char('D')), QStringLiteral("丁"));
     EXPECT_FALSE(form->table().exists(QLatin1Char('Z')));
@@ -323,13 +324,13 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
                           Case {QStringLiteral("乙"), QStringLiteral("87654321"), QStringLiteral("87654320"),
                                 QStringLiteral("修改管理员|两次口令不一致，更改失败！")}}) {
         common::scriptAnswers({ScriptedAnswer {1, c.name}, ScriptedAnswer {1, c.code}, ScriptedAnswer {1, c.again}});
-        form->Command1_Click(3);
+        EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(3)")), QString());
         EXPECT_EQ(boxes().last(), c.box) << c.code.toStdString();
         EXPECT_EQ(form->table().toText(), before);
     }
     common::scriptAnswers({ScriptedAnswer {1, QStringLiteral("乙二")}, ScriptedAnswer {1, QStringLiteral("87654321")},
                            ScriptedAnswer {1, QStringLiteral("87654321")}});
-    form->Command1_Click(3);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(3)")), QString());
     EXPECT_EQ(boxes().last(),
               QStringLiteral("修改管理员|管理员信息修改成功！\n下次验证管理员身份时，需输入新口令。"));
     EXPECT_EQ(form->Combo1[1]->currentText(), QStringLiteral("乙二"));
@@ -351,19 +352,19 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
     select(QLatin1Char('A'));
     form->Text1->setText(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {2}});   // 稍候
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(form->loggedIn(), QLatin1Char('A'));
     select(QLatin1Char('B'));
     form->Text1->setText(QStringLiteral("87654321"));
     common::scriptAnswers({ScriptedAnswer {2}});
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(form->loggedIn(), QLatin1Char('B'));
 }
 
 TEST_F(Docwarden, CommandWithNothingSelectedShowsTheError)
 {
     ASSERT_TRUE(start(QStringLiteral("0 ") + twoAdministrators()));
-    form->Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("文档管理员"));
     EXPECT_EQ(common::shownBoxes()[0].style, 16);

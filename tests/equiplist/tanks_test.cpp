@@ -2,6 +2,7 @@
 // tank databases: listing, 打开, 新建, 删除 with awkward names, voiding, the
 // export workbook, compaction, and what a capacity-table object reads after
 // a save.
+#include "tests/common/menuinput.h"
 #include "equiplist/desktop.h"
 #include "equiplist/formgb.h"
 #include "equiplist/tanktab.h"
@@ -80,6 +81,12 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), dbPath()));
         QFile(dbPath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // A click on the window's control, as a user clicks it.
+    static void press(QWidget& window, const char* control)
+    {
+        QString why;
+        ASSERT_TRUE(uitest::click(window, QString::fromUtf8(control), &why)) << why.toStdString();
+    }
     static QComboBox* combo(TankTab& t, int i) { return t.findChild<QComboBox*>(QStringLiteral("Combo1(%1)").arg(i)); }
     static QStringList entries(QComboBox* c)
     {
@@ -111,7 +118,7 @@ TEST_F(EquiplistTanks, ListingNamesAndDatesAndOpeningByNameAndDate)
     EXPECT_EQ(entries(combo(tab, 0)), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(combo(tab, 0)->currentIndex(), -1);
 
-    tab.Command1_Click(0);   // nothing chosen
+    press(tab, "Command1(0)");   // nothing chosen
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("请选择罐号和检定日期，以免出错！"));
 
@@ -124,15 +131,14 @@ TEST_F(EquiplistTanks, ListingNamesAndDatesAndOpeningByNameAndDate)
     });
     pick(tab, QStringLiteral("T1"), 1);
     EXPECT_EQ(entries(combo(tab, 1)), (QStringList{QStringLiteral("2004-5-1"), QStringLiteral("2008-5-1")}));
-    tab.Command1_Click(0);
+    press(tab, "Command1(0)");
     EXPECT_EQ(editedName, QStringLiteral("T1"));
     EXPECT_EQ(editedDate, day(2008, 5, 1));
     // Afterwards the boxes show the first valid record.
     EXPECT_EQ(combo(tab, 0)->currentText(), QStringLiteral("T1"));
     EXPECT_EQ(combo(tab, 1)->currentText(), QStringLiteral("2004-5-1"));
 
-    tab.findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->setChecked(true);
-    tab.Option1_Click(0);
+    press(tab, "Option1(0)");
     EXPECT_EQ(entries(combo(tab, 0)), QStringList{QStringLiteral("V1")});
 }
 
@@ -146,17 +152,17 @@ TEST_F(EquiplistTanks, DeleteBindsTheNameAndRemovesThatRowOnly)
     tab.openDatabase();
     pick(tab, QStringLiteral("O'Brien"), 0);
     answers({{2, std::nullopt}});
-    tab.Command11_Click(3);   // 取消 deletes nothing
+    press(tab, "Command11(3)");   // 取消 deletes nothing
     EXPECT_EQ(entries(combo(tab, 0)).size(), 3);
 
     pick(tab, QStringLiteral("O'Brien"), 1);
     answers({{1, std::nullopt}});
-    tab.Command11_Click(3);
+    press(tab, "Command11(3)");
     EXPECT_EQ(common::shownBoxes().back().text,
               QStringLiteral("删除后不可恢复！真的删除“O'Brien”检定日期2009-5-1这个罐表？！"));
     pick(tab, QStringLiteral("x' or '1'='1"), 0);
     answers({{1, std::nullopt}});
-    tab.Command11_Click(3);   // a single row of its state: chosen by name alone
+    press(tab, "Command11(3)");   // a single row of its state: chosen by name alone
 
     db::Connection c;
     ASSERT_TRUE(c.open(dbPath()));
@@ -193,11 +199,11 @@ TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
         editor.findChild<QPlainTextEdit*>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("0,0\n10000,50\n20000,200"));
         common::clearScript();
         common::scriptAnswers({});
-        editor.Command3_Click(0);
+        press(editor, "Command3(0)");
         EXPECT_EQ(titles(), QStringList{QStringLiteral("罐表更新")}) << "a new row is saved without the overwrite question";
         EXPECT_EQ(editor.result(), QDialog::Accepted);
     });
-    tab.Command1_Click(1);
+    press(tab, "Command1(1)");
     ASSERT_GT(newId, 0);
     EXPECT_EQ(combo(tab, 0)->currentText(), QStringLiteral("测试罐"));
 
@@ -221,11 +227,11 @@ TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNo
         FormGB editor(rs, isNew, owner);
         editor.findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
         answers({{1, std::nullopt}, {1, std::nullopt}});
-        editor.Command3_Click(0);
+        press(editor, "Command3(0)");
         EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
     });
     pick(tab, QStringLiteral("T2"), 0);
-    tab.Command1_Click(0);
+    press(tab, "Command1(0)");
     EXPECT_TRUE(tab.findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->isChecked());
     EXPECT_EQ(entries(combo(tab, 0)), QStringList{QStringLiteral("T2")});
     EXPECT_EQ(combo(tab, 1)->currentText(), QStringLiteral("2006-1-1"));
@@ -236,7 +242,7 @@ TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNo
     db::Recordset rs;
     ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
     FormGB editor(rs, false, nullptr);
-    editor.Command3_Click(1);
+    press(editor, "Command3(1)");
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 }
 
@@ -276,7 +282,7 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
     for (const Case& k : cases) {
         k.edit();
         common::scriptAnswers({});
-        editor.Command3_Click(0);
+        press(editor, "Command3(0)");
         ASSERT_FALSE(common::shownBoxes().isEmpty()) << k.what;
         EXPECT_EQ(common::shownBoxes().front().title, k.title) << k.what;
         EXPECT_EQ(common::shownBoxes().size(), 1) << k.what << ": no overwrite question before the checks pass";
@@ -357,7 +363,7 @@ TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)
     db::Recordset rs;
     ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
     FormGB editor(rs, false, nullptr);
-    editor.Command2_Click();
+    editor.Command2_Click();   // a button the window keeps hidden
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], path(QStringLiteral("TKDV20250304102030.txt")));
     EXPECT_EQ(read(QStringLiteral("TKDV20250304102030.txt")), QByteArray("0,0\r\n100,5\r\n200,12\r\n"));
@@ -371,7 +377,7 @@ TEST_F(EquiplistTanks, ExportWritesTheNextFreeBook)
     tab.openDatabase();
     EXPECT_EQ(tab.nextBookPath(), path(QStringLiteral("book1.xlsx")));
     write(QStringLiteral("book1.xlsx"), "x");
-    tab.Command11_Click(1);
+    press(tab, "Command11(1)");
     ASSERT_EQ(opened, QStringList{path(QStringLiteral("book3.xlsx"))});
     const auto book = workbook::openWorkbook(opened[0]);
     ASSERT_TRUE(book) << book.error.toStdString();
@@ -402,7 +408,7 @@ TEST_F(EquiplistTanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
     ASSERT_TRUE(other.scalar(QStringLiteral("select count(*) from tk")));
     const QByteArray before = fileHash(dbPath());
     answers({{1, std::nullopt}});
-    tab.Command11_Click(4);
+    press(tab, "Command11(4)");
     EXPECT_EQ(fileHash(dbPath()), before);
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(common::shownBoxes()[1].style, 16);
@@ -411,7 +417,7 @@ TEST_F(EquiplistTanks, CompactionPurgesVoidRowsOrFailsLeavingTheFileAsItWas)
     other.close();
 
     answers({{1, std::nullopt}});
-    tab.Command11_Click(4);
+    press(tab, "Command11(4)");
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("压缩"), QStringLiteral("文件修复"), QStringLiteral("文件修复"),
                                      QStringLiteral("文件修复")}));
     EXPECT_TRUE(common::shownBoxes()[3].text.startsWith(QStringLiteral("压缩率 = ")));
@@ -475,7 +481,7 @@ TEST_F(EquiplistTanks, AFailedUpdateIsCancelledAndTheWindowKeepsItsChanges)
     ASSERT_TRUE(other.open(dbPath()));
     ASSERT_TRUE(other.execute(QStringLiteral("delete from tk")));
     answers({{1, std::nullopt}, {1, std::nullopt}});
-    editor.Command3_Click(0);
+    press(editor, "Command3(0)");
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
     EXPECT_TRUE(common::shownBoxes().back().text.startsWith(QStringLiteral("保存失败！")));
     EXPECT_NE(editor.result(), QDialog::Accepted);

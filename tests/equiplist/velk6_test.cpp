@@ -33,9 +33,7 @@ TEST_F(Velk6StartsEquiplist, ToolsMaintenanceStartsItAndTakesItsReply)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* tool = form.action(QStringLiteral("Tool_数据维护"));
-    ASSERT_TRUE(tool && tool->isEnabled());
-    tool->trigger();
+    useItem("Tool_数据维护");
     const qint64 task = app->state.toolTasks[velk6::toolEquiplist];
     ASSERT_NE(task, 0);
     EXPECT_TRUE(form.isEnabled()) << "velk6 keeps working while equiplist runs";

@@ -1,6 +1,7 @@
 // The options dialog: loading from the block, 确定 with its files and reply,
 // 取消, the checks of the boxes, the password buttons, and pictures of the
 // pages for people to look at.
+#include "tests/common/menuinput.h"
 #include "planbay/form1.h"
 #include "planbay/form5.h"
 #include "planbay/passworddialogs.h"
@@ -142,7 +143,7 @@ TEST_F(PlanbayDialog, OkWritesBothFilesAndRepliesOnce)
     f->Combo1[1]->setCurrentIndex(-1);
     f->Combo1[0]->setCurrentIndex(2);
     f->Check3[6]->setChecked(true);
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     const OptionState back = parseSettingsBlock(replies[0].mid(1));
     EXPECT_EQ(back.optionTexts[4], QStringLiteral("重复打开_"));
@@ -170,7 +171,7 @@ TEST_F(PlanbayDialog, CancelAndCloseBoxSendToolClosedAndWriteNothing)
         auto f = open(block({}));
         QFile::remove(path("d0.dll"));
         if (how == 0)
-            f->Command1_Click(2);
+            EXPECT_EQ(uitest::clicked(f->Command1[2]), QString());
         else
             f->close();
         EXPECT_EQ(replies, QStringList{QString(QChar(2)) + u'0'}) << how;
@@ -198,7 +199,7 @@ TEST_F(PlanbayDialog, RandomTypingNeverPutsACommaIntoTheReply)
         b->selectAll();
         type(b, randomText());
     }
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     const QString texts = replies[0].mid(replies[0].indexOf(u',') + 1);
     EXPECT_EQ(texts.count(u','), 45) << texts.toStdString();
@@ -248,7 +249,7 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
 {
     // No password: 设置权限 unlocks at once.
     auto f = open(block({}));
-    EXPECT_EQ(testsupport::whileModal([&] { f->Command5_Click(); }, [](QDialog&) {}), 0) << "no dialog without a password";
+    EXPECT_EQ(testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(f->Command5), QString()); }, [](QDialog&) {}), 0) << "no dialog without a password";
     EXPECT_TRUE(f->Check5[3]->isEnabled());
 
     // 修改口令 sets one; OK writes it; 设置权限 then asks for it.
@@ -259,10 +260,10 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
             form2.confirm();
         }
     };
-    EXPECT_EQ(testsupport::whileModal([&] { f->Command4_Click(); }, setPassword), 1);
+    EXPECT_EQ(testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(f->Command4), QString()); }, setPassword), 1);
     EXPECT_FALSE(state.userPasswordText.isEmpty());
     f->Check5[5]->setChecked(true);
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     const RecordRead r = readPermissionRecord(path("d0.dll"));
     EXPECT_EQ(common::passwords::unscrambleUserPassword(r.userPasswordText), QStringLiteral("pw1"));
     QFile d0(path("d0.dll"));
@@ -282,7 +283,7 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
         prompt.confirm();
         asked = true;
     };
-    testsupport::whileModal([&] { g->Command5_Click(); }, answer);
+    testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(g->Command5), QString()); }, answer);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(g->Check5[0]->isEnabled());
 }
@@ -304,15 +305,15 @@ TEST_F(PlanbayDialog, FontAndColourWithoutDocumentOrLibrary)
 {
     auto f = open(block({}, false));
     common::scriptAnswers({});
-    f->Command1_Click(3);
+    EXPECT_EQ(uitest::clicked(f->Command1[3]), QString());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("请先打开文档，再使用字体对话框。"));
     auto g = open(block({}, true));
     if (g->commonDialog())
         GTEST_SKIP() << "askbox.so lies in the program folder";
     common::scriptAnswers({});
-    g->Command1_Click(3);
-    g->Command1_Click(4);
+    EXPECT_EQ(uitest::clicked(g->Command1[3]), QString());
+    EXPECT_EQ(uitest::clicked(g->Command1[4]), QString());
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字体(&Z)错误"));
     EXPECT_EQ(common::shownBoxes()[1].title, QStringLiteral("底色(&B)错误"));
@@ -378,9 +379,9 @@ TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
             form5.grab().save(out + QStringLiteral("/planbay_form5.png"));
         form5.accept();
     };
-    EXPECT_EQ(testsupport::whileModal([&] { f->Command1_Click(5); }, describe), 1);
+    EXPECT_EQ(testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(f->Command1[5]), QString()); }, describe), 1);
     EXPECT_EQ(columns, (QStringList{QStringLiteral("ID"), QStringLiteral("管线名"), QStringLiteral("f值"), QStringLiteral("油温")}));
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     const OptionState back = parseSettingsBlock(replies[0].mid(1));
     const QStringList pieces = back.optionTexts[9].split(QChar(4));
@@ -394,11 +395,11 @@ TEST_F(PlanbayDialog, FieldDescriptionsWithoutAUsableDocument)
     // A short setting: the window that closes unshown still writes 250 slots.
     auto f = open(block({{9, QStringLiteral("甲\x04乙")}}, true, QStringLiteral("/d/a.rcdf,A")));
     common::scriptAnswers({});
-    EXPECT_EQ(testsupport::whileModal([&] { f->Command1_Click(5); }, [](QDialog&) {}), 0) << "the window must not open";
+    EXPECT_EQ(testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(f->Command1[5]), QString()); }, [](QDialog&) {}), 0) << "the window must not open";
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("找不到能修改的文档，重新打开可写文档。"));
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("字段说明错误"));
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(parseSettingsBlock(replies[0].mid(1)).optionTexts[9],
               QStringLiteral("甲\x04乙\x04") + QString(248, QChar(4)));
@@ -430,8 +431,8 @@ TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
     common::scriptAnswers({});
     EXPECT_EQ(testsupport::whileModal(
                   [&] {
-                      f->Command5_Click();
-                      f->Command4_Click();
+                      EXPECT_EQ(uitest::clicked(f->Command5), QString());
+                      EXPECT_EQ(uitest::clicked(f->Command4), QString());
                   },
                   [](QDialog&) {}),
               0)
@@ -440,7 +441,7 @@ TEST_F(PlanbayDialog, AnUnreadableRecordKeepsTheTicksLockedAndIsNotWritten)
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("设置权限错误"));
     for (QCheckBox* c : f->Check5)
         EXPECT_FALSE(c->isEnabled());
-    f->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     EXPECT_TRUE(f->okPressed()) << "the options are still written";
     EXPECT_TRUE(QFileInfo(path("d0.dll")).isDir()) << "the record is left as it was";
     ASSERT_EQ(replies.size(), 1);

@@ -2,6 +2,7 @@
 // scheme column with its questions and protection, the explanations, the
 // decimals list, the function input and its F2 shortcut, the scheme files and
 // their manager, and pictures of the windows for people to look at.
+#include "tests/common/menuinput.h"
 #include "planbay/explanations.h"
 #include "planbay/form1.h"
 #include "planbay/form22.h"
@@ -716,7 +717,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
     // 新建 with the default name.
     Form4 manager(state);
     common::scriptAnswers({{1, QStringLiteral("非自动261214113005")}});
-    manager.Command1_Click(0);
+    EXPECT_EQ(uitest::clicked(manager.Command1[0]), QString());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].defaultInput, QStringLiteral("非自动261214113005"));
     const QString made = common::schemeFilePath(dir.path(), QStringLiteral("非自动261214113005"));
@@ -749,7 +750,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
         EXPECT_EQ(f->schemeFunctionSlots[0], QStringLiteral("{f(a,b)\r\n'x'}")) << "the store's escapes undone";
         EXPECT_EQ(f->Text2->toPlainText(), QStringLiteral("\"常用\"说明\n第二行"));
         common::scriptAnswers({});
-        f->Command1_Click(0);
+        EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
         EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("非自动方案“非自动261214113005”保存完毕")});
         QFile after(made);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -760,7 +761,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
         auto f = editor(kFileScheme, QStringLiteral("非自动261214113005"));
         f->Text3->setText(QStringLiteral("改名"));
         common::scriptAnswers({});
-        f->Command1_Click(0);
+        EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
         EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("非自动方案“改名”保存完毕")});
         EXPECT_FALSE(QFile::exists(made));
         EXPECT_TRUE(QFile::exists(common::schemeFilePath(dir.path(), QStringLiteral("改名"))));
@@ -785,7 +786,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
             f->Combo1->setCurrentIndex(f->Combo1->findText(r.entry));
             f->Text3->setText(r.name);
             common::scriptAnswers({});
-            f->Command1_Click(0);
+            EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
             EXPECT_EQ(boxTexts(), QStringList {r.message}) << r.name.toStdString();
             EXPECT_FALSE(f->isHidden() && f->result() == QDialog::Accepted);
         }
@@ -793,7 +794,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
     // The manager refuses the same names and an existing one; nothing leaves the folder.
     for (const QString& name : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("改名")}) {
         common::scriptAnswers({{1, name}});
-        manager.Command1_Click(0);
+        EXPECT_EQ(uitest::clicked(manager.Command1[0]), QString());
         ASSERT_EQ(common::shownBoxes().size(), 2) << name.toStdString();
     }
     EXPECT_EQ(common::shownBoxes()[1].text, QStringLiteral("方案《 改名 》已经存在，请换一个名字！"));
@@ -814,11 +815,11 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
     // that cannot go stays listed.
     fresh.List1->setCurrentRow(0);
     common::scriptAnswers({{1, {}}});
-    fresh.Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(fresh.Command1[2]), QString());
     EXPECT_EQ(fresh.List1->count(), 1);
     EXPECT_EQ(fresh.List1->currentRow(), 0);
     common::scriptAnswers({{1, {}}});
-    fresh.Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(fresh.Command1[2]), QString());
     EXPECT_EQ(fresh.List1->count(), 0);
     EXPECT_FALSE(fresh.Command1[1]->isEnabled());
     EXPECT_TRUE(common::schemeNames(dir.path()).isEmpty());
@@ -849,13 +850,13 @@ TEST_F(SchemeEditor, TheOptionsDialogOpensEachScheme)
         }
     };
     for (int i = 0; i < 4; ++i)
-        testsupport::whileModal([&] { form.Command2_Click(i); }, look);
+        testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(form.Command2[i]), QString()); }, look);
     EXPECT_EQ(captions, (QStringList {QStringLiteral("常用计算方案内容"), QStringLiteral("甲计算方案内容"), QStringLiteral("备用2计算方案内容"),
                                       QStringLiteral("当前记录计算方案内容")}));
     EXPECT_TRUE(state.currentSchemeEdited);
     QString reply;
     form.sendReply = [&](const QString& r) { reply = r; };
-    form.Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(form.Command1[1]), QString());
     ASSERT_FALSE(reply.isEmpty());
     EXPECT_EQ(reply[1 + 41], u'1') << "row 0 of scheme 0: velk6 computes the current record again";
 }
@@ -899,7 +900,7 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     auto f = editor(kFileScheme, QStringLiteral("甲"));
     f->Text3->setText(QStringLiteral("目录"));
     common::scriptAnswers({});
-    f->Command1_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("非自动方案“目录”无法写入："))) << boxTexts()[0].toStdString();
     EXPECT_NE(f->result(), QDialog::Accepted);
@@ -926,12 +927,12 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("甲.cp/x"))).open(QIODevice::WriteOnly));
     manager.List1->setCurrentRow(row);
     common::scriptAnswers({{1, {}}});
-    manager.Command1_Click(2);
+    EXPECT_EQ(uitest::clicked(manager.Command1[2]), QString());
     ASSERT_EQ(boxTexts().size(), 2) << boxTexts().join(u'|').toStdString();
     EXPECT_TRUE(boxTexts()[1].startsWith(QStringLiteral("非自动方案《 甲 》无法删除："))) << boxTexts()[1].toStdString();
     EXPECT_EQ(manager.List1->count(), 2);
     // Cancel in the name box changes nothing.
     common::scriptAnswers({{1, std::nullopt}});
-    manager.Command1_Click(0);
+    EXPECT_EQ(uitest::clicked(manager.Command1[0]), QString());
     EXPECT_EQ(manager.List1->count(), 2);
 }

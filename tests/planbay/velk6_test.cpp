@@ -2,6 +2,7 @@
 // program with the settings block on standard input, never in its argument
 // list; SIGTERM gives ToolClosed; and 确定 in planbay gives an Options.dat
 // velk6 reads back into the same arrays and a reply velk6 applies.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "planbay/program.h"
@@ -39,9 +40,7 @@ TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* tool = form.action(QStringLiteral("Tool_选项"));
-    ASSERT_TRUE(tool && tool->isEnabled());
-    tool->trigger();
+    useItem("Tool_选项");
     const qint64 task = app->state.toolTasks[velk6::toolPlanbay];
     ASSERT_NE(task, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));
@@ -73,7 +72,7 @@ TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
     state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("pw"));
     options->Check5[0]->setChecked(true);
     options->Check5[5]->setChecked(true);
-    options->Command1_Click(1);
+    EXPECT_EQ(uitest::clicked(options->Command1[1]), QString());
     ASSERT_TRUE(options->okPressed());
     ASSERT_EQ(reply.at(0), QChar(1));
 

@@ -50,7 +50,7 @@ protected:
     {
         w.lines().clearSelection();
         w.lines().setCurrent(row);
-        w.action(QStringLiteral("修改"))->trigger();
+        use(w, "修改");
         return qobject_cast<InstructionEditor*>(w.windows().window(DesignerWindows::Editor));
     }
     static FilterBuilder* openBuilder(InstructionEditor* editor)
@@ -203,14 +203,14 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
 
     // 预览窗口保持可见 keeps the grid on top, also when it opens again
     QAction* previewItem = w.action(QStringLiteral("显示预览窗口"));
-    previewItem->trigger();
+    use(w, previewItem);
     EXPECT_TRUE(previewItem->isChecked());
     EXPECT_TRUE(w.windows().keepVisibleFlags(3));
     EXPECT_TRUE(DesignerWindows::onTop(grid));
     grid->close();
     builder->view();
     EXPECT_TRUE(DesignerWindows::onTop(grid));
-    previewItem->trigger();
+    use(w, previewItem);
     EXPECT_FALSE(DesignerWindows::onTop(grid));
     EXPECT_FALSE(previewItem->isChecked());
     grid->close();
@@ -243,7 +243,7 @@ TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)
     EXPECT_FALSE(builderItem->isEnabled());
 
     // the menu item ticks the editor's box, whose handler sets the hint
-    editItem->trigger();
+    use(w, editItem);
     EXPECT_TRUE(editItem->isChecked());
     EXPECT_TRUE(editor->keepVisibleBox()->isChecked());
     EXPECT_TRUE(w.windows().keepVisibleFlags(1));
@@ -258,7 +258,7 @@ TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)
     EXPECT_TRUE(builderItem->isEnabled());
     EXPECT_TRUE(builderItem->isChecked());
     grab(builder, "builder-kept.png");
-    builderItem->trigger();
+    use(w, builderItem);
     EXPECT_FALSE(builder->keepVisibleBox()->isChecked());
     EXPECT_FALSE(DesignerWindows::onTop(builder));
     EXPECT_FALSE(w.windows().keepVisibleFlags(2));
@@ -274,7 +274,7 @@ TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)
     EXPECT_TRUE(DesignerWindows::onTop(&w));
     EXPECT_TRUE(DesignerWindows::onTop(editor));
 
-    editItem->trigger();
+    use(w, editItem);
     EXPECT_FALSE(editor->keepVisibleBox()->isChecked());
     EXPECT_FALSE(DesignerWindows::onTop(editor));
     EXPECT_FALSE(editItem->isChecked());

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "qtprint.h"
+#include "tests/common/menuinput.h"
 
 namespace designertest {
 
@@ -41,6 +42,13 @@ protected:
         common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
         common::scriptAnswers({});
     }
+    // An item of a window's menus or toolbar used as a user uses it.
+    static void use(QWidget& w, QAction* item)
+    {
+        QString why;
+        ASSERT_TRUE(uitest::useItem(w, item, &why)) << why.toStdString();
+    }
+    static void use(QWidget& w, const char* name) { use(w, w.findChild<QAction*>(QString::fromUtf8(name))); }
     void TearDown() override
     {
         common::clearScript();

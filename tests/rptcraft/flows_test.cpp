@@ -69,7 +69,7 @@ TEST_F(RptcraftFlows, PasteAndMacroProtectionFromTheMenus)
     // copied but stays
     selectRows(w, {0, 2}, 2);
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("剪切"))->trigger();
+    use(w, "剪切");
     EXPECT_EQ(lastText(), QStringLiteral("第1行做为宏已被其它行展开，必须保留。\n若一定要删除该行，请先取消宏定义。"));
     EXPECT_EQ(clipboard, script.at(0).mid(1) + QStringLiteral("\r\r"));
     EXPECT_EQ(w.lines().lines(), (QStringList{script.at(0), script.at(1), QString(), QString()}));
@@ -78,7 +78,7 @@ TEST_F(RptcraftFlows, PasteAndMacroProtectionFromTheMenus)
     // pasted into two empty lines: blank marks, no question
     selectRows(w, {2, 3}, 2);
     common::scriptAnswers({});
-    w.action(QStringLiteral("粘贴"))->trigger();
+    use(w, "粘贴");
     EXPECT_TRUE(common::shownBoxes().isEmpty());
     EXPECT_EQ(w.lines().line(2), QLatin1Char(' ') + script.at(0).mid(1));
     EXPECT_EQ(w.lines().line(3), QStringLiteral(" "));
@@ -87,21 +87,21 @@ TEST_F(RptcraftFlows, PasteAndMacroProtectionFromTheMenus)
     // more pieces than lines: refused; over a marked line: asked
     selectRows(w, {0}, 0);
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("粘贴"))->trigger();
+    use(w, "粘贴");
     EXPECT_EQ(lastText(), QStringLiteral("现有内容将被替换\n粘贴后可能影响宏内容\n选择区域不足，粘贴被取消\n"));
     clipboard = QStringLiteral("{新}");
     common::scriptAnswers({{2, std::nullopt}});
-    w.action(QStringLiteral("粘贴"))->trigger();
+    use(w, "粘贴");
     EXPECT_EQ(lastText(), QStringLiteral("现有内容将被替换\n粘贴后可能影响宏内容\n继续粘贴？"));
     EXPECT_EQ(w.lines().line(0), script.at(0));
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("粘贴"))->trigger();
+    use(w, "粘贴");
     EXPECT_EQ(w.lines().line(0), QStringLiteral("A{新}"));
 
     // 取消标记 on the expanded macro asks, No keeps it
     selectRows(w, {0}, 0);
     common::scriptAnswers({{7, std::nullopt}});
-    w.action(QStringLiteral("取消标记"))->trigger();
+    use(w, "取消标记");
     EXPECT_EQ(lastText(), QStringLiteral("警告：\nA已被展开，若取消该标记会因找不到定义而出错。\n是否真的取消？"));
     EXPECT_EQ(w.lines().line(0).at(0), QLatin1Char('A'));
     common::scriptAnswers({{7, std::nullopt}});
@@ -117,7 +117,7 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
     writePair(base, script);
     DesignerWindow w;
     ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
-    w.action(QStringLiteral("findText"))->trigger();
+    use(w, "findText");
     FindWindow* f = w.findWindow();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->objectName(), QStringLiteral("Form_find"));
@@ -281,7 +281,7 @@ TEST_F(RptcraftFlows, CaptureFollowsTheCurrentLineBothWays)
 
     // the reports switch capture off
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("相同目标"))->trigger();
+    use(w, "相同目标");
     EXPECT_FALSE(capture->isChecked());
     EXPECT_FALSE(w.capturing());
     w.close();
@@ -340,7 +340,7 @@ protected:
         w.lines().selectAll();
         w.refreshList();
         common::scriptAnswers({{1, std::nullopt}, {1, QStringLiteral("A1-Z50")}, {1, std::nullopt}});
-        w.action(QStringLiteral("目标定位"))->trigger();
+        use(w, "目标定位");
         ASSERT_EQ(common::shownBoxes().size(), 3);
         EXPECT_TRUE(common::shownBoxes().at(0).text.endsWith(QStringLiteral("您共选择了%1行，重新确定它们的目标单元格？").arg(n)));
         EXPECT_EQ(common::shownBoxes().at(1).defaultInput, QStringLiteral("A1-Z50"));
@@ -370,7 +370,7 @@ protected:
         w.lines().selectAll();
         common::scriptAnswers({{1, std::nullopt}, {1, QStringLiteral("A1-Z50")}, {1, std::nullopt}});
         w.lines().setLine(3, before.at(4));
-        w.action(QStringLiteral("目标定位"))->trigger();
+        use(w, "目标定位");
         EXPECT_EQ(lastText(), QStringLiteral("经过检查，选定行的目标定位没有任何改变。"));
         common::scriptAnswers({{7, std::nullopt}});
         w.close();
@@ -422,7 +422,7 @@ TEST_F(RptcraftFlows, TheFindWindowShowsTheFieldSeparatorAsNothing)
     writePair(base, {target, QStringLiteral(" {行2}")});
     DesignerWindow w;
     ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
-    w.action(QStringLiteral("findText"))->trigger();
+    use(w, "findText");
     FindWindow* f = w.findWindow();
     ASSERT_TRUE(f);
     selectRows(w, {1}, 1);

@@ -45,11 +45,11 @@ TEST_F(RptcraftRecord, ADocumentWithAPasswordOpensFromACopyBesideItReadOnly)
         return QString();
     };
     common::scriptAnswers({{2, std::nullopt}});
-    w.action(QStringLiteral("打开记录"))->trigger();
+    use(w, "打开记录");
     EXPECT_EQ(lastText(), QStringLiteral("这将关闭当前已打开的记录文件：\n") + doc);
     EXPECT_EQ(w.recordDocumentPath(), doc);
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("打开记录"))->trigger();
+    use(w, "打开记录");
     EXPECT_TRUE(w.recordDocumentPath().isEmpty());
     EXPECT_FALSE(w.recordConnection().isOpen());
     EXPECT_EQ(label(w), QStringLiteral("记录文档名：（已关闭）"));

@@ -36,9 +36,7 @@ TEST_F(Velk6StartsRptcraft, ToolsStartsTheDesignerWhichClosesOnTerminate)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* tool = form.action(QStringLiteral("Tool_报表设计"));
-    ASSERT_TRUE(tool && tool->isEnabled());
-    tool->trigger();
+    useItem("Tool_报表设计");
     const qint64 task = app->state.toolTasks[velk6::toolRptcraft];
     ASSERT_NE(task, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return catchesTerminate(task); }, 20000)) << "the designer's window stands";

@@ -100,19 +100,19 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
         EXPECT_TRUE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
 
     list->setCurrentIndex(list->model()->index(2, 0));
-    w.action(QStringLiteral("插入暂停符"))->trigger();
+    use(w, "插入暂停符");
     EXPECT_EQ(list->model()->index(2, 0).data().toString(), rs::pauseLine());
     EXPECT_FALSE(w.lines().scriptSaved);
 
     // save: the sheet without a page title is warned about; cancel keeps the file
     const QByteArray before = bytes(base + QStringLiteral(".rdsl"));
     common::scriptAnswers({{2, std::nullopt}});
-    w.action(QStringLiteral("保存"))->trigger();
+    use(w, "保存");
     EXPECT_EQ(lastText(), QStringLiteral("工作表{月报}无页标题，无法输出{月报}的内容。\n\n继续保存吗？"));
     EXPECT_EQ(bytes(base + QStringLiteral(".rdsl")), before);
 
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    w.action(QStringLiteral("保存"))->trigger();
+    use(w, "保存");
     EXPECT_TRUE(w.lines().scriptSaved);
     EXPECT_EQ(lastText(), QStringLiteral("保存完毕...\n"));
     EXPECT_EQ(bytes(base + QStringLiteral(".rdsl")), rs::encodeScript(w.lines().lines()));
@@ -124,7 +124,7 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
 
     // a second save adds no second entry
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    w.action(QStringLiteral("保存"))->trigger();
+    use(w, "保存");
     EXPECT_EQ(winui::settings::getAllSettings(QStringLiteral("kvor"), QStringLiteral("recentFiles")).size(), 1);
 
     QImage shot = w.grab().toImage();
@@ -254,7 +254,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
 
     // save, discard or cancel: cancel keeps the report
     common::scriptAnswers({{2, std::nullopt}});
-    w.action(QStringLiteral("关闭报表"))->trigger();
+    use(w, "关闭报表");
     EXPECT_EQ(lastText(), QStringLiteral("是否保存对“Book1”的更改？"));
     EXPECT_EQ(common::shownBoxes().back().style, common::YesNoCancel | common::Exclamation);
     EXPECT_FALSE(w.reportPath().isEmpty());
@@ -266,7 +266,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
         return kept;
     };
     common::scriptAnswers({{6, std::nullopt}});
-    w.action(QStringLiteral("关闭报表"))->trigger();
+    use(w, "关闭报表");
     EXPECT_TRUE(QFile::exists(kept + QStringLiteral(".xlsx")));
     EXPECT_TRUE(w.reportPath().isEmpty());
     EXPECT_FALSE(w.newReport());
@@ -274,7 +274,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
     EXPECT_EQ(w.lines().lines(), QStringList{QString()});
 
     // 新建报表 with no report open makes one here; then a second asks for a second designer
-    w.action(QStringLiteral("新建报表"))->trigger();
+    use(w, "新建报表");
     EXPECT_TRUE(w.newReport());
     QStringList started;
     w.startDesigner = [&](const QString& program, const QString& argument) {
@@ -282,7 +282,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
         return true;
     };
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("新建报表"))->trigger();
+    use(w, "新建报表");
     EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + QChar(1)}));
     EXPECT_TRUE(w.newReport());
     // discard
@@ -308,7 +308,7 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
         return week;
     };
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    w.action(QStringLiteral("另存为"))->trigger();
+    use(w, "另存为");
     EXPECT_EQ(w.reportPath(), week + QStringLiteral(".xlsx"));
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：<") + week + QStringLiteral(">"));
     EXPECT_TRUE(QFile::exists(week + QStringLiteral(".xlsx")));
@@ -340,7 +340,7 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
         }
         w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return target + QStringLiteral(".xlsx"); };
         common::scriptAnswers({{c.answer, std::nullopt}, {1, std::nullopt}});
-        w.action(QStringLiteral("另存为"))->trigger();
+        use(w, "另存为");
         EXPECT_EQ(common::shownBoxes().front().title, QStringLiteral("另存为"));
         EXPECT_TRUE(common::shownBoxes().front().text.startsWith(QStringLiteral("下面的文件已存在：\n")));
         EXPECT_EQ(common::shownBoxes().front().style, 308);
@@ -374,7 +374,7 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
 
     // the item without its workbook asks for the pair, which says what is missing
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    w.recentItems().at(1)->trigger();
+    use(w, w.recentItems().at(1));
     EXPECT_EQ(common::shownBoxes().front().text,
               QStringLiteral("下面的EXCEL工作簿没找到：\n") + program.path() + QStringLiteral("/月报.xlsx"));
     EXPECT_EQ(w.reportPath(), program.path() + QStringLiteral("/月报.xlsx"));
@@ -387,10 +387,10 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
         return true;
     };
     common::scriptAnswers({{2, std::nullopt}});
-    w.recentItems().at(2)->trigger();
+    use(w, w.recentItems().at(2));
     EXPECT_TRUE(started.isEmpty());
     common::scriptAnswers({{1, std::nullopt}});
-    w.recentItems().at(2)->trigger();
+    use(w, w.recentItems().at(2));
     EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + both + QChar(1)}));
 
     // the open dialog: either file of a pair, and nothing else
@@ -402,7 +402,7 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
     for (const Pick& p : picks) {
         w.pickOpenFile = [&](const QString&, const QString&) { return p.path; };
         common::scriptAnswers({{2, std::nullopt}});
-        w.action(QStringLiteral("打开报表"))->trigger();
+        use(w, "打开报表");
         EXPECT_EQ(lastText(), p.message);
     }
 
@@ -427,7 +427,7 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
         opened << path;
         return true;
     });
-    book->findChild<QAction*>(QStringLiteral("编辑版式"))->trigger();
+    use(*book, "编辑版式");
     WorkbookWindow::setDesktopOpener({});
     EXPECT_EQ(opened, QStringList{base + QStringLiteral(".xlsx")});
 
@@ -438,7 +438,7 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     const QByteArray written = bytes(base + QStringLiteral(".xlsx"));
     // saving from here now would put the older copy over it: refused
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    w.action(QStringLiteral("保存表格"))->trigger();
+    use(w, "保存表格");
     EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("保存Excel表格吗？"));
     EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n"))) << qPrintable(lastText());
     EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
@@ -447,7 +447,7 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     EXPECT_EQ(book->book()->sheet(1).name(), QStringLiteral("第二页"));
     // and saves it again in place once it holds the newer content
     common::scriptAnswers({{1, std::nullopt}});
-    w.action(QStringLiteral("保存表格"))->trigger();
+    use(w, "保存表格");
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(w.close());
 }

@@ -2,6 +2,7 @@
 // the backup holds the document as last saved, a restore leaves the open
 // document (and its working copy) alone and names who holds it while the
 // other files come back, and velk6 saves as before afterwards.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/documents2/docfixture.h"
 
 #include "safekeep/form10.h"
@@ -35,7 +36,7 @@ QString runSafekeep(safekeep::Mode mode, const QString& program, const QString& 
     form.Text1->setText(other);
     form.Text1_LostFocus();
     answerBoxes({1, 1, 1});
-    form.Command1_Click();
+    EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1")), QString());
     const QStringList texts = boxTexts();
     return texts.isEmpty() ? QString() : texts.last();
 }

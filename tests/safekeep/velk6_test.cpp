@@ -2,6 +2,7 @@
 // the real program with its mode word, velk6 waits and takes its windows
 // back at the notice; an import of flist.dat and Options.dat answered
 // 立即更新 makes velk6 read both again.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "safekeep/form10.h"
@@ -37,9 +38,7 @@ TEST_F(SafekeepWithVelk6, ToolsImportStartsItAndTakesItsNotice)
     velk6::MDIForm1& form = loadedWindow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QAction* item = form.action(QStringLiteral("Tool_导入"));
-    ASSERT_TRUE(item && item->isEnabled());
-    item->trigger();
+    useItem("Tool_导入");
     const qint64 task = app->state.toolTasks[velk6::toolSafekeep];
     ASSERT_NE(task, 0);
     EXPECT_FALSE(form.isEnabled()) << "velk6 waits while an import runs";
@@ -77,7 +76,7 @@ TEST_F(SafekeepWithVelk6, ImportAnsweredUpdateNowReloadsListAndOptions)
     keep.Text1_LostFocus();
     common::scriptAnswers({common::ScriptedAnswer {1}, common::ScriptedAnswer {1}, common::ScriptedAnswer {1},
                            common::ScriptedAnswer {1}, common::ScriptedAnswer {6}});
-    keep.Command1_Click();
+    EXPECT_EQ(uitest::clicked(keep, QStringLiteral("Command1")), QString());
     world.log.clear();
     keep.close();
     EXPECT_EQ(app->state.toolTasks[velk6::toolSafekeep], 0);

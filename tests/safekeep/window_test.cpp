@@ -1,6 +1,7 @@
 // safekeep's window on scripted boxes: the start of either mode, the type
 // and file ticks, the path box, the copy with its boxes, and the notice
 // sent at closing.
+#include "tests/common/menuinput.h"
 #include "safekeep/form10.h"
 
 #include "common/msgbox.h"
@@ -187,11 +188,11 @@ TEST_F(Safekeep, ImportCopiesAndTheNoticeAsksToReload)
             answers << ScriptedAnswer {1};
         answers << ScriptedAnswer {2};
         common::scriptAnswers(answers);
-        form->Command1_Click();
+        EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
         EXPECT_FALSE(QFile::exists(program + QStringLiteral("/name.dat"))) << at;
     }
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
-    form->Command1_Click();
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     const QStringList shown = boxes().mid(boxes().size() - 4);
     EXPECT_EQ(shown[1], QStringLiteral("数据导入|导入3个数据文件后，同名数据将被替换。\n继续吗？"));
     EXPECT_EQ(shown[2], QStringLiteral("数据导入|强烈建议导入前做好现有数据备份。\n现在立即导入吗？"));
@@ -211,11 +212,11 @@ TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
     open(Mode::Import);
     typePath(other);
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
-    form->Command1_Click();
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     EXPECT_EQ(form->reloadFlags(), 1);
     form->List1->item(0)->setCheckState(Qt::Unchecked);
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
-    form->Command1_Click();
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     EXPECT_EQ(form->reloadFlags(), 0);
     const qsizetype before = common::shownBoxes().size();
     form->close();
@@ -232,7 +233,7 @@ TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
     typePath(other);
     safekeep::setCopyFault([](const QString& t) { return t.endsWith(QLatin1String("/by.dat")) ? 28 : 0; });
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
-    form->Command1_Click();
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     safekeep::setCopyFault({});
     const common::ShownBox& last = common::shownBoxes().last();
     EXPECT_EQ(last.title, QStringLiteral("数据导出"));

@@ -1,6 +1,7 @@
 // The input assistant of the query window: column lists from the template,
 // typical values, tank names from the demo tank database, the document's
 // values, SQL words and functions, insertion and the tips.
+#include "tests/common/menuinput.h"
 #include "sqlbench/assistant.h"
 #include "sqlbench/form3.h"
 
@@ -60,7 +61,7 @@ TEST_F(Assistant, ColumnListsOfSummaryAndDetailTables)
     for (int i = 0; i < 5; ++i) {
         const db::TableDef& table = db::recordTableDefs()[i];
         EXPECT_EQ(form->Option3[i]->toolTip(), table.name);
-        form->Option3_Click(i);
+        EXPECT_EQ(uitest::clicked(form->Option3[i]), QString());
         const QStringList items = texts(form->List2[0]);
         QStringList all;
         for (const db::ColumnDef& c : table.columns)
@@ -77,7 +78,7 @@ TEST_F(Assistant, DataValuesTankNamesAndNameLists)
     // A name twice gives one entry; a name inside a longer one is still listed.
     sqlbenchtest::writeBytes(path("name.dat"), text::toGbk(QStringLiteral("张三丰\r\n张三\r\n张三丰\r\n")));
     sqlbenchtest::writeBytes(path("ship2.dat"), text::toGbk(QStringLiteral("江油1号\r\n")));
-    form->Option2_Click(0);
+    EXPECT_EQ(uitest::clicked(form->Option2[0]), QString());
     struct Case { int table; QString item; QStringList entries; };
     const Case cases[] = {
         {1, "罐号", {"'1#罐'", "'2#罐'", "'3#罐'", "'4#罐'", "'5#罐'"}},
@@ -92,7 +93,7 @@ TEST_F(Assistant, DataValuesTankNamesAndNameLists)
         {0, "申请人", {}},
     };
     for (const Case& c : cases) {
-        form->Option3_Click(c.table);
+        EXPECT_EQ(uitest::clicked(form->Option3[c.table]), QString());
         chooseItem(c.item);
         EXPECT_EQ(texts(form->List2[1]), c.entries) << c.item.toStdString();
     }
@@ -105,10 +106,10 @@ TEST_F(Assistant, DataValuesTankNamesAndNameLists)
 
 TEST_F(Assistant, DocumentValuesWordsAndFunctions)
 {
-    form->Option2_Click(2);
+    EXPECT_EQ(uitest::clicked(form->Option2[2]), QString());
     EXPECT_EQ(form->List2[1]->count(), 0) << "FILE before any table";
-    form->Option3_Click(1);
-    form->Option2_Click(2);
+    EXPECT_EQ(uitest::clicked(form->Option3[1]), QString());
+    EXPECT_EQ(uitest::clicked(form->Option2[2]), QString());
     chooseItem("罐号");
     EXPECT_EQ(texts(form->List2[1]), (QStringList{"'1#罐'", "'2#罐'"})) << "once each, in row order";
     chooseItem("时间");
@@ -117,12 +118,12 @@ TEST_F(Assistant, DocumentValuesWordsAndFunctions)
     chooseItem("液位_m");
     EXPECT_EQ(texts(form->List2[1]), QStringList{"''"});
 
-    form->Option2_Click(1);
+    EXPECT_EQ(uitest::clicked(form->Option2[1]), QString());
     EXPECT_EQ(texts(form->List2[1]), assistantSqlWords());
     EXPECT_EQ(assistantSqlWords().size(), 21);
     EXPECT_EQ(assistantSqlWords().first(), QStringLiteral(" select * from "));
     EXPECT_EQ(assistantSqlWords().last(), QStringLiteral(" like "));
-    form->Option2_Click(3);
+    EXPECT_EQ(uitest::clicked(form->Option2[3]), QString());
     EXPECT_EQ(texts(form->List2[1]).first(), QStringLiteral("CASE(|||)CEND"));
     EXPECT_EQ(form->List2[1]->count(), 12);
 
@@ -133,7 +134,7 @@ TEST_F(Assistant, DocumentValuesWordsAndFunctions)
     form->Text1->setTextCursor(c);
     form->List2[1]->setFocus();
     form->List2[1]->setCurrentRow(2);
-    form->Command2_Click(1);
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command2(1)")), QString());
     EXPECT_EQ(form->Text1->toPlainText(), QStringLiteral("select * from 罐明细 where 罐号 = left() "));
 }
 
@@ -160,7 +161,7 @@ TEST_F(Assistant, TipTexts)
         EXPECT_EQ(tip.text, c.text) << c.entry.toStdString();
     }
     // Hovering: the first row gives no tip until another row was shown.
-    form->Option2_Click(1);
+    EXPECT_EQ(uitest::clicked(form->Option2[1]), QString());
     QListWidget* list = form->List2[1];
     form->show();
     list->show();

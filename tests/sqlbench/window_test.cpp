@@ -1,5 +1,6 @@
 // The query window on scripted boxes: start-up and its bad inputs, the saved
 // queries and their commands, runs and exports, closing and its reply.
+#include "tests/common/menuinput.h"
 #include "sqlbench/form3.h"
 #include "sqlbench/privatecopy.h"
 #include "sqlbench/queryfile.h"
@@ -100,7 +101,7 @@ TEST_F(QueryWindow, StartsOnPrivateCopiesAndClosingDeletesThemAndReplies)
     EXPECT_EQ(copy.scalar("select count(*) from 罐明细")->toInt(), 3);
 
     const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
-    f->Command2_Click(2);
+    EXPECT_EQ(uitest::clicked(f->Command2[2]), QString());
     EXPECT_EQ(notices, QStringList{QString(QChar(6))});
     EXPECT_FALSE(QFile::exists(priv));
     EXPECT_FALSE(QFile::exists(templ));
@@ -119,7 +120,7 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：")));
         QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
         f->Text1->setPlainText("select * from 罐明细");
-        f->Command2_Click(0);
+        EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(boxes().last(), QStringLiteral("查看|请先打开记录文件！\n"));
         f->close();
         EXPECT_EQ(notices.size(), 1);
@@ -133,14 +134,14 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_EQ(boxes(), QStringList{QStringLiteral("自定义查询|发生错误,以下模板文件丢失：\n") + db::templatePath(folder) +
                                        QStringLiteral("\n\n模板文件丢失会造成列表失败")});
         EXPECT_EQ(common::shownBoxes()[0].style, 16);
-        f->Option3_Click(1);
+        EXPECT_EQ(uitest::clicked(f->Option3[1]), QString());
         EXPECT_EQ(f->List2[0]->count(), 0);
-        f->Option2_Click(2);
+        EXPECT_EQ(uitest::clicked(f->Option2[2]), QString());
         EXPECT_EQ(f->List2[1]->count(), 0);
         EXPECT_EQ(f->tipObject(), nullptr);
         QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
         f->Text1->setPlainText("select * from 罐明细");
-        f->Command2_Click(0);
+        EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(gridRows(*f), 3);
         f->close();
     }
@@ -179,11 +180,11 @@ TEST_F(QueryWindow, EditingAndSavingQueries)
         common::scriptAnswers({ScriptedAnswer{1, std::nullopt}, ScriptedAnswer{1, QString()},
                                button(1), button(7)});
         auto f = start();
-        f->Command3_Click(1);
-        f->Command3_Click(1);
+        EXPECT_EQ(uitest::clicked(f->Command3[1]), QString());
+        EXPECT_EQ(uitest::clicked(f->Command3[1]), QString());
         EXPECT_EQ(f->Combo2->itemText(0), QStringLiteral("甲"));
         EXPECT_FALSE(f->queriesChanged());
-        f->Command3_Click(3);
+        EXPECT_EQ(uitest::clicked(f->Command3[3]), QString());
         EXPECT_EQ(f->Combo2->itemText(0), QStringLiteral("(已标记为删除,退出时要保存才会彻底删除)"));
         EXPECT_TRUE(f->queriesChanged());
         f->close();
@@ -197,12 +198,11 @@ TEST_F(QueryWindow, EditingAndSavingQueries)
         // Delete the first, type three lines into the second, save with 保存.
         common::scriptAnswers({button(1), button(6)});
         auto f = start();
-        f->Command3_Click(3);
-        f->Combo2->setCurrentIndex(1);
-        f->Combo2_Click(1);
+        EXPECT_EQ(uitest::clicked(f->Command3[3]), QString());
+        EXPECT_TRUE(uitest::choose(f->Combo2, 1));
         type(*f, "select 罐号\nfrom 罐明细\nwhere 罐号 = '1#罐'");
         EXPECT_TRUE(f->queriesChanged());
-        f->Command2_Click(3);
+        EXPECT_EQ(uitest::clicked(f->Command2[3]), QString());
         EXPECT_EQ(common::shownBoxes()[1].style, 68);
         EXPECT_FALSE(f->queriesChanged());
         EXPECT_TRUE(f->editExpanded()) << "a save shows the editing part";
@@ -224,13 +224,13 @@ TEST_F(QueryWindow, EditingAndSavingQueries)
 TEST_F(QueryWindow, SaveThatFailsIsReportedAndClosingAsksAgain)
 {
     auto f = start();
-    f->Command3_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     type(*f, "select 1");
     // A folder in the file's place refuses the new file.
     ASSERT_TRUE(QFile::remove(queryFilePath(folder)));
     ASSERT_TRUE(QDir().mkpath(queryFilePath(folder) + "/x"));
     common::scriptAnswers({button(6), button(1), button(6), button(1), button(7)});
-    f->Command2_Click(3);
+    EXPECT_EQ(uitest::clicked(f->Command2[3]), QString());
     EXPECT_TRUE(f->queriesChanged());
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(common::shownBoxes()[1].style, 16);
@@ -247,7 +247,7 @@ TEST_F(QueryWindow, SaveThatFailsIsReportedAndClosingAsksAgain)
 TEST_F(QueryWindow, RunsAndRefusals)
 {
     auto f = start();
-    f->Command3_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     struct Case { QString text; int rows; QString box; };
     const Case cases[] = {
         {"select * from 罐明细", 3, {}},
@@ -263,7 +263,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     for (const Case& c : cases) {
         common::scriptAnswers({});
         f->Text1->setPlainText(c.text);
-        f->Command2_Click(0);
+        EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         const QStringList shown = boxes();
         if (c.box.isEmpty()) {
             EXPECT_TRUE(shown.isEmpty()) << c.text.toStdString() << shown.join('\n').toStdString();
@@ -283,7 +283,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     // INTO writes into the private copy only.
     common::scriptAnswers({});
     f->Text1->setPlainText("select * into 备份 from 罐明细");
-    f->Command2_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_TRUE(f->queryConnection().table("备份").has_value());
     EXPECT_FALSE(work.table("备份").has_value());
@@ -291,7 +291,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     f->resultWindow()->close();
     EXPECT_FALSE(f->resultWindow()->model()->isBound());
     f->Text1->setPlainText("select * from 罐明细");
-    f->Command2_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(f->resultWindow()->isVisible());
     EXPECT_EQ(gridRows(*f), 3);
     f->close();
@@ -300,7 +300,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
 TEST_F(QueryWindow, ARefusedQueryOpensNoWindowAndAResultShowsItsColumnsWhole)
 {
     auto f = start();
-    f->Command3_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     f->show();
     f->Text1->setPlainText("select 没有这列 from 罐明细");
     QTest::mouseClick(f->Command2[0], Qt::LeftButton);
@@ -345,11 +345,11 @@ TEST_F(QueryWindow, ALockedWorkingCopyIsToldInChinese)
 TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 {
     auto f = start();
-    f->Command3_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     f->Check1->setChecked(true);
     writeBytes(path("book1.xlsx"), "x");
     f->Text1->setPlainText("select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
-    f->Command2_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_EQ(opened, QStringList{path("book2.xlsx")});
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("查看|查询结果已存为：\n") + path("book2.xlsx")});
     workbook::Opened book = workbook::openWorkbook(path("book2.xlsx"));
@@ -362,7 +362,7 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     opened.clear();
     QFile::remove(f->privateCopyPath());
     f->Text1->setPlainText("select * from 罐明细");
-    f->Command2_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].style, 16);
@@ -374,13 +374,22 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
 {
     auto f = start();
-    f->Command3_Click(0);
+    EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     f->Check1->setChecked(true);
     f->Text1->setPlainText("select 明细号, 罐号, '1.5' as 数\nfrom 罐明细 order by 明细号");
     bool waitedWhileFilling = false;
-    QObject watcher;
-    QTimer::singleShot(0, &watcher, [&] { waitedWhileFilling = f->exporting() && !f->Command2[0]->isEnabled() && !f->Command2[2]->isEnabled(); });
-    f->Command2_Click(0);
+    // Looked at while the window fills, in the events it lets through.
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!f->exporting())
+            return;
+        waitedWhileFilling = !f->Command2[0]->isEnabled() && !f->Command2[2]->isEnabled();
+        watcher.stop();
+    });
+    watcher.start();
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+    watcher.stop();
     EXPECT_TRUE(waitedWhileFilling);
     EXPECT_TRUE(boxes().isEmpty());
     ASSERT_TRUE(f->workbookWindow());

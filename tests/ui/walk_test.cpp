@@ -5,6 +5,7 @@
 // panel must show its whole text, no caption a literal "&", no control
 // character a glyph box, and no standard text Qt's English. Each window is
 // grabbed to VELK_UI_SHOTS/<size>-<name>.png for a person to look at.
+#include "tests/common/menuinput.h"
 #include "tests/ui/textfit.h"
 #include "tests/velk6/shell/shellfixture.h"
 
@@ -170,14 +171,7 @@ public:
             if (!app->mainWindow().action(QString::fromUtf8(bar))->isChecked())
                 trigger(bar);
     }
-    void trigger(const char* name)
-    {
-        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QApplication::processEvents();
-    }
+    void trigger(const char* name) { useItem(name); }
 
     // Shows the window at the size (a main window fills the screen), grabs
     // it and returns what cannot be read.
@@ -271,7 +265,7 @@ const QList<Window>& windows()
              t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
              QString found;
              bool seen = false;
-             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打开"))->trigger(); },
+             whileModal([&] { t.trigger("File_打开"); },
                         [&](QDialog& d) {
                             found = t.look(d, QStringLiteral("velk6-open"), s, false);
                             auto* f = qobject_cast<QFileDialog*>(&d);
@@ -288,7 +282,7 @@ const QList<Window>& windows()
              t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
              QString found;
              bool seen = false;
-             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
+             whileModal([&] { t.trigger("File_打印"); },
                         [&](QDialog& d) { found = t.look(d, QStringLiteral("velk6-print"), s, false); }, &seen);
              return seen ? found : QStringLiteral("no print dialog");
          }},
@@ -297,7 +291,7 @@ const QList<Window>& windows()
              t.look(t.app->mainWindow(), QStringLiteral("velk6"), s, true);
              QString found;
              bool printSeen = false, editorSeen = false;
-             whileModal([&] { t.app->mainWindow().action(QStringLiteral("File_打印"))->trigger(); },
+             whileModal([&] { t.trigger("File_打印"); },
                         [&](QDialog& print) {
                             QPushButton* advanced = nullptr;
                             for (QPushButton* b : print.findChildren<QPushButton*>())
@@ -458,7 +452,10 @@ const QList<Window>& windows()
              common::clearScript();
              QString found;
              bool seen = false;
-             whileModal([&] { sweep->trigger(); },
+             whileModal([&] {
+                            QString why;
+                            EXPECT_TRUE(uitest::useItem(w, sweep, &why)) << why.toStdString();
+                        },
                         [&](QDialog& d) { found = t.look(d, QStringLiteral("rptcraft-sweep"), s, false); }, &seen);
              return seen ? found : QStringLiteral("no sweep box");
          }},

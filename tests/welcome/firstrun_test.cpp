@@ -1,6 +1,7 @@
 // welcome's option file and pages: Options.dat rebuilt from Options0.dat at
 // every run and read back by velk6 item for item, the install-problem line,
 // the paging, and the gradient's state and bands.
+#include "tests/common/menuinput.h"
 #include "welcome/firstrun.h"
 #include "welcome/form1.h"
 #include "welcome/gradient.h"
@@ -154,7 +155,7 @@ TEST(Welcome, PagingFollowsTheButtons)
     };
     for (const Step& s : {Step {0, 0, 12, false, true}, Step {1, 13, 25, true, true}, Step {1, 26, 36, true, false},
                           Step {0, 13, 25, true, true}, Step {0, 0, 12, false, true}}) {
-        form.Command1_Click(s.button);
+        EXPECT_EQ(uitest::clicked(form.Command1[s.button]), QString());
         EXPECT_EQ(form.pageFirst(), s.first) << s.button;
         EXPECT_EQ(form.pageLast(), s.last);
         EXPECT_EQ(form.Command1[0]->isEnabled(), s.back);

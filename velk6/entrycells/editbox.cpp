@@ -245,6 +245,8 @@ void EditBox::confirm()
     }
     h.markEdited();
     st.editBoxClosing = false;
+    // The typing left the edit box: the menus it held follow at once.
+    h.refreshCommands();
 }
 
 void EditBox::cancel()
@@ -264,6 +266,8 @@ void EditBox::cancel()
     h.focus().editBoxBusy = false;
     h.setEditBoxMaxLength(65535);
     h.focus().keyItem = 0;
+    // The typing left the edit box: the menus it held follow at once.
+    h.refreshCommands();
 }
 
 // ---- buttons, height toggle and handle of the edit bar ---------------------

@@ -8,6 +8,7 @@
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 
 namespace tablewindow {
@@ -56,6 +57,12 @@ void TableCommands::splits(int index)
         const int next = (s + 1) % n;
         g.setCurrentSplit(next);
         g.setCol(g.leftCol(next));
+        // The typing goes with the current pane: a pane keeping the focus
+        // would take the current split back when the focus returns to it
+        // (a menu or a box closing).
+        if (QWidget* focus = QApplication::focusWidget(); focus && g.isAncestorOf(focus))
+            if (GridView* v = g.split(next))
+                v->setFocus();
         break;
     }
     case 2:

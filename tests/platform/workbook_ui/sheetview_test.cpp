@@ -1,4 +1,5 @@
 // The sheet view and the preview window, driven as a user and the designer drive them.
+#include "tests/common/menuinput.h"
 #include "platform/workbook_ui/previewwindow.h"
 #include "platform/workbook_ui/sheetview.h"
 
@@ -276,8 +277,11 @@ TEST(PreviewWindow, BoxesGoThroughTheProgramsMessageBox)
                                                          {QStringLiteral("actionPreview"), QStringLiteral("打印预览")},
                                                          {QStringLiteral("actionSaveAs"), QStringLiteral("另存为")},
                                                          {QStringLiteral("actionPdf"), QStringLiteral("输出PDF")}};
-    for (const auto& [name, title] : commands)
-        w.findChild<QAction*>(name)->trigger();   // no workbook on the window: the box says so
+    // No workbook on the window: the box says so.
+    for (const auto& [name, title] : commands) {
+        QString why;
+        EXPECT_TRUE(uitest::useItem(w, w.findChild<QAction*>(name), &why)) << why.toStdString();
+    }
     setBoxHook({});
     ASSERT_EQ(shown.size(), commands.size());
     for (qsizetype i = 0; i < shown.size(); ++i) {

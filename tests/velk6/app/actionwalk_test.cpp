@@ -1,7 +1,9 @@
 // velk6 as its main puts it together (assembleVelk6), driven through its own
 // main window: every item of the menu bar, of the context menus and every
 // toolbar button has its command, is enabled exactly when the command state
-// says so, and does its job when triggered.
+// says so, and does its job when used: its menus opened with the mouse, its
+// shortcut pressed or its button clicked.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
@@ -21,6 +23,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -78,12 +81,8 @@ public:
         o.optionTexts[42] = o.optionTexts[41];
         o.optionTexts[32] = QStringLiteral("00000100000000000000");
         // Both bars shown, an empty clipboard.
-        for (const char* bar : {"View_记录清单", "View_编辑栏"})
-            for (int i = 0; i < 2 && !form().action(u8(bar))->isChecked(); ++i)
-                form().action(u8(bar))->trigger();
+        showWindow();
         QGuiApplication::clipboard()->clear();
-        form().show();
-        QApplication::setActiveWindow(&form());
     }
     velk6::MDIForm1& form() { return app->mainWindow(); }
 
@@ -473,6 +472,13 @@ QString seen(Velk6Whole& t)
     for (QWidget* bar : {static_cast<QWidget*>(form.Toolbar1), static_cast<QWidget*>(form.StatusBar1), form.Picture3[1], form.Picture3[2]})
         out << QString::number(bar->isVisible()) + QString::number(bar->geometry().top());
     out << form.Text2->toPlainText();
+    // The bars' boxes and entry cells as shown.
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isCheckable())
+            out << b->objectName() + QString::number(b->isChecked());
+    for (QLineEdit* cell : form.findChildren<QLineEdit*>())
+        if (cell->isVisible())
+            out << cell->objectName() + u'=' + cell->text();
     for (qint64 task : t.app->state.toolTasks)
         out << QString::number(task);
     out << QGuiApplication::clipboard()->text();
@@ -544,9 +550,15 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
 
     auto onRecord = [&]() -> tablewindow::Form12* {
         if (app->docTable.stateFlag(documents::WindowOpen)) {
+            // The File menu waits while the edit box or a function's cell
+            // holds the typing: the clerk leaves it with Esc first.
+            for (int i = 0; i < 2 && !form().action(u8("File_文件"))->isEnabled(); ++i) {
+                QWidget* typing = QApplication::focusWidget();
+                QTest::keyClick(typing && typing->window() == &form() ? typing : form().Text2, Qt::Key_Escape);
+                QApplication::processEvents();
+            }
             answer({1, 7, 7, 7, 7, 7});
-            form().action(u8("File_全部关闭"))->trigger();
-            QApplication::processEvents();
+            trigger("File_全部关闭");
         }
         answer({});
         return documentOnTankRecord();
@@ -556,7 +568,7 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
     for (QAction* a : form().commandItems())
         if (!a->isSeparator() && !a->menu() && a->objectName() != u8("File_退出"))
             items << a->objectName();
-    QStringList idle;
+    QStringList idle, unreached;
     for (const QString& name : std::as_const(items)) {
         QAction* a = nullptr;
         for (QAction* b : form().commandItems())
@@ -565,8 +577,8 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         ASSERT_TRUE(a) << name.toStdString();
         // Only what a user can reach: the item and every menu above it enabled.
         bool reachable = a->isEnabled();
-        for (QAction* b : form().commandItems())
-            if (b->menu() && b->menu()->actions().contains(a))
+        for (QAction* b : uitest::menuPath(form(), a))
+            if (b != a)
                 reachable = reachable && b->isEnabled() && !velk6::MDIForm1::commandlessItems().contains(b->objectName());
         if (!reachable)
             continue;
@@ -576,6 +588,12 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             ASSERT_TRUE(other.open(slot(1).workPath));
             ASSERT_TRUE(other.execute(QStringLiteral("update 罐明细 set 备注 = ? where 明细号 = ?"), {name, key}));
         }
+        // The entry bar's refresh lays an unchanged bar out just as it was;
+        // what the clerk sees of it is its refusal on a locked bar. The bar
+        // is locked through its menu first and unlocked afterwards.
+        const bool lockFirst = name.contains(u8("刷新清单"));
+        if (lockFirst)
+            trigger("View_锁定清单");
         // Arranging shows on a window that does not fill the area.
         if (name.startsWith(u8("Window_mnu")))
             if (QWidget* sub = window(1)->parentWidget()) {
@@ -585,16 +603,30 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         answer({});
         dialogs.clear();
         const QString before = seen(*this);
-        a->trigger();
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
+        // A companion that keeps velk6's windows disabled while it runs
+        // has ended before the clerk goes on.
+        (void)QTest::qWaitFor([&] { return form().isEnabled(); }, 10000);
+        QString why;
+        if (!uitest::useItem(form(), a, &why)) {
+            unreached << name + u8(" / ") + why;
+            continue;
         }
-        (void)QTest::qWaitFor([&] { return !QDir(started).isEmpty(); }, name.startsWith(u8("Tool_")) || name.startsWith(u8("Help_")) ? 500 : 0);
+        // A program of the desktop leaves its mark when it has run, however
+        // slow the machine is today.
+        (void)QTest::qWaitFor([&] { return !dialogs.isEmpty() || !QDir(started).isEmpty() || seen(*this) != before; }, 10000);
         if (seen(*this) == before && dialogs.isEmpty() && QDir(started).isEmpty())
             idle << name;
+        if (lockFirst) {
+            EXPECT_TRUE(boxes().contains(u8("录入栏设置|录入栏已被锁定，不能刷新！"))) << boxes().join(u'\n').toStdString();
+            trigger("View_锁定清单");
+        }
         QDir(started).removeRecursively();
         QDir().mkpath(started);
+        // The bars a command hid come back, as the clerk brings them back.
+        for (const char* bar : {"View_工具栏", "View_记录清单", "View_编辑栏", "View_状态栏"})
+            if (QAction* b = form().action(u8(bar)); b && b->isCheckable() && !b->isChecked() && b->isEnabled()
+                                                      && form().action(u8("View_视图"))->isEnabled())
+                trigger(bar);
         // The windows a command opened go, so that the next one shows its own.
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top != &form() && !top->isAncestorOf(&form()))
@@ -604,9 +636,7 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
             ASSERT_TRUE(onRecord()) << name.toStdString();
         }
     }
-    // The pop-up's refresh of the entry bar repeats 视图's just before it,
-    // so it has nothing new to show.
-    idle.removeAll(u8("RK_Listing_刷新清单R"));
+    EXPECT_EQ(unreached, QStringList{});
     EXPECT_EQ(idle, QStringList{});
     closer.stop();
 }

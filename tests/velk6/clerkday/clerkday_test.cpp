@@ -5,6 +5,7 @@
 // the batch totalled, and the shipped ticket printed through the print seam.
 // The printed numbers are checked against a calculation of this test's own
 // from the demo tank's capacity table and GB/T 1885-1998.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 
@@ -164,8 +165,13 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     for (const Gauge& g : kGauges) {
         // Showing a batch without records gives it a first one to type into.
         const QStringList before = keys(s("罐明细"));
-        if (!details.isEmpty() || before.isEmpty())
+        if (!details.isEmpty() || before.isEmpty()) {
+            // The 编辑 menu stays grey after typing in the entry cells
+            // until the next click on the grid: the clerk clicks there.
+            if (!app->mainWindow().action(s("Edit_编辑"))->isEnabled() && !before.isEmpty())
+                clickCell(current(), 1, s("明细号"));
             trigger("Edit_新建记录");
+        }
         const QStringList now = keys(s("罐明细"));
         ASSERT_EQ(now.size(), details.size() + 1) << now.join(u' ').toStdString() << boxes().join(u'\n').toStdString();
         for (const QString& k : now)
@@ -283,16 +289,14 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
         printed << cells;
         return workbook::Result::success();
     });
-    QMenu* tasks = form.findChild<QMenu*>(s("Toolbar1.ButtonMenus"));
-    ASSERT_TRUE(tasks);
-    tasks->popup(QPoint(0, 0));
-    QApplication::processEvents();
-    QAction* ticket = tasks->findChild<QAction*>(s("罐收发油单"));
-    ASSERT_TRUE(ticket) << "the print drop-down does not list the shipped ticket";
-    ASSERT_TRUE(tasks->findChild<QAction*>(s("批次汇总")));
-    ticket->trigger();
-    tasks->hide();
-    QApplication::processEvents();
+    auto* printButton = qobject_cast<QToolButton*>(form.Toolbar1->widgetForAction(form.toolbarButton(4)));
+    ASSERT_TRUE(printButton);
+    QStringList tasks;
+    QString why;
+    ASSERT_TRUE(uitest::useDropDownItem(printButton, [](const QAction* a) { return a->objectName() == s("罐收发油单"); },
+                                        &why, &tasks))
+        << "the print drop-down does not list the shipped ticket: " << why.toStdString();
+    ASSERT_TRUE(tasks.contains(s("批次汇总"))) << tasks.join(u' ').toStdString();
     printing::setPrintSeam({});
     ASSERT_EQ(printed.size(), 1) << boxes().join(u'\n').toStdString();
     const QMap<QString, QString>& page = printed[0];

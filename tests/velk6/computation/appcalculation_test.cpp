@@ -4,7 +4,7 @@
 #include "velk6/program/standins.h"
 #include "velk6/computation/appcalculation.h"
 
-#include "tests/velk6/shell/menuinput.h"
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "common/msgbox.h"
@@ -140,7 +140,7 @@ protected:
         velk6::refreshCommands();
         ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
         QString why;
-        ASSERT_TRUE(shelltest::useItem(form, item, &why)) << why.toStdString();
+        ASSERT_TRUE(uitest::useItem(form, item, &why)) << why.toStdString();
     }
 
     QTemporaryDir dir;

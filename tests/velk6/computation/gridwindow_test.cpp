@@ -1,6 +1,7 @@
 // The computation inside velk6 as the program starts it: the real
 // computation host and the real grid window, a document made from the
 // template with a 罐明细 record of the demo tank database shown in the grid.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "velk6/computation/computationhost.h"
@@ -141,8 +142,13 @@ TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesse
     ASSERT_NE(w, nullptr);
     auto* host = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
     ASSERT_NE(host, nullptr);
+    // The panel shown through its menu item, as a clerk shows it.
+    showWindow();
+    if (!app->mainWindow().action(s("qUery_计算信息"))->isChecked())
+        trigger("qUery_计算信息");
+    ASSERT_TRUE(w->Frame2->isVisible());
     auto deviceLine = [&] {
-        w->infoPanel().Command1_Click(4);
+        EXPECT_EQ(uitest::clicked(*w, s("Command1(4)")), QString());
         const int n = w->List1->count();
         return n >= 2 ? w->List1->item(n - 2)->text() : QString();   // the separator follows it
     };

@@ -4,7 +4,7 @@
 #include "velk6/program/standins.h"
 #include "tests/velk6/computation/plainhosts.h"
 #include "tests/velk6/computation/tankrecord.h"
-#include "tests/velk6/shell/menuinput.h"
+#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
 #include "velk6/shell/commandstate.h"
 #include "velk6/computation/computationhost.h"
@@ -310,7 +310,7 @@ protected:
         velk6::refreshCommands();
         ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
         QString why;
-        ASSERT_TRUE(shelltest::useItem(form, item, &why)) << why.toStdString();
+        ASSERT_TRUE(uitest::useItem(form, item, &why)) << why.toStdString();
     }
 
     // Every column of the record as another connection reads it.

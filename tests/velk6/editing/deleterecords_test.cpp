@@ -32,6 +32,9 @@ protected:
     Form12* batchSignedBy(const QStringList& tankSigns, const QStringList& shipSigns)
     {
         startBulk();
+        // The real record editing stays alive beside the stand-in: its 编辑
+        // menu, which the clerk opens, still calls it.
+        realEditing = std::move(app->services.editing);
         app->services.editing = std::make_unique<CountingEditing>(added);
         Form12* w = newDocument();
         added = 0;   // the new document's first batch
@@ -91,6 +94,7 @@ protected:
         });
     }
     int added = 0;
+    std::unique_ptr<velk6::EditingServices> realEditing;
 };
 
 } // namespace
@@ -189,7 +193,7 @@ TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)
         QApplication::sendEvent(w, &press);
     });
     common::scriptAnswers({button(1)});
-    app->mainWindow().action(QStringLiteral("Edit_删除记录"))->trigger();
+    trigger("Edit_删除记录");
     QObject::disconnect(following);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &release);

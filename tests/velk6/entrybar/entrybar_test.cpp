@@ -2,7 +2,6 @@
 // refresh with its Null mark, the lock and its end, the menu commands and the
 // editing focus cycle, on documents made from the template.
 #include "tests/velk6/tablewindow/gridfixture.h"
-#include "tests/velk6/entrybar/barstart.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -43,7 +42,11 @@ const QString B1 = QStringLiteral("090307000000001");
 
 class Bar : public GridTest {
 protected:
-    void startBar() { ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running); }
+    void startBar()
+    {
+        start();
+        showWindow();
+    }
     EntryBar& bar() { return *dynamic_cast<EntryBar*>(app->services.entryBar.get()); }
     QLabel* label(int i) { return bar().items().label(i); }
     QLineEdit* cell(int i) { return bar().items().text(i); }
@@ -131,7 +134,8 @@ TEST_F(Bar, ReshapingMarksTheDocumentAndSurvivesActivation)
 {
     tankDocument();
     slot(1).modified = false;
-    app->focus.currentItem = 1;
+    QTest::mouseClick(cell(1), Qt::LeftButton);
+    ASSERT_EQ(app->focus.currentItem, 1);
     // A 1-row bar takes no row below its last; the item inserted in the row
     // pushes the named 油温_℃ out, which is asked once.
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
@@ -182,24 +186,26 @@ TEST_F(Bar, LockShowsItsMarkWarnsOnAnotherWindowAndEndsWithItsDocument)
 
 TEST_F(Bar, CtrlF2CyclesGridCellEditBox)
 {
-    tankDocument();
+    tablewindow::Form12* w = tankDocument();
     velk6::MDIForm1& form = app->mainWindow();
-    form.activateWindow();
-    (void)QTest::qWaitForWindowActive(&form);
-    app->focus.editOrigin = 1;
-    app->focus.currentColumn = 10;   // 油温_℃
     // Ctrl+F2 is the shortcut of 切换编辑器.
     ASSERT_EQ(form.action(QStringLiteral("Edit_切换编辑器"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+F2")));
-    auto cycle = std::make_unique<QAction>();
-    QObject::connect(cycle.get(), &QAction::triggered, [this] { bar().changeEditter(); });
-    cycle->trigger();
+    auto press = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    // From the grid's 油温_℃ cell to the entry cell bound to it, its text selected.
+    clickCell(w, 1, QStringLiteral("油温_℃"));
+    ASSERT_EQ(app->focus.editOrigin, 1);
+    press();
     EXPECT_EQ(bar().focusedCell(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), cell(4));
     EXPECT_EQ(cell(4)->selectedText(), QStringLiteral("12.5"));
-    app->focus.editOrigin = 2;    // the cell's own focus handling
-    cycle->trigger();
+    // From the entry cell to the edit box.
+    press();
     EXPECT_EQ(QApplication::focusWidget(), form.Text2);
-    app->focus.editOrigin = -2;   // the edit box's
-    cycle->trigger();
+    // From the edit box back to the grid.
+    press();
     EXPECT_EQ(app->focus.editOrigin, 1);
     EXPECT_TRUE(current()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == current());
 }
@@ -300,12 +306,13 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
     Recorder rec;
     bar().setCellEvents(&rec);
     velk6::refreshCommands();
-    for (const QString& name : commands) {
-        EXPECT_TRUE(form.action(name)->isEnabled()) << name.toStdString();
-        form.action(name)->trigger();
-    }
+    for (const QString& name : commands)
+        useItem(form.action(name));
     emit form.menu(QStringLiteral("View_下拉列表设置"))->aboutToShow();
-    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("auto item"), QStringLiteral("rename 2"), QStringLiteral("sort"),
+    // Opening the 下拉列表设置 submenu on the way to an item reaches the
+    // events too.
+    EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("submenu"), QStringLiteral("auto item"), QStringLiteral("submenu"),
+                                     QStringLiteral("rename 2"), QStringLiteral("submenu"), QStringLiteral("sort"),
                                      QStringLiteral("popup rename"), QStringLiteral("submenu")}));
 
     // A group chosen by a click or by code; a right button released on one.

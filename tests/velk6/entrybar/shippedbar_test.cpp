@@ -3,7 +3,6 @@
 // 1024 x 768 screen no caption or cell is cut; saving and reopening keeps
 // the layout.
 #include "tests/velk6/tablewindow/gridfixture.h"
-#include "tests/velk6/entrybar/barstart.h"
 
 #include "velk6/documents/docslot.h"
 #include "velk6/entrybar/entrybar.h"
@@ -68,7 +67,8 @@ protected:
 
 TEST_F(ShippedBar, EveryTableHasItsCellsAt1024x768)
 {
-    ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running);
+    start();
+    showWindow();
     velk6::MDIForm1& form = app->mainWindow();
     form.showNormal();
     form.resize(1024, 768);

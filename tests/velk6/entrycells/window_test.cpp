@@ -4,7 +4,6 @@
 // leave, the Null mark, the Enter walk, the lock's write-through, the time
 // switch and the Enter fill, the edit box's confirmation.
 #include "tests/velk6/editing/editingfixture.h"
-#include "tests/velk6/entrybar/barstart.h"
 
 #include "velk6/entrycells/cellevents.h"
 #include "velk6/entrycells/controls.h"
@@ -48,7 +47,8 @@ protected:
     void SetUp() override
     {
         EditingTest::SetUp();
-        ASSERT_EQ(bartest::startWithBars(app), velk6::Velk6App::Start::Running);
+        start();
+        showWindow();
         velk6::MDIForm1& form = app->mainWindow();
         form.resize(1024, 700);
         form.show();
@@ -395,10 +395,7 @@ TEST_F(CellWindow, ClosingAllLeavesNoRecordValuesInTheBar)
     app->docTable.slot(1).modified = false;
 
     common::scriptAnswers({});   // 全部关闭 confirmed
-    QAction* closeAll = app->mainWindow().action(QStringLiteral("File_全部关闭"));
-    ASSERT_TRUE(closeAll && closeAll->isEnabled());
-    closeAll->trigger();
-    QApplication::processEvents();
+    trigger("File_全部关闭");
     ASSERT_EQ(app->docTable.slotCount(), 0) << boxTexts().join(u'\n').toStdString();
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(cell(i)->text().isEmpty()) << i << " " << cell(i)->text().toStdString();
@@ -654,23 +651,24 @@ TEST_F(CellWindow, GroupsSortingRenamingAndGripsThroughTheWindow)
     // 列表排序 switches the option and its check mark.
     const bool sorted = app->options.optionFlags[0];
     app->options.optionsChanged = false;
-    form.action(QStringLiteral("View_列表排序"))->trigger();
+    trigger("View_列表排序");
     EXPECT_EQ(app->options.optionFlags[0], !sorted);
     EXPECT_EQ(form.action(QStringLiteral("View_列表排序"))->isChecked(), !sorted);
     EXPECT_TRUE(app->options.optionsChanged);
 
     // Renaming group 4: the button's name and caption, and the stored names.
     common::scriptAnswers({{1, QStringLiteral("航煤,煤油")}});
-    form.action(QStringLiteral("View_列表分组(4)"))->trigger();
+    trigger("View_列表分组(4)");
     EXPECT_EQ(form.Option1[4]->toolTip(), QStringLiteral("航煤，煤油"));
     EXPECT_EQ(form.Option1[4]->text(), QStringLiteral("航煤..."));
     EXPECT_TRUE(option(37).endsWith(QStringLiteral("航煤，煤油"))) << option(37).toStdString();
 
     // 自动选组 picks the group of the record's product.
-    form.Option1[0]->setChecked(true);
-    form.action(QStringLiteral("View_自动分组"))->trigger();
+    QTest::mouseClick(form.Option1[0], Qt::LeftButton);
+    ASSERT_TRUE(form.Option1[0]->isChecked());
+    trigger("View_自动分组");
     if (!form.Check1->isChecked())
-        form.action(QStringLiteral("View_自动分组"))->trigger();
+        trigger("View_自动分组");
     ASSERT_TRUE(form.Check1->isChecked());
     EXPECT_TRUE(form.Option1[1]->isChecked());
     EXPECT_TRUE(form.action(QStringLiteral("View_自动分组"))->isChecked());

@@ -1,6 +1,7 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
+#include "tests/common/menuinput.h"
 #include "velk6/program/standins.h"
 #include "shellfixture.h"
 #include "tests/common/englishtext.h"
@@ -15,12 +16,10 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
+#include "velk6/app/assemble.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -114,19 +113,10 @@ protected:
     velk6::Velk6App::Start start()
     {
         app = std::make_unique<velk6::Velk6App>();
-        // Documents show in the grid window, as in the program.
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        velk6::assembleVelk6(*app);
         return app->Main({QStringLiteral("velk6")});
     }
-    void trigger(const char* name)
-    {
-        QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QApplication::processEvents();
-    }
+    void trigger(const char* name) { useItem(name); }
     // Saved documents made from the template (新建, 另存为, closed).
     void makeDocuments(const QStringList& paths)
     {
@@ -218,10 +208,7 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     // exclusively unless told otherwise).
     app->options.optionFlags[30] = false;
     velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
-    QAction* open = form.toolbarButton(2);
-    ASSERT_TRUE(open && open->isEnabled());
-    open->trigger();
-    QApplication::processEvents();
+    useItem(form.toolbarButton(2));
     ASSERT_EQ(app->docTable.slotCount(), 1);
     const int k = app->docTable.currentSlot();
     ASSERT_EQ(k, 1);
@@ -290,14 +277,20 @@ TEST_F(Velk6Running, SaveAsCancelledWithEscListsNothing)
     const QStringList rowsBefore = listed();
     const QStringList itemsBefore = documentItems();
 
+    // The dialog is waited for while the menus open: Esc once it shows.
     bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        dialogSeen = dialog && dialog->windowTitle() == QStringLiteral("另存为...");
-        if (dialog)
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            watch.stop();
+            dialogSeen = dialog->windowTitle() == QStringLiteral("另存为...");
             QTest::keyClick(dialog, Qt::Key_Escape);
+        }
     });
+    watch.start();
     trigger("File_另存为");
+    watch.stop();
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(listed(), rowsBefore);
@@ -451,8 +444,7 @@ TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
             if (documents::menuItemText(a->text()) == doc)
                 item = a;
     ASSERT_TRUE(item);
-    item->trigger();
-    QApplication::processEvents();
+    useItem(item);
     ASSERT_EQ(app->docTable.slotCount(), 1);
     EXPECT_EQ(app->docTable.slot(1).fullPath, doc);
     EXPECT_TRUE(caption(1).startsWith(doc + QStringLiteral("  (")));
@@ -1230,10 +1222,11 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
     for (const Case& c : cases) {
         app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
         velk6::refreshCommands();
-        winui::keys::setTestModifiers(c.shift ? Qt::ShiftModifier : Qt::NoModifier);
-        form.toolbarButton(2)->trigger();
-        winui::keys::clearTestState();
-        QApplication::processEvents();
+        // A click on 打开, Shift held or not.
+        for (int i = 0; i < 2 && !form.Toolbar1->isVisible(); ++i)
+            useItem("View_工具栏");
+        EXPECT_EQ(uitest::clicked(form.Toolbar1->widgetForAction(form.toolbarButton(2)), c.shift ? Qt::ShiftModifier : Qt::NoModifier),
+                  QString());
         ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
         // A shared opening that has the document to itself carries no mark.
         EXPECT_EQ(caption(1), doc + (c.exclusive ? QString::fromUtf16(documents::kMarkExclusive) : QString()))

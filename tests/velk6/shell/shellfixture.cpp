@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "tests/common/menuinput.h"
 #include "tests/velk6/printing/printdialogwait.h"
 
 #include "platform/db/connection.h"
@@ -142,6 +143,31 @@ velk6::MDIForm1& ShellTest::loadedWindow()
     if (!form.loaded())
         form.MDIForm_Load();
     return form;
+}
+
+void ShellTest::useItem(const char* name)
+{
+    velk6::MDIForm1& form = loadedWindow();
+    QAction* a = form.action(QString::fromUtf8(name));
+    ASSERT_TRUE(a) << name;
+    useItem(a);
+}
+
+void ShellTest::useItem(QAction* a)
+{
+    velk6::MDIForm1& form = loadedWindow();
+    // A user reaches the window shown.
+    if (!form.isVisible()) {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        (void)QTest::qWaitForWindowActive(&form, 1000);
+    }
+    // A toolbar button of a hidden toolbar: the clerk shows the toolbar
+    // first (an empty placement text reads as hidden first).
+    for (int i = 0; i < 2 && form.Toolbar1->actions().contains(a) && !form.Toolbar1->isVisible(); ++i)
+        useItem("View_工具栏");
+    QString why;
+    ASSERT_TRUE(uitest::useItem(form, a, &why)) << why.toStdString();
 }
 
 QStringList ShellTest::boxes() const

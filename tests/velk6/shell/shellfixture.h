@@ -244,6 +244,11 @@ public:
     QString programFile(const QString& name) const { return m_program + QLatin1Char('/') + name; }
     // A loaded main window on the fakes.
     velk6::MDIForm1& loadedWindow();
+    // An item of the main window's menus or toolbar by name, used as a user
+    // uses it (tests/common/menuinput.h) on the window shown and active; a
+    // failure names why the input did not reach it.
+    void useItem(const char* name);
+    void useItem(QAction* item);
     // Boxes shown so far, as "title|text".
     QStringList boxes() const;
     // Ctrl+P on velk6's main window; act runs once on the print dialog once

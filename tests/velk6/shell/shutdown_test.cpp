@@ -63,7 +63,7 @@ TEST_F(Shutdown, ChangedOptionsAreWrittenWithTheBarsAsTheyStand)
     app->options.optionsChanged = true;
     app->options.optionTexts[4] = QStringLiteral("标题");
     app->options.optionTexts[20] = QStringLiteral("0");
-    form->View_状态栏_Click();   // now shown at the bottom edge
+    useItem("View_状态栏");   // now shown at the bottom edge
     EXPECT_TRUE(form->MDIForm_QueryUnload());
     const QByteArray bytes = readFile(QStringLiteral("Options.dat"));
     EXPECT_EQ(bytes.count("\r\n"), 255);

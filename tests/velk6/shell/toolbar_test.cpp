@@ -1,6 +1,7 @@
 // The toolbar, the status bar and the blink of the scheme warning, on the
 // stand-ins of the other subsystems.
 #include "shellfixture.h"
+#include "tests/common/menuinput.h"
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
@@ -154,11 +155,12 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
     // The listing of the print dialog's task box: case is ignored in the order.
     for (const char* f : {"b.plan", "Ab.plan", "a.plan", ".plan", "c.txt"})
         writeFile(QString::fromLatin1(f), "x");
+    // The arrow beside the print button drops the list down.
+    auto* printButton = qobject_cast<QToolButton*>(buttonWidget(4));
+    ASSERT_TRUE(printButton);
     auto entries = [&] {
-        form.Toolbar1_ButtonDropDown();
         QStringList texts;
-        for (const QAction* a : form.printTaskMenu()->actions())
-            texts << a->text();
+        (void)uitest::useDropDownItem(printButton, [](const QAction*) { return false; }, nullptr, &texts);
         return texts;
     };
     world.printTasks[1] = QStringLiteral("b");
@@ -167,13 +169,9 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
     EXPECT_EQ(entries(), (QStringList {QString(), QStringLiteral("a"), QStringLiteral("Ab"), QStringLiteral("b")}));
     // Choosing an entry of the dropped-down list prints it at once.
     world.log.clear();
-    QMenu* tasks = form.printTaskMenu();
-    tasks->popup(buttonWidget(4)->mapToGlobal(QPoint(0, buttonWidget(4)->height())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->isVisible(); }, 3000));
-    QAction* b = tasks->actions().at(3);
-    ASSERT_EQ(b->text(), QStringLiteral("b"));
-    QTest::mouseMove(tasks, tasks->actionGeometry(b).center());
-    QTest::mouseClick(tasks, Qt::LeftButton, {}, tasks->actionGeometry(b).center());
+    QString why;
+    EXPECT_TRUE(uitest::useDropDownItem(printButton, [](const QAction* a) { return a->text() == QStringLiteral("b"); }, &why))
+        << why.toStdString();
     EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
 }
 

@@ -2,6 +2,7 @@
 // programs record their command lines), the capacity-table library loaded
 // again, and the arrangements of the document windows.
 #include "shellfixture.h"
+#include "tests/common/menuinput.h"
 
 #include "velk6/shell/desktopprograms.h"
 #include "platform/winui/settings.h"
@@ -50,13 +51,7 @@ protected:
         }
         return lines;
     }
-    void trigger(const char* name)
-    {
-        QAction* a = loadedWindow().action(QString::fromUtf8(name));
-        ASSERT_TRUE(a) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-    }
+    void trigger(const char* name) { useItem(name); }
 };
 
 TEST_F(ToolsMenu, CalculatorAndKeyboardAreTrackedAndMissedWithTheirMessages)
@@ -214,7 +209,10 @@ TEST_F(ToolsMenu, WindowCommandsArrangeThreeDocumentWindows)
             items << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
     EXPECT_EQ(items, (QStringList {QStringLiteral("&1 文档1.rcdf"), QStringLiteral("&2 文档2.rcdf*"),
                                    QStringLiteral("&3 文档3.rcdf")}));
-    window->actions().last()->trigger();
+    QString why;
+    EXPECT_TRUE(uitest::useListedItem(form, window, [](const QAction* a) { return a->text() == QStringLiteral("&3 文档3.rcdf"); },
+                                      &why))
+        << why.toStdString();
     EXPECT_EQ(form.mdiArea->activeSubWindow(), subs[2]);
     emit window->aboutToShow();   // filled anew, not twice
     int listed = 0;

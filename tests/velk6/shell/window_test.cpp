@@ -171,25 +171,25 @@ TEST_F(MainWindow, ViewSwitchesFlipOnlyTheVisibilityDigit)
 {
     writeOptions({{17, "11_0"}, {18, ""}, {19, "12_300"}, {20, "02_0"}});
     velk6::MDIForm1& form = loadedWindow();
-    form.View_编辑栏_Click();
+    useItem("View_编辑栏");
     EXPECT_EQ(app->options.optionTexts[18], QStringLiteral("0"));
     EXPECT_TRUE(form.Picture3[1]->isHidden());
     EXPECT_FALSE(form.action(QStringLiteral("View_下拉列表设置"))->isEnabled());
     EXPECT_TRUE(app->options.optionsChanged);
 
-    form.View_工具栏_Click();
+    useItem("View_工具栏");
     EXPECT_EQ(app->options.optionTexts[17], QStringLiteral("01_0"));
     EXPECT_TRUE(form.Toolbar1->isHidden());
     EXPECT_FALSE(form.action(QStringLiteral("View_工具栏"))->isChecked());
 
     // The entry bar with no document: shown, nothing filled, commands refreshed.
-    form.View_记录清单_Click();
-    form.View_记录清单_Click();
+    useItem("View_记录清单");
+    useItem("View_记录清单");
     EXPECT_EQ(app->options.optionTexts[19], QStringLiteral("12_300"));
     EXPECT_FALSE(world.log.join(QLatin1Char(' ')).contains(QStringLiteral("refreshListing")));
 
     // The status bar goes to the very edge, below the progress bar.
-    form.View_状态栏_Click();
+    useItem("View_状态栏");
     EXPECT_EQ(app->options.optionTexts[20], QStringLiteral("12_0"));
     EXPECT_EQ(form.bars->stack().bottom().first(), barStatusBar);
     EXPECT_FALSE(form.StatusBar1->isHidden());
@@ -202,7 +202,7 @@ TEST_F(MainWindow, EntryBarSwitchFillsTheCellsOfAnOpenDocument)
     s.tableName = QStringLiteral("罐明细");
     s.currentTable = 1;
     app->options.optionTexts[19] = QStringLiteral("02_0");
-    form.View_记录清单_Click();
+    useItem("View_记录清单");
     EXPECT_TRUE(world.log.contains(QStringLiteral("refreshListing(罐明细,1)")));
     EXPECT_TRUE(form.action(QStringLiteral("View_清单项目设置"))->isEnabled());
 }

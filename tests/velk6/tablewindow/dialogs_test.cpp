@@ -1,6 +1,7 @@
 // The filter dialog FormSel and the sort dialog FormSor on a document's
 // 罐明细 rows: what they list, store and refuse, and the stateFlags and
 // tool.tmp they hold while open.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/tablewindow/tankrows.h"
 
 #include "velk6/documents/recorddocuments.h"
@@ -344,24 +345,38 @@ TEST_F(Dialogs, PicturesOfTheDialogs)
     cmds().fileMsg();
 }
 
+// A value typed into a cell and not yet written: the filter, sort and hide
+// commands are out of the clerk's reach until it is written; a table switch,
+// which stays in reach, writes it first.
 TEST_F(Dialogs, APendingCellEditIsGuardedBeforeEachCommand)
 {
     Form12* w = tankRows();
-    at(w, 1, kProduct);
+    showWindow();
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    clickCell(w, 1, "品名");
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    g->sendKey(Qt::Key_F2);
+    QLineEdit* editor = g->split(g->currentSplit())->cellEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "X");
+    ASSERT_EQ(slot(1).statusText, "...");
     const bool hidden = app->options.flag(velk6::flagHideVoid);
-    struct Case {
-        const char* item;
-        QString title;
-    };
-    for (const Case& c : {Case {"qUery_筛选条件", "自动筛选"}, Case {"qUery_高级筛选", "高级筛选"},
-                          Case {"qUery_记录排序", "排序"}, Case {"qUery_隐藏作废", "隐藏作废的记录"}}) {
-        slot(1).statusText = "...";
-        common::scriptAnswers({{2, std::nullopt}});   // Cancel
-        trigger(c.item);
-        ASSERT_FALSE(common::shownBoxes().isEmpty()) << c.item;
-        EXPECT_EQ(lastBox().title, c.title);
-        EXPECT_FALSE(cmds().formSel());
-        EXPECT_FALSE(cmds().formSor());
-        EXPECT_EQ(app->options.flag(velk6::flagHideVoid), hidden);
+    for (const char* item : {"qUery_筛选条件", "qUery_高级筛选", "qUery_记录排序", "qUery_隐藏作废", "RK_Format_筛选条件r",
+                             "RK_Format_高级筛选r", "RK_Format_格式记录排序"}) {
+        QString why;
+        EXPECT_FALSE(uitest::useItem(app->mainWindow(), app->mainWindow().action(item), &why)) << item;
+        EXPECT_TRUE(why.endsWith("the menu cannot be opened")) << item << ": " << why.toStdString();
     }
+    EXPECT_FALSE(cmds().formSel());
+    EXPECT_FALSE(cmds().formSor());
+    EXPECT_EQ(app->options.flag(velk6::flagHideVoid), hidden);
+
+    // A table switch stays in reach: the typed value is written before the
+    // switch, nothing is lost.
+    clickButton("汇总");
+    EXPECT_EQ(slot(1).currentTable, 0);
+    EXPECT_EQ(slot(1).statusText, "");
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath));
+    EXPECT_EQ(conn.scalar("select 品名 from 罐明细 where 明细号 = ?", {B1 + "-0001"}).value().toString(), "柴油X");
 }

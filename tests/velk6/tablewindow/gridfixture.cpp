@@ -1,5 +1,4 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
-#include "tests/velk6/shell/menuinput.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -53,11 +52,7 @@ void GridTest::start()
 
 void GridTest::trigger(const char* name)
 {
-    QAction* a = app->mainWindow().action(QString::fromUtf8(name));
-    ASSERT_TRUE(a) << name;
-    ASSERT_TRUE(a->isEnabled()) << name;
-    a->trigger();
-    QApplication::processEvents();
+    useItem(name);
 }
 
 void GridTest::showWindow()
@@ -68,13 +63,9 @@ void GridTest::showWindow()
     QApplication::processEvents();
     // An empty placement text reads as hidden first: the bars are shown
     // through the 视图 menu, as a user shows them.
-    for (const char* bar : {"View_记录清单", "View_编辑栏"}) {
-        QAction* item = form.action(QString::fromUtf8(bar));
-        for (int i = 0; i < 2 && !item->isChecked(); ++i) {
-            QString why;
-            ASSERT_TRUE(shelltest::useItem(form, item, &why)) << bar << ": " << why.toStdString();
-        }
-    }
+    for (const char* bar : {"View_记录清单", "View_编辑栏"})
+        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
+            trigger(bar);
 }
 
 void GridTest::clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer)

@@ -114,10 +114,7 @@ TEST_F(GridWork, EntryBarFollowsUnlessLockedOrAFunctionIsEdited)
 {
     Form12* w = detailView(3);
     velk6::MDIForm1& form = app->mainWindow();
-    for (int i = 0; i < 2 && !form.action("View_记录清单")->isChecked(); ++i)
-        form.View_记录清单_Click();
-    for (int i = 0; i < 2 && !form.action("View_编辑栏")->isChecked(); ++i)
-        form.View_编辑栏_Click();
+    showWindow();
     auto cell = [&](int i) { return form.findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); };
     auto boundTo = [&](const QString& field) {
         QList<int> out;

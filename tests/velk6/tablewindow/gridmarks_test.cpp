@@ -1,5 +1,8 @@
 // The record information panel, serial numbers and highlighting.
 #include "velk6/program/standins.h"
+#include "velk6/computation/appcalculation.h"
+#include "velk6/shell/calculationshellimpl.h"
+#include "tests/common/menuinput.h"
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 
 #include "common/msgbox.h"
@@ -42,13 +45,20 @@ QStringList marks(Form12* w)
         out << w->DataGrid1->cellText(r, 1);
     return out;
 }
+// A click on the information panel's button i.
+void press(Form12* w, int i)
+{
+    EXPECT_EQ(uitest::clicked(*w, QStringLiteral("Command1(%1)").arg(i)), QString());
+}
 } // namespace
 
 TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
 {
     Form12* w = detailView(2);
     app->services.computation = std::make_unique<SchemeInfo>();
-    w->infoPanel().showInfoPanel(true);
+    if (!app->mainWindow().action("qUery_计算信息")->isChecked())
+        trigger("qUery_计算信息");
+    ASSERT_TRUE(w->Frame2->isVisible());
     EXPECT_TRUE(app->mainWindow().action("qUery_计算信息")->isChecked());
     QListWidget* list = w->List1;
     const QString sep = velk6::messageSeparator();
@@ -56,18 +66,21 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     list->addItems({"A", "B", "C"});
     list->item(0)->setSelected(true);
     list->item(1)->setSelected(true);
-    w->infoPanel().Command1_Click(1);
+    press(w, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "\nA\nB");
     EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
     list->clearSelection();
-    w->infoPanel().Command1_Click(1);   // the separator is the last line already
+    press(w, 1);   // the separator is the last line already
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     EXPECT_EQ(lines(list), QStringList({"A", "B", "C", sep}));
     list->selectAll();
-    w->infoPanel().Command1_Click(2);
+    press(w, 2);
     EXPECT_EQ(lines(list), QStringList({sep}));
 
-    w->infoPanel().Command1_Click(3);
+    // 算法提示 shows while the alarm of a record off its preset scheme is on.
+    velk6::ShellCalculation shell(*app);
+    computation::AppSchemeAlarm(shell).setSchemeAlarm(true);
+    press(w, 3);
     ASSERT_EQ(list->count(), 7);
     EXPECT_TRUE(list->item(1)->text().startsWith("标题"));
     EXPECT_TRUE(list->item(2)->text().startsWith("说明"));
@@ -75,18 +88,18 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     EXPECT_TRUE(list->item(5)->text().startsWith("3偏差三"));
     EXPECT_EQ(list->item(6)->text(), sep);
     // the vessel: a Null 罐号 gives "：", the summary table its own name
-    w->infoPanel().Command1_Click(4);
+    press(w, 4);
     EXPECT_TRUE(list->item(7)->text().startsWith("：罐容表有效")) << list->item(7)->text().toStdString();
     grids().查看表(0);
     const int shown = list->count();   // with what the summary view wrote
-    w->infoPanel().Command1_Click(4);
+    press(w, 4);
     ASSERT_GT(list->count(), shown);
     EXPECT_TRUE(list->item(shown)->text().startsWith("汇总罐容表有效")) << list->item(shown)->text().toStdString();
 
-    w->infoPanel().Command1_Click(0);
+    press(w, 0);
     EXPECT_FALSE(w->Frame2->isVisible());
     EXPECT_FALSE(app->mainWindow().action("RK_Format_计算信息r")->isChecked());
-    w->infoPanel().showInfoPanel(true);
+    trigger("qUery_计算信息");
     EXPECT_EQ(list->count(), shown + 2);   // its lines kept (and the × separator)
 }
 
@@ -248,7 +261,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     ASSERT_EQ(keys.size(), 5);
     // F11: every detail of the current record's batch, the last one current
     ASSERT_TRUE(g->setBookmark(2));
-    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    trigger("qUery_突出显示相同批次");
     EXPECT_EQ(g->selBookmarks().size(), 4);
     EXPECT_EQ(g->cellText(0, 0), detailKey(4));
     EXPECT_EQ(app->focus.selectedUpper, 3);
@@ -257,26 +270,26 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     ASSERT_TRUE(g->setBookmark(1));
     slot(1).mainBatch = "               ";
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示当前批次")->trigger();
+    trigger("qUery_突出显示当前批次");
     EXPECT_EQ(common::shownBoxes().last().text, " 没找到符合“汇总信息”的记录！");
     EXPECT_EQ(g->bookmark(), 1);
     EXPECT_EQ(slot(1).mainBatch, "               ");
     // no summary record in effect: nothing at all
     slot(1).batchSummaryText.clear();
     common::scriptAnswers({});
-    app->mainWindow().action("qUery_突出显示相同批次")->trigger();
+    trigger("qUery_突出显示相同批次");
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 
     // Ctrl+F9 before any edit, then an edit in another table
     slot(1).lastEditKey.clear();
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_EQ(common::shownBoxes().last().text, "您没有修改任何记录");
     slot(1).lastEditKey = other + "-0001";
     slot(1).lastEditTable = 1;
     grids().查看表(2);
     common::scriptAnswers({{1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_EQ(slot(1).currentTable, -1);
     EXPECT_EQ(g->cellText(0, 0), other + "-0001");
     EXPECT_TRUE(g->selBookmarks().contains(g->bookmark()));
@@ -285,7 +298,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     grids().查看表(2);
     const QString before = g->cellText(0, 0);
     common::scriptAnswers({{1}, {1}});
-    app->mainWindow().action("qUery_突出显示上次编辑")->trigger();
+    trigger("qUery_突出显示上次编辑");
     EXPECT_TRUE(common::shownBoxes().last().text.contains("也许该记录已被删除或屏蔽"));
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(g->cellText(0, 0), before);
