@@ -1,16 +1,13 @@
-// The computation inside velk6 as the program starts it: the real
-// computation host and the real grid window, a document made from the
-// template with a 罐明细 record of the demo tank database shown in the grid.
+// The computation inside velk6 as its main puts it together (assembleVelk6):
+// a document made from the template with a 罐明细 record of the demo tank
+// database shown in the grid.
 #include "tests/common/menuinput.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "tests/velk6/computation/tankrecord.h"
+#include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
-#include "velk6/shell/calculationshellimpl.h"
 #include "velk6/documents/docslot.h"
-#include "velk6/editing/recordediting.h"
-#include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "platform/db/connection.h"
@@ -37,9 +34,7 @@ protected:
         ASSERT_EQ(tanktest::copyShippedTankFiles(m_program), QString());
         // As velk6's main() builds the application.
         app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
-        editing::installRecordEditing(std::make_unique<velk6::ShellEditingHost>(*app));
+        velk6::assembleVelk6(*app);
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
 
@@ -66,6 +61,10 @@ protected:
         const QStringList keys = shownKeys(w);
         if (slot(1).currentTable != -1 || !w->DataGrid1->setBookmark(keys.indexOf(key) + 1) || w->currentKey() != key)
             return nullptr;
+        // The entry bar puts the scheme of the record's tank into the
+        // current scheme as the record becomes current: the demo scheme
+        // goes in after that, as a clerk picks a scheme for the shown record.
+        tanktest::useDemoScheme(app->options);
         return w;
     }
 
@@ -153,9 +152,9 @@ TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesse
         return n >= 2 ? w->List1->item(n - 2)->text() : QString();   // the separator follows it
     };
 
-    // nothing looked up yet: the vessel number alone
-    EXPECT_EQ(host->tankFilingText(), s(""));
-    EXPECT_TRUE(deviceLine().startsWith(s("1#罐："))) << deviceLine().toStdString();
+    // the entry bar looked the record's tank up as the record became current
+    EXPECT_TRUE(deviceLine().startsWith(s("1#罐：") + QString(host->tankFilingText()).remove(QChar(10))))
+        << deviceLine().toStdString();
 
     // the record's computation looks its tank up
     app->services.computation->computeRecord(s("当前方案"), 0);
