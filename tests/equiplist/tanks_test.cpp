@@ -363,7 +363,8 @@ TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)
     db::Recordset rs;
     ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
     FormGB editor(rs, false, nullptr);
-    editor.Command2_Click();   // a button the window keeps hidden
+    // 导出 on the 静压力修正容积表 page, enabled while the stored table is chosen.
+    EXPECT_EQ(uitest::clicked(editor, QStringLiteral("Command2")), QString());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], path(QStringLiteral("TKDV20250304102030.txt")));
     EXPECT_EQ(read(QStringLiteral("TKDV20250304102030.txt")), QByteArray("0,0\r\n100,5\r\n200,12\r\n"));
