@@ -501,4 +501,35 @@ QString lowerCase(QStringView s)
     return caseMapped(s, false);
 }
 
+std::optional<double> plainDecimal(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negative = false;
+    if (i < n && (t[i] == u'-' || t[i] == u'+'))
+        negative = t[i++] == u'-';
+    char buf[64];
+    int len = 0, digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+        if (len == int(sizeof buf))
+            return std::nullopt;
+        buf[len++] = char(c);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + len, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != buf + len || !std::isfinite(v))
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
 } // namespace text

@@ -17,6 +17,10 @@ double val(QStringView s);
 // nullopt when it is not one, or when it is out of the range of a Double.
 std::optional<double> parseNumber(QStringView s);
 bool isNumeric(QStringView s);                  // IsNumeric on a text
+// A plain decimal: an optional sign, digits, an optional point and decimals,
+// nothing else ("12", "-0.125", ".5", "3."), at most 64 characters; the
+// number it reads as (a minus sign kept on zero). Nothing for any other text.
+std::optional<double> plainDecimal(QStringView t);
 double cdbl(QStringView s);                     // raises VbError(13) when not a number
 // A plain decimal text ("-123.45678") as Currency in ten-thousandths, digit
 // for digit (ties to even; VbError(6) out of range); nullopt for any other text.

@@ -63,40 +63,6 @@ std::optional<TypedNumber> parseTypedNumber(QString s)
     return n;
 }
 
-// A plain decimal: an optional sign, digits, an optional point and
-// decimals, nothing else ("12", "-0.125", ".5", "3."). It reads as the same
-// number and format as the forms below give it, without their patterns.
-std::optional<double> plainDecimal(QStringView t)
-{
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    bool negative = false;
-    if (i < n && (t[i] == u'-' || t[i] == u'+'))
-        negative = t[i++] == u'-';
-    char buf[64];
-    int len = 0, digits = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else if (c == u'.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-        if (len == int(sizeof buf))
-            return std::nullopt;
-        buf[len++] = char(c);
-    }
-    if (digits == 0)
-        return std::nullopt;
-    double v = 0;
-    const auto r = std::from_chars(buf, buf + len, v, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr != buf + len || !std::isfinite(v))
-        return std::nullopt;
-    return negative ? -v : v;
-}
-
 // Any decimal digit, of any script (the patterns below take them all).
 bool hasDigit(QStringView t)
 {
@@ -126,7 +92,7 @@ Entry interpretEntry(QStringView textIn)
         return e;
     // The commonest entry, a plain decimal, is read at once: it can be none
     // of the forms tried before it below.
-    if (const auto v = plainDecimal(textIn.trimmed())) {
+    if (const auto v = text::plainDecimal(textIn.trimmed())) {
         e.value = *v;
         return e;
     }
