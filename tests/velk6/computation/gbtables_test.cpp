@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iomanip>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 
 using namespace computation;
 
@@ -43,6 +49,69 @@ GbTable curvedTable(GbTableId id)
 }
 
 } // namespace
+
+// The look-ups written out step by step as the tables have always been read,
+// with the library's floor and rounding and every division in its place: the
+// fast path must give the same bits.
+namespace reference {
+
+struct Rows { int first; int nearest; };
+
+Rows bracket(double t, double pos, bool falling)
+{
+    const int r = int(std::floor(pos + 0.5));
+    const long m = long(std::nearbyint((t - std::floor(t)) * 1000)) % 250;
+    const int first = m == 125 ? int(std::floor(pos)) : ((m < 125) != falling ? r : r - 1);
+    return {first, r};
+}
+
+double alongRow(const GbTable& table, int row, int c, double d)
+{
+    const double u = table.cell(row, c);
+    const double w = table.cell(row, c + 1);
+    return d <= 10 ? u + (w - u) / 20 * d : w - (w - u) / 20 * (20 - d);
+}
+
+double acrossRows(double p, double q, double e)
+{
+    return e <= 0.125 ? p + (q - p) / 0.25 * e : q - (q - p) / 0.25 * (0.25 - e);
+}
+
+bool stored(const GbGrid& g, int row) { return row >= g.firstStoredRow() && row < g.firstStoredRow() + g.storedRows(); }
+
+double lookup(const GbTable& table, double density, float temperature, bool nearest)
+{
+    const GbGrid& g = table.grid();
+    const double x = decimal15(density * 10000.0);
+    const double t = temperature;
+    const double top = (g.falling() ? g.firstTemp : g.lastTemp) / 100.0;
+    const double bottom = (g.falling() ? g.lastTemp : g.firstTemp) / 100.0;
+    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= bottom && t <= top))
+        return outsideTable;
+    const double t0 = g.firstTemp / 100.0;
+    const Rows rows = bracket(t, g.falling() ? (t0 - t) / 0.25 : (t - t0) / 0.25, g.falling());
+    // Table 59: e past the colder row; Table 60: e below the warmer row.
+    const double e = g.falling() ? (t0 - 0.25 * rows.first) - t : t - (t0 + 0.25 * rows.first);
+    const int first = nearest ? rows.nearest : rows.first;
+    const int second = nearest ? rows.nearest : rows.first + 1;
+    if (!stored(g, first) || !stored(g, second))
+        return outsideTable;
+    int c = 0;
+    double d = 0;
+    if (g.falling()) {
+        const int units = int(std::nearbyint(x)) - g.firstDensity;
+        c = units / 20;
+        d = units % 20;
+    } else {
+        const double ix = std::floor(x);
+        const int units = int(ix) - g.firstDensity;
+        c = units / 20;
+        d = double(units % 20) + (x - ix);
+    }
+    return acrossRows(alongRow(table, first, c, d), alongRow(table, second, c, d), e) / 10000;
+}
+
+} // namespace reference
 
 TEST(GbTables, PublishedValuesComeOutOfTheLookups)
 {
@@ -191,4 +260,58 @@ TEST(GbTables, ShortOrDamagedFilesAreRefusedWithTheirName)
     const GbTablesLoad load = GbTables::load(dir.path());
     EXPECT_FALSE(load.ok());
     EXPECT_EQ(load.error, QStringLiteral("缺文件d6.dll"));
+}
+
+// Every point of a fine grid over each table and a little past its edges, on
+// and off the density columns, on grid temperatures, on the ties of their
+// thousandths and between, and random points besides: the look-ups give
+// exactly the bits of the step-by-step reading.
+TEST(GbTables, LookupsGiveTheBitsOfTheStepByStepReading)
+{
+    const GbTables& tables = builtTables();
+    const GbTable curved = curvedTable(GbTableId::t60A);
+    std::mt19937_64 random(1998);
+    for (const GbTable* table : {&tables.table(GbTableId::t59A), &tables.table(GbTableId::t59B),
+                                 &tables.table(GbTableId::t60A), &tables.table(GbTableId::t60B), &curved}) {
+        const GbGrid& g = table->grid();
+        const bool is59 = !g.falling();
+        const int coldest = std::min(g.firstTemp, g.lastTemp);
+        const int warmest = std::max(g.firstTemp, g.lastTemp);
+        std::vector<double> densities;
+        for (int units = g.firstDensity - 23; units <= g.lastDensity + 23; units += 7)
+            for (double off : {0.0, 0.25, 0.5, 0.5000001, 0.9999999, 1e-9})
+                densities.push_back((units + off) / 10000.0);
+        for (double edge : {double(g.firstDensity), double(g.lastDensity)}) {
+            const double v = edge / 10000.0;
+            densities.insert(densities.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 2.0), v - 1e-13, v + 1e-13});
+        }
+        std::vector<float> temps;
+        for (int i = coldest / 5 * 10 - 100; i <= warmest * 2 + 100; i += 7)
+            temps.push_back(float(i / 1000.0));   // every 0.007 °C: grid rows, ties at .125 and all between
+        for (int edge : {coldest, warmest})
+            for (float t : {float(edge / 100.0), std::nextafter(float(edge / 100.0), -1e9f), std::nextafter(float(edge / 100.0), 1e9f)})
+                temps.push_back(t);
+
+        int compared = 0;
+        int differing = 0;
+        auto check = [&](double density, float t, bool nearest) {
+            const double got = is59 ? standardDensityLookup(*table, density, t, nearest) : vcfLookup(*table, density, t, nearest);
+            const double want = reference::lookup(*table, density, t, nearest);
+            ++compared;
+            if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want) && ++differing <= 5)
+                ADD_FAILURE() << gbTableFileName(g.id).toStdString() << (nearest ? " nearest row" : " two-way") << " at "
+                              << std::setprecision(17) << density << " g/cm3, " << t << " °C: " << got << ", read step by step "
+                              << want;
+        };
+        for (bool nearest : {false, true}) {
+            for (std::size_t i = 0; i < densities.size(); ++i)
+                for (std::size_t j = i % 3; j < temps.size(); j += 3)
+                    check(densities[i], temps[j], nearest);
+            std::uniform_real_distribution<double> density((g.firstDensity - 30) / 10000.0, (g.lastDensity + 30) / 10000.0);
+            std::uniform_real_distribution<float> temp(coldest / 100.0f - 0.5f, warmest / 100.0f + 0.5f);
+            for (int i = 0; i < 200000; ++i)
+                check(density(random), temp(random), nearest);
+        }
+        EXPECT_EQ(differing, 0) << "of " << compared << " points in " << gbTableFileName(g.id).toStdString();
+    }
 }
