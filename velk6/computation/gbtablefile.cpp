@@ -81,9 +81,26 @@ QString gbTableFileName(GbTableId id)
 GbTable::GbTable(GbTableId id)
     : m_grid(&gbGrid(id))
     , m_rowShift(-m_grid->firstStoredRow())
+    , m_rows(m_grid->storedRows())
     , m_stride(m_grid->storedColumns())
     , m_cells(std::size_t(m_grid->storedRows()) * std::size_t(m_grid->storedColumns()), 0)
+    , m_slopes(m_cells.size(), 0.0)
 {
+}
+
+void GbTable::setSlope(std::size_t at)
+{
+    const bool last = (at + 1) % std::size_t(m_stride) == 0;
+    m_slopes[at] = last ? 0.0 : (double(m_cells[at + 1]) - double(m_cells[at])) / m_grid->densityStep;
+}
+
+void GbTable::setCell(int row, int column, int32_t value)
+{
+    const std::size_t at = index(row, column);
+    m_cells[at] = value;
+    setSlope(at);
+    if (column > 0)
+        setSlope(at - 1);
 }
 
 QByteArray GbTable::encode() const
@@ -144,6 +161,8 @@ GbTableLoad GbTableLoad::decode(GbTableId id, const QByteArray& bytes)
         v = int32_t(get32(p));
         p += 4;
     }
+    for (std::size_t at = 0; at < table.m_cells.size(); ++at)
+        table.setSlope(at);
     load.table = std::move(table);
     return load;
 }

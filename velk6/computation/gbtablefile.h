@@ -42,17 +42,32 @@ public:
     // row in grid rows (the pad row of Table 60 is -1, that of Table 59 is
     // rows()); column 0 .. storedColumns() - 1. No range check: the look-ups
     // keep inside the stored cells.
-    int32_t cell(int row, int column) const { return m_cells[std::size_t((row + m_rowShift) * m_stride + column)]; }
-    void setCell(int row, int column, int32_t value) { m_cells[std::size_t((row + m_rowShift) * m_stride + column)] = value; }
+    int32_t cell(int row, int column) const { return m_cells[index(row, column)]; }
+    void setCell(int row, int column, int32_t value);
+
+    // The cells row by row, and beside them the slope from each cell to the
+    // next along its row, (cell(row, c + 1) - cell(row, c)) / densityStep (0 at
+    // the last column), kept so that a look-up divides nothing; offset() is
+    // the place of (row, column) in both.
+    const int32_t* cells() const { return m_cells.data(); }
+    const double* slopes() const { return m_slopes.data(); }
+    std::size_t offset(int row, int column) const { return index(row, column); }
+    // row (in grid rows, as cell() takes it) is one of the stored rows
+    bool hasRow(int row) const { return unsigned(row + m_rowShift) < unsigned(m_rows); }
 
     QByteArray encode() const;
 
 private:
     friend struct GbTableLoad;
+    std::size_t index(int row, int column) const { return std::size_t((row + m_rowShift) * m_stride + column); }
+    void setSlope(std::size_t at);
+
     const GbGrid* m_grid = nullptr;
     int m_rowShift = 0;
+    int m_rows = 0;
     int m_stride = 0;
     std::vector<int32_t> m_cells;
+    std::vector<double> m_slopes;
 };
 
 // "d<n>.dll"

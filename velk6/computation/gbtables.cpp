@@ -3,7 +3,9 @@
 #include "platform/winui/programfolder.h"
 
 #include <QDir>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -14,66 +16,97 @@ namespace {
 // Both look-up tables have columns 0.0020 g/cm³ apart: 20 units.
 constexpr int columnStep = 20;
 
-// floor() for the small values of a look-up, inline (the library calls cost
-// more than the rest of a look-up together). Exact for |v| < 2^63.
-inline double floorSmall(double v)
-{
-    const double f = double(static_cast<long long>(v));
-    return f > v ? f - 1 : f;
-}
-
-// The value at one row between columns c and c + 1, d units past column c,
-// computed from the nearer column.
-inline double alongRow(const GbTable& table, int row, int c, double d)
-{
-    const double u = table.cell(row, c);
-    const double w = table.cell(row, c + 1);
-    // both sides computed, so the choice needs no jump
-    const double slope = (w - u) / columnStep;
-    const double fromLeft = u + slope * d;
-    const double fromRight = w - slope * (columnStep - d);
-    return d <= 10 ? fromLeft : fromRight;
-}
-
-// Between the values P and Q of two rows 0.25 °C apart, e °C past P's row,
-// computed from the nearer row.
-inline double acrossRows(double p, double q, double e)
-{
-    const double slope = (q - p) / 0.25;
-    const double fromFirst = p + slope * e;
-    const double fromSecond = q - slope * (0.25 - e);
-    return e <= 0.125 ? fromFirst : fromSecond;
-}
-
-struct Rows {
-    int first;     // the row the temperature offset e is measured from
-    int second;    // the other bracketing row (first + 1)
-    int nearest;
+// The rows a temperature is read from and its offset e from the first of them
+// (°C, measured towards the second).
+struct RowPair {
+    int first;
+    int second;
+    double e;
 };
 
-// pos = the temperature's position in rows counted from row 0 (rows rise for
-// Table 59, fall for Table 60). The bracket comes from the thousandths of the
-// temperature: m below 125 means t lies just past a grid temperature, above
-// 125 just before one. At m = 125 the nearest row can lie on either side of t,
-// so the pair around t is taken, which keeps 0 <= e <= 0.25 and inside the
-// table at its coldest row plus 0.125 °C.
-inline Rows bracket(double t, double pos, bool falling)
+// m mod 250 for the thousandths m = 0 .. 1000 of a temperature.
+constexpr std::array<uint8_t, 1001> mod250 = [] {
+    std::array<uint8_t, 1001> out {};
+    for (int m = 0; m <= 1000; ++m)
+        out[std::size_t(m)] = uint8_t(m % 250);
+    return out;
+}();
+
+// The bracketing rows of t, which lies in the table's range; t0 = the
+// temperature of row 0, rows rising (Table 59) or falling (Table 60) from it.
+// The bracket comes from the thousandths of the temperature: m below 125
+// means t lies just past a grid temperature, above 125 just before one. At
+// m = 125 the nearest row can lie on either side of t, so the pair around t is
+// taken, which keeps 0 <= e <= 0.25 and inside the table at its coldest row
+// plus 0.125 °C. nearestRow: both rows are the nearest row.
+//
+// No jumps on the data: which side of a row t lies is as likely one way as the
+// other, and a mispredicted jump costs more than the whole look-up.
+template <bool falling>
+inline RowPair rowsOf(double t, double t0, bool nearestRow)
 {
-    const int r = int(floorSmall(pos + 0.5));
-    const long m = static_cast<long>(nearbySmall((t - floorSmall(t)) * 1000)) % 250;
-    int first;
-    if (m == 125)
-        first = int(floorSmall(pos));
-    else if ((m < 125) != falling)
-        first = r;
-    else
-        first = r - 1;
-    return {first, first + 1, r};
+    // the position in rows from row 0, not below 0 inside the range, so the
+    // casts are its floor
+    const double pos = falling ? (t0 - t) / 0.25 : (t - t0) / 0.25;
+    const int nearest = static_cast<int>(pos + 0.5);
+    // frac(t) = t - Int(t): t + 128 is exact for a single-precision t from
+    // -128 up (below 2^-22 in size only the thousandths 0 or 1000 can come
+    // out, either way), and positive, so its cast is its floor
+    const double s = t + 128;
+    const int m = mod250[std::size_t(static_cast<int>(nearbyPositive((s - double(static_cast<int>(s))) * 1000)))];
+    const int around = nearest - int((m < 125) == falling);
+    const int first = m == 125 ? static_cast<int>(pos) : around;
+    const double e = falling ? (t0 - 0.25 * first) - t : t - (t0 + 0.25 * first);
+    if (nearestRow)
+        return {nearest, nearest, e};
+    return {first, first + 1, e};
 }
 
-inline bool storedRow(const GbGrid& g, int row)
+// The value between columns c and c + 1, d units past column c, at both rows,
+// each on the straight line from the nearer column (u + s × d from the left,
+// from the right w + s × (d - 20), which is bit for bit w - s × (20 - d)); then
+// between the two rows from the nearer row the same way, divided by 10000.
+inline double interpolate(const GbTable& table, const RowPair& rows, int c, double d)
 {
-    return row >= g.firstStoredRow() && row < g.firstStoredRow() + g.storedRows();
+    const int right = d > 10;
+    const double along = d - double(columnStep * right);
+    const std::size_t a = table.offset(rows.first, c);
+    const std::size_t b = table.offset(rows.second, c);
+    const int32_t* cells = table.cells();
+    const double* slopes = table.slopes();
+    const double p = double(cells[a + std::size_t(right)]) + slopes[a] * along;
+    const double q = double(cells[b + std::size_t(right)]) + slopes[b] * along;
+
+    const bool second = rows.e > 0.125;
+    const double slope = (q - p) / 0.25;
+    const double from = second ? q : p;
+    return (from + slope * (rows.e - 0.25 * double(second))) / 10000;
+}
+
+// Temperatures of row 0 and of the last row in °C, worked out once.
+struct Celsius {
+    double first;
+    double last;
+};
+constexpr std::array<Celsius, 6> celsius = [] {
+    std::array<Celsius, 6> out {};
+    for (std::size_t i = 0; i < gbGrids.size(); ++i)
+        out[i] = {gbGrids[i].firstTemp / 100.0, gbGrids[i].lastTemp / 100.0};
+    return out;
+}();
+inline const Celsius& celsiusOf(const GbGrid& g) { return celsius[std::size_t(g.id) - 1]; }
+
+// The density in units of 0.0001 g/cm³ when it lies within the accepted
+// densities, else a value outside them. The usual density, a whole number of
+// units give or take a few units in the last place, is that whole number
+// (which decimal15 gives too, see densityUnits) and needs no more.
+inline double unitsInRange(const GbGrid& g, double density)
+{
+    const double v = density * 10000.0;
+    const double r = nearbyPositive(v);
+    if (std::fabs(v - r) <= 3e-12 && r >= g.firstDensity && r <= g.lastDensity)
+        return r;
+    return densityUnits(density);
 }
 
 } // namespace
@@ -90,55 +123,34 @@ double decimal15Slow(double v)
 double standardDensityLookup(const GbTable& table, double density, float temperature, bool nearestRow)
 {
     const GbGrid& g = table.grid();
-    const double x = densityUnits(density);
+    const Celsius& temps = celsiusOf(g);
+    const double x = unitsInRange(g, density);
     const double t = temperature;
-    const double t0 = g.firstTemp / 100.0;
-    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= t0 && t <= g.lastTemp / 100.0))
+    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.first && t <= temps.last))
         return outsideTable;
-
-    Rows rows = bracket(t, (t - t0) / 0.25, false);
-    const double tl = t0 + 0.25 * rows.first;
-    if (nearestRow)
-        rows.first = rows.second = rows.nearest;
-    if (!storedRow(g, rows.first) || !storedRow(g, rows.second))
+    const RowPair rows = rowsOf<false>(t, temps.first, nearestRow);
+    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
         return outsideTable;
-
-    const int base = g.firstDensity;
-    // x - base is exact and not below 0 inside the table, so the column and
-    // the whole units past it come from floor(x) by integer division
-    const double ix = floorSmall(x);
-    const int units = static_cast<int>(ix) - base;
-    const int c = units / columnStep;
-    const double d = double(units % columnStep) + (x - ix);
-
-    const double p = alongRow(table, rows.first, c, d);
-    const double q = alongRow(table, rows.second, c, d);
-    return acrossRows(p, q, t - tl) / 10000;
+    // x is above 0, so the cast is its floor; the column and the whole units
+    // past it come from integer division
+    const int ix = static_cast<int>(x);
+    const unsigned units = unsigned(ix - g.firstDensity);
+    return interpolate(table, rows, int(units / columnStep), double(units % columnStep) + (x - ix));
 }
 
 double vcfLookup(const GbTable& table, double density20, float temperature, bool nearestRow)
 {
     const GbGrid& g = table.grid();
-    const double units = densityUnits(density20);
+    const Celsius& temps = celsiusOf(g);
+    const double units = unitsInRange(g, density20);
     const double t = temperature;
-    const double tt = g.firstTemp / 100.0;
-    if (!(units >= g.firstDensity && units <= g.lastDensity && t >= g.lastTemp / 100.0 && t <= tt))
+    if (!(units >= g.firstDensity && units <= g.lastDensity && t >= temps.last && t <= temps.first))
         return outsideTable;
-
-    Rows rows = bracket(t, (tt - t) / 0.25, true);
-    const double th = tt - 0.25 * rows.first;
-    if (nearestRow)
-        rows.first = rows.second = rows.nearest;
-    if (!storedRow(g, rows.first) || !storedRow(g, rows.second))
+    const RowPair rows = rowsOf<true>(t, temps.first, nearestRow);
+    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
         return outsideTable;
-
-    const int x = int(nearbySmall(units));
-    const int c = (x - g.firstDensity) / columnStep;
-    const int d = (x - g.firstDensity) % columnStep;
-
-    const double p = alongRow(table, rows.first, c, d);
-    const double q = alongRow(table, rows.second, c, d);
-    return acrossRows(p, q, th - t) / 10000;
+    const unsigned x = unsigned(static_cast<int>(nearbyPositive(units)) - g.firstDensity);
+    return interpolate(table, rows, int(x / columnStep), x % columnStep);
 }
 
 GbTablesLoad GbTables::load(const QString& folder)

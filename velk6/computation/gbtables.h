@@ -23,6 +23,9 @@ inline double nearbySmall(double v)
     return (v + big) - big;
 }
 
+// The same for 0 <= v < 2^52, without the test of the sign.
+inline double nearbyPositive(double v) { return (v + 0x1p52) - 0x1p52; }
+
 double decimal15Slow(double v);
 
 // v written with at most 15 significant digits and read back: the decimal value
@@ -40,7 +43,17 @@ inline double decimal15(double v)
     return decimal15Slow(v);
 }
 // A density in g/cm³ as a count of 0.0001 g/cm³, taken from its decimal value.
-inline double densityUnits(double density) { return decimal15(density * 10000.0); }
+// A count within 3e-12 of a whole number r from 1000 up is r without the
+// division: v × 1e11 (or 1e10) then lies within 0.37 of r × 1e11, so decimal15
+// rounds it to r × 1e11 and divides back to r exactly.
+inline double densityUnits(double density)
+{
+    const double v = density * 10000.0;
+    const double r = nearbyPositive(v);   // used only when v >= 1000
+    if (v >= 1000 && v < 100000 && v - r <= 3e-12 && r - v <= 3e-12)
+        return r;
+    return decimal15(v);
+}
 
 // Table 59: rho20 (g/cm³) for density (g/cm³) observed at temperature (°C), or
 // outsideTable. nearestRow: both bracketing rows are the nearest grid row.

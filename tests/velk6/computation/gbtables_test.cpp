@@ -288,6 +288,8 @@ TEST(GbTables, LookupsGiveTheBitsOfTheStepByStepReading)
         std::vector<float> temps;
         for (int i = coldest / 5 * 10 - 100; i <= warmest * 2 + 100; i += 7)
             temps.push_back(float(i / 1000.0));   // every 0.007 °C: grid rows, ties at .125 and all between
+        for (float t : {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, -1e-7f, 3e-7f, -3e-7f, -0.0001f, 0.9999999f, -0.9999999f})
+            temps.push_back(t);
         for (int edge : {coldest, warmest})
             for (float t : {float(edge / 100.0), std::nextafter(float(edge / 100.0), -1e9f), std::nextafter(float(edge / 100.0), 1e9f)})
                 temps.push_back(t);
