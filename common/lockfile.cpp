@@ -85,10 +85,14 @@ LockFileRead readLockFile(const QString& lockPath, int waitMs)
 
 // ---- registration -------------------------------------------------------
 
+// Lock lines tell the programs that run now who has a document open; after a
+// power failure nobody has, so the writer never waits for the disk to take
+// them (the flush follows on a thread of its own).
+
 Registration registerOpening(const QString& lockPath, const QString& line)
 {
     Registration r;
-    switch (lf::create(lockPath, encodeSharedLines({line}), &r.error)) {
+    switch (lf::create(lockPath, encodeSharedLines({line}), &r.error, lf::Flush::Later)) {
     case lf::Made::Created:
         r.outcome = Registration::Outcome::Registered;
         r.held.open(lockPath);
@@ -134,7 +138,7 @@ LockRewrite rewriteLockFile(const QString& lockPath, bool allEntries, bool renam
             return lf::Change::remove();
         r.linesLeft = true;
         return changed ? lf::Change::write(encodeSharedLines(kept)) : lf::Change::keep();
-    });
+    }, lf::kLockWaitMs, lf::Flush::Later);
     r.ok = e.ok;
     r.error = e.error;
     if (!e.ok)

@@ -463,10 +463,14 @@ void appendDialogLog(const QStringList& lines)
     text::appendToFile(dialogLogPath(), dialogLogBlock(lines));
 }
 
+// The marker lives only while the box is up: it is put in place whole, for
+// another start of the program to read, without waiting for the disk.
 void writeToolTmp(const QString& title)
 {
-    text::replaceFileAtomically(winui::programFile(QStringLiteral("tool.tmp")),
-                                text::toGbk(title + QLatin1String("\r\n")));
+    text::FileBeside file(winui::programFile(QStringLiteral("tool.tmp")));
+    file.deferSync();
+    if (file.write(text::toGbk(title + QLatin1String("\r\n"))) && file.finish())
+        file.replace();
 }
 
 void deleteToolTmp()

@@ -119,8 +119,10 @@ bool readAll(int fd, QByteArray* out, QString* error)
 }
 
 // Writes a complete file beside path; false with *error set when it fails.
-bool writeBeside(FileBeside& file, const QByteArray& bytes, QString* error)
+bool writeBeside(FileBeside& file, const QByteArray& bytes, QString* error, Flush flush)
 {
+    if (flush == Flush::Later)
+        file.syncLater();
     if (file.write(bytes) && file.finish())
         return true;
     *error = systemError(file.error());
@@ -128,10 +130,10 @@ bool writeBeside(FileBeside& file, const QByteArray& bytes, QString* error)
 }
 
 // Makes path with the bytes when no file of that name exists.
-Made createNew(const QByteArray& path, const QByteArray& bytes, QString* error)
+Made createNew(const QByteArray& path, const QByteArray& bytes, QString* error, Flush flush = Flush::Now)
 {
     FileBeside file(QFile::decodeName(path));
-    if (!writeBeside(file, bytes, error))
+    if (!writeBeside(file, bytes, error, flush))
         return Made::Failed;
     if (file.placeNew())
         return Made::Created;
@@ -161,7 +163,7 @@ Content read(const QString& path, int waitMs)
     return c;
 }
 
-EditResult edit(const QString& path, const std::function<Change(const Content&)>& fn, int waitMs)
+EditResult edit(const QString& path, const std::function<Change(const Content&)>& fn, int waitMs, Flush flush)
 {
     const QByteArray p = QFile::encodeName(path);
     const QDeadlineTimer deadline(waitMs);
@@ -179,7 +181,7 @@ EditResult edit(const QString& path, const std::function<Change(const Content&)>
                 r.ok = true;
                 return r;
             }
-            switch (createNew(p, ch.bytes, &r.error)) {
+            switch (createNew(p, ch.bytes, &r.error, flush)) {
             case Made::Created:
                 r.ok = r.changed = true;
                 return r;
@@ -209,7 +211,7 @@ EditResult edit(const QString& path, const std::function<Change(const Content&)>
             return r;
         case Change::Action::Write: {
             FileBeside file(path);
-            if (!writeBeside(file, ch.bytes, &r.error))
+            if (!writeBeside(file, ch.bytes, &r.error, flush))
                 return r;
             if (!file.replace()) {
                 r.error = systemError(file.error());
@@ -224,18 +226,18 @@ EditResult edit(const QString& path, const std::function<Change(const Content&)>
     return r;
 }
 
-Made create(const QString& path, const QByteArray& bytes, QString* error)
+Made create(const QString& path, const QByteArray& bytes, QString* error, Flush flush)
 {
     QString ignored;
-    return createNew(QFile::encodeName(path), bytes, error ? error : &ignored);
+    return createNew(QFile::encodeName(path), bytes, error ? error : &ignored, flush);
 }
 
-bool replace(const QString& path, const QByteArray& bytes, QString* error)
+bool replace(const QString& path, const QByteArray& bytes, QString* error, Flush flush)
 {
     QString ignored;
     QString* err = error ? error : &ignored;
     FileBeside file(path);
-    if (!writeBeside(file, bytes, err))
+    if (!writeBeside(file, bytes, err, flush))
         return false;
     if (!file.replace()) {
         *err = systemError(file.error());

@@ -53,20 +53,25 @@ struct EditResult {
     QString error;            // !ok: the system's description
 };
 
+// When a written file reaches the disk: before the call returns, or soon
+// after on a thread of its own (FileBeside::syncLater), for files whose
+// writer should not wait on a busy disk.
+enum class Flush { Now, Later };
+
 // Runs edit on the file's content under an exclusive lock and carries out
 // the change it returns. A missing file reaches edit as State::Missing; a
 // Write then makes the file (and when another process made it meanwhile, the
 // edit runs again on that file's content). edit may run more than once and
 // must have no other effect.
 EditResult edit(const QString& path, const std::function<Change(const Content&)>& edit,
-                int waitMs = kLockWaitMs);
+                int waitMs = kLockWaitMs, Flush flush = Flush::Now);
 
 // Makes the file with the bytes only when no file of that name exists.
 enum class Made { Created, Exists, Failed };
-Made create(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+Made create(const QString& path, const QByteArray& bytes, QString* error = nullptr, Flush flush = Flush::Now);
 
 // Replaces the file with the bytes (atomically, without a lock: the last
 // writer wins). Used for files that are only ever replaced whole.
-bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr, Flush flush = Flush::Now);
 
 } // namespace text::lockedfile

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 #include <cerrno>
 #include <cstring>
@@ -478,6 +479,25 @@ bool FileBeside::placeNew()
 namespace {
 std::atomic<int> hardLinkFailure {0};
 
+void syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The file as the path now names it (a later version is as good), then the
+// folder that holds its name.
+void syncInBackground(const QByteArray& file, const QByteArray& folder)
+{
+    std::thread([file, folder] {
+        syncPath(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+    }).detach();
+}
+
 int linkFile(const char* from, const char* to)
 {
     if (const int err = hardLinkFailure.load()) {
@@ -507,6 +527,8 @@ bool FileBeside::put(bool onlyNew)
     m_done = true;
     if (!m_deferSync)
         syncFolder();
+    else if (m_syncLater)
+        syncInBackground(m_real, m_dir);
     return true;
 }
 

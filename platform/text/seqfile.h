@@ -123,6 +123,10 @@ public:
     // leave the writing back to the file system, as a plain copy does. The
     // rename stays atomic: the target is the old file or the whole new one.
     void deferSync() { m_deferSync = true; }
+    // For a small file that others read while this program works (a lock
+    // file, a list of openings): put in place without waiting for the disk;
+    // a thread of its own then flushes the file and its folder.
+    void syncLater() { m_deferSync = m_syncLater = true; }
     bool write(const char* data, qint64 size);
     // The open new file, for a writer that seeks in it (-1 once finished).
     int handle() const { return m_fd; }
@@ -158,6 +162,7 @@ private:
     bool m_created = false;
     bool m_done = false;
     bool m_deferSync = false;
+    bool m_syncLater = false;
 };
 // For tests: every hard link placeNew() makes fails with err, as on a file
 // system without hard links (0: links are made again).

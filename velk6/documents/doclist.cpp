@@ -376,6 +376,12 @@ db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int ca
                      {fullPath, openTime, noTime(), noTime(), cacheNo, openTime});
 }
 
+db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo)
+{
+    return executeOn(QStringLiteral("delete from 历史 where 缓存号 = ? and 文件全名 = ? and 文件打开时间 = ?"),
+                     {cacheNo, fullPath, openTime});
+}
+
 db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time)
 {
     return executeOn(QStringLiteral("update 历史 set 文件保存时间 = ? where 缓存号 = ? and 文件全名 = ?"),

@@ -127,6 +127,8 @@ db::Status setListedPrintTask(const QString& folder, const QString& name, const 
 
 // 历史: an opening (open time also as cache time, size 0), and its later times.
 db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
+// The row addHistory wrote, taken back when that opening failed after all.
+db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
 db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
 

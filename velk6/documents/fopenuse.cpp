@@ -11,6 +11,9 @@ namespace {
 
 const QChar kSep(1);
 
+// The lines are flushed to the disk on a thread of their own: an opening
+// does not wait for it, and a working copy holds nothing of its own before
+// its first edit, whose commit takes far longer than that flush.
 bool editLines(const std::function<QStringList(const QStringList&)>& change, QString* error)
 {
     const sharedfile::EditResult r = sharedfile::edit(fopenUsePath(), [&](const sharedfile::Content& c) {
@@ -22,7 +25,7 @@ bool editLines(const std::function<QStringList(const QStringList&)>& change, QSt
         if (after.isEmpty())
             return sharedfile::Change::remove();
         return sharedfile::Change::write(sharedfile::encodeLines(after));
-    });
+    }, sharedfile::kLockWaitMs, sharedfile::Flush::Later);
     if (!r.ok && error)
         *error = r.error;
     return r.ok;

@@ -206,7 +206,7 @@ Registration appendToLockFile(const QString& lockPath, const QString& line)
         if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
             bytes += "\r\n";
         return sharedfile::Change::write(bytes + sharedfile::encodeLines({line}));
-    });
+    }, sharedfile::kLockWaitMs, sharedfile::Flush::Later);
     if (!e.ok) {
         r.error = e.error;
         return r;
@@ -236,7 +236,8 @@ void updateLockFile(QWidget* owner, const QString& lockPath, bool allEntries, bo
 
 bool writeSaverFile(const QString& docPath, const QString& userName)
 {
-    return sharedfile::replace(saverFilePath(docPath), sharedfile::encodeLines({userName}));
+    return sharedfile::replace(saverFilePath(docPath), sharedfile::encodeLines({userName}), nullptr,
+                               sharedfile::Flush::Later);
 }
 
 QString readSaverName(const QString& docPath)

@@ -148,6 +148,8 @@ struct RecordDocuments::Opening {
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
+    QString path;              // the document
+    bool historyAdded = false; // its 历史 row, written while the copy was
     // The extraction under way: its outcome and errno.
     std::future<std::pair<Extraction, int>> extraction;
 };
@@ -165,6 +167,8 @@ int RecordDocuments::stopOpening(Opening& o)
     }
     if (!o.listedWorkPath.isEmpty())
         (void)removeOpenDocLines(o.listedWorkPath);
+    if (o.historyAdded)
+        (void)removeHistory(o.path, dateTimeFromText(o.openTime), o.claim.number());
     o.claim.giveUp();
     s.lockPath.clear();
     s.passwordField.clear();
@@ -188,13 +192,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                          common::Exclamation, kNoButtonCaption);
     h.setPanelText(1, QString());
     const DocumentName name = splitDocumentPath(path);
-    bool prepared = !name.folder.isEmpty();
-    bool listed = false;
-    if (prepared) {
-        const auto task = listedPrintTask(name.folder, name.name);
-        prepared = task.ok();
-        listed = task.ok() && task->has_value();
-    }
+    // The document list is asked once the working copy is being written.
+    const bool prepared = !name.folder.isEmpty();
     h.setProgress(20);
     h.setPanelText(4, QStringLiteral("打开文档..."));
 
@@ -214,7 +213,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     }
 
     // 4: a missing source; a pipe or a device would block the reading.
-    if (!prepared || !QFileInfo::exists(source)) {
+    auto notFound = [&] {
         h.setProgressVisible(false);
         if (isNew) {
             stopBox(main, QStringLiteral("模板丢失，不能新建记录文档！"), QStringLiteral("新建文档"));
@@ -224,6 +223,9 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                 text += QStringLiteral("\n（文件类型错误）");
             stopBox(main, text, QStringLiteral("打开文档"));
         }
+    };
+    if (!prepared || !QFileInfo::exists(source)) {
+        notFound();
         return NotOpened;
     }
     if (!regularFile(source)) {
@@ -238,6 +240,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 6: take a slot. A slot keeps its place while the table grows, so this
     // opening works on it even when another opening takes a slot meanwhile.
     Opening o;
+    o.path = path;
     o.previousSlot = m_docs.currentSlot();
     o.slot = m_docs.takeSlot();
     m_docs.setCurrentSlot(o.slot);
@@ -324,6 +327,14 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                                   });
     }
 
+    // 2, finished: whether the document is listed.
+    const auto task = listedPrintTask(name.folder, name.name);
+    if (!task.ok()) {
+        notFound();
+        return stopOpening(o);
+    }
+    const bool listed = task->has_value();
+
     // 7, 21: the lock file: register, or go alongside other users, or stop.
     // A registering opening writes its fopen.use line together with its lock
     // line, so that after a crash at any later step 断档恢复 finds the
@@ -408,6 +419,13 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
+    // 21, the history: written while the working copy is, and taken back
+    // should that copy fail; so is the sweep of the files that interrupted
+    // saves left beside the document.
+    if (!recovery)
+        o.historyAdded = addHistory(path, dateTimeFromText(o.openTime), n).ok();
+    (void)removeStaleSaveFiles(path);
+
     // 19: the working copy in place, the header in <n>.top. A journal left
     // under the working copy's name by an earlier opening would be rolled
     // into the new copy: it goes first.
@@ -473,9 +491,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             suffix = QString::fromUtf16(kMarkShared);
         else if (!shared && suffix.isEmpty())
             suffix = QString::fromUtf16(kMarkExclusive);
-        (void)addHistory(path, dateTimeFromText(o.openTime), n);
     }
-    (void)removeStaleSaveFiles(path);
 
     // 23: the window takes the current slot and the option store as its own.
     m_docs.setCurrentSlot(o.slot);

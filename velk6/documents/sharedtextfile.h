@@ -16,6 +16,7 @@ using text::lockedfile::kLockWaitMs;
 using text::lockedfile::Content;
 using text::lockedfile::Change;
 using text::lockedfile::EditResult;
+using text::lockedfile::Flush;
 using text::lockedfile::Made;
 using text::lockedfile::read;
 using text::lockedfile::edit;

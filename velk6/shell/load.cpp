@@ -10,6 +10,7 @@
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/commandstate.h"
+#include "velk6/shell/startup.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
 #include "platform/winui/objectfactory.h"
@@ -230,16 +231,21 @@ void MDIForm1::MDIForm_Load()
 // where, once, and goes on.
 void MDIForm1::nameUnlistableTanks()
 {
-    const QString path = winui::programFile(QString::fromLatin1(gaugetab::kTankDatabaseFile));
-    if (!QFile::exists(path))
-        return;
-    db::Connection conn;
-    if (!conn.open(path, db::Connection::Mode::ReadOnly))
-        return;
-    const auto names = gaugetab::unlistableTankNames(conn);
+    // The start read them already; a load without it reads them here.
+    std::optional<QStringList> names = unlistableTanksOfStart();
     if (!names) {
-        (void)db::takeLastErrorDetail();   // no box shows it
-        return;
+        const QString path = winui::programFile(QString::fromLatin1(gaugetab::kTankDatabaseFile));
+        if (!QFile::exists(path))
+            return;
+        db::Connection conn;
+        if (!conn.open(path, db::Connection::Mode::ReadOnly))
+            return;
+        const auto read = gaugetab::unlistableTankNames(conn);
+        if (!read) {
+            (void)db::takeLastErrorDetail();   // no box shows it
+            return;
+        }
+        names = *read;
     }
     if (names->isEmpty())
         return;

@@ -4,7 +4,9 @@
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
+#include "gaugetab/tankdb.h"
 #include "platform/db/connection.h"
+#include "platform/db/errordetail.h"
 #include "platform/ipc/commandserver.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -95,7 +97,13 @@ QString messageTanksUnreadable(const QString& path, const QString& reason)
     return QStringLiteral("运行受限制，原因是以下文件不能读取，无法计算油罐容积：") + QChar(10) + path + QChar(10) + reason;
 }
 
-std::optional<QString> tankDatabaseUnreadable(const QString& path)
+namespace {
+std::optional<QStringList> startUnlistable;
+} // namespace
+
+std::optional<QStringList> unlistableTanksOfStart() { return startUnlistable; }
+
+std::optional<QString> tankDatabaseUnreadable(const QString& path, QStringList* unlistable)
 {
     // Opening read-only rolls back what a killed equiplist left unfinished.
     db::Connection conn;
@@ -106,6 +114,12 @@ std::optional<QString> tankDatabaseUnreadable(const QString& path)
         const auto rows = conn.scalar(QStringLiteral("select count(*) from tk"));
         if (!rows)
             st = rows.error();
+    }
+    if (st && unlistable) {
+        if (const auto names = gaugetab::unlistableTankNames(conn))
+            *unlistable = *names;
+        else
+            (void)db::takeLastErrorDetail();   // no box shows it
     }
     if (st) {
         QFile file(path);
@@ -238,10 +252,13 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     }
 
     // 6, 7.
+    // The main window's load names the tanks the tank list cannot show,
+    // from this one reading of the database.
     const QString tanks = winui::programFile(QStringLiteral("tkdt6.tkb"));
+    QStringList unlistable;
     if (!QFileInfo::exists(tanks))
         common::plainMsgBox(nullptr, messageTanksMissing(tanks), QStringLiteral("警告"), 48);
-    else if (const std::optional<QString> why = tankDatabaseUnreadable(tanks))
+    else if (const std::optional<QString> why = tankDatabaseUnreadable(tanks, &unlistable))
         common::plainMsgBox(nullptr, messageTanksUnreadable(tanks, *why), QStringLiteral("警告"), 48);
     QFile::remove(winui::programFile(QStringLiteral("welcome")));
 
@@ -277,7 +294,9 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // build, named here so that it cannot go unseen.
     for (const QString& fault : assemblyFaults())
         qCritical("velk6: %s", qUtf8Printable(fault));
+    startUnlistable = unlistable;
     form.MDIForm_Load();
+    startUnlistable.reset();
     form.show();
     m_server->release();
     return Start::Running;

@@ -53,8 +53,14 @@ QString messageShortRecord(const QString& path);       // S
 QString messageTanksMissing(const QString& path);      // C
 QString messageTanksUnreadable(const QString& path, const QString& reason);
 // Why the tank database at path cannot be read (nullopt: it can); a journal a
-// killed equiplist left is rolled back on the way.
-std::optional<QString> tankDatabaseUnreadable(const QString& path);
+// killed equiplist left is rolled back on the way. When it can, and
+// unlistable is given, the tank names the tank list cannot show go there
+// (read on the same connection).
+std::optional<QString> tankDatabaseUnreadable(const QString& path, QStringList* unlistable = nullptr);
+// The names the start's check found, for the main window's load that it
+// runs (empty when the database is missing or unreadable); nullopt for a
+// load the start did not run.
+std::optional<QStringList> unlistableTanksOfStart();
 QString messageFolderReadOnly(const QString& folder, const QString& reason);
 QString messageBusy(const QString& title);             // R
 

@@ -5,6 +5,7 @@
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
+#include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"
@@ -367,4 +368,25 @@ TEST_F(Opening, AJournalLeftUnderTheWorkingCopysNameStaysOutOfTheNewCopy)
     sqlite3_finalize(check);
     sqlite3_close(plain);
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("-journal")));
+}
+
+// The document list is asked while the working copy is already being
+// written: a list that cannot be read stops the opening, and the copy
+// under way, its header copy and its registration go with it.
+TEST_F(Opening, AnUnreadableDocumentListStopsTheOpeningWithoutATrace)
+{
+    makePaddedDocument(doc, 400, 0);
+    {
+        QFile list(listDatabasePath());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write(QByteArray(8192, 'x'));
+    }
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("下面的记录文档没找到：\n") + doc});
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+    EXPECT_FALSE(QFile::exists(fopenUsePath()));
+    EXPECT_TRUE(QDir(w.folders.prog).entryList({QStringLiteral("*.tmp*"), QStringLiteral("*.top")}, QDir::Files).isEmpty());
+    EXPECT_EQ(w.docs.currentSlot(), 0);
+    EXPECT_FALSE(w.docs.taken(1));
 }
