@@ -337,6 +337,13 @@ TEST(Xlsx, WhatTheLayerDoesNotUnderstandIsKept)
     o.book->sheet(0).cellAt(5, 5).value = QStringLiteral("新值");
     QByteArray saved;
     ASSERT_TRUE(workbookBytes(*o.book, saved).ok());
+    // A clone carries all of it (it saves to the same bytes) and is a workbook of its own.
+    auto copy = o.book->clone();
+    QByteArray copied;
+    ASSERT_TRUE(workbookBytes(*copy, copied).ok());
+    EXPECT_EQ(copied, saved);
+    copy->sheet(0).cellAt(5, 5).value = QStringLiteral("副本");
+    EXPECT_EQ(std::get<QString>(o.book->sheet(0).cell(5, 5)->value), QStringLiteral("新值"));
     auto parts = unzip(saved);
     EXPECT_EQ(parts.value(QStringLiteral("customXml/item1.xml")), QByteArray("<custom>kept</custom>"));
     EXPECT_TRUE(parts.value(QStringLiteral("_rels/.rels")).contains("customXml/item1.xml"));
