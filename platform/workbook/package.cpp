@@ -392,7 +392,9 @@ Result addEntries(zip_t* za, const QList<std::pair<QString, QByteArray>>& entrie
             zl().zip_source_free(s);
             return Result::failure(zipErrorText(za));
         }
-        zl().zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
+        // Level 5: as small as 6 on sheet XML (whose repeats are short and
+        // near), in half the time; 6 searches four times as long a chain.
+        zl().zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 5);
         zl().zip_file_set_mtime(za, zip_uint64_t(idx), 315532800 + 86400, 0);  // fixed: same content, same bytes
     }
     return {};

@@ -38,6 +38,9 @@ public:
     Workbook();                   // one sheet "Sheet1", default format 宋体 12
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
+    // A workbook of its own with everything this one holds: sheets, formats,
+    // names, carried parts and path.
+    std::unique_ptr<Workbook> clone() const;
 
     // --- sheets ---
     int sheetCount() const { return int(m_sheets.size()); }

@@ -1171,14 +1171,16 @@ Result workbookBytes(Workbook& book, QByteArray& out)
     return writeZipBytes(out, o.entries);
 }
 
-Result saveWorkbook(Workbook& book, const QString& path)
+Result saveWorkbook(Workbook& book, const QString& path, SaveFlush flush)
 {
     QByteArray bytes;
     if (Result r = workbookBytes(book, bytes); !r)
         return Result::failure(QStringLiteral("无法保存工作簿“%1”：%2").arg(path, r.error));
-    QString error;
-    if (!text::replaceFileAtomically(path, bytes, &error))
-        return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(error));
+    text::FileBeside file(path);
+    if (flush == SaveFlush::WriteBack)
+        file.deferSync();
+    if (!file.write(bytes) || !file.finish() || !file.replace())
+        return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(text::fileErrorText(file.error(), path)));
     book.path = path;
     return {};
 }

@@ -339,6 +339,7 @@ void FormPrint::unload()
     m_obj.state.outputWorkbook.reset();
     m_obj.state.reportWorkbook.reset();
     m_obj.state.workbookReport.clear();
+    m_obj.state.forgetReadWorkbook();
     m_obj.state.sharedRecordset.close();
     m_obj.state.closeSharedConnection();
     if (m_env.setPrintFlag)

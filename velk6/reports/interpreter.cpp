@@ -353,7 +353,7 @@ void Interpreter::openWorkbook(bool fromPristine)
         if (opened.book)
             opened.book->path = path;
     } else {
-        opened = workbook::openWorkbook(path, m_doc.workbookPassword);
+        opened = m_state.openReportWorkbook(path, m_doc.workbookPassword);
         if (opened.book && m_task.reopenExcel && !m_task.saveExcel) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))

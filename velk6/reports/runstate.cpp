@@ -1,8 +1,11 @@
 #include "velk6/reports/runstate.h"
 
+#include "platform/db/jetvalue.h"
 #include "platform/script/evaluator.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
+
+#include <QFileInfo>
 
 namespace reports {
 
@@ -104,10 +107,11 @@ std::optional<QString> SourceRecords::valueText(const db::Field& f)
 {
     if (!f.isValid())
         return std::nullopt;
+    // Read once: the text is the value's (Field::text would read it again).
     const auto v = f.read();
     if (!v || v->isNull())
         return std::nullopt;
-    return f.text();
+    return db::value::vbText(*v);
 }
 
 // ---- PrintRunState ----------------------------------------------------------------
@@ -135,11 +139,41 @@ QString PrintRunState::closeReportWorkbook(bool saveChanges)
 {
     QString error;
     if (reportWorkbook && saveChanges) {
-        if (auto r = workbook::saveWorkbook(*reportWorkbook, reportWorkbook->path); !r)
+        forgetReadWorkbook();
+        // Saved as Excel saves it: the report workbook is saved after every
+        // report of a command (after every 复页 when the task reopens it), and
+        // the next report must not wait on the disk for each of them.
+        if (auto r = workbook::saveWorkbook(*reportWorkbook, reportWorkbook->path, workbook::SaveFlush::WriteBack); !r)
             error = r.error;
     }
     reportWorkbook.reset();
     return error;
+}
+
+workbook::Opened PrintRunState::openReportWorkbook(const QString& path, const QString& password)
+{
+    // The file's size and time before it is read: a change while it is read
+    // makes the next command read it again.
+    const QFileInfo file(path);
+    const qint64 size = file.exists() ? file.size() : -1;
+    const QDateTime modified = file.lastModified();
+    const ReadWorkbook& last = m_lastRead;
+    if (last.book && size >= 0 && last.path == path && last.password == password && last.size == size
+        && last.modified == modified) {
+        workbook::Opened copy;
+        copy.book = last.book->clone();
+        return copy;
+    }
+    forgetReadWorkbook();
+    workbook::Opened opened = workbook::openWorkbook(path, password);
+    if (opened.book && opened.notes.isEmpty() && size >= 0)
+        m_lastRead = {path, password, size, modified, opened.book->clone()};
+    return opened;
+}
+
+void PrintRunState::forgetReadWorkbook()
+{
+    m_lastRead = {};
 }
 
 } // namespace reports

@@ -5,9 +5,11 @@
 // run live in the interpreter.
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/workbook/xlsx.h"
 #include "velk6/reports/printrange.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -101,6 +103,22 @@ struct PrintRunState {
     // Closes the report workbook, saving it to its file first when asked
     // (through a file beside it); the reason of a failed save.
     QString closeReportWorkbook(bool saveChanges);
+
+    // Opens a report workbook file. The workbook last read is kept with the
+    // file's size and time: a command that opens the same file again while
+    // it is unchanged gets a copy of it, without reading the file again.
+    workbook::Opened openReportWorkbook(const QString& path, const QString& password);
+    // Forgets the workbook kept by openReportWorkbook.
+    void forgetReadWorkbook();
+
+private:
+    struct ReadWorkbook {
+        QString path, password;
+        qint64 size = -1;
+        QDateTime modified;
+        std::unique_ptr<workbook::Workbook> book;
+    };
+    ReadWorkbook m_lastRead;
 };
 
 } // namespace reports

@@ -337,6 +337,13 @@ TEST(Xlsx, WhatTheLayerDoesNotUnderstandIsKept)
     o.book->sheet(0).cellAt(5, 5).value = QStringLiteral("新值");
     QByteArray saved;
     ASSERT_TRUE(workbookBytes(*o.book, saved).ok());
+    // A clone carries all of it (it saves to the same bytes) and is a workbook of its own.
+    auto copy = o.book->clone();
+    QByteArray copied;
+    ASSERT_TRUE(workbookBytes(*copy, copied).ok());
+    EXPECT_EQ(copied, saved);
+    copy->sheet(0).cellAt(5, 5).value = QStringLiteral("副本");
+    EXPECT_EQ(std::get<QString>(o.book->sheet(0).cell(5, 5)->value), QStringLiteral("新值"));
     auto parts = unzip(saved);
     EXPECT_EQ(parts.value(QStringLiteral("customXml/item1.xml")), QByteArray("<custom>kept</custom>"));
     EXPECT_TRUE(parts.value(QStringLiteral("_rels/.rels")).contains("customXml/item1.xml"));
@@ -508,21 +515,31 @@ TEST(Xlsx, SavingReplacesTheFileOnlyWhenTheWriteSucceeded)
     f.close();
 
     // A folder that does not exist, and a target the new file cannot be renamed over
-    // (a folder of that name): errors, no file left behind, the old workbook untouched.
-    Result r = saveWorkbook(book, dir.filePath(QStringLiteral("missing/报表.xlsx")));
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.error.contains(QStringLiteral("missing")));
+    // (a folder of that name): errors, no file left behind, the old workbook untouched,
+    // whether the save waits for the disk or not.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("占用.xlsx")));
     QDir(dir.filePath(QStringLiteral("占用.xlsx"))).mkdir(QStringLiteral("x"));
     book.sheet(0).cellAt(0, 0).value = 2.0;
-    EXPECT_FALSE(saveWorkbook(book, dir.filePath(QStringLiteral("占用.xlsx"))).ok());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    f.close();
+    for (SaveFlush flush : {SaveFlush::Wait, SaveFlush::WriteBack}) {
+        Result r = saveWorkbook(book, dir.filePath(QStringLiteral("missing/报表.xlsx")), flush);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains(QStringLiteral("missing")));
+        EXPECT_FALSE(saveWorkbook(book, dir.filePath(QStringLiteral("占用.xlsx")), flush).ok());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+    }
     Opened o = openWorkbook(path, QStringLiteral("quivmelt"));
     ASSERT_TRUE(o) << o.error.toStdString();
     EXPECT_EQ(o.book->path, path);
+
+    // Saved without waiting for the disk, the new workbook takes the old one's place.
+    ASSERT_TRUE(saveWorkbook(book, path, SaveFlush::WriteBack).ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    o = openWorkbook(path);
+    ASSERT_TRUE(o) << o.error.toStdString();
+    EXPECT_EQ(std::get<double>(o.book->sheet(0).cell(0, 0)->value), 2.0);
 }
 
 TEST(Xlsx, APartThatCannotBeReadRefusesTheWorkbook)

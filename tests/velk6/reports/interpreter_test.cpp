@@ -548,6 +548,45 @@ TEST_F(Interpreter, ReopeningEveryPassStartsFromTheStoredWorkbook)
     EXPECT_EQ(workbook::valueAsText(*stored.book, stored.book->sheet(0), {0, 0}), QString());
 }
 
+// Each command opens the report workbook as its file stands: the file read
+// once serves later commands only while it is unchanged, and what a command
+// wrote without saving is gone from the next one.
+TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
+{
+    w.writeScript(QStringLiteral("存"), {insertIns("1", "S", "A1", "(文本)", "一").line()});
+    w.task.reports = {QStringLiteral("存")};
+    const QString path = w.workbookPath(QStringLiteral("存"));
+    auto store = [&](const QString& b1) {
+        workbook::Workbook book;
+        book.renameSheet(0, QStringLiteral("S"));
+        workbook::enterText(book, book.sheet(0), {0, 1}, b1);
+        ASSERT_TRUE(workbook::saveWorkbook(book, path));
+    };
+    auto command = [&] {
+        w.state.closeReportWorkbook(false);
+        EXPECT_EQ(w.run(1, 1), 0);
+        return cellText(QStringLiteral("S"), QStringLiteral("A1")) + QLatin1Char('/')
+               + cellText(QStringLiteral("S"), QStringLiteral("B1")) + QLatin1Char('/')
+               + cellText(QStringLiteral("S"), QStringLiteral("C1"));
+    };
+    store(QStringLiteral("旧"));
+    ASSERT_EQ(w.run(0, 0), 0);
+    EXPECT_EQ(command(), QStringLiteral("一/旧/"));
+    w.state.reportWorkbook->sheet(0).cellAt(0, 2).value = QStringLiteral("未存");
+    EXPECT_EQ(command(), QStringLiteral("一/旧/"));
+
+    // Changed in size, and changed in its time only (the same size).
+    store(QStringLiteral("新的值"));
+    EXPECT_EQ(command(), QStringLiteral("一/新的值/"));
+    const QDateTime before = QFileInfo(path).lastModified();
+    store(QStringLiteral("另的值"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(command(), QStringLiteral("一/另的值/"));
+}
+
 TEST_F(Interpreter, PausesInputsAndPageNumbers)
 {
     Ins input = insertIns("1", "S", "A1", "(用户输入)", QStringLiteral("船名") + QChar(3) + QChar(4) + QStringLiteral("请输入||长江"));
