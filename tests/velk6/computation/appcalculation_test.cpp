@@ -27,7 +27,7 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-const QString batch = s("B20080101080001");
+const QString batch = s("B20240601080001");
 const QString first = batch + s("-0001");
 const QString last = batch + s("-0002");
 // Methods rows 1 to 18 of the demo scheme as a record's scheme copy holds them.
@@ -61,7 +61,6 @@ protected:
             o().schemeInputs[std::size_t(OptionStore::element(row, 2))] = o().schemeInputs[std::size_t(OptionStore::element(row, 0))];
         o().optionTexts[43] = o().optionTexts[41];
         o().optionTexts[41] = QString(53, u'2');
-        o().optionTexts[32] = s("00000000001000000000");   // 备用1 sums the quantity
         const QChar group(3), list(4), frame(5);
         o().optionTexts[5] = QString(list) + list + list + group + frame + s("1#罐") + frame + list + list + list;
         showWindow();
@@ -71,11 +70,11 @@ protected:
     // measurement of 1#罐; the batch chosen on the summary table.
     tablewindow::Form12* batchOfTwoMeasurements()
     {
-        tablewindow::Form12* w = newDocumentWithBatch(batch, s("2008-1-1 8:00:00"), s("长江1"));
+        tablewindow::Form12* w = newDocumentWithBatch(batch, s("2024-6-1 8:00:00"), s("长江1"));
         if (!w)
             return nullptr;
-        for (const auto& [key, mark, time] : {std::tuple {first, s("首次"), s("2008-1-1 6:00:00")},
-                                              std::tuple {last, s("末次"), s("2008-1-1 8:00:00")}}) {
+        for (const auto& [key, mark, time] : {std::tuple {first, s("首次"), s("2024-6-1 6:00:00")},
+                                              std::tuple {last, s("末次"), s("2024-6-1 8:00:00")}}) {
             const tanktest::TankRecord r = tanktest::tankRecord(key, mark, time, s("25.3"));
             insert(1, s("罐明细"), r.names, r.values);
         }
@@ -123,6 +122,7 @@ TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVess
     useItem("Run_自动计算");
     EXPECT_TRUE(method(4, 0));
     EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
     EXPECT_EQ(column(first, "opt"), QString());
 }
 
@@ -173,7 +173,7 @@ TEST_F(CalculationMenu, AlarmFollowsTheCurrentRecordAndItsButtonShowsTheDifferen
 TEST_F(CalculationMenu, SummaryItemWritesTheBatchRow)
 {
     startWithPresets();
-    tablewindow::Form12* w = newDocumentWithBatch(batch, s("2008-1-1 8:00:00"), s("长江1"));
+    tablewindow::Form12* w = newDocumentWithBatch(batch, s("2024-6-1 8:00:00"), s("长江1"));
     ASSERT_TRUE(w);
     insert(1, s("罐明细"), {s("明细号"), s("罐号"), s("首／末"), s("收付毛量_t"), s("收付净量_t"), s("收付毛桶"), s("收付净桶"), s("opt")},
            {last, s("1#罐"), s("末次"), s("1.5"), s("1.25"), s("10"), s("9"), QString()});
@@ -205,7 +205,7 @@ TEST_F(CalculationMenu, SchemeFileItemComputesWithTheFile)
             content.methods[std::size_t(row)] = demo.schemeMethods[std::size_t(OptionStore::element(row, 0))];
         for (int row = 0; row <= 13; ++row)
             content.inputs[std::size_t(row)] = demo.schemeInputs[std::size_t(OptionStore::element(row, 0))];
-        content.digits = s("10000");
+        content.digits = s("00000");
         content.decimals = demo.optionTexts[41];
     }
     ASSERT_TRUE(common::writeSchemeFile(programFile(s("轻油.cp")), content));
@@ -224,6 +224,7 @@ TEST_F(CalculationMenu, SchemeFileItemComputesWithTheFile)
         << why.toStdString();
     EXPECT_TRUE(method(4, 0));
     EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
 }
 
 } // namespace
