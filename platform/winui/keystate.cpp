@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QSet>
 
+#include <utility>
+
 namespace winui::keys {
 namespace {
 
@@ -13,7 +15,6 @@ struct KeyState {
     QSet<int> down;
     bool escape = false;
     bool testMode = false;
-    Qt::KeyboardModifiers testModifiers;
     QSet<int> testDown;
     bool testEscape = false;
     bool installed = false;
@@ -51,9 +52,17 @@ public:
 
 Qt::KeyboardModifiers modifiers()
 {
-    if (state().testMode)
-        return state().testModifiers;
-    return QGuiApplication::instance() ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier;
+    Qt::KeyboardModifiers held = QGuiApplication::instance() ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier;
+    // A modifier key pressed in one of our windows and not released yet
+    // counts too: not every platform answers the query from the keys it
+    // delivered.
+    static const std::pair<int, Qt::KeyboardModifier> keys[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Meta, Qt::MetaModifier}};
+    for (const auto& [key, modifier] : keys)
+        if (state().down.contains(key))
+            held |= modifier;
+    return held;
 }
 
 bool isKeyDown(int qtKey)
@@ -87,12 +96,6 @@ void installKeyTracker()
     state().installed = true;
 }
 
-void setTestModifiers(Qt::KeyboardModifiers m)
-{
-    state().testMode = true;
-    state().testModifiers = m;
-}
-
 void setTestKeyDown(int qtKey, bool down)
 {
     state().testMode = true;
@@ -109,7 +112,6 @@ void setTestEscape(bool pressed)
 void clearTestState()
 {
     state().testMode = false;
-    state().testModifiers = {};
     state().testDown.clear();
     state().testEscape = false;
 }

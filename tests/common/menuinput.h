@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace uitest {
 
@@ -319,6 +320,53 @@ inline bool useListedItem(QWidget& window, QMenu* menu, const std::function<bool
     return watch.triggered() || detail::fail(why, name, QStringLiteral("the input did not reach the item"));
 }
 
+// Modifier keys held down for the life of the object: pressed in turn on
+// the widget with the typing focus (else on `on`) and released in the
+// opposite order, as a clerk holds Shift or Ctrl through a click.
+class HeldKeys {
+public:
+    explicit HeldKeys(Qt::KeyboardModifiers modifiers, QWidget* on = nullptr) : m_on(on)
+    {
+        for (const auto& [key, modifier] : keys())
+            if (modifiers.testFlag(modifier)) {
+                m_held |= modifier;
+                m_pressed.append(key);
+                QTest::keyPress(target(), key, m_held);
+            }
+        QApplication::processEvents();
+    }
+    ~HeldKeys()
+    {
+        while (!m_pressed.isEmpty()) {
+            const Qt::Key key = m_pressed.takeLast();
+            for (const auto& [k, modifier] : keys())
+                if (k == key)
+                    m_held &= ~modifier;
+            QTest::keyRelease(target(), key, m_held);
+        }
+        QApplication::processEvents();
+    }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+private:
+    static QList<std::pair<Qt::Key, Qt::KeyboardModifier>> keys()
+    {
+        return {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Alt, Qt::AltModifier}};
+    }
+    QWidget* target() const
+    {
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        if (m_on)
+            return m_on;
+        return QApplication::activeWindow();
+    }
+    QPointer<QWidget> m_on;
+    QList<Qt::Key> m_pressed;
+    Qt::KeyboardModifiers m_held;
+};
+
 // A left click on a control of a shown window, the modifier keys held;
 // false with why when it is not shown and enabled for the user.
 inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modifiers = {})
@@ -345,6 +393,7 @@ inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modi
         return detail::fail(why, w->objectName(), QStringLiteral("disabled"));
     // A check box or an option button takes the click on its mark.
     const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    HeldKeys held(modifiers, w);
     QTest::mouseClick(w, Qt::LeftButton, modifiers, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
     QApplication::processEvents();
     return true;

@@ -1,15 +1,16 @@
 #include "platform/winui/keystate.h"
 #include "platform/winui/widgets/sound.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(KeyStateTest, SeamFixesModifiersKeysAndEscapeLatch)
+TEST(KeyStateTest, SeamFixesKeysAndEscapeLatch)
 {
-    winui::keys::setTestModifiers(Qt::ShiftModifier | Qt::ControlModifier);
     winui::keys::setTestKeyDown(Qt::Key_Control, true);
-    EXPECT_EQ(winui::keys::modifiers(), Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_TRUE(winui::keys::isKeyDown(Qt::Key_Control));
     EXPECT_FALSE(winui::keys::isKeyDown(Qt::Key_Shift));
     winui::keys::setTestEscape(true);
@@ -17,6 +18,43 @@ TEST(KeyStateTest, SeamFixesModifiersKeysAndEscapeLatch)
     winui::keys::armEscape();
     EXPECT_FALSE(winui::keys::escapePressed());
     winui::keys::clearTestState();
+}
+
+// Shift and Ctrl pressed on a window count as held until they are released,
+// in any order. A key's press carries the modifiers as they were before it
+// (as X delivers it), and a plain click in between says nothing of the keys:
+// the held keys are known from the presses and releases themselves.
+TEST(KeyStateTest, ModifierKeysPressedOnAWindowAreHeldUntilReleased)
+{
+    static int argc = 1;
+    static char name[] = "winui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    winui::keys::installKeyTracker();
+    QLineEdit edit;
+    edit.show();
+    const Qt::KeyboardModifiers none;
+    EXPECT_EQ(winui::keys::modifiers(), none);
+    QTest::keyPress(&edit, Qt::Key_Shift, none);
+    EXPECT_EQ(winui::keys::modifiers(), Qt::ShiftModifier);
+    QTest::mouseClick(&edit, Qt::LeftButton, none);
+    EXPECT_EQ(winui::keys::modifiers(), Qt::ShiftModifier);
+    QTest::keyPress(&edit, Qt::Key_Control, Qt::ShiftModifier);
+    EXPECT_EQ(winui::keys::modifiers(), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(winui::keys::isKeyDown(Qt::Key_Control));
+    QTest::keyRelease(&edit, Qt::Key_Shift, Qt::ControlModifier);
+    EXPECT_EQ(winui::keys::modifiers(), Qt::ControlModifier);
+    // A letter typed with Ctrl held leaves Ctrl held.
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(winui::keys::modifiers(), Qt::ControlModifier);
+    QTest::keyRelease(&edit, Qt::Key_Control, none);
+    EXPECT_EQ(winui::keys::modifiers(), none);
+    // A key held while the application loses the focus is let go.
+    QTest::keyPress(&edit, Qt::Key_Shift, none);
+    QEvent away(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &away);
+    EXPECT_EQ(winui::keys::modifiers(), none);
 }
 
 TEST(SoundTest, RecordsExistingFilesAndRefusesMissingOnes)

@@ -141,15 +141,6 @@ tablewindow::Form12* Desk::tankDocument(const QList<QStringList>& rows)
 
 qint64 Desk::rowOf(tablewindow::Form12* w, const QString& key) const { return shownKeys(w).indexOf(key) + 1; }
 
-void Desk::clickRowHeader(tablewindow::Form12* w, qint64 row)
-{
-    tablewindow::GridView* v = w->DataGrid1->split(0);
-    QHeaderView* h = v->verticalHeader();
-    const int y = h->sectionViewportPosition(int(row - 1)) + h->sectionSize(int(row - 1)) / 2;
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, y));
-    QApplication::processEvents();
-}
-
 void Desk::clickCell(tablewindow::Form12* w, qint64 row, const QString& column)
 {
     tablewindow::GridView* v = w->DataGrid1->split(0);

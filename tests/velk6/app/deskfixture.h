@@ -33,8 +33,8 @@ public:
     // A document with one batch and the given 罐明细 rows (key, mark, time,
     // oil temperature), the tank details of the batch shown.
     tablewindow::Form12* tankDocument(const QList<QStringList>& rows);
-    // A click on a row's header (the whole row selected) or on a cell.
-    void clickRowHeader(tablewindow::Form12* w, qint64 row);
+    // A click on a cell, scrolled into view first.
+    using GridTest::clickCell;
     void clickCell(tablewindow::Form12* w, qint64 row, const QString& column);
     qint64 rowOf(tablewindow::Form12* w, const QString& key) const;
 

@@ -1,279 +1,230 @@
-// The 计算 menu, the alarm and the scheme text on the running velk6: its main
-// window and option store, a document slot over a working copy made from the
-// template, and a grid that hands out its record set.
-#include "velk6/program/standins.h"
-#include "velk6/computation/appcalculation.h"
-
+// The 计算 menu, the scheme alarm and the scheme information in velk6 as its
+// main puts it together: a document made with 新建, a batch of the demo tank
+// 1#罐 written into its working copy, the batch and its records chosen with
+// the mouse, and the items used through the menus and keys.
 #include "tests/common/menuinput.h"
-#include "tests/velk6/shell/shellfixture.h"
+#include "tests/velk6/computation/tankrecord.h"
+#include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/msgbox.h"
+#include "common/schemefile.h"
 #include "platform/db/connection.h"
-#include "platform/db/container.h"
-#include "platform/db/recordset.h"
-#include "platform/winui/programfolder.h"
-#include "platform/winui/settings.h"
-#include "velk6/shell/calculationshellimpl.h"
-#include "velk6/shell/commandstate.h"
-#include "velk6/documents/stateflags.h"
-#include "velk6/shell/documentadapters.h"
+#include "velk6/computation/presetschemes.h"
+#include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <gtest/gtest.h>
 
-using namespace computation;
 using velk6::OptionStore;
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class RecordsetGrid : public velk6::GridStandIn {
-public:
-    db::Recordset* rs = nullptr;
-    QStringList log;
-    db::Recordset* recordSet(int) const override { return rs; }
-    std::optional<QString> currentKey(int) const override { return rs ? std::optional<QString>(rs->text(0)) : std::nullopt; }
-    void showTable(int t) override { log << QStringLiteral("showTable(%1)").arg(t); }
-    int requeryTable() override
-    {
-        log << QStringLiteral("requeryTable");
-        return 0;
-    }
-};
+const QString batch = s("B20240601080001");
+const QString first = batch + s("-0001");
+const QString last = batch + s("-0002");
+// Methods rows 1 to 18 of the demo scheme as a record's scheme copy holds them.
+const QString presetMethods = s("000110000000010001");
 
-const QString batch = QStringLiteral("200801010800001");
-
-class AppCalculationTest : public ::testing::Test {
+class CalculationMenu : public gridtest::GridTest {
 protected:
     void SetUp() override
     {
-        shelltest::ensureApplication();
-        ASSERT_TRUE(dir.isValid());
-        const QString program = dir.filePath(QStringLiteral("program"));
-        QDir().mkpath(program);
-        qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
-        qputenv("VELK_CHANNEL_DIR", QFile::encodeName(dir.filePath(QStringLiteral("channel"))));
-        winui::setProgramFolder(program);
-        winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
-        common::scriptAnswers({});
-
-        work = program + QStringLiteral("/1.tmp");
-        ASSERT_TRUE(db::extractContainer(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/rcdf.modl"), work));
-        db::Connection conn;
-        ASSERT_TRUE(conn.open(work));
-        ASSERT_TRUE(conn.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values (?, '新')"), {batch}));
-        ASSERT_TRUE(conn.execute(QStringLiteral("insert into 罐明细 (明细号, 罐号, 首／末, 收付毛量_t, 收付净量_t, 收付毛桶, "
-                                                "收付净桶, opt) values (?, 'T2', '末次', '1.5', '1.25', '10', '9', '')"),
-                                 {batch + QStringLiteral("-0001")}));
-
-        app = std::make_unique<velk6::Velk6App>();
-        auto grid = std::make_unique<RecordsetGrid>();
-        this->grid = grid.get();
-        app->services.grid = std::move(grid);
-        slot = app->docTable.takeSlot();
-        app->docTable.markInUse(slot);
-        app->docTable.setCurrentSlot(slot);
-        documents::DocSlot& d = app->docTable.slot(slot);
-        d.workPath = work;
-        d.mainBatch = batch;
-        d.formatVersion = 5;
-        d.rangeLastRow = -1;
-        app->focus.editOrigin = 1;
-        show(1);
-
-        OptionStore& o = app->options;
-        const QChar G(3), L(4), V(5);
-        o.optionTexts[5] = QString(L) + L + L + G + V + QStringLiteral("T2") + V + L + L + L;   // T2: 备用1
-        o.optionTexts[32] = QStringLiteral("00000000000000000000");
-        for (int scheme = 0; scheme < 4; ++scheme)
-            o.optionTexts[std::size_t(41 + scheme)] = QString(53, u'2');
-        o.schemeMethods[std::size_t(OptionStore::element(9, 2))] = true;   // 备用1 differs in row 9
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(tanktest::copyShippedTankFiles(m_program), QString());
     }
 
-    void TearDown() override
+    OptionStore& o() { return app->options; }
+    bool& method(int row, int scheme) { return o().schemeMethods[std::size_t(OptionStore::element(row, scheme))]; }
+
+    // velk6 started; 1#罐 takes 备用1 (scheme 2), which holds the demo
+    // scheme, while the current scheme (0) has its methods cleared.
+    void startWithPresets()
     {
-        rs.close();
-        app.reset();
-        common::clearScript();
-        winui::setProgramFolder(QString());
-        winui::settings::setStoreFolder(QString());
-        qunsetenv("VELK_PROGRAM_FOLDER");
-        qunsetenv("VELK_CHANNEL_DIR");
+        start();
+        app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(s("tkdt6.tkb"))));
+        tanktest::useDemoScheme(o());
+        for (int row = 1; row <= 22; ++row) {
+            method(row, 2) = method(row, 0);
+            method(row, 0) = false;
+        }
+        for (int row = 0; row <= 13; ++row)
+            o().schemeInputs[std::size_t(OptionStore::element(row, 2))] = o().schemeInputs[std::size_t(OptionStore::element(row, 0))];
+        o().optionTexts[43] = o().optionTexts[41];
+        o().optionTexts[41] = QString(53, u'2');
+        const QChar group(3), list(4), frame(5);
+        o().optionTexts[5] = QString(list) + list + list + group + frame + s("1#罐") + frame + list + list + list;
+        showWindow();
     }
 
-    // The window shows table k (0 汇总, 1 罐明细) with its first record current.
-    void show(int k)
+    // A new document whose one batch holds the first and the last
+    // measurement of 1#罐; the batch chosen on the summary table.
+    tablewindow::Form12* batchOfTwoMeasurements()
     {
-        documents::DocSlot& d = app->docTable.slot(slot);
-        d.currentTable = k;
-        d.tableName = k == 0 ? QStringLiteral("汇总") : QStringLiteral("罐明细");
-        rs.close();
-        db::Connection conn;
-        ASSERT_TRUE(conn.open(work));
-        ASSERT_TRUE(rs.open(conn, QStringLiteral("select * from ") + d.tableName));
-        grid->rs = &rs;
+        tablewindow::Form12* w = newDocumentWithBatch(batch, s("2024-6-1 8:00:00"), s("长江1"));
+        if (!w)
+            return nullptr;
+        for (const auto& [key, mark, time] : {std::tuple {first, s("首次"), s("2024-6-1 6:00:00")},
+                                              std::tuple {last, s("末次"), s("2024-6-1 8:00:00")}}) {
+            const tanktest::TankRecord r = tanktest::tankRecord(key, mark, time, s("25.3"));
+            insert(1, s("罐明细"), r.names, r.values);
+        }
+        EXPECT_EQ(w->requeryTable(), 0);
+        useItem("qUery_汇总表");
+        clickCell(w, shownKeys(w).indexOf(batch) + 1, s("船名"));
+        return w;
     }
 
-    // An item used as the user uses it (F5, or its menu opened and the item
-    // clicked), once the command state has enabled it: the document's window
-    // open with the grid on a data column of the shown table.
-    void use(QAction* item)
+    // The batch's tank details shown, the record with key clicked on a data column.
+    void clickDetail(tablewindow::Form12* w, const QString& key)
     {
-        ASSERT_NE(item, nullptr);
-        velk6::MDIForm1& form = app->mainWindow();
-        app->docTable.setStateFlag(documents::WindowOpen, true);
-        app->docTable.setStateFlag(documents::documentFlag(slot), true);
-        app->focus.currentColumn = 3;
-        form.show();
-        QApplication::setActiveWindow(&form);
-        velk6::refreshCommands();
-        ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
-        QString why;
-        ASSERT_TRUE(uitest::useItem(form, item, &why)) << why.toStdString();
+        if (slot(1).currentTable != 1)
+            useItem("qUery_汇总明细(1)");
+        clickCell(w, shownKeys(w).indexOf(key) + 1, s("液位_m"));
+        ASSERT_EQ(w->currentKey().value_or(QString()), key);
     }
 
-    QTemporaryDir dir;
-    QString work;
-    std::unique_ptr<velk6::Velk6App> app;
-    RecordsetGrid* grid = nullptr;
-    db::Recordset rs;
-    int slot = 0;
-    QStringList computed;
+    // A column of a 罐明细 record as another connection reads it.
+    QString column(const QString& key, const char* name)
+    {
+        db::Connection other;
+        EXPECT_TRUE(other.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+        return other.scalar(QStringLiteral("select %1 from 罐明细 where 明细号 = ?").arg(s(name)), {key}).value().toString();
+    }
+
 };
 
-TEST_F(AppCalculationTest, MenuComputesWithThePresetOfTheVessel)
+TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVessel)
 {
-    CalcSeams seams;
-    seams.computeRecord = [this](const QString& n, int i) {
-        computed << QStringLiteral("%1,%2").arg(n).arg(i);
-        return 0;
-    };
-    velk6::ShellCalculation shell(*app);
-    AppCalculation calc(shell, seams);
-    calc.connectMenu();
-    velk6::MDIForm1& form = app->mainWindow();
-    QAction* f5 = form.action(QStringLiteral("Run_自动计算"));
-    ASSERT_NE(f5, nullptr);
-    use(f5);
-    EXPECT_EQ(s(computed.join(u';')), "备用1方案,2");
-    EXPECT_TRUE(app->options.schemeMethods[std::size_t(OptionStore::element(9, 0))]);
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
 
-    // 当前方案 on a record whose opt is empty is refused.
-    QAction* current = form.action(QStringLiteral("Run_明细计算(0)"));
-    use(current);
-    EXPECT_EQ(computed.size(), 1);
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(s(common::shownBoxes()[0].title), "当前方案");
+    // 当前方案 on a record that has no scheme of its own is refused.
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_明细计算(0)");
+    EXPECT_EQ(boxTitles(), QStringList {s("当前方案")});
+    EXPECT_EQ(column(last, "毛油量_t"), QString());
+
+    // F5: the preset of 1#罐 becomes the current scheme, and the record is
+    // computed with it: its scheme copy holds the preset's methods.
+    useItem("Run_自动计算");
+    EXPECT_TRUE(method(4, 0));
+    EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
+    EXPECT_EQ(column(first, "opt"), QString());
 }
 
-TEST_F(AppCalculationTest, AlarmAndSchemeText)
+// The scheme alarm follows the record made current: it blinks while the
+// current scheme differs from the vessel's preset; a click on its toolbar
+// button stops it, takes the button away and shows the differences.
+TEST_F(CalculationMenu, AlarmFollowsTheCurrentRecordAndItsButtonShowsTheDifferences)
 {
-    velk6::ShellCalculation shell(*app);
-    AppCalculation calc(shell, {});
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
+    useItem("Run_自动计算");
     velk6::MDIForm1& form = app->mainWindow();
-    // Scheme 0 (all clear) differs from 备用1, the preset of T2, in row 9.
-    calc.checkPresetScheme(0);
-    EXPECT_TRUE(form.Timer2->isActive());
-    EXPECT_TRUE(form.toolbarButton(17)->isEnabled());
-    EXPECT_EQ(s(calc.matchPresetScheme()), "常用方案 备用2计算方案() ");
-    EXPECT_EQ(s(calc.schemeInfoText()),
-              "T2预设方案为：备用 1()\n实际使用方案为：常用方案 备用2计算方案() 。其中下列算法同预设方案不符：\n");
-    calc.checkPresetScheme(-1);
-    EXPECT_FALSE(form.Timer2->isActive());
-    EXPECT_FALSE(form.toolbarButton(17)->isEnabled());
-}
-
-// The warning raised by the scheme check: a click on its toolbar button stops
-// the blink, takes the button away and shows the scheme information.
-TEST_F(AppCalculationTest, TheRaisedMessageButtonShowsTheSchemeInformation)
-{
-    velk6::ShellCalculation shell(*app);
-    AppCalculation calc(shell, {});
-    struct Forward : velk6::ComputationStandIn {
-        AppCalculation* calc = nullptr;
-        QString schemeInfoText() override { return calc->schemeInfoText(); }
-    };
-    auto forward = std::make_unique<Forward>();
-    forward->calc = &calc;
-    app->services.computation = std::move(forward);
-    velk6::MDIForm1& form = app->mainWindow();
-    form.show();
-    calc.checkPresetScheme(0);
     QAction* message = form.toolbarButton(17);
+    EXPECT_FALSE(form.Timer2->isActive());
+
+    // 备用1 is changed afterwards (in 选项): the record's own scheme now
+    // differs from it in row 9.
+    method(9, 2) = !method(9, 2);
+    clickDetail(w, first);   // no scheme of its own: no alarm
+    EXPECT_FALSE(form.Timer2->isActive());
+    clickDetail(w, last);
+    EXPECT_TRUE(form.Timer2->isActive());
     ASSERT_TRUE(message->isEnabled() && message->isVisible());
-    QTest::mouseClick(form.Toolbar1->widgetForAction(message), Qt::LeftButton);
+
+    for (int i = 0; i < 2 && !form.Toolbar1->isVisible(); ++i)
+        useItem("View_工具栏");
+    common::clearScript();
+    common::scriptAnswers({});
+    EXPECT_EQ(uitest::clicked(form.Toolbar1->widgetForAction(message)), QString());
     EXPECT_FALSE(form.Timer2->isActive());
     EXPECT_FALSE(message->isVisible());
     EXPECT_FALSE(message->isEnabled());
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(s(common::shownBoxes()[0].title), "算法提示");
-    EXPECT_EQ(common::shownBoxes()[0].text, calc.schemeInfoText());
+    ASSERT_EQ(boxTitles(), QStringList {s("算法提示")});
+    const QString info = common::shownBoxes()[0].text;
+    EXPECT_TRUE(info.startsWith(s("1#罐预设方案为：备用 1()\n实际使用方案为："))) << info.toStdString();
+    EXPECT_TRUE(info.contains(s("其中下列算法同预设方案不符："))) << info.toStdString();
+
+    // Back on the alarm's record, then the summary table: the alarm stops.
+    clickDetail(w, first);
+    clickDetail(w, last);
+    EXPECT_TRUE(form.Timer2->isActive());
+    useItem("qUery_汇总表");
+    EXPECT_FALSE(form.Timer2->isActive());
 }
 
-TEST_F(AppCalculationTest, SummaryItemWritesTheBatchRow)
+TEST_F(CalculationMenu, SummaryItemWritesTheBatchRow)
 {
-    show(0);
-    app->docTable.slot(slot).unsummarisedBatches = batch + QStringLiteral(" ");
-    velk6::ShellCalculation shell(*app);
-    AppCalculation calc(shell, {});
-    calc.connectMenu();
-    QAction* tanks = app->mainWindow().action(QStringLiteral("Run_分类汇总_选择(1)"));
-    ASSERT_NE(tanks, nullptr);
-    use(tanks);
+    startWithPresets();
+    tablewindow::Form12* w = newDocumentWithBatch(batch, s("2024-6-1 8:00:00"), s("长江1"));
+    ASSERT_TRUE(w);
+    insert(1, s("罐明细"), {s("明细号"), s("罐号"), s("首／末"), s("收付毛量_t"), s("收付净量_t"), s("收付毛桶"), s("收付净桶"), s("opt")},
+           {last, s("1#罐"), s("末次"), s("1.5"), s("1.25"), s("10"), s("9"), QString()});
+    ASSERT_EQ(w->requeryTable(), 0);
+    useItem("qUery_汇总表");
+    clickCell(w, shownKeys(w).indexOf(batch) + 1, s("船名"));
+    slot(1).modified = false;
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_分类汇总_选择(1)");
     db::Connection conn;
-    ASSERT_TRUE(conn.open(work));
-    EXPECT_EQ(s(conn.scalar(QStringLiteral("select 罐毛量_t & '/' & 罐个数 from 汇总 where 汇总号 = ?"), {batch})->toString()),
-              "1.50/1");
-    EXPECT_TRUE(app->docTable.slot(slot).unsummarisedBatches.isEmpty());
-    EXPECT_TRUE(app->docTable.slot(slot).modified);
-    EXPECT_EQ(s(grid->log.join(u',')), "requeryTable");
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(s(common::shownBoxes()[0].text), s(batch + QStringLiteral(" 汇总完毕。\n")));
+    ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+    EXPECT_EQ(conn.scalar(s("select 罐毛量_t & '/' & 罐个数 from 汇总 where 汇总号 = ?"), {batch})->toString(), s("1.50/1"));
+    EXPECT_TRUE(slot(1).modified);
+    ASSERT_FALSE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(common::shownBoxes().last().text, batch + s(" 汇总完毕。\n"));
 }
 
-// A scheme-file item of the 计算 menu runs Run_明细计算 with its index, which
-// reads the file named by its caption and computes with scheme 0.
-TEST_F(AppCalculationTest, SchemeFileItemGoesThroughTheCommand)
+// A scheme file in the program folder is an item of the 计算 menu: it reads
+// the file into the current scheme and computes the record with it.
+TEST_F(CalculationMenu, SchemeFileItemComputesWithTheFile)
 {
-    QStringList read;
-    CalcSeams seams;
-    seams.computeRecord = [this](const QString& n, int i) {
-        computed << QStringLiteral("%1,%2").arg(n).arg(i);
-        return 0;
-    };
-    seams.readSchemeFile = [&read](const QString& path) {
-        read << QFileInfo(path).fileName();
-        return SchemeFileRead{QStringList(41, QStringLiteral("0")), {}};
-    };
-    velk6::ShellCalculation shell(*app);
-    AppCalculation calc(shell, seams);
-    struct Forward : velk6::ComputationStandIn {
-        CalcCommands* commands = nullptr;
-        void detailCalc(int index) override { commands->detailCalc(index); }
-    };
-    auto forward = std::make_unique<Forward>();
-    forward->commands = &calc.commands();
-    app->services.computation = std::move(forward);
-
-    QMenu* run = app->mainWindow().menu(QStringLiteral("Run_计算运行"));
+    common::SchemeContent content;
+    content.remark = s("轻油");
+    {
+        velk6::OptionStore demo;
+        tanktest::useDemoScheme(demo);
+        for (int row = 1; row <= 21; ++row)
+            content.methods[std::size_t(row)] = demo.schemeMethods[std::size_t(OptionStore::element(row, 0))];
+        for (int row = 0; row <= 13; ++row)
+            content.inputs[std::size_t(row)] = demo.schemeInputs[std::size_t(OptionStore::element(row, 0))];
+        content.digits = s("00000");
+        content.decimals = demo.optionTexts[41];
+    }
+    ASSERT_TRUE(common::writeSchemeFile(programFile(s("轻油.cp")), content));
+    // The first start makes the document list; from the next one on the 计算
+    // menu lists the scheme files.
+    start();
+    app.reset();
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
+    QMenu* run = app->mainWindow().menu(s("Run_计算运行"));
     ASSERT_NE(run, nullptr);
-    QAction* item = run->addAction(QStringLiteral("&1：轻油"));
-    item->setObjectName(QStringLiteral("Run_明细计算(5)"));
-    velk6::connectSchemeItems(*app, {item});
-    use(item);
-    EXPECT_EQ(s(read.join(u';')), "轻油.cp");
-    EXPECT_EQ(s(computed.join(u';')), "轻油,0");
+    QString why;
+    ASSERT_TRUE(uitest::useListedItem(app->mainWindow(), run, [](const QAction* a) { return a->text().endsWith(s("轻油")); }, &why))
+        << why.toStdString();
+    EXPECT_TRUE(method(4, 0));
+    EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
 }
 
 } // namespace

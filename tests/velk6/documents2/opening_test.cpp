@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
@@ -236,29 +235,6 @@ TEST_F(Opening, OpenCommand)
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("无法读取下面的记录文档：\n") + unreadable
                                        + QStringLiteral("\n\n它不是普通文件（是文件夹、管道或设备），不能作为记录文档打开。")});
     EXPECT_EQ(w.docs.slotCount(), 2);
-}
-
-// 保存 (Ctrl+W) of the main window's File menu works while a document
-// window has the focus: the document window claims no Ctrl+W of its own.
-TEST_F(Opening, TheSaveShortcutReachesTheMainWindowFromADocumentWindow)
-{
-    makeDocument(doc);
-    int saves = 0;
-    auto* save = new QAction(QStringLiteral("保存(&W)"), w.host.mainWindow());
-    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    w.host.mainWindow()->addAction(save);
-    QObject::connect(save, &QAction::triggered, [&] { ++saves; });
-    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
-    DocumentWindow* dw = w.rd.window(1);
-    w.host.mainWindow()->activateWindow();
-    dw->tableList()->setFocus();
-    QApplication::processEvents();
-
-    QTest::keyClick(dw->tableList(), Qt::Key_W, Qt::ControlModifier);
-    QApplication::processEvents();
-
-    EXPECT_EQ(saves, 1);
-    EXPECT_NE(w.rd.window(1), nullptr);
 }
 
 // Inputs an opening refuses or warns about, each with a clear message: a

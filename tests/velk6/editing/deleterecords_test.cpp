@@ -1,5 +1,4 @@
 // Deleting detail rows and whole batches under the administrator rule.
-#include "velk6/program/standins.h"
 #include "tests/velk6/editing/bulkfixture.h"
 
 #include "common/msgbox.h"
@@ -10,21 +9,11 @@
 #include <QProgressBar>
 
 #include <functional>
-#include <memory>
 
 using namespace bulktest;
 using tablewindow::Form12;
 
 namespace {
-
-// Stands in for the record adding of the grid window's empty views.
-class CountingEditing : public velk6::EditingStandIn {
-public:
-    explicit CountingEditing(int& calls) : m_calls(calls) {}
-    int addRecord(int, bool) override { return ++m_calls; }
-private:
-    int& m_calls;
-};
 
 class DeleteTest : public BulkTest {
 protected:
@@ -32,12 +21,7 @@ protected:
     Form12* batchSignedBy(const QStringList& tankSigns, const QStringList& shipSigns)
     {
         startBulk();
-        // The real record editing stays alive beside the stand-in: its 编辑
-        // menu, which the clerk opens, still calls it.
-        realEditing = std::move(app->services.editing);
-        app->services.editing = std::make_unique<CountingEditing>(added);
         Form12* w = newDocument();
-        added = 0;   // the new document's first batch
         addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"), QStringLiteral("甲"));
         const QString batch = QStringLiteral("300501120000001-");
         for (const QString& s : tankSigns)
@@ -93,8 +77,6 @@ protected:
             }
         });
     }
-    int added = 0;
-    std::unique_ptr<velk6::EditingServices> realEditing;
 };
 
 } // namespace
@@ -171,15 +153,17 @@ TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
     EXPECT_TRUE(boxes().first().contains(QStringLiteral("确定要删除这 3 条明细记录吗？")));
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。\n其中1条记录未能删除。"));
     EXPECT_EQ(keys({}, QStringLiteral("罐明细")), (QStringList {"300502120000001-Z001", "moved-B003"}));
-    EXPECT_EQ(added, 0);
 
-    // Emptying the view adds a record.
+    // Emptying the view adds a record: one new row is all the table holds.
     w->requeryTable();
     w->command(QStringLiteral("allSel"));
     common::scriptAnswers({button(1)});
     bulk().deleteRecords();
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。"));
-    EXPECT_EQ(added, 1);
+    const QStringList left = keys({}, QStringLiteral("罐明细"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_FALSE(left[0] == QStringLiteral("300502120000001-Z001") || left[0] == QStringLiteral("moved-B003"))
+        << left[0].toStdString();
 }
 
 TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)

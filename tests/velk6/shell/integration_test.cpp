@@ -45,6 +45,7 @@
 #include <QProcess>
 #include <functional>
 #include <unistd.h>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -56,6 +57,7 @@
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
 #include "platform/winui/keystate.h"
+#include "platform/winui/widgets/sound.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/program/optionstore.h"
 #include "common/ddeclient.h"
@@ -105,6 +107,8 @@ protected:
     {
         velk6::setOpenFileDialogHook({});
         velk6::setSaveFileDialogHook({});
+        winui::sound::setRecording(false);
+        winui::sound::clearPlayed();
         ShellTest::TearDown();
     }
 
@@ -1234,6 +1238,87 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
         ASSERT_TRUE(app->records().closeWindow(1));
         QApplication::processEvents();
     }
+}
+
+// The pointer over the toolbar sounds once for each enabled button it comes
+// onto; a button the command state greys (the edit box taking the typing)
+// counts as none.
+TEST_F(Velk6Running, HoverSoundOncePerEnabledButton)
+{
+    write(QStringLiteral("toolbar.wav"), "RIFF");
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    trigger("File_新建new");
+    velk6::MDIForm1& form = app->mainWindow();
+    form.resize(1024, 768);
+    for (const char* bar : {"View_工具栏", "View_编辑栏"})
+        for (int i = 0; i < 2 && !form.action(QString::fromUtf8(bar))->isChecked(); ++i)
+            trigger(bar);
+    winui::sound::setRecording(true);
+    app->options.flag(velk6::flagSounds) = true;
+    QWidget* tank = form.Toolbar1->widgetForAction(form.toolbarButton(12));
+    QWidget* pipe = form.Toolbar1->widgetForAction(form.toolbarButton(13));
+    ASSERT_TRUE(tank && pipe && tank->isVisible() && pipe->isVisible());
+    auto move = [](QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto sounds = [] { return int(winui::sound::played().size()); };
+
+    move(tank, {3, 3});
+    move(tank, {5, 4});
+    EXPECT_EQ(sounds(), 1);
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    move(pipe, {3, 3}, Qt::LeftButton);   // a mouse button held: nothing, index kept
+    EXPECT_EQ(sounds(), 1);
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    move(pipe, {4, 4});
+    EXPECT_EQ(sounds(), 2);
+    // The drop-down arrow of the print button resets the index.
+    QWidget* print = form.Toolbar1->widgetForAction(form.toolbarButton(4));
+    move(print, {print->width() - 2, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, -1);
+    // A click into the edit box: the table buttons grey, and the pointer on
+    // one of them is on no button.
+    ASSERT_EQ(uitest::clicked(form.Text2), QString());
+    ASSERT_FALSE(form.toolbarButton(13)->isEnabled());
+    move(pipe, {4, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, -1);
+    EXPECT_EQ(sounds(), 2);
+    // Esc leaves the edit box; with the sounds off nothing sounds, though
+    // the index follows.
+    QTest::keyClick(form.Text2, Qt::Key_Escape);
+    ASSERT_TRUE(form.toolbarButton(12)->isEnabled());
+    app->options.flag(velk6::flagSounds) = false;
+    move(tank, {4, 4});
+    EXPECT_EQ(form.toolbarHoverIndex, 10);
+    EXPECT_EQ(sounds(), 2);
+}
+
+// 保存 (Ctrl+W) of the File menu works while a document's window has the
+// typing focus: the document's windows claim no Ctrl+W of their own.
+TEST_F(Velk6Running, TheSaveShortcutReachesTheMainWindowFromADocumentWindow)
+{
+    const QString doc = startWithSavedDocument(QStringLiteral("四号.rcdf"));
+    velk6::MDIForm1& form = app->mainWindow();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    documents::DocumentWindow* dw = app->records().window(1);
+    ASSERT_TRUE(dw);
+    QWidget* typing = dw->tableList()->isVisible() ? static_cast<QWidget*>(dw->tableList()) : QApplication::focusWidget();
+    ASSERT_TRUE(typing && typing->window() == &form);
+    typing->setFocus();
+    QApplication::processEvents();
+    common::clearScript();
+    common::scriptAnswers({});
+    QTest::keyClick(typing, Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    QStringList titles;
+    for (const common::ShownBox& b : common::shownBoxes())
+        titles << b.title;
+    EXPECT_EQ(titles, QStringList {QStringLiteral("保存")});
+    EXPECT_FALSE(app->docTable.slot(1).modified);
+    EXPECT_EQ(caption(1), doc);
+    EXPECT_NE(app->records().window(1), nullptr);
 }
 
 TEST_F(Velk6Running, ReferenceWithoutTheLibraryReportsAndRunsOn)

@@ -6,6 +6,7 @@
 
 #include "platform/ipc/processtracker.h"
 #include "platform/text/clock.h"
+#include "platform/winui/keystate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 
@@ -69,6 +70,8 @@ void FakeDialogs::closeDialog(documents::StateFlag flag)
 void ShellTest::SetUp()
 {
     ensureApplication();
+    // As velk6's start does: the keys held are followed from here on.
+    winui::keys::installKeyTracker();
     ASSERT_TRUE(m_dir.isValid());
     m_program = m_dir.filePath(QStringLiteral("program"));
     QDir().mkpath(m_program);

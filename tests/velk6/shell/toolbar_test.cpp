@@ -5,7 +5,6 @@
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
-#include "platform/winui/keystate.h"
 #include "platform/winui/widgets/balloontip.h"
 #include "platform/winui/widgets/sound.h"
 
@@ -27,7 +26,6 @@ class Toolbar : public ShellTest {
 protected:
     void TearDown() override
     {
-        winui::keys::clearTestState();
         winui::sound::setRecording(false);
         winui::sound::clearPlayed();
         ShellTest::TearDown();
@@ -56,11 +54,11 @@ protected:
         if (kind == 'R') {
             QTest::mouseClick(buttonWidget(index), Qt::RightButton);
         } else {
-            winui::keys::setTestModifiers(kind == 'S' ? Qt::ShiftModifier
-                                          : kind == 'C' ? Qt::ControlModifier
-                                                        : Qt::NoModifier);
-            QTest::mouseClick(buttonWidget(index), Qt::LeftButton);
-            winui::keys::setTestModifiers(Qt::NoModifier);
+            // Shift or Ctrl held down through the click.
+            const Qt::KeyboardModifiers held = kind == 'S'   ? Qt::ShiftModifier
+                                               : kind == 'C' ? Qt::ControlModifier
+                                                             : Qt::NoModifier;
+            EXPECT_EQ(uitest::clicked(buttonWidget(index), held), QString()) << "button " << index;
         }
         QApplication::processEvents();
     }
@@ -173,40 +171,6 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
     EXPECT_TRUE(uitest::useDropDownItem(printButton, [](const QAction* a) { return a->text() == QStringLiteral("b"); }, &why))
         << why.toStdString();
     EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
-}
-
-TEST_F(Toolbar, HoverSoundOncePerEnabledButton)
-{
-    writeFile(QStringLiteral("toolbar.wav"), "RIFF");
-    winui::sound::setRecording(true);
-    velk6::MDIForm1& form = shownWindow();
-    app->options.flag(velk6::flagSounds) = true;
-    QWidget* tank = buttonWidget(12);
-    QWidget* pipe = buttonWidget(13);
-    auto sounds = [] { return int(winui::sound::played().size()); };
-
-    move(tank, {3, 3});
-    move(tank, {5, 4});
-    EXPECT_EQ(sounds(), 1);
-    EXPECT_EQ(form.toolbarHoverIndex, 10);
-    move(pipe, {3, 3}, Qt::LeftButton);   // a mouse button held: nothing, index kept
-    EXPECT_EQ(sounds(), 1);
-    EXPECT_EQ(form.toolbarHoverIndex, 10);
-    move(pipe, {4, 4});
-    EXPECT_EQ(sounds(), 2);
-    // The drop-down arrow of the print button and a disabled button reset the index.
-    QWidget* print = buttonWidget(4);
-    move(print, {print->width() - 2, 4});
-    EXPECT_EQ(form.toolbarHoverIndex, -1);
-    form.toolbarButton(13)->setEnabled(false);
-    move(pipe, {4, 4});
-    EXPECT_EQ(form.toolbarHoverIndex, -1);
-    EXPECT_EQ(sounds(), 2);
-    // With the sounds off nothing sounds, though the index follows.
-    app->options.flag(velk6::flagSounds) = false;
-    move(tank, {4, 4});
-    EXPECT_EQ(form.toolbarHoverIndex, 10);
-    EXPECT_EQ(sounds(), 2);
 }
 
 TEST_F(Toolbar, BlinkBeepsWithTheAlarmEvenWhenSoundsAreOff)

@@ -1,5 +1,7 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 
+#include "tests/common/menuinput.h"
+
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "velk6/app/assemble.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolBar>
 
@@ -77,6 +80,24 @@ void GridTest::clickCell(tablewindow::Form12* w, qint64 row, const QString& colu
     if (movePointer)
         QTest::mouseMove(v->viewport(), p);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+}
+
+void GridTest::clickCell(tablewindow::Form12* w, qint64 row, int col, Qt::KeyboardModifiers held)
+{
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    const QPoint p = v->visualRect(w->DataGrid1->model()->index(int(row - 1), col)).center();
+    uitest::HeldKeys keys(held, v);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, held, p);
+    QApplication::processEvents();
+}
+
+void GridTest::clickRowHeader(tablewindow::Form12* w, qint64 row, Qt::KeyboardModifiers held)
+{
+    QHeaderView* h = w->DataGrid1->split(0)->verticalHeader();
+    const int y = h->sectionViewportPosition(int(row - 1)) + h->sectionSize(int(row - 1)) / 2;
+    uitest::HeldKeys keys(held, h);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, held, QPoint(h->width() / 2, y));
     QApplication::processEvents();
 }
 

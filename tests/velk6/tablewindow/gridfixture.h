@@ -37,6 +37,10 @@ public:
     // the grid shows, the pointer moved onto it first unless told otherwise,
     // and on a toolbar button by its key.
     void clickCell(tablewindow::Form12* w, qint64 row, const QString& column, bool movePointer = true);
+    // The same by the column's index, the modifier keys held through the
+    // click; and a click on a row's header (the whole row selected).
+    void clickCell(tablewindow::Form12* w, qint64 row, int col, Qt::KeyboardModifiers held);
+    void clickRowHeader(tablewindow::Form12* w, qint64 row, Qt::KeyboardModifiers held = {});
     void clickButton(const char* key);
     // "=" in an empty entry cell starts a custom function's edit: the
     // template's bar holds 2 rows of 7 bound items, a third row adds empty

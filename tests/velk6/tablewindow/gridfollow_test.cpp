@@ -56,36 +56,39 @@ TEST_F(GridWork, InPlaceEditingFollowsColumnTableAndAdministrator)
     }
 }
 
-TEST_F(GridWork, ShiftMovesSpanTheRangeFromOneAnchorOtherMovesReset)
+TEST_F(GridWork, ShiftClicksSpanTheRangeFromOneAnchorOtherClicksReset)
 {
     Form12* w = detailView(10);
+    showWindow();
     documents::DocSlot& s = slot(1);
-    auto call = [&](Qt::KeyboardModifiers mods, bool noSelectRanges, int col, int row) {
-        winui::keys::setTestModifiers(mods);
-        w->reRowCol(false, false, true, noSelectRanges, col, row - 1, false, false);
-    };
-    call(Qt::NoModifier, true, 1, 3);   // anchor row 3, column index 1
+    auto click = [&](Qt::KeyboardModifiers held, int col, int row) { clickCell(w, row, col, held); };
+    click({}, 1, 3);   // anchor row 3, column index 1
     EXPECT_EQ(panel(4), "第 3行 2列");
-    call(Qt::ShiftModifier, true, 2, 5);
-    call(Qt::ShiftModifier, true, 4, 7);
+    click(Qt::ShiftModifier, 2, 5);
+    click(Qt::ShiftModifier, 4, 7);
     // The range's statistics lead the panel: 5 rows × 4 columns.
     EXPECT_EQ(panel(4), "选择20个单元格 3行2列 - 7行5列");
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({3, 7, 1, 4}));
     EXPECT_EQ(s.rangeFrameState, 1);
     // above and left of the anchor: normalised
-    call(Qt::ShiftModifier, true, 0, 1);
+    click(Qt::ShiftModifier, 0, 1);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({1, 3, 0, 1}));
-    // a call that neither extends nor resets (the activation) keeps the range
-    call(Qt::NoModifier, false, 5, 9);
+    // the window's activation neither extends nor resets: the range stays
+    w->reRowCol(false, false, true, false, 5, 8, false, false);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow}), QList<int>({1, 3}));
     EXPECT_EQ(s.rangeFrameState, 1);
     EXPECT_TRUE(w->selectionFrame().Text11[0]->isVisible());
     // Shift+Ctrl resets to the new cell and hides the frame
-    call(Qt::ShiftModifier | Qt::ControlModifier, true, 2, 6);
+    click(Qt::ShiftModifier | Qt::ControlModifier, 2, 6);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({6, -1, 2, -1}));
     EXPECT_EQ(s.rangeFrameState, 0);
     EXPECT_FALSE(w->selectionFrame().Text11[0]->isVisible());
     EXPECT_EQ(panel(4), "第 6行 3列");
+    // a plain click after a range starts a new anchor
+    click(Qt::ShiftModifier, 3, 8);
+    click({}, 1, 2);
+    EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({2, -1, 1, -1}));
+    EXPECT_EQ(s.rangeFrameState, 0);
 }
 
 TEST_F(GridWork, PanelFourNamesSplitRowColumnAndNull)

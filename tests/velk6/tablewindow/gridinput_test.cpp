@@ -343,14 +343,14 @@ TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)
     EXPECT_EQ(app->focus.selectedUpper, 1);
     EXPECT_EQ(slot(1).rangeFrameState, 0);
 
-    // Shift extends from the anchor to the current record
-    w->reRowCol(false, false, true, true, -1, -1, false, false);
-    ASSERT_TRUE(g->setBookmark(6));
-    emit g->SelChange(nullptr);   // anchor at 6
-    ASSERT_TRUE(g->setBookmark(2));
-    winui::keys::setTestModifiers(Qt::ShiftModifier);
-    emit g->SelChange(nullptr);
+    // A click on row 6's header sets the anchor; Shift held, a click on
+    // row 2's header takes the rows between.
+    showWindow();
+    clickRowHeader(w, 6);
+    EXPECT_EQ(w->selection().rowSelBookmarks(), QList<double>({6}));
+    clickRowHeader(w, 2, Qt::ShiftModifier);
     EXPECT_EQ(w->selection().rowSelBookmarks(), QList<double>({2, 3, 4, 5, 6}));
+    EXPECT_EQ(g->bookmark(), 2);
 }
 
 TEST_F(GridWork, MovesUnderAFilterToggleTheHeaderItalic)

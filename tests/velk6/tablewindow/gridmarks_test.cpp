@@ -314,10 +314,8 @@ TEST_F(GridWork, PictureOfTheFrameAndThePanel)
     app->mainWindow().show();
     w->subWindow()->showMaximized();
     QApplication::processEvents();
-    winui::keys::setTestModifiers(Qt::NoModifier);
-    w->reRowCol(false, false, true, true, 2, 3, false, false);
-    winui::keys::setTestModifiers(Qt::ShiftModifier);
-    w->reRowCol(false, false, true, true, 4, 7, false, false);
+    clickCell(w, 4, 2, {});
+    clickCell(w, 8, 4, Qt::ShiftModifier);
     for (const char* line : {"★ 表载体积_m3 由容积表求得", "★ VCF 由 GB/T 1885-1998 表60A 求得", "★ 标准体积_m3 = 表载体积 × VCF"})
         velk6::messageListAdd(w->List1, QString::fromUtf8(line), QString());
     velk6::messageListAdd(w->List1, "-", QString());

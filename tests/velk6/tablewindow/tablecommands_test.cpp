@@ -7,7 +7,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
-#include "platform/winui/keystate.h"
+#include "tests/common/menuinput.h"
 #include "platform/winui/settings.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
@@ -46,11 +46,12 @@ TEST_F(Commands, CtrlClickOnAHeaderSortsAndKeepsTheRecordAPlainClickDoesNothing)
     EXPECT_EQ(app->options.optionTexts[45], before);
 
     // a real Ctrl+click: the header press moves the grid onto the column first
-    winui::keys::setTestModifiers(Qt::ControlModifier);
     QHeaderView* header = w->DataGrid1->split(0)->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      QPoint(header->sectionViewportPosition(kTank) + 5, header->height() / 2));
-    winui::keys::clearTestState();
+    {
+        uitest::HeldKeys ctrl(Qt::ControlModifier, header);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(header->sectionViewportPosition(kTank) + 5, header->height() / 2));
+    }
     EXPECT_EQ(slot(1).sortClause, "罐号");
     // ascending by the stored text; the former record is current again
     QStringList sorted = column(w, kTank);

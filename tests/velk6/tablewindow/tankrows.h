@@ -6,7 +6,6 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
-#include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -27,11 +26,6 @@ inline constexpr int kTank = 3, kProduct = 4, kLevel = 5;
 
 class Commands : public GridTest {
 protected:
-    void TearDown() override
-    {
-        winui::keys::clearTestState();
-        GridTest::TearDown();
-    }
     // One batch with six 罐明细 rows, shown as the detail table:
     //   row  罐号  品名   液位_m
     //   1    T1    柴油   9
