@@ -1,13 +1,14 @@
 #include "shellfixture.h"
+#include "tests/common/menuinput.h"
 
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
 #include "velk6/shell/companions.h"
-#include "platform/winui/keystate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,8 +112,12 @@ TEST_F(Companions, OptionsEditorGetsTheSettingsBlockOnStandardInput)
 {
     app->options.optionTexts[39] = QStringLiteral("解锁口令");
     script(QStringLiteral("planbay"), QStringLiteral("reply"), QStringLiteral("\x02") + QStringLiteral("0"));
+    // The block of the window as the user sees it (the bars' places in it).
+    form->show();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 3000));
     const QString block = form->settingsBlock();
-    form->Tool_选项_Click();
+    useItem("Tool_选项");
     const QJsonObject g = got(QStringLiteral("planbay"));
     EXPECT_EQ(g.value(QStringLiteral("line")).toString(), block);
     EXPECT_EQ(g.value(QStringLiteral("via")).toString(), QStringLiteral("stdin"));
@@ -124,9 +129,10 @@ TEST_F(Companions, OptionsEditorGetsTheSettingsBlockOnStandardInput)
     // given back all the same.
     QFile::remove(programFile(QStringLiteral("planbay.got")));
     script(QStringLiteral("planbay"), QStringLiteral("silent"));
-    winui::keys::setTestModifiers(Qt::ControlModifier);
-    form->Tool_选项_Click();
-    winui::keys::clearTestState();
+    {
+        uitest::HoldKey ctrl(*form, Qt::Key_Control);
+        useItem("Tool_选项");
+    }
     EXPECT_EQ(got(QStringLiteral("planbay")).value(QStringLiteral("line")).toString(), QString());
     EXPECT_TRUE(waitFor([&] { return app->state.toolTasks[0] == 0 && form->isEnabled() && !toolTmp(); }));
 }
