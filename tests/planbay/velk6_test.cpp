@@ -97,12 +97,20 @@ TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
     auto options = planbay::startOptions(state, block);
     QString reply;
     options->sendReply = [&](const QString& r) { reply = r; };
-    options->Text1->setText(QStringLiteral("新标题"));
-    options->Check3[6]->setChecked(!app->options.optionFlags[24]);
-    // A password with ticks 1 and 6.
+    // The title typed over, switch 24 clicked over.
+    QString why;
+    ASSERT_TRUE(uitest::fillIn(options->Text1, QStringLiteral("新标题"), &why)) << why.toStdString();
+    ASSERT_EQ(options->Check3[6]->isChecked(), app->options.optionFlags[24]);
+    EXPECT_EQ(uitest::clicked(options->Check3[6]), QString());
+    // A password with ticks 1 and 6: 设置权限 unlocks the ticks while there
+    // is no password yet.
+    ASSERT_TRUE(state.userPasswordText.isEmpty());
+    EXPECT_EQ(uitest::clicked(options->Command5), QString());
     state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("pw"));
-    options->Check5[0]->setChecked(true);
-    options->Check5[5]->setChecked(true);
+    for (int tick : {0, 5}) {
+        ASSERT_FALSE(options->Check5[size_t(tick)]->isChecked()) << tick;
+        EXPECT_EQ(uitest::clicked(options->Check5[size_t(tick)]), QString()) << tick;
+    }
     EXPECT_EQ(uitest::clicked(options->Command1[1]), QString());
     ASSERT_TRUE(options->okPressed());
     ASSERT_EQ(reply.at(0), QChar(1));
