@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -28,6 +29,18 @@
 #include <utility>
 
 namespace uitest {
+
+namespace detail {
+
+// The modifier keys a test holds down (HeldKeys): every click these helpers
+// make carries them, as the clicks of a user holding the keys do.
+inline Qt::KeyboardModifiers& held()
+{
+    static Qt::KeyboardModifiers keys;
+    return keys;
+}
+
+} // namespace detail
 
 // The menu bar of a window: a main window's own, or the first one among its
 // children; nullptr when it has none.
@@ -103,7 +116,7 @@ inline void openOnMenuBar(QMenuBar* bar, QAction* top)
 {
     const QPoint at = bar->actionGeometry(top).center();
     QTest::mouseMove(bar, at);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    QTest::mouseClick(bar, Qt::LeftButton, detail::held(), at);
 }
 
 // A click on the item of an open menu.
@@ -111,7 +124,7 @@ inline void clickIn(QMenu* open, QAction* item)
 {
     const QPoint at = open->actionGeometry(item).center();
     QTest::mouseMove(open, at);
-    QTest::mouseClick(open, Qt::LeftButton, {}, at);
+    QTest::mouseClick(open, Qt::LeftButton, detail::held(), at);
 }
 
 // With path[0]'s menu `open` opening, clicks path[1], path[2] ... in turn,
@@ -223,7 +236,7 @@ inline bool use(QWidget& window, QAction* item, QString* why, bool quickly)
     };
     QWidget* tool = quickly ? toolButtonFor(window, item) : nullptr;
     if (tool) {
-        QTest::mouseClick(tool, Qt::LeftButton);
+        QTest::mouseClick(tool, Qt::LeftButton, detail::held());
         return done();
     }
     QMenuBar* bar = menuBarOf(window);
@@ -233,13 +246,14 @@ inline bool use(QWidget& window, QAction* item, QString* why, bool quickly)
             return detail::fail(why, name, QStringLiteral("the menu bar is not shown"));
         const QPoint at = bar->actionGeometry(item).center();
         QTest::mouseMove(bar, at);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        QTest::mouseClick(bar, Qt::LeftButton, detail::held(), at);
         return done();
     }
     QList<QAction*> path = menuPath(window, item);
     if (path.size() < 2)
         return detail::fail(why, name, QStringLiteral("not in a menu"));
-    if (quickly && bar && bar->actions().contains(path.first()) && !item->shortcut().isEmpty()) {
+    // With a modifier key held the shortcut is another key: the menu is opened.
+    if (quickly && !detail::held() && bar && bar->actions().contains(path.first()) && !item->shortcut().isEmpty()) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keySequence(focus && focus->window() == window.window() ? focus : &window, item->shortcut());
         QApplication::processEvents();
@@ -268,6 +282,23 @@ inline bool use(QWidget& window, QAction* item, QString* why, bool quickly)
     }
     clickIn(open, item);
     return done();
+}
+
+// A control on a page of a tab control that is not in front: the clerk
+// clicks the page's tab first, the outer tab control first.
+inline void bringForward(QWidget* w)
+{
+    QList<std::pair<QTabWidget*, int>> tabs;
+    for (QWidget* c = w; c && !c->isWindow(); c = c->parentWidget())
+        if (auto* t = qobject_cast<QTabWidget*>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr))
+            if (int i = t->indexOf(c); i >= 0)
+                tabs.prepend({t, i});
+    for (auto [t, i] : tabs)
+        if (t->currentIndex() != i && t->isVisible() && t->isTabEnabled(i)) {
+            QTabBar* bar = t->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, detail::held(), bar->tabRect(i).center());
+            QApplication::processEvents();
+        }
 }
 
 } // namespace detail
@@ -327,11 +358,13 @@ class HeldKeys {
 public:
     explicit HeldKeys(Qt::KeyboardModifiers modifiers, QWidget* on = nullptr) : m_on(on)
     {
+        if (on && modifiers)
+            detail::showActive(*on);
         for (const auto& [key, modifier] : keys())
-            if (modifiers.testFlag(modifier)) {
-                m_held |= modifier;
+            if (modifiers.testFlag(modifier) && !detail::held().testFlag(modifier)) {
+                detail::held() |= modifier;
                 m_pressed.append(key);
-                QTest::keyPress(target(), key, m_held);
+                QTest::keyPress(target(), key, detail::held());
             }
         QApplication::processEvents();
     }
@@ -341,8 +374,8 @@ public:
             const Qt::Key key = m_pressed.takeLast();
             for (const auto& [k, modifier] : keys())
                 if (k == key)
-                    m_held &= ~modifier;
-            QTest::keyRelease(target(), key, m_held);
+                    detail::held() &= ~modifier;
+            QTest::keyRelease(target(), key, detail::held());
         }
         QApplication::processEvents();
     }
@@ -356,7 +389,8 @@ private:
     }
     QWidget* target() const
     {
-        if (QWidget* focus = QApplication::focusWidget())
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (!m_on || focus->window() == m_on->window()))
             return focus;
         if (m_on)
             return m_on;
@@ -364,7 +398,6 @@ private:
     }
     QPointer<QWidget> m_on;
     QList<Qt::Key> m_pressed;
-    Qt::KeyboardModifiers m_held;
 };
 
 // A left click on a control of a shown window, the modifier keys held;
@@ -374,19 +407,7 @@ inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modi
     if (!w)
         return detail::fail(why, QString(), QStringLiteral("no such control"));
     detail::showActive(*w->window());
-    // A control on a page of a tab control that is not in front: the
-    // clerk clicks the page's tab first, the outer tab control first.
-    QList<std::pair<QTabWidget*, int>> tabs;
-    for (QWidget* c = w; c && !c->isWindow(); c = c->parentWidget())
-        if (auto* t = qobject_cast<QTabWidget*>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr))
-            if (int i = t->indexOf(c); i >= 0)
-                tabs.prepend({t, i});
-    for (auto [t, i] : tabs)
-        if (t->currentIndex() != i && t->isVisible() && t->isTabEnabled(i)) {
-            QTabBar* bar = t->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-            QApplication::processEvents();
-        }
+    detail::bringForward(w);
     if (!w->isVisible())
         return detail::fail(why, w->objectName(), QStringLiteral("not shown"));
     if (!w->isEnabled())
@@ -394,7 +415,7 @@ inline bool click(QWidget* w, QString* why = nullptr, Qt::KeyboardModifiers modi
     // A check box or an option button takes the click on its mark.
     const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
     HeldKeys held(modifiers, w);
-    QTest::mouseClick(w, Qt::LeftButton, modifiers, marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+    QTest::mouseClick(w, Qt::LeftButton, detail::held(), marked ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
     QApplication::processEvents();
     return true;
 }
@@ -426,6 +447,87 @@ inline QString clicked(QWidget* control, Qt::KeyboardModifiers modifiers = {})
     return click(control, &why, modifiers) ? QString() : why;
 }
 
+// Text typed into a control key by key (a line feed as Enter); a character
+// beyond ASCII comes as an input method delivers it, as text alone.
+inline void type(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(w, Qt::Key_Return, detail::held());
+            continue;
+        }
+        if (c.unicode() < 128 && c.unicode() >= 32) {
+            QTest::keyClick(w, char(c.unicode()), detail::held());
+            continue;
+        }
+        QKeyEvent down(QEvent::KeyPress, 0, detail::held(), QString(c));
+        QKeyEvent up(QEvent::KeyRelease, 0, detail::held(), QString(c));
+        QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+    }
+    QApplication::processEvents();
+}
+
+// A text box of a shown window filled as a clerk fills it: clicked, its
+// text selected with Ctrl+A and typed over, then left with Tab.
+inline bool fillIn(QWidget* box, const QString& text, QString* why = nullptr)
+{
+    if (!click(box, why))
+        return false;
+    if (QApplication::focusWidget() != box)
+        return detail::fail(why, box->objectName(), QStringLiteral("the click did not give it the focus"));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    type(box, text);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    return true;
+}
+
+// A click on an entry of a list or table on a shown window (its page in
+// front), with the button given.
+inline bool clickEntry(QAbstractItemView* list, const QModelIndex& entry, QString* why = nullptr,
+                       Qt::MouseButton button = Qt::LeftButton)
+{
+    detail::showActive(*list->window());
+    detail::bringForward(list);
+    if (!list->isVisible() || !list->isEnabled())
+        return detail::fail(why, list->objectName(), QStringLiteral("not shown or disabled"));
+    list->scrollTo(entry);
+    const QPoint p = list->visualRect(entry).center();
+    QTest::mouseMove(list->viewport(), p);
+    QTest::mouseClick(list->viewport(), button, detail::held(), p);
+    return true;
+}
+inline QString clickedEntry(QAbstractItemView* list, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    QString why;
+    return clickEntry(list, list->model()->index(row, 0, list->rootIndex()), &why, button) ? QString() : why;
+}
+
+// The tick of a list entry switched as a clerk switches it: the entry
+// clicked (it becomes current), then Space pressed.
+inline bool toggleTick(QAbstractItemView* list, const QModelIndex& entry, QString* why = nullptr)
+{
+    const QVariant before = entry.data(Qt::CheckStateRole);
+    if (!clickEntry(list, entry, why))
+        return false;
+    if (list->currentIndex() != entry)
+        return detail::fail(why, list->objectName(), QStringLiteral("the click did not reach the entry"));
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    return entry.data(Qt::CheckStateRole) != before || detail::fail(why, list->objectName(), QStringLiteral("the tick did not change"));
+}
+
+// The same for a test's check on the row of a plain list: empty when the
+// tick changed, else why not.
+inline QString toggledTick(QAbstractItemView* list, int row)
+{
+    QString why;
+    return toggleTick(list, list->model()->index(row, 0, list->rootIndex()), &why) ? QString() : why;
+}
+
 // An entry of a drop-down list box chosen with the mouse: the box clicked
 // (its list drops down), then the entry clicked in the list.
 inline bool choose(QComboBox* box, int index, QString* why = nullptr)
@@ -436,15 +538,21 @@ inline bool choose(QComboBox* box, int index, QString* why = nullptr)
         return detail::fail(why, name, QStringLiteral("not shown or disabled"));
     if (index < 0 || index >= box->count())
         return detail::fail(why, name, QStringLiteral("no such entry"));
-    QTest::mouseClick(box, Qt::LeftButton);
+    // The pointer goes to the box first: where it already rests over the
+    // entry (the same box chosen the same way on an earlier window), the
+    // move onto the entry below would be no move at all.
+    QTest::mouseMove(box, box->rect().center());
+    QTest::mouseClick(box, Qt::LeftButton, detail::held());
     QAbstractItemView* list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))
         return detail::fail(why, name, QStringLiteral("the list did not drop down"));
     const QModelIndex at = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
     list->scrollTo(at);
     const QPoint p = list->visualRect(at).center();
+    // The pointer moves onto the entry: the list takes a release for the end
+    // of the click that opened it until the pointer has moved away.
     QTest::mouseMove(list->viewport(), p);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, detail::held(), p);
     QApplication::processEvents();
     return box->currentIndex() == index || detail::fail(why, name, QStringLiteral("the click did not reach the entry"));
 }
@@ -491,8 +599,8 @@ inline bool useDropDownItem(QToolButton* button, const std::function<bool(const 
     const QPoint arrow(button->width() - 3, button->height() / 2);
     QTest::mouseMove(button, arrow);
     inside.start();
-    QTest::mousePress(button, Qt::LeftButton, {}, arrow);
-    QTest::mouseRelease(button, Qt::LeftButton, {}, arrow);
+    QTest::mousePress(button, Qt::LeftButton, detail::held(), arrow);
+    QTest::mouseRelease(button, Qt::LeftButton, detail::held(), arrow);
     (void)QTest::qWaitFor([&] { return ran; }, 10000);
     inside.stop();
     if (!ran && menu->isVisible())
@@ -500,5 +608,6 @@ inline bool useDropDownItem(QToolButton* button, const std::function<bool(const 
     QApplication::processEvents();
     return reached || detail::fail(why, button->objectName(), fault);
 }
+
 
 } // namespace uitest

@@ -55,15 +55,9 @@ protected:
         QString why;
         ASSERT_TRUE(uitest::useMenuBarItem(w, w.action(QString::fromUtf8(name)), &why)) << why.toStdString();
     }
-    void clickHeader(docshelf::FormHistory& w, int section)
-    {
-        QHeaderView* h = w.DataGrid1->horizontalHeader();
-        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-    }
     docshelf::FormHistory* historyOf(const QString& path)
     {
-        form->setCurrentRow(path == a ? 0 : 1);
+        clickRow(form->DataGrid1, path == a ? 0 : 1);
         EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("历史缓存"))), QString());
         return state.historyWindows.last().data();
     }
@@ -92,7 +86,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
               (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("75"),
                             QStringLiteral("75")}));
     EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间"))[2], QStringLiteral("1900-1-1")) << "a pruned cache";
-    w->setCurrentRow(3);
+    clickRow(w->DataGrid1, 3);
     EXPECT_EQ(w->DataGrid1->toolTip(), QStringLiteral("当前位置： 4/5"));
 
     use(*w, "查看被删除文档的历史");
@@ -101,10 +95,10 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
 
     // A header sort keeps the current cache; the same column again sorts the same way.
     use(*w, "查看所有历史");
-    w->setCurrentRow(2);
+    clickRow(w->DataGrid1, 2);
     const QString current = w->rowText(2, QStringLiteral("缓存号"));
     for (int i = 0; i < 2; ++i) {
-        clickHeader(*w, 6);
+        clickHeader(w->DataGrid1, 6);
         EXPECT_EQ(w->historyOrder(), QStringLiteral(" order by 缓存字节"));
         EXPECT_EQ(w->rowText(w->currentRow(), QStringLiteral("缓存号")), current);
     }
@@ -114,7 +108,7 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
     EXPECT_EQ(w2->windowTitle(), QStringLiteral("历史（2）"));
     w2->setViewCondition(docshelf::ViewCondition::sameDocument(QStringLiteral("没有'这个")));
     EXPECT_EQ(w2->model().rowCount(), 0);
-    clickHeader(*w2, 0);
+    clickHeader(w2->DataGrid1, 0);
     use(*w2, "删除历史");
     use(*w2, "还原历史");
     EXPECT_TRUE(boxes().isEmpty());
@@ -169,7 +163,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
         EXPECT_TRUE(form->isVisible());
     }
     // A missing .top is told first; going on writes what exists; OK opens it shared.
-    w->setCurrentRow(1);
+    clickRow(w->DataGrid1, 1);
     press({1, 1, 1});
     use(*w, "还原历史");
     EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第2号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
@@ -188,7 +182,7 @@ TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
         // velk6 holds the working copy: nothing goes.
         common::FileHold velk6Hold(prog(QStringLiteral("4.tmp")));
         ASSERT_TRUE(velk6Hold.held());
-        w->setCurrentRow(row4);
+        clickRow(w->DataGrid1, row4);
         press({1});
         use(*w, "删除历史");
         ASSERT_EQ(boxes().size(), 2);
@@ -199,7 +193,7 @@ TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
         EXPECT_EQ(w->model().rowCount(), 5);
     }
     // Nobody holds it (the opening ended, or crashed): both files and both rows go.
-    w->setCurrentRow(row4);
+    clickRow(w->DataGrid1, row4);
     press({1});
     use(*w, "删除历史");
     EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.tmp"))));

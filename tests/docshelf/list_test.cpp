@@ -112,18 +112,20 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
 
     // One header three times: ascending, descending, ascending; the same document stays current.
     open(QStringLiteral(":"));
-    form->setCurrentRow(rowOf(QStringLiteral("甲.rcdf")));
+    clickRow(form->DataGrid1, rowOf(QStringLiteral("甲.rcdf")));
     const QStringList keys = {QStringLiteral("文件字节"), QStringLiteral("文件字节 DESC"), QStringLiteral("文件字节")};
     for (const QString& expected : keys) {
-        form->DataGrid1->horizontalHeader()->sectionClicked(5);
+        clickHeader(form->DataGrid1, 5);
         EXPECT_EQ(state.docListSortKey, expected);
         EXPECT_EQ(form->currentPath(), doc(QStringLiteral("甲.rcdf")));
     }
     EXPECT_EQ(names().first(), QStringLiteral("丢失.rcdf")) << "-77 first";
     // The current row alone is selected.
     EXPECT_EQ(form->DataGrid1->selectionModel()->selectedRows().size(), 1);
-    form->DataGrid1_HeadClick(9);
-    EXPECT_EQ(state.docListSortKey, QString());
+    // 排序 answered with a column the list does not have: the natural order.
+    answers({{1, QStringLiteral("9")}});
+    trigger("排序");
+    EXPECT_EQ(state.docListSortKey, QString()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(names(), natural);
 }
 
@@ -159,7 +161,7 @@ TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
     const QString oneil = QStringLiteral("O'Neil's.rcdf");
 
     // 隐藏 and 显示.
-    form->setCurrentRow(rowOf(oneil));
+    clickRow(form->DataGrid1, rowOf(oneil));
     trigger("隐藏");
     EXPECT_EQ(listRows()[1].mark, QString());
     EXPECT_EQ(listRows()[0].mark, QStringLiteral("显示"));
@@ -171,7 +173,7 @@ TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
     press({});
     trigger("清除默认打印任务");
     EXPECT_TRUE(boxes().isEmpty());
-    form->setCurrentRow(rowOf(QStringLiteral("乙.rcdf")));
+    clickRow(form->DataGrid1, rowOf(QStringLiteral("乙.rcdf")));
     press({1});
     trigger("清除默认打印任务");
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("清除默认打印任务|该文档默认打印任务“日报”将被清除。")});
@@ -180,7 +182,7 @@ TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
 
     // 清除 the apostrophe row: that row goes, the file stays; nobody else is touched.
     const QList<ListRow> before = listRows();
-    form->setCurrentRow(rowOf(oneil));
+    clickRow(form->DataGrid1, rowOf(oneil));
     press({1});
     trigger("清除");
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("清除|即将清除以下文档信息(这不会真正删除磁盘文件):\n( ") + doc(oneil)
@@ -237,7 +239,7 @@ TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
     };
     for (const Case& c : cases) {
         dialogAnswer = c.chosen;
-        form->setCurrentRow(2);
+        clickRow(form->DataGrid1, 2);
         press({});
         trigger("添加");
         EXPECT_EQ(boxes(), QStringList {c.box});
@@ -258,7 +260,7 @@ TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
     trigger("存档备份");
     EXPECT_EQ(seenTitles.last(), QStringLiteral("打开或查看存档备份"));
     EXPECT_EQ(seenFilters.first(), qMakePair(QStringLiteral("存档备份"), QStringLiteral("(备份)*.rcdf")));
-    form->setCurrentRow(0);
+    clickRow(form->DataGrid1, 0);
     press({1});
     trigger("存档备份");
     EXPECT_EQ(seenTitles.last(), doc(QStringLiteral("乙.rcdf")) + QStringLiteral("的存档备份"));
@@ -289,7 +291,7 @@ TEST_F(ListWindow, OpenCommandsAndRefreshReply)
 {
     fourDocuments();
     open(QStringLiteral("文件名"));
-    form->setCurrentRow(rowOf(QStringLiteral("甲.rcdf")));
+    clickRow(form->DataGrid1, rowOf(QStringLiteral("甲.rcdf")));
     form->DataGrid1->setColumnWidth(1, 222);
     trigger("刷新");
     EXPECT_EQ(replies, QStringList {QStringLiteral("\x05文件名")});

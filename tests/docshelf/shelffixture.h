@@ -5,6 +5,10 @@
 #include "docshelf/form4.h"
 
 #include "common/msgbox.h"
+#include "tests/common/menuinput.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 #include <QDateTime>
 #include <QStringList>
@@ -18,6 +22,26 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace shelftest {
 
 void ensureApplication();
+
+// A row of a grid picked with the mouse: a click on its cell in the first
+// shown column (the window shown and active first).
+inline void clickRow(QTableView* grid, int row)
+{
+    int column = 0;
+    while (column < grid->model()->columnCount() - 1 && grid->isColumnHidden(column))
+        ++column;
+    QString why;
+    ASSERT_TRUE(uitest::clickEntry(grid, grid->model()->index(row, column), &why)) << why.toStdString();
+    ASSERT_EQ(grid->currentIndex().row(), row);
+}
+
+// A click on a column's header.
+inline void clickHeader(QTableView* grid, int section)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
 
 // One row of 列表 as stored.
 struct ListRow {

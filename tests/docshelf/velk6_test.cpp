@@ -4,6 +4,7 @@
 // working copy of every open document so that docshelf cannot delete it,
 // and a restored cache opens shared.
 #include "tests/common/menuinput.h"
+#include "tests/docshelf/shelffixture.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "docshelf/formhistory.h"
@@ -133,14 +134,14 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     for (int i = 0; i < list->rowCount(); ++i)
         if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("乙.rcdf"))
             row = i;
-    list->setCurrentRow(row);
+    shelftest::clickRow(list->DataGrid1, row);
     ASSERT_EQ(list->currentPath(), doc);
     EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
     docshelf::FormHistory* history = state.historyWindows.last();
     history->setViewCondition(docshelf::ViewCondition::all());
     for (int i = 0; i < history->model().rowCount(); ++i)
         if (history->rowText(i, QStringLiteral("缓存号")).toInt() == cache)
-            history->setCurrentRow(i);
+            shelftest::clickRow(history->DataGrid1, i);
     common::scriptAnswers({{1, std::nullopt}});
     EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("删除历史"))), QString());
     EXPECT_TRUE(QFile::exists(work));

@@ -54,12 +54,18 @@ protected:
             form->Form_Load(*start);
         return form;
     }
-    void login(docwarden::Form1& form, const QString& code)
+    // A login as A with the code; the box after a right code answered with
+    // `answer` (1 返回, 2 稍候).
+    void login(docwarden::Form1& form, const QString& code, int answer = 1)
     {
-        form.Combo1[0]->setCurrentIndex(form.Combo1[0]->findText(QStringLiteral("A")));
-        form.Combo1_Click(0);
-        form.Text1->setText(code);
-        common::scriptAnswers({common::ScriptedAnswer {1}});
+        QString why;
+        ASSERT_TRUE(uitest::choose(form.Combo1[0], form.Combo1[0]->findText(QStringLiteral("A")), &why))
+            << why.toStdString();
+        // The default code the choice put in is typed over.
+        QTest::mouseClick(form.Text1, Qt::LeftButton);
+        QTest::keyClick(form.Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.Text1, code);
+        common::scriptAnswers({common::ScriptedAnswer {answer}});
         EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1(2)")), QString());
     }
 
@@ -105,8 +111,13 @@ TEST_F(DocwardenWithVelk6, LoginSetsLetterPanelTableAndSwitch)
     app->options.optionTexts[8] = table();
     app->options.optionFlags[23] = false;
     auto warden = startInProcess(velk6::adminArgs(QStringLiteral("0"), QStringLiteral(" "), table()));
-    warden->Check1->setCheckState(Qt::Checked);
-    login(*warden, QStringLiteral("11111111"));
+    // Logged in, the administrator stays (稍候), ticks the switch, which
+    // only a login enables, and closes the window.
+    EXPECT_FALSE(warden->Check1->isEnabled());
+    login(*warden, QStringLiteral("11111111"), 2);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(uitest::clicked(warden->Check1), QString());
+    EXPECT_EQ(uitest::clicked(*warden, QStringLiteral("Command1(1)")), QString());
     EXPECT_TRUE(accepted);
     EXPECT_EQ(slot.adminLetter, QStringLiteral("A"));
     EXPECT_EQ(form.panelText(7), QStringLiteral("A"));

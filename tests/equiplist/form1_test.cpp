@@ -2,6 +2,7 @@
 // names: the start arguments, the help line, the name-list boxes (too-long
 // warning, drops), the list boxes' focus, hover tip and double-click, and
 // the exit question with its single reply.
+#include "tests/common/menuinput.h"
 #include "equiplist/form1.h"
 #include "equiplist/tanktab.h"
 #include "gaugetab/tankdb.h"
@@ -122,22 +123,33 @@ TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
 TEST_F(EquiplistWindow, TooLongNamesAreMarkedWhenTheBoxIsLeft)
 {
     auto form = open();
+    // The box typed over, then left for another box of its page.
+    auto typeAndLeave = [&](int i, const QString& text) {
+        NameListBox* box = form->nameBox(i);
+        ASSERT_EQ(uitest::clicked(box), QString());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        uitest::type(box, text);
+        NameListBox* other = nullptr;
+        for (NameListBox* b : form->findChildren<NameListBox*>())
+            if (!other && b != box && b->isVisible() && b->isEnabled())
+                other = b;
+        ASSERT_TRUE(other);
+        ASSERT_EQ(uitest::clicked(other), QString());
+    };
     NameListBox* box = form->nameBox(20);
-    box->setPlainText(QStringLiteral("张三\n一二三四五六七\n一二三四五六七八"));
-    form->Text1_LostFocus(20);
+    typeAndLeave(20, QStringLiteral("张三\n一二三四五六七\n一二三四五六七八"));
     winui::BalloonTip* tip = form->listTip(20);
     EXPECT_EQ(tip->Title, QStringLiteral(" 其它 .姓名 超长错误"));
     EXPECT_EQ(tip->TipText, QStringLiteral(" 其它 中的姓名最大长度限制为12字节，汉字算2个字节。\n发现第2个内容“一二三四五六七”为14字节，请修改！"));
     EXPECT_EQ(tip->control(), box);
     EXPECT_EQ(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
 
-    box->setPlainText(QStringLiteral("张三"));
-    form->Text1_LostFocus(20);
+    typeAndLeave(20, QStringLiteral("张三"));
     EXPECT_EQ(tip->control(), nullptr);
     EXPECT_NE(form->label(20)->palette().color(QPalette::WindowText), QColor(Qt::red));
     // five characters pass list 0, six do not
-    form->nameBox(0)->setPlainText(QStringLiteral("一二三四五"));
-    form->Text1_LostFocus(0);
+    typeAndLeave(0, QStringLiteral("一二三四五"));
     EXPECT_EQ(form->listTip(0)->control(), nullptr);
 }
 
@@ -365,10 +377,11 @@ TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)
     QApplication::sendEvent(names->viewport(), &empty);
     EXPECT_EQ(names->toolTip(), QString());
 
-    media->setCurrentRow(0);
+    ASSERT_EQ(uitest::clickedEntry(media, 0), QString());
     EXPECT_EQ(form->lists().selected(24), 0) << "the pipeline columns follow";
     answers({{1, QStringLiteral("柴油")}});
-    form->List2_DblClick(27);
+    const QPoint at = media->visualItemRect(media->item(0)).center();
+    QTest::mouseDClick(media->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(common::shownBoxes().front().title, QStringLiteral("修改"));
     EXPECT_EQ(media->item(0)->text(), QStringLiteral("柴油"));
 }

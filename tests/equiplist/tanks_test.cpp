@@ -95,11 +95,18 @@ protected:
             s.append(c->itemText(i));
         return s;
     }
+    // The tank chosen from the name list, then its date from the date list.
     static void pick(TankTab& t, const QString& name, int dateRow)
     {
-        combo(t, 0)->setCurrentIndex(combo(t, 0)->findText(name));
-        t.Combo1_Click(0);
-        combo(t, 1)->setCurrentIndex(dateRow);
+        QString why;
+        ASSERT_TRUE(uitest::choose(combo(t, 0), combo(t, 0)->findText(name), &why)) << why.toStdString();
+        ASSERT_TRUE(uitest::choose(combo(t, 1), dateRow, &why)) << why.toStdString();
+    }
+    // A check box or option button of the editor clicked on its page.
+    template <class Control>
+    static void tick(QWidget& window, const char* control)
+    {
+        EXPECT_EQ(uitest::clicked(window.findChild<Control*>(QString::fromUtf8(control))), QString()) << control;
     }
     QStringList opened;
 };
@@ -195,7 +202,7 @@ TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
         for (int i = 0; i < gaugetab::kMaxPackedValues; ++i)
             values.append(QString::number(i * 7));
         editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(values.join(QLatin1Char('\n')));
-        editor.findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
+        tick<QCheckBox>(editor, "Check3");
         editor.findChild<QPlainTextEdit*>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("0,0\n10000,50\n20000,200"));
         common::clearScript();
         common::scriptAnswers({});
@@ -225,7 +232,7 @@ TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNo
     tab.openDatabase();
     tab.setEditorRunner([&](db::Recordset& rs, bool isNew, QWidget* owner) {
         FormGB editor(rs, isNew, owner);
-        editor.findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
+        tick<QCheckBox>(editor, "Check2");
         answers({{1, std::nullopt}, {1, std::nullopt}});
         press(editor, "Command3(0)");
         EXPECT_EQ(titles(), (QStringList{QStringLiteral("确定"), QStringLiteral("罐表更新")}));
@@ -274,7 +281,7 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
         {"mode switched over an unchanged table",
          [&] {
              date->setText(QStringLiteral("2004-5-1"));
-             editor.findChild<QRadioButton*>(QStringLiteral("Option2(0)"))->click();
+             tick<QRadioButton>(editor, "Option2(0)");
          },
          QStringLiteral("编辑")},
         {"summary line without a comma", [&] { text1->setPlainText(QStringLiteral("0,0\n100 200")); }, QStringLiteral("编辑错误")},
@@ -304,7 +311,7 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
     EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("高度单位大于500mm可能会出错"));
 
     // Line information: complete form, fourth line, height step 10.
-    editor.findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->click();
+    tick<QRadioButton>(editor, "Option2(1)");
     text1->setPlainText(QStringLiteral("0\n10\n20\n30\n40"));
     step->setEditText(QStringLiteral("10"));
     QTextCursor cur = text1->textCursor();
@@ -462,7 +469,7 @@ TEST_F(EquiplistTanks, GrabTheEditor)
         QApplication::processEvents();
         EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab%1.png").arg(t)));
     }
-    editor.findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
+    tick<QCheckBox>(editor, "Check3");
     QApplication::processEvents();
     EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab2_table.png")));
     common::scriptAnswers({{1, std::nullopt}});

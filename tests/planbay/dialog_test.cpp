@@ -211,20 +211,24 @@ TEST_F(PlanbayDialog, ChecksOfNamesDaysAndUserName)
     type(f->Text1, QStringLiteral("a,b (c)"));
     EXPECT_EQ(f->Text1->text(), QStringLiteral("a，b （c）"));
     common::scriptAnswers({});
+    // Letters never get into the box: the days typed before stay.
     const QStringList inputs = {QStringLiteral("12.9"), QStringLiteral("-3.5"), QStringLiteral("abc"), QString()};
-    const QStringList outputs = {QStringLiteral("12"), QStringLiteral("4"), QStringLiteral("15"), QStringLiteral("15")};
+    const QStringList outputs = {QStringLiteral("12"), QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("15")};
     for (int i = 0; i < inputs.size(); ++i) {
-        f->Text5->setText(inputs[i]);
-        f->Text5_LostFocus();
+        QString why;
+        ASSERT_TRUE(uitest::fillIn(f->Text5, inputs[i], &why)) << why.toStdString();
         EXPECT_EQ(f->Text5->text(), outputs[i]) << inputs[i].toStdString();
     }
+    // The user name typed, then the box left with Tab, twice.
+    ASSERT_EQ(uitest::clicked(f->Text3), QString());
     type(f->Text3, QStringLiteral("a b"));
     EXPECT_EQ(f->Text3->text(), QStringLiteral("ab"));
     common::scriptAnswers({});
-    f->Text3_LostFocus();
+    QTest::keyClick(f->Text3, Qt::Key_Tab);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("警告"));
-    f->Text3_LostFocus();
+    ASSERT_EQ(uitest::clicked(f->Text3), QString());
+    QTest::keyClick(f->Text3, Qt::Key_Tab);
     EXPECT_EQ(common::shownBoxes().size(), 1) << "one warning per edit";
 }
 

@@ -596,29 +596,31 @@ TEST_F(SchemeEditor, DecimalsListKeysAndSpin)
                  {2, u'-', u'2', true}, {3, u'9', u'9', true},  {3, u'+', u'9', true}};
     for (const auto& c : cases) {
         f->schemeEdited = false;
-        f->List1->setCurrentRow(c.entry);
-        f->List1_KeyPress(c.key);
+        ASSERT_EQ(uitest::clickedEntry(f->List1, c.entry), QString());
+        QTest::keyClick(f->List1, char(c.key.unicode()));
         EXPECT_TRUE(f->List1->item(c.entry)->text().endsWith(c.digit)) << c.entry << " " << int(c.key.unicode());
         EXPECT_EQ(f->schemeEdited, c.edited) << int(c.key.unicode());
     }
     EXPECT_EQ(decimalsText(f->view().decimals).left(5), QStringLiteral("54239"));
     f->schemeEdited = false;
-    f->SSTab1->setCurrentIndex(2);
-    f->List1->setCurrentRow(2);
-    f->List1_RightClick(f->List1->visualItemRect(f->List1->item(4)).center());
+    ASSERT_EQ(uitest::clickedEntry(f->List1, 2), QString());
+    ASSERT_EQ(uitest::clickedEntry(f->List1, 4, Qt::RightButton), QString());
     EXPECT_EQ(f->List1->currentRow(), 4);
-    EXPECT_TRUE(f->UpDown1->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->UpDown1->isVisible());
     EXPECT_EQ(f->UpDown1->value(), 3);
     EXPECT_TRUE(f->schemeEdited) << "the spin took the entry's own digit";
-    f->UpDown1->setValue(7);
+    // The spin stepped up four times with the keyboard.
+    ASSERT_EQ(uitest::clicked(f->UpDown1), QString());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f->UpDown1, Qt::Key_Up);
     EXPECT_TRUE(f->List1->item(4)->text().endsWith(u'7'));
 
     // A locked scheme refuses keys.
     state.options.method(20, 1) = true;
     auto locked = editor(1);
     common::scriptAnswers({});
-    locked->List1->setCurrentRow(0);
-    locked->List1_KeyPress(u'1');
+    ASSERT_EQ(uitest::clickedEntry(locked->List1, 0), QString());
+    QTest::keyClick(locked->List1, '1');
     ASSERT_EQ(boxTexts(), QStringList {QStringLiteral("锁定了，禁止修改！")});
     EXPECT_TRUE(locked->List1->item(0)->text().endsWith(u'3'));
 }
@@ -626,11 +628,10 @@ TEST_F(SchemeEditor, DecimalsListKeysAndSpin)
 TEST_F(SchemeEditor, GroupBoxesFollowTheirMembers)
 {
     auto f = editor(1);
-    f->SSTab1->setCurrentIndex(2);
     for (int i = 2; i <= 7; ++i)
         f->Check2[size_t(i)]->setChecked(false);
     EXPECT_EQ(f->Check2[0]->checkState(), Qt::Unchecked);
-    f->Check2[0]->click();
+    ASSERT_EQ(uitest::clicked(f->Check2[0]), QString());
     for (int i = 2; i <= 7; ++i)
         EXPECT_TRUE(f->Check2[size_t(i)]->isChecked());
     f->Check2[3]->setChecked(false);
@@ -641,20 +642,15 @@ TEST_F(SchemeEditor, GroupBoxesFollowTheirMembers)
     EXPECT_EQ(f->Check2[1]->checkState(), Qt::PartiallyChecked) << "five of eight";
     f->Check2[16]->setChecked(!f->Check2[16]->isChecked());
     EXPECT_EQ(f->Check2[1]->checkState(), Qt::PartiallyChecked);
-    // The group tick of the pipelines, as the user ticks it.
-    f->SSTab1->setCurrentIndex(0);
-    f->show();
-    f->Check3[1]->setFocus();
-    QApplication::processEvents();
-    f->groupTickFocused = true;   // the focus event may not come offscreen
-    f->Check3[1]->click();
+    // The group tick of the pipelines clicked as the user clicks it (the
+    // click gives it the focus, which lets it tick its list).
+    ASSERT_EQ(uitest::clicked(f->Check3[1]), QString());
     EXPECT_TRUE(f->List2[1]->entries()->ticked(0));
     EXPECT_TRUE(f->List2[1]->entries()->ticked(1));
-    f->groupTickFocused = false;
-    f->List2[1]->entries()->setTicked(0, false);
+    EXPECT_EQ(uitest::toggledTick(f->List2[1], 0), QString());
     EXPECT_EQ(f->Check3[1]->checkState(), Qt::PartiallyChecked);
     // Tabs: only the frame shown is enabled.
-    f->SSTab1->setCurrentIndex(2);
+    QTest::mouseClick(f->SSTab1->tabBar(), Qt::LeftButton, {}, f->SSTab1->tabBar()->tabRect(2).center());
     EXPECT_FALSE(f->Frame3[0]->isEnabled());
     EXPECT_TRUE(f->Frame3[2]->isEnabled());
     f->hide();
@@ -677,31 +673,35 @@ TEST(SchemeFunctionInput, TextsOfTheTwoModes)
         {QStringLiteral("[x]"), false, QStringLiteral("x"), QString(), QString()},
         {QStringLiteral("abc"), false, QStringLiteral("abc"), std::nullopt, QStringLiteral("[abc]")},
     };
+    // Typed over the box's text: clicked, all selected, typed.
+    auto typeOver = [](QWidget* box, const QString& text) {
+        ASSERT_EQ(uitest::clicked(box), QString());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        uitest::type(box, text);
+    };
     for (const auto& c : cases) {
         QString handOver = c.slot;
         Form3 f(handOver);
         EXPECT_EQ(f.Option1[1]->isChecked(), c.expressionMode) << c.slot.toStdString();
         EXPECT_EQ(f.Frame1[1]->isVisibleTo(&f), c.expressionMode);
         EXPECT_EQ(c.expressionMode ? f.expressionBox->toPlainText() : f.nameBox->text(), c.shown);
-        if (c.typed) {
-            if (c.expressionMode)
-                f.expressionBox->setPlainText(*c.typed);
-            else
-                f.nameBox->setText(*c.typed);
-        }
-        f.Command1[1]->click();
+        if (c.typed)
+            typeOver(c.expressionMode ? static_cast<QWidget*>(f.expressionBox) : f.nameBox, *c.typed);
+        EXPECT_EQ(uitest::clicked(f.Command1[1]), QString());
         EXPECT_EQ(handOver, c.stored) << c.slot.toStdString();
     }
     QString kept = QStringLiteral("[k]");
     Form3 cancelled(kept);
-    cancelled.nameBox->setText(QStringLiteral("changed"));
-    cancelled.Command1[0]->click();
+    typeOver(cancelled.nameBox, QStringLiteral("changed"));
+    EXPECT_EQ(uitest::clicked(cancelled.Command1[0]), QString());
     EXPECT_EQ(kept, QStringLiteral("[k]"));
     QString switched = QString();
     Form3 modes(switched);
-    modes.nameBox->setText(QStringLiteral("name"));
-    modes.Option1[1]->setChecked(true);
-    modes.Command1[1]->click();
+    typeOver(modes.nameBox, QStringLiteral("name"));
+    EXPECT_EQ(uitest::clicked(modes.Option1[1]), QString());
+    EXPECT_EQ(uitest::clicked(modes.Command1[1]), QString());
     EXPECT_EQ(switched, QString()) << "only the chosen mode's box counts";
 }
 

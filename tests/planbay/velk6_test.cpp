@@ -27,18 +27,27 @@
 
 namespace {
 
-class PlanbayWithVelk6 : public shelltest::ShellTest {};
+class PlanbayWithVelk6 : public shelltest::ShellTest {
+protected:
+    // velk6's window on a program folder holding the real planbay, velk6's
+    // command service claimed for its reply.
+    velk6::MDIForm1& withRealPlanbay()
+    {
+        writeProgramFiles();
+        QFile::remove(programFile(QStringLiteral("planbay")));
+        EXPECT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/planbay"), programFile(QStringLiteral("planbay"))));
+        EXPECT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
+        velk6::MDIForm1& form = loadedWindow();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return form;
+    }
+};
 
 } // namespace
 
 TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
 {
-    writeProgramFiles();
-    QFile::remove(programFile(QStringLiteral("planbay")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/planbay"), programFile(QStringLiteral("planbay"))));
-    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
-    velk6::MDIForm1& form = loadedWindow();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    withRealPlanbay();
 
     useItem("Tool_选项");
     const qint64 task = app->state.toolTasks[velk6::toolPlanbay];
@@ -49,6 +58,28 @@ TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
     EXPECT_FALSE(cmdline.readAll().contains(',')) << "no settings block among the arguments";
     ::kill(static_cast<pid_t>(task), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolPlanbay] == 0; }, 20000));
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
+}
+
+// With Ctrl held the clerk's 选项 hands planbay an empty line: it ends at
+// once without a window or a reply, and velk6 is given back all the same.
+TEST_F(PlanbayWithVelk6, ToolsOptionsWithCtrlHeldStartsItOnAnEmptyLine)
+{
+    velk6::MDIForm1& form = withRealPlanbay();
+
+    {
+        uitest::HeldKeys ctrl(Qt::ControlModifier, &form);
+        useItem("Tool_选项");
+    }
+    const qint64 task = app->state.toolTasks[velk6::toolPlanbay];
+    ASSERT_NE(task, 0) << "planbay was started";
+    // Given a settings block planbay stays open for the user; on an empty
+    // line it ends by itself.
+    if (!QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolPlanbay] == 0; }, 20000)) {
+        ADD_FAILURE() << "planbay stayed open";
+        ::kill(static_cast<pid_t>(task), SIGTERM);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isEnabled(); }, 5000));
     EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
 }
 
@@ -66,12 +97,20 @@ TEST_F(PlanbayWithVelk6, OkGivesFilesAndAReplyVelk6Takes)
     auto options = planbay::startOptions(state, block);
     QString reply;
     options->sendReply = [&](const QString& r) { reply = r; };
-    options->Text1->setText(QStringLiteral("新标题"));
-    options->Check3[6]->setChecked(!app->options.optionFlags[24]);
-    // A password with ticks 1 and 6.
+    // The title typed over, switch 24 clicked over.
+    QString why;
+    ASSERT_TRUE(uitest::fillIn(options->Text1, QStringLiteral("新标题"), &why)) << why.toStdString();
+    ASSERT_EQ(options->Check3[6]->isChecked(), app->options.optionFlags[24]);
+    EXPECT_EQ(uitest::clicked(options->Check3[6]), QString());
+    // A password with ticks 1 and 6: 设置权限 unlocks the ticks while there
+    // is no password yet.
+    ASSERT_TRUE(state.userPasswordText.isEmpty());
+    EXPECT_EQ(uitest::clicked(options->Command5), QString());
     state.userPasswordText = common::passwords::scrambleUserPassword(QStringLiteral("pw"));
-    options->Check5[0]->setChecked(true);
-    options->Check5[5]->setChecked(true);
+    for (int tick : {0, 5}) {
+        ASSERT_FALSE(options->Check5[size_t(tick)]->isChecked()) << tick;
+        EXPECT_EQ(uitest::clicked(options->Check5[size_t(tick)]), QString()) << tick;
+    }
     EXPECT_EQ(uitest::clicked(options->Command1[1]), QString());
     ASSERT_TRUE(options->okPressed());
     ASSERT_EQ(reply.at(0), QChar(1));

@@ -55,10 +55,9 @@ protected:
     }
     static FilterBuilder* openBuilder(InstructionEditor* editor)
     {
-        editor->tabs()->setCurrentIndex(1);
         for (QPushButton* b : editor->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("编辑(&E)"))
-                b->click();
+                EXPECT_EQ(uitest::clicked(b), QString());   // on its page, its tab clicked first
         return editor->findChild<FilterBuilder*>();
     }
     static void grab(QWidget* w, const char* name)
@@ -319,7 +318,7 @@ TEST_F(RptcraftDesignerEditor, EnterOpensTheEditorAndEveryWayOfClosingGivesTheWi
         std::function<void(InstructionEditor*)> close;
     } ways[] = {
         {"Esc", [](InstructionEditor* e) { QTest::keyClick(e, Qt::Key_Escape); }},
-        {"取消", [](InstructionEditor* e) { e->cancelButton()->click(); }},
+        {"取消", [](InstructionEditor* e) { EXPECT_EQ(uitest::clicked(e->cancelButton()), QString()); }},
         {"close box", [](InstructionEditor* e) { e->close(); }},
     };
     for (const auto& c : ways) {

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <optional>
+
 using namespace rptcraft;
 using designertest::DesignerTest;
 namespace rs = reportscript;
@@ -39,13 +41,32 @@ protected:
     }
     QListView* list(DesignerWindow& w) { return w.findChild<QListView*>(QStringLiteral("List1")); }
     QRect rowRect(DesignerWindow& w, int row) { return list(w)->visualRect(list(w)->model()->index(row, 0)); }
+    // The lines selected with the mouse: the first clicked, the others
+    // clicked with Ctrl held, the current one last.
     void selectRows(DesignerWindow& w, const QList<int>& rows, int current)
     {
-        QItemSelectionModel* s = list(w)->selectionModel();
-        s->clearSelection();
+        QList<int> order;
         for (int r : rows)
-            s->select(list(w)->model()->index(r, 0), QItemSelectionModel::Select);
-        s->setCurrentIndex(list(w)->model()->index(current, 0), QItemSelectionModel::Select);
+            if (r != current)
+                order << r;
+        order << current;
+        for (int i = 0; i < order.size(); ++i) {
+            std::optional<uitest::HeldKeys> ctrl;
+            if (i > 0)
+                ctrl.emplace(Qt::ControlModifier, &w);
+            ASSERT_EQ(uitest::clickedEntry(list(w), order[i]), QString()) << order[i];
+        }
+        ASSERT_EQ(w.lines().selectedRows(), rows);
+        ASSERT_EQ(w.lines().current(), current);
+    }
+    static void press(QAbstractButton* b) { EXPECT_EQ(uitest::clicked(b), QString()) << b->objectName().toStdString(); }
+    // Typed over the text of a box of the find window.
+    static void typeOver(QWidget* box, const QString& text)
+    {
+        ASSERT_EQ(uitest::clicked(box), QString());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        uitest::type(box, text);
     }
     QList<int> selected(DesignerWindow& w) { return w.lines().selectedRows(); }
 };
@@ -127,25 +148,24 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
 
     // 向下 from the 4th line: the 6th, the 10th, then the report
     selectRows(w, {3}, 3);
-    f->activation();
-    text(0)->setText(QStringLiteral("abc"));
+    typeOver(text(0), QStringLiteral("abc"));
     common::scriptAnswers({});
-    button(1)->click();
+    press(button(1));
     EXPECT_EQ(status(w, 0), QStringLiteral("第6行"));
     EXPECT_EQ(status(w, 1), QStringLiteral("选定1/12"));
     EXPECT_EQ(shown->toPlainText(), script.at(5));
-    button(1)->click();
+    press(button(1));
     EXPECT_EQ(status(w, 0), QStringLiteral("第10行"));
     EXPECT_TRUE(common::shownBoxes().isEmpty());
     // the report of the run: while it is up no other command can start
     bool blocked = false;
     common::setBoxHook([&](const common::ShownBox&) {
         blocked = f->running() && !button(1)->isEnabled() && !button(4)->isEnabled();
-        button(4)->click();
+        QTest::mouseClick(button(4), Qt::LeftButton);   // a click on the disabled button
         return common::ScriptedAnswer{1, std::nullopt};
     });
     common::scriptAnswers({});
-    button(1)->click();
+    press(button(1));
     common::setBoxHook({});
     EXPECT_TRUE(blocked);
     ASSERT_EQ(common::shownBoxes().size(), 1);
@@ -157,19 +177,19 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
     EXPECT_EQ(status(w, 1), QStringLiteral("选定2/12"));
 
     // case on: nothing matches, the warning icon
-    f->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
-    f->setDirection(0);
+    press(f->findChild<QCheckBox*>(QStringLiteral("Check1")));
+    press(f->findChild<QRadioButton*>(QStringLiteral("Option1(0)")));
     common::scriptAnswers({{1, std::nullopt}});
-    button(5)->click();
+    press(button(5));
     EXPECT_EQ(lastText(), QStringLiteral("向下(区分大小写)查找完毕，共0行..."));
     EXPECT_EQ(common::shownBoxes().back().style, 48);
-    f->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+    press(f->findChild<QCheckBox*>(QStringLiteral("Check1")));
 
     // replacing with an empty find text: one error, also for 全部替换
-    text(0)->clear();
+    typeOver(text(0), QString());
     for (int i : {2, 3, 4}) {
         common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-        button(i)->click();
+        press(button(i));
         ASSERT_EQ(common::shownBoxes().size(), 1) << i;
         EXPECT_EQ(lastText(), QStringLiteral("必须填写“查找内容”"));
     }
@@ -177,11 +197,11 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
 
     // 逐行替换 "B" by "BB" doubles once and goes on to the next line
     selectRows(w, {5}, 5);
-    f->setDirection(0);
-    text(0)->setText(QStringLiteral("b"));
-    text(1)->setText(QStringLiteral("BB"));
+    press(f->findChild<QRadioButton*>(QStringLiteral("Option1(0)")));
+    typeOver(text(0), QStringLiteral("b"));
+    typeOver(text(1), QStringLiteral("BB"));
     common::scriptAnswers({});
-    button(2)->click();
+    press(button(2));
     EXPECT_EQ(w.lines().line(5), QStringLiteral(" {行6}ABBC"));
     EXPECT_EQ(w.lines().current(), 9);
     EXPECT_FALSE(w.lines().scriptSaved);
@@ -189,11 +209,11 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
 
     // 全部替换 from the top, upwards off: every line with "行1" changes
     selectRows(w, {0}, 0);
-    f->setDirection(0);
-    text(0)->setText(QStringLiteral("行1"));
-    text(1)->setText(QStringLiteral("第1"));
+    press(f->findChild<QRadioButton*>(QStringLiteral("Option1(0)")));
+    typeOver(text(0), QStringLiteral("行1"));
+    typeOver(text(1), QStringLiteral("第1"));
     common::scriptAnswers({{1, std::nullopt}});
-    button(4)->click();
+    press(button(4));
     EXPECT_EQ(lastText(), QStringLiteral("向下(不区分大小写)替换完毕，共4行..."));
     EXPECT_EQ(w.lines().line(0), QStringLiteral(" {第1}"));
     EXPECT_EQ(w.lines().line(11), QStringLiteral(" {第12}"));
@@ -204,25 +224,24 @@ TEST_F(RptcraftFlows, FindAndReplaceInTheFindWindow)
     w.lines().setLine(2, QStringLiteral(" qzqzqz"));
     w.refreshList();
     selectRows(w, {2}, 2);
-    f->setDirection(0);
-    text(0)->setText(QStringLiteral("z"));
-    text(1)->setText(QStringLiteral("y"));
-    f->activation();
+    press(f->findChild<QRadioButton*>(QStringLiteral("Option1(0)")));
+    typeOver(text(0), QStringLiteral("z"));
+    typeOver(text(1), QStringLiteral("y"));
     common::scriptAnswers({{1, std::nullopt}});
-    button(3)->click();
+    press(button(3));
     EXPECT_EQ(w.lines().line(2), QStringLiteral(" qyqzqz"));
     EXPECT_EQ(shown->textCursor().selectedText(), QStringLiteral("z"));
     EXPECT_EQ(shown->textCursor().selectionStart(), 4);
     EXPECT_EQ(shown->toolTip(), QStringLiteral("加亮部分即将被替换"));
-    button(3)->click();
-    button(3)->click();
+    press(button(3));
+    press(button(3));
     EXPECT_EQ(w.lines().line(2), QStringLiteral(" qyqyqy"));
     // no other line holds "z": the run ends here
     EXPECT_EQ(lastText(), QStringLiteral("向下(不区分大小写)替换完毕，共3处..."));
 
     if (const QByteArray to = qgetenv("RPTCRAFT_GRAB_FOLDER"); !to.isEmpty())
         f->grab().save(QString::fromLocal8Bit(to) + QStringLiteral("/rptcraft_find.png"));
-    button(0)->click();
+    press(button(0));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w.findWindow());
     common::scriptAnswers({{7, std::nullopt}});
@@ -245,7 +264,7 @@ TEST_F(RptcraftFlows, CaptureFollowsTheCurrentLineBothWays)
 
     // line to cell: the line's sheet and cell become the active ones
     selectRows(w, {2}, 2);
-    capture->click();
+    press(capture);
     EXPECT_TRUE(w.capturing());
     EXPECT_EQ(view->currentSheet(), 1);
     EXPECT_EQ(view->activeCell(), (workbook::CellAddress{2, 2}));
@@ -426,10 +445,9 @@ TEST_F(RptcraftFlows, TheFindWindowShowsTheFieldSeparatorAsNothing)
     FindWindow* f = w.findWindow();
     ASSERT_TRUE(f);
     selectRows(w, {1}, 1);
-    f->activation();
-    f->findChild<QLineEdit*>(QStringLiteral("Text0"))->setText(QStringLiteral("abc"));
+    typeOver(f->findChild<QLineEdit*>(QStringLiteral("Text0")), QStringLiteral("abc"));
     common::scriptAnswers({{1, std::nullopt}});
-    f->findChild<QPushButton*>(QStringLiteral("Command1(1)"))->click();
+    press(f->findChild<QPushButton*>(QStringLiteral("Command1(1)")));
     const QString shown = f->findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText();
     EXPECT_FALSE(shown.contains(QChar(7)));
     EXPECT_EQ(shown.size(), target.size());

@@ -1,5 +1,6 @@
 // The report type dialog: the 行距 box's reading, the line 确定 writes, the
 // preset of an existing settings line, and 取消.
+#include "tests/common/menuinput.h"
 #include "rptcraft/reporttype.h"
 #include "rptcraft/viewhelp.h"
 #include "rptcraft/scripteditor/scriptlines.h"
@@ -54,9 +55,11 @@ TEST(ReportTypeDialog, LinesWrittenAndPresets)
     editReportType(lines, nullptr, [](ReportTypeDialog& d) {
         EXPECT_TRUE(d.reportButton()->isChecked());
         EXPECT_EQ(d.rowsBox()->text(), "0");   // the line has no 行距 part
-        d.ledgerButton()->setChecked(true);
+        EXPECT_EQ(uitest::clicked(d.ledgerButton()), QString());
         EXPECT_TRUE(d.ledgerGroup()->isVisibleTo(&d));
-        d.rowsBox()->setText("3");
+        EXPECT_EQ(uitest::clicked(d.rowsBox()), QString());
+        QTest::keyClick(d.rowsBox(), Qt::Key_A, Qt::ControlModifier);
+        uitest::type(d.rowsBox(), QStringLiteral("3"));
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(lines.line(0), " 【设置：类型=流水账;行距=3;】");
@@ -76,7 +79,7 @@ TEST(ReportTypeDialog, LinesWrittenAndPresets)
     // 取消 changes nothing.
     lines.scriptSaved = true;
     EXPECT_FALSE(editReportType(lines, nullptr, [](ReportTypeDialog& d) {
-        d.reportButton()->setChecked(true);
+        EXPECT_EQ(uitest::clicked(d.reportButton()), QString());
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(lines.line(0), " 【设置：类型=流水账;行距=3;】");

@@ -32,9 +32,8 @@ QString runSafekeep(safekeep::Mode mode, const QString& program, const QString& 
     safekeep::Form10 form(mode, program);
     form.setNoticeSender([](const QString&) {});
     answerBoxes({1});
-    form.Form_Activate();
-    form.Text1->setText(other);
-    form.Text1_LostFocus();
+    QString why;
+    EXPECT_TRUE(uitest::fillIn(form.Text1, other, &why)) << why.toStdString();
     answerBoxes({1, 1, 1});
     EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1")), QString());
     const QStringList texts = boxTexts();

@@ -71,9 +71,10 @@ TEST_F(SafekeepWithVelk6, ImportAnsweredUpdateNowReloadsListAndOptions)
         app->state.toolTasks[velk6::toolSafekeep] = ::getpid();
         EXPECT_TRUE(form.MDIForm_LinkExecute(notice, ::getpid()));
     });
-    keep.Form_Activate();
-    keep.Text1->setText(source);
-    keep.Text1_LostFocus();
+    // The start box, then the folder typed into the path box.
+    common::scriptAnswers({common::ScriptedAnswer {1}});
+    QString why;
+    ASSERT_TRUE(uitest::fillIn(keep.Text1, source, &why)) << why.toStdString();
     common::scriptAnswers({common::ScriptedAnswer {1}, common::ScriptedAnswer {1}, common::ScriptedAnswer {1},
                            common::ScriptedAnswer {1}, common::ScriptedAnswer {6}});
     EXPECT_EQ(uitest::clicked(keep, QStringLiteral("Command1")), QString());

@@ -8,6 +8,7 @@
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -60,17 +61,31 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    // The window as velk6's start shows it; its first activation shows the
+    // start box.
     void open(Mode mode)
     {
         form = std::make_unique<safekeep::Form10>(mode, program);
         form->setNoticeSender([this](const QString& n) { notices << n; });
-        form->Form_Activate();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 3000));
+        QApplication::processEvents();
     }
+    // A path pasted over the path box's text, then the box left with Tab.
     void typePath(const QString& path)
     {
-        form->Text1->setText(path);
-        form->Text1_LostFocus();
+        EXPECT_EQ(uitest::clicked(form->Text1), QString());
+        QTest::keyClick(form->Text1, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(path);
+        if (path.isEmpty())
+            QTest::keyClick(form->Text1, Qt::Key_Delete);
+        else
+            QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(form->Text1, Qt::Key_Tab);
+        QApplication::processEvents();
     }
+    static void tick(QWidget* box) { EXPECT_EQ(uitest::clicked(box), QString()) << box->objectName().toStdString(); }
     QStringList boxes() const
     {
         QStringList out;
@@ -108,26 +123,27 @@ TEST_F(Safekeep, TypeAndFileTicksKeepTheAllBoxesInStep)
     for (const char* name : {"flist.dat", "Options.dat", "a.cp", "b.cp", "name.dat"})
         put(program, QString::fromUtf8(name));
     open(Mode::Export);
-    form->Check1[4]->click();   // 选项.方案 cleared
+    typePath(other);   // the ticks are on the tab control a target folder shows
+    tick(form->Check1[4]);   // 选项.方案 cleared
     EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "name.dat"}));
     EXPECT_EQ(form->Check2->checkState(), Qt::PartiallyChecked);
-    form->Check1[4]->click();
+    tick(form->Check1[4]);
     EXPECT_EQ(form->Check2->checkState(), Qt::Checked);
     EXPECT_EQ(form->listedEntries(), (QStringList {"flist.dat", "name.dat", "Options.dat", "a.cp", "b.cp"}));
 
-    form->List1->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(uitest::toggledTick(form->List1, 0), QString());
     EXPECT_EQ(form->Check3->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(form->countText(), QStringLiteral("已选 4 个，  总共 5 个"));
-    form->Check3->click();
+    tick(form->Check3);
     EXPECT_EQ(form->tickedEntries().size(), 5);
-    form->Check3->click();
+    tick(form->Check3);
     EXPECT_TRUE(form->tickedEntries().isEmpty());
     // A type ticked while the files are cleared adds its entries clear.
-    form->Check1[0]->click();
-    form->Check1[0]->click();
+    tick(form->Check1[0]);
+    tick(form->Check1[0]);
     EXPECT_TRUE(form->tickedEntries().isEmpty());
 
-    form->Check2->click();   // all types off
+    tick(form->Check2);   // all types off
     EXPECT_TRUE(form->listedEntries().isEmpty());
     for (const auto* b : form->Check1)
         EXPECT_EQ(b->checkState(), Qt::Unchecked);
@@ -214,7 +230,7 @@ TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     EXPECT_EQ(form->reloadFlags(), 1);
-    form->List1->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(uitest::toggledTick(form->List1, 0), QString());
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
     EXPECT_EQ(form->reloadFlags(), 0);
@@ -283,7 +299,7 @@ TEST_F(Safekeep, BrowseStartsAtThePathBoxFolder)
         QString typed, start;
     } cases[] = {{other, other}, {QString(), program}, {root.filePath(QStringLiteral("没有")), program}};
     for (const auto& c : cases) {
-        form->Text1->setText(c.typed);
+        typePath(c.typed);
         QString seen;
         QTimer::singleShot(50, [&] {
             if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
@@ -291,7 +307,7 @@ TEST_F(Safekeep, BrowseStartsAtThePathBoxFolder)
                 d->reject();
             }
         });
-        form->Command3->click();
+        EXPECT_EQ(uitest::clicked(form->Command3), QString());
         EXPECT_EQ(seen, QDir(c.start).absolutePath()) << c.typed.toStdString();
     }
 }

@@ -346,7 +346,8 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 {
     auto f = start();
     EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
-    f->Check1->setChecked(true);
+    ASSERT_FALSE(f->Check1->isChecked());
+    EXPECT_EQ(uitest::clicked(f->Check1), QString());
     writeBytes(path("book1.xlsx"), "x");
     f->Text1->setPlainText("select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
@@ -375,7 +376,8 @@ TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
 {
     auto f = start();
     EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
-    f->Check1->setChecked(true);
+    ASSERT_FALSE(f->Check1->isChecked());
+    EXPECT_EQ(uitest::clicked(f->Check1), QString());
     f->Text1->setPlainText("select 明细号, 罐号, '1.5' as 数\nfrom 罐明细 order by 明细号");
     bool waitedWhileFilling = false;
     // Looked at while the window fills, in the events it lets through.

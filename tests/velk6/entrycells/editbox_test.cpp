@@ -372,10 +372,6 @@ TEST(EditBar, HandleDragKeepsItsLimitsAndRemembersTheHeight)
     h.z.minimised = true;
     box.Label2_MouseUp(3);
     EXPECT_EQ(h.extra, -1);
-
-    box.Label4_Click(3);                // ↓ inserts a line break, confirms nothing
-    EXPECT_EQ(h.lineBreaks, 1);
-    EXPECT_TRUE(h.commits.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // leave, the Null mark, the Enter walk, the lock's write-through, the time
 // switch and the Enter fill, the edit box's confirmation.
 #include "tests/velk6/editing/editingfixture.h"
+#include "tests/common/menuinput.h"
 
 #include "velk6/entrycells/cellevents.h"
 #include "velk6/entrycells/controls.h"
@@ -633,6 +634,49 @@ TEST_F(CellWindow, TheEditBoxConfirmsACompoundValueIntoTheRecord)
         << common::shownBoxes().last().text.toStdString();
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("21.5"));
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
+}
+
+// The edit bar's buttons clicked with the mouse while the clerk types in
+// the box: ↓ breaks the line at the caret and confirms nothing, × gives the
+// cell its text back, √ confirms as Enter does.
+TEST_F(CellWindow, TheEditBarButtonsClickedWithTheMouse)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("油温_℃")},
+             {{key, QStringLiteral("2008-5-1 10:00:00"), QStringLiteral("18")}});
+    show(1, QStringLiteral("1x4y1z0"), {{1, QStringLiteral("罐号")}, {4, QStringLiteral("油温_℃")}});
+    velk6::MDIForm1& form = app->mainWindow();
+    auto button = [&](int i) { return form.Label4[std::size_t(i)]; };
+    auto typeInBox = [&](const QString& text) {
+        QTest::mouseClick(cell(4), Qt::LeftButton);
+        QTest::mouseClick(form.Text2->viewport(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(app->focus.editOrigin, -2);
+        QTest::keyClick(form.Text2, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(form.Text2, text);
+    };
+    typeInBox(QStringLiteral("20/21"));
+    for (int i : {0, 1, 3})
+        EXPECT_TRUE(button(i)->isEnabled()) << i;
+
+    EXPECT_EQ(uitest::clicked(button(3)), QString());   // ↓
+    typeKeys(form.Text2, QStringLiteral("/22"));
+    EXPECT_EQ(form.Text2->toPlainText(), QStringLiteral("20/21\n/22"));
+    EXPECT_EQ(QApplication::focusWidget(), form.Text2);
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("18"));
+
+    EXPECT_EQ(uitest::clicked(button(0)), QString());   // ×
+    EXPECT_EQ(cell(4)->text(), QStringLiteral("18"));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("18"));
+    for (int i : {0, 1, 3})
+        EXPECT_FALSE(button(i)->isEnabled()) << i;
+
+    typeInBox(QStringLiteral("20/22"));
+    EXPECT_EQ(uitest::clicked(button(1)), QString());   // √
+    EXPECT_EQ(cell(4)->text(), QStringLiteral("21"));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("21"));
+    for (int i : {0, 1, 3})
+        EXPECT_FALSE(button(i)->isEnabled()) << i;
 }
 
 TEST_F(CellWindow, GroupsSortingRenamingAndGripsThroughTheWindow)

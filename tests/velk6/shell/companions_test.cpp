@@ -1,11 +1,11 @@
 #include "shellfixture.h"
+#include "tests/common/menuinput.h"
 
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
 #include "velk6/shell/companions.h"
-#include "tests/common/menuinput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,9 +112,10 @@ TEST_F(Companions, OptionsEditorGetsTheSettingsBlockOnStandardInput)
 {
     app->options.optionTexts[39] = QStringLiteral("解锁口令");
     script(QStringLiteral("planbay"), QStringLiteral("reply"), QStringLiteral("\x02") + QStringLiteral("0"));
-    // The block as it stands with the window shown, as the clerk sees it.
+    // The block of the window as the user sees it (the bars' places in it).
     form->show();
-    QApplication::processEvents();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 3000));
     const QString block = form->settingsBlock();
     useItem("Tool_选项");
     const QJsonObject g = got(QStringLiteral("planbay"));
