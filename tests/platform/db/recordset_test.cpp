@@ -741,7 +741,8 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
             {"find none", [&](db::Recordset& rs) { return found(rs, "明细号 = 'Z9'", db::SearchDirection::Forward); }},
             {"valuesAt", [n](db::Recordset& rs) {
                  QStringList out;
-                 for (const QVariant& v : rs.valuesAt({double(n), 2, double(n - 100), double(n / 2), double(n + 1)}, 0).value())
+                 const QVariantList values = rs.valuesAt({double(n), 2, double(n - 100), double(n / 2), double(n + 1)}, 0).value();
+                 for (const QVariant& v : values)
                      out << v.toString();
                  return out.join(u',');
              }},
