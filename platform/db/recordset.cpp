@@ -82,8 +82,21 @@ public:
     std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
     // Keys on demand: keys holds the first kFirstKeys of them until
     // completeKeys() reads the rest. While it does, pos stays inside keys.
+    // Once the rows are counted (countKeys()), keys holds the first headEnd
+    // of countedRows keys and tailKeys those from tailStart on, read when
+    // one of the last rows is first needed (readTail()); the keys between
+    // are not read yet; knownAt() tells.
     bool keysOnDemand = false;
     bool keysComplete = true;
+    bool counted = false;
+    bool tailTried = false;
+    qint64 headEnd = 0;
+    qint64 tailStart = 0;
+    qint64 countedRows = 0;
+    std::vector<qint64> tailKeys;
+    // The database as it stood when the first keys were read: the rows are
+    // counted and the last keys read only while it stands so.
+    std::optional<ConnectionImpl::ContentStamp> keysStamp;
     static constexpr qint64 kFirstKeys = 2048;
     std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
@@ -117,6 +130,7 @@ public:
     {
         if (positionsValid)
             return;
+        (void)completeKeys();
         positionOfKey.build(keys);
         positionsValid = true;
     }
@@ -130,7 +144,12 @@ public:
     }
 
     ConnectionImpl& c() { return *conn.impl(); }
-    qint64 count() const { return keyed ? qint64(keys.size()) : qint64(rows.size()); }
+    qint64 count() const { return keyed ? (counted ? countedRows : qint64(keys.size())) : qint64(rows.size()); }
+    // The key at position (read: knownAt).
+    qint64 keyAt(qint64 position) const
+    {
+        return position < qint64(keys.size()) ? keys[size_t(position)] : tailKeys[size_t(position - tailStart)];
+    }
     bool onRow() const { return open && pos >= 0 && pos < count() && !currentDeleted; }
 
     Status checkOpen() const
@@ -194,7 +213,7 @@ public:
     // to kRowBatch rows that follow it in the direction of travel.
     Status loadRow(qint64 position)
     {
-        const qint64 key = keys[size_t(position)];
+        const qint64 key = keyAt(position);
         if (cacheValid && cacheKey == key && rowChecked)
             return {};
         const auto stamp = c().contentStamp();
@@ -245,8 +264,8 @@ public:
         const qint64 step = lastLoaded == position + 1 ? -1 : 1;
         std::vector<qint64> wanted;
         wanted.reserve(size_t(rows));
-        for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows; at += step)
-            if (const qint64 k = keys[size_t(at)]; k > 0)
+        for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows && knownAt(at); at += step)
+            if (const qint64 k = keyAt(at); k > 0)
                 wanted.push_back(k);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
@@ -289,7 +308,11 @@ public:
             return rows[size_t(position)][f];
         if (current && edits.contains(f))
             return shown(f, edits.value(f));
-        const qint64 key = keys[size_t(position)];
+        if (auto st = knowKeyAt(position); !st)
+            return st.error();
+        if (position >= count())
+            return QVariant();   // gone from the database when the rest of the keys was read
+        const qint64 key = keyAt(position);
         if (auto it = pending.find(key); it != pending.end() && it->second.changes.contains(f))
             return shown(f, it->second.changes.value(f));
         if (key < 0)
@@ -372,11 +395,18 @@ public:
     Status load()
     {
         keysComplete = true;
+        counted = false;
+        tailTried = false;
+        tailKeys.clear();
         keys.clear();
         rows.clear();
         invalidate();
-        if (keyed)
-            return readKeys(keys, keysOnDemand ? kFirstKeys : -1, &keysComplete);
+        if (keyed) {
+            const Status st = readKeys(keys, keysOnDemand ? kFirstKeys : -1, &keysComplete);
+            headEnd = tailStart = count();
+            keysStamp = keysComplete ? std::nullopt : c().contentStamp();
+            return st;
+        }
         auto s = bound(tr.sql, params);
         if (!s)
             return s.error();
@@ -404,14 +434,142 @@ public:
         std::vector<qint64> all;
         all.reserve(keys.size() * 2);
         bool complete = false;
-        if (auto st = readKeys(all, -1, &complete); !st)
+        const Status st = readKeys(all, -1, &complete);
+        // The database changed when the keys read before are not where
+        // they stood: the rows read ahead may be others.
+        if (!st || all.size() < keys.size() || !std::equal(keys.begin(), keys.end(), all.begin())
+            || (counted && (qint64(all.size()) != countedRows || !std::equal(tailKeys.begin(), tailKeys.end(), all.end() - qsizetype(tailKeys.size())))))
+            invalidate();
+        counted = false;
+        tailKeys.clear();
+        if (!st) {
+            // Past a failure the set ends at the keys read from its start.
+            headEnd = tailStart = count();
+            if (pos > count())
+                setPos(count());
             return st;
-        if (all.size() < keys.size() || !std::equal(keys.begin(), keys.end(), all.begin()))
-            invalidate();   // the database changed: the rows read ahead may be others
+        }
         keys = std::move(all);
+        headEnd = tailStart = count();
         positionsValid = false;
         if (pos > count())
             setPos(count());
+        return {};
+    }
+
+    // Whether the key at position (inside count()) is read.
+    bool knownAt(qint64 position) const { return keysComplete || position < headEnd || position >= tailStart; }
+
+    // Whether the database stands as it did when the first keys were read.
+    bool keysStillHold() const
+    {
+        const auto now = conn.impl()->contentStamp();
+        return keysStamp && now && *now == *keysStamp;
+    }
+
+    // The rows of a set that has read only its first keys, counted by the
+    // key query (a place in keys for each); when the database changed since
+    // those keys were read, every key is read instead.
+    Status countKeys()
+    {
+        if (keysComplete || counted)
+            return {};
+        if (!keysStillHold())
+            return completeKeys();
+        auto s = bound(QStringLiteral("SELECT count(*) FROM (") + tr.keySql + u')', params);
+        if (!s)
+            return completeKeys();
+        const int rc = sqlite3_step(s.value().get());
+        const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(s.value().get(), 0) : -1;
+        if (n < headEnd)
+            return completeKeys();
+        if (n == headEnd) {
+            keysComplete = true;
+            return {};
+        }
+        countedRows = tailStart = n;
+        counted = true;
+        return {};
+    }
+
+    // The key at position read: by the key query backwards when the
+    // position lies among the last keys, otherwise with all the keys.
+    Status knowKeyAt(qint64 position)
+    {
+        if (knownAt(position))
+            return {};
+        if (counted && !tailTried && position >= count() - kFirstKeys)
+            if (auto st = readTail(); !st)
+                return completeKeys();
+        if (knownAt(position))
+            return {};
+        return completeKeys();
+    }
+
+    // Whether the key query is one scan of a table or an index, whose
+    // order is that of its b-tree, walked the other way by SQLite when it
+    // reverses unordered selects: the query's last keys are then its first
+    // when it runs so. A query with ORDER BY or LIMIT, or that reads more
+    // than one thing (a subquery, a search, a sort), is not.
+    bool scansOneBtree()
+    {
+        const QString& k = tr.keySql;
+        if (k.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive) || k.contains(QLatin1String(" LIMIT "), Qt::CaseInsensitive))
+            return false;
+        auto s = bound(QStringLiteral("EXPLAIN QUERY PLAN ") + k, params);
+        if (!s)
+            return false;
+        QStringList steps;
+        while (sqlite3_step(s.value().get()) == SQLITE_ROW)
+            steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.value().get(), 3)));
+        return steps.size() == 1 && steps.first().startsWith(QLatin1String("SCAN "));
+    }
+
+    // SQLite's order of unordered selects reversed, or put back.
+    Status reverseUnorderedSelects(bool on)
+    {
+        ConnectionImpl& ci = c();
+        return asInternal(ci, [&] {
+            return ci.execInternal(on ? QStringLiteral("PRAGMA reverse_unordered_selects = 1")
+                                      : QStringLiteral("PRAGMA reverse_unordered_selects = 0"));
+        });
+    }
+
+    // The last keys not read yet (up to kFirstKeys of them), by the key
+    // query run backwards; when it gives fewer than the count promised, the
+    // database changed and every key is read.
+    Status readTail()
+    {
+        tailTried = true;
+        const qint64 wanted = std::min(kFirstKeys, tailStart - headEnd);
+        if (wanted <= 0 || !keysStillHold() || !scansOneBtree())
+            return completeKeys();
+        // Prepared anew (not from the connection's cache) while the order is
+        // reversed, and stepped before it is put back.
+        if (!reverseUnorderedSelects(true))
+            return completeKeys();
+        std::vector<qint64> last;
+        last.reserve(size_t(wanted));
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare16_v2(c().db(), tr.keySql.utf16(), int(tr.keySql.size() * 2), &st, nullptr) == SQLITE_OK && st) {
+            for (int i = 0; i < params.size() && i < sqlite3_bind_parameter_count(st); ++i)
+                bindValue(st, i + 1, params[i]);
+            while (qint64(last.size()) < wanted && sqlite3_step(st) == SQLITE_ROW)
+                last.push_back(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+        if (!reverseUnorderedSelects(false))
+            last.clear();
+        if (qint64(last.size()) < wanted)
+            return completeKeys();
+        tailKeys.assign(last.rbegin(), last.rend());
+        tailStart -= qint64(last.size());
+        if (tailStart == headEnd) {
+            keys.insert(keys.end(), tailKeys.begin(), tailKeys.end());
+            tailKeys.clear();
+            keysComplete = true;
+            counted = false;
+        }
         return {};
     }
 
@@ -487,7 +645,7 @@ public:
     {
         if (mode == EditMode::None)
             return {};
-        const qint64 key = keys[size_t(pos)];
+        const qint64 key = keyAt(pos);
         if (lock == LockType::BatchOptimistic) {
             PendingRow& p = pending[key];
             p.added = p.added || key < 0;
@@ -593,7 +751,7 @@ public:
     Status moveTo(qint64 target)
     {
         if (target >= count())
-            (void)completeKeys();
+            (void)countKeys();
         const qint64 n = count();
         setPos(n == 0 ? 0 : std::clamp<qint64>(target, -1, n));
         return {};
@@ -665,6 +823,10 @@ public:
     {
         open = false;
         keysComplete = true;
+        counted = false;
+        tailTried = false;
+        headEnd = tailStart = countedRows = 0;
+        tailKeys.clear();
         keys.clear();
         rows.clear();
         pending.clear();
@@ -731,7 +893,7 @@ public:
             if (const qint64 at = positionOfKey.find(key); at >= 0)
                 held.push_back(at);
         for (qint64 position : held) {
-            if (plain(position, keys[size_t(position)]))
+            if (plain(position, keyAt(position)))
                 continue;
             if (auto v = valueAt(position, index, position == pos); v) {
                 const QString text = value::vbText(v.value());
@@ -751,6 +913,41 @@ public:
     }
 
     // ----- find
+
+    // The position of the first of the sorted keys found from start in the
+    // direction (-1: none), when the keys read so far tell it: every one of
+    // them stands among the keys read (with the last keys read for it when
+    // the rows are counted). Otherwise nothing: a key not met may stand
+    // among the keys not read yet.
+    std::optional<qint64> findAmongKnownKeys(const std::vector<qint64>& found, qint64 start, SearchDirection dir)
+    {
+        auto locate = [&]() -> std::optional<qint64> {
+            size_t met = 0;
+            qint64 best = -1;
+            auto visit = [&](qint64 at) {
+                if (!std::binary_search(found.begin(), found.end(), keyAt(at)))
+                    return;
+                ++met;
+                if (dir == SearchDirection::Forward ? at >= start && (best < 0 || at < best) : at <= start && (best < 0 || at > best))
+                    best = at;
+            };
+            for (qint64 at = 0; at < headEnd; ++at)
+                visit(at);
+            for (qint64 at = tailStart; at < count(); ++at)
+                visit(at);
+            // A key twice in the set cannot be: a shortfall means a key not met.
+            if (met < found.size())
+                return std::nullopt;
+            return best;
+        };
+        if (auto at = locate())
+            return at;
+        if (!counted || tailTried)
+            return std::nullopt;
+        if (auto st = readTail(); !st || keysComplete)
+            return std::nullopt;
+        return locate();
+    }
 
     std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir)
     {
@@ -795,9 +992,13 @@ public:
         // (built once and kept while the keys stay).
         if (!positionsValid && found.size() <= kFewMatches) {
             std::sort(found.begin(), found.end());
+            if (!keysComplete)
+                if (const auto at = findAmongKnownKeys(found, start, dir))
+                    return *at;
+            (void)completeKeys();
             const qint64 step = dir == SearchDirection::Forward ? 1 : -1;
             for (qint64 at = start; at >= 0 && at < count(); at += step)
-                if (std::binary_search(found.begin(), found.end(), keys[size_t(at)]))
+                if (std::binary_search(found.begin(), found.end(), keyAt(at)))
                     return at;
             return qint64(-1);
         }
@@ -936,7 +1137,7 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
 void Recordset::close() { d->reset(); }
 void Recordset::setKeysOnDemand(bool on) { d->keysOnDemand = on; }
 qint64 Recordset::knownRecordCount() const { return d->open ? d->count() - (d->currentDeleted ? 1 : 0) : -1; }
-bool Recordset::allRowsKnown() const { return !d->open || d->keysComplete; }
+bool Recordset::allRowsKnown() const { return !d->open || d->keysComplete || d->counted; }
 int Recordset::state() const { return d->open ? 1 : 0; }
 QString Recordset::source() const { return d->source; }
 CursorType Recordset::cursorType() const { return d->cursor; }
@@ -961,11 +1162,23 @@ Status Recordset::requery()
     bool removed = false;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
-    std::vector<qint64> oldKeys = d->keys;
+    // A failed query keeps the rows (and the keys read of them) as they were.
+    std::vector<qint64> oldKeys = d->keys, oldTail = d->tailKeys;
     std::vector<QVariantList> oldRows = d->rows;
+    const bool complete = d->keysComplete, counted = d->counted, tailTried = d->tailTried;
+    const qint64 headEnd = d->headEnd, tailStart = d->tailStart, countedRows = d->countedRows;
+    const auto stamp = d->keysStamp;
     if (auto st = d->load(); !st) {
         d->keys = std::move(oldKeys);
+        d->tailKeys = std::move(oldTail);
         d->rows = std::move(oldRows);
+        d->keysComplete = complete;
+        d->counted = counted;
+        d->tailTried = tailTried;
+        d->headEnd = headEnd;
+        d->tailStart = tailStart;
+        d->countedRows = countedRows;
+        d->keysStamp = stamp;
         return st;
     }
     d->setPos(0);
@@ -976,7 +1189,7 @@ bool Recordset::bof() const { return !d->open || d->count() == 0 || d->pos < 0; 
 bool Recordset::eof() const
 {
     if (d->open && d->pos >= d->count())
-        (void)d->completeKeys();
+        (void)d->countKeys();
     return !d->open || d->count() == 0 || d->pos >= d->count();
 }
 
@@ -984,7 +1197,7 @@ qint64 Recordset::recordCount() const
 {
     if (!d->open)
         return -1;
-    (void)d->completeKeys();
+    (void)d->countKeys();
     return d->count() - (d->currentDeleted ? 1 : 0);
 }
 
@@ -1001,7 +1214,7 @@ Status Recordset::moveLast()
     bool removed;
     if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
-    (void)d->completeKeys();
+    (void)d->countKeys();
     return d->moveTo(d->count() - 1);
 }
 
@@ -1062,7 +1275,7 @@ Status Recordset::setBookmark(double bm)
         return st;
     const qint64 p = qint64(bm) - 1;
     if (p >= d->count())
-        (void)d->completeKeys();
+        (void)d->countKeys();
     if (bm != double(qint64(bm)) || p < 0 || p >= d->count())
         return Status::failure(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bm));
     d->setPos(p);
@@ -1080,12 +1293,12 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
     if (f < 0)
         return Error::make(err::ArgumentWrongType, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"),
                            cr->field);
-    if (auto st = d->completeKeys(); !st)
+    if (auto st = d->countKeys(); !st)
         return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
-    const qint64 n = d->count();
+    qint64 n = d->count();
     qint64 start = dir == SearchDirection::Forward ? std::max<qint64>(d->pos, 0) + skipRows
                                                    : std::min<qint64>(d->pos, n - 1) - skipRows;
     if (removed && dir == SearchDirection::Backward)
@@ -1098,6 +1311,11 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
         return {};
     }
     const ColumnKind kind = d->kindOf(f);
+    // Row by row: every key read first (the database may have changed
+    // since the rows were counted).
+    if (auto st = d->completeKeys(); !st)
+        return st;
+    n = d->count();
     for (qint64 p = start; p >= 0 && p < n; p += (dir == SearchDirection::Forward ? 1 : -1)) {
         auto v = d->valueAt(p, f, p == d->pos);
         if (!v)
@@ -1172,7 +1390,7 @@ Status Recordset::forEachRow(const QList<int>& fields,
     // changes, then the stored values, read kRowBatch rows a statement.
     auto shownRow = [&](qint64 position, const QVariantList* stored) {
         values.clear();
-        const qint64 key = d->keyed ? d->keys[size_t(position)] : 0;
+        const qint64 key = d->keyed ? d->keyAt(position) : 0;
         const auto pending = d->keyed ? d->pending.find(key) : d->pending.end();
         for (int f : fields) {
             if (!d->keyed) {
@@ -1250,7 +1468,7 @@ Status Recordset::forEachRow(const QList<int>& fields,
                 return st;
             const qint64 to = std::min<qint64>(n, from + jet::kRowBatch);
             for (qint64 p = from; p < to; ++p)
-                if (const auto it = d->batch.constFind(d->keys[size_t(p)]); it != d->batch.constEnd()) {
+                if (const auto it = d->batch.constFind(d->keyAt(p)); it != d->batch.constEnd()) {
                     seen[size_t(p)] = true;
                     shownRow(p, &it.value());
                 }
@@ -1270,7 +1488,7 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
         return st.error();
     const qint64 p = qint64(bookmark) - 1;
     if (p >= d->count())
-        (void)d->completeKeys();
+        (void)d->countKeys();
     if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
         return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
     return d->valueAt(p, index, p == d->pos);
@@ -1287,15 +1505,23 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
     for (double bm : bookmarks) {
         const qint64 p = qint64(bm) - 1;
         if (p >= d->count())
-            (void)d->completeKeys();
-        positions.push_back(bm == double(qint64(bm)) && p >= 0 && p < d->count() ? p : -1);
+            (void)d->countKeys();
+        const bool valid = bm == double(qint64(bm)) && p >= 0 && p < d->count();
+        if (valid)
+            if (auto st = d->knowKeyAt(p); !st)
+                return st.error();
+        positions.push_back(valid && p < d->count() ? p : -1);
     }
+    // Reading the keys may have found fewer rows than were counted.
+    for (qint64& p : positions)
+        if (p >= d->count())
+            p = -1;
     // The stored rows of the plain ones (no edit of the current row, no
     // pending change), read by their keys kRowBatch a statement.
     auto plain = [&](qint64 p) {
         if (p < 0 || !d->keyed)
             return false;
-        const qint64 key = d->keys[size_t(p)];
+        const qint64 key = d->keyAt(p);
         return key > 0 && !(p == d->pos && d->edits.contains(index)) && !d->pending.count(key);
     };
     QHash<qint64, QVariantList> stored;
@@ -1310,7 +1536,7 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
     for (qint64 p : positions) {
         if (!plain(p))
             continue;
-        const qint64 key = d->keys[size_t(p)];
+        const qint64 key = d->keyAt(p);
         if (stored.contains(key) || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
             continue;
         wanted.push_back(key);
@@ -1327,7 +1553,7 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
             out << QVariant();
         } else if (plain(p)) {
             // A row no statement returned (deleted by another connection) reads as Null.
-            const auto it = stored.constFind(d->keys[size_t(p)]);
+            const auto it = stored.constFind(d->keyAt(p));
             out << (it != stored.constEnd() && index < it->size() ? d->shown(index, it->at(index)) : QVariant());
         } else {
             auto v = d->valueAt(p, index, p == d->pos);
@@ -1393,7 +1619,7 @@ Result<QVariantList> Recordset::columnValues(int index)
             return d->c().lastError(rc, sql);
     }
     for (qint64 p = 0; p < n; ++p) {
-        const qint64 key = d->keyed ? d->keys[size_t(p)] : 0;
+        const qint64 key = d->keyed ? d->keyAt(p) : 0;
         const bool plain = bulk && key > 0 && found[size_t(p)] && !(p == d->pos && d->edits.contains(index))
                            && !d->pending.count(key);
         if (plain) {
@@ -1484,8 +1710,8 @@ Status Recordset::cancelUpdate()
 {
     if (auto st = d->checkOpen(); !st)
         return st;
-    const bool adding = d->mode == EditMode::Add && d->onRow() && d->keys[size_t(d->pos)] < 0
-                        && !d->pending.count(d->keys[size_t(d->pos)]);
+    const bool adding = d->mode == EditMode::Add && d->onRow() && d->keyAt(d->pos) < 0
+                        && !d->pending.count(d->keyAt(d->pos));
     d->edits.clear();
     d->mode = EditMode::None;
     if (adding) {
@@ -1504,7 +1730,7 @@ Status Recordset::deleteRecord()
         return st;
     if (auto st = d->completeKeys(); !st)
         return st;
-    const qint64 key = d->keys[size_t(d->pos)];
+    const qint64 key = d->keyAt(d->pos);
     d->edits.clear();
     d->mode = EditMode::None;
     if (key < 0) {
@@ -1556,9 +1782,9 @@ int Recordset::pendingCount() const
 
 qint64 Recordset::currentKey() const
 {
-    if (!d->onRow() || !d->keyed)
+    if (!d->onRow() || !d->keyed || !d->knowKeyAt(d->pos) || !d->onRow())
         return 0;
-    const qint64 k = d->keys[size_t(d->pos)];
+    const qint64 k = d->keyAt(d->pos);
     return k > 0 ? k : 0;
 }
 

@@ -95,15 +95,19 @@ public:
     Status open(const Connection& conn, const QString& sql, const Params& params = {},
                 CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
     // Keys on demand (set before open; kept for later opens): a set over one
-    // table reads the keys of its first rows only, and the rest when a call
-    // first needs them (recordCount, moveLast, a move, bookmark or value past
-    // the rows read, find, a whole-column read, a change). Every call gives
-    // what a set that read all keys at open gives, unless the database
-    // changed in between: the rows are then those it held when the rest was
-    // read. For a grid that shows its first rows at once.
+    // table reads the keys of its first rows only; recordCount (and a move
+    // or bookmark past those rows) counts the rows without reading their
+    // keys; a value of one of the last rows reads the last keys (by the
+    // query run backwards, where it is one scan of a table or an index);
+    // the rest are read when a call first needs them (a value between, a
+    // find that cannot tell from the keys read, a whole-column read, a
+    // change). Every call gives what a set that read all keys at open
+    // gives, unless the database changed in between: the rows are then
+    // those it held when the rest was read. For a grid that shows its first
+    // or last rows at once.
     void setKeysOnDemand(bool on);
-    // The rows known without reading further keys; recordCount() once
-    // allRowsKnown(). -1 while closed.
+    // The rows known without reading further keys (all of them once
+    // counted); recordCount() once allRowsKnown(). -1 while closed.
     qint64 knownRecordCount() const;
     bool allRowsKnown() const;
     // Closes; an edit in progress and pending batch rows are dropped.

@@ -35,15 +35,32 @@ bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-// A cell shows the start of a long text (a remark of 100 KB): no column is
-// as wide as its first kShownChars characters, and laying out the whole text
-// for the width of a cell cost more than the rest of the grid's paint.
+// A cell shows the start of a long text (a remark of 100 KB): laying out
+// the whole text for the width of a cell cost more than the rest of the
+// grid's paint. A text of one line shows at most as many characters as the
+// cell is pixels wide (no character is narrower than a pixel, but for
+// zero-width marks): it is cut a little beyond that, still overflows the
+// cell and is elided as the whole text was. A text of several lines is
+// laid out whole up to its first 4096 characters (the lines it has decide
+// where in the cell it stands).
+qsizetype RecordGridDelegate::shownChars(const QString& text, const QRect& cell)
+{
+    constexpr qsizetype kLines = 4096;
+    if (text.size() <= kLines && text.size() <= cell.width())
+        return text.size();
+    if (text.contains(u'\n') || text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator))
+        return std::min(text.size(), kLines);
+    if (cell.width() <= 0)
+        return std::min(text.size(), kLines);
+    return std::min(text.size(), std::min(kLines, qsizetype(cell.width()) + 16));
+}
+
 void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    constexpr qsizetype kShownChars = 4096;
-    if (option->text.size() > kShownChars)
-        option->text.truncate(option->text.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars);
+    const qsizetype n = shownChars(option->text, option->rect);
+    if (option->text.size() > n)
+        option->text.truncate(option->text.at(n - 1).isHighSurrogate() ? n - 1 : n);
 }
 
 // The cell cursor (the grid's MarqueeStyle) marks the current cell in

@@ -14,6 +14,8 @@ public:
     RecordGridDelegate(RecordGrid& grid, QObject* parent);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // How many characters of text a cell of that size can show at most.
+    static qsizetype shownChars(const QString& text, const QRect& cell);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

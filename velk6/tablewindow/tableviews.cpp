@@ -99,6 +99,9 @@ bool TableView::openQuery(const QString& sql)
     // The new rows take the place of the old ones only when the query ran;
     // a refused or failing query leaves the grid as it was.
     auto rs = std::make_unique<db::Recordset>();
+    // The grid shows a few rows at the start or the end of the view: a
+    // large view is counted, and its keys are read as far as they are used.
+    rs->setKeysOnDemand(true);
     const db::Status st = rs->open(m_conn, sql, {}, db::CursorType::Keyset, db::LockType::Optimistic);
     if (!st) {
         m_lastError = st.error().number;

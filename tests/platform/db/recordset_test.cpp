@@ -672,4 +672,103 @@ TEST_F(RecordsetTest, KeysOnDemandGiveTheResultsOfAllKeysRead)
     EXPECT_EQ(rs.text("罐号"), "moved");
 }
 
+// A large view without an order (a scan of its table or of the key's
+// index) is counted and its last rows are read without the keys between;
+// every call still gives what the set with all keys gives, also when the
+// search for a row must look among the keys not read.
+TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
+{
+    constexpr int kExtra = 6000;
+    {
+        db::Transaction tx(d.conn);
+        // Inserted out of key order, so that the key's index and the table
+        // give the rows in different orders.
+        for (int i = 0; i < kExtra; ++i) {
+            const int k = (i * 7919) % kExtra;
+            dbtest::addTankRow(d.conn, QStringLiteral("B3-%1").arg(k, 5, 10, QLatin1Char('0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(k % 7), "柴油", QString::number(k));
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    const QStringList queries {
+        "select * from 罐明细 where  1=1 ",           // the table or the key's index, as SQLite scans it
+        "select 明细号, 罐号 from 罐明细",
+        "select * from 罐明细 where 罐号 <> 'T3'",   // a scan with a filter
+        "select * from 罐明细 where 明细号 > 'B3-01000'",   // a search of the index: no backward read
+    };
+    for (const QString& query : queries) {
+        db::Recordset all(d.conn);
+        ASSERT_TRUE(all.open(query).ok()) << query.toStdString();
+        const qint64 n = all.recordCount();
+        ASSERT_GT(n, 4000) << query.toStdString();
+        auto onDemand = [&] {
+            db::Recordset rs(d.conn);
+            rs.setKeysOnDemand(true);
+            EXPECT_TRUE(rs.open(query).ok());
+            return rs;
+        };
+        auto lastRows = [n](db::Recordset& rs) {
+            QStringList out {QString::number(rs.recordCount())};
+            for (qint64 bm = n; bm > n - 70; --bm)
+                out << rs.valueAt(double(bm), 0)->toString();
+            (void)rs.moveLast();
+            for (int i = 0; i < 3 && !rs.bof(); ++i, (void)rs.movePrevious())
+                out << rs.text(0) + u'@' + QString::number(rs.bookmark());
+            return out.join(u',');
+        };
+        auto found = [](db::Recordset& rs, const QString& criterion, db::SearchDirection dir) {
+            if (dir == db::SearchDirection::Backward)
+                (void)rs.moveLast();
+            else
+                (void)rs.moveFirst();
+            (void)rs.find(criterion, 0, dir);
+            return QStringLiteral("%1 %2 %3").arg(rs.bookmark()).arg(rs.eof()).arg(rs.bof());
+        };
+        const QList<std::pair<const char*, std::function<QString(db::Recordset&)>>> calls = {
+            {"last rows", lastRows},
+            {"first and last", [n, lastRows](db::Recordset& rs) {
+                 return rs.valueAt(1, 0)->toString() + u'|' + lastRows(rs) + u'|' + rs.valueAt(double(n / 2), 0)->toString();
+             }},
+            {"find among the last", [&](db::Recordset& rs) {
+                 return found(rs, "明细号 = '" + all.valueAt(double(n - 3), 0)->toString() + "'", db::SearchDirection::Forward);
+             }},
+            {"find backward", [&](db::Recordset& rs) {
+                 return found(rs, "明细号 like 'B3-0599%'", db::SearchDirection::Backward);
+             }},
+            {"find in the middle", [&](db::Recordset& rs) {
+                 return found(rs, "明细号 = '" + all.valueAt(double(n / 2), 0)->toString() + "'", db::SearchDirection::Forward);
+             }},
+            {"find none", [&](db::Recordset& rs) { return found(rs, "明细号 = 'Z9'", db::SearchDirection::Forward); }},
+            {"valuesAt", [n](db::Recordset& rs) {
+                 QStringList out;
+                 const QVariantList values = rs.valuesAt({double(n), 2, double(n - 100), double(n / 2), double(n + 1)}, 0).value();
+                 for (const QVariant& v : values)
+                     out << v.toString();
+                 return out.join(u',');
+             }},
+            {"walk", [&](db::Recordset& rs) { return keysOf(rs); }},
+        };
+        for (const auto& [name, call] : calls) {
+            db::Recordset rs = onDemand();
+            const QString expected = call(all);
+            EXPECT_EQ(call(rs).toStdString(), expected.toStdString()) << name << " in " << query.toStdString();
+        }
+
+        // Another user deletes a row and adds one after the rows were
+        // counted: the last rows read are those of the database as it now
+        // stands, not the keys counted before.
+        db::Recordset rs = onDemand();
+        EXPECT_EQ(rs.recordCount(), n);
+        ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-05999'").ok());
+        ASSERT_TRUE(other.execute("insert into 罐明细 (明细号, 罐号) values ('B3-05999x', 'T9')").ok());
+        db::Recordset now(d.conn);
+        ASSERT_TRUE(now.open(query).ok());
+        for (qint64 bm = n; bm > n - 5; --bm)
+            EXPECT_EQ(rs.valueAt(double(bm), 0)->toString(), now.valueAt(double(bm), 0)->toString()) << bm << " in " << query.toStdString();
+        ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-05999x'").ok());
+        dbtest::addTankRow(d.conn, QStringLiteral("B3-05999"), QVariant(), QStringLiteral("2007-2-1 8:00"), QStringLiteral("T1"), "柴油",
+                           QStringLiteral("5999"));
+    }
+}
+
 } // namespace
