@@ -96,17 +96,58 @@ constexpr std::array<Celsius, 6> celsius = [] {
 }();
 inline const Celsius& celsiusOf(const GbGrid& g) { return celsius[std::size_t(g.id) - 1]; }
 
-// The density in units of 0.0001 g/cm³ when it lies within the accepted
-// densities, else a value outside them. The usual density, a whole number of
-// units give or take a few units in the last place, is that whole number
-// (which decimal15 gives too, see densityUnits) and needs no more.
-inline double unitsInRange(const GbGrid& g, double density)
+// The usual density, a whole number of units of 0.0001 g/cm³ give or take a
+// few units in the last place, is that whole number (decimal15 gives it too,
+// see densityUnits); *units is set to it when it also lies within the
+// accepted densities.
+inline bool wholeUnitsInRange(const GbGrid& g, double density, double* units)
 {
     const double v = density * 10000.0;
     const double r = nearbyPositive(v);
-    if (std::fabs(v - r) <= 3e-12 && r >= g.firstDensity && r <= g.lastDensity)
-        return r;
-    return densityUnits(density);
+    *units = r;
+    return std::fabs(v - r) <= 3e-12 && r >= g.firstDensity && r <= g.lastDensity;
+}
+
+// Table 59 at x units of density, and Table 60 at x units (a whole number).
+inline double lookup59(const GbTable& table, double x, double t, bool nearestRow)
+{
+    const GbGrid& g = table.grid();
+    const Celsius& temps = celsiusOf(g);
+    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.first && t <= temps.last))
+        return outsideTable;
+    const RowPair rows = rowsOf<false>(t, temps.first, nearestRow);
+    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
+        return outsideTable;
+    // x is above 0, so the cast is its floor; the column and the whole units
+    // past it come from integer division
+    const int ix = static_cast<int>(x);
+    const unsigned units = unsigned(ix - g.firstDensity);
+    return interpolate(table, rows, int(units / columnStep), double(units % columnStep) + (x - ix));
+}
+
+inline double lookup60(const GbTable& table, double x, double t, bool nearestRow)
+{
+    const GbGrid& g = table.grid();
+    const Celsius& temps = celsiusOf(g);
+    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.last && t <= temps.first))
+        return outsideTable;
+    const RowPair rows = rowsOf<true>(t, temps.first, nearestRow);
+    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
+        return outsideTable;
+    const unsigned units = unsigned(static_cast<int>(nearbyPositive(x)) - g.firstDensity);
+    return interpolate(table, rows, int(units / columnStep), units % columnStep);
+}
+
+// Any other density, out of line: the usual path then calls nothing and keeps
+// to scratch registers.
+[[gnu::noinline]] double lookup59Anywhere(const GbTable& table, double density, double t, bool nearestRow)
+{
+    return lookup59(table, densityUnits(density), t, nearestRow);
+}
+
+[[gnu::noinline]] double lookup60Anywhere(const GbTable& table, double density, double t, bool nearestRow)
+{
+    return lookup60(table, densityUnits(density), t, nearestRow);
 }
 
 } // namespace
@@ -122,35 +163,18 @@ double decimal15Slow(double v)
 
 double standardDensityLookup(const GbTable& table, double density, float temperature, bool nearestRow)
 {
-    const GbGrid& g = table.grid();
-    const Celsius& temps = celsiusOf(g);
-    const double x = unitsInRange(g, density);
-    const double t = temperature;
-    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.first && t <= temps.last))
-        return outsideTable;
-    const RowPair rows = rowsOf<false>(t, temps.first, nearestRow);
-    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
-        return outsideTable;
-    // x is above 0, so the cast is its floor; the column and the whole units
-    // past it come from integer division
-    const int ix = static_cast<int>(x);
-    const unsigned units = unsigned(ix - g.firstDensity);
-    return interpolate(table, rows, int(units / columnStep), double(units % columnStep) + (x - ix));
+    double x;
+    if (wholeUnitsInRange(table.grid(), density, &x))
+        return lookup59(table, x, temperature, nearestRow);
+    return lookup59Anywhere(table, density, temperature, nearestRow);
 }
 
 double vcfLookup(const GbTable& table, double density20, float temperature, bool nearestRow)
 {
-    const GbGrid& g = table.grid();
-    const Celsius& temps = celsiusOf(g);
-    const double units = unitsInRange(g, density20);
-    const double t = temperature;
-    if (!(units >= g.firstDensity && units <= g.lastDensity && t >= temps.last && t <= temps.first))
-        return outsideTable;
-    const RowPair rows = rowsOf<true>(t, temps.first, nearestRow);
-    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
-        return outsideTable;
-    const unsigned x = unsigned(static_cast<int>(nearbyPositive(units)) - g.firstDensity);
-    return interpolate(table, rows, int(x / columnStep), x % columnStep);
+    double x;
+    if (wholeUnitsInRange(table.grid(), density20, &x))
+        return lookup60(table, x, temperature, nearestRow);
+    return lookup60Anywhere(table, density20, temperature, nearestRow);
 }
 
 GbTablesLoad GbTables::load(const QString& folder)

@@ -112,8 +112,13 @@ void BulkEditing::deleteRecords()
     db::Recordset* rs = w->recordset();
     // 2-4
     const qint64 viewCount = rs ? rs->recordCount() : 0;
-    db::Connection conn;
-    (void)conn.open(s.workPath);
+    // The window's own connection to the working copy: its pages are in
+    // memory already, and the view's query at the end finds them still
+    // valid (a second connection's writes would make it read the file anew).
+    db::Connection own;
+    db::Connection& conn = w->connection().isOpen() ? w->connection() : own;
+    if (!conn.isOpen())
+        (void)conn.open(s.workPath);
     const qint64 remembered = g->bookmark();
     g->show();
     const int upper = m_host.focus().selectedUpper;
@@ -188,6 +193,7 @@ void BulkEditing::deleteRecords()
                 }
                 return true;
             };
+            const QString deleteDetail = QStringLiteral("delete from ") + s.tableName + QStringLiteral(" where 明细号 = ?");
             for (int i = 0; i <= n; ++i) {
                 if (escapeHeld()) {
                     if (commit())
@@ -196,9 +202,7 @@ void BulkEditing::deleteRecords()
                 }
                 frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
                 if (!summary) {
-                    const auto done = conn.execute(QStringLiteral("delete from ") + s.tableName
-                                                       + QStringLiteral(" where 明细号 = ?"),
-                                                   {keys[i]});
+                    const auto done = conn.execute(deleteDetail, {keys[i]});
                     if (!done || *done == 0)
                         ++notDeleted;
                 } else if (!deleteBatch(conn, keys[i])) {
