@@ -21,6 +21,8 @@
 #include <xlsxwriter.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -193,7 +195,8 @@ std::vector<std::string> filledValues()
 }
 
 // libxlsxwriter writing the same 20,000 cells in the same colour (red), the
-// tanks as texts and the serial numbers as numbers, into a new workbook.
+// tanks as texts and the serial numbers as numbers, into a new workbook, and
+// the file flushed to the disk.
 bool writeWithLibXlsxWriter(const QByteArray& path, const std::vector<std::string>& values)
 {
     const QByteArray scratch = QFile::encodeName(folder().path());
@@ -211,7 +214,15 @@ bool writeWithLibXlsxWriter(const QByteArray& path, const std::vector<std::strin
             else
                 worksheet_write_number(ws, lxw_row_t(f), lxw_col_t(k), std::strtod(values[v].c_str(), nullptr), red);
         }
-    return workbook_close(wb) == LXW_NO_ERROR;
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return false;
+    // The report workbook is the clerk's own file and its save waits until it
+    // is on the disk; the same here.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
 }
 
 // The output run of 填 (1,000 复页 × 20 targets) into the report workbook,
@@ -244,7 +255,7 @@ void FillAndSaveAgainstLibXlsxWriter(benchmark::State& st)
         });
     }
     st.counters["targets"] = double(kTargets * kRepeats);
-    turn.report(st, "fill_save_20000_report_cells", 1.5, "libxlsxwriter writing the same cells");
+    turn.report(st, "fill_save_20000_report_cells", 1.5, "libxlsxwriter writing the same cells + fsync");
 }
 
 } // namespace

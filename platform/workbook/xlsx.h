@@ -25,16 +25,9 @@ Opened openWorkbook(const QString& path, const QString& password = {});
 // The same from the file's bytes (`name` only for messages).
 Opened readWorkbook(const QByteArray& bytes, const QString& name = {});
 
-// When a save returns.
-enum class SaveFlush {
-    Wait,       // once the file and its name are on the disk
-    WriteBack,  // at once: the file system writes the file back in its own time
-};
-
 // Recalculates the formulas and writes the workbook. The file is written beside
-// the target and renamed over it, so a failed save leaves an existing file
-// intact; the target is the old file or the whole new one either way.
-Result saveWorkbook(Workbook& book, const QString& path, SaveFlush flush = SaveFlush::Wait);
+// the target and renamed over it, so a failed save leaves an existing file intact.
+Result saveWorkbook(Workbook& book, const QString& path);
 // The bytes saveWorkbook would write.
 Result workbookBytes(Workbook& book, QByteArray& out);
 

@@ -1171,16 +1171,14 @@ Result workbookBytes(Workbook& book, QByteArray& out)
     return writeZipBytes(out, o.entries);
 }
 
-Result saveWorkbook(Workbook& book, const QString& path, SaveFlush flush)
+Result saveWorkbook(Workbook& book, const QString& path)
 {
     QByteArray bytes;
     if (Result r = workbookBytes(book, bytes); !r)
         return Result::failure(QStringLiteral("无法保存工作簿“%1”：%2").arg(path, r.error));
-    text::FileBeside file(path);
-    if (flush == SaveFlush::WriteBack)
-        file.deferSync();
-    if (!file.write(bytes) || !file.finish() || !file.replace())
-        return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(text::fileErrorText(file.error(), path)));
+    QString error;
+    if (!text::replaceFileAtomically(path, bytes, &error))
+        return Result::failure(QStringLiteral("无法保存工作簿。%1").arg(error));
     book.path = path;
     return {};
 }

@@ -140,10 +140,7 @@ QString PrintRunState::closeReportWorkbook(bool saveChanges)
     QString error;
     if (reportWorkbook && saveChanges) {
         forgetReadWorkbook();
-        // Saved as Excel saves it: the report workbook is saved after every
-        // report of a command (after every 复页 when the task reopens it), and
-        // the next report must not wait on the disk for each of them.
-        if (auto r = workbook::saveWorkbook(*reportWorkbook, reportWorkbook->path, workbook::SaveFlush::WriteBack); !r)
+        if (auto r = workbook::saveWorkbook(*reportWorkbook, reportWorkbook->path); !r)
             error = r.error;
     }
     reportWorkbook.reset();

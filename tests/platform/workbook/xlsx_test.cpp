@@ -515,31 +515,21 @@ TEST(Xlsx, SavingReplacesTheFileOnlyWhenTheWriteSucceeded)
     f.close();
 
     // A folder that does not exist, and a target the new file cannot be renamed over
-    // (a folder of that name): errors, no file left behind, the old workbook untouched,
-    // whether the save waits for the disk or not.
+    // (a folder of that name): errors, no file left behind, the old workbook untouched.
+    Result r = saveWorkbook(book, dir.filePath(QStringLiteral("missing/报表.xlsx")));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("missing")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("占用.xlsx")));
     QDir(dir.filePath(QStringLiteral("占用.xlsx"))).mkdir(QStringLiteral("x"));
     book.sheet(0).cellAt(0, 0).value = 2.0;
-    for (SaveFlush flush : {SaveFlush::Wait, SaveFlush::WriteBack}) {
-        Result r = saveWorkbook(book, dir.filePath(QStringLiteral("missing/报表.xlsx")), flush);
-        EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.error.contains(QStringLiteral("missing")));
-        EXPECT_FALSE(saveWorkbook(book, dir.filePath(QStringLiteral("占用.xlsx")), flush).ok());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
-        f.close();
-    }
+    EXPECT_FALSE(saveWorkbook(book, dir.filePath(QStringLiteral("占用.xlsx"))).ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
     Opened o = openWorkbook(path, QStringLiteral("quivmelt"));
     ASSERT_TRUE(o) << o.error.toStdString();
     EXPECT_EQ(o.book->path, path);
-
-    // Saved without waiting for the disk, the new workbook takes the old one's place.
-    ASSERT_TRUE(saveWorkbook(book, path, SaveFlush::WriteBack).ok());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    o = openWorkbook(path);
-    ASSERT_TRUE(o) << o.error.toStdString();
-    EXPECT_EQ(std::get<double>(o.book->sheet(0).cell(0, 0)->value), 2.0);
 }
 
 TEST(Xlsx, APartThatCannotBeReadRefusesTheWorkbook)
