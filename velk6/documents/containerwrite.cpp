@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -134,6 +135,14 @@ public:
     void startCopy() { m_kernelFrom = m_written; }
 
     bool finish() { return m_file.finish(); }
+    // The open file's modification time (invalid once finished).
+    QDateTime modified() const
+    {
+        struct stat st;
+        if (m_file.handle() < 0 || ::fstat(m_file.handle(), &st) != 0)
+            return {};
+        return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    }
     // The old file's blocks and cached pages are freed by the rename that
     // replaces it, which for a large document takes a good part of the
     // save, and the flushes that follow wait for the freeing too: a second
@@ -269,9 +278,20 @@ FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
     return ok;
 }
 
-FileWrite finishTemp(TempBeside& temp, const std::function<bool()>& beforeReplace)
+FileWrite finishTemp(TempBeside& temp, const std::function<bool()>& beforeReplace,
+                     const std::function<void(const QDateTime&)>& whileFlushing = {})
 {
-    if (!temp.finish())
+    const QDateTime modified = whileFlushing ? temp.modified() : QDateTime();
+    bool finished;
+    if (modified.isValid()) {
+        // Nothing else touches temp until the flush is back.
+        std::future<bool> flushed = std::async(std::launch::async, [&temp] { return temp.finish(); });
+        whileFlushing(modified);
+        finished = flushed.get();
+    } else {
+        finished = temp.finish();
+    }
+    if (!finished)
         return failureFromErrno(temp.error());
     if (beforeReplace && !beforeReplace()) {
         FileWrite w;
@@ -316,7 +336,8 @@ int removeStaleSaveFiles(const QString& target)
 }
 
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
-                            const std::function<bool()>& beforeReplace)
+                            const std::function<bool()>& beforeReplace,
+                            const std::function<void(const QDateTime&)>& whileFlushing)
 {
     (void)removeStaleSaveFiles(target);
     TempBeside temp(target);
@@ -327,7 +348,7 @@ FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const
     const FileWrite image = streamDatabaseImage(workPath, temp);
     if (!image.ok())
         return image;
-    return finishTemp(temp, beforeReplace);
+    return finishTemp(temp, beforeReplace, whileFlushing);
 }
 
 FileWrite copyWorkingCopy(const QString& workPath, const QString& target)

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <optional>
 #include <sys/stat.h>
 
 namespace documents {
@@ -256,8 +257,21 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
     }
 
     // 12: the document file, replaced whole; just before the old file goes,
-    // its state is compared once more with what the checks above saw.
+    // its state is compared once more with what the checks above saw. The
+    // history takes the new file's time while the file goes to disk, and
+    // gives it back unless the file takes the old one's place.
     const QString path = s.fullPath;
+    const bool historySave = !isTemplate && !saveAs;
+    std::optional<HistorySaveMark> historyMark;
+    auto markHistory = [&](const QDateTime& modified) {
+        auto marked = markHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(text::isoDateTimeText(modified)));
+        if (marked.ok())
+            historyMark = std::move(marked.value());
+    };
+    auto takeBackHistory = [&] {
+        if (historyMark)
+            (void)takeBackHistorySaveTime(*historyMark);
+    };
     const FileWrite written = writeDocumentFile(path, header.headerCopyBytes(), s.workPath, [&] {
         if (isTemplate || stampOf(path) == seen)
             return true;
@@ -271,7 +285,9 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
             go = checkOtherSaver(name, own, path, fileTimeText(path));
         h.setProgressVisible(go);
         return go;
-    });
+    }, historySave ? std::function<void(const QDateTime&)>(markHistory) : nullptr);
+    if (!written.ok())
+        takeBackHistory();
     if (written.outcome == FileWrite::Outcome::Abandoned) {
         h.setProgressVisible(false);
         s.statusText.clear();
@@ -309,8 +325,11 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         s.statusText = QStringLiteral("保存时间：") + fileTime;
         h.setPanelText(4, s.statusText);
         (void)writeSaverFile(path, h.userName());
-        if (!saveAs)
-            (void)setHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(fileTime));
+        // The time the history took during the write, unless the file in
+        // place shows another.
+        const QDateTime saved = dateTimeFromText(fileTime);
+        if (historySave && (!historyMark || historyMark->time != saved))
+            (void)setHistorySaveTime(workNumber(s.workPath), path, saved);
     }
 
     // 16-17

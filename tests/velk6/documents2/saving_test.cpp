@@ -178,6 +178,51 @@ TEST_F(Saving, ASaveByAnotherUserDuringTheWriteIsCaughtBeforeTheReplace)
     EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing")}));
 }
 
+TEST_F(Saving, ASaveThatDoesNotTakeThePlaceOfTheOldFileLeavesTheHistoryAsItWas)
+{
+    // The history takes the save's time while the file goes to disk; here
+    // the file then does not take the old one's place: the user stops at
+    // the question about another user's save, or saves anyway and the
+    // rename fails (the document became a folder meanwhile).
+    const struct {
+        int answer;
+        bool failed;
+    } cases[] = {{2, false}, {1, true}};
+    for (const auto& c : cases) {
+        const QList<HistoryEntry> before = historyRows();
+        ASSERT_EQ(before.size(), 1);
+        edit();
+        setWriteFault([&](const QString& target, qint64 offset) {
+            if (offset == 0 && target == doc) {
+                QFile::remove(doc);
+                QDir().mkpath(doc + QStringLiteral("/inside"));
+            }
+            return 0;
+        });
+        // The second case's document was put back by the first: the
+        // question comes before the write too.
+        answerBoxes({c.answer, 1, 1});
+
+        EXPECT_FALSE(w.rd.saveDocument(false, false));
+
+        setWriteFault({});
+        const QStringList boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), c.failed ? 3 : 1);
+        for (qsizetype i = 0; i < boxes.size() - (c.failed ? 1 : 0); ++i)
+            EXPECT_TRUE(boxes[i].contains(QStringLiteral("保存过的数据将被覆盖！")));
+        if (c.failed)
+            EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("保存失败,原因是："))) << boxes.last().toStdString();
+        EXPECT_TRUE(QFileInfo(doc).isDir());
+        const QList<HistoryEntry> after = historyRows();
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after[0].saveTime, before[0].saveTime);
+        EXPECT_EQ(dateTimeFromText(after[0].saveTime), noTime());
+        EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf.ing")}));
+        ASSERT_TRUE(QDir(doc).removeRecursively());
+        makeDocument(doc, 1);
+    }
+}
+
 TEST_F(Saving, BackupBeforeSaving)
 {
     w.host.flags[24] = true;
