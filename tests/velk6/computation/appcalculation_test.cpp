@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/schemefile.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "velk6/computation/presetschemes.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
@@ -101,6 +102,41 @@ protected:
         return other.scalar(QStringLiteral("select %1 from 罐明细 where 明细号 = ?").arg(s(name)), {key}).value().toString();
     }
 
+    // The first start makes the document list; from the next one on the 计算
+    // menu lists the scheme files. Started again, the batch's last
+    // measurement clicked.
+    void startAgainOnTheLastMeasurement()
+    {
+        start();
+        app.reset();
+        startWithPresets();
+        tablewindow::Form12* w = batchOfTwoMeasurements();
+        ASSERT_TRUE(w);
+        clickDetail(w, last);
+    }
+
+    // The 计算 menu opened and the item of the scheme file named clicked.
+    void useSchemeFileItem(const QString& name)
+    {
+        QMenu* run = app->mainWindow().menu(s("Run_计算运行"));
+        ASSERT_NE(run, nullptr);
+        QString why;
+        ASSERT_TRUE(uitest::useListedItem(app->mainWindow(), run, [&](const QAction* a) { return a->text().endsWith(name); }, &why))
+            << why.toStdString();
+    }
+
+    // Every column of a 罐明细 record as another connection reads it.
+    QStringList record(const QString& key)
+    {
+        db::Connection other;
+        EXPECT_TRUE(other.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+        db::Recordset rs;
+        EXPECT_TRUE(rs.open(other, s("select * from 罐明细 where 明细号 = '") + key + s("'")).ok());
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.field(i).name() + u'=' + rs.text(rs.field(i).name());
+        return out;
+    }
 };
 
 TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVessel)
@@ -209,22 +245,39 @@ TEST_F(CalculationMenu, SchemeFileItemComputesWithTheFile)
         content.decimals = demo.optionTexts[41];
     }
     ASSERT_TRUE(common::writeSchemeFile(programFile(s("轻油.cp")), content));
-    // The first start makes the document list; from the next one on the 计算
-    // menu lists the scheme files.
-    start();
-    app.reset();
-    startWithPresets();
-    tablewindow::Form12* w = batchOfTwoMeasurements();
-    ASSERT_TRUE(w);
-    clickDetail(w, last);
-    QMenu* run = app->mainWindow().menu(s("Run_计算运行"));
-    ASSERT_NE(run, nullptr);
-    QString why;
-    ASSERT_TRUE(uitest::useListedItem(app->mainWindow(), run, [](const QAction* a) { return a->text().endsWith(s("轻油")); }, &why))
-        << why.toStdString();
+    startAgainOnTheLastMeasurement();
+    ASSERT_FALSE(HasFatalFailure());
+    useSchemeFileItem(s("轻油"));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(method(4, 0));
     EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
+}
+
+// A scheme file cut short is refused with a box naming it: the current
+// scheme, the options and the record stay as they were.
+TEST_F(CalculationMenu, ShortSchemeFileIsRefusedAndTheSchemeAndTheRecordStay)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += "True\r\n";
+    writeFile(s("短.cp"), bytes);
+    startAgainOnTheLastMeasurement();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto methods = o().schemeMethods;
+    const auto inputs = o().schemeInputs;
+    const auto texts = o().optionTexts;
+    const QStringList before = record(last);
+
+    common::clearScript();
+    common::scriptAnswers({});
+    useSchemeFileItem(s("短"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(boxes(), QStringList {s("计算|计算方案文件不完整：\n") + programFile(s("短.cp"))});
+    EXPECT_EQ(o().schemeMethods, methods);
+    EXPECT_EQ(o().schemeInputs, inputs);
+    EXPECT_EQ(o().optionTexts, texts);
+    EXPECT_EQ(record(last), before);
 }
 
 } // namespace
