@@ -162,6 +162,52 @@ TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVess
     EXPECT_EQ(column(first, "opt"), QString());
 }
 
+// A record that has its own scheme is computed with 当前方案: status panel 4
+// names it; with two rows selected the item refuses; on a closing
+// measurement with immediate summary on, the clerk is asked and 汇总 writes
+// the batch row.
+TEST_F(CalculationMenu, CurrentSchemeNamesTheRecordRefusesTwoRowsAndSummarisesAtOnceWhenAsked)
+{
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
+    useItem("Run_自动计算");
+    ASSERT_EQ(column(last, "毛油量_t"), s("2451.945"));
+
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_明细计算(0)");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + last + s("记录计算完毕，汇总未更新。"));
+    EXPECT_EQ(slot(1).mainBatch, batch);
+
+    clickRowHeader(w, shownKeys(w).indexOf(first) + 1);
+    clickRowHeader(w, shownKeys(w).indexOf(last) + 1, Qt::ShiftModifier);
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_明细计算(0)");
+    EXPECT_EQ(boxes(), QStringList {s("罐明细计算——当前方案|每次只能计算一条记录！")});
+
+    // Immediate summary on (the fifth digit), the batch's totals taken
+    // from the tanks (the first digit).
+    clickDetail(w, last);
+    o().optionTexts[32] = s("10001000000000000000");
+    common::clearScript();
+    common::scriptAnswers({{1, std::nullopt}});
+    useItem("Run_明细计算(0)");
+    ASSERT_EQ(common::shownBoxes().size(), 1) << boxes().join(u'\n').toStdString();
+    const common::ShownBox& box = common::shownBoxes()[0];
+    EXPECT_EQ(box.style, 65);
+    EXPECT_EQ(box.text, s("执行了当前方案，\n罐明细") + last + s("记录计算完毕。\n\n汇总吗？"));
+    EXPECT_EQ(box.captions.value(0), s("汇总"));
+    EXPECT_EQ(box.captions.value(1), s("不汇总"));
+    EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + last + s("记录计算完毕，汇总更新完毕。"));
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+    EXPECT_EQ(conn.scalar(s("select 罐毛量_t & '/' & 合计毛量_t from 汇总 where 汇总号 = ?"), {batch})->toString(), s("2451.945/2451.945"));
+}
+
 // The scheme alarm follows the record made current: it blinks while the
 // current scheme differs from the vessel's preset; a click on its toolbar
 // button stops it, takes the button away and shows the differences.

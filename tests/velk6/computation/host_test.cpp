@@ -32,26 +32,16 @@ class RecordGrid : public velk6::GridStandIn {
 public:
     db::Connection conn;
     std::unique_ptr<db::Recordset> rs = std::make_unique<db::Recordset>();
-    QStringList selected;
     QListWidget list;
     int commits = 0;
 
     db::Recordset* recordSet(int) const override { return rs->isOpen() ? rs.get() : nullptr; }
-    QStringList selectedKeys(int) const override { return selected; }
     QListWidget* messageList(int) const override { return const_cast<QListWidget*>(&list); }
     bool commitRecord(int) override
     {
         ++commits;
         return rs->update().ok();
     }
-};
-
-// Records the summary calculation that the calc commands will run.
-class CountingHost : public computation::ComputationHost {
-public:
-    using ComputationHost::ComputationHost;
-    QStringList summaries;
-    void summaryCalc(int kind, int mode) override { summaries << QStringLiteral("%1,%2").arg(kind).arg(mode); }
 };
 
 class ComputationInVelk6 : public ShellTest {
@@ -66,7 +56,7 @@ protected:
         ASSERT_TRUE(db::extractContainer(programFile(QStringLiteral("rcdf.modl")), workPath).ok());
 
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
-        auto host = std::make_unique<CountingHost>(std::make_unique<velk6::ShellCalculation>(*app));
+        auto host = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
         computation = host.get();
         app->services.computation = std::move(host);
         auto g = std::make_unique<RecordGrid>();
@@ -116,7 +106,7 @@ protected:
 
     QString workPath;
     RecordGrid* grid = nullptr;
-    CountingHost* computation = nullptr;
+    computation::ComputationHost* computation = nullptr;
 };
 
 } // namespace
@@ -137,14 +127,8 @@ TEST_F(ComputationInVelk6, AnotherConnectionSeesTheComputedRecordAtOnce)
     EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + key + s("记录计算完毕，汇总未更新。"));
 }
 
-TEST_F(ComputationInVelk6, RefusalsAndTheFailureReportLeaveTheRecordUnchanged)
+TEST_F(ComputationInVelk6, TheFailureReportLeavesTheRecordUnchanged)
 {
-    grid->selected = QStringList{key, s("B20240601000001-0001")};
-    app->services.computation->computeRecord(s("当前方案"), 0);
-    EXPECT_EQ(boxes(), QStringList{s("罐明细计算——当前方案|每次只能计算一条记录！")});
-    EXPECT_EQ(column("毛油量_t"), s(""));
-
-    grid->selected.clear();
     ASSERT_TRUE(grid->conn.execute(s("update 罐明细 set 油温_℃ = '1E999' where 明细号 = ?"), {key}).ok());
     ASSERT_TRUE(grid->rs->requery().ok());
     ASSERT_TRUE(grid->rs->find(s("明细号 = '") + key + s("'")).ok());
@@ -194,21 +178,6 @@ TEST_F(ComputationInVelk6, AWorkingCopyLockedByAnotherProcessGivesTheFailureBox)
     EXPECT_TRUE(box.text.contains(s("记录集更新失败"))) << box.text.toStdString();
     EXPECT_EQ(column("毛油量_t"), s(""));
     EXPECT_FALSE(app->mainWindow().panelText(4).contains(s("计算完毕")));
-}
-
-TEST_F(ComputationInVelk6, ImmediateSummaryAsksOnAClosingRecord)
-{
-    app->options.optionTexts[32] = s("30001000000000000000");
-    common::scriptAnswers({{1, std::nullopt}});
-    app->services.computation->computeRecord(s("当前方案"), 0);
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    const common::ShownBox& box = common::shownBoxes()[0];
-    EXPECT_EQ(box.style, 65);
-    EXPECT_EQ(box.text, s("执行了当前方案，\n罐明细") + key + s("记录计算完毕。\n\n汇总吗？"));
-    EXPECT_EQ(box.captions.value(0), s("汇总"));
-    EXPECT_EQ(box.captions.value(1), s("不汇总"));
-    EXPECT_EQ(computation->summaries, QStringList{s("1,2")});
-    EXPECT_TRUE(app->docTable.current().unsummarisedBatches.isEmpty());
 }
 
 // ---- custom functions in a computation ----------------------------------------------
