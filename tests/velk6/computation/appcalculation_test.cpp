@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/schemefile.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "velk6/computation/presetschemes.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
@@ -101,6 +102,41 @@ protected:
         return other.scalar(QStringLiteral("select %1 from 罐明细 where 明细号 = ?").arg(s(name)), {key}).value().toString();
     }
 
+    // The first start makes the document list; from the next one on the 计算
+    // menu lists the scheme files. Started again, the batch's last
+    // measurement clicked.
+    void startAgainOnTheLastMeasurement()
+    {
+        start();
+        app.reset();
+        startWithPresets();
+        tablewindow::Form12* w = batchOfTwoMeasurements();
+        ASSERT_TRUE(w);
+        clickDetail(w, last);
+    }
+
+    // The 计算 menu opened and the item of the scheme file named clicked.
+    void useSchemeFileItem(const QString& name)
+    {
+        QMenu* run = app->mainWindow().menu(s("Run_计算运行"));
+        ASSERT_NE(run, nullptr);
+        QString why;
+        ASSERT_TRUE(uitest::useListedItem(app->mainWindow(), run, [&](const QAction* a) { return a->text().endsWith(name); }, &why))
+            << why.toStdString();
+    }
+
+    // Every column of a 罐明细 record as another connection reads it.
+    QStringList record(const QString& key)
+    {
+        db::Connection other;
+        EXPECT_TRUE(other.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+        db::Recordset rs;
+        EXPECT_TRUE(rs.open(other, s("select * from 罐明细 where 明细号 = '") + key + s("'")).ok());
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.field(i).name() + u'=' + rs.text(rs.field(i).name());
+        return out;
+    }
 };
 
 TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVessel)
@@ -124,6 +160,52 @@ TEST_F(CalculationMenu, CurrentSchemeNeedsOneAndF5ComputesWithThePresetOfTheVess
     EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
     EXPECT_EQ(column(first, "opt"), QString());
+}
+
+// A record that has its own scheme is computed with 当前方案: status panel 4
+// names it; with two rows selected the item refuses; on a closing
+// measurement with immediate summary on, the clerk is asked and 汇总 writes
+// the batch row.
+TEST_F(CalculationMenu, CurrentSchemeNamesTheRecordRefusesTwoRowsAndSummarisesAtOnceWhenAsked)
+{
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
+    useItem("Run_自动计算");
+    ASSERT_EQ(column(last, "毛油量_t"), s("2451.945"));
+
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_明细计算(0)");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + last + s("记录计算完毕，汇总未更新。"));
+    EXPECT_EQ(slot(1).mainBatch, batch);
+
+    clickRowHeader(w, shownKeys(w).indexOf(first) + 1);
+    clickRowHeader(w, shownKeys(w).indexOf(last) + 1, Qt::ShiftModifier);
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_明细计算(0)");
+    EXPECT_EQ(boxes(), QStringList {s("罐明细计算——当前方案|每次只能计算一条记录！")});
+
+    // Immediate summary on (the fifth digit), the batch's totals taken
+    // from the tanks (the first digit).
+    clickDetail(w, last);
+    o().optionTexts[32] = s("10001000000000000000");
+    common::clearScript();
+    common::scriptAnswers({{1, std::nullopt}});
+    useItem("Run_明细计算(0)");
+    ASSERT_EQ(common::shownBoxes().size(), 1) << boxes().join(u'\n').toStdString();
+    const common::ShownBox& box = common::shownBoxes()[0];
+    EXPECT_EQ(box.style, 65);
+    EXPECT_EQ(box.text, s("执行了当前方案，\n罐明细") + last + s("记录计算完毕。\n\n汇总吗？"));
+    EXPECT_EQ(box.captions.value(0), s("汇总"));
+    EXPECT_EQ(box.captions.value(1), s("不汇总"));
+    EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + last + s("记录计算完毕，汇总更新完毕。"));
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+    EXPECT_EQ(conn.scalar(s("select 罐毛量_t & '/' & 合计毛量_t from 汇总 where 汇总号 = ?"), {batch})->toString(), s("2451.945/2451.945"));
 }
 
 // The scheme alarm follows the record made current: it blinks while the
@@ -209,22 +291,39 @@ TEST_F(CalculationMenu, SchemeFileItemComputesWithTheFile)
         content.decimals = demo.optionTexts[41];
     }
     ASSERT_TRUE(common::writeSchemeFile(programFile(s("轻油.cp")), content));
-    // The first start makes the document list; from the next one on the 计算
-    // menu lists the scheme files.
-    start();
-    app.reset();
-    startWithPresets();
-    tablewindow::Form12* w = batchOfTwoMeasurements();
-    ASSERT_TRUE(w);
-    clickDetail(w, last);
-    QMenu* run = app->mainWindow().menu(s("Run_计算运行"));
-    ASSERT_NE(run, nullptr);
-    QString why;
-    ASSERT_TRUE(uitest::useListedItem(app->mainWindow(), run, [](const QAction* a) { return a->text().endsWith(s("轻油")); }, &why))
-        << why.toStdString();
+    startAgainOnTheLastMeasurement();
+    ASSERT_FALSE(HasFatalFailure());
+    useSchemeFileItem(s("轻油"));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(method(4, 0));
     EXPECT_EQ(column(last, "opt").left(18), presetMethods) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(column(last, "毛油量_t"), s("2451.945"));
+}
+
+// A scheme file cut short is refused with a box naming it: the current
+// scheme, the options and the record stay as they were.
+TEST_F(CalculationMenu, ShortSchemeFileIsRefusedAndTheSchemeAndTheRecordStay)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += "True\r\n";
+    writeFile(s("短.cp"), bytes);
+    startAgainOnTheLastMeasurement();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto methods = o().schemeMethods;
+    const auto inputs = o().schemeInputs;
+    const auto texts = o().optionTexts;
+    const QStringList before = record(last);
+
+    common::clearScript();
+    common::scriptAnswers({});
+    useSchemeFileItem(s("短"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(boxes(), QStringList {s("计算|计算方案文件不完整：\n") + programFile(s("短.cp"))});
+    EXPECT_EQ(o().schemeMethods, methods);
+    EXPECT_EQ(o().schemeInputs, inputs);
+    EXPECT_EQ(o().optionTexts, texts);
+    EXPECT_EQ(record(last), before);
 }
 
 } // namespace

@@ -4,23 +4,15 @@
 #include "velk6/program/standins.h"
 #include "tests/velk6/computation/plainhosts.h"
 #include "tests/velk6/computation/tankrecord.h"
-#include "tests/common/menuinput.h"
 #include "tests/velk6/shell/shellfixture.h"
-#include "velk6/shell/commandstate.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/shell/calculationshellimpl.h"
-#include "velk6/computation/recordscheme.h"
-#include "velk6/documents/doclist.h"
-#include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
-#include "common/schemefile.h"
 #include "platform/text/vbconv.h"
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
 #include "platform/db/recordtables.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <sqlite3.h>
@@ -40,26 +32,16 @@ class RecordGrid : public velk6::GridStandIn {
 public:
     db::Connection conn;
     std::unique_ptr<db::Recordset> rs = std::make_unique<db::Recordset>();
-    QStringList selected;
     QListWidget list;
     int commits = 0;
 
     db::Recordset* recordSet(int) const override { return rs->isOpen() ? rs.get() : nullptr; }
-    QStringList selectedKeys(int) const override { return selected; }
     QListWidget* messageList(int) const override { return const_cast<QListWidget*>(&list); }
     bool commitRecord(int) override
     {
         ++commits;
         return rs->update().ok();
     }
-};
-
-// Records the summary calculation that the calc commands will run.
-class CountingHost : public computation::ComputationHost {
-public:
-    using ComputationHost::ComputationHost;
-    QStringList summaries;
-    void summaryCalc(int kind, int mode) override { summaries << QStringLiteral("%1,%2").arg(kind).arg(mode); }
 };
 
 class ComputationInVelk6 : public ShellTest {
@@ -74,7 +56,7 @@ protected:
         ASSERT_TRUE(db::extractContainer(programFile(QStringLiteral("rcdf.modl")), workPath).ok());
 
         app->setCapacityTableLibrary(std::make_unique<tanktest::DemoTables>(programFile(QStringLiteral("tkdt6.tkb"))));
-        auto host = std::make_unique<CountingHost>(std::make_unique<velk6::ShellCalculation>(*app));
+        auto host = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
         computation = host.get();
         app->services.computation = std::move(host);
         auto g = std::make_unique<RecordGrid>();
@@ -124,7 +106,7 @@ protected:
 
     QString workPath;
     RecordGrid* grid = nullptr;
-    CountingHost* computation = nullptr;
+    computation::ComputationHost* computation = nullptr;
 };
 
 } // namespace
@@ -145,14 +127,8 @@ TEST_F(ComputationInVelk6, AnotherConnectionSeesTheComputedRecordAtOnce)
     EXPECT_EQ(app->mainWindow().panelText(4), s("执行了当前方案，罐明细") + key + s("记录计算完毕，汇总未更新。"));
 }
 
-TEST_F(ComputationInVelk6, RefusalsAndTheFailureReportLeaveTheRecordUnchanged)
+TEST_F(ComputationInVelk6, TheFailureReportLeavesTheRecordUnchanged)
 {
-    grid->selected = QStringList{key, s("B20240601000001-0001")};
-    app->services.computation->computeRecord(s("当前方案"), 0);
-    EXPECT_EQ(boxes(), QStringList{s("罐明细计算——当前方案|每次只能计算一条记录！")});
-    EXPECT_EQ(column("毛油量_t"), s(""));
-
-    grid->selected.clear();
     ASSERT_TRUE(grid->conn.execute(s("update 罐明细 set 油温_℃ = '1E999' where 明细号 = ?"), {key}).ok());
     ASSERT_TRUE(grid->rs->requery().ok());
     ASSERT_TRUE(grid->rs->find(s("明细号 = '") + key + s("'")).ok());
@@ -204,26 +180,10 @@ TEST_F(ComputationInVelk6, AWorkingCopyLockedByAnotherProcessGivesTheFailureBox)
     EXPECT_FALSE(app->mainWindow().panelText(4).contains(s("计算完毕")));
 }
 
-TEST_F(ComputationInVelk6, ImmediateSummaryAsksOnAClosingRecord)
-{
-    app->options.optionTexts[32] = s("30001000000000000000");
-    common::scriptAnswers({{1, std::nullopt}});
-    app->services.computation->computeRecord(s("当前方案"), 0);
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    const common::ShownBox& box = common::shownBoxes()[0];
-    EXPECT_EQ(box.style, 65);
-    EXPECT_EQ(box.text, s("执行了当前方案，\n罐明细") + key + s("记录计算完毕。\n\n汇总吗？"));
-    EXPECT_EQ(box.captions.value(0), s("汇总"));
-    EXPECT_EQ(box.captions.value(1), s("不汇总"));
-    EXPECT_EQ(computation->summaries, QStringList{s("1,2")});
-    EXPECT_TRUE(app->docTable.current().unsummarisedBatches.isEmpty());
-}
-
-// ---- the 计算 menu on the engine ---------------------------------------------------
+// ---- custom functions in a computation ----------------------------------------------
 
 namespace {
 
-using computation::RecordScheme;
 using velk6::OptionStore;
 
 // The document answers its format version (custom functions need 3 or more).
@@ -245,149 +205,13 @@ protected:
         fake.tableName = s("罐明细");
         fake.currentTable = -1;
         app->docTable.current().formatVersion = 5;
-        app->mainWindow();
-        app->services.computation->connectMenu();
     }
 
     OptionStore& o() { return app->options; }
     bool& method(int row, int scheme) { return o().schemeMethods[std::size_t(OptionStore::element(row, scheme))]; }
-    bool& input(int row, int scheme) { return o().schemeInputs[std::size_t(OptionStore::element(row, scheme))]; }
-
-    // The preset `scheme` takes the fixture's scheme 0; scheme 0 is cleared.
-    void moveSchemeZeroTo(int scheme)
-    {
-        for (int row = 1; row <= 22; ++row) {
-            method(row, scheme) = method(row, 0);
-            method(row, 0) = false;
-        }
-        for (int row = 0; row <= 13; ++row) {
-            input(row, scheme) = input(row, 0);
-            input(row, 0) = false;
-        }
-        o().optionTexts[std::size_t(41 + scheme)] = o().optionTexts[41];
-        o().optionTexts[41] = QString(53, u'2');
-    }
-
-    RecordScheme presetScheme(int scheme)
-    {
-        RecordScheme r;
-        for (int row = 1; row <= 22; ++row)
-            r.methods[std::size_t(row)] = method(row, scheme);
-        for (int row = 0; row <= 13; ++row)
-            r.inputs[std::size_t(row)] = input(row, scheme);
-        r.digits = computation::schemeZeroDigits(QStringView(o().optionTexts[32]).mid(scheme));
-        r.decimals = o().optionTexts[std::size_t(41 + scheme)];
-        return r;
-    }
-
-    // The 计算 menu's scheme-file items, refilled as the shell refills them.
-    QList<QAction*> schemeFileItems()
-    {
-        velk6::MDIForm1& form = app->mainWindow();
-        documents::CommonFileMenus menus;
-        menus.runMenu = form.menu(s("Run_计算运行"));
-        menus.owner = &form;
-        menus.setPanel = [](int, const QString&) {};
-        menus.setProgress = [](int) {};
-        const documents::RefilledItems items = documents::loadCommonFileList(false, true, QString(), menus);
-        velk6::connectSchemeItems(*app, items.schemes);
-        return items.schemes;
-    }
-
-    // An item used as the user uses it (F5, or its menu opened and the item
-    // clicked), once the command state has enabled it for the record shown:
-    // the grid has the focus on a data column of the selected batch's tank
-    // details.
-    void use(QAction* item)
-    {
-        ASSERT_NE(item, nullptr);
-        velk6::MDIForm1& form = app->mainWindow();
-        world.slotTable[world.current].currentTable = 1;
-        app->focus.editOrigin = 1;
-        app->focus.currentColumn = 3;
-        form.show();
-        QApplication::setActiveWindow(&form);
-        velk6::refreshCommands();
-        ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " is grey";
-        QString why;
-        ASSERT_TRUE(uitest::useItem(form, item, &why)) << why.toStdString();
-    }
-
-    // Every column of the record as another connection reads it.
-    QStringList record()
-    {
-        db::Connection other;
-        EXPECT_TRUE(other.open(workPath, db::Connection::Mode::ReadOnly).ok());
-        db::Recordset rs;
-        EXPECT_TRUE(rs.open(other, s("select * from 罐明细 where 明细号 = '") + key + s("'")).ok());
-        QStringList out;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            out << rs.field(i).name() + u'=' + rs.text(rs.field(i).name());
-        return out;
-    }
 };
 
 } // namespace
-
-TEST_F(CalculationInVelk6, F5ComputesWithThePresetOfTheVesselsGroupAndTheRecordKeepsIt)
-{
-    const QChar G(3), L(4), V(5);
-    o().optionTexts[5] = QString(L) + L + L + G + V + s("1#罐") + V + L + L + L;   // 1#罐 in 备用1's tank list
-    moveSchemeZeroTo(2);
-    use(app->mainWindow().action(s("Run_自动计算")));
-
-    EXPECT_EQ(column("毛油量_t"), s("2451.945"));
-    const RecordScheme preset = presetScheme(2);
-    EXPECT_EQ(column("opt"), computation::encodeOpt(preset, 5));
-    EXPECT_EQ(column("IO"), computation::encodeIo(preset));
-    EXPECT_TRUE(method(0, 2));   // the preset's marker
-}
-
-TEST_F(CalculationInVelk6, SchemeFileItemComputesAsThePresetItWasWrittenFrom)
-{
-    moveSchemeZeroTo(1);
-    common::SchemeContent content;
-    content.remark = s("夏季收油");
-    for (int row = 1; row <= 21; ++row)
-        content.methods[std::size_t(row)] = method(row, 1);
-    for (int row = 0; row <= 13; ++row)
-        content.inputs[std::size_t(row)] = input(row, 1);
-    content.digits = computation::schemeZeroDigits(QStringView(o().optionTexts[32]).mid(1));
-    content.decimals = o().optionTexts[42];
-    ASSERT_TRUE(common::writeSchemeFile(programFile(s("夏季.cp")), content));
-
-    const QList<QAction*> items = schemeFileItems();
-    ASSERT_EQ(items.size(), 1);
-    use(items[0]);
-    const QStringList fromFile = record();
-    EXPECT_EQ(column("毛油量_t"), s("2451.945"));
-    EXPECT_EQ(column("IO"), computation::encodeIo(presetScheme(1)));
-
-    use(app->mainWindow().action(s("Run_明细计算(1)")));
-    EXPECT_EQ(record(), fromFile);
-    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
-}
-
-TEST_F(CalculationInVelk6, ShortSchemeFileIsRefusedAndSchemeZeroStays)
-{
-    QByteArray bytes;
-    for (int i = 0; i < 20; ++i)
-        bytes += "True\r\n";
-    writeFile(s("短.cp"), bytes);
-    const auto methods = o().schemeMethods;
-    const auto inputs = o().schemeInputs;
-    const auto texts = o().optionTexts;
-    const QStringList before = record();
-
-    const QList<QAction*> items = schemeFileItems();
-    ASSERT_EQ(items.size(), 1);
-    use(items[0]);
-    EXPECT_EQ(boxes(), QStringList{s("计算|计算方案文件不完整：\n") + programFile(s("短.cp"))});
-    EXPECT_EQ(o().schemeMethods, methods);
-    EXPECT_EQ(o().schemeInputs, inputs);
-    EXPECT_EQ(o().optionTexts, texts);
-    EXPECT_EQ(record(), before);
-}
 
 // The function route of the barrels: 桶吨系数 from a function of the entry bar
 // named in the scheme, and from an expression in braces.

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTest>
 
 using namespace gridtest;
 using tablewindow::Form12;
@@ -73,8 +76,15 @@ TEST_F(GridWork, ShiftClicksSpanTheRangeFromOneAnchorOtherClicksReset)
     // above and left of the anchor: normalised
     click(Qt::ShiftModifier, 0, 1);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({1, 3, 0, 1}));
-    // the window's activation neither extends nor resets: the range stays
-    w->reRowCol(false, false, true, false, 5, 8, false, false);
+    // the window's activation neither extends nor resets: another document
+    // made with 新建, then this window's title bar clicked; the range stays
+    Form12* other = newDocument();
+    ASSERT_TRUE(other && other != w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, titleBar / 2));
+    ASSERT_EQ(current(), w);
     EXPECT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow}), QList<int>({1, 3}));
     EXPECT_EQ(s.rangeFrameState, 1);
     EXPECT_TRUE(w->selectionFrame().Text11[0]->isVisible());
