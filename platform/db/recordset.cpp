@@ -79,26 +79,30 @@ public:
     bool keyed = false;
     TableInfo table;
     QVector<int> columnOfField;       // table column of each field; -1 for an expression
-    std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
-    // Keys on demand: keys holds the first kFirstKeys of them until
-    // completeKeys() reads the rest. While it does, pos stays inside keys.
-    // Once the rows are counted (countKeys()), keys holds the first headEnd
-    // of countedRows keys and tailKeys those from tailStart on, read when
-    // one of the last rows is first needed (readTail()); the keys between
-    // are not read yet; knownAt() tells.
+    // What the last query read: a requery that fails puts it back whole.
+    struct KeyState {
+        std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
+        // Keys on demand: keys holds the first kFirstKeys of them until
+        // completeKeys() reads the rest. While it does, pos stays inside keys.
+        // Once the rows are counted (countKeys()), keys holds the first headEnd
+        // of countedRows keys and tailKeys those from tailStart on, read when
+        // one of the last rows is first needed (readTail()); the keys between
+        // are not read yet; knownAt() tells.
+        bool keysComplete = true;
+        bool counted = false;
+        bool tailTried = false;
+        qint64 headEnd = 0;
+        qint64 tailStart = 0;
+        qint64 countedRows = 0;
+        std::vector<qint64> tailKeys;
+        // The database as it stood when the first keys were read: the rows are
+        // counted and the last keys read only while it stands so.
+        std::optional<ConnectionImpl::ContentStamp> keysStamp;
+        std::vector<QVariantList> rows;   // not keyed: every row, values as shown
+    };
+    KeyState ks;
     bool keysOnDemand = false;
-    bool keysComplete = true;
-    bool counted = false;
-    bool tailTried = false;
-    qint64 headEnd = 0;
-    qint64 tailStart = 0;
-    qint64 countedRows = 0;
-    std::vector<qint64> tailKeys;
-    // The database as it stood when the first keys were read: the rows are
-    // counted and the last keys read only while it stands so.
-    std::optional<ConnectionImpl::ContentStamp> keysStamp;
     static constexpr qint64 kFirstKeys = 2048;
-    std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
     bool currentDeleted = false;      // the current row was deleted; it leaves on the next move
 
@@ -131,7 +135,7 @@ public:
         if (positionsValid)
             return;
         (void)completeKeys();
-        positionOfKey.build(keys);
+        positionOfKey.build(ks.keys);
         positionsValid = true;
     }
 
@@ -144,11 +148,11 @@ public:
     }
 
     ConnectionImpl& c() { return *conn.impl(); }
-    qint64 count() const { return keyed ? (counted ? countedRows : qint64(keys.size())) : qint64(rows.size()); }
+    qint64 count() const { return keyed ? (ks.counted ? ks.countedRows : qint64(ks.keys.size())) : qint64(ks.rows.size()); }
     // The key at position (read: knownAt).
     qint64 keyAt(qint64 position) const
     {
-        return position < qint64(keys.size()) ? keys[size_t(position)] : tailKeys[size_t(position - tailStart)];
+        return position < qint64(ks.keys.size()) ? ks.keys[size_t(position)] : ks.tailKeys[size_t(position - ks.tailStart)];
     }
     bool onRow() const { return open && pos >= 0 && pos < count() && !currentDeleted; }
 
@@ -305,7 +309,7 @@ public:
         if (f < 0 || f >= tr.columns.size())
             return Error::make(err::ItemNotFound);
         if (!keyed)
-            return rows[size_t(position)][f];
+            return ks.rows[size_t(position)][f];
         if (current && edits.contains(f))
             return shown(f, edits.value(f));
         if (auto st = knowKeyAt(position); !st)
@@ -394,17 +398,12 @@ public:
 
     Status load()
     {
-        keysComplete = true;
-        counted = false;
-        tailTried = false;
-        tailKeys.clear();
-        keys.clear();
-        rows.clear();
+        ks = KeyState{};
         invalidate();
         if (keyed) {
-            const Status st = readKeys(keys, keysOnDemand ? kFirstKeys : -1, &keysComplete);
-            headEnd = tailStart = count();
-            keysStamp = keysComplete ? std::nullopt : c().contentStamp();
+            const Status st = readKeys(ks.keys, keysOnDemand ? kFirstKeys : -1, &ks.keysComplete);
+            ks.headEnd = ks.tailStart = count();
+            ks.keysStamp = ks.keysComplete ? std::nullopt : c().contentStamp();
             return st;
         }
         auto s = bound(tr.sql, params);
@@ -417,7 +416,7 @@ public:
             row.reserve(tr.columns.size());
             for (int i = 0; i < tr.columns.size(); ++i)
                 row << shown(i, columnValue(g.get(), i));
-            rows.push_back(std::move(row));
+            ks.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE)
             return c().lastError(rc, tr.sql);
@@ -428,29 +427,29 @@ public:
     // the database holds now). Past a failure the set ends at the rows read.
     Status completeKeys()
     {
-        if (keysComplete)
+        if (ks.keysComplete)
             return {};
-        keysComplete = true;
+        ks.keysComplete = true;
         std::vector<qint64> all;
-        all.reserve(keys.size() * 2);
+        all.reserve(ks.keys.size() * 2);
         bool complete = false;
         const Status st = readKeys(all, -1, &complete);
         // The database changed when the keys read before are not where
         // they stood: the rows read ahead may be others.
-        if (!st || all.size() < keys.size() || !std::equal(keys.begin(), keys.end(), all.begin())
-            || (counted && (qint64(all.size()) != countedRows || !std::equal(tailKeys.begin(), tailKeys.end(), all.end() - qsizetype(tailKeys.size())))))
+        if (!st || all.size() < ks.keys.size() || !std::equal(ks.keys.begin(), ks.keys.end(), all.begin())
+            || (ks.counted && (qint64(all.size()) != ks.countedRows || !std::equal(ks.tailKeys.begin(), ks.tailKeys.end(), all.end() - qsizetype(ks.tailKeys.size())))))
             invalidate();
-        counted = false;
-        tailKeys.clear();
+        ks.counted = false;
+        ks.tailKeys.clear();
         if (!st) {
             // Past a failure the set ends at the keys read from its start.
-            headEnd = tailStart = count();
+            ks.headEnd = ks.tailStart = count();
             if (pos > count())
                 setPos(count());
             return st;
         }
-        keys = std::move(all);
-        headEnd = tailStart = count();
+        ks.keys = std::move(all);
+        ks.headEnd = ks.tailStart = count();
         positionsValid = false;
         if (pos > count())
             setPos(count());
@@ -458,13 +457,13 @@ public:
     }
 
     // Whether the key at position (inside count()) is read.
-    bool knownAt(qint64 position) const { return keysComplete || position < headEnd || position >= tailStart; }
+    bool knownAt(qint64 position) const { return ks.keysComplete || position < ks.headEnd || position >= ks.tailStart; }
 
     // Whether the database stands as it did when the first keys were read.
     bool keysStillHold() const
     {
         const auto now = conn.impl()->contentStamp();
-        return keysStamp && now && *now == *keysStamp;
+        return ks.keysStamp && now && *now == *ks.keysStamp;
     }
 
     // The rows of a set that has read only its first keys, counted by the
@@ -472,7 +471,7 @@ public:
     // those keys were read, every key is read instead.
     Status countKeys()
     {
-        if (keysComplete || counted)
+        if (ks.keysComplete || ks.counted)
             return {};
         if (!keysStillHold())
             return completeKeys();
@@ -481,14 +480,14 @@ public:
             return completeKeys();
         const int rc = sqlite3_step(s.value().get());
         const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(s.value().get(), 0) : -1;
-        if (n < headEnd)
+        if (n < ks.headEnd)
             return completeKeys();
-        if (n == headEnd) {
-            keysComplete = true;
+        if (n == ks.headEnd) {
+            ks.keysComplete = true;
             return {};
         }
-        countedRows = tailStart = n;
-        counted = true;
+        ks.countedRows = ks.tailStart = n;
+        ks.counted = true;
         return {};
     }
 
@@ -498,7 +497,7 @@ public:
     {
         if (knownAt(position))
             return {};
-        if (counted && !tailTried && position >= count() - kFirstKeys)
+        if (ks.counted && !ks.tailTried && position >= count() - kFirstKeys)
             if (auto st = readTail(); !st)
                 return completeKeys();
         if (knownAt(position))
@@ -540,8 +539,8 @@ public:
     // database changed and every key is read.
     Status readTail()
     {
-        tailTried = true;
-        const qint64 wanted = std::min(kFirstKeys, tailStart - headEnd);
+        ks.tailTried = true;
+        const qint64 wanted = std::min(kFirstKeys, ks.tailStart - ks.headEnd);
         if (wanted <= 0 || !keysStillHold() || !scansOneBtree())
             return completeKeys();
         // Prepared anew (not from the connection's cache) while the order is
@@ -562,13 +561,13 @@ public:
             last.clear();
         if (qint64(last.size()) < wanted)
             return completeKeys();
-        tailKeys.assign(last.rbegin(), last.rend());
-        tailStart -= qint64(last.size());
-        if (tailStart == headEnd) {
-            keys.insert(keys.end(), tailKeys.begin(), tailKeys.end());
-            tailKeys.clear();
-            keysComplete = true;
-            counted = false;
+        ks.tailKeys.assign(last.rbegin(), last.rend());
+        ks.tailStart -= qint64(last.size());
+        if (ks.tailStart == ks.headEnd) {
+            ks.keys.insert(ks.keys.end(), ks.tailKeys.begin(), ks.tailKeys.end());
+            ks.tailKeys.clear();
+            ks.keysComplete = true;
+            ks.counted = false;
         }
         return {};
     }
@@ -659,7 +658,7 @@ public:
             auto r = insertRow(edits);
             if (!r)
                 return r.error();
-            keys[size_t(pos)] = r.value();
+            ks.keys[size_t(pos)] = r.value();
             pending.erase(key);
             edits.clear();
             mode = EditMode::None;
@@ -731,7 +730,7 @@ public:
                 return st;
         }
         if (currentDeleted) {
-            keys.erase(keys.begin() + pos);
+            ks.keys.erase(ks.keys.begin() + pos);
             currentDeleted = false;
             positionsValid = false;
             *removed = true;
@@ -773,7 +772,7 @@ public:
         std::map<qint64, qint64> newKeys;
         Status result;
         // Rows in the order of the set, then the deletions.
-        for (qint64 key : keys) {
+        for (qint64 key : ks.keys) {
             auto it = pending.find(key);
             if (it == pending.end())
                 continue;
@@ -810,7 +809,7 @@ public:
             (void)ci.execInternal(QStringLiteral("RELEASE ") + sp);
             return st;
         }
-        for (auto& k : keys)
+        for (auto& k : ks.keys)
             if (auto it = newKeys.find(k); it != newKeys.end())
                 k = it->second;
         pending.clear();
@@ -822,13 +821,7 @@ public:
     void reset()
     {
         open = false;
-        keysComplete = true;
-        counted = false;
-        tailTried = false;
-        headEnd = tailStart = countedRows = 0;
-        tailKeys.clear();
-        keys.clear();
-        rows.clear();
+        ks = KeyState{};
         pending.clear();
         deletedKeys.clear();
         edits.clear();
@@ -931,9 +924,9 @@ public:
                 if (dir == SearchDirection::Forward ? at >= start && (best < 0 || at < best) : at <= start && (best < 0 || at > best))
                     best = at;
             };
-            for (qint64 at = 0; at < headEnd; ++at)
+            for (qint64 at = 0; at < ks.headEnd; ++at)
                 visit(at);
-            for (qint64 at = tailStart; at < count(); ++at)
+            for (qint64 at = ks.tailStart; at < count(); ++at)
                 visit(at);
             // A key twice in the set cannot be: a shortfall means a key not met.
             if (met < found.size())
@@ -942,9 +935,9 @@ public:
         };
         if (auto at = locate())
             return at;
-        if (!counted || tailTried)
+        if (!ks.counted || ks.tailTried)
             return std::nullopt;
-        if (auto st = readTail(); !st || keysComplete)
+        if (auto st = readTail(); !st || ks.keysComplete)
             return std::nullopt;
         return locate();
     }
@@ -992,7 +985,7 @@ public:
         // (built once and kept while the keys stay).
         if (!positionsValid && found.size() <= kFewMatches) {
             std::sort(found.begin(), found.end());
-            if (!keysComplete)
+            if (!ks.keysComplete)
                 if (const auto at = findAmongKnownKeys(found, start, dir))
                     return *at;
             (void)completeKeys();
@@ -1137,7 +1130,7 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
 void Recordset::close() { d->reset(); }
 void Recordset::setKeysOnDemand(bool on) { d->keysOnDemand = on; }
 qint64 Recordset::knownRecordCount() const { return d->open ? d->count() - (d->currentDeleted ? 1 : 0) : -1; }
-bool Recordset::allRowsKnown() const { return !d->open || d->keysComplete || d->counted; }
+bool Recordset::allRowsKnown() const { return !d->open || d->ks.keysComplete || d->ks.counted; }
 int Recordset::state() const { return d->open ? 1 : 0; }
 QString Recordset::source() const { return d->source; }
 CursorType Recordset::cursorType() const { return d->cursor; }
@@ -1163,22 +1156,9 @@ Status Recordset::requery()
     if (auto st = d->leaveRow(&removed); !st)
         return st;
     // A failed query keeps the rows (and the keys read of them) as they were.
-    std::vector<qint64> oldKeys = d->keys, oldTail = d->tailKeys;
-    std::vector<QVariantList> oldRows = d->rows;
-    const bool complete = d->keysComplete, counted = d->counted, tailTried = d->tailTried;
-    const qint64 headEnd = d->headEnd, tailStart = d->tailStart, countedRows = d->countedRows;
-    const auto stamp = d->keysStamp;
+    RecordsetImpl::KeyState before = std::move(d->ks);
     if (auto st = d->load(); !st) {
-        d->keys = std::move(oldKeys);
-        d->tailKeys = std::move(oldTail);
-        d->rows = std::move(oldRows);
-        d->keysComplete = complete;
-        d->counted = counted;
-        d->tailTried = tailTried;
-        d->headEnd = headEnd;
-        d->tailStart = tailStart;
-        d->countedRows = countedRows;
-        d->keysStamp = stamp;
+        d->ks = std::move(before);
         return st;
     }
     d->setPos(0);
@@ -1394,7 +1374,7 @@ Status Recordset::forEachRow(const QList<int>& fields,
         const auto pending = d->keyed ? d->pending.find(key) : d->pending.end();
         for (int f : fields) {
             if (!d->keyed) {
-                values << d->rows[size_t(position)][f];
+                values << d->ks.rows[size_t(position)][f];
             } else if (position == d->pos && d->edits.contains(f)) {
                 values << d->shown(f, d->edits.value(f));
             } else if (pending != d->pending.end() && pending->second.changes.contains(f)) {
@@ -1600,7 +1580,7 @@ Result<QVariantList> Recordset::columnValues(int index)
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             const qint64 key = sqlite3_column_int64(g.get(), 0);
             size_t at = next;
-            if (!inOrder || at >= d->keys.size() || d->keys[at] != key) {
+            if (!inOrder || at >= d->ks.keys.size() || d->ks.keys[at] != key) {
                 if (inOrder) {
                     inOrder = false;
                     d->buildPositions();
@@ -1688,7 +1668,7 @@ Status Recordset::addNew()
     if (auto st = d->leaveRow(&removed); !st)
         return st;
     d->posBeforeAdd = d->pos;
-    d->keys.push_back(d->nextTempKey--);
+    d->ks.keys.push_back(d->nextTempKey--);
     d->positionsValid = false;
     d->setPos(d->count() - 1);
     d->mode = EditMode::Add;
@@ -1715,7 +1695,7 @@ Status Recordset::cancelUpdate()
     d->edits.clear();
     d->mode = EditMode::None;
     if (adding) {
-        d->keys.erase(d->keys.begin() + d->pos);
+        d->ks.keys.erase(d->ks.keys.begin() + d->pos);
         d->positionsValid = false;
         d->moveTo(d->posBeforeAdd).ok();
     }
@@ -1764,8 +1744,8 @@ Status Recordset::cancelBatch()
     d->edits.clear();
     d->mode = EditMode::None;
     // New rows that were never written leave the set.
-    for (auto it = d->keys.begin(); it != d->keys.end();)
-        it = *it < 0 ? d->keys.erase(it) : it + 1;
+    for (auto it = d->ks.keys.begin(); it != d->ks.keys.end();)
+        it = *it < 0 ? d->ks.keys.erase(it) : it + 1;
     d->pending.clear();
     d->deletedKeys.clear();
     d->invalidate();

@@ -771,4 +771,28 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
     }
 }
 
+// A requery that fails leaves the view as it stood: counted, its first and
+// last keys read, the same rows at the same bookmarks.
+TEST_F(RecordsetTest, AFailedRequeryKeepsTheRowsAndKeysRead)
+{
+    addNumberedRows(5000);
+    db::Recordset rs(d.conn);
+    rs.setKeysOnDemand(true);
+    ASSERT_TRUE(rs.open("select * from 罐明细 order by 明细号").ok());
+    const qint64 n = rs.recordCount();
+    ASSERT_EQ(n, 5004);
+    ASSERT_TRUE(rs.moveLast().ok());
+    const QString last = rs.text(0);
+    EXPECT_EQ(rs.knownRecordCount(), n);
+    EXPECT_TRUE(rs.allRowsKnown());   // counted
+    ASSERT_EQ(sqlite3_exec(other.handle(), "alter table 罐明细 rename to 罐明细x", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(rs.requery().ok());
+    ASSERT_EQ(sqlite3_exec(other.handle(), "alter table 罐明细x rename to 罐明细", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(rs.knownRecordCount(), n);
+    EXPECT_TRUE(rs.allRowsKnown());
+    EXPECT_EQ(rs.valueAt(double(n), 0)->toString(), last);
+    EXPECT_EQ(rs.valueAt(1, 0)->toString(), QStringLiteral("B1-0001"));
+    EXPECT_EQ(rs.valueAt(3000, 0)->toString(), QStringLiteral("C1-3005"));
+}
+
 } // namespace
