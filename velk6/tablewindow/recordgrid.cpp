@@ -152,9 +152,9 @@ RecordGrid::RecordGrid(QWidget* parent)
     connect(model(), &RecordModel::rowWritten, this, [this] { emit AfterUpdate(); });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         forgetSelBookmarks();
-        valuesShown();
+        valuesChanged();
     });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { valuesShown(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { valuesChanged(); });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { onSplitterMoved(); });
 }
 

@@ -75,6 +75,12 @@ void RecordGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int style = m_grid.marqueeStyle();
     const bool onRow = current.isValid() && index.row() == current.row();
     const bool onCell = onRow && index.column() == current.column();
+    // An empty cell that is neither selected nor marked by the cursor shows
+    // the view's own background, which is drawn already: most cells of a
+    // table's many unused columns.
+    if (!onCell && !(o.state & QStyle::State_Selected) && !((style == 3 || style == 4) && onRow)
+        && index.data(Qt::DisplayRole).toString().isEmpty())
+        return;
     // A click selects its cell: what marks the current cell is the
     // cursor, unless its whole row or column is selected. The view has
     // filled a selected cell already; the cell's own fill goes over it.

@@ -24,8 +24,8 @@ void RecordGridLook::setMarqueeStyle(int style)
 void RecordGridLook::applyLook(GridView* v)
 {
     m_grid.m_syncing = true;
-    v->setFont(m_font);
-    v->horizontalHeader()->setFont(m_headFont);
+    v->setFont(shownGridFont());
+    v->horizontalHeader()->setFont(shownHeadFont());
     QPalette p = v->palette();
     p.setColor(QPalette::Text, m_fore);
     p.setColor(QPalette::Base, m_back);
@@ -94,7 +94,7 @@ void RecordGridLook::setHeadFont(const QFont& font)
 {
     m_headFont = font;
     for (int i = 0; i < m_grid.splitCount(); ++i)
-        m_grid.split(i)->horizontalHeader()->setFont(font);
+        m_grid.split(i)->horizontalHeader()->setFont(shownHeadFont());
 }
 
 void RecordGridLook::setForeColor(const QColor& c)

@@ -21,6 +21,11 @@ public:
     // rowsFollow: the row height follows the font.
     void setGridFont(const QFont& font, bool rowsFollow = true);
     QFont headFont() const { return m_headFont; }
+    // The fonts as the cells and headers draw them: the grid's texts need no
+    // shaping (ligatures, kerning) beyond what their script requires, which
+    // leaves them as they look and draws them faster.
+    QFont shownGridFont() const { return shown(m_font); }
+    QFont shownHeadFont() const { return shown(m_headFont); }
     // Lines of text the column headers have room for (HeadLines).
     int headLines() const { return m_headLines; }
     void setHeadLines(int lines);
@@ -53,6 +58,11 @@ private:
     void applyLookToAll();
     void setRowsHeight(int px);
     static void setRowsHeight(GridView* v, int px);
+    static QFont shown(QFont f)
+    {
+        f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+        return f;
+    }
 
     RecordGrid& m_grid;
     int m_rowHeightPx = 20;

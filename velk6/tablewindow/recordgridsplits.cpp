@@ -168,15 +168,17 @@ constexpr int kFitMaxWidth = 480;
 void RecordGridSplits::fitColumnsToContents()
 {
     // The caption and the first rows, whether or not the grid is laid out yet.
-    const QFontMetrics cells(m_grid.gridFont()), heads(m_grid.headFont());
+    const QFontMetrics cells(m_grid.shownGridFont()), heads(m_grid.shownHeadFont());
     m_syncing = true;
     m_fitted.fill(0, m_grid.columnCount());
     for (int c = 0; c < m_grid.columnCount(); ++c) {
-        const int w = std::min(common::columnContentWidth(*m_grid.model(), c, kFitRows, heads, cells), kFitMaxWidth);
+        const int w = common::columnContentWidth(*m_grid.model(), c, kFitRows, heads, cells, 0, kFitMaxWidth);
         for (GridView* v : m_views)
             v->setColumnWidth(c, w);
         m_fitted[c] = m_views.isEmpty() ? 0 : m_views.first()->columnWidth(c);
     }
+    m_measuredFirst = 0;
+    m_measuredEnd = std::min(kFitRows, m_grid.model()->rowCount());
     m_syncing = false;
 }
 
@@ -191,14 +193,23 @@ void RecordGridSplits::valuesShown()
     });
 }
 
+void RecordGridSplits::valuesChanged()
+{
+    m_measuredFirst = m_measuredEnd = 0;
+    valuesShown();
+}
+
 void RecordGridSplits::widenFittedColumns()
 {
     GridView* shown = split(m_currentSplit);
     if (!shown || m_grid.model()->rowCount() == 0)
         return;
     const int first = std::max(0, shown->rowAt(0));
-    const int rows = std::min(kFitRows, visibleRows() + 1);
-    const QFontMetrics cells(m_grid.gridFont()), heads(m_grid.headFont());
+    const int end = std::min(first + std::min(kFitRows, visibleRows() + 1), m_grid.model()->rowCount());
+    // The rows shown that the widths have not measured yet: before and
+    // after those they have.
+    const std::pair<int, int> parts[] = {{first, std::min(end, m_measuredFirst)}, {std::max(first, m_measuredEnd), end}};
+    const QFontMetrics cells(m_grid.shownGridFont()), heads(m_grid.shownHeadFont());
     m_syncing = true;
     for (int c = 0; c < m_fitted.size() && c < m_grid.columnCount(); ++c) {
         if (m_fitted[c] <= 0)
@@ -212,9 +223,12 @@ void RecordGridSplits::widenFittedColumns()
             m_fitted[c] = 0;
             continue;
         }
-        if (shown->isColumnHidden(c))
+        if (shown->isColumnHidden(c) || m_fitted[c] >= kFitMaxWidth)
             continue;
-        const int w = std::min(common::columnContentWidth(*m_grid.model(), c, rows, heads, cells, first), kFitMaxWidth);
+        int w = 0;
+        for (const auto& [from, to] : parts)
+            if (from < to)
+                w = std::max(w, common::columnContentWidth(*m_grid.model(), c, to - from, heads, cells, from, kFitMaxWidth));
         if (w <= m_fitted[c])
             continue;
         for (GridView* v : m_views)
@@ -222,6 +236,14 @@ void RecordGridSplits::widenFittedColumns()
         m_fitted[c] = w;
     }
     m_syncing = false;
+    // The rows measured now join those measured before when they meet.
+    if (end >= m_measuredFirst && first <= m_measuredEnd && m_measuredEnd > m_measuredFirst) {
+        m_measuredFirst = std::min(m_measuredFirst, first);
+        m_measuredEnd = std::max(m_measuredEnd, end);
+    } else {
+        m_measuredFirst = first;
+        m_measuredEnd = end;
+    }
 }
 
 void RecordGridSplits::onSectionResized(int col, int oldSize, int newSize)

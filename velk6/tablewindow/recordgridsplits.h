@@ -70,9 +70,10 @@ protected:
     void onSectionResized(int col, int oldSize, int newSize);
     // The user drew a split's border: the weights follow the sizes.
     void onSplitterMoved();
-    // Values changed or came into view: the fitted columns widen to them
-    // once the events of the moment are done.
+    // Values came into view (valuesShown) or changed (valuesChanged): the
+    // fitted columns widen to them once the events of the moment are done.
     void valuesShown();
+    void valuesChanged();
 
     QSplitter* m_splitter = nullptr;
 
@@ -92,6 +93,8 @@ private:
     bool m_syncing = false;
     // The width the fit gave each column, 0 once something else set it.
     QList<int> m_fitted;
+    // The rows whose values the fitted widths have measured, as they stand.
+    int m_measuredFirst = 0, m_measuredEnd = 0;
     bool m_widenPending = false;
     void widenFittedColumns();
 };

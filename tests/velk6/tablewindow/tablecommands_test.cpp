@@ -546,6 +546,7 @@ TEST_F(Commands, TheCursorStyleDecidesHowTheCurrentCellAndItsRowLook)
     tablewindow::RecordGrid* g = w->DataGrid1;
     g->split(0)->setColumnWidth(kProduct, 160);
     g->split(0)->setColumnWidth(kLevel, 160);
+    const int kEmpty = kLevel + 1;   // no row has a value there
     at(w, 3, kProduct);
     g->clearSelBookmarks();
     g->split(0)->selectionModel()->select(g->model()->index(2, kProduct), QItemSelectionModel::ClearAndSelect);
@@ -566,14 +567,16 @@ TEST_F(Commands, TheCursorStyleDecidesHowTheCurrentCellAndItsRowLook)
             return 'O';
         };
         return QString(QLatin1Char(kind(at(2, kProduct, false)))) + QLatin1Char(kind(at(2, kProduct, true)))
-               + QLatin1Char(kind(at(2, kLevel, false))) + QLatin1Char(kind(at(0, kProduct, false)));
+               + QLatin1Char(kind(at(2, kLevel, false))) + QLatin1Char(kind(at(0, kProduct, false)))
+               + QLatin1Char(kind(at(2, kEmpty, false)));
     };
+    // The last mark: an empty cell of the current row.
     const QList<std::pair<int, QString>> cases {
-        {1, "POPP"},   // a solid border round the cell, nothing filled
-        {2, "HHPP"},   // the cell filled
-        {3, "HHHP"},   // the row filled, the cell with it
-        {4, "OOHP"},   // the row filled, the cell raised
-        {5, "PPPP"},   // no cursor: the click's own selection does not show either
+        {1, "POPPP"},   // a solid border round the cell, nothing filled
+        {2, "HHPPP"},   // the cell filled
+        {3, "HHHPH"},   // the row filled, the cell with it
+        {4, "OOHPH"},   // the row filled, the cell raised
+        {5, "PPPPP"},   // no cursor: the click's own selection does not show either
     };
     for (const auto& [style, expected] : cases) {
         g->setMarqueeStyle(style);
@@ -581,7 +584,7 @@ TEST_F(Commands, TheCursorStyleDecidesHowTheCurrentCellAndItsRowLook)
     }
     // a whole row selected keeps its highlight under every cursor
     g->addSelBookmark(3);
-    EXPECT_EQ(looks(), "HHHP");
+    EXPECT_EQ(looks(), "HHHPH");
 }
 
 TEST_F(Commands, ViewCommandsCycleTheCursorSplitThePanesAndToggleThePanel)
