@@ -234,6 +234,32 @@ TEST_F(Views, AValueHoldingAnApostropheFiltersExactlyItsRows)
     EXPECT_EQ(shownKeys(w).size(), 9);
 }
 
+// The columns take the width of their captions and of the first rows; a
+// wider text that comes into view later widens its column once shown.
+TEST_F(Views, AFittedColumnWidensToAWiderTextScrolledIntoView)
+{
+    Form12* w = threeBatches();
+    const QString wide = QStringLiteral("柴油").repeated(12);
+    for (int i = 10; i < 90; ++i)
+        insert(1, "罐明细", {"明细号", "备注"}, {B4 + QStringLiteral("-00%1").arg(i), i == 89 ? wide : QStringLiteral("汽油")});
+    app->mainWindow().show();
+    w->openTableView(-1, false, 0, QString(), QString());
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    const int remark = w->DataGrid1->columnIndex("备注");
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    const int narrow = v->columnWidth(remark);
+    const int wanted = std::min(480, QFontMetrics(w->DataGrid1->shownGridFont()).horizontalAdvance(wide) + 10);
+    ASSERT_LT(narrow, wanted);
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(v->columnWidth(remark), wanted);
+    // back at the top the column keeps that width
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(v->columnWidth(remark), wanted);
+}
+
 TEST_F(Views, ATypedOrShowsNoOtherBatchAndNoHiddenVoidRow)
 {
     Form12* w = threeBatches();
