@@ -13,27 +13,16 @@ Workbook::Workbook()
     m_sheets[0]->selected = true;
 }
 
+SheetList::SheetList(const SheetList& other) : std::vector<std::unique_ptr<Worksheet>>()
+{
+    reserve(other.size());
+    for (const auto& sheet : other)
+        push_back(std::make_unique<Worksheet>(*sheet));
+}
+
 std::unique_ptr<Workbook> Workbook::clone() const
 {
-    auto copy = std::make_unique<Workbook>();
-    copy->m_sheets.clear();
-    for (const auto& sheet : m_sheets)
-        copy->m_sheets.push_back(std::make_unique<Worksheet>(*sheet));
-    copy->m_styles = m_styles;
-    copy->m_names = m_names;
-    copy->m_store = m_store;
-    copy->m_active = m_active;
-    copy->theme = theme;
-    copy->palette = palette;
-    copy->date1904 = date1904;
-    copy->keptWorkbookXml = keptWorkbookXml;
-    copy->keptStylesXml = keptStylesXml;
-    copy->keptWorkbookRelations = keptWorkbookRelations;
-    copy->keptWorkbookNamespaces = keptWorkbookNamespaces;
-    copy->keptStylesNamespaces = keptStylesNamespaces;
-    copy->keptCellStyleXfs = keptCellStyleXfs;
-    copy->path = path;
-    return copy;
+    return std::unique_ptr<Workbook>(new Workbook(*this));
 }
 
 int Workbook::sheetIndex(const QString& name) const

@@ -33,10 +33,20 @@ struct PartStore {
     QString freePath(const QString& like) const;
 };
 
+// The sheets of a workbook, each held on its own (a sheet stays where it is
+// while others come and go); a copy holds copies of them.
+class SheetList : public std::vector<std::unique_ptr<Worksheet>> {
+public:
+    SheetList() = default;
+    SheetList(const SheetList& other);
+    SheetList(SheetList&&) = default;
+    SheetList& operator=(const SheetList&) = delete;
+    SheetList& operator=(SheetList&&) = default;
+};
+
 class Workbook {
 public:
     Workbook();                   // one sheet "Sheet1", default format 宋体 12
-    Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
     // A workbook of its own with everything this one holds: sheets, formats,
     // names, carried parts and path.
@@ -94,7 +104,10 @@ public:
     QString path;                 // the file it was opened from or saved to
 
 private:
-    std::vector<std::unique_ptr<Worksheet>> m_sheets;
+    // Every member is copied by clone, the sheets one by one.
+    Workbook(const Workbook&) = default;
+
+    SheetList m_sheets;
     StyleTable m_styles;
     QList<DefinedName> m_names;
     PartStore m_store;
