@@ -104,13 +104,18 @@ void runPrefetch(const std::shared_ptr<Prefetch>& p)
         p->done = true;
         p->finished.notify_all();
     };
-    const auto header = db::readContainerHeader(p->source);
-    const int in = header ? ::open(native(p->source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    // Not blocking on a pipe or a device: only a regular file is read.
+    const int in = ::open(native(p->source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return finish(false, -1);
     auto closeIn = qScopeGuard([&] { ::close(in); });
     struct stat before;
     if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode))
+        return finish(false, -1);
+    // Read by name: should the name meanwhile stand for another file, the
+    // stamps differ and no opening takes the copy.
+    const auto header = db::readContainerHeader(p->source);
+    if (!header)
         return finish(false, -1);
     const int out = ::open(native(winui::programFolder()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (out < 0)
