@@ -28,6 +28,8 @@ namespace documents {
 namespace {
 
 constexpr qint64 kChunk = 4 << 20;
+// How much a save writes between the flushes made while it copies.
+constexpr qint64 kFlushStep = 16 << 20;
 // Numbers of the second names of replaced files, apart from those of the
 // temporary files themselves; a replaced file smaller than this is freed
 // by the rename itself.
@@ -57,6 +59,12 @@ std::function<int(const QString&, qint64)>& writeFault()
     return fault;
 }
 
+std::function<int(const QString&)>& flushFault()
+{
+    static std::function<int(const QString&)> fault;
+    return fault;
+}
+
 FileWrite failure(int number, const QString& detail = {})
 {
     FileWrite w;
@@ -81,13 +89,88 @@ FileWrite engineFailure(int sqliteCode, const QString& path, sqlite3* db)
     return w;
 }
 
+// Flushes a file being written, on a thread of its own, each time another
+// kFlushStep bytes are in it: the disk (its cache included) takes the file
+// while the rest is still being copied, so the flush at the end waits for
+// the last step only. An error of such a flush is kept for the end: the
+// system reports a failed write-back to one flush only.
+class StepFlusher {
+public:
+    StepFlusher(int fd, const QString& target) : m_fd(fd), m_fault(flushFault() ? flushFault()(target) : 0) {}
+    ~StepFlusher() { (void)stop(); }
+    StepFlusher(const StepFlusher&) = delete;
+    StepFlusher& operator=(const StepFlusher&) = delete;
+
+    void written(qint64 total)
+    {
+        if (m_fd < 0 || total - m_asked < kFlushStep)
+            return;
+        if (m_fault != 0) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = m_fault;
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_asked = total;
+            m_wanted = true;
+        }
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        else
+            m_wake.notify_one();
+    }
+    // Ends the thread; the errno of a failed flush, or 0.
+    int stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_wanted || m_stopping; });
+            if (m_stopping)
+                return;
+            m_wanted = false;
+            lock.unlock();
+            const int failed = ::fdatasync(m_fd) == 0 ? 0 : errno;
+            lock.lock();
+            if (failed != 0 && m_error == 0)
+                m_error = failed;
+        }
+    }
+
+    const int m_fd;
+    const int m_fault;
+    qint64 m_asked = 0;   // writing thread only
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_wanted = false;
+    bool m_stopping = false;
+    int m_error = 0;
+    std::thread m_thread;
+};
+
 // A temporary file beside target, written chunk by chunk (each chunk passes
 // the test seam for write faults first), then put in place. What is written
 // goes to the disk as it comes (the flush at the end then waits only for
 // the last of it), and is flushed whole before the file takes its place.
 class TempBeside {
 public:
-    explicit TempBeside(const QString& target) : m_target(target), m_file(target, QStringLiteral("saving")) {}
+    explicit TempBeside(const QString& target)
+        : m_target(target), m_file(target, QStringLiteral("saving")), m_flusher(m_file.handle(), target)
+    {
+    }
 
     int error() const { return m_file.error(); }
 
@@ -133,8 +216,17 @@ public:
     }
     // Where copyRange may still give up without an error: nothing copied by it yet.
     void startCopy() { m_kernelFrom = m_written; }
+    // The kernel copies whole pages from one file's cache into the other's:
+    // into a file at an offset within a page it splits every page in two and
+    // takes twice as long as a copy through memory.
+    bool pageAligned() const { return m_written % ::getpagesize() == 0; }
 
-    bool finish() { return m_file.finish(); }
+    bool finish()
+    {
+        if (const int failed = m_flusher.stop())
+            m_file.setError(failed);
+        return m_file.finish();
+    }
     // The open file's modification time (invalid once finished).
     QDateTime modified() const
     {
@@ -187,6 +279,7 @@ private:
         if (m_written - m_flushedTo >= kChunk) {
             (void)::sync_file_range(m_file.handle(), m_flushedTo, m_written - m_flushedTo, SYNC_FILE_RANGE_WRITE);
             m_flushedTo = m_written;
+            m_flusher.written(m_written);
         }
     }
 
@@ -195,6 +288,7 @@ private:
     qint64 m_written = 0;
     qint64 m_flushedTo = 0;
     qint64 m_kernelFrom = 0;
+    StepFlusher m_flusher;   // after m_file: its thread ends before the file closes
 };
 
 // The descriptor of the database file under SQLite's handle: the unix VFS
@@ -223,8 +317,9 @@ int databaseDescriptor(sqlite3* db, sqlite3_file* file, const QByteArray& path)
 // Streams the pages of the database at path into temp under a read lock,
 // through SQLite's own file handle: another descriptor on the same file
 // would drop this process's locks on it when closed. The kernel copies them
-// from that handle's descriptor where it can. Opened read-write so that a
-// hot journal left by a crash is rolled back first.
+// from that handle's descriptor where the image starts on a page of temp
+// (the bare copy of save as), else they pass through memory. Opened
+// read-write so that a hot journal left by a crash is rolled back first.
 FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
 {
     if (!QFileInfo::exists(path))
@@ -258,7 +353,7 @@ FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         return failure(57);
     sqlite3_int64 off = 0;
-    if (const int fd = databaseDescriptor(db, file, name); fd >= 0) {
+    if (const int fd = temp.pageAligned() ? databaseDescriptor(db, file, name) : -1; fd >= 0) {
         temp.startCopy();
         if (temp.copyRange(fd, 0, size))
             off = size;
@@ -419,6 +514,11 @@ void waitForReplacedFiles()
 void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault)
 {
     writeFault() = std::move(fault);
+}
+
+void setFlushFault(std::function<int(const QString& target)> fault)
+{
+    flushFault() = std::move(fault);
 }
 
 } // namespace documents

@@ -313,7 +313,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     const qint64 needed = workBytes + header->headerCopyBytes().size();
     if (!recovery) {
         const qint64 free = freeSpace(winui::programFolder());
-        if (free >= 0 && free < needed) {
+        if (free >= 0 && free < needed - prefetchedBytes(source)) {
             h.setProgressVisible(false);
             stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             return stopOpening(o);

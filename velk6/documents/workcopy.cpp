@@ -4,11 +4,16 @@
 #include "platform/db/recordtables.h"
 #include "platform/text/seqfile.h"
 #include "velk6/documents/recorddocuments.h"
+#include "platform/winui/programfolder.h"
 
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -50,25 +55,166 @@ bool isRecordDatabase(const QString& path)
                        [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
 }
 
+struct SourceStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+    bool operator==(const SourceStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+SourceStamp stampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+// One prefetched image. The thread that copies it holds it too, so that it
+// outlives the program's statics should velk6 end meanwhile.
+struct Prefetch {
+    QString source;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool ok = false;
+    int fd = -1;              // the unnamed file, once written
+    qint64 imageOffset = 0;
+    qint64 imageSize = 0;
+    SourceStamp stamp;        // the source as it was copied
+    ~Prefetch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::mutex prefetchMutex;
+std::shared_ptr<Prefetch>& prefetched()
+{
+    static auto* p = new std::shared_ptr<Prefetch>;   // outlives a copy still running at exit
+    return *p;
+}
+
+void runPrefetch(const std::shared_ptr<Prefetch>& p)
+{
+    auto finish = [&](bool ok, int fd) {
+        const std::lock_guard<std::mutex> lock(p->mutex);
+        p->ok = ok;
+        p->fd = fd;
+        p->done = true;
+        p->finished.notify_all();
+    };
+    // Not blocking on a pipe or a device: only a regular file is read.
+    const int in = ::open(native(p->source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return finish(false, -1);
+    auto closeIn = qScopeGuard([&] { ::close(in); });
+    struct stat before;
+    if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode))
+        return finish(false, -1);
+    // Read by name: should the name meanwhile stand for another file, the
+    // stamps differ and no opening takes the copy.
+    const auto header = db::readContainerHeader(p->source);
+    if (!header)
+        return finish(false, -1);
+    const int out = ::open(native(winui::programFolder()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (out < 0)
+        return finish(false, -1);
+    qint64 left = header->imageSize;
+    loff_t from = header->imageOffset;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min<qint64>(left, qint64(1) << 30)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(out);
+            return finish(false, -1);
+        }
+        left -= n;
+    }
+    struct stat after;
+    if (::fstat(in, &after) != 0 || !(stampOf(after) == stampOf(before))) {
+        ::close(out);
+        return finish(false, -1);
+    }
+    p->imageOffset = header->imageOffset;
+    p->imageSize = header->imageSize;
+    p->stamp = stampOf(before);
+    finish(true, out);
+}
+
+// Gives path the prefetched image of source when it is that of the present
+// file; false: nothing was given (path is not touched).
+bool takePrefetched(const QString& source, const db::ContainerHeader& header, const QString& path)
+{
+    std::shared_ptr<Prefetch> p;
+    {
+        const std::lock_guard<std::mutex> lock(prefetchMutex);
+        if (!prefetched() || prefetched()->source != source)
+            return false;
+        p = std::exchange(prefetched(), nullptr);
+    }
+    std::unique_lock<std::mutex> lock(p->mutex);
+    p->finished.wait(lock, [&] { return p->done; });
+    struct stat now;
+    if (!p->ok || p->imageOffset != header.imageOffset || p->imageSize != header.imageSize
+        || ::stat(native(source).constData(), &now) != 0 || !(stampOf(now) == p->stamp))
+        return false;
+    const QByteArray target = native(path);
+    ::unlink(target.constData());
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(p->fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 } // namespace
+
+void prefetchWorkingCopy(const QString& source)
+{
+    auto p = std::make_shared<Prefetch>();
+    p->source = source;
+    {
+        const std::lock_guard<std::mutex> lock(prefetchMutex);
+        prefetched() = p;
+    }
+    std::thread([p] { runPrefetch(p); }).detach();
+}
+
+qint64 prefetchedBytes(const QString& source)
+{
+    const std::lock_guard<std::mutex> lock(prefetchMutex);
+    const std::shared_ptr<Prefetch>& p = prefetched();
+    if (!p || p->source != source)
+        return 0;
+    const std::lock_guard<std::mutex> held(p->mutex);
+    struct stat st;
+    return p->fd >= 0 && ::fstat(p->fd, &st) == 0 ? qint64(st.st_blocks) * 512 : 0;
+}
+
+void dropPrefetchedCopy()
+{
+    const std::lock_guard<std::mutex> lock(prefetchMutex);
+    prefetched().reset();
+}
 
 Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
                               const QString& headerCopyPath, int* error)
 {
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || ::lseek(in, header.imageOffset, SEEK_SET) < 0) {
-        *error = errno;
-        if (in >= 0)
-            ::close(in);
-        return Extraction::Failed;
-    }
-    text::FileBeside image(path);
-    image.deferSync();
-    const bool copied = image.copyFrom(in) && image.finish() && image.replace();
-    ::close(in);
-    if (!copied) {
-        *error = image.error();
-        return Extraction::Failed;
+    if (!takePrefetched(source, header, path)) {
+        const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0 || ::lseek(in, header.imageOffset, SEEK_SET) < 0) {
+            *error = errno;
+            if (in >= 0)
+                ::close(in);
+            return Extraction::Failed;
+        }
+        text::FileBeside image(path);
+        image.deferSync();
+        const bool copied = image.copyFrom(in) && image.finish() && image.replace();
+        ::close(in);
+        if (!copied) {
+            *error = image.error();
+            return Extraction::Failed;
+        }
     }
     if (!isRecordDatabase(path)) {
         ::unlink(native(path).constData());

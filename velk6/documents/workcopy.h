@@ -60,6 +60,19 @@ enum class Extraction { Written, NotRecord, Failed };
 Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
                               const QString& headerCopyPath, int* error);
 
+// The image of the document named on velk6's command line, copied into an
+// unnamed file of the program folder on a thread of its own while the main
+// window is built. extractWorkingCopy takes it in place of its own copy when
+// it works on that very document and the file is still the one copied (same
+// file, size and time); else it is dropped. An unnamed file leaves nothing
+// behind when velk6 ends, whatever way it ends.
+void prefetchWorkingCopy(const QString& source);
+// The bytes a prefetched copy of source holds on the disk already (they count
+// as free for the opening that will take them), else 0.
+qint64 prefetchedBytes(const QString& source);
+// Frees a prefetched copy that no opening took.
+void dropPrefetchedCopy();
+
 // What a working copy named in fopen.use is.
 enum class WorkCopyState {
     Missing,      // no file

@@ -1,5 +1,6 @@
 // MDIForm1: loading the window, resizing, the View menu's bar switches and the
 // window placement.
+#include "velk6/documents/workcopy.h"
 #include "velk6/shell/mdiform1.h"
 
 #include "common/msgbox.h"
@@ -217,6 +218,7 @@ void MDIForm1::MDIForm_Load()
 
     if (!s.commandLine.isEmpty())
         docs.openRecordFile(s.commandLine, 0);
+    documents::dropPrefetchedCopy();   // the opening took it, or it is of no use
 
     const bool enterFills = m_app.options.flag(flagEnterFills);
     for (const char* name : {"View_焦点填空", "RK_Listing_焦点填空"})

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errordetail.h"
 #include "platform/ipc/commandserver.h"
+#include "velk6/documents/workcopy.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "platform/text/scratchplaces.h"
@@ -214,6 +215,12 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
         const int k = app->services.documents->currentSlot();
         return k > 0 ? app->services.documents->fullPath(k) : QString();
     }));
+
+    // The document named on the command line is copied into the program
+    // folder while the checks below run and the main window is built; its
+    // opening takes the copy when the document is still the file copied.
+    if (!s.commandLine.isEmpty())
+        documents::prefetchWorkingCopy(s.commandLine);
 
     // 3, 4. Files.
     const StartupFiles files = checkStartupFiles(s.programFolder);

@@ -9,12 +9,15 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"
+#include "velk6/documents/workcopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -365,4 +368,50 @@ TEST_F(Opening, AnUnreadableDocumentListStopsTheOpeningWithoutATrace)
     EXPECT_TRUE(QDir(w.folders.prog).entryList({QStringLiteral("*.tmp*"), QStringLiteral("*.top")}, QDir::Files).isEmpty());
     EXPECT_EQ(w.docs.currentSlot(), 0);
     EXPECT_FALSE(w.docs.taken(1));
+}
+
+// The document named at start-up is copied while velk6 builds its window; the
+// opening takes that copy only while the document is still the file copied.
+TEST_F(Opening, ACopyMadeAheadIsTakenOnlyForTheFileItWasMadeOf)
+{
+    const QString work = w.folders.prog_(QStringLiteral("1.tmp"));
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;   // between the copy ahead and the opening
+        int batches;                       // in the working copy
+    };
+    const QList<Case> cases = {
+        {"unchanged", [] {}, 2},
+        {"saved by another user (a new file)", [&] {
+             const QString other = w.folders.doc(QStringLiteral("另存.rcdf"));
+             makeDocument(other, 3);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(doc).constData()), 0);
+         }, 3},
+        {"rewritten in place", [&] {
+             QFile f(doc);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray bytes = makeDocument(w.folders.doc(QStringLiteral("另一个.rcdf")), 4);
+             f.resize(0);
+             f.write(bytes);
+         }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDocument(doc, 2);
+        prefetchWorkingCopy(doc);
+        QThread::msleep(50);   // mostly done with its copy when the file changes
+        c.meanwhile();
+        ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+        EXPECT_EQ(w.current().workPath, work);
+        EXPECT_EQ(batchCount(work), c.batches);
+        EXPECT_EQ(readAll(RecordDocuments::headerCopyPath(1)).size() + QFileInfo(work).size(), QFileInfo(doc).size());
+        dropPrefetchedCopy();
+        w.current().modified = false;
+        w.rd.closeWindow(w.docs.currentSlot());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(work);
+        QFile::remove(RecordDocuments::headerCopyPath(1));
+    }
+    // Nothing of the copies ahead stays in the program folder.
+    EXPECT_FALSE(QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden).join(u' ').contains(QStringLiteral(".new")));
 }

@@ -327,3 +327,28 @@ TEST(SavingLargeDocuments, TheReplacedFileIsFreedAndLeavesNoName)
                   (QStringList {QStringLiteral("大库.rcdf"), QStringLiteral("大库.rcdf.ing"), QStringLiteral("大库.rcdf.svd")}));
     }
 }
+
+// A flush made while a large document is still being copied fails (the disk
+// gave up): the system reports that to this one flush only, so the save must
+// carry it to its end and fail, leaving the old document as it was.
+TEST(SavingLargeDocuments, AFailedFlushDuringTheCopyFailsTheSave)
+{
+    World w;
+    const QString doc = w.folders.doc(QStringLiteral("大库.rcdf"));
+    makePaddedDocument(doc, 1, 17 << 20);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    const QByteArray before = readAll(doc);
+    addBatch(w.current().workPath, QStringLiteral("070102120000001"));
+    w.current().modified = true;
+    setFlushFault([](const QString&) { return EIO; });
+    answerBoxes({});
+    const bool saved = w.rd.saveDocument(false, false);
+    setFlushFault({});
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(boxTexts().value(1), QStringLiteral("保存失败,原因是：") + failureFromErrno(EIO).description);
+    EXPECT_EQ(readAll(doc), before);
+    EXPECT_TRUE(w.current().modified);
+    EXPECT_EQ(QDir(w.folders.docs).entryList(QDir::Files | QDir::Hidden),
+              (QStringList {QStringLiteral("大库.rcdf"), QStringLiteral("大库.rcdf.ing")}));
+}
