@@ -1490,7 +1490,7 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
         if (valid)
             if (auto st = d->knowKeyAt(p); !st)
                 return st.error();
-        positions.push_back(valid && p < d->count() ? p : -1);
+        positions.push_back(valid ? p : -1);
     }
     // Reading the keys may have found fewer rows than were counted.
     for (qint64& p : positions)

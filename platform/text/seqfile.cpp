@@ -295,6 +295,16 @@ QByteArray followLinks(QByteArray path, int* err)
     return path;
 }
 
+// Flushes what path names (a file or a folder) as far as it can be opened.
+void syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 QByteArray hostToken()
@@ -459,11 +469,7 @@ bool FileBeside::finish()
 void FileBeside::syncFolder() const
 {
     // Makes the new name durable; a failure here leaves a complete file.
-    const int dfd = ::open(m_dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncPath(m_dir, O_RDONLY | O_DIRECTORY);
 }
 
 bool FileBeside::replace()
@@ -478,15 +484,6 @@ bool FileBeside::placeNew()
 
 namespace {
 std::atomic<int> hardLinkFailure {0};
-
-void syncPath(const QByteArray& path, int flags)
-{
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // The file as the path now names it (a later version is as good), then the
 // folder that holds its name.

@@ -108,46 +108,42 @@ inline bool wholeUnitsInRange(const GbGrid& g, double density, double* units)
     return std::fabs(v - r) <= 3e-12 && r >= g.firstDensity && r <= g.lastDensity;
 }
 
-// Table 59 at x units of density, and Table 60 at x units (a whole number).
-inline double lookup59(const GbTable& table, double x, double t, bool nearestRow)
+// Table 59 at x units of density, and Table 60 (falling) at x units, a
+// whole number: the temperatures of Table 60 fall from row 0.
+template <bool falling>
+inline double lookupAt(const GbTable& table, double x, double t, bool nearestRow)
 {
     const GbGrid& g = table.grid();
     const Celsius& temps = celsiusOf(g);
-    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.first && t <= temps.last))
+    const double coldest = falling ? temps.last : temps.first;
+    const double warmest = falling ? temps.first : temps.last;
+    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= coldest && t <= warmest))
         return outsideTable;
-    const RowPair rows = rowsOf<false>(t, temps.first, nearestRow);
+    const RowPair rows = rowsOf<falling>(t, temps.first, nearestRow);
     if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
         return outsideTable;
-    // x is above 0, so the cast is its floor; the column and the whole units
-    // past it come from integer division
-    const int ix = static_cast<int>(x);
-    const unsigned units = unsigned(ix - g.firstDensity);
-    return interpolate(table, rows, int(units / columnStep), double(units % columnStep) + (x - ix));
-}
-
-inline double lookup60(const GbTable& table, double x, double t, bool nearestRow)
-{
-    const GbGrid& g = table.grid();
-    const Celsius& temps = celsiusOf(g);
-    if (!(x >= g.firstDensity && x <= g.lastDensity && t >= temps.last && t <= temps.first))
-        return outsideTable;
-    const RowPair rows = rowsOf<true>(t, temps.first, nearestRow);
-    if (!table.hasRow(rows.first) || !table.hasRow(rows.second))
-        return outsideTable;
-    const unsigned units = unsigned(static_cast<int>(nearbyPositive(x)) - g.firstDensity);
-    return interpolate(table, rows, int(units / columnStep), units % columnStep);
+    if constexpr (falling) {
+        const unsigned units = unsigned(static_cast<int>(nearbyPositive(x)) - g.firstDensity);
+        return interpolate(table, rows, int(units / columnStep), units % columnStep);
+    } else {
+        // x is above 0, so the cast is its floor; the column and the whole
+        // units past it come from integer division
+        const int ix = static_cast<int>(x);
+        const unsigned units = unsigned(ix - g.firstDensity);
+        return interpolate(table, rows, int(units / columnStep), double(units % columnStep) + (x - ix));
+    }
 }
 
 // Any other density, out of line: the usual path then calls nothing and keeps
 // to scratch registers.
 [[gnu::noinline]] double lookup59Anywhere(const GbTable& table, double density, double t, bool nearestRow)
 {
-    return lookup59(table, densityUnits(density), t, nearestRow);
+    return lookupAt<false>(table, densityUnits(density), t, nearestRow);
 }
 
 [[gnu::noinline]] double lookup60Anywhere(const GbTable& table, double density, double t, bool nearestRow)
 {
-    return lookup60(table, densityUnits(density), t, nearestRow);
+    return lookupAt<true>(table, densityUnits(density), t, nearestRow);
 }
 
 } // namespace
@@ -165,7 +161,7 @@ double standardDensityLookup(const GbTable& table, double density, float tempera
 {
     double x;
     if (wholeUnitsInRange(table.grid(), density, &x))
-        return lookup59(table, x, temperature, nearestRow);
+        return lookupAt<false>(table, x, temperature, nearestRow);
     return lookup59Anywhere(table, density, temperature, nearestRow);
 }
 
@@ -173,7 +169,7 @@ double vcfLookup(const GbTable& table, double density20, float temperature, bool
 {
     double x;
     if (wholeUnitsInRange(table.grid(), density20, &x))
-        return lookup60(table, x, temperature, nearestRow);
+        return lookupAt<true>(table, x, temperature, nearestRow);
     return lookup60Anywhere(table, density20, temperature, nearestRow);
 }
 
