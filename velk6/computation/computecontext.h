@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace computation {
 
@@ -43,7 +44,7 @@ public:
 class ComputeContext {
 public:
     // tables: the standard tables to read; null means those of the program
-    // folder, read once per process.
+    // folder, read by loadTables().
     ComputeContext(WorkValues& values, const CurrentScheme& scheme, RecordInfoSink& messages,
                    QString& unitWarnings, QString recordProduct,
                    std::shared_ptr<const GbTables> tables = nullptr);
@@ -73,9 +74,12 @@ public:
     bool forceTwoWayInterpolation = false;
 
     bool crude() const;
-    // The standard tables; raises text::VbError naming the file when they
-    // cannot be read.
-    const GbTables& tables();
+    // Reads the standard tables of the program folder when the context was
+    // given none (once per process); the reason, naming the file, when they
+    // cannot be read. The driver loads them before the passes.
+    std::optional<QString> loadTables();
+    // The standard tables, once given or loaded.
+    const GbTables& tables() const;
 
     // Shorthands for the rules.
     bool inputFlag(WorkIndex i) const { return scheme.input(int(i)); }
