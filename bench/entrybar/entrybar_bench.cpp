@@ -230,8 +230,8 @@ World* typing(benchmark::State& state, bool completion)
 
 // A key typed into the 罐号 cell of velk6's own entry bar: the cell's whole
 // change handling through the window (the filed tank looked up, completion
-// over the column, the record's pending value, the grid's rows read again).
-// The goal: the median key within one frame (8 ms).
+// over the column, the record's pending value, the grid's rows read again)
+// and the repaint it causes. The goal: the median key within one frame (8 ms).
 void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
 {
     World* w = typing(state, true);
@@ -246,7 +246,11 @@ void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
     benchratio::Samples keys;
     for (auto _ : state) {
         f.keyItem = 3;
-        keys.time([&] { cell->setText(typed.left(1 + key % int(typed.size()))); });
+        // Until the screen shows it: the cell and the rows it changed painted.
+        keys.time([&] {
+            cell->setText(typed.left(1 + key % int(typed.size())));
+            QApplication::processEvents();
+        });
         ++key;
     }
     if (db::Recordset* rs = w->app->services.grid->recordSet(w->window->slotNumber()))
