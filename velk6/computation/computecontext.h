@@ -10,8 +10,10 @@
 //  - a rule that fires writes one line to the record-information list;
 //  - a doubtful unit appends a line feed, the value and the unit it should have
 //    to unitWarnings, which the driver shows after the passes;
-//  - a run-time fault (division by zero, an unreadable table) is raised as a
-//    text::VbError and ends the passes in the driver's failure report.
+//  - a run-time fault of VB's arithmetic (division by zero, overflow) is
+//    raised as a text::VbError and ends the passes in the driver's failure
+//    report; standard tables that cannot be read are found by the driver
+//    before the passes (loadTables) and reported the same way.
 #include "velk6/computation/gbtables.h"
 #include "velk6/computation/workvalues.h"
 
