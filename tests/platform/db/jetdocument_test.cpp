@@ -2,6 +2,7 @@
 // record documents (from databases made here in the reader's shape), and the
 // conversion in place of the program folder's flist.dat and tkdt6.tkb, under
 // refusals and kills.
+#include "tests/common/filebytes.h"
 #include "dbfixture.h"
 
 #include "platform/db/container.h"
@@ -21,22 +22,14 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+using testfiles::bytesOf;
+using testfiles::writeBytes;
+
 namespace {
 
 QString sample(const char* name) { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 void exec(db::Connection& conn, const QString& sql)
 {
@@ -118,7 +111,7 @@ TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
     // The samples wrapped in a record-document header: no record tables, no working copy.
     for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
         const QString doc = scratch.file(QString::fromLatin1(name) + QStringLiteral(".rcdf"));
-        writeFile(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes()
+        writeBytes(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes()
                            + bytesOf(sample(name)));
         EXPECT_TRUE(db::jetContainer(doc)) << name;
         const QString work = scratch.file(QStringLiteral("9.tmp"));
@@ -149,7 +142,7 @@ TEST_F(InPlace, ASampleStandingAsAProgramFileIsRefusedUntouched)
     for (const char* name : {"flist.dat", "tkdt6.tkb"}) {
         const QString path = file(QString::fromLatin1(name));
         const QByteArray original = bytesOf(sample("nwind.mdb"));
-        writeFile(path, original);
+        writeBytes(path, original);
         const db::JetConversion c = db::convertJetFileInPlace(path);
         EXPECT_EQ(c.outcome, db::JetConversion::Refused) << name;
         EXPECT_TRUE(c.error.description.contains(QStringLiteral("没有表"))) << c.error.description.toStdString();
@@ -158,11 +151,11 @@ TEST_F(InPlace, ASampleStandingAsAProgramFileIsRefusedUntouched)
         QFile::remove(path);
     }
     // A file that is no Jet file is not this conversion's business.
-    writeFile(file(QStringLiteral("flist.dat")), QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
+    writeBytes(file(QStringLiteral("flist.dat")), QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
     EXPECT_EQ(db::convertJetFileInPlace(file(QStringLiteral("flist.dat"))).outcome, db::JetConversion::NotJet);
     // Bad input claiming Jet: refused with the reason, unchanged.
     const QByteArray fake = bytesOf(sample("nwind.mdb")).left(4096 * 3);
-    writeFile(file(QStringLiteral("tkdt6.tkb")), fake);
+    writeBytes(file(QStringLiteral("tkdt6.tkb")), fake);
     const db::JetConversion bad = db::convertJetFileInPlace(file(QStringLiteral("tkdt6.tkb")));
     EXPECT_EQ(bad.outcome, db::JetConversion::Refused);
     EXPECT_EQ(bytesOf(file(QStringLiteral("tkdt6.tkb"))), fake);
@@ -196,8 +189,8 @@ TEST_F(InPlace, ProgramFilesConvertOnceKeepingTheOriginal)
         return image == jetList ? listShape : image == jetTank ? tankShape : QString();
     });
     const QString list = file(QStringLiteral("flist.dat")), tanks = file(QStringLiteral("tkdt6.tkb"));
-    writeFile(list, jetList);
-    writeFile(tanks, jetTank);
+    writeBytes(list, jetList);
+    writeBytes(tanks, jetTank);
 
     const db::JetConversion c = db::convertJetFileInPlace(list);
     ASSERT_EQ(c.outcome, db::JetConversion::Converted) << c.error.message().toStdString();
@@ -223,7 +216,7 @@ TEST_F(InPlace, ProgramFilesConvertOnceKeepingTheOriginal)
     // A second Jet file under the same name later keeps its own original.
     tank.close();
     conn.close();
-    writeFile(list, jetList);
+    writeBytes(list, jetList);
     QFile::remove(tanks);
     const db::JetConversion again = db::convertJetFileInPlace(list);
     ASSERT_EQ(again.outcome, db::JetConversion::Converted);
@@ -241,7 +234,7 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
         SCOPED_TRACE(round);
         for (const QString& n : leftovers())
             QFile::remove(file(n));
-        writeFile(path, original);
+        writeBytes(path, original);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
