@@ -143,7 +143,7 @@ int sourceColumn(const QList<std::pair<QString, QString>>& source, const QString
 
 } // namespace
 
-Status shapeRecordDocument(const QString& path)
+Status shapeRecordDocument(const QString& path, bool asStored)
 {
     const QList<TableDef>& defs = recordTableDefs();
     QList<int> aside;   // record tables found and set aside, by index
@@ -165,6 +165,13 @@ Status shapeRecordDocument(const QString& path)
         }
         if (aside.isEmpty())
             return Error::make(err::JetNoRecordTables, QStringLiteral("数据库中没有记录表。"), path);
+        if (asStored) {
+            for (int k : aside)
+                if (auto st = raw.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(kAside + QString::number(k)), quoted(defs[k].name)));
+                    !st)
+                    return st;
+            return {};
+        }
     }
     {
         Connection conn;
@@ -251,7 +258,8 @@ Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const 
         any = any || recordNames.contains(t.toCaseFolded());
     if (!any)
         return Error::make(err::JetNoRecordTables, QStringLiteral("数据库中没有记录表。"), containerPath);
-    if (auto st = shapeRecordDocument(target); !st)
+    const auto header = readContainerHeader(containerPath);
+    if (auto st = shapeRecordDocument(target, header.ok() && header->version < 5); !st)
         return st;
     cleanUp.dismiss();
     return {};

@@ -21,11 +21,14 @@ inline constexpr int JetNoRecordTables = 1005;   // a Jet image without any of t
 // it held (columns matched by name; numbers and dates as the record tables
 // keep them); every other table stays as it is. A database holding none of
 // the record tables is refused with err::JetNoRecordTables and left alone.
-Status shapeRecordDocument(const QString& path);
+// An early-format document (version 4 and below) keeps its record tables as
+// they stand (asStored): batch paste converts their rows by position.
+Status shapeRecordDocument(const QString& path, bool asStored = false);
 
 // A container's Jet image (bytes from offset to the end of the file at
 // containerPath) read into a working copy at target: the reader, then
-// shapeRecordDocument. On a failure target is removed.
+// shapeRecordDocument (as stored for a container of an early format). On a
+// failure target is removed.
 Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const QString& target);
 
 // True when the file at path is a record-document container whose image is

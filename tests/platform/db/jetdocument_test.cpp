@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sqlite3.h>
@@ -267,4 +268,31 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
     }
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+}
+
+// A Windows document of an early format keeps its record tables' columns as
+// they stand, for batch paste to convert by position; one of the current
+// format gets the template's.
+TEST(JetImageToWorkingCopy, EarlyFormatsKeepTheirColumns)
+{
+    dbtest::RecordDb scratch;
+    const QString shape = scratch.file(QStringLiteral("shape.db"));
+    windowsDocumentShape(shape);
+    const QByteArray image = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00doc", 23);
+    db::setJetStandInForTest([&](const QByteArray& i) { return i == image ? shape : QString(); });
+    auto guard = qScopeGuard([] { db::setJetStandInForTest({}); });
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        const QString doc = scratch.file(QStringLiteral("v%1.rcdf").arg(version));
+        writeBytes(doc, db::makeHeader(version, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes() + image);
+        const QString work = scratch.file(QStringLiteral("v%1.tmp").arg(version));
+        ASSERT_TRUE(db::jetImageToWorkingCopy(doc, db::readContainerHeader(doc)->imageOffset, work).ok());
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(work).ok());
+        const auto tank = conn.table(QStringLiteral("罐明细"));
+        ASSERT_TRUE(tank.has_value());
+        EXPECT_EQ(tank->columns.size(), version < 5 ? 7 : 37);
+        EXPECT_EQ(tank->columns[3].name, version < 5 ? QStringLiteral("液位_m") : QStringLiteral("罐号"));
+        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 液位_m FROM 罐明细")), QStringLiteral("10.255"));
+    }
 }
