@@ -24,12 +24,12 @@ QStringList convertWindowsDatabases(QWidget* owner, const QString& title, const 
     }
     if (!convertedText.isEmpty())
         myMsgBox(owner,
-                 QStringLiteral("下面的文件是 Windows 版系统的 Jet 数据库，已转换为本系统的格式：\n")
+                 QStringLiteral("下面的文件是旧版系统的数据库，已转换为本系统的格式：\n")
                      + convertedText.join(QStringLiteral("\n")),
                  title, Information);
     if (!refusedText.isEmpty())
         myMsgBox(owner,
-                 QStringLiteral("下面的文件是 Windows 版系统的 Jet 数据库，但无法转换，文件没有任何改动：\n")
+                 QStringLiteral("下面的文件是旧版系统的数据库，但无法转换，文件没有任何改动：\n")
                      + refusedText.join(QStringLiteral("\n")),
                  title, Critical, QStringLiteral("知道了"));
     return converted;

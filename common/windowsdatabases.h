@@ -1,7 +1,7 @@
 #pragma once
 // flist.dat and tkdt6.tkb brought over from the Windows system are Jet files.
 // The first of velk6 and the companions that finds one converts it once, in
-// place (the original kept beside it as "(Windows原件)" + name), and says so
+// place (the original kept beside it as "(旧版原件)" + name), and says so
 // in one box; a file that cannot be converted is named in a box and left as
 // it is.
 #include <QString>

@@ -283,7 +283,7 @@ QStringList requiredTables(const QString& fileName)
 QString keptOriginalPath(const QString& path)
 {
     const QFileInfo fi(path);
-    return fi.dir().filePath(QStringLiteral("(Windows原件)") + fi.fileName());
+    return fi.dir().filePath(QStringLiteral("(旧版原件)") + fi.fileName());
 }
 
 namespace {
@@ -314,7 +314,7 @@ QString keepOriginal(const QString& path, int* error)
         QString kept = first;
         if (k > 1) {
             const QFileInfo fi(first);
-            kept = fi.dir().filePath(QStringLiteral("(Windows原件%1)").arg(k) + QFileInfo(path).fileName());
+            kept = fi.dir().filePath(QStringLiteral("(旧版原件%1)").arg(k) + QFileInfo(path).fileName());
         }
         const QByteArray name = QFile::encodeName(kept);
         if (::link(QFile::encodeName(path).constData(), name.constData()) == 0)

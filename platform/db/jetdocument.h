@@ -42,7 +42,7 @@ bool jetContainer(const QString& path);
 QStringList requiredTables(const QString& fileName);
 
 // The name the Jet original is kept under beside its converted file:
-// "(Windows原件)" + file name.
+// "(旧版原件)" + file name.
 QString keptOriginalPath(const QString& path);
 
 struct JetConversion {

@@ -37,7 +37,7 @@ const QByteArray kJetMagic = QByteArray("\x00\x01\x00\x00Standard Jet DB", 19);
 
 Error refused(const QString& detail)
 {
-    return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式：Jet 数据库无法读取。"), detail);
+    return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式：旧版系统的数据库无法读取。"), detail);
 }
 
 struct MdbCloser {
@@ -71,7 +71,7 @@ struct JetImage {
 Result<std::unique_ptr<JetImage>> openImage(const QByteArray& image)
 {
     if (!looksLikeJet(image))
-        return refused(QStringLiteral("文件头不是 Jet 数据库"));
+        return refused(QStringLiteral("文件头不是旧版系统的数据库"));
     if (image.size() < 2 * MDB_PGSIZE)
         return refused(QStringLiteral("文件短于两页"));
     auto img = std::make_unique<JetImage>();
@@ -79,17 +79,17 @@ Result<std::unique_ptr<JetImage>> openImage(const QByteArray& image)
     img->bytes.detach();
     img->mdb.reset(mdb_open_buffer(img->bytes.data(), size_t(img->bytes.size()), MDB_NOFLAGS));
     if (!img->mdb)
-        return refused(QStringLiteral("libmdb 无法打开"));
+        return refused(QStringLiteral("无法打开数据库"));
     const guint32 version = img->mdb->f->jet_version;
     if (version != MDB_VER_JET3 && version != MDB_VER_JET4)
-        return refused(QStringLiteral("不是 Jet 3 或 Jet 4 格式"));
+        return refused(QStringLiteral("数据库的版本无法读取"));
     img->jet3 = version == MDB_VER_JET3;
     img->gbk = img->jet3 && img->mdb->f->code_page == 936;
     if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
         return refused(QStringLiteral("无法读取目录"));
     img->blobs.reset(mdb_clone_handle(img->mdb.get()));
     if (!img->blobs)
-        return refused(QStringLiteral("libmdb 无法打开"));
+        return refused(QStringLiteral("无法打开数据库"));
     return img;
 }
 
@@ -556,7 +556,7 @@ Result<QStringList> readJetDatabase(const QByteArray& image, const QString& targ
     if (timedOut)
         return failed(QStringLiteral("读取超时"));
     if (WIFSIGNALED(status))
-        return failed(QStringLiteral("libmdb 读取时异常终止（信号 %1），文件可能已损坏").arg(WTERMSIG(status)));
+        return failed(QStringLiteral("读取时异常终止（信号 %1），文件可能已损坏").arg(WTERMSIG(status)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.isEmpty())
         return failed(QStringLiteral("读取进程没有完成"));
     const QString body = QString::fromUtf8(report.mid(1));

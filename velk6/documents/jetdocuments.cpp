@@ -48,7 +48,7 @@ JetDocumentImage readJetDocumentImage(const QString& source, const db::Container
     }
     if (!read) {
         out.state = JetDocumentImage::Unreadable;
-        out.message = QStringLiteral("下面的记录文档由 Windows 版系统建立（Jet 数据库），但其中的数据库无法读取：\n") + source
+        out.message = QStringLiteral("下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + source
                       + QStringLiteral("\n\n") + read.error().description
                       + (read.error().detail.isEmpty() ? QString() : QStringLiteral("（") + read.error().detail + QStringLiteral("）"))
                       + QStringLiteral("\n\n文档没有任何改动。");
@@ -93,16 +93,16 @@ bool keepJetOriginalBeforeSave(QWidget* owner, const QString& documentPath, cons
         const FileWrite copied = copyFileReplacing(documentPath, kept);
         if (!copied.ok()) {
             common::myMsgBox(owner,
-                             QStringLiteral("下面的记录文档由 Windows 版系统建立，保存前须先保留原文档，但无法写入：\n") + kept
+                             QStringLiteral("下面的记录文档由旧版系统建立，保存前须先保留原文档，但无法写入：\n") + kept
                                  + QStringLiteral("\n\n") + copied.description + QStringLiteral("\n\n文档未被保存。"),
                              title, common::Critical, QStringLiteral("知道了"));
             return false;
         }
     }
     common::myMsgBox(owner,
-                     QStringLiteral("这个文档由 Windows 版系统建立（Jet 数据库），现在将以新格式保存：\n") + documentPath
+                     QStringLiteral("这个文档由旧版系统建立，现在将以新格式保存：\n") + documentPath
                          + QStringLiteral("\n\n原文档已保留为：\n") + kept
-                         + QStringLiteral("\n\n新格式的文档不能再由 Windows 版系统打开。"),
+                         + QStringLiteral("\n\n新格式的文档不能再由旧版系统打开。"),
                      title, common::Information);
     return true;
 }

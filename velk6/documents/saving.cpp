@@ -220,7 +220,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         // Windows system's original is never replaced.
         if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath) && backupKeepsJetOriginal(s.fullPath)) {
             if (!jetKept)
-                backupFailure = QStringLiteral("备份文件保留着 Windows 版系统的原文档，不能覆盖：") + kLF + backupPathOf(s.fullPath);
+                backupFailure = QStringLiteral("备份文件保留着旧版系统的原文档，不能覆盖：") + kLF + backupPathOf(s.fullPath);
         } else if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath)) {
             backupPath = backupPathOf(s.fullPath);
             const FileWrite b = copyFileReplacing(s.fullPath, backupPath);

@@ -195,7 +195,7 @@ TEST_F(InPlace, ProgramFilesConvertOnceKeepingTheOriginal)
 
     const db::JetConversion c = db::convertJetFileInPlace(list);
     ASSERT_EQ(c.outcome, db::JetConversion::Converted) << c.error.message().toStdString();
-    EXPECT_EQ(c.keptAs, file(QStringLiteral("(Windows原件)flist.dat")));
+    EXPECT_EQ(c.keptAs, file(QStringLiteral("(旧版原件)flist.dat")));
     EXPECT_EQ(bytesOf(c.keptAs), jetList);
     ASSERT_EQ(db::convertJetFileInPlace(tanks).outcome, db::JetConversion::Converted);
     // Once: the converted files are no Jet files.
@@ -264,7 +264,7 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
         const db::JetConversion after = db::convertJetFileInPlace(path);
         EXPECT_NE(after.outcome, db::JetConversion::Refused) << after.error.message().toStdString();
         EXPECT_EQ(bytesOf(db::keptOriginalPath(path)), original);
-        EXPECT_FALSE(QFile::exists(file(QStringLiteral("(Windows原件2)sample.dat"))));
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("(旧版原件2)sample.dat"))));
     }
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);

@@ -179,7 +179,7 @@ TEST(JetReaderBadInput, RefusedWithoutCrashOrOutput)
         auto r = db::readJetDatabase(c.bytes, target);
         EXPECT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.number(), db::err::UnrecognizedFormat) << c.name;
-        EXPECT_TRUE(r.description().contains(QStringLiteral("Jet"))) << c.name;
+        EXPECT_TRUE(r.description().contains(QStringLiteral("旧版系统的数据库"))) << c.name;
         EXPECT_FALSE(QFile::exists(target)) << c.name;
     }
     EXPECT_FALSE(db::readJetDatabase(QByteArray("SQLite format 3"), dir.filePath(QStringLiteral("s.db"))).ok());

@@ -7,6 +7,7 @@
 #include "tests/common/filebytes.h"
 #include "tests/velk6/app/deskfixture.h"
 #include "tests/velk6/computation/tankrecord.h"
+#include "tests/common/englishtext.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -113,9 +114,10 @@ TEST_F(WindowsFiles, ADamagedJetImageIsNamedAndTheProgramGoesOn)
     openByDialog(doc);
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由 Windows 版系统建立（Jet 数据库），但其中的数据库无法读取：\n") + doc))
+    EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(u8("文档没有任何改动。")));
+    EXPECT_EQ(testsupport::englishWords(shown[0], {doc, u8("Order Details")}), QStringList());   // the file's own table name
     EXPECT_EQ(app->records().window(1), nullptr);
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
     // velk6 still works: a new document opens.
@@ -186,6 +188,7 @@ TEST_F(WindowsFiles, AWindowsDocumentOpensComputesAndSavesKeepingItsOriginal)
     const QStringList notices = boxes().filter(u8("以新格式保存"));
     ASSERT_EQ(notices.size(), 1) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(notices[0].contains(backup)) << notices[0].toStdString();
+    EXPECT_EQ(testsupport::englishWords(notices[0], {doc, backup}), QStringList());
     EXPECT_EQ(bytesOf(backup), original);
     const auto saved = db::readContainerHeader(doc);
     ASSERT_TRUE(saved.ok());
@@ -241,7 +244,7 @@ TEST_F(WindowsFiles, TheStartConvertsTheDocumentListAndTankDatabaseOnce)
     ASSERT_EQ(told.size(), 1) << boxes().join(u'\n').toStdString();
     for (const char* name : {"flist.dat", "tkdt6.tkb"}) {
         EXPECT_TRUE(told[0].contains(programFile(QString::fromLatin1(name)))) << name;
-        EXPECT_EQ(bytesOf(programFile(u8("(Windows原件)") + QString::fromLatin1(name))),
+        EXPECT_EQ(bytesOf(programFile(u8("(旧版原件)") + QString::fromLatin1(name))),
                   QString::fromLatin1(name) == QLatin1String("flist.dat") ? jetList : jetTank);
     }
     // The document list is velk6's: its document is offered in the File menu.
@@ -261,8 +264,8 @@ TEST_F(WindowsFiles, TheStartConvertsTheDocumentListAndTankDatabaseOnce)
     app.reset();
     common::scriptAnswers({});
     startAt({1024, 768});
-    EXPECT_TRUE(boxes().filter(u8("Jet")).isEmpty()) << boxes().join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(programFile(u8("(Windows原件2)flist.dat"))));
+    EXPECT_TRUE(boxes().filter(u8("旧版系统")).isEmpty()) << boxes().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件2)flist.dat"))));
 }
 
 // A sample standing as flist.dat or tkdt6.tkb is refused with a box naming
@@ -277,5 +280,5 @@ TEST_F(WindowsFiles, ASampleStandingAsAProgramFileIsRefusedAtTheStart)
     EXPECT_TRUE(refused[0].contains(programFile(QStringLiteral("tkdt6.tkb"))));
     EXPECT_TRUE(refused[0].contains(u8("没有表 tk")));
     EXPECT_EQ(bytesOf(programFile(QStringLiteral("tkdt6.tkb"))), sampleBytes);
-    EXPECT_FALSE(QFile::exists(programFile(u8("(Windows原件)tkdt6.tkb"))));
+    EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件)tkdt6.tkb"))));
 }
