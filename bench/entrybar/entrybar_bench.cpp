@@ -4,6 +4,7 @@
 // layoutListing mode 0 of the 99 items; textAutoInput with no match over the
 // column and a memory list of 200 entries, its first key after a record
 // change beside reading the whole column as texts.
+#include "velk6/app/assemble.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/jetvalue.h"
@@ -63,8 +64,8 @@ struct World {
         shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
         common::scriptAnswers({});
         app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
+        velk6::installComputation(*app);
+        velk6::installGridWindows(*app);
         velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
         velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
