@@ -61,7 +61,14 @@ std::optional<QString> initialSortKey(const QString& commandLine)
 {
     if (commandLine.isEmpty())
         return std::nullopt;
-    return commandLine.startsWith(u':') ? commandLine.mid(1) : commandLine;
+    const QString key = commandLine.startsWith(u':') ? commandLine.mid(1) : commandLine;
+    // velk6 never builds a key with a control character, and one would go
+    // back in the reply, where Chr(5) starts an open request: such a key is
+    // no key (natural order, nothing of it sent back).
+    for (const QChar c : key)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QString();
+    return key;
 }
 
 QString docListReturn(const ShelfState& state)

@@ -46,10 +46,16 @@ Qt::CheckState stateOf(int mode)
     }
 }
 
-// The start line without its outer blanks (blanks only, as the line was built).
+// The start line without its outer blanks (blanks only, as the line was
+// built) and without the line break that ends a line written to the standard
+// input (LF or CR LF, once).
 QString withoutOuterBlanks(const QString& raw)
 {
     QString line = raw;
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    if (line.endsWith(QLatin1Char('\n')))
+        line.chop(line.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     while (line.startsWith(QLatin1Char(' ')))
         line.remove(0, 1);
     while (line.endsWith(QLatin1Char(' ')))

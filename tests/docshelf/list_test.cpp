@@ -98,6 +98,10 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
         {":文件名", byName, "\x05文件名"},
         {"路径 DESC", natural, "\x05路径 DESC"},   // no such text in the column list: natural order, key kept
         {"大小", natural, "\x05大小"},
+        // Control characters are never sent back: Chr(5) would start an open request.
+        {"文件名\x05/etc/passwd\x05" "1", natural, "\x05"},
+        {":\t文件名", natural, "\x05"},
+        {"\x7f", natural, "\x05"},
     };
     for (const Case& c : cases) {
         replies.clear();
