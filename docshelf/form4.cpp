@@ -171,10 +171,7 @@ void Form4::showListError(const db::Status& st)
 
 bool Form4::runQuery(const QString& orderKey)
 {
-    QString sql = QStringLiteral("select * from 列表");
-    if (!orderKey.isEmpty())
-        sql += QStringLiteral(" order by ") + orderKey;
-    const db::Status st = m_model->open(m_conn, sql);
+    const db::Status st = m_model->open(m_conn, listQuery(orderKey), listQueryParams());
     if (!st)
         showListError(st);
     return st.ok();

@@ -54,6 +54,25 @@ QString joinPath(const QString& folder, const QString& name) { return folder + u
 
 QDateTime noTime() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
 
+QString listQuery(const QString& orderKey)
+{
+    QString sql = QStringLiteral("select * from 列表 where not ((trim(路径) = '' and trim(文件名) = '')"
+                                 " or (路径 = ? and 文件名 like 'new%.rcdf' and 常用 like ? and 修改时间 = ?))");
+    if (!orderKey.isEmpty())
+        sql += QStringLiteral(" order by ") + orderKey;
+    return sql;
+}
+
+db::Params listQueryParams() { return {winui::programFolder(), kMissing + u'%', noTime()}; }
+
+QString historyQuery(const QString& where, const QString& order)
+{
+    return QStringLiteral("select * from 历史 where (") + where + QStringLiteral(") and not (缓存号 = 0 and 文件打开时间 = ?)")
+        + order;
+}
+
+db::Params historyQueryParams(const db::Params& viewParams) { return db::Params(viewParams) << noTime(); }
+
 db::Status openList(db::Connection& conn, const QString& path)
 {
     return conn.open(path, db::Connection::Mode::ReadWrite);
