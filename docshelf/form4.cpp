@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTableView>
 
 namespace docshelf {
@@ -49,6 +50,27 @@ void widenToContents(QTableView& grid, const QAbstractItemModel& model)
         if (model.headerData(c, Qt::Horizontal).toString() != QStringLiteral("路径"))
             grid.setColumnWidth(c, std::max(grid.columnWidth(c), common::columnContentWidth(model, c, rows, heads, cells)));
 }
+
+// The panel's caption, white and large: drawn in the window's font scaled
+// up, rather than in a font of its own size, which a start would load for
+// these four characters alone.
+class PanelCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        constexpr qreal kPixels = 20;
+        const QFontInfo shown(font());
+        const qreal k = shown.pixelSize() > 0 ? kPixels / shown.pixelSize() : 1;
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::white);
+        p.scale(k, k);
+        p.drawText(QRectF(0, 0, width() / k, height() / k), Qt::AlignCenter, text());
+    }
+};
 
 QString versionText()
 {
@@ -92,18 +114,9 @@ Form4::Form4(ShelfState& state, QWidget* parent) : QMainWindow(parent), m_state(
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAutoFillBackground(true);
     Picture1->setBackgroundRole(QPalette::Dark);
-    Image3 = new QLabel(Picture1);
+    Image3 = new PanelCaption(Picture1);
     Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setAlignment(Qt::AlignCenter);
     Image3->setText(QStringLiteral("记录\n文档"));
-    // Palette and font rather than a style sheet, which would put the start
-    // through a style-sheet pass for this one label.
-    QPalette white = Image3->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Image3->setPalette(white);
-    QFont large = Image3->font();
-    large.setPixelSize(20);
-    Image3->setFont(large);
     Text2 = new QLineEdit(Picture1);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setReadOnly(true);
