@@ -71,8 +71,14 @@ TEST_F(ListWindow, StartRefreshesTheFactsOfEveryRowAndMarksMissingFiles)
     EXPECT_EQ(form->Text2->text(), QStringLiteral("第1，共4"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 
-    // A file that comes back after being marked missing: facts and an empty 常用.
+    // A start that finds every file as the list has it writes nothing.
     form->close();
+    const QByteArray seen = readAll(prog(QStringLiteral("flist.dat")));
+    open();
+    EXPECT_EQ(readAll(prog(QStringLiteral("flist.dat"))), seen);
+    form->close();
+
+    // A file that comes back after being marked missing: facts and an empty 常用.
     writeFile(doc(QStringLiteral("丢失.rcdf")), 5, kTime);
     open();
     EXPECT_EQ(listRows()[3].mark, QString());
