@@ -1,6 +1,7 @@
 #include "docwarden/form1.h"
 
 #include "common/ddeclient.h"
+#include "common/fontfamilies.h"
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
 #include "platform/text/vberror.h"
@@ -134,7 +135,7 @@ void Form1::buildWindow()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
                    | Qt::CustomizeWindowHint);
     QFont song;
-    song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")});
+    song.setFamilies(common::installedFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")}));
     song.setPointSize(9);
     setFont(song);
 

@@ -1,6 +1,7 @@
 #include "safekeep/form10.h"
 
 #include "common/ddeclient.h"
+#include "common/fontfamilies.h"
 #include "common/msgbox.h"
 #include "platform/text/vbdate.h"
 
@@ -79,7 +80,7 @@ void Form10::buildWindow()
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint);
     QFont song;
-    song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")});
+    song.setFamilies(common::installedFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")}));
     song.setPixelSize(12);
     setFont(song);
 
