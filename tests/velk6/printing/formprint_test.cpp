@@ -2,6 +2,7 @@
 // whose pages are the three tank rows and a cancelled sheet, print tasks, and
 // scripted boxes.
 #include "tests/velk6/reports/reportworld.h"
+#include "tests/common/englishtext.h"
 
 #include "platform/text/gbk.h"
 #include "platform/workbook/cellops.h"
@@ -359,6 +360,36 @@ TEST_F(PrintDialog, OneTabAPageSetAndAFailedFillSaysSo)
         EXPECT_TRUE(box.text.contains(w.workbookPath(QStringLiteral("日报")))) << box.text.toStdString();
     }
     f->unload();
+}
+
+// A file error reaches a box in Chinese; the runtime's English words go to
+// the dialog log beside it: tool.tmp that is a folder at the dialog's start,
+// a template that is a folder at the preview.
+TEST_F(PrintDialog, FileErrorsInBoxesAreChinese)
+{
+    ASSERT_TRUE(QDir().mkpath(toolTmp()));
+    common::scriptAnswers({{1, {}}, {1, {}}});
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    const QString template_ = w.workbookPath(QStringLiteral("日报"));
+    ASSERT_TRUE(QFile::remove(template_));
+    ASSERT_TRUE(QDir().mkpath(template_));
+    f->List1->setCurrentRow(0);
+    f->Command1[4]->click();
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    const QStringList says{QStringLiteral("无法写入tool.tmp：这是一个文件夹，不是文件。"),
+                           QStringLiteral("这是一个文件夹，不是文件。")};
+    for (int i = 0; i < 2; ++i) {
+        const QString box = common::shownBoxes().at(i).text;
+        EXPECT_TRUE(box.contains(says[i])) << box.toStdString();
+        EXPECT_EQ(testsupport::englishWords(box, {template_, w.folder, QStringLiteral("tool.tmp")}), QStringList()) << box.toStdString();
+    }
+    const QStringList details = testsupport::dialogLogLines(QStringLiteral("【错误详情】"));
+    ASSERT_EQ(details.size(), 2) << details.join(u'\n').toStdString();
+    for (const QString& d : details)
+        EXPECT_FALSE(testsupport::englishWords(d, {template_, w.folder}).isEmpty()) << d.toStdString();
+    f->unload();
+    QDir(toolTmp()).removeRecursively();
 }
 
 // The hint names what the runs of the last command found, each once: a
