@@ -807,6 +807,8 @@ bool DesignerWindow::closeWorkbook()
         }
     }
     setReportLabel(kNoReportLabel, false);
+    if (m_newReport)
+        dropEmptyNewScript(m_reportPath);
     m_reportPath.clear();
     m_lines.setLines({QString()});
     m_lines.editLineIndex = -1;
@@ -815,6 +817,17 @@ bool DesignerWindow::closeWorkbook()
     releaseWorkbook();
     refreshList();
     return true;
+}
+
+// A new report's script is made empty as it opens: once the report has a
+// name of its own, or is closed unsaved, the empty script of the new name
+// would stand in the task editor's list as a report that cannot be found.
+// A script with content, or one beside a workbook, is a report and stays.
+void DesignerWindow::dropEmptyNewScript(const QString& workbookPath)
+{
+    const QFileInfo script(rs::scriptPathFor(workbookPath));
+    if (script.isFile() && script.size() == 0 && !QFileInfo::exists(workbookPath))
+        QFile::remove(script.filePath());
 }
 
 // ---- the File menu --------------------------------------------------------------
@@ -915,6 +928,8 @@ void DesignerWindow::saveAsCommand()
                             QStringLiteral("另存为"), 308)
                == QLatin1String("7"))
         return;
+    const QString before = m_reportPath;
+    const bool wasNew = m_newReport;
     const workbook::Result saved = m_book && m_book->book()
                                        ? m_book->saveAs(path)
                                        : workbook::Result::failure(QStringLiteral("没有打开的工作簿"));
@@ -925,6 +940,8 @@ void DesignerWindow::saveAsCommand()
     m_reportPath = path;
     setReportLabel(QStringLiteral("报表名：<") + base + QLatin1Char('>'), true);
     m_lines.scriptSaved = saveScript(path);
+    if (wasNew && before != path)
+        dropEmptyNewScript(before);
     if (path.left(path.lastIndexOf(QLatin1Char('/'))) != folder())
         common::myMsgBox(this,
                          QStringLiteral("提示：只有保存到工作路径(") + folder()

@@ -269,6 +269,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
     use(w, "关闭报表");
     EXPECT_TRUE(QFile::exists(kept + QStringLiteral(".xlsx")));
     EXPECT_TRUE(w.reportPath().isEmpty());
+    EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
     EXPECT_FALSE(w.newReport());
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：(双击打开一个报表)"));
     EXPECT_EQ(w.lines().lines(), QStringList{QString()});
@@ -558,7 +559,8 @@ TEST_F(RptcraftWindow, AStoredPlacementComesBackInTheTwipsItWasStoredIn)
 // report's line is current and shown selected, so Ctrl+M edits it and 确定
 // stores it there without asking which line; the title mark and Ctrl+S (the
 // save-as of a new report) give a pair that velk6 can print. As the designer
-// has always done, the new report's empty script is written at once.
+// has always done, the new report's empty script is written at once, and it
+// goes once the report is saved under its own name.
 TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
 {
     DesignerWindow w;
@@ -622,4 +624,6 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     ASSERT_TRUE(saved.ok);
     EXPECT_EQ(saved.lines.value(0), w.lines().line(0));
     EXPECT_EQ(rs::checkPageTitles(saved.lines), QString());
+    // The new report's empty script went with its name: no report Book1 is left for the task editor to list.
+    EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
 }
