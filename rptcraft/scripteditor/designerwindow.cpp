@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
@@ -633,6 +634,7 @@ bool DesignerWindow::openReportAtStart(const DesignerArgs& args, QString* error)
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;
         m_newReport = true;
         setReportLabel(QStringLiteral("报表名："), true);
+        placeNewWorkbookWindow();
     } else {
         return true;
     }
@@ -656,6 +658,25 @@ WorkbookWindow* DesignerWindow::reportWorkbookWindow()
     }
     m_book->clear();
     return m_book;
+}
+
+// A new report's workbook window opens below the designer's menu bar and
+// 报表名 line, which stay in view and at hand; it keeps within the screen.
+void DesignerWindow::placeNewWorkbookWindow()
+{
+    if (!m_book || m_book->isVisible() || !isVisible())
+        return;
+    const QPoint below = m_reportLabel->mapToGlobal(QPoint(0, m_reportLabel->height()));
+    QRect frame(QPoint(frameGeometry().left(), below.y() + 1), m_book->frameGeometry().size());
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+        if (frame.bottom() > room.bottom())
+            frame.setBottom(room.bottom());
+    }
+    const QSize frameExtra = m_book->frameGeometry().size() - m_book->size();
+    m_book->move(frame.topLeft());
+    m_book->resize(frame.size() - frameExtra);
 }
 
 void DesignerWindow::releaseWorkbook()
@@ -749,6 +770,7 @@ void DesignerWindow::openReport(const QString& basePath)
         m_book->newWorkbook(kNewWorkbookName);
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;
         m_newReport = true;
+        placeNewWorkbookWindow();
     } else {
         (void)m_book->openFile(basePath + kWorkbookExt);   // a missing workbook was reported above
         m_reportPath = basePath + kWorkbookExt;

@@ -103,6 +103,7 @@ protected:
 
 private:
     void dropEmptyNewScript(const QString& workbookPath);
+    void placeNewWorkbookWindow();
     void buildMenus();
     QAction* item(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {},
                   std::function<void()> run = {});

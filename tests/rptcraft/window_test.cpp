@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -574,6 +575,15 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     keys(&w, Qt::Key_N);
     ASSERT_TRUE(w.newReport());
     EXPECT_TRUE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
+    // The new workbook's window leaves the designer's menu bar and 报表名 line in view.
+    ASSERT_TRUE(w.workbookWindow() && w.workbookWindow()->isVisible());
+    for (QWidget* part : {static_cast<QWidget*>(w.menuBar()), static_cast<QWidget*>(w.findChild<QLabel*>(QStringLiteral("Label1_0")))})
+        EXPECT_FALSE(w.workbookWindow()->frameGeometry().intersects(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())))
+            << part->objectName().toStdString();
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty()) {
+        QApplication::processEvents();
+        w.screen()->grabWindow(0).save(dir + QStringLiteral("/rptcraft-new-report.png"));
+    }
     auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
     EXPECT_EQ(w.lines().current(), 0);
     EXPECT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
