@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -165,6 +167,11 @@ void FormPrint::buildControls()
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->installEventFilter(this);
     hintScroll->setWidget(Label2);
+    // A style whose scroll bars lie over the content (transient bars) would
+    // hide the end of every line under the bar: the hint keeps the bar's
+    // width free on its right.
+    if (QScrollBar* bar = hintScroll->verticalScrollBar(); bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        Label2->setContentsMargins(0, 0, bar->sizeHint().width(), 0);
     auto* imageLayout = new QVBoxLayout(Image1);
     imageLayout->setContentsMargins(6, 6, 2, 6);
     imageLayout->addWidget(hintScroll);

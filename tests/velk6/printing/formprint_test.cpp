@@ -22,6 +22,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QProxyStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +394,41 @@ TEST_F(PrintDialog, FileErrorsInBoxesAreChinese)
         EXPECT_FALSE(testsupport::englishWords(d, {template_, w.folder}).isEmpty()) << d.toStdString();
     f->unload();
     QDir(toolTmp()).removeRecursively();
+}
+
+// A style whose scroll bars lie over the content (transient bars): the
+// hint's lines, a long task description among them, end before the bar, so
+// that no last character of a line is under it.
+TEST_F(PrintDialog, TheHintsLinesEndBeforeAScrollBarOverTheContent)
+{
+    class TransientBars : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override
+        {
+            return hint == SH_ScrollBar_Transient ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new TransientBars(QStyleFactory::create(styleName)));
+    reports::PrintTask t;
+    t.reports = {QStringLiteral("日报")};
+    t.description = QStringList(30, QStringLiteral("主线批次的油罐收发油单，首次、末次检尺，收付量和批次合计")).join(QChar(23));
+    ASSERT_TRUE(reports::writePrintTask(w.folder, QStringLiteral("长说明"), t));
+    auto f = dialog(QStringLiteral("长说明"));
+    f->load();
+    f->show();
+    QApplication::processEvents();
+    QScrollBar* bar = f->hintScroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QRect text = f->Label2->contentsRect().translated(f->Label2->mapTo(f->hintScroll, QPoint(0, 0)));
+    const QRect under(bar->mapTo(f->hintScroll, QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(text.intersects(under)) << text.right() << " reaches the bar at " << under.left();
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
+        f->grab().save(dir + QStringLiteral("/print-dialog-transient-bar.png"));
+    f->unload();
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 // The hint names what the runs of the last command found, each once: a
