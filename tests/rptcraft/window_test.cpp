@@ -581,7 +581,7 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
         EXPECT_FALSE(w.workbookWindow()->frameGeometry().intersects(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())))
             << part->objectName().toStdString();
     if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty()) {
-        QApplication::processEvents();
+        QTest::qWait(300);
         w.screen()->grabWindow(0).save(dir + QStringLiteral("/rptcraft-new-report.png"));
     }
     auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
