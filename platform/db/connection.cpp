@@ -248,8 +248,10 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
 {
     if (!m_db || m_path.isEmpty() || m_path == QLatin1String(":memory:"))
         return nullptr;
-    if (m_spareReader)
+    if (m_spareReader) {
+        m_spareReader->setBusyTimeout(m_busyMs);
         return std::move(m_spareReader);
+    }
     auto reader = std::make_unique<ConnectionImpl>();
     reader->m_busyMs = m_busyMs;
     if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
@@ -261,7 +263,6 @@ void ConnectionImpl::giveBackReader(std::unique_ptr<ConnectionImpl> reader)
 {
     if (!m_db || !reader || !reader->isOpen() || !sqlite3_get_autocommit(reader->db()) || reader->m_path != m_path)
         return;
-    reader->setBusyTimeout(m_busyMs);
     m_spareReader = std::move(reader);
 }
 

@@ -922,8 +922,14 @@ public:
         StatementGuard g(p.value());
         bindValue(g.get(), 1, v);
         std::vector<qint64> found;
-        while (sqlite3_step(g.get()) == SQLITE_ROW)
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
             found.push_back(sqlite3_column_int64(g.get(), 0));
+        if (rc != SQLITE_DONE) {
+            // A look-up that failed (a lock) finds nothing: it is an error.
+            *failed = c().lastError(rc, sql);
+            return std::nullopt;
+        }
         if (found.empty())
             return qint64(-1);
         // A few matching rows are met by walking the keys from the start in
@@ -1105,15 +1111,17 @@ Status Recordset::requery()
         return st;
     if (auto st = d->writeBatch(); !st)
         return st;
-    bool removed = false;
-    if (auto st = d->leaveRow(&removed); !st)
-        return st;
-    // A failed query keeps the rows (and the keys read of them) as they were.
+    if (d->mode != EditMode::None && d->onRow())
+        if (auto st = d->update(); !st)
+            return st;
+    // A failed query keeps the rows (and the keys read of them) as they
+    // were, a row deleted still current.
     RecordsetImpl::KeyState before = std::move(d->ks);
     if (auto st = d->load(); !st) {
         d->ks = std::move(before);
         return st;
     }
+    d->currentDeleted = false;
     d->setPos(0);
     return {};
 }
