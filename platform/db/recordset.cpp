@@ -119,6 +119,7 @@ public:
     // Rows read ahead in one statement, in the order of the set, kept while
     // the database's content stamp says they still hold.
     QHash<qint64, QVariantList> batch;
+    QSet<qint64> goneKeys;            // keys last read that the database no longer held
     std::optional<ConnectionImpl::ContentStamp> batchStamp;
     qint64 lastLoaded = -1;           // position of the row read last
 
@@ -187,6 +188,7 @@ public:
     {
         cacheValid = false;
         batch.clear();
+        goneKeys.clear();
         batchStamp.reset();
         positionsValid = false;
     }
@@ -276,7 +278,14 @@ public:
                 wanted.push_back(k);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
-        return readRows(wanted);
+        if (auto st = readRows(wanted); !st)
+            return st;
+        for (qint64 k : wanted)
+            if (batch.contains(k))
+                goneKeys.remove(k);
+            else
+                goneKeys.insert(k);
+        return {};
     }
 
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
@@ -1448,6 +1457,25 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
     if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
         return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
     return d->valueAt(p, index, p == d->pos);
+}
+
+Result<bool> Recordset::isGoneAt(double bookmark)
+{
+    if (auto st = d->checkOpen(); !st)
+        return st.error();
+    const qint64 p = qint64(bookmark) - 1;
+    if (auto st = d->keysFor(p); !st)
+        return st.error();
+    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
+        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
+    if (!d->keyed)
+        return false;
+    const qint64 key = d->keyAt(p);
+    if (key < 0)
+        return false;
+    if (auto st = d->loadRow(p); !st)
+        return st.error();
+    return d->goneKeys.contains(key);
 }
 
 Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int index)

@@ -163,6 +163,10 @@ public:
     // (what a grid reads for the rows it paints); the current row shows its
     // edit in progress. 3001 when no such row, 3265 when no such field.
     Result<QVariant> valueAt(double bookmark, int index);
+    // Whether the row at bookmark is gone from the database (deleted by
+    // another user or by a statement of its own) since the set read its
+    // keys: it reads as Null and cannot be changed (3001 when no such row).
+    Result<bool> isGoneAt(double bookmark);
     // Every row of the set once, with its bookmark and the fields asked for
     // as valueAt gives them, read in one pass without moving (what a column
     // total reads). The order of the rows is not fixed.

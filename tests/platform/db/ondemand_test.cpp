@@ -302,3 +302,36 @@ TEST_F(OnDemandTest, AgreesWithAllKeysReadWhileAnotherProcessWritesAndLocks)
 }
 
 } // namespace
+
+namespace {
+
+// Another process holds the file locked: a requery, and an opening that
+// reads the first keys, give the error and leave the set as it stood; once
+// the lock ends the set reads every row again, none lost.
+TEST_F(OnDemandTest, ALockOfAnotherProcessFailsARequeryAndLeavesTheSet)
+{
+    OtherProcess other(d.path, pathB);
+    ASSERT_TRUE(other.started());
+    db::Recordset rs(d.conn);
+    rs.setKeysOnDemand(true);
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from 罐明细 order by 明细号")).ok());
+    ASSERT_TRUE(rs.setBookmark(100).ok());
+    const QString before = shown(rs);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    const db::Status requery = rs.requery();
+    EXPECT_FALSE(requery.ok());
+    EXPECT_EQ(requery.error().description, QStringLiteral("无法更新；当前被锁定。"));
+    db::Recordset opened(d.conn);
+    opened.setKeysOnDemand(true);
+    EXPECT_FALSE(opened.open(QStringLiteral("select * from 罐明细")).ok());
+    EXPECT_FALSE(opened.isOpen());
+    ASSERT_TRUE(other.run("COMMIT"));
+    EXPECT_EQ(shown(rs).toStdString(), before.toStdString());
+    EXPECT_EQ(rs.recordCount(), kRows);
+    ASSERT_TRUE(rs.moveLast().ok());
+    EXPECT_EQ(rs.text("明细号"), QStringLiteral("K04999"));
+    ASSERT_TRUE(rs.requery().ok());
+    EXPECT_EQ(rs.recordCount(), kRows);
+}
+
+} // namespace
