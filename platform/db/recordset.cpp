@@ -715,6 +715,19 @@ public:
         return target >= count() ? completeKeys() : Status();
     }
 
+    // The position of the row at bookmark (its key read), or the error.
+    Result<qint64> positionOf(double bookmark)
+    {
+        if (auto st = checkOpen(); !st)
+            return st.error();
+        const qint64 p = qint64(bookmark) - 1;
+        if (auto st = keysFor(p); !st)
+            return st.error();
+        if (bookmark != double(qint64(bookmark)) || p < 0 || p >= count())
+            return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
+        return p;
+    }
+
     Status moveTo(qint64 target)
     {
         if (auto st = keysFor(target); !st)
@@ -1449,31 +1462,21 @@ Status Recordset::forEachRow(const QList<int>& fields,
 
 Result<QVariant> Recordset::valueAt(double bookmark, int index)
 {
-    if (auto st = d->checkOpen(); !st)
-        return st.error();
-    const qint64 p = qint64(bookmark) - 1;
-    if (auto st = d->keysFor(p); !st)
-        return st.error();
-    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
-        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
-    return d->valueAt(p, index, p == d->pos);
+    auto p = d->positionOf(bookmark);
+    if (!p)
+        return p.error();
+    return d->valueAt(*p, index, *p == d->pos);
 }
 
 Result<bool> Recordset::isGoneAt(double bookmark)
 {
-    if (auto st = d->checkOpen(); !st)
-        return st.error();
-    const qint64 p = qint64(bookmark) - 1;
-    if (auto st = d->keysFor(p); !st)
-        return st.error();
-    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
-        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
-    if (!d->keyed)
+    auto p = d->positionOf(bookmark);
+    if (!p)
+        return p.error();
+    const qint64 key = d->keyed ? d->keyAt(*p) : 0;
+    if (key <= 0)
         return false;
-    const qint64 key = d->keyAt(p);
-    if (key < 0)
-        return false;
-    if (auto st = d->loadRow(p); !st)
+    if (auto st = d->loadRow(*p); !st)
         return st.error();
     return d->goneKeys.contains(key);
 }
