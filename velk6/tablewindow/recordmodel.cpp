@@ -3,6 +3,8 @@
 #include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 
+#include <optional>
+
 namespace tablewindow {
 
 namespace {
@@ -17,6 +19,7 @@ void RecordModel::setRecordset(db::Recordset* rs)
     m_rs = rs;
     m_cache.clear();
     m_gone.clear();
+    m_failureReported = false;
     m_columns = rs && rs->isOpen() ? rs->fieldNames() : QStringList();
     m_rows = rs && rs->isOpen() ? int(std::max<qint64>(0, rs->recordCount())) : 0;
     endResetModel();
@@ -50,12 +53,21 @@ const QVariantList& RecordModel::row(int r) const
     }
     QVariantList values;
     values.reserve(m_columns.size());
+    // A row that fails to read shows empty, its failure told once.
+    std::optional<db::Error> failure;
     for (int c = 0; c < m_columns.size(); ++c) {
-        auto v = m_rs->valueAt(double(r + 1), c);
+        auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->valueAt(double(r + 1), c);
+        if (!v)
+            failure = v.error();
         values << (v ? v.value() : QVariant());
     }
-    if (auto gone = m_rs->isGoneAt(double(r + 1)); gone && *gone)
-        m_gone.insert(r);
+    if (failure && !m_failureReported) {
+        m_failureReported = true;
+        emit const_cast<RecordModel*>(this)->readFailed(failure->number, failure->description);
+    }
+    if (!failure)
+        if (auto gone = m_rs->isGoneAt(double(r + 1)); gone && *gone)
+            m_gone.insert(r);
     return *m_cache.insert(r, values);
 }
 

@@ -52,6 +52,9 @@ public:
 signals:
     // A row was written through setData (the grid's AfterUpdate).
     void rowWritten(int row);
+    // A row could not be read (it shows empty): once for the rows bound, not
+    // again for each row or cell that fails after it.
+    void readFailed(int number, const QString& description);
 
 private:
     const QVariantList& row(int r) const;
@@ -62,6 +65,7 @@ private:
     std::function<bool(int, const QVariant&)> m_accept;
     mutable QHash<int, QVariantList> m_cache;
     mutable QSet<int> m_gone;   // rows of m_cache gone from the database
+    mutable bool m_failureReported = false;
 };
 
 } // namespace tablewindow

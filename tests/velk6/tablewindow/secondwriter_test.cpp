@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace gridtest;
 using tablewindow::Form12;
@@ -111,6 +112,33 @@ TEST_F(GridWork, AHundredThousandRowsKeepTheirPlacesWhileAnotherUserWrites)
     db::Recordset left(other);
     ASSERT_TRUE(left.open(QStringLiteral("select count(*) as n from 罐明细 where ★ like 'm%'")).ok());
     EXPECT_EQ(left.value(0).toLongLong(), kRows - 25);
+}
+
+// Rows that cannot be read (another user holds the working copy locked)
+// show empty, and the failure is told once, not once a row.
+TEST_F(GridWork, RowsThatCannotBeReadAreToldOnce)
+{
+    Form12* w = detailView(300);
+    ASSERT_TRUE(w);
+    showWindow();
+    w->connection().setBusyTimeout(0);
+    tablewindow::GridView* view = w->DataGrid1->split(0);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(slot(1).workPath.toUtf8().constData(), &locker, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const qsizetype before = boxes().size();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    (void)view->grab();
+    QTest::qWait(50);
+    QStringList told;
+    for (const QString& box : boxes().mid(before))
+        if (box.contains(QStringLiteral("错误号：")))
+            told << box;
+    EXPECT_EQ(told.size(), 1) << boxes().mid(before).join(u'\n').toStdString();
+    EXPECT_TRUE(w->DataGrid1->cellText(300, 1).isEmpty());
+    sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(locker);
 }
 
 } // namespace
