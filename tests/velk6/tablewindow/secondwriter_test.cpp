@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QTest>
 #include <sqlite3.h>
@@ -81,6 +82,12 @@ TEST_F(GridWork, AHundredThousandRowsKeepTheirPlacesWhileAnotherUserWrites)
     for (int row : {kRows - 24, 10, 0})
         EXPECT_FALSE(model->index(row, mark).data(tablewindow::kGoneRole).toBool()) << row;
     EXPECT_EQ(g->cellText(kRows - 23, mark), QStringLiteral("m%1").arg(kRows - 23));
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+        app->mainWindow().resize(1024, 768);
+        w->subWindow()->showMaximized();
+        QApplication::processEvents();
+        EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_rows_gone.png"));
+    }
 
     // A click on the last row still there: panel 4, the grid and the entry
     // bar name that record.
