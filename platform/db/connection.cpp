@@ -149,6 +149,7 @@ void ConnectionImpl::clearCache()
 
 void ConnectionImpl::close()
 {
+    m_spareReader.reset();
     clearCache();
     m_translations.clear();
     if (m_db) {
@@ -241,6 +242,28 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
         }
     }
     return {};
+}
+
+std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
+{
+    if (!m_db || m_path.isEmpty() || m_path == QLatin1String(":memory:"))
+        return nullptr;
+    if (m_spareReader) {
+        m_spareReader->setBusyTimeout(m_busyMs);
+        return std::move(m_spareReader);
+    }
+    auto reader = std::make_unique<ConnectionImpl>();
+    reader->m_busyMs = m_busyMs;
+    if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
+        return nullptr;
+    return reader;
+}
+
+void ConnectionImpl::giveBackReader(std::unique_ptr<ConnectionImpl> reader)
+{
+    if (!m_db || !reader || !reader->isOpen() || !sqlite3_get_autocommit(reader->db()) || reader->m_path != m_path)
+        return;
+    m_spareReader = std::move(reader);
 }
 
 Error ConnectionImpl::lastError(int rc, const QString& sql) const

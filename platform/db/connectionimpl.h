@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <sqlite3.h>
@@ -89,6 +90,13 @@ public:
     qint64 keyCountHint(const QString& sql) const { return m_keyCounts.value(sql); }
     void noteKeyCount(const QString& sql, qint64 n);
 
+    // A second connection to the same file for reading the keys of a record
+    // set in the background (a read transaction of its own); kept between
+    // uses. Empty for a database in memory or when it cannot be opened.
+    std::unique_ptr<ConnectionImpl> takeReader();
+    // Gives a reader back (outside any transaction) to be used again.
+    void giveBackReader(std::unique_ptr<ConnectionImpl> reader);
+
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
     int savepointDepth = 0;
 
@@ -110,6 +118,7 @@ private:
     };
     QHash<QString, KeptTranslation> m_translations;
     QHash<QString, qint64> m_keyCounts;
+    std::unique_ptr<ConnectionImpl> m_spareReader;
 };
 
 // Runs f with the authorizer letting our own statements through.

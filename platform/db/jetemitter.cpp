@@ -1198,9 +1198,13 @@ private:
             o.sql = QStringLiteral("(%1 IS NULL)").arg(args[0].sql);
             return o;
         }
+        // Jet's numeric conversions take a date as its serial.
+        const bool numeric = f->result == Ty::Number && f->textArgs && QByteArray(f->sql).startsWith("jet_c");
         QStringList sqlArgs;
         for (const auto& a : args)
-            sqlArgs << (f->textArgs ? asText(a) : a.sql);
+            sqlArgs << (numeric && a.ty == Ty::Date ? QStringLiteral("jet_datenum(%1)").arg(a.sql)
+                        : f->textArgs                ? asText(a)
+                                                     : a.sql);
         o.sql = QStringLiteral("%1(%2)").arg(QLatin1String(f->sql), sqlArgs.join(QStringLiteral(", ")));
         if (o.ty == Ty::Date)
             o.kind = ColumnKind::DateTime;

@@ -591,6 +591,14 @@ QVariant fDateMinus(const Args& a)
     return x - text::toOleDate(date(a[1]));
 }
 
+// A date as the number Jet's conversions give it: its serial.
+QVariant fDateNum(const Args& a)
+{
+    if (a[0].isNull())
+        return {};
+    return text::toOleDate(date(a[0]));
+}
+
 QVariant fDiv(const Args& a)
 {
     if (anyNull(a))
@@ -647,7 +655,7 @@ const Registered kFunctions[] = {
     {"jet_store_date", 1, fStoreDate}, {"jet_store_number", 1, fStoreNumber},
     {"jet_store_yesno", 1, fStoreYesNo}, {"jet_store_text", 3, fStoreText}, {"jet_amp", 2, fAmp}, {"jet_plus", 2, fPlus},
     {"jet_num", 1, fNum}, {"jet_dateplus", 2, fDatePlus}, {"jet_dateminus", 2, fDateMinus},
-    {"jet_div", 2, fDiv}, {"jet_idiv", 2, fIDiv}, {"jet_mod", 2, fMod}, {"jet_pow", 2, fPow},
+    {"jet_datenum", 1, fDateNum}, {"jet_div", 2, fDiv}, {"jet_idiv", 2, fIDiv}, {"jet_mod", 2, fMod}, {"jet_pow", 2, fPow},
 };
 
 // Functions whose result depends on the clock may not be taken as constant.

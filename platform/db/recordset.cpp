@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -57,6 +58,22 @@ private:
     QHash<qint64, qint64> m_other;
 };
 
+// The keys of a query read in the background by a connection of their own,
+// inside one read transaction begun before the first keys were read: the
+// keys are those of the database as it stood when the set opened, as a set
+// that read them all at once holds them (no writer commits until the read
+// ends).
+struct KeyRead {
+    std::unique_ptr<ConnectionImpl> reader;
+    std::vector<qint64> keys;
+    std::future<Status> done;
+    ~KeyRead()
+    {
+        if (done.valid())
+            done.wait();
+    }
+};
+
 struct PendingRow {
     bool added = false;
     bool deleted = false;
@@ -82,22 +99,11 @@ public:
     // What the last query read: a requery that fails puts it back whole.
     struct KeyState {
         std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
-        // Keys on demand: keys holds the first kFirstKeys of them until
-        // completeKeys() reads the rest. While it does, pos stays inside keys.
-        // Once the rows are counted (countKeys()), keys holds the first headEnd
-        // of countedRows keys and tailKeys those from tailStart on, read when
-        // one of the last rows is first needed (readTail()); the keys between
-        // are not read yet; knownAt() tells.
+        // Keys on demand: keys holds the first kFirstKeys of them while the
+        // rest is read in the background (rest); completeKeys() takes them
+        // when a call first needs a row past those (while pos stays inside keys).
         bool keysComplete = true;
-        bool counted = false;
-        bool tailTried = false;
-        qint64 headEnd = 0;
-        qint64 tailStart = 0;
-        qint64 countedRows = 0;
-        std::vector<qint64> tailKeys;
-        // The database as it stood when the first keys were read: the rows are
-        // counted and the last keys read only while it stands so.
-        std::optional<ConnectionImpl::ContentStamp> keysStamp;
+        std::shared_ptr<KeyRead> rest;
         std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     };
     KeyState ks;
@@ -113,6 +119,7 @@ public:
     // Rows read ahead in one statement, in the order of the set, kept while
     // the database's content stamp says they still hold.
     QHash<qint64, QVariantList> batch;
+    QSet<qint64> goneKeys;            // keys last read that the database no longer held
     std::optional<ConnectionImpl::ContentStamp> batchStamp;
     qint64 lastLoaded = -1;           // position of the row read last
 
@@ -148,12 +155,9 @@ public:
     }
 
     ConnectionImpl& c() { return *conn.impl(); }
-    qint64 count() const { return keyed ? (ks.counted ? ks.countedRows : qint64(ks.keys.size())) : qint64(ks.rows.size()); }
-    // The key at position (read: knownAt).
-    qint64 keyAt(qint64 position) const
-    {
-        return position < qint64(ks.keys.size()) ? ks.keys[size_t(position)] : ks.tailKeys[size_t(position - ks.tailStart)];
-    }
+    qint64 count() const { return keyed ? qint64(ks.keys.size()) : qint64(ks.rows.size()); }
+    // The key at position (inside count()).
+    qint64 keyAt(qint64 position) const { return ks.keys[size_t(position)]; }
     bool onRow() const { return open && pos >= 0 && pos < count() && !currentDeleted; }
 
     Status checkOpen() const
@@ -184,6 +188,7 @@ public:
     {
         cacheValid = false;
         batch.clear();
+        goneKeys.clear();
         batchStamp.reset();
         positionsValid = false;
     }
@@ -273,7 +278,14 @@ public:
                 wanted.push_back(k);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
-        return readRows(wanted);
+        if (auto st = readRows(wanted); !st)
+            return st;
+        for (qint64 k : wanted)
+            if (batch.contains(k))
+                goneKeys.remove(k);
+            else
+                goneKeys.insert(k);
+        return {};
     }
 
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
@@ -335,27 +347,37 @@ public:
 
     // ----- opening
 
-    // The keys of the set in order into out, at most limit of them (-1: all);
-    // *complete tells whether they are all.
-    Status readKeys(std::vector<qint64>& out, qint64 limit, bool* complete)
+    // The keys of the set in order into out, at most limit of them (-1: all),
+    // read on the connection on; *complete tells whether they are all.
+    Status readKeys(ConnectionImpl& on, std::vector<qint64>& out, qint64 limit, bool* complete) const
+    {
+        return readKeysOf(tr.keySql, params, on, out, limit, complete);
+    }
+
+    static Status readKeysOf(const QString& keySql, const Params& params, ConnectionImpl& on, std::vector<qint64>& out,
+                             qint64 limit, bool* complete)
     {
         if (limit < 0)
-            if (const QString sql = keysInOneStepSql(); !sql.isEmpty()) {
+            if (const QString sql = keysInOneStepSql(keySql); !sql.isEmpty()) {
                 *complete = true;
-                return readKeysInOneStep(sql, out);
+                return readKeysInOneStep(on, sql, params, out);
             }
-        auto s = bound(tr.keySql, params);
-        if (!s)
-            return s.error();
-        StatementGuard& g = s.value();
+        auto p = on.prepare(keySql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(g.get(), i + 1, params[i]);
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             if (qint64(out.size()) == limit)
                 break;
             out.push_back(sqlite3_column_int64(g.get(), 0));
         }
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            return c().lastError(rc, tr.keySql);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            out.clear();
+            return on.lastError(rc, keySql);
+        }
         *complete = rc == SQLITE_DONE;
         return {};
     }
@@ -365,9 +387,8 @@ public:
     // or LIMIT (an aggregate is fed its rows in the order of the scan, which
     // is the order of such a query; a sort or a limit would not apply).
     // Empty when the query is not of that form.
-    QString keysInOneStepSql() const
+    static QString keysInOneStepSql(const QString& k)
     {
-        const QString& k = tr.keySql;
         const qsizetype at = k.indexOf(QLatin1String(".rowid FROM "));
         if (!k.startsWith(QLatin1String("SELECT ")) || at < 0 || k.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive)
             || k.contains(QLatin1String(" LIMIT "), Qt::CaseInsensitive))
@@ -375,13 +396,14 @@ public:
         return QStringLiteral("SELECT velk_keys(") + k.mid(7, at - 7) + QStringLiteral(".rowid)") + k.mid(at + 6);
     }
 
-    Status readKeysInOneStep(const QString& sql, std::vector<qint64>& out)
+    static Status readKeysInOneStep(ConnectionImpl& ci, const QString& sql, const Params& params, std::vector<qint64>& out)
     {
-        auto s = bound(sql, params);
-        if (!s)
-            return s.error();
-        StatementGuard& g = s.value();
-        ConnectionImpl& ci = c();
+        auto p = ci.prepare(sql);
+        if (!p)
+            return p.error();
+        StatementGuard g(p.value());
+        for (int i = 0; i < params.size() && i < sqlite3_bind_parameter_count(g.get()); ++i)
+            bindValue(g.get(), i + 1, params[i]);
         // A little more room than the last time, for rows added since.
         if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
             out.reserve(size_t(hint + hint / 16 + 64));
@@ -396,15 +418,53 @@ public:
         return {};
     }
 
+    // The keys of a set that reads them on demand: the first kFirstKeys read
+    // now, the rest in the background by a reader connection that holds its
+    // read transaction from before the first key until the last. Without a
+    // reader (a database in memory, a transaction of ours open, which the
+    // reader would not see) every key is read now.
+    Status loadKeysOnDemand()
+    {
+        ConnectionImpl& ci = c();
+        std::unique_ptr<ConnectionImpl> reader;
+        if (sqlite3_get_autocommit(ci.db()))
+            reader = ci.takeReader();
+        if (!reader)
+            return readKeys(ci, ks.keys, -1, &ks.keysComplete);
+        if (auto st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); }); !st)
+            return readKeys(ci, ks.keys, -1, &ks.keysComplete);
+        auto endRead = [&](ConnectionImpl& r, bool commit) {
+            return asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
+        };
+        if (auto st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete); !st || ks.keysComplete) {
+            ks.keysComplete = true;
+            if (endRead(*reader, bool(st)))
+                ci.giveBackReader(std::move(reader));
+            return st;
+        }
+        auto read = std::make_shared<KeyRead>();
+        read->reader = std::move(reader);
+        read->keys.reserve(ks.keys.size() * 2);
+        KeyRead* r = read.get();
+        // The reader is the thread's alone until the result is taken.
+        read->done = std::async(std::launch::async, [r, keySql = tr.keySql, params = params, endRead]() {
+            bool complete = false;
+            const Status st = readKeysOf(keySql, params, *r->reader, r->keys, -1, &complete);
+            const Status ended = endRead(*r->reader, bool(st));
+            return st ? ended : st;
+        });
+        ks.rest = std::move(read);
+        return {};
+    }
+
     Status load()
     {
         ks = KeyState{};
         invalidate();
         if (keyed) {
-            const Status st = readKeys(ks.keys, keysOnDemand ? kFirstKeys : -1, &ks.keysComplete);
-            ks.headEnd = ks.tailStart = count();
-            ks.keysStamp = ks.keysComplete ? std::nullopt : c().contentStamp();
-            return st;
+            if (keysOnDemand)
+                return loadKeysOnDemand();
+            return readKeys(c(), ks.keys, -1, &ks.keysComplete);
         }
         auto s = bound(tr.sql, params);
         if (!s)
@@ -423,153 +483,54 @@ public:
         return {};
     }
 
-    // The keys after the first ones, read by the same statement (the rows
-    // the database holds now). Past a failure the set ends at the rows read.
+    // The keys after the first ones: those read in the background (the
+    // database as it stood at opening). A read that fails leaves the set as
+    // it was and gives the error; the next call reads the keys as they then
+    // stand, keeping the first ones (with the rows since deleted) in their
+    // places.
     Status completeKeys()
     {
         if (ks.keysComplete)
             return {};
-        ks.keysComplete = true;
         std::vector<qint64> all;
-        all.reserve(ks.keys.size() * 2);
-        bool complete = false;
-        const Status st = readKeys(all, -1, &complete);
-        // The database changed when the keys read before are not where
-        // they stood: the rows read ahead may be others.
-        if (!st || all.size() < ks.keys.size() || !std::equal(ks.keys.begin(), ks.keys.end(), all.begin())
-            || (ks.counted && (qint64(all.size()) != ks.countedRows || !std::equal(ks.tailKeys.begin(), ks.tailKeys.end(), all.end() - qsizetype(ks.tailKeys.size())))))
-            invalidate();
-        ks.counted = false;
-        ks.tailKeys.clear();
-        if (!st) {
-            // Past a failure the set ends at the keys read from its start.
-            ks.headEnd = ks.tailStart = count();
-            if (pos > count())
-                setPos(count());
-            return st;
+        if (ks.rest) {
+            const std::shared_ptr<KeyRead> read = std::move(ks.rest);
+            const Status st = read->done.get();
+            if (!st)
+                return st;
+            if (read->keys.size() >= ks.keys.size() && std::equal(ks.keys.begin(), ks.keys.end(), read->keys.begin())) {
+                c().giveBackReader(std::move(read->reader));
+                all = std::move(read->keys);
+            }
+        }
+        if (all.empty()) {
+            bool complete = false;
+            if (auto st = readKeys(c(), all, -1, &complete); !st)
+                return st;
+            // The first keys stay where they stood; the rest follow in the
+            // order the query now gives them.
+            const QSet<qint64> first(ks.keys.begin(), ks.keys.end());
+            std::vector<qint64> merged = ks.keys;
+            for (qint64 k : all)
+                if (!first.contains(k))
+                    merged.push_back(k);
+            all = std::move(merged);
         }
         ks.keys = std::move(all);
-        ks.headEnd = ks.tailStart = count();
+        ks.keysComplete = true;
         positionsValid = false;
-        if (pos > count())
-            setPos(count());
         return {};
     }
 
     // Whether the key at position (inside count()) is read.
-    bool knownAt(qint64 position) const { return ks.keysComplete || position < ks.headEnd || position >= ks.tailStart; }
+    bool knownAt(qint64 position) const { return ks.keysComplete || position < qint64(ks.keys.size()); }
 
-    // Whether the database stands as it did when the first keys were read.
-    bool keysStillHold() const
-    {
-        const auto now = conn.impl()->contentStamp();
-        return ks.keysStamp && now && *now == *ks.keysStamp;
-    }
-
-    // The rows of a set that has read only its first keys, counted by the
-    // key query (a place in keys for each); when the database changed since
-    // those keys were read, every key is read instead.
-    Status countKeys()
-    {
-        if (ks.keysComplete || ks.counted)
-            return {};
-        if (!keysStillHold())
-            return completeKeys();
-        auto s = bound(QStringLiteral("SELECT count(*) FROM (") + tr.keySql + u')', params);
-        if (!s)
-            return completeKeys();
-        const int rc = sqlite3_step(s.value().get());
-        const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(s.value().get(), 0) : -1;
-        if (n < ks.headEnd)
-            return completeKeys();
-        if (n == ks.headEnd) {
-            ks.keysComplete = true;
-            return {};
-        }
-        ks.countedRows = ks.tailStart = n;
-        ks.counted = true;
-        return {};
-    }
-
-    // The key at position read: by the key query backwards when the
-    // position lies among the last keys, otherwise with all the keys.
+    // The key at position read (the rest of the keys when it is past those read).
     Status knowKeyAt(qint64 position)
     {
         if (knownAt(position))
             return {};
-        if (ks.counted && !ks.tailTried && position >= count() - kFirstKeys)
-            if (auto st = readTail(); !st)
-                return completeKeys();
-        if (knownAt(position))
-            return {};
         return completeKeys();
-    }
-
-    // Whether the key query is one scan of a table or an index, whose
-    // order is that of its b-tree, walked the other way by SQLite when it
-    // reverses unordered selects: the query's last keys are then its first
-    // when it runs so. A query with ORDER BY or LIMIT, or that reads more
-    // than one thing (a subquery, a search, a sort), is not.
-    bool scansOneBtree()
-    {
-        const QString& k = tr.keySql;
-        if (k.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive) || k.contains(QLatin1String(" LIMIT "), Qt::CaseInsensitive))
-            return false;
-        auto s = bound(QStringLiteral("EXPLAIN QUERY PLAN ") + k, params);
-        if (!s)
-            return false;
-        QStringList steps;
-        while (sqlite3_step(s.value().get()) == SQLITE_ROW)
-            steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.value().get(), 3)));
-        return steps.size() == 1 && steps.first().startsWith(QLatin1String("SCAN "));
-    }
-
-    // SQLite's order of unordered selects reversed, or put back.
-    Status reverseUnorderedSelects(bool on)
-    {
-        ConnectionImpl& ci = c();
-        return asInternal(ci, [&] {
-            return ci.execInternal(on ? QStringLiteral("PRAGMA reverse_unordered_selects = 1")
-                                      : QStringLiteral("PRAGMA reverse_unordered_selects = 0"));
-        });
-    }
-
-    // The last keys not read yet (up to kFirstKeys of them), by the key
-    // query run backwards; when it gives fewer than the count promised, the
-    // database changed and every key is read.
-    Status readTail()
-    {
-        ks.tailTried = true;
-        const qint64 wanted = std::min(kFirstKeys, ks.tailStart - ks.headEnd);
-        if (wanted <= 0 || !keysStillHold() || !scansOneBtree())
-            return completeKeys();
-        // Prepared anew (not from the connection's cache) while the order is
-        // reversed, and stepped before it is put back.
-        if (!reverseUnorderedSelects(true))
-            return completeKeys();
-        std::vector<qint64> last;
-        last.reserve(size_t(wanted));
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare16_v2(c().db(), tr.keySql.utf16(), int(tr.keySql.size() * 2), &st, nullptr) == SQLITE_OK && st) {
-            for (int i = 0; i < params.size() && i < sqlite3_bind_parameter_count(st); ++i)
-                bindValue(st, i + 1, params[i]);
-            while (qint64(last.size()) < wanted && sqlite3_step(st) == SQLITE_ROW)
-                last.push_back(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-        if (!reverseUnorderedSelects(false))
-            last.clear();
-        if (qint64(last.size()) < wanted)
-            return completeKeys();
-        ks.tailKeys.assign(last.rbegin(), last.rend());
-        ks.tailStart -= qint64(last.size());
-        if (ks.tailStart == ks.headEnd) {
-            ks.keys.insert(ks.keys.end(), ks.tailKeys.begin(), ks.tailKeys.end());
-            ks.tailKeys.clear();
-            ks.keysComplete = true;
-            ks.counted = false;
-        }
-        return {};
     }
 
     // ----- writing
@@ -747,10 +708,30 @@ public:
         return leaveRow(removed);
     }
 
+    // Every key read when target lies past those read (before the set
+    // leaves its row, so that a failure leaves it where it stood).
+    Status keysFor(qint64 target)
+    {
+        return target >= count() ? completeKeys() : Status();
+    }
+
+    // The position of the row at bookmark (its key read), or the error.
+    Result<qint64> positionOf(double bookmark)
+    {
+        if (auto st = checkOpen(); !st)
+            return st.error();
+        const qint64 p = qint64(bookmark) - 1;
+        if (auto st = keysFor(p); !st)
+            return st.error();
+        if (bookmark != double(qint64(bookmark)) || p < 0 || p >= count())
+            return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
+        return p;
+    }
+
     Status moveTo(qint64 target)
     {
-        if (target >= count())
-            (void)countKeys();
+        if (auto st = keysFor(target); !st)
+            return st;
         const qint64 n = count();
         setPos(n == 0 ? 0 : std::clamp<qint64>(target, -1, n));
         return {};
@@ -758,7 +739,9 @@ public:
 
     Status writeBatch()
     {
-        (void)completeKeys();
+        if (!pending.empty() || !deletedKeys.empty())
+            if (auto st = completeKeys(); !st)
+                return st;
         if (mode != EditMode::None && onRow())
             if (auto st = update(); !st)
                 return st;
@@ -908,41 +891,26 @@ public:
     // ----- find
 
     // The position of the first of the sorted keys found from start in the
-    // direction (-1: none), when the keys read so far tell it: every one of
-    // them stands among the keys read (with the last keys read for it when
-    // the rows are counted). Otherwise nothing: a key not met may stand
-    // among the keys not read yet.
-    std::optional<qint64> findAmongKnownKeys(const std::vector<qint64>& found, qint64 start, SearchDirection dir)
+    // direction (-1: none), when the keys read so far tell it: start lies
+    // among them and one of them is found from it in the direction (the
+    // keys not read yet all stand after them). Otherwise nothing.
+    std::optional<qint64> findAmongKnownKeys(const std::vector<qint64>& found, qint64 start, SearchDirection dir) const
     {
-        auto locate = [&]() -> std::optional<qint64> {
-            size_t met = 0;
-            qint64 best = -1;
-            auto visit = [&](qint64 at) {
-                if (!std::binary_search(found.begin(), found.end(), keyAt(at)))
-                    return;
-                ++met;
-                if (dir == SearchDirection::Forward ? at >= start && (best < 0 || at < best) : at <= start && (best < 0 || at > best))
-                    best = at;
-            };
-            for (qint64 at = 0; at < ks.headEnd; ++at)
-                visit(at);
-            for (qint64 at = ks.tailStart; at < count(); ++at)
-                visit(at);
-            // A key twice in the set cannot be: a shortfall means a key not met.
-            if (met < found.size())
-                return std::nullopt;
-            return best;
-        };
-        if (auto at = locate())
-            return at;
-        if (!ks.counted || ks.tailTried)
+        const qint64 known = count();
+        if (start < 0 || start >= known)
             return std::nullopt;
-        if (auto st = readTail(); !st || ks.keysComplete)
-            return std::nullopt;
-        return locate();
+        const qint64 step = dir == SearchDirection::Forward ? 1 : -1;
+        for (qint64 at = start; at >= 0 && at < known; at += step)
+            if (std::binary_search(found.begin(), found.end(), keyAt(at)))
+                return at;
+        if (dir == SearchDirection::Backward)
+            return qint64(-1);
+        return std::nullopt;
     }
 
-    std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir)
+    // The position found through the table's index (-1: none); nothing when
+    // the index cannot tell. *failed: the rest of the keys could not be read.
+    std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir, Status* failed)
     {
         // Through the index of the table: only for a plain text or date
         // column with no pending change, and a text or date value.
@@ -976,8 +944,14 @@ public:
         StatementGuard g(p.value());
         bindValue(g.get(), 1, v);
         std::vector<qint64> found;
-        while (sqlite3_step(g.get()) == SQLITE_ROW)
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
             found.push_back(sqlite3_column_int64(g.get(), 0));
+        if (rc != SQLITE_DONE) {
+            // A look-up that failed (a lock) finds nothing: it is an error.
+            *failed = c().lastError(rc, sql);
+            return std::nullopt;
+        }
         if (found.empty())
             return qint64(-1);
         // A few matching rows are met by walking the keys from the start in
@@ -988,12 +962,19 @@ public:
             if (!ks.keysComplete)
                 if (const auto at = findAmongKnownKeys(found, start, dir))
                     return *at;
-            (void)completeKeys();
+            if (auto st = completeKeys(); !st) {
+                *failed = st;
+                return std::nullopt;
+            }
             const qint64 step = dir == SearchDirection::Forward ? 1 : -1;
             for (qint64 at = start; at >= 0 && at < count(); at += step)
                 if (std::binary_search(found.begin(), found.end(), keyAt(at)))
                     return at;
             return qint64(-1);
+        }
+        if (auto st = completeKeys(); !st) {
+            *failed = st;
+            return std::nullopt;
         }
         buildPositions();
         qint64 best = -1;
@@ -1130,7 +1111,7 @@ Status Recordset::open(const QString& sql, const Params& params, CursorType curs
 void Recordset::close() { d->reset(); }
 void Recordset::setKeysOnDemand(bool on) { d->keysOnDemand = on; }
 qint64 Recordset::knownRecordCount() const { return d->open ? d->count() - (d->currentDeleted ? 1 : 0) : -1; }
-bool Recordset::allRowsKnown() const { return !d->open || d->ks.keysComplete || d->ks.counted; }
+bool Recordset::allRowsKnown() const { return !d->open || d->ks.keysComplete; }
 int Recordset::state() const { return d->open ? 1 : 0; }
 QString Recordset::source() const { return d->source; }
 CursorType Recordset::cursorType() const { return d->cursor; }
@@ -1152,15 +1133,17 @@ Status Recordset::requery()
         return st;
     if (auto st = d->writeBatch(); !st)
         return st;
-    bool removed = false;
-    if (auto st = d->leaveRow(&removed); !st)
-        return st;
-    // A failed query keeps the rows (and the keys read of them) as they were.
+    if (d->mode != EditMode::None && d->onRow())
+        if (auto st = d->update(); !st)
+            return st;
+    // A failed query keeps the rows (and the keys read of them) as they
+    // were, a row deleted still current.
     RecordsetImpl::KeyState before = std::move(d->ks);
     if (auto st = d->load(); !st) {
         d->ks = std::move(before);
         return st;
     }
+    d->currentDeleted = false;
     d->setPos(0);
     return {};
 }
@@ -1169,7 +1152,7 @@ bool Recordset::bof() const { return !d->open || d->count() == 0 || d->pos < 0; 
 bool Recordset::eof() const
 {
     if (d->open && d->pos >= d->count())
-        (void)d->countKeys();
+        (void)d->completeKeys();
     return !d->open || d->count() == 0 || d->pos >= d->count();
 }
 
@@ -1177,7 +1160,7 @@ qint64 Recordset::recordCount() const
 {
     if (!d->open)
         return -1;
-    (void)d->countKeys();
+    (void)d->completeKeys();
     return d->count() - (d->currentDeleted ? 1 : 0);
 }
 
@@ -1191,10 +1174,13 @@ Status Recordset::moveFirst()
 
 Status Recordset::moveLast()
 {
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    if (auto st = d->completeKeys(); !st)
+        return st;
     bool removed;
     if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
-    (void)d->countKeys();
     return d->moveTo(d->count() - 1);
 }
 
@@ -1204,6 +1190,8 @@ Status Recordset::moveNext()
         return st;
     if (eof())
         return Status::failure(err::NoCurrentRecord);
+    if (auto st = d->keysFor(d->pos + 1); !st)
+        return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
@@ -1234,6 +1222,8 @@ Status Recordset::move(qint64 n)
     }
     if ((n > 0 && eof()) || (n < 0 && bof()))
         return Status::failure(err::NoCurrentRecord);
+    if (auto st = d->keysFor(d->pos + n); !st)
+        return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
@@ -1250,12 +1240,14 @@ double Recordset::bookmark() const
 
 Status Recordset::setBookmark(double bm)
 {
+    if (auto st = d->checkOpen(); !st)
+        return st;
+    const qint64 p = qint64(bm) - 1;
+    if (auto st = d->keysFor(p); !st)
+        return st;
     bool removed;
     if (auto st = d->leaveOpenRow(&removed); !st)
         return st;
-    const qint64 p = qint64(bm) - 1;
-    if (p >= d->count())
-        (void)d->countKeys();
     if (bm != double(qint64(bm)) || p < 0 || p >= d->count())
         return Status::failure(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bm));
     d->setPos(p);
@@ -1273,8 +1265,6 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
     if (f < 0)
         return Error::make(err::ArgumentWrongType, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"),
                            cr->field);
-    if (auto st = d->countKeys(); !st)
-        return st;
     bool removed;
     if (auto st = d->leaveRow(&removed); !st)
         return st;
@@ -1283,11 +1273,19 @@ Status Recordset::find(const QString& criteria, qint64 skipRows, SearchDirection
                                                    : std::min<qint64>(d->pos, n - 1) - skipRows;
     if (removed && dir == SearchDirection::Backward)
         --start;
-    if (auto fast = d->fastFind(cr.value(), f, start, dir)) {
+    Status failed;
+    const auto fast = d->fastFind(cr.value(), f, start, dir, &failed);
+    if (!failed)
+        return failed;
+    if (fast) {
+        // None found forward: the set stands past its last row, all of them.
+        if (*fast < 0 && dir == SearchDirection::Forward)
+            if (auto st = d->completeKeys(); !st)
+                return st;
         if (*fast >= 0)
             d->setPos(*fast);
         else
-            d->setPos(dir == SearchDirection::Forward ? n : -1);
+            d->setPos(dir == SearchDirection::Forward ? d->count() : -1);
         return {};
     }
     const ColumnKind kind = d->kindOf(f);
@@ -1464,14 +1462,23 @@ Status Recordset::forEachRow(const QList<int>& fields,
 
 Result<QVariant> Recordset::valueAt(double bookmark, int index)
 {
-    if (auto st = d->checkOpen(); !st)
+    auto p = d->positionOf(bookmark);
+    if (!p)
+        return p.error();
+    return d->valueAt(*p, index, *p == d->pos);
+}
+
+Result<bool> Recordset::isGoneAt(double bookmark)
+{
+    auto p = d->positionOf(bookmark);
+    if (!p)
+        return p.error();
+    const qint64 key = d->keyed ? d->keyAt(*p) : 0;
+    if (key <= 0)
+        return false;
+    if (auto st = d->loadRow(*p); !st)
         return st.error();
-    const qint64 p = qint64(bookmark) - 1;
-    if (p >= d->count())
-        (void)d->countKeys();
-    if (bookmark != double(qint64(bookmark)) || p < 0 || p >= d->count())
-        return Error::make(err::ArgumentWrongType, QStringLiteral("书签 %1").arg(bookmark));
-    return d->valueAt(p, index, p == d->pos);
+    return d->goneKeys.contains(key);
 }
 
 Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int index)
@@ -1484,8 +1491,8 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
     positions.reserve(size_t(bookmarks.size()));
     for (double bm : bookmarks) {
         const qint64 p = qint64(bm) - 1;
-        if (p >= d->count())
-            (void)d->countKeys();
+        if (auto st = d->keysFor(p); !st)
+            return st.error();
         const bool valid = bm == double(qint64(bm)) && p >= 0 && p < d->count();
         if (valid)
             if (auto st = d->knowKeyAt(p); !st)
@@ -1739,7 +1746,8 @@ Status Recordset::cancelBatch()
 {
     if (auto st = d->checkOpen(); !st)
         return st;
-    (void)d->completeKeys();
+    if (auto st = d->completeKeys(); !st)
+        return st;
     const bool hadDeletes = !d->deletedKeys.empty();
     d->edits.clear();
     d->mode = EditMode::None;

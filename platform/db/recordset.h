@@ -7,7 +7,9 @@
 //
 // Rows are named by their position from 1 (the bookmark; still valid after a
 // requery that returns the same rows). A set over one table keeps only the
-// keys of its rows (fetched in one short read when it opens or requeries) and
+// keys of its rows (fetched in one short read when it opens or requeries;
+// the rows are those of that moment: a row another user deletes later stays,
+// read as Null and isGoneAt, one added later is not among them) and
 // reads a row by key when it is needed, so it holds no statement or
 // transaction open between calls, other connections can write, and a large
 // table does not sit in memory. A set over a join, a grouping, DISTINCT or a
@@ -95,19 +97,18 @@ public:
     Status open(const Connection& conn, const QString& sql, const Params& params = {},
                 CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
     // Keys on demand (set before open; kept for later opens): a set over one
-    // table reads the keys of its first rows only; recordCount (and a move
-    // or bookmark past those rows) counts the rows without reading their
-    // keys; a value of one of the last rows reads the last keys (by the
-    // query run backwards, where it is one scan of a table or an index);
-    // the rest are read when a call first needs them (a value between, a
-    // find that cannot tell from the keys read, a whole-column read, a
-    // change). Every call gives what a set that read all keys at open
-    // gives, unless the database changed in between: the rows are then
-    // those it held when the rest was read. For a grid that shows its first
-    // or last rows at once.
+    // table reads the keys of its first rows at open and the rest in the
+    // background, by a connection of its own inside one read of the file
+    // begun before the first key (writers wait the moment it takes), so the
+    // rows are those the database held when the set opened, as if every key
+    // had been read then; a call that needs a row past the first ones (the
+    // count, a move or bookmark past them, a find that cannot tell from
+    // them, a change) takes the rest. Without such a connection (a database
+    // in memory, a transaction of the connection open) every key is read at
+    // open. For a grid that shows its first rows at once.
     void setKeysOnDemand(bool on);
-    // The rows known without reading further keys (all of them once
-    // counted); recordCount() once allRowsKnown(). -1 while closed.
+    // The rows known without taking further keys; recordCount() once
+    // allRowsKnown(). -1 while closed.
     qint64 knownRecordCount() const;
     bool allRowsKnown() const;
     // Closes; an edit in progress and pending batch rows are dropped.
@@ -163,6 +164,10 @@ public:
     // (what a grid reads for the rows it paints); the current row shows its
     // edit in progress. 3001 when no such row, 3265 when no such field.
     Result<QVariant> valueAt(double bookmark, int index);
+    // Whether the row at bookmark is gone from the database (deleted by
+    // another user or by a statement of its own) since the set read its
+    // keys: it reads as Null and cannot be changed (3001 when no such row).
+    Result<bool> isGoneAt(double bookmark);
     // Every row of the set once, with its bookmark and the fields asked for
     // as valueAt gives them, read in one pass without moving (what a column
     // total reads). The order of the rows is not fixed.

@@ -233,7 +233,11 @@ void RecordEditing::fillDown()
     const QString value = w->DataGrid1->cellText(bm - 1, col);
     if (!keyValueFree(*w, field, value, fillTitle))
         return;
-    (void)putValue(*w, field, value);   // a failing step is passed over
+    if (db::Status st = putValue(*w, field, value); !st)
+        common::myMsgBox(w,
+                         QStringLiteral("错误号：") + QString::number(st.number()) + QStringLiteral("\n错误信息：\n")
+                             + st.error().description,
+                         fillTitle, 16, QStringLiteral("知道了"));
 }
 
 } // namespace editing

@@ -199,7 +199,8 @@ void BulkEditing::cutCopyRecords(bool isCut)
     w->setFocus();
     w->command(QStringLiteral("Form_Activate"));
     w->command(QStringLiteral("重画选定区域"));
-    setPanel(4, op + QStringLiteral("完毕 —— ") + before);
+    // A step that failed is reported as such, never as done.
+    setPanel(4, op + (error ? QStringLiteral("失败 —— ") : QStringLiteral("完毕 —— ")) + before);
 }
 
 // ---- paste ---------------------------------------------------------------------------
@@ -248,7 +249,9 @@ void BulkEditing::pasteRecords()
         }
         return std::nullopt;
     };
+    bool failed = false;   // a step failed: the paste is not reported done
     auto errorBox = [&](const StepError& e) {
+        failed = true;
         if (e.number != 5)
             refuse(QStringLiteral("粘贴出错：") + QString::number(e.number) + u'\n' + e.description);
     };
@@ -265,7 +268,9 @@ void BulkEditing::pasteRecords()
         // Every pasted line is written by now: no edit is left pending, and
         // the menus that wait for one come back.
         s.statusText.clear();
-        setPanel(4, written > 0 ? QStringLiteral(" ... 粘贴完毕") : QStringLiteral(" ... 没有粘贴任何内容"));
+        setPanel(4, failed        ? QStringLiteral(" ... 粘贴失败")
+                    : written > 0 ? QStringLiteral(" ... 粘贴完毕")
+                                  : QStringLiteral(" ... 没有粘贴任何内容"));
         s.clipboardBusy = 0;
         m_host.refreshCommands();
     };

@@ -171,7 +171,12 @@ void BulkEditing::deleteRecords()
                         QList<double> bookmarks;
                         for (int j = i; j <= n && j < i + kKeyStretch; ++j)
                             bookmarks << (j < marks.size() && marks[j] >= 1 ? marks[j] : 0.0);
-                        stretch = rs ? rs->valuesAt(bookmarks, 0).valueOr(QVariantList()) : QVariantList();
+                        auto read = rs ? rs->valuesAt(bookmarks, 0) : db::Result<QVariantList>(QVariantList());
+                        if (!read) {
+                            common::myMsgBox(w, read.error().description, title, 16, QStringLiteral("知道了"));
+                            return false;
+                        }
+                        stretch = *read;
                     }
                     keys << db::value::vbText(stretch.value(i % kKeyStretch));
                 } else {
@@ -203,7 +208,12 @@ void BulkEditing::deleteRecords()
                 frame.progress(std::max(1, int(double(i + 1) / double(n + 1) * 100)));
                 if (!summary) {
                     const auto done = conn.execute(deleteDetail, {keys[i]});
-                    if (!done || *done == 0)
+                    if (!done) {
+                        // A statement that failed (a lock) undoes the run.
+                        common::myMsgBox(w, done.error().description, title, 16, QStringLiteral("知道了"));
+                        return false;
+                    }
+                    if (*done == 0)
                         ++notDeleted;
                 } else if (!deleteBatch(conn, keys[i])) {
                     common::myMsgBox(w, QStringLiteral("批次") + keys[i] + QStringLiteral("的明细记录未能删除。删除失败！"),

@@ -1,6 +1,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/recordgriddelegate.h"
 
+#include "common/msgbox.h"
 #include "platform/winui/twips.h"
 
 #include <QAbstractButton>
@@ -150,6 +151,15 @@ RecordGrid::RecordGrid(QWidget* parent)
             [this](const QModelIndex& current, const QModelIndex& previous) { onCurrentChanged(current, previous); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
     connect(model(), &RecordModel::rowWritten, this, [this] { emit AfterUpdate(); });
+    // Told after the paint that met it, never inside it.
+    connect(
+        model(), &RecordModel::readFailed, this,
+        [this](int number, const QString& description) {
+            common::myMsgBox(this,
+                             QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
+                             caption().section(QStringLiteral(" . "), 0, 0), common::Critical, QStringLiteral("知道了"));
+        },
+        Qt::QueuedConnection);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         forgetSelBookmarks();
         valuesChanged();

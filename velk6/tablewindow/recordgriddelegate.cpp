@@ -58,6 +58,8 @@ qsizetype RecordGridDelegate::shownChars(const QString& text, const QRect& cell)
 void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(kGoneRole).toBool())
+        option->text = kGoneText;
     const qsizetype n = shownChars(option->text, option->rect);
     if (option->text.size() > n)
         option->text.truncate(option->text.at(n - 1).isHighSurrogate() ? n - 1 : n);
@@ -79,7 +81,7 @@ void RecordGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // the view's own background, which is drawn already: most cells of a
     // table's many unused columns.
     if (!onCell && !(o.state & QStyle::State_Selected) && !((style == 3 || style == 4) && onRow)
-        && index.data(Qt::DisplayRole).toString().isEmpty())
+        && index.data(Qt::DisplayRole).toString().isEmpty() && !index.data(kGoneRole).toBool())
         return;
     // A click selects its cell: what marks the current cell is the
     // cursor, unless its whole row or column is selected. The view has

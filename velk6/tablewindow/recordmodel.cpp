@@ -3,6 +3,8 @@
 #include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 
+#include <optional>
+
 namespace tablewindow {
 
 namespace {
@@ -16,6 +18,8 @@ void RecordModel::setRecordset(db::Recordset* rs)
     beginResetModel();
     m_rs = rs;
     m_cache.clear();
+    m_gone.clear();
+    m_failureReported = false;
     m_columns = rs && rs->isOpen() ? rs->fieldNames() : QStringList();
     m_rows = rs && rs->isOpen() ? int(std::max<qint64>(0, rs->recordCount())) : 0;
     endResetModel();
@@ -26,6 +30,7 @@ void RecordModel::reload() { setRecordset(m_rs); }
 void RecordModel::forgetRows()
 {
     m_cache.clear();
+    m_gone.clear();
     if (m_rs && m_rs->isOpen() && m_rs->recordCount() != m_rows) {
         reload();
         return;
@@ -42,14 +47,27 @@ const QVariantList& RecordModel::row(int r) const
 {
     if (auto it = m_cache.constFind(r); it != m_cache.constEnd())
         return it.value();
-    if (m_cache.size() >= kRowCacheSize)
+    if (m_cache.size() >= kRowCacheSize) {
         m_cache.clear();
+        m_gone.clear();
+    }
     QVariantList values;
     values.reserve(m_columns.size());
+    // A row that fails to read shows empty, its failure told once.
+    std::optional<db::Error> failure;
     for (int c = 0; c < m_columns.size(); ++c) {
-        auto v = m_rs->valueAt(double(r + 1), c);
+        auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->valueAt(double(r + 1), c);
+        if (!v)
+            failure = v.error();
         values << (v ? v.value() : QVariant());
     }
+    if (failure && !m_failureReported) {
+        m_failureReported = true;
+        emit const_cast<RecordModel*>(this)->readFailed(failure->number, failure->description);
+    }
+    if (!failure)
+        if (auto gone = m_rs->isGoneAt(double(r + 1)); gone && *gone)
+            m_gone.insert(r);
     return *m_cache.insert(r, values);
 }
 
@@ -57,9 +75,11 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
     if (!m_rs || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole && role != kGoneRole)
         return {};
     const QVariant& v = row(index.row()).at(index.column());
+    if (role == kGoneRole)
+        return m_gone.contains(index.row());
     if (role == kNullRole)
         return v.isNull();
     if (v.isNull())
@@ -97,6 +117,7 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     }
     m_cache.remove(index.row());
+    m_gone.remove(index.row());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(m_columns.size()) - 1));
     emit rowWritten(index.row());
     return true;

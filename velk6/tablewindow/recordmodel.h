@@ -5,6 +5,7 @@
 // from "" (kNullRole).
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -16,6 +17,10 @@ class Recordset;
 namespace tablewindow {
 
 inline constexpr int kNullRole = Qt::UserRole + 1;
+// True for a row gone from the database since the view was read (deleted by
+// another user): its cells show kGoneText.
+inline constexpr int kGoneRole = Qt::UserRole + 2;
+inline const QString kGoneText = QStringLiteral("#已删除");
 
 class RecordModel : public QAbstractTableModel {
     Q_OBJECT
@@ -47,6 +52,9 @@ public:
 signals:
     // A row was written through setData (the grid's AfterUpdate).
     void rowWritten(int row);
+    // A row could not be read (it shows empty): once for the rows bound, not
+    // again for each row or cell that fails after it.
+    void readFailed(int number, const QString& description);
 
 private:
     const QVariantList& row(int r) const;
@@ -56,6 +64,8 @@ private:
     bool m_editable = false;
     std::function<bool(int, const QVariant&)> m_accept;
     mutable QHash<int, QVariantList> m_cache;
+    mutable QSet<int> m_gone;   // rows of m_cache gone from the database
+    mutable bool m_failureReported = false;
 };
 
 } // namespace tablewindow

@@ -146,6 +146,12 @@ TEST_F(JetSql, Functions)
          "12345678.1234|2|2.0002|-0.0002|32768|-32768"},
         {"select cdbl(船名) from 汇总 where 汇总号 = 'B3'", "Err94:无效使用 Null"},
         {"select cdbl('abc') from 汇总 where 汇总号 = 'B1'", "Err13:类型不匹配"},
+        // the numeric conversions take a date (a literal, a column, Now()) as its serial
+        {"select cdbl(#2024-3-5#), clng(#2024-3-5 18:00#), cint(#1900-1-1#), csng(#2024-3-5 6:00#), ccur(#2024-3-5 6:00#), "
+         "clng(now()) from 汇总 where 汇总号 = 'B1'",
+         "45356|45357|2|45356.25|45356.25|39569"},
+        {"select cint(#2024-3-5#) from 汇总 where 汇总号 = 'B1'", "Err6:溢出"},
+        {"select clng(时间), 1 as z from 罐明细 where 明细号 = 'B1-0001'", "39084|1"},
         {"select 1 / 0 from 汇总 where 汇总号 = 'B1'", "Err11:除数为零"},
     });
 }

@@ -661,13 +661,17 @@ TEST_F(RecordsetTest, KeysOnDemandGiveTheResultsOfAllKeysRead)
     }
 
     // Another user changes the rows before the rest is read: the set holds
-    // the rows of that moment, each with its own values.
+    // the rows of its opening, as the set that read every key does; the row
+    // deleted reads as deleted (Null), the one changed with its new values.
     db::Recordset rs = onDemand();
     EXPECT_EQ(rs.text("明细号"), "B3-02999");
+    other.setBusyTimeout(5000);   // the rest of the keys is being read
     ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-02999'").ok());
     ASSERT_TRUE(other.execute("update 罐明细 set 罐号 = 'moved' where 明细号 = 'B3-02998'").ok());
-    EXPECT_EQ(rs.recordCount(), n - 1);
+    EXPECT_EQ(rs.recordCount(), n);
     ASSERT_TRUE(rs.moveFirst().ok());
+    EXPECT_TRUE(rs.value("明细号").isNull());
+    ASSERT_TRUE(rs.moveNext().ok());
     EXPECT_EQ(rs.text("明细号"), "B3-02998");
     EXPECT_EQ(rs.text("罐号"), "moved");
 }
@@ -754,20 +758,22 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
             EXPECT_EQ(call(rs).toStdString(), expected.toStdString()) << name << " in " << query.toStdString();
         }
 
-        // Another user deletes a row and adds one after the rows were
-        // counted: the last rows read are those of the database as it now
-        // stands, not the keys counted before.
+        // Another user deletes a row and adds one after the set opened: the
+        // set keeps the rows of its opening, the deleted one read as Null.
         db::Recordset rs = onDemand();
-        EXPECT_EQ(rs.recordCount(), n);
+        other.setBusyTimeout(5000);   // the rest of the keys is being read
         ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-05999'").ok());
         ASSERT_TRUE(other.execute("insert into 罐明细 (明细号, 罐号) values ('B3-05999x', 'T9')").ok());
-        db::Recordset now(d.conn);
-        ASSERT_TRUE(now.open(query).ok());
-        for (qint64 bm = n; bm > n - 5; --bm)
-            EXPECT_EQ(rs.valueAt(double(bm), 0)->toString(), now.valueAt(double(bm), 0)->toString()) << bm << " in " << query.toStdString();
+        EXPECT_EQ(rs.recordCount(), n) << query.toStdString();
+        for (qint64 bm = n; bm > n - 5; --bm) {
+            const QString was = all.valueAt(double(bm), 0)->toString();
+            const QVariant v = rs.valueAt(double(bm), 0).value();
+            EXPECT_EQ(v.toString(), was == "B3-05999" ? QString() : was) << bm << " in " << query.toStdString();
+        }
         ASSERT_TRUE(other.execute("delete from 罐明细 where 明细号 = 'B3-05999x'").ok());
         dbtest::addTankRow(d.conn, QStringLiteral("B3-05999"), QVariant(), QStringLiteral("2007-2-1 8:00"), QStringLiteral("T1"), "柴油",
                            QStringLiteral("5999"));
+        other.setBusyTimeout(0);
     }
 }
 

@@ -1,0 +1,337 @@
+// A record set that reads its keys on demand against one that reads them all
+// when it opens, each on its own copy of the same database: the same seeded
+// random moves, bookmarks, finds, edits, additions, deletions and requeries,
+// while another user (a second connection, or another process) inserts,
+// deletes, updates and holds the files locked at random points. After every
+// step both sets give the same count, current record and values, a step that
+// failed left its set as it was, and the two files stay alike (neither set
+// wrote to another record than the other).
+#include "dbfixture.h"
+
+#include "platform/db/recordset.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 5000;   // well past the keys a set reads at once
+
+// The other user of both files: each statement runs on both.
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual bool run(const QByteArray& sql) = 0;
+};
+
+class SecondConnection : public Writer {
+public:
+    SecondConnection(const QString& a, const QString& b)
+    {
+        for (const QString& path : {a, b}) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+            m_files.push_back(db);
+        }
+    }
+    ~SecondConnection() override
+    {
+        for (sqlite3* db : m_files)
+            sqlite3_close_v2(db);
+    }
+    bool run(const QByteArray& sql) override
+    {
+        bool ok = true;
+        for (sqlite3* db : m_files)
+            ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return ok;
+    }
+
+private:
+    std::vector<sqlite3*> m_files;
+};
+
+class OtherProcess : public Writer {
+public:
+    OtherProcess(const QString& a, const QString& b)
+    {
+        m_process.start(QStringLiteral(DBWRITER_PATH), {a, b});
+        m_started = m_process.waitForStarted() && answer() == "ready";
+    }
+    ~OtherProcess() override
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    bool started() const { return m_started; }
+    bool run(const QByteArray& sql) override
+    {
+        m_process.write(sql + '\n');
+        return answer() == "ok";
+    }
+
+private:
+    QByteArray answer()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000))
+                return {};
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+    bool m_started = false;
+};
+
+// What a set shows: its count, position and current record.
+QString shown(db::Recordset& rs)
+{
+    QStringList out {QString::number(rs.recordCount()), QString::number(rs.bookmark()), QString::number(rs.bof()),
+                     QString::number(rs.eof()), QString::number(int(rs.editMode()))};
+    if (rs.bookmark() > 0) {
+        out << QString::number(rs.currentKey());
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << (rs.value(i).isNull() ? QStringLiteral("~") : rs.text(i));
+    }
+    return out.join(u'|');
+}
+
+// Every row of a file by its key.
+QString fileRows(db::Connection& conn)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn.handle(), "select rowid, 明细号, 罐号 from 罐明细 order by rowid", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(sqlite3_column_int64(st, 0))
+                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))))
+                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+    sqlite3_finalize(st);
+    return out.join(u',');
+}
+
+QString storedTank(db::Connection& conn, qint64 key)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn.handle(), "select 罐号 from 罐明细 where rowid = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, key);
+    QString out = QStringLiteral("(gone)");
+    if (sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+class OnDemandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The keys sort otherwise than the rows were added.
+        db::Transaction tx(d.conn);
+        for (int i = 0; i < kRows; ++i) {
+            const int k = (i * 7919) % kRows;
+            dbtest::addTankRow(d.conn, QStringLiteral("K%1").arg(k, 5, 10, QLatin1Char('0')), QVariant(),
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(k % 7), "柴油", QString::number(k));
+        }
+        ASSERT_TRUE(tx.commit().ok());
+        pathB = d.file(QStringLiteral("b.db"));
+        ASSERT_TRUE(QFile::copy(d.path, pathB));
+        ASSERT_TRUE(connB.open(pathB).ok());
+        // A step meeting the other user's lock fails at once.
+        d.conn.setBusyTimeout(0);
+        connB.setBusyTimeout(0);
+    }
+
+    // One step, the same on either set; its outcome as text.
+    struct Step {
+        int op;
+        int n;
+        int field;
+        int i;
+    };
+    QString step(db::Recordset& rs, db::Connection& conn, const Step& s)
+    {
+        auto outcome = [&rs](const db::Status& st) {
+            return QStringLiteral("%1@%2").arg(st.ok() ? 0 : st.number()).arg(rs.bookmark());
+        };
+        switch (s.op) {
+        case 0: return outcome(rs.moveNext());
+        case 1: return outcome(rs.movePrevious());
+        case 2: return outcome(rs.moveFirst());
+        case 3: return outcome(rs.moveLast());
+        case 4: return outcome(rs.move(s.n - 3000));
+        case 5: return outcome(rs.setBookmark(double(s.n % (kRows + 100))));
+        case 6: {
+            const QString key = QStringLiteral("K%1").arg(s.n % kRows, 5, 10, QLatin1Char('0'));
+            return outcome(rs.find(QStringLiteral("明细号 = '%1'").arg(key)));
+        }
+        case 7: {
+            const QString prefix = QStringLiteral("K%1").arg(s.n % 50, 2, 10, QLatin1Char('0'));
+            return outcome(rs.find(QStringLiteral("明细号 like '%1*'").arg(prefix), 0, db::SearchDirection::Backward));
+        }
+        case 8: {   // an edit, written: the file holds it under the set's key
+            const QString tank = QStringLiteral("E%1").arg(s.i);
+            db::Status st = rs.setValue(QStringLiteral("罐号"), tank);
+            if (st)
+                st = rs.update();
+            if (!st) {
+                (void)rs.cancelUpdate();
+                return outcome(st);
+            }
+            EXPECT_EQ(storedTank(conn, rs.currentKey()), tank) << "the edit landed on another record";
+            return outcome(st);
+        }
+        case 9: {
+            db::Status st = rs.addNew();
+            if (st)
+                st = rs.setValue(QStringLiteral("明细号"), QStringLiteral("N%1").arg(s.i));
+            if (st)
+                st = rs.setValue(QStringLiteral("罐号"), QStringLiteral("A%1").arg(s.i));
+            if (st)
+                st = rs.update();
+            if (!st)
+                (void)rs.cancelUpdate();
+            else
+                EXPECT_EQ(storedTank(conn, rs.currentKey()), QStringLiteral("A%1").arg(s.i));
+            return outcome(st);
+        }
+        case 10: {
+            const qint64 key = rs.currentKey();
+            const db::Status st = rs.deleteRecord();
+            if (st)
+                EXPECT_EQ(storedTank(conn, key), QStringLiteral("(gone)"));
+            return outcome(st);
+        }
+        case 11: return outcome(rs.requery());
+        case 12: {
+            auto v = rs.valueAt(double(s.n % (kRows + 100)), s.field);
+            return v ? v->toString() + u'@' + QString::number(rs.bookmark()) : QString::number(v.error().number);
+        }
+        default: {
+            auto v = rs.columnValues(s.field);
+            if (!v)
+                return QString::number(v.error().number);
+            QStringList texts;
+            for (const QVariant& x : v.value())
+                texts << x.toString();
+            return QString::number(qHash(texts.join(u','))) + u'/' + QString::number(v->size());
+        }
+        }
+    }
+
+    void runSeed(quint32 seed, Writer& other, int steps)
+    {
+        SCOPED_TRACE(seed);
+        QRandomGenerator rng(seed);
+        const QString query = seed % 2 ? QStringLiteral("select * from 罐明细 order by 明细号")
+                                       : QStringLiteral("select * from 罐明细 where 1=1 ");
+        db::Recordset a(d.conn), b(connB);
+        a.setKeysOnDemand(true);
+        ASSERT_TRUE(a.open(query).ok());
+        ASSERT_TRUE(b.open(query).ok());
+        qint64 topKey = kRows + 2000;   // the keys the other user picks from
+        for (int i = 0; i < steps; ++i) {
+            // The other user.
+            const int u = int(rng.bounded(12));
+            const qint64 key = 1 + qint64(rng.bounded(quint32(topKey)));
+            bool locked = false;
+            if (u == 0)   // sorts first
+                ASSERT_TRUE(other.run(QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('A%1', 'W')").arg(i).toUtf8()));
+            else if (u == 1)
+                ASSERT_TRUE(other.run(QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('K%1x', 'W')").arg(i % kRows, 5, 10, QLatin1Char('0')).toUtf8()));
+            else if (u == 2 || u == 3)
+                ASSERT_TRUE(other.run(QStringLiteral("delete from 罐明细 where rowid = %1").arg(key).toUtf8()));
+            else if (u == 4)
+                ASSERT_TRUE(other.run(QStringLiteral("update 罐明细 set 罐号 = 'U%1' where rowid = %2").arg(i).arg(key).toUtf8()));
+            const QString beforeA = shown(a), beforeB = shown(b);
+            if (u == 5 || u == 6)
+                locked = other.run("BEGIN EXCLUSIVE");
+            // The same step on both sets; under the lock no step that reads
+            // rows for its result (the rows one set read ahead may spare it
+            // the file, where the other must read it).
+            Step s {int(rng.bounded(14)), int(rng.bounded(6000)), int(rng.bounded(6)), i};
+            if (locked && (s.op == 6 || s.op == 7 || s.op >= 12))
+                s.op = 11;
+            const QString ra = step(a, d.conn, s);
+            const QString rb = step(b, connB, s);
+            if (locked) {
+                ASSERT_TRUE(other.run("COMMIT"));
+                // A step that failed on the lock left its set as it was (an
+                // addition that could not be written leaves the row it
+                // started from, as any move does).
+                if (!ra.startsWith(u'0') && s.op != 9)
+                    EXPECT_EQ(shown(a).toStdString(), beforeA.toStdString()) << "step " << i << " op " << s.op;
+                if (!rb.startsWith(u'0') && s.op != 9)
+                    EXPECT_EQ(shown(b).toStdString(), beforeB.toStdString()) << "step " << i << " op " << s.op;
+            }
+            EXPECT_EQ(ra.toStdString(), rb.toStdString()) << "step " << i << " op " << s.op << " locked " << locked;
+            EXPECT_EQ(shown(a).toStdString(), shown(b).toStdString()) << "step " << i << " op " << s.op;
+            if (i % 50 == 49 || HasFailure())
+                EXPECT_EQ(fileRows(d.conn), fileRows(connB)) << "step " << i;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_EQ(fileRows(d.conn), fileRows(connB));
+    }
+
+    dbtest::RecordDb d;
+    QString pathB;
+    db::Connection connB;
+};
+
+TEST_F(OnDemandTest, AgreesWithAllKeysReadWhileASecondConnectionWritesAndLocks)
+{
+    SecondConnection other(d.path, pathB);
+    for (quint32 seed : {1u, 2u, 3u, 4u})
+        runSeed(seed, other, 700);
+}
+
+TEST_F(OnDemandTest, AgreesWithAllKeysReadWhileAnotherProcessWritesAndLocks)
+{
+    OtherProcess other(d.path, pathB);
+    ASSERT_TRUE(other.started());
+    for (quint32 seed : {11u, 12u})
+        runSeed(seed, other, 500);
+}
+
+} // namespace
+
+namespace {
+
+// Another process holds the file locked: a requery, and an opening that
+// reads the first keys, give the error and leave the set as it stood; once
+// the lock ends the set reads every row again, none lost.
+TEST_F(OnDemandTest, ALockOfAnotherProcessFailsARequeryAndLeavesTheSet)
+{
+    OtherProcess other(d.path, pathB);
+    ASSERT_TRUE(other.started());
+    db::Recordset rs(d.conn);
+    rs.setKeysOnDemand(true);
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from 罐明细 order by 明细号")).ok());
+    ASSERT_TRUE(rs.setBookmark(100).ok());
+    const QString before = shown(rs);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    const db::Status requery = rs.requery();
+    EXPECT_FALSE(requery.ok());
+    EXPECT_EQ(requery.error().description, QStringLiteral("无法更新；当前被锁定。"));
+    db::Recordset opened(d.conn);
+    opened.setKeysOnDemand(true);
+    EXPECT_FALSE(opened.open(QStringLiteral("select * from 罐明细")).ok());
+    EXPECT_FALSE(opened.isOpen());
+    ASSERT_TRUE(other.run("COMMIT"));
+    EXPECT_EQ(shown(rs).toStdString(), before.toStdString());
+    EXPECT_EQ(rs.recordCount(), kRows);
+    ASSERT_TRUE(rs.moveLast().ok());
+    EXPECT_EQ(rs.text("明细号"), QStringLiteral("K04999"));
+    ASSERT_TRUE(rs.requery().ok());
+    EXPECT_EQ(rs.recordCount(), kRows);
+}
+
+} // namespace
