@@ -66,11 +66,21 @@ void startSweeps(const QString& prog)
 QStringList strayFiles(const QString& prog, const QString& docs)
 {
     static const QRegularExpression cache(QStringLiteral("^([0-9]+)\\.(tmp|top)$"));
-    const QSet<QString> fixed = {QStringLiteral("flist.dat"), QStringLiteral("rcdf.modl"), QStringLiteral("fopen.use")};
+    // The busy marker stays until the next command that passes velk6's busy
+    // check; the dialog log is kept.
+    const QSet<QString> fixed = {QStringLiteral("flist.dat"), QStringLiteral("rcdf.modl"), QStringLiteral("fopen.use"),
+                                 QStringLiteral("tool.tmp"), QStringLiteral("对话记录.txt")};
     QStringList stray;
     for (const QFileInfo& f : QDir(prog).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (fixed.contains(f.fileName()))
             continue;
+        // A journal the kill left empty, or zeroed, is not hot: the database
+        // engine passes it over and drops it at the next write.
+        if (f.fileName() == QStringLiteral("flist.dat-journal")) {
+            QFile j(f.filePath());
+            if (j.open(QIODevice::ReadOnly) && j.read(8).count('\0') == j.pos())
+                continue;
+        }
         const QRegularExpressionMatch m = cache.match(f.fileName());
         const QString work = prog + u'/' + m.captured(1) + QStringLiteral(".tmp");
         if (m.hasMatch() && QFileInfo(work).size() > 0)
@@ -142,8 +152,12 @@ int main(int argc, char** argv)
             std::printf("a whole opening takes %lld ms (with the start of the process), a save %lld ms\n",
                         qlonglong(openMs), qlonglong(saveMs));
         } else if (phase == Saving) {
-            if (!readLine(peer, 60000).startsWith(QLatin1String("opened"))) {
-                std::printf("round %d: the peer did not open the document\n", round);
+            QString opened = readLine(peer, 60000);
+            if (opened == QLatin1String("prompt"))
+                opened = readLine(peer, 60000);
+            if (!opened.startsWith(QLatin1String("opened"))) {
+                std::printf("round %d: the peer did not open the document: %s %s\n", round, qPrintable(opened),
+                            peer.readAllStandardError().constData());
                 return 2;
             }
             peer.write("edit\n");
