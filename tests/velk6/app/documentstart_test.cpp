@@ -116,13 +116,15 @@ TEST_F(DocumentStart, CtrlWNeverSavesOverAVersionPutInPlaceDuringThePasswordProm
     const bool showsNewer = shownKeys(w).size() == 3;
 
     QStringList texts;
+    QApplication::setActiveWindow(&form());
+    clickCell(w, 1, u8("汇总号"));
     withRealBoxes([&] { QTest::keyClick(w->DataGrid1->split(0), Qt::Key_W, Qt::ControlModifier); },
                   [&](QWidget* box) {
                       texts << qobject_cast<QMessageBox*>(box)->text();
                       QTest::keyClick(box, Qt::Key_Escape);
                   });
+    ASSERT_FALSE(texts.isEmpty()) << "Ctrl+W saved nothing";
     if (!showsNewer) {
-        ASSERT_FALSE(texts.isEmpty()) << "the old content was saved over the newer file without a question";
         EXPECT_TRUE(texts[0].startsWith(QStringLiteral("这个文件被"))) << texts.join(u'|').toStdString();
         EXPECT_EQ(bytesOf(doc), newerBytes);
     }
