@@ -3,11 +3,9 @@
 // file of its own, opens it with SQLite and shows its first 30 summary rows in
 // a table before it acknowledges the command channel.
 //   velk_copy_window <document> <copy>
-#include "platform/ipc/commandserver.h"
+#include "bench/shell/barewindow.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <fcntl.h>
@@ -46,15 +44,12 @@ bool copyImage(const QByteArray& document, const QByteArray& copy)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ipc::CommandServer server;
-    server.claim(QStringLiteral("velkX|MDIFDDE"));
-    server.hold();
-    server.setHandler([](const ipc::ReceivedCommand&) { return true; });
-    QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("文件(&F)"))->addAction(QStringLiteral("退出(&X)"));
-    auto* table = new QTableWidget(0, 4, &window);
-    window.setCentralWidget(table);
-    if (argc > 2 && copyImage(QFile::encodeName(QString::fromLocal8Bit(argv[1])), argv[2])) {
+    return benchwindow::runBareWindow([&](QMainWindow& window) {
+        window.menuBar()->addMenu(QStringLiteral("文件(&F)"))->addAction(QStringLiteral("退出(&X)"));
+        auto* table = new QTableWidget(0, 4, &window);
+        window.setCentralWidget(table);
+        if (argc < 3 || !copyImage(QFile::encodeName(QString::fromLocal8Bit(argv[1])), argv[2]))
+            return;
         sqlite3* db = nullptr;
         sqlite3_stmt* st = nullptr;
         if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
@@ -69,9 +64,5 @@ int main(int argc, char** argv)
         }
         sqlite3_finalize(st);
         sqlite3_close(db);
-    }
-    window.resize(1066, 533);
-    window.show();
-    server.release();
-    return QApplication::exec();
+    });
 }
