@@ -14,6 +14,7 @@
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
 #include "platform/text/vbdate.h"
@@ -335,6 +336,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                                       // program folder goes too.
                                       (void)sweepWorkFolder();
                                       (void)text::removeLeftTemps(winui::programFolder());
+                                      (void)text::sweepScratchPlaces(winui::programFolder());
                                       int error = 0;
                                       const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
                                       return std::make_pair(done, error);

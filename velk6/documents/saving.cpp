@@ -1,6 +1,7 @@
 // Saving a document: saveRequest, saveDocument and the pending-edit guard.
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
@@ -261,6 +262,11 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
     // its state is compared once more with what the checks above saw.
     const QString path = s.fullPath;
     const bool historySave = !isTemplate && !saveAs;
+    // A new name may lie in a folder no start sweeps: the note tells the
+    // next start where a kill left the new file on its way.
+    std::optional<text::ScratchPlace> place;
+    if (saveAs)
+        place.emplace(winui::programFolder(), QStringList {path});
     const FileWrite written = writeDocumentFile(path, header.headerCopyBytes(), s.workPath, [&] {
         if (isTemplate || stampOf(path) == seen)
             return true;

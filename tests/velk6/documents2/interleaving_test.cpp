@@ -358,6 +358,18 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
         make(docs + QStringLiteral("/.甲 罐区.rcdf.ing.") + dead + QStringLiteral("-7.tmp"), 10),
         make(docs + QStringLiteral("/.甲 罐区.rcdf.svd.") + dead + QStringLiteral("-8.tmp"), 10),
     };
+    // A save as (or an export) into a folder nobody lists: its new file and
+    // the note that names the folder.
+    const QString elsewhere = w.folders.dir.path() + QStringLiteral("/另存");
+    QDir().mkpath(elsewhere);
+    const QString note = prog + QStringLiteral("/.scratch.") + QString::fromLatin1(text::hostToken()) + u'.'
+                         + QString::number(gone) + QStringLiteral(".places");
+    {
+        QFile f(note);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((elsewhere + u'\n').toUtf8());
+    }
+    const QStringList noted = {note, make(elsewhere + QStringLiteral("/.新名.rcdf.") + dead + QStringLiteral("-9.saving"), 8192)};
     // History caches stay: a written working copy and its header copy.
     const QStringList kept = {make(prog + QStringLiteral("/8.tmp"), 4096), make(prog + QStringLiteral("/8.top"), 100),
                               underWay.path(), underWay.stagingPath()};
@@ -365,7 +377,7 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
     answerBoxes({});
     ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
 
-    for (const QString& f : left)
+    for (const QString& f : left + noted)
         EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     for (const QString& f : kept)
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
