@@ -196,4 +196,10 @@ TEST_F(Recovery, ANewDocumentNeverSavedIsOfferedBackAsNew)
     answerBoxes({});
     w.rd.File_断档恢复_Click();
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+
+    // The name such an opening holds in fopen.use (the idle one's new1.rcdf; the first took
+    // its new name by its save) is not given to the next new document.
+    w.rd.File_新建new_Click();
+    EXPECT_EQ(w.current().fullPath.toStdString(), w.folders.prog_(QStringLiteral("new2.rcdf")).toStdString());
+    EXPECT_EQ(readOpenDocLines().size(), 3);
 }
