@@ -264,8 +264,11 @@ int claimLocked(int n, int* unnamed, bool* noTmpFile)
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(*unnamed);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(RecordDocuments::workCopyPath(n)).constData(),
                  AT_SYMLINK_FOLLOW)
-        != 0)
+        != 0) {
+        // Anything but a taken name (no /proc, say): the plain way.
+        *noTmpFile = errno != EEXIST;
         return -1;
+    }
     return std::exchange(*unnamed, -1);
 }
 
