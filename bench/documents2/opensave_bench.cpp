@@ -233,7 +233,6 @@ void Velk6OpenAgainstCp(benchmark::State& state)
     clean();
     // In turn, a bare Qt program started the same way that copies the image
     // and shows 30 rows (the same visible work), and /bin/cp of the document.
-    const QString shown = w.dir.filePath(QStringLiteral("shown.db"));
     benchratio::InTurn turn;
     benchratio::Samples cp;
     for (auto _ : state) {
@@ -247,8 +246,7 @@ void Velk6OpenAgainstCp(benchmark::State& state)
             break;
         }
         double bare = -1;
-        turn.bare([&] { bare = benchwindow::startUntilIdle(QStringLiteral(COPY_WINDOW_PROGRAM), {doc, shown}, 60000); });
-        QFile::remove(shown);
+        turn.bare([&] { bare = benchwindow::startUntilIdle(QStringLiteral(BARE_DOCUMENT_PROGRAM), {doc}, 60000); });
         if (bare < 0) {
             state.SkipWithError("the bare program did not come up");
             break;

@@ -12,6 +12,8 @@
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/documents/containerwrite.h"
+#include "velk6/documents/jetdocuments.h"
+#include "platform/db/jetdocument.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
 #include "platform/text/scratchplaces.h"
@@ -279,8 +281,17 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                     QStringLiteral("打开文档"));
         return stopOpening(o);
     }
-    const bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
-                                  : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
+    bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
+                            : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
+    // A document of the Windows system: its Jet image is read before anything
+    // is registered; one without record tables is refused like a foreign file.
+    const JetDocumentImage jet = recovery || imageOk ? JetDocumentImage() : readJetDocumentImage(source, *header);
+    if (jet.state == JetDocumentImage::Unreadable) {
+        h.setProgressVisible(false);
+        stopBox(main, jet.message, QStringLiteral("打开文档"));
+        return stopOpening(o);
+    }
+    imageOk = imageOk || jet.ready();
     if (!imageOk) {
         h.setProgressVisible(false);
         stopBox(main, notRecord, QStringLiteral("打开文档"));
@@ -330,8 +341,13 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             return stopOpening(o);
         }
         o.headerCopy = headerCopyPath(n);
+        db::ContainerHeader imageHeader = *header;
+        if (jet.ready())
+            imageHeader.imageOffset = 0;   // the database read from the Jet image
+        const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
         o.extraction = std::async(std::launch::async,
-                                  [file = o.source, head = *header, staging = o.claim.stagingPath(), top = o.headerCopy] {
+                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
+                                   top = o.headerCopy] {
                                       // What openings and saves cut off by a kill left in the
                                       // program folder goes too.
                                       (void)sweepWorkFolder();
@@ -508,6 +524,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         slot.fileStampAtOpen = o.source->stamp;
         slot.fileTimeAtOpen = text::isoDateTimeText(QDateTime::fromMSecsSinceEpoch(o.source->stamp.mtimeNs / 1000000));
     }
+    slot.jetOriginal = !isNew && (jet.ready() || (recovery && db::jetContainer(path)));
     slot.openTime = o.openTime;
 
     // 21: the caption and the history. A new document brought back after a
