@@ -155,8 +155,7 @@ struct RecordDocuments::Opening {
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
     QString path;              // the document
-    bool historyAdded = false; // its 历史 row, written while the copy and the window are made
-    std::future<bool> history;
+    bool historyAdded = false; // its 历史 row, written while the copy was
     // The document (or template) as opened once: the header, the image and
     // the stamp all come from it.
     std::shared_ptr<SourceFile> source;
@@ -167,8 +166,6 @@ struct RecordDocuments::Opening {
 int RecordDocuments::stopOpening(Opening& o)
 {
     DocSlot& s = m_docs.slot(o.slot);
-    if (o.history.valid())
-        o.historyAdded = o.history.get();
     if (o.extraction.valid()) {
         o.extraction.wait();
         QFile::remove(o.headerCopy);
@@ -451,13 +448,11 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 21, the history: written on a thread of its own while the working copy
-    // is put in place and the window is made, and taken back should the copy
-    // fail. The files that interrupted saves left beside the document go.
+    // 21, the history: written while the working copy is, and taken back
+    // should that copy fail. The files that interrupted saves left beside the
+    // document go.
     if (!recovery)
-        o.history = std::async(std::launch::async, [path, opened = dateTimeFromText(o.openTime), n] {
-            return addHistory(path, opened, n).ok();
-        });
+        o.historyAdded = addHistory(path, dateTimeFromText(o.openTime), n).ok();
     (void)removeStaleSaveFiles(path);
 
     // 19: the working copy in place, the header in <n>.top. A journal left
@@ -546,9 +541,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, path, workPath);
-
-    if (o.history.valid())
-        o.historyAdded = o.history.get();
 
     // 24
     slot.modified = recovery;
