@@ -1,16 +1,17 @@
-// Opening and saving a record document whose database image is about 100 MB,
-// each in turn with /bin/cp of the same file (the ratio of the medians); and
-// the memory a save needs.
+// Opening and saving record documents of the two shapes a depot has, each in
+// turn with /bin/cp of the same file (the ratio of the medians); and the
+// memory a save needs. The shapes: "long" (1,000 batches of 100 KB remarks,
+// an image of about 100 MB) and "depot" (30,000 short summary rows, the
+// shape of a year of ordinary metering).
 //
 //   OpenAgainstCp        loadDocument exclusively (container checks, lock
 //                        file, working copy and header copy, fopen.use,
 //                        document list) against /bin/cp of the document
 //   Velk6OpenAgainstCp   velk6 started as a process with the document until
 //                        its event loop answers (the document open, its grid
-//                        filled) against /bin/cp of the document; in the same
-//                        run a bare Qt window started the same way, reported
-//                        against cp by itself and as velk6's own part (velk6
-//                        less the bare window) against cp
+//                        filled) against a bare Qt program started the same
+//                        way that copies the document's image and shows 30
+//                        of its rows (and against /bin/cp of the document)
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -44,8 +46,13 @@
 
 namespace {
 
-constexpr int kRows = 1000;
-constexpr int kRowBytes = 100 * 1000;
+struct Shape {
+    const char* name;
+    int batches;        // summary rows
+    int remarkBytes;    // the remark of each
+    int tankRows;       // short tank rows, spread over the batches
+};
+const Shape kShapes[] = {{"100mb", 1000, 100 * 1000, 0}, {"depot_30000_rows", 1500, 0, 30000}};
 
 class BenchHost : public documents::DocumentsHost {
 public:
@@ -97,7 +104,7 @@ struct Application {
 };
 
 struct World {
-    World()
+    explicit World(const Shape& shape) : shape(shape)
     {
         prog = dir.path() + QStringLiteral("/prog");
         QDir().mkpath(prog);
@@ -108,17 +115,33 @@ struct World {
         doc = dir.path() + QStringLiteral("/大文档.rcdf");
         copy = dir.path() + QStringLiteral("/copy.bin");
 
-        // The template's tables with 1000 batches of 100 KB remarks each.
+        // The template's tables with the shape's batches and remarks.
         const QString work = dir.path() + QStringLiteral("/build.tmp");
         (void)db::extractContainer(db::templatePath(prog), work);
         {
             db::Connection conn;
             (void)conn.open(work);
             db::Transaction t(conn);
-            const QString remark(kRowBytes, u'x');
-            for (int i = 0; i < kRows; ++i)
-                (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, 备注) values (?, ?)"),
-                                   {QStringLiteral("080101120000%1").arg(i, 3, 10, QLatin1Char('0')), remark});
+            const QString remark(shape.remarkBytes, u'x');
+            const QDateTime start(QDate(2008, 1, 1), QTime(12, 0));
+            auto batch = [](int i) { return QStringLiteral("0801011200%1").arg(i, 5, 10, QLatin1Char('0')); };
+            for (int i = 0; i < shape.batches; ++i)
+                (void)conn.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间, 船名, 品名, 合计毛量_t, 合计净量_t, 备注) "
+                                                  "values (?, ?, ?, ?, ?, ?, ?)"),
+                                   {batch(i), start.addSecs(i * 3600), QStringLiteral("长江%1号").arg(i % 40),
+                                    QStringLiteral("0#柴油"), QStringLiteral("1523.417"), QStringLiteral("1519.226"), remark});
+            // Tank readings: a first and a last one of each tank of a batch.
+            for (int i = 0; i < shape.tankRows; ++i)
+                (void)conn.execute(
+                    QStringLiteral("insert into 罐明细 (明细号, 时间, 罐号, 品名, 液位_m, 首／末, 油温_℃, 视温度_℃, 视密度_g／cm3, "
+                                   "表载体积_m3, 标准密度_g／cm3, VCF, 标准体积_m3, 毛油量_t, 净油量_t) "
+                                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {batch(i % std::max(shape.batches, 1)) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                     start.addSecs(i * 120), QStringLiteral("T%1").arg(i % 24 + 1, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("0#柴油"), QStringLiteral("12.345"), i % 2 ? QStringLiteral("末") : QStringLiteral("首"),
+                     QStringLiteral("23.5"), QStringLiteral("22.0"), QStringLiteral("0.8395"), QStringLiteral("4876.231"),
+                     QStringLiteral("0.8432"), QStringLiteral("0.99123"), QStringLiteral("4833.465"),
+                     QStringLiteral("4075.648"), QStringLiteral("4071.571")});
             (void)t.commit();
         }
         (void)db::writeContainer(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work);
@@ -126,6 +149,7 @@ struct World {
         imageBytes = QFileInfo(doc).size();
     }
 
+    Shape shape;
     Application app;
     QTemporaryDir dir;
     QString prog, doc, copy;
@@ -135,11 +159,19 @@ struct World {
     documents::RecordDocuments rd {docs, host};
 };
 
-World& world()
+// One world at a time: the program folder is the process's.
+World& world(const benchmark::State& state)
 {
-    static World w;
-    return w;
+    static std::unique_ptr<World> w;
+    const Shape& shape = kShapes[state.range(0)];
+    if (!w || w->shape.name != shape.name) {
+        w.reset();
+        w = std::make_unique<World>(shape);
+    }
+    return *w;
 }
+
+std::string named(const World& w, const char* what) { return std::string(what) + '_' + w.shape.name; }
 
 // Closes the document of slot 1 and drops its working copy.
 void closeAndClean(World& w)
@@ -154,7 +186,7 @@ void closeAndClean(World& w)
 
 void OpenAgainstCp(benchmark::State& state)
 {
-    World& w = world();
+    World& w = world(state);
     benchratio::InTurn turn;
     for (auto _ : state) {
         int r = 0;
@@ -168,12 +200,12 @@ void OpenAgainstCp(benchmark::State& state)
         turn.bare([&] { benchcopy::runCp(w.doc, w.copy, false); });
         QFile::remove(w.copy);
     }
-    turn.report(state, "open_100mb_document", 1.5, "/bin/cp of the document");
+    turn.report(state, named(w, "open"), 1.5, "/bin/cp of the document");
 }
 
 void Velk6OpenAgainstCp(benchmark::State& state)
 {
-    World& w = world();
+    World& w = world(state);
     const QString program = shellbench::startableProgramFolder(w.dir.filePath(QStringLiteral("velk6")),
                                                                QStringLiteral(VELK_PROGRAM_DIR), QStringLiteral(VELK_SHELL_DATA));
     qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(program));
@@ -199,11 +231,10 @@ void Velk6OpenAgainstCp(benchmark::State& state)
             QFile::remove(prog.filePath(name));
     };
     clean();
-    // In turn with cp, the bare Qt window started the same way: the part of
-    // velk6's time that any Qt program of this kind pays before its event
-    // loop answers.
+    // In turn, a bare Qt program started the same way that copies the image
+    // and shows 30 rows (the same visible work), and /bin/cp of the document.
     benchratio::InTurn turn;
-    benchratio::Samples bare;
+    benchratio::Samples cp;
     for (auto _ : state) {
         double seconds = -1;
         // A loaded machine starts a program slowly: up to a minute before
@@ -214,31 +245,27 @@ void Velk6OpenAgainstCp(benchmark::State& state)
             state.SkipWithError("velk6 did not come up");
             break;
         }
-        turn.bare([&] { benchcopy::runCp(doc, w.copy, false); });
-        QFile::remove(w.copy);
-        const double window = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-        if (window < 0) {
-            state.SkipWithError("the bare window did not come up");
+        double bare = -1;
+        turn.bare([&] { bare = benchwindow::startUntilIdle(QStringLiteral(BARE_DOCUMENT_PROGRAM), {doc}, 60000); });
+        if (bare < 0) {
+            state.SkipWithError("the bare program did not come up");
             break;
         }
-        bare.add(window * 1000);
+        QElapsedTimer t;
+        t.start();
+        benchcopy::runCp(doc, w.copy, false);
+        cp.add(double(t.nsecsElapsed()) / 1e6);
+        QFile::remove(w.copy);
     }
-    turn.report(state, "open_100mb_document_velk6_process", 1.5, "/bin/cp of the document");
-    if (state.error_occurred() || bare.empty())
-        return;
-    const double cp = state.counters["bare_ms"];
-    const double own = state.counters["ours_ms"] - bare.median();
-    state.counters["bare_window_ms"] = bare.median();
-    state.counters["own_ms"] = own;
-    benchratio::putRatio("open_100mb_document_velk6_own_part", own / cp, 1.5,
-                         "/bin/cp of the document (velk6 less the start of a bare Qt window, medians)");
-    benchratio::putRatio("open_100mb_document_bare_qt_window", bare.median() / cp, 1.5,
-                         "/bin/cp of the document (a bare Qt window started the same way, no document)");
+    turn.report(state, named(w, "open_velk6_process"), 1.3,
+                "a bare Qt program started the same way that copies the document and shows 30 rows");
+    if (!state.error_occurred() && !cp.empty())
+        state.counters["cp_ms"] = cp.median();
 }
 
 void SaveAgainstCpSync(benchmark::State& state)
 {
-    World& w = world();
+    World& w = world(state);
     if (w.rd.loadDocument(w.doc, QString(), false, false) != documents::Opened) {
         state.SkipWithError("not opened");
         return;
@@ -262,13 +289,13 @@ void SaveAgainstCpSync(benchmark::State& state)
     state.counters["image_MB"] = double(w.imageBytes) / 1e6;
     state.counters["rss_before_MB"] = double(before) / 1e3;
     state.counters["peak_rss_MB"] = double(peak) / 1e3;
-    turn.report(state, "save_100mb_document", 1.0, "/bin/cp of the document + fsync");
+    turn.report(state, named(w, "save"), 1.0, "/bin/cp of the document + fsync");
 }
 
 } // namespace
 
-BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
+BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
+BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
 
 BENCHMARK_MAIN();

@@ -223,6 +223,14 @@ Result<ContainerHeader> readContainerHeader(const QString& path)
     return readHeader(f, path);
 }
 
+Result<ContainerHeader> readContainerHeader(int fd, const QString& path)
+{
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !f.seek(0))
+        return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
+    return readHeader(f, path);
+}
+
 Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath)
 {
     QFile f(path);

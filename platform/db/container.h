@@ -61,6 +61,8 @@ ContainerHeader makeHeader(int version, const QString& headerText, const QByteAr
 // refused file is "这不是VELK记录文件,无法打开：" + LF + path (number
 // err::ContainerNotRecord); an unreadable file gives err::ContainerIo.
 Result<ContainerHeader> readContainerHeader(const QString& path);
+// The same from an open descriptor (its offset moves); path names it in messages.
+Result<ContainerHeader> readContainerHeader(int fd, const QString& path);
 Result<ContainerHeader> parseContainerHeader(const QByteArray& bytes, const QString& pathForMessage = {});
 
 // Opening: writes the image of the container at path into workPath and, when

@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -227,14 +226,6 @@ public:
             m_file.setError(failed);
         return m_file.finish();
     }
-    // The open file's modification time (invalid once finished).
-    QDateTime modified() const
-    {
-        struct stat st;
-        if (m_file.handle() < 0 || ::fstat(m_file.handle(), &st) != 0)
-            return {};
-        return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-    }
     // The old file's blocks and cached pages are freed by the rename that
     // replaces it, which for a large document takes a good part of the
     // save, and the flushes that follow wait for the freeing too: a second
@@ -373,19 +364,9 @@ FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
     return ok;
 }
 
-FileWrite finishTemp(TempBeside& temp, const std::function<bool()>& beforeReplace,
-                     const std::function<void(const QDateTime&)>& whileFlushing = {})
+FileWrite finishTemp(TempBeside& temp, const std::function<bool()>& beforeReplace)
 {
-    const QDateTime modified = whileFlushing ? temp.modified() : QDateTime();
-    bool finished;
-    if (modified.isValid()) {
-        // Nothing else touches temp until the flush is back.
-        std::future<bool> flushed = std::async(std::launch::async, [&temp] { return temp.finish(); });
-        whileFlushing(modified);
-        finished = flushed.get();
-    } else {
-        finished = temp.finish();
-    }
+    const bool finished = temp.finish();
     if (!finished)
         return failureFromErrno(temp.error());
     if (beforeReplace && !beforeReplace()) {
@@ -431,8 +412,7 @@ int removeStaleSaveFiles(const QString& target)
 }
 
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
-                            const std::function<bool()>& beforeReplace,
-                            const std::function<void(const QDateTime&)>& whileFlushing)
+                            const std::function<bool()>& beforeReplace)
 {
     (void)removeStaleSaveFiles(target);
     TempBeside temp(target);
@@ -443,7 +423,7 @@ FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const
     const FileWrite image = streamDatabaseImage(workPath, temp);
     if (!image.ok())
         return image;
-    return finishTemp(temp, beforeReplace, whileFlushing);
+    return finishTemp(temp, beforeReplace);
 }
 
 FileWrite copyWorkingCopy(const QString& workPath, const QString& target)

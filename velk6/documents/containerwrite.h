@@ -24,14 +24,10 @@ struct FileWrite {
     bool ok() const { return outcome == Outcome::Written; }
 };
 
-// target = head + the database image of workPath. whileFlushing runs on the
-// calling thread once every byte is written, with the new file's modification
-// time (the one it keeps in place), while a thread of its own flushes the file
-// to disk. beforeReplace runs when the temporary file is complete and flushed;
-// false abandons the write.
+// target = head + the database image of workPath. beforeReplace runs when
+// the temporary file is complete and flushed; false abandons the write.
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
-                            const std::function<bool()>& beforeReplace = {},
-                            const std::function<void(const QDateTime& modified)>& whileFlushing = {});
+                            const std::function<bool()>& beforeReplace = {});
 
 // A byte copy of a file (the backup before a save), through a temporary file
 // renamed over the target.

@@ -399,39 +399,6 @@ db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateT
     return executeOn(kSetSaveTime, {time, cacheNo, fullPath});
 }
 
-db::Result<HistorySaveMark> markHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time)
-{
-    return withList([&](db::Connection& c) -> db::Result<HistorySaveMark> {
-        HistorySaveMark mark {cacheNo, fullPath, time, {}};
-        {
-            db::Recordset rs(c);
-            if (auto st = rs.open(QStringLiteral("select 文件打开时间, 文件保存时间 from 历史 where 缓存号 = ? and 文件全名 = ?"),
-                                  {cacheNo, fullPath}, db::CursorType::Static, db::LockType::ReadOnly);
-                !st)
-                return st.error();
-            for (; !rs.eof(); (void)rs.moveNext())
-                mark.previous.append({rs.value(0), rs.value(1)});
-        }
-        if (auto r = c.execute(kSetSaveTime, {time, cacheNo, fullPath}); !r)
-            return r.status().error();
-        return mark;
-    });
-}
-
-db::Status takeBackHistorySaveTime(const HistorySaveMark& mark)
-{
-    return withList([&](db::Connection& c) -> db::Status {
-        for (const auto& [opened, saved] : mark.previous) {
-            if (auto r = c.execute(QStringLiteral("update 历史 set 文件保存时间 = ? where 缓存号 = ? and 文件全名 = ? "
-                                                  "and 文件打开时间 = ? and 文件保存时间 = ?"),
-                                   {saved, mark.cacheNo, mark.fullPath, opened, mark.time});
-                !r)
-                return r.status();
-        }
-        return {};
-    });
-}
-
 db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
 {
     return executeOn(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),

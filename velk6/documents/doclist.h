@@ -132,17 +132,6 @@ db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int ca
 // The row addHistory wrote, taken back when that opening failed after all.
 db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
-// A save's time set before its file is in place: the rows it changed, each
-// with its opening and the save time it had, so that a save that does not
-// happen after all is taken back (only rows still showing that save's time).
-struct HistorySaveMark {
-    int cacheNo = 0;
-    QString fullPath;
-    QDateTime time;
-    QList<std::pair<QVariant, QVariant>> previous;   // 文件打开时间, 文件保存时间 before
-};
-db::Result<HistorySaveMark> markHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
-db::Status takeBackHistorySaveTime(const HistorySaveMark& mark);
 db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
 
 // For the pruning of history caches at shutdown.

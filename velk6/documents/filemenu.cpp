@@ -4,6 +4,7 @@
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
+#include "velk6/documents/lockfiles.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
 #include "platform/winui/programfolder.h"
@@ -11,16 +12,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 namespace documents {
 
 void RecordDocuments::File_新建new_Click()
 {
     m_host.setProgressVisible(true);
+    // A name that a new document cut off by a crash still holds in fopen.use
+    // stays its own until 断档恢复 gives it back.
+    QSet<QString> held;
+    for (const QStringList& fields : readOpenDocLines())
+        held.insert(fields.value(0));
     QString candidate;
     for (int n = 1;; ++n) {
         candidate = winui::programFolder() + QStringLiteral("/new") + QString::number(n) + QStringLiteral(".rcdf");
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate) || held.contains(lockFilePath(candidate)))
             continue;
         bool open = false;
         for (int k = 1; k <= m_docs.slotCount() && !open; ++k)

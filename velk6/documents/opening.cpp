@@ -16,7 +16,10 @@
 #include "platform/db/jetdocument.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
+#include "platform/text/scratchplaces.h"
+#include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
+#include "platform/text/vbdate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <utility>
 #include <QCoreApplication>
 #include <QPointer>
@@ -152,6 +156,9 @@ struct RecordDocuments::Opening {
     QString headerCopy;        // the header copy its extraction writes
     QString path;              // the document
     bool historyAdded = false; // its 历史 row, written while the copy was
+    // The document (or template) as opened once: the header, the image and
+    // the stamp all come from it.
+    std::shared_ptr<SourceFile> source;
     // The extraction under way: its outcome and errno.
     std::future<std::pair<Extraction, int>> extraction;
 };
@@ -254,7 +261,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // The container is checked before anything is registered: a file that is
     // not a record document, or whose image is not a database of ours (one
     // made by the Windows system), is refused here.
-    const auto header = db::readContainerHeader(source);
+    o.source = std::make_shared<SourceFile>(source);
+    const auto header = o.source->fd >= 0 ? db::readContainerHeader(o.source->fd, source) : db::readContainerHeader(source);
     if (!header) {
         h.setProgressVisible(false);
         if (header.error().number == db::err::ContainerNotRecord)
@@ -333,11 +341,17 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         db::ContainerHeader imageHeader = *header;
         if (jet.ready())
             imageHeader.imageOffset = 0;   // the database read from the Jet image
+        const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
         o.extraction = std::async(std::launch::async,
-                                  [source = jet.ready() ? jet.copyPath() : source, head = imageHeader, hold = jet.copy,
-                                   staging = o.claim.stagingPath(), top = o.headerCopy] {
+                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
+                                   top = o.headerCopy] {
+                                      // What openings and saves cut off by a kill left in the
+                                      // program folder goes too.
+                                      (void)sweepWorkFolder();
+                                      (void)text::removeLeftTemps(winui::programFolder());
+                                      (void)text::sweepScratchPlaces(winui::programFolder());
                                       int error = 0;
-                                      const Extraction done = extractWorkingCopy(source, head, staging, top, &error);
+                                      const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
                                       return std::make_pair(done, error);
                                   });
     }
@@ -435,8 +449,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     }
 
     // 21, the history: written while the working copy is, and taken back
-    // should that copy fail; so is the sweep of the files that interrupted
-    // saves left beside the document.
+    // should that copy fail. The files that interrupted saves left beside the
+    // document go.
     if (!recovery)
         o.historyAdded = addHistory(path, dateTimeFromText(o.openTime), n).ok();
     (void)removeStaleSaveFiles(path);
@@ -496,12 +510,22 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     slot.workHold = common::FileHold(workPath);
     slot.printTask = printTask;
     slot.fullPath = path;
-    slot.fileTimeAtOpen = fileTimeText(path);
-    slot.fileStampAtOpen = stampOf(path);
+    // What saving compares with is the file the working copy was taken from,
+    // not whatever the name stands for after the questions above.
+    if (recovery || isNew) {
+        slot.fileTimeAtOpen = fileTimeText(path);
+        slot.fileStampAtOpen = stampOf(path);
+    } else {
+        slot.fileStampAtOpen = o.source->stamp;
+        slot.fileTimeAtOpen = text::isoDateTimeText(QDateTime::fromMSecsSinceEpoch(o.source->stamp.mtimeNs / 1000000));
+    }
     slot.jetOriginal = !isNew && (jet.ready() || (recovery && db::jetContainer(path)));
     slot.openTime = o.openTime;
 
-    // 21: the caption and the history.
+    // 21: the caption and the history. A new document brought back after a
+    // crash is new still: its first save asks for a name.
+    if (recovery && neverSavedNewDocument(path))
+        suffix = QString::fromUtf16(kMarkNew);
     if (!recovery) {
         if (alongside)
             suffix = QString::fromUtf16(kMarkShared);

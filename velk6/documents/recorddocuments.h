@@ -163,6 +163,7 @@ private:
     void removeUserLockLines(const QString& lockPath);
     bool clearUnwrittenOpening(const QStringList& fields);
     void removeUnwrittenCopy(const QString& workPath);
+    static bool neverSavedNewDocument(const QString& docPath);
     QWidget* owner(int slot) const;
 
     DocTable& m_docs;

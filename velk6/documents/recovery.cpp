@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace documents {
 
@@ -41,10 +42,26 @@ bool RecordDocuments::brokenOpening(const QStringList& fields, QString* docPath,
     }
     *docPath = fields[0].chopped(std::min<qsizetype>(4, fields[0].size()));
     const QFileInfo doc(*docPath), work(*workPath);
-    if (!doc.exists() || state != WorkCopyState::Written)
+    if (state != WorkCopyState::Written)
         return false;
     *workTime = work.lastModified();
+    if (!doc.exists()) {
+        // A new document never saved has no file: its working copy is all
+        // there is of it, once something was entered after its opening.
+        const QDateTime opened = dateTimeFromText(fields[2]);
+        return neverSavedNewDocument(*docPath) && opened.isValid() && *workTime > opened.addSecs(1);
+    }
     return *workTime > doc.lastModified();
+}
+
+// The name File 新建 gives a new document until its first save:
+// new<k>.rcdf in the program folder.
+bool RecordDocuments::neverSavedNewDocument(const QString& docPath)
+{
+    static const QRegularExpression name(QStringLiteral("^new[1-9][0-9]*\\.rcdf$"));
+    const QFileInfo doc(docPath);
+    return doc.absolutePath() == QFileInfo(winui::programFolder()).absoluteFilePath() && name.match(doc.fileName()).hasMatch()
+           && !doc.exists();
 }
 
 // Every line of this user goes from a lock file (the slots' own handles are
@@ -82,10 +99,8 @@ bool RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
 // and what it had taken out so far.
 void RecordDocuments::removeUnwrittenCopy(const QString& work)
 {
-    if (workCopyState(work) != WorkCopyState::NeverWritten)
-        return;
-    QFile::remove(work + QStringLiteral(".part"));
-    QFile::remove(work);
+    if (workCopyState(work) == WorkCopyState::NeverWritten)
+        (void)removeUnwrittenOpening(workNumber(work));
 }
 
 int RecordDocuments::recoverBrokenDocs(int mode)
@@ -147,7 +162,15 @@ int RecordDocuments::recoverBrokenDocs(int mode)
             return -1;
         if (answer != QStringLiteral("6"))
             continue;
-        openRecordFile(doc, 0, work);
+        if (neverSavedNewDocument(doc)) {
+            // Back as the new document it was: its first save asks for a name.
+            m_host.setProgressVisible(true);
+            (void)loadDocument(doc, QString(), false, false, work);
+            m_host.setProgressVisible(false);
+            m_host.setPanelText(4, QString());
+        } else {
+            openRecordFile(doc, 0, work);
+        }
         const int k = m_docs.currentSlot();
         if (k != 0 && m_docs.taken(k) && m_docs.slot(k).workPath == work) {
             const QDateTime crashed = dateTimeFromText(fields[2]);

@@ -1,6 +1,7 @@
 // Saving a document: saveRequest, saveDocument and the pending-edit guard.
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/jetdocuments.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <future>
 #include <optional>
 #include <sys/stat.h>
 
@@ -267,21 +269,14 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
     }
 
     // 12: the document file, replaced whole; just before the old file goes,
-    // its state is compared once more with what the checks above saw. The
-    // history takes the new file's time while the file goes to disk, and
-    // gives it back unless the file takes the old one's place.
+    // its state is compared once more with what the checks above saw.
     const QString path = s.fullPath;
     const bool historySave = !isTemplate && !saveAs;
-    std::optional<HistorySaveMark> historyMark;
-    auto markHistory = [&](const QDateTime& modified) {
-        auto marked = markHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(text::isoDateTimeText(modified)));
-        if (marked.ok())
-            historyMark = std::move(marked.value());
-    };
-    auto takeBackHistory = [&] {
-        if (historyMark)
-            (void)takeBackHistorySaveTime(*historyMark);
-    };
+    // A new name may lie in a folder no start sweeps: the note tells the
+    // next start where a kill left the new file on its way.
+    std::optional<text::ScratchPlace> place;
+    if (saveAs)
+        place.emplace(winui::programFolder(), QStringList {path});
     const FileWrite written = writeDocumentFile(path, header.headerCopyBytes(), s.workPath, [&] {
         if (isTemplate || stampOf(path) == seen)
             return true;
@@ -295,9 +290,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
             go = checkOtherSaver(name, own, path, fileTimeText(path));
         h.setProgressVisible(go);
         return go;
-    }, historySave ? std::function<void(const QDateTime&)>(markHistory) : nullptr);
-    if (!written.ok())
-        takeBackHistory();
+    });
     if (written.outcome == FileWrite::Outcome::Abandoned) {
         h.setProgressVisible(false);
         s.statusText.clear();
@@ -334,12 +327,16 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         s.fileStampAtOpen = stampOf(path);
         s.statusText = QStringLiteral("保存时间：") + fileTime;
         h.setPanelText(4, s.statusText);
+        // The history learns of the save only now that the new file stands
+        // in the old one's place; it is written while the saver file is.
+        std::future<void> history;
+        if (historySave)
+            history = std::async(std::launch::async, [n = workNumber(s.workPath), path, saved = dateTimeFromText(fileTime)] {
+                (void)setHistorySaveTime(n, path, saved);
+            });
         (void)writeSaverFile(path, h.userName());
-        // The time the history took during the write, unless the file in
-        // place shows another.
-        const QDateTime saved = dateTimeFromText(fileTime);
-        if (historySave && (!historyMark || historyMark->time != saved))
-            (void)setHistorySaveTime(workNumber(s.workPath), path, saved);
+        if (history.valid())
+            history.get();
     }
 
     // 16-17

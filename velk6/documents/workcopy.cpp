@@ -6,7 +6,10 @@
 #include "velk6/documents/recorddocuments.h"
 #include "platform/winui/programfolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
@@ -55,20 +58,6 @@ bool isRecordDatabase(const QString& path)
                        [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
 }
 
-struct SourceStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    struct timespec mtime {};
-    bool operator==(const SourceStamp& o) const
-    {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-            && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
-SourceStamp stampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
-
 // One prefetched image. The thread that copies it holds it too, so that it
 // outlives the program's statics should velk6 end meanwhile.
 struct Prefetch {
@@ -80,7 +69,7 @@ struct Prefetch {
     int fd = -1;              // the unnamed file, once written
     qint64 imageOffset = 0;
     qint64 imageSize = 0;
-    SourceStamp stamp;        // the source as it was copied
+    FileStamp stamp;          // the source as it was copied
     ~Prefetch()
     {
         if (fd >= 0)
@@ -112,9 +101,7 @@ void runPrefetch(const std::shared_ptr<Prefetch>& p)
     struct stat before;
     if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode))
         return finish(false, -1);
-    // Read by name: should the name meanwhile stand for another file, the
-    // stamps differ and no opening takes the copy.
-    const auto header = db::readContainerHeader(p->source);
+    const auto header = db::readContainerHeader(in, p->source);
     if (!header)
         return finish(false, -1);
     const int out = ::open(native(winui::programFolder()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -132,8 +119,7 @@ void runPrefetch(const std::shared_ptr<Prefetch>& p)
         }
         left -= n;
     }
-    struct stat after;
-    if (::fstat(in, &after) != 0 || !(stampOf(after) == stampOf(before))) {
+    if (stampOfDescriptor(in) != stampOf(before)) {
         ::close(out);
         return finish(false, -1);
     }
@@ -143,9 +129,10 @@ void runPrefetch(const std::shared_ptr<Prefetch>& p)
     finish(true, out);
 }
 
-// Gives path the prefetched image of source when it is that of the present
-// file; false: nothing was given (path is not touched).
-bool takePrefetched(const QString& source, const db::ContainerHeader& header, const QString& path)
+// Gives path the prefetched image of source when it was copied from the very
+// file the opening reads (stamp); false: nothing was given (path is not touched).
+bool takePrefetched(const QString& source, const FileStamp& stamp, const db::ContainerHeader& header,
+                    const QString& path)
 {
     std::shared_ptr<Prefetch> p;
     {
@@ -156,9 +143,7 @@ bool takePrefetched(const QString& source, const db::ContainerHeader& header, co
     }
     std::unique_lock<std::mutex> lock(p->mutex);
     p->finished.wait(lock, [&] { return p->done; });
-    struct stat now;
-    if (!p->ok || p->imageOffset != header.imageOffset || p->imageSize != header.imageSize
-        || ::stat(native(source).constData(), &now) != 0 || !(stampOf(now) == p->stamp))
+    if (!p->ok || p->imageOffset != header.imageOffset || p->imageSize != header.imageSize || p->stamp != stamp)
         return false;
     const QByteArray target = native(path);
     ::unlink(target.constData());
@@ -196,22 +181,17 @@ void dropPrefetchedCopy()
     prefetched().reset();
 }
 
-Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
                               const QString& headerCopyPath, int* error)
 {
-    if (!takePrefetched(source, header, path)) {
-        const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0 || ::lseek(in, header.imageOffset, SEEK_SET) < 0) {
+    if (!takePrefetched(source.path, source.stamp, header, path)) {
+        if (::lseek(source.fd, header.imageOffset, SEEK_SET) < 0) {
             *error = errno;
-            if (in >= 0)
-                ::close(in);
             return Extraction::Failed;
         }
         text::FileBeside image(path);
         image.deferSync();
-        const bool copied = image.copyFrom(in) && image.finish() && image.replace();
-        ::close(in);
-        if (!copied) {
+        if (!(image.copyFrom(source.fd) && image.finish() && image.replace())) {
             *error = image.error();
             return Extraction::Failed;
         }
@@ -228,6 +208,23 @@ Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& 
         return Extraction::Failed;
     }
     return Extraction::Written;
+}
+
+SourceFile::SourceFile(const QString& p) : path(p)
+{
+    // Not blocking on a pipe or a device.
+    fd = ::open(native(p).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return;
+    }
+    stamp = stampOfDescriptor(fd);
+}
+
+SourceFile::~SourceFile()
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 WorkClaim::~WorkClaim() { giveUp(); }
@@ -247,12 +244,54 @@ WorkClaim& WorkClaim::operator=(WorkClaim&& o) noexcept
     return *this;
 }
 
+namespace {
+
+// Makes the file of number n locked from its first moment: an unnamed file,
+// locked, then linked under the name (which fails when the name is taken).
+// Nobody can see the claim empty and unlocked. -1 with errno; EEXIST: taken.
+// *unnamed keeps an unnamed file for the next number; ENOTSUP-like errors
+// in *noTmpFile: the file system has no unnamed files.
+int claimLocked(int n, int* unnamed, bool* noTmpFile)
+{
+    if (*unnamed < 0) {
+        *unnamed = ::open(native(winui::programFolder()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (*unnamed < 0) {
+            *noTmpFile = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT;
+            return -1;
+        }
+        (void)::flock(*unnamed, LOCK_EX | LOCK_NB);
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(*unnamed);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(RecordDocuments::workCopyPath(n)).constData(),
+                 AT_SYMLINK_FOLLOW)
+        != 0) {
+        // Anything but a taken name (no /proc, say): the plain way.
+        *noTmpFile = errno != EEXIST;
+        return -1;
+    }
+    return std::exchange(*unnamed, -1);
+}
+
+} // namespace
+
 WorkClaim WorkClaim::claim(int* error)
 {
     WorkClaim c;
+    int unnamed = -1;
+    bool noTmpFile = false;
+    auto closeUnnamed = qScopeGuard([&] {
+        if (unnamed >= 0)
+            ::close(unnamed);
+    });
     for (int n = 1; n <= kLastNumber; ++n) {
-        const QByteArray path = native(RecordDocuments::workCopyPath(n));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = noTmpFile ? -1 : claimLocked(n, &unnamed, &noTmpFile);
+        if (fd < 0 && noTmpFile) {
+            fd = ::open(native(RecordDocuments::workCopyPath(n)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0666);
+            // Locked at once.
+            if (fd >= 0)
+                (void)::flock(fd, LOCK_EX | LOCK_NB);
+        }
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -260,8 +299,6 @@ WorkClaim WorkClaim::claim(int* error)
                 *error = errno;
             return c;
         }
-        // Taken before anybody can see the file unlocked and empty.
-        (void)::flock(fd, LOCK_EX | LOCK_NB);
         c.m_number = n;
         c.m_fd = fd;
         return c;
@@ -336,6 +373,51 @@ WorkCopyState workCopyState(const QString& path)
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held ? WorkCopyState::Claimed : WorkCopyState::NeverWritten;
+}
+
+namespace {
+
+// The files an opening writes under its number besides the working copy:
+// the image on its way and the older name of it, and the header copy.
+const char* const kOnTheWay[] = {".tmp.new", ".tmp.part"};
+
+} // namespace
+
+int removeUnwrittenOpening(int n)
+{
+    const QString work = RecordDocuments::workCopyPath(n);
+    const WorkCopyState state = workCopyState(work);
+    if (state == WorkCopyState::Claimed)
+        return 0;
+    int removed = 0;
+    const QString base = winui::programFolder() + u'/' + QString::number(n);
+    for (const char* suffix : kOnTheWay)
+        removed += QFile::remove(base + QLatin1String(suffix)) ? 1 : 0;
+    if (state == WorkCopyState::NeverWritten) {
+        removed += QFile::remove(base + QStringLiteral(".top")) ? 1 : 0;
+        removed += QFile::remove(work) ? 1 : 0;
+    }
+    return removed;
+}
+
+int sweepWorkFolder()
+{
+    // <n>.tmp.new, <n>.tmp.part and an empty <n>.tmp; the names of other
+    // programs in the folder do not match.
+    static const QRegularExpression pattern(QStringLiteral("^([1-9][0-9]{0,4})\\.tmp(\\.new|\\.part)?$"));
+    QSet<int> numbers;
+    const QDir folder(winui::programFolder());
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.tmp"), QStringLiteral("*.tmp.new"),
+                                                    QStringLiteral("*.tmp.part")},
+                                                   QDir::Files | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        if (m.hasMatch() && (!m.captured(2).isEmpty() || f.size() == 0))
+            numbers.insert(m.captured(1).toInt());
+    }
+    int removed = 0;
+    for (const int n : numbers)
+        removed += removeUnwrittenOpening(n);
+    return removed;
 }
 
 } // namespace documents

@@ -10,6 +10,8 @@
 // again. An empty working copy that nobody holds locked is therefore the
 // trace of an opening that ended in a crash before its working copy was
 // written; one that is locked belongs to an opening still on its way.
+#include "velk6/documents/filestamp.h"
+
 #include <QString>
 
 namespace db {
@@ -50,6 +52,21 @@ private:
     int m_fd = -1;
 };
 
+// A document file opened for one opening: everything the opening takes from
+// it (header, image, and the stamp that saving compares with) comes from
+// this one descriptor, so another file renamed over the name meanwhile, or
+// a rewrite in place, is never mistaken for what the working copy holds.
+struct SourceFile {
+    explicit SourceFile(const QString& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    QString path;
+    int fd = -1;
+    int error = 0;       // errno when fd < 0
+    FileStamp stamp;     // the file as it was when opened, before anything was read
+};
+
 // Takes the database image of the container at source (header read from it
 // before) into a new file at path, copied by the kernel where the file
 // systems allow it, and writes the header copy beside it. Neither file is
@@ -57,14 +74,14 @@ private:
 // the one copy that must survive a power failure. The new file must open as
 // a database holding the record tables.
 enum class Extraction { Written, NotRecord, Failed };
-Extraction extractWorkingCopy(const QString& source, const db::ContainerHeader& header, const QString& path,
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
                               const QString& headerCopyPath, int* error);
 
 // The image of the document named on velk6's command line, copied into an
 // unnamed file of the program folder on a thread of its own while the main
 // window is built. extractWorkingCopy takes it in place of its own copy when
-// it works on that very document and the file is still the one copied (same
-// file, size and time); else it is dropped. An unnamed file leaves nothing
+// it works on that very document and the file it reads is the one copied
+// (same file, size, modification and change time); else it is dropped. An unnamed file leaves nothing
 // behind when velk6 ends, whatever way it ends.
 void prefetchWorkingCopy(const QString& source);
 // The bytes a prefetched copy of source holds on the disk already (they count
@@ -81,5 +98,14 @@ enum class WorkCopyState {
     Written,      // a working copy with content
 };
 WorkCopyState workCopyState(const QString& path);
+
+// An opening of number n that ended (a kill, a power failure) before its
+// working copy took its place leaves the image on its way (<n>.tmp.new),
+// the header copy and its empty claim: they go, unless an opening still
+// holds the claim. A written working copy stays (a history cache), only
+// what was on its way to it goes. Answers how many files went.
+int removeUnwrittenOpening(int n);
+// The same for every number in the program folder (start and opening).
+int sweepWorkFolder();
 
 } // namespace documents

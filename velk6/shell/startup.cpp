@@ -249,6 +249,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // files, and so did exports into the folders their notes name.
     (void)text::sweepScratchPlaces(s.programFolder);
     (void)text::removeLeftTemps(s.programFolder);
+    (void)documents::sweepWorkFolder();
 
     // 5. d0.dll.
     const QString d0 = winui::programFile(QStringLiteral("d0.dll"));

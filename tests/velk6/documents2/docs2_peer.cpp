@@ -1,7 +1,9 @@
 // Another copy of velk6 for the document tests. Two uses:
 //
 //   docs2_peer <program folder> <document> <exclusive|shared> <user>
-//     opens one document in a program folder of its own and answers
+//     opens one document ("new": File 新建; mode "start": copied ahead first,
+//     as velk6 does with the document of its command line; the password from
+//     DOCS2_PEER_PASSWORD) in a program folder of its own and answers
 //     "opened <result>", or "prompt" while the document's password prompt is
 //     up; then follows commands on its standard input, one a line, answering
 //     each on its standard output:
@@ -19,6 +21,7 @@
 #include "platform/db/recordtables.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/passworddialog.h"
+#include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
@@ -97,14 +100,30 @@ int main(int argc, char** argv)
     // Tells the test when the password prompt is up (it may kill us then).
     QTimer promptWatch;
     promptWatch.setInterval(5);
+    // With DOCS2_PEER_PASSWORD set the prompt is answered with it.
+    const QString password = qEnvironmentVariable("DOCS2_PEER_PASSWORD");
     QObject::connect(&promptWatch, &QTimer::timeout, [&] {
-        if (auto* f = documents::PasswordFrame::loaded(documents::PasswordPrompt); f && f->isVisible()) {
+        if (auto* f = qobject_cast<documents::Form_openPWD*>(documents::PasswordFrame::loaded(documents::PasswordPrompt));
+            f && f->isVisible()) {
             std::cout << "prompt" << std::endl;
             promptWatch.stop();
+            if (!password.isEmpty()) {
+                f->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(password);
+                f->Command1_Click(1);
+            }
         }
     });
     promptWatch.start();
-    const int result = rd.loadDocument(doc, QString(), shared, false);
+    int result = documents::NotOpened;
+    // "start": the document of a command line, copied ahead first.
+    if (mode == "start")
+        documents::prefetchWorkingCopy(doc);
+    if (doc == QStringLiteral("new")) {
+        rd.File_新建new_Click();
+        result = docs.currentSlot() != 0 ? documents::Opened : documents::NotOpened;
+    } else {
+        result = rd.loadDocument(doc, QString(), shared, false);
+    }
     promptWatch.stop();
     std::cout << "opened " << result << std::endl;
     if (result != documents::Opened)

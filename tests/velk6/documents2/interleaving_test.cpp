@@ -13,6 +13,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"
 #include "velk6/documents/passworddialog.h"
+#include "velk6/documents/workcopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,4 +312,77 @@ TEST_F(Interleaving, TemporaryFilesOfSavesWhoseProcessIsGoneAreRemoved)
         if (c.stays)
             hidden.removeAll(QFileInfo(c.path).fileName());
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+}
+
+// Every name an opening, a save or an export writes on its way, as a kill at
+// any moment leaves it: the next opening removes them, in the program folder
+// and beside the document, and keeps what belongs to an opening still under
+// way and the history caches.
+TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
+{
+    makeDocument(a, 1);
+    const qint64 gone = goneProcessId();
+    ASSERT_GT(gone, 0);
+    const QString dead = QString::fromLatin1(text::hostToken()) + u'.' + QString::number(gone);
+    auto make = [](const QString& path, qint64 bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(QByteArray(bytes, 'x'));
+        return path;
+    };
+    const QString prog = w.folders.prog, docs = w.folders.docs;
+    // An opening of this process still on its way: its claim and its image.
+    WorkClaim underWay = WorkClaim::claim();
+    ASSERT_EQ(underWay.number(), 1);
+    make(underWay.stagingPath(), 8192);
+    const QStringList left = {
+        // Killed between its claim and the working copy's move into place
+        // (password prompt, lock box, questions): claim, image, header copy.
+        make(prog + QStringLiteral("/7.tmp"), 0), make(prog + QStringLiteral("/7.tmp.new"), 8192),
+        make(prog + QStringLiteral("/7.top"), 100),
+        // Killed between the exchange and the removal of the empty claim.
+        make(prog + QStringLiteral("/8.tmp.new"), 0),
+        // The image on its way under the older name.
+        make(prog + QStringLiteral("/9.tmp.part"), 8192),
+        // Killed while writing the image, the header copy, fopen.use, the
+        // backup before a save, a working copy for save as.
+        make(prog + QStringLiteral("/.7.tmp.new.") + dead + QStringLiteral("-1.tmp"), 8192),
+        make(prog + QStringLiteral("/.7.top.") + dead + QStringLiteral("-2.tmp"), 10),
+        make(prog + QStringLiteral("/.fopen.use.") + dead + QStringLiteral("-3.tmp"), 10),
+        make(prog + QStringLiteral("/.(备份)甲 罐区.rcdf.") + dead + QStringLiteral("-4.saving"), 8192),
+        make(prog + QStringLiteral("/.12.tmp.") + dead + QStringLiteral("-5.saving"), 8192),
+        // Beside the document: a save's new file, the old file under its
+        // second name, the lock and saver files rewritten.
+        make(docs + QStringLiteral("/.甲 罐区.rcdf.") + dead + QStringLiteral("-6.saving"), 8192),
+        make(docs + QStringLiteral("/.甲 罐区.rcdf.") + dead + QStringLiteral("-1000000001.saving"), 8192),
+        make(docs + QStringLiteral("/.甲 罐区.rcdf.ing.") + dead + QStringLiteral("-7.tmp"), 10),
+        make(docs + QStringLiteral("/.甲 罐区.rcdf.svd.") + dead + QStringLiteral("-8.tmp"), 10),
+    };
+    // A save as (or an export) into a folder nobody lists: its new file and
+    // the note that names the folder.
+    const QString elsewhere = w.folders.dir.path() + QStringLiteral("/另存");
+    QDir().mkpath(elsewhere);
+    const QString note = prog + QStringLiteral("/.scratch.") + QString::fromLatin1(text::hostToken()) + u'.'
+                         + QString::number(gone) + QStringLiteral(".places");
+    {
+        QFile f(note);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((elsewhere + u'\n').toUtf8());
+    }
+    const QStringList noted = {note, make(elsewhere + QStringLiteral("/.新名.rcdf.") + dead + QStringLiteral("-9.saving"), 8192)};
+    // History caches stay: a written working copy and its header copy.
+    const QStringList kept = {make(prog + QStringLiteral("/8.tmp"), 4096), make(prog + QStringLiteral("/8.top"), 100),
+                              underWay.path(), underWay.stagingPath()};
+
+    answerBoxes({});
+    ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
+
+    for (const QString& f : left + noted)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    // The claims of the killed openings are free again: the opening took 2.
+    EXPECT_EQ(w.current().workPath, prog + QStringLiteral("/2.tmp"));
+    underWay.giveUp();
+    EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/1.tmp.new")));
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace docstest;
@@ -153,6 +154,55 @@ TEST_F(Recovery, CloseAllListsBrokenOpeningsAndClearsTheUsersLockLines)
     EXPECT_FALSE(QFile::exists(fopenUsePath()));
     EXPECT_TRUE(QFile::exists(w.folders.prog_(QStringLiteral("4.tmp"))));
     EXPECT_EQ(w.host.panels.value(4), QStringLiteral("就绪"));
+}
+
+// A new document that was never saved has no file; after a kill its working
+// copy is all there is of what was entered. 断档恢复 gives it back as the
+// new document it was: modified, and its first save asks for a name.
+TEST_F(Recovery, ANewDocumentNeverSavedIsOfferedBackAsNew)
+{
+    Peer peer;
+    ASSERT_EQ(peer.start(w.folders.prog, QStringLiteral("new"), false, QStringLiteral("张三")), QStringLiteral("opened 7"));
+    QThread::msleep(1200);   // entry goes on after the opening's second
+    ASSERT_EQ(peer.command(QStringLiteral("edit")), QStringLiteral("edited"));
+    peer.kill();
+    const QString work = w.folders.prog_(QStringLiteral("1.tmp"));
+    const QString unsaved = w.folders.prog_(QStringLiteral("new1.rcdf"));
+    ASSERT_FALSE(QFile::exists(unsaved));
+    const int entered = batchCount(work);
+
+    answerBoxes({6});   // 立即恢复
+    w.rd.File_断档恢复_Click();
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("发现文档《") + unsaved + QStringLiteral("》是您于")))
+        << boxTexts()[0].toStdString();
+    ASSERT_EQ(w.docs.slotCount(), 1);
+    EXPECT_EQ(w.current().workPath, work);
+    EXPECT_TRUE(w.current().modified);
+    EXPECT_EQ(w.caption(1), unsaved + QStringLiteral("  (新建)"));
+
+    // Its first save asks for a name, and the entry is in the file saved.
+    const QString named = w.folders.doc(QStringLiteral("找回的.rcdf"));
+    w.host.saveAnswers = {named};
+    answerBoxes({});
+    w.rd.saveRequest();
+    ASSERT_EQ(w.host.dialogTitles.size(), 1);
+    ASSERT_TRUE(QFile::exists(named)) << boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(documentBatches(named), entered);
+
+    // A new document killed before anything was entered is not offered.
+    Peer idle;
+    ASSERT_EQ(idle.start(w.folders.prog, QStringLiteral("new"), false, QStringLiteral("张三")), QStringLiteral("opened 7"));
+    idle.kill();
+    answerBoxes({});
+    w.rd.File_断档恢复_Click();
+    EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("没发现需要恢复的断档")});
+
+    // The name such an opening holds in fopen.use (the idle one's new1.rcdf; the first took
+    // its new name by its save) is not given to the next new document.
+    w.rd.File_新建new_Click();
+    EXPECT_EQ(w.current().fullPath.toStdString(), w.folders.prog_(QStringLiteral("new2.rcdf")).toStdString());
+    EXPECT_EQ(readOpenDocLines().size(), 3);
 }
 
 // A document of the old system whose opening crashed: recovered from its

@@ -43,7 +43,11 @@ protected:
 
 TEST_F(Saving, SaveWritesTheDocumentInPlace)
 {
+    // The mode is set before the opening: a change of it while the document
+    // is open counts as a change of the file (the question comes).
+    w.rd.closeWindow(w.docs.currentSlot());
     QFile::setPermissions(doc, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
     edit();
     w.host.settings.texts[9] = QStringLiteral("新的字段说明");
     answerBoxes({});
@@ -67,7 +71,10 @@ TEST_F(Saving, SaveWritesTheDocumentInPlace)
     EXPECT_EQ(s.fileTimeAtOpen, RecordDocuments::fileTimeText(doc));
     EXPECT_EQ(s.statusText, QStringLiteral("保存时间：") + s.fileTimeAtOpen);
     EXPECT_EQ(readAll(doc + QStringLiteral(".svd")), text::toGbk(QStringLiteral("张三\r\n")));
-    EXPECT_EQ(dateTimeFromText(historyRows().value(0).saveTime), dateTimeFromText(s.fileTimeAtOpen));
+    const QList<HistoryEntry> rows = historyRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last().cacheNo, RecordDocuments::workNumber(s.workPath));
+    EXPECT_EQ(dateTimeFromText(rows.last().saveTime), dateTimeFromText(s.fileTimeAtOpen));
     EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing"),
                                          QStringLiteral("油库.rcdf.svd")}));
 }

@@ -1,0 +1,133 @@
+// Opening documents through velk6's own main window: the boxes of an opening
+// named on the command line stand in front of the main window, and a version
+// of the document put in its place while the password prompt is up is never
+// saved over without a question.
+#include "tests/velk6/app/deskfixture.h"
+
+#include "common/passwordkeys.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "velk6/app/assemble.h"
+#include "velk6/documents/passworddialog.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
+#include "velk6/shell/windowservices.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace desktest {
+namespace {
+
+const QString kPassword = QStringLiteral("abc");
+
+// A record document made from the shipped template with `batches` summary
+// rows and the given password field.
+void makeDocument(const QString& templatePath, const QString& path, int batches, const QByteArray& password)
+{
+    QTemporaryDir scratch;
+    const QString work = scratch.filePath(QStringLiteral("w.tmp"));
+    const auto header = db::extractContainer(templatePath, work);
+    ASSERT_TRUE(header.ok());
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(work));
+        db::Transaction t(c);
+        for (int i = 0; i < batches; ++i)
+            ASSERT_TRUE(c.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间) values (?, ?)"),
+                                  {QStringLiteral("B2024%1").arg(i, 10, 10, QLatin1Char('0')),
+                                   QDateTime(QDate(2024, 6, 1), QTime(8, 0))}));
+        ASSERT_TRUE(t.commit());
+    }
+    ASSERT_TRUE(db::writeContainer(path, db::makeHeader(5, header->headerText(), password), work));
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DocumentStart : public Desk {};
+
+} // namespace
+
+// A document of over 20,000 rows named on the command line: its warning
+// comes up with velk6's main window shown behind it, the box its own.
+TEST_F(DocumentStart, ALargeTablesWarningStandsInFrontOfTheMainWindow)
+{
+    const QString doc = docs + QStringLiteral("/大表.rcdf");
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), doc, 20001, QByteArray(8, ' '));
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    QStringList texts;
+    QList<bool> behind;
+    withRealBoxes(
+        [&] { ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running); },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            texts << box->text();
+            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            behind << (owner == &form() && form().isVisible());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("超过2万个"))) << texts[0].toStdString();
+    EXPECT_TRUE(behind[0]) << "the box stood alone on the screen";
+}
+
+// Another user's save renamed over the document while its password prompt is
+// up: velk6 shows the new content, or Ctrl+W asks before saving over it.
+TEST_F(DocumentStart, CtrlWNeverSavesOverAVersionPutInPlaceDuringThePasswordPrompt)
+{
+    startAt(QSize(1024, 768));
+    const QString doc = docs + QStringLiteral("/罐区.rcdf"), newer = docs + QStringLiteral("/另一用户.rcdf");
+    const QByteArray field = common::passwords::scrambleDocumentPassword(kPassword, 3)->toLatin1();
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), doc, 1, field);
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), newer, 3, field);
+    const QByteArray newerBytes = bytesOf(newer);
+
+    QTimer atPrompt;
+    atPrompt.setInterval(10);
+    QObject::connect(&atPrompt, &QTimer::timeout, [&] {
+        auto* dlg = documents::PasswordFrame::loaded(documents::PasswordPrompt);
+        if (!dlg || !dlg->isVisible())
+            return;
+        atPrompt.stop();
+        ASSERT_EQ(std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(doc).constData()), 0);
+        auto* entry = dlg->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        QTest::keyClicks(entry, kPassword);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
+    });
+    atPrompt.start();
+    velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
+    pick({"File_文件", "File_打开"});
+    velk6::setOpenFileDialogHook({});
+    tablewindow::Form12* w = current();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(bytesOf(doc), newerBytes);
+    const bool showsNewer = shownKeys(w).size() == 3;
+
+    QStringList texts;
+    QApplication::setActiveWindow(&form());
+    clickCell(w, 1, u8("汇总号"));
+    withRealBoxes([&] { QTest::keyClick(w->DataGrid1->split(0), Qt::Key_W, Qt::ControlModifier); },
+                  [&](QWidget* box) {
+                      texts << qobject_cast<QMessageBox*>(box)->text();
+                      QTest::keyClick(box, Qt::Key_Escape);
+                  });
+    ASSERT_FALSE(texts.isEmpty()) << "Ctrl+W saved nothing";
+    if (!showsNewer) {
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("这个文件被"))) << texts.join(u'|').toStdString();
+        EXPECT_EQ(bytesOf(doc), newerBytes);
+    }
+}
+
+} // namespace desktest
