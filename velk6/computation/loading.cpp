@@ -204,6 +204,7 @@ QStringList loadRecordValues(RecordHost& host, int schemeIndex)
                 + QStringLiteral(" where 流量计号 = ? and 时间 < ? and not(★ like '%作废%') order by 时间"),
             {meter, time ? QVariant(*time) : QVariant()}, db::CursorType::Static, db::LockType::ReadOnly);
         if (st && earlier.recordCount() > 0) {
+            // The static set has rows, so its last one can be reached.
             (void)earlier.moveLast();
             v[W::waterLevel] = in.rounded(earlier.text(0), 2);
             v.setUnentered(W::waterLevel, false);

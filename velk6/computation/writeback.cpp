@@ -39,23 +39,38 @@ constexpr ColumnWrite flowMeter[] = {
     {u"末次读数_m3", W::level, 0}, {u"首次读数_m3", W::waterLevel, 0}, {u"体积压力系数", W::pressureFactor, 10},
     {u"修正系数", W::correctionFactor, 0}, {u"压力_kPa", W::pressure, 0}};
 
+// The first value of a write-back that its column would not take.
+void keepFirstFailure(db::Status& failed, db::Status st)
+{
+    if (failed && !st)
+        failed = std::move(st);
+}
+
+// A column the table does not have is passed over.
+void assign(db::Recordset& rs, const QString& column, const QString& value, db::Status& failed)
+{
+    if (rs.field(column).isValid())
+        keepFirstFailure(failed, rs.setValue(column, value));
+}
+
 // A value column gets the first n characters of its value; a Null column
 // stays Null; a column the table does not have is passed over.
-void writeColumn(db::Recordset& rs, const QString& column, const QString& value)
+void writeColumn(db::Recordset& rs, const QString& column, const QString& value, db::Status& failed)
 {
     const db::Field f = rs.field(column);
     if (!f.isValid() || f.isNull())
         return;
-    (void)rs.setValue(column, value);
+    keepFirstFailure(failed, rs.setValue(column, value));
 }
 
 // A value the loading stood in for an empty column leaves the column empty.
 template <std::size_t N>
-void writeColumns(db::Recordset& rs, const WorkValues& v, const ColumnWrite (&columns)[N])
+void writeColumns(db::Recordset& rs, const WorkValues& v, const ColumnWrite (&columns)[N], db::Status& failed)
 {
     for (const ColumnWrite& c : columns)
         if (!v.unentered(c.index))
-            writeColumn(rs, QString::fromUtf16(c.column), c.length > 0 ? v[c.index].left(c.length) : v[c.index]);
+            writeColumn(rs, QString::fromUtf16(c.column), c.length > 0 ? v[c.index].left(c.length) : v[c.index],
+                        failed);
 }
 
 RecordScheme currentRecordScheme(const SchemeOptions& o)
@@ -111,35 +126,40 @@ db::Status writeBackRecord(RecordHost& host, bool waitForUpdate, bool schemeOnly
     const WorkValues& v = host.workValues();
     const RecordScheme scheme = currentRecordScheme(options);
 
+    db::Status failed;
     if (!schemeOnly) {
         switch (kind) {
         case RecordKind::tank:
         case RecordKind::vehicle:
             if (v[W::waterLevel].contains(u'-'))
-                (void)rs->setValue(QStringLiteral("明水高_m"), QStringLiteral("M"));
+                assign(*rs, QStringLiteral("明水高_m"), QStringLiteral("M"), failed);
             else if (!v.unentered(W::waterLevel))
-                writeColumn(*rs, QStringLiteral("明水高_m"), v[W::waterLevel].left(8));
-            writeColumns(*rs, v, tankOrVehicle);
+                writeColumn(*rs, QStringLiteral("明水高_m"), v[W::waterLevel].left(8), failed);
+            writeColumns(*rs, v, tankOrVehicle, failed);
             break;
         case RecordKind::pipeline:
-            writeColumns(*rs, v, pipeline);
+            writeColumns(*rs, v, pipeline, failed);
             break;
         case RecordKind::flowMeter:
-            writeColumns(*rs, v, flowMeter);
+            writeColumns(*rs, v, flowMeter, failed);
             break;
         }
-        writeColumns(*rs, v, everyKind);
+        writeColumns(*rs, v, everyKind, failed);
 
         QString remark = rs->text(QStringLiteral("备注"));
         remark.remove(u'\r').remove(u'\n').remove(u'\t');
-        (void)rs->setValue(QStringLiteral("备注"), remark.trimmed());
-        writeColumn(*rs, QStringLiteral("保温"), slot.insulated ? QStringLiteral("有") : QStringLiteral("无"));
-        (void)rs->setValue(QStringLiteral("品名"), slot.recordProduct);
-        (void)rs->setValue(QStringLiteral("IO"), encodeIo(scheme));
+        assign(*rs, QStringLiteral("备注"), remark.trimmed(), failed);
+        writeColumn(*rs, QStringLiteral("保温"), slot.insulated ? QStringLiteral("有") : QStringLiteral("无"), failed);
+        assign(*rs, QStringLiteral("品名"), slot.recordProduct, failed);
+        assign(*rs, QStringLiteral("IO"), encodeIo(scheme), failed);
         // The new-record mark goes with the same commit.
-        writeColumn(*rs, QStringLiteral("★"), rs->text(QStringLiteral("★")).remove(QStringLiteral("新")).trimmed());
+        writeColumn(*rs, QStringLiteral("★"), rs->text(QStringLiteral("★")).remove(QStringLiteral("新")).trimmed(), failed);
     }
-    (void)rs->setValue(QStringLiteral("opt"), encodeOpt(scheme, slot.formatVersion));
+    assign(*rs, QStringLiteral("opt"), encodeOpt(scheme, slot.formatVersion), failed);
+    // A value its column would not take leaves the record uncommitted, as a
+    // failed commit does, and the caller reports it.
+    if (!failed)
+        return failed;
 
     if (waitForUpdate) {
         const db::Status st = waitingForRsUpdate(host, *rs, QStringLiteral("明细计算完毕，记录集更新..."));

@@ -35,12 +35,16 @@ public:
     AddingState(tablewindow::Form12& w, db::Recordset& rs) : m_w(w), m_rs(rs), m_command(w.Label25->text())
     {
         m_w.DataGrid1->hide();
+        // Entering batch mode writes nothing, so it cannot fail.
         (void)m_rs.setLockType(db::LockType::BatchOptimistic);
     }
     ~AddingState()
     {
+        // A row that was not written is not kept. Dropping pending rows
+        // fails only on a closed record set, which holds none.
         if (m_rs.pendingCount() > 0)
-            (void)m_rs.cancelBatch();   // a row that was not written is not kept
+            (void)m_rs.cancelBatch();
+        // Nothing is pending any more, so leaving batch mode writes nothing.
         (void)m_rs.setLockType(db::LockType::Optimistic);
         // The channel is cleared; a window still loading keeps ignoring its
         // row changes until its load ends.
@@ -97,31 +101,39 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
             key = **made;
         }
 
+        // Only where the pointer stands: a new row goes to the end either way.
         if (rs->recordCount() > 0)
             (void)rs->moveLast();
         if (db::Status st = rs->addNew(); !st) {
             common::myMsgBox(w, QStringLiteral("错误：") + st.error().description, title, common::Critical);
             return 0;
         }
+        // The first value that cannot be set ends the fill: the row is not
+        // written half filled, and the user is told why.
+        db::Status filled;
+        const auto set = [&](const auto& field, const QString& value) {
+            if (filled)
+                filled = rs->setValue(field, value);
+        };
         const int columns = rs->fieldCount();
         if (summary) {
-            (void)rs->setValue(0, key);
-            (void)rs->setValue(1, QStringLiteral("新"));
-            (void)rs->setValue(QStringLiteral("开始时间"), text::plainDateTimeText(text::clock::now()));
-            (void)rs->setValue(QStringLiteral("结束时间"), text::plainDateTimeText(text::clock::now()));
+            set(0, key);
+            set(1, QStringLiteral("新"));
+            set(QStringLiteral("开始时间"), text::plainDateTimeText(text::clock::now()));
+            set(QStringLiteral("结束时间"), text::plainDateTimeText(text::clock::now()));
             for (int c = 4; c < columns; ++c)
-                (void)rs->setValue(c, QStringLiteral(""));
+                set(c, QStringLiteral(""));
         } else {
-            (void)rs->setValue(0, key);
-            (void)rs->setValue(QStringLiteral("时间"), text::plainDateTimeText(text::clock::now()));
+            set(0, key);
+            set(QStringLiteral("时间"), text::plainDateTimeText(text::clock::now()));
             for (int c = 3; c < columns; ++c)
-                (void)rs->setValue(c, QStringLiteral(""));
+                set(c, QStringLiteral(""));
             if (s.batchSummaryText.contains(QStringLiteral("动向:存")))
-                (void)rs->setValue(QStringLiteral("首／末"), QStringLiteral("盘点"));
+                set(QStringLiteral("首／末"), QStringLiteral("盘点"));
             const QString ship = batchShipName(s.batchSummaryText);
-            (void)rs->setValue(1, ship);
+            set(1, ship);
             if (qAbs(s.currentTable) == 4)
-                (void)rs->setValue(QStringLiteral("车船号"), ship);
+                set(QStringLiteral("车船号"), ship);
             velk6::OptionStore& o = m_host.options();
             QString io;
             for (int r = 0; r < velk6::inputRows; ++r) {
@@ -129,8 +141,12 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
                 o.schemeInputs[size_t(velk6::OptionStore::element(r, schemeCurrent))] = on;
                 io += on ? u'1' : u'0';
             }
-            (void)rs->setValue(QStringLiteral("IO"), io + o.optionTexts[decimalsOfCommonScheme]);
+            set(QStringLiteral("IO"), io + o.optionTexts[decimalsOfCommonScheme]);
             o.schemeMethods[size_t(velk6::OptionStore::element(methodRecordLocked, schemeCurrent))] = false;
+        }
+        if (!filled) {
+            common::myMsgBox(w, QStringLiteral("错误：") + filled.error().description, title, common::Critical);
+            return 0;
         }
 
         db::Status written;

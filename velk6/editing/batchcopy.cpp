@@ -150,6 +150,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     auto fail = [&](const PasteFailure& f) {
         common::myMsgBox(w, failureText(f), title, 16, QStringLiteral("知道了"));
         if (!f.table.isEmpty() && f.table != batchTables().first())
+            // The paste is in the document already; a view that cannot be read again keeps its rows.
             (void)w->requeryTable();
         return false;
     };
@@ -200,9 +201,11 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
         m_host.focus().batchCopyVersion = 0;
         batchSourceKeys = QStringList {QString()};
     }
+    // The paste is in the document already; a view that cannot be read again keeps its rows.
     (void)w->requeryTable();
     if (s.currentTable == 0)
         if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
+            // The set has rows, so its first one can be reached.
             (void)rs->moveFirst();
             if (rs->find(QStringLiteral("汇总号 like '") + *stamp + QStringLiteral("%'")) && !rs->eof())
                 g->setBookmark(qint64(rs->bookmark()));

@@ -100,6 +100,7 @@ std::optional<PasteFailure> BatchPaster::pasteBatch(int index, const QString& ke
             }
             tables << rows.value();
         }
+        // Ends a read: nothing was written that could be lost.
         (void)reading.commit();
     }
     db::Transaction tx(m_target);

@@ -45,6 +45,7 @@ BulkFrame::BulkFrame(EditingHost& host, tablewindow::Form12& w, const Look& look
     host.setProgressVisible(true);
     if (look.batchLock)
         if (db::Recordset* rs = w.recordset())
+            // Entering batch mode writes nothing, so it cannot fail.
             (void)rs->setLockType(db::LockType::BatchOptimistic);
 }
 
@@ -59,7 +60,9 @@ BulkFrame::~BulkFrame()
                 // are written now; rows that cannot be written are dropped
                 // rather than held for a later, unrelated update.
                 if (!rs->setLockType(db::LockType::Optimistic)) {
+                    // Fails only on a closed set, which holds nothing pending.
                     (void)rs->cancelBatch();
+                    // Nothing is pending after the cancel, so leaving batch mode writes nothing.
                     (void)rs->setLockType(db::LockType::Optimistic);
                 }
             }

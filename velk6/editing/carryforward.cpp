@@ -92,6 +92,7 @@ db::Status findOpenVessel(const db::Connection& conn, CarryQuery& q)
     QSet<QString> finished;
     if (rs.recordCount() > 0 && !rs.moveLast())
         return db::Error::make(db::err::NoCurrentRecord);
+    // Stepping back in a static read-only set fails only before the first row, where bof() ends the loop.
     for (; rs.recordCount() > 0 && !rs.bof(); (void)rs.movePrevious()) {
         QString key = rs.text(vesselCol);
         if (ship)

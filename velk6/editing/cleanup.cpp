@@ -56,6 +56,7 @@ void BulkEditing::cleanUp(int index)
     QStringList findings, rows;
     int found = 0, cleared = 0;
     if (clearing)
+        // Entering batch mode writes nothing, so it cannot fail.
         (void)rs->setLockType(db::LockType::BatchOptimistic);
     const QStringList names = rs->fieldNames();
     const double current = rs->bookmark();
@@ -120,6 +121,7 @@ void BulkEditing::cleanUp(int index)
         common::myMsgBox(w, QStringLiteral("在选定记录中没发现") + noun + QStringLiteral("\n\n") + explanation, title, 64);
     } else if (auto st = rs->updateBatch(); !st) {
         // Nothing reached the document: say so instead of a count.
+        // Fails only on a closed set, which holds nothing pending.
         (void)rs->cancelBatch();
         common::myMsgBox(w, QStringLiteral("未能清除") + noun + QStringLiteral("：\n") + st.error().description, title, 16);
     } else {
@@ -130,7 +132,9 @@ void BulkEditing::cleanUp(int index)
                          title, 64);
     }
     if (!rs->setLockType(db::LockType::Optimistic)) {
+        // Fails only on a closed set, which holds nothing pending.
         (void)rs->cancelBatch();
+        // Nothing is pending after the cancel, so leaving batch mode writes nothing.
         (void)rs->setLockType(db::LockType::Optimistic);
     }
     w->DataGrid1->model()->forgetRows();

@@ -64,7 +64,11 @@ void BulkEditing::markRecords(int index)
         return;
     }
 
+    // Entering batch mode writes nothing, so it cannot fail.
     (void)rs->setLockType(db::LockType::BatchOptimistic);
+    // A mark a record cannot take passes that record over; the first such
+    // failure, or a write that fails, is told once at the end.
+    db::Status done;
     const double current = rs->bookmark();
     for (double bm : selection()) {
         // A record that cannot be reached is passed over: its mark would
@@ -82,17 +86,24 @@ void BulkEditing::markRecords(int index)
         case 3: star = star.remove(m) + m; break;
         case 4: star.remove(m); break;
         }
-        (void)rs->setValue(1, star);
+        if (db::Status st = rs->setValue(1, star); !st && done)
+            done = st;
     }
-    (void)rs->updateBatch();
-    if (!rs->setLockType(db::LockType::Optimistic)) {
+    if (db::Status st = rs->updateBatch(); !st) {
+        done = st;
+        // Changes that could not be written are dropped, not kept pending:
+        // the cancel fails only on a closed set, and then nothing is left to
+        // write when batch mode ends.
         (void)rs->cancelBatch();
-        (void)rs->setLockType(db::LockType::Optimistic);
     }
+    // Nothing is pending here any more, so leaving batch mode writes nothing.
+    (void)rs->setLockType(db::LockType::Optimistic);
     w->DataGrid1->model()->forgetRows();
     if (m_host.focus().editOrigin != 1)
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     s.modified = true;
+    if (!done)
+        common::myMsgBox(w, QStringLiteral("错误：") + done.error().description, QStringLiteral("标记"), common::Critical);
 }
 
 } // namespace editing

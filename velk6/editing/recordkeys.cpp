@@ -32,6 +32,7 @@ db::Result<QSet<QString>> takenKeys(db::Connection& conn, const QString& table, 
         return st.error();
     QSet<QString> keys;
     const QString lowerPrefix = prefix.toLower();
+    // Moving on in a read-only set fails only past the end, where eof() ends the loop.
     for (; !rs.eof(); (void)rs.moveNext()) {
         const QString key = rs.text(0).toLower();
         if (key.size() == length && key.startsWith(lowerPrefix))

@@ -26,6 +26,7 @@ db::Status SourceRecords::open(const QString& sql)
     if (auto found = m_queries.find(sql); found != m_queries.end()) {
         m_current = found.value();
         if (m_current->recordCount() > 0)
+            // A set without records has none to stand on, and the target then reads nothing.
             (void)m_current->moveFirst();
         return {};
     }
@@ -72,6 +73,7 @@ void SourceRecords::moveTo(qint64 record)
     if (!m_current)
         return;
     if (m_current->recordCount() > 0)
+        // A set without records has none to stand on, and the target then reads nothing.
         (void)m_current->moveFirst();
     (void)m_current->move(record - 1);
 }
@@ -79,12 +81,14 @@ void SourceRecords::moveTo(qint64 record)
 void SourceRecords::moveFirst()
 {
     if (m_current)
+        // A set without records has none to stand on, and the target then reads nothing.
         (void)m_current->moveFirst();
 }
 
 void SourceRecords::moveLast()
 {
     if (m_current)
+        // A set without records has none to stand on, and the target then reads nothing.
         (void)m_current->moveLast();
 }
 

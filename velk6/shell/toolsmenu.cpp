@@ -159,6 +159,7 @@ int MDIForm1::showTextLog(const QString& name)
     const QFileInfo info(path);
     if (!info.exists()) {
         QFile created(path);
+        // The empty log only spares the viewer a missing file; it is started either way.
         (void)created.open(QIODevice::WriteOnly);
     } else if (info.size() > 2000000) {
         common::myMsgBox(this,

@@ -69,6 +69,7 @@ public:
         std::vector<workbook::Cell> row;
         int shown = span.from;
         qint64 done = 0;
+        // Moving on in a forward-only read fails only past the end, where eof() ends the loop.
         for (; !rs.eof(); (void)rs.moveNext()) {
             if (db::Status st = reader.read(values); !st)
                 return st;
@@ -107,6 +108,7 @@ private:
         workbook::Worksheet& ws = m_book.sheet(m_sheet);
         for (int c = 0; c < names.size(); ++c)
             ws.cellAt(0, c).value = names[c];
+        // Fails only for a format code that does not parse; kDateFormat is a fixed valid one.
         (void)workbook::setColumnNumberFormat(m_book, ws, 2, kDateFormat);
         if (m_dateInD)
             (void)workbook::setColumnNumberFormat(m_book, ws, 3, kDateFormat);
@@ -228,6 +230,7 @@ ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const
             const QString& t = r.tableNames[i];
             int index = 0;
             if (i == 0)
+                // The table names are valid sheet names, so the first sheet takes its name.
                 (void)book.renameSheet(0, t);
             else if (workbook::Result added = book.addSheet(t, &index); !added)
                 return failure(QStringLiteral("建立工作表 ") + t, added.error);

@@ -42,6 +42,8 @@ void GridLayout::colResized(int col)
     m_window.command(QStringLiteral("行高列宽记忆"));
     // From now on the first split scrolls its rows on its own; the second
     // (when there is one) and those that share its group scroll together.
+    // False only for a split the grid does not have: a grid of one split
+    // has nothing to group.
     (void)DataGrid1->setScrollGroup(0, 0);
     (void)DataGrid1->setScrollGroup(1, 1);
 }

@@ -56,6 +56,7 @@ void GridWindows::查看表(int iD)
     } else if (w->openTableView(0, true, 0, QStringLiteral("汇总"), QString())) {
         w->command(QStringLiteral("exitRowColChange"));
         if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
+            // The set has rows, so its first one can be reached.
             (void)rs->moveFirst();
             if (rs->find(QStringLiteral("汇总号 = ") + quoted(s.mainBatch)) && !rs->eof())
                 w->DataGrid1->setBookmark(qint64(rs->bookmark()));

@@ -51,8 +51,10 @@ void Highlighting::highlightBatch(QString batchKey)
         batchKey = rs->text(0).left(15);
     const double origin = rs->bookmark();
     m_window.command(QString());
+    // Only moves the pointer past the origin; the search below starts from the first row.
     (void)rs->moveNext();
     m_window.command(QStringLiteral("exitRowColChange"));
+    // An empty set stays at its end and the search finds nothing, which the box below says.
     (void)rs->moveFirst();
     // 8: one look-up from each found row on
     const QString criterion = keyColumn + QStringLiteral(" like ") + quoted(batchKey + u'%');
@@ -72,10 +74,12 @@ void Highlighting::highlightBatch(QString batchKey)
         common::myMsgBox(&m_window, QStringLiteral(" 没找到符合“汇总信息”的记录！"), QStringLiteral("突出显示批次"),
                          common::Critical, QStringLiteral("知道了"));
         if (origin > 0) {
+            // A row that is gone leaves the set where the search ended; the grid goes back on its own.
             (void)rs->setBookmark(origin);
             DataGrid1->setBookmark(qint64(origin));
         }
     } else {
+        // The row was just found, so it can be reached again.
         (void)rs->setBookmark(double(found));
         DataGrid1->setBookmark(found);
     }

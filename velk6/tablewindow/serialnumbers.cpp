@@ -121,6 +121,7 @@ void SerialNumbers::IDReMark(int index)
     const BusyRun busy = m_window.busyRun();
     m_window.setPanel(4, QStringLiteral("编辑序号(按 ESC 中止)......"));
     view.syncRecordToGrid();
+    // Entering batch mode writes nothing, so it cannot fail.
     (void)rs->setLockType(db::LockType::BatchOptimistic);
     m_window.command(QStringLiteral("exitRowColChange"));
     winui::keys::armEscape();
@@ -150,10 +151,12 @@ void SerialNumbers::IDReMark(int index)
     }
     // 6: every change in one transaction, also after Esc
     if (const db::Status st = rs->updateBatch(); !st) {
+        // Fails only on a closed set, which holds nothing pending.
         (void)rs->cancelBatch();
         common::myMsgBox(&m_window, st.error().description, QStringLiteral("编辑序号"), common::Critical);
     }
     m_window.setPanel(4, QStringLiteral("序号编辑中断"));
+    // Nothing is pending after the write or the cancel, so leaving batch mode writes nothing.
     (void)rs->setLockType(db::LockType::Optimistic);
     m_window.DataGrid1->model()->forgetRows();
     if (!rs->eof() && !rs->bof())

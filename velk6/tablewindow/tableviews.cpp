@@ -43,6 +43,7 @@ db::Recordset* TableView::recordset()
 void TableView::bind(const QString& workPath)
 {
     m_conn.close();
+    // A copy that cannot be opened fails the view's first query, whose caller reports it.
     (void)m_conn.open(workPath);
 }
 
@@ -57,6 +58,7 @@ void TableView::close()
 void TableView::requeryRows()
 {
     if (m_rs)
+        // A requery that fails keeps the rows the set had, and the grid shows those.
         (void)m_rs->requery();
     m_window.DataGrid1->setRecordset(m_rs.get());
 }
@@ -67,6 +69,7 @@ void TableView::syncRecordToGrid()
         return;
     const qint64 bm = m_window.DataGrid1->bookmark();
     if (bm > 0 && qint64(m_rs->bookmark()) != bm)
+        // A row the set no longer has leaves the pointer where it stood; the grid rereads the set's rows.
         (void)m_rs->setBookmark(double(bm));
 }
 
@@ -299,29 +302,33 @@ void TableView::addEmptyRecord()
     if (!m_rs || !m_rs->isOpen() || !m_rs->addNew())
         return;
     const bool summary = s.currentTable == 0;
+    // A value the record cannot take (a column the table lacks, such as
+    // 首／末 or 车船号) is passed over and the empty record carries on.
+    const auto fill = [this](const auto& field, const QString& value) { (void)m_rs->setValue(field, value); };
     for (int c = 0; c < m_rs->fieldCount(); ++c)
-        (void)m_rs->setValue(c, QStringLiteral(""));
+        fill(c, QStringLiteral(""));
     // An empty text, never Null, as the record tables hold them.
     const QString ship = shipNameOf(s.batchSummaryText) + QStringLiteral("");
-    (void)m_rs->setValue(1, ship);
+    fill(1, ship);
     if (qAbs(s.currentTable) == 4)
-        (void)m_rs->setValue(QStringLiteral("车船号"), ship);
+        fill(QStringLiteral("车船号"), ship);
     const QString key = summary ? s.mainBatch : s.mainBatch + u'-' + QString(s.adminLetter).trimmed() + u'1';
-    (void)m_rs->setValue(0, key);
+    fill(0, key);
     const QString now = text::formatDate(text::clock::now(), u"yyyy-m-d h:n:s");
     if (summary) {
-        (void)m_rs->setValue(QStringLiteral("开始时间"), now);
-        (void)m_rs->setValue(QStringLiteral("结束时间"), now);
+        fill(QStringLiteral("开始时间"), now);
+        fill(QStringLiteral("结束时间"), now);
     } else {
-        (void)m_rs->setValue(QStringLiteral("时间"), now);
+        fill(QStringLiteral("时间"), now);
     }
     if (s.batchSummaryText.contains(QStringLiteral("动向:存")))
-        (void)m_rs->setValue(QStringLiteral("首／末"), QStringLiteral("盘点"));
+        fill(QStringLiteral("首／末"), QStringLiteral("盘点"));
     QString io;
     for (int r = 0; r < velk6::inputRows; ++r)
         io += m_host.options().schemeInputs[size_t(velk6::OptionStore::element(r, 1))] ? u'1' : u'0';
-    (void)m_rs->setValue(QStringLiteral("IO"), io + m_host.options().optionTexts[kScheme1Decimals]);
+    fill(QStringLiteral("IO"), io + m_host.options().optionTexts[kScheme1Decimals]);
     if (!m_rs->update())
+        // The row that could not be stored is dropped; nothing else is pending to undo.
         (void)m_rs->cancelUpdate();
     m_window.DataGrid1->setRecordset(m_rs.get());
     moveTo(m_rs->recordCount());
@@ -361,6 +368,7 @@ int TableView::requeryTable()
     if (result == 0 && m_rs && m_rs->recordCount() > 0) {
         moveTo(1);
         if (!key.isEmpty())
+            // A key no longer shown leaves the grid on the first row.
             (void)findRow(DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key, true);
         syncRecordToGrid();
     }

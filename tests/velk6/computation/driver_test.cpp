@@ -123,6 +123,22 @@ TEST_F(Driver, DivisionByZeroGoesToTheFailureReport)
     EXPECT_EQ(record(key1)[s("io")], s(""));
 }
 
+// A value its column will not take (decimals too long for io) is not lost
+// in silence: the record is not written and the failure report says so.
+TEST_F(Driver, AValueItsColumnWillNotTakeIsReportedAndNothingIsWritten)
+{
+    f.insert(tankTable, dieselRow(key1));
+    const auto before = record(key1);
+    host.setOptions(options, 0);
+    host.schemeOptions.decimals[0] = host.schemeOptions.scheme.decimals = QString(54, u'2');
+    ASSERT_TRUE(host.showRecord(-1, key1).ok());
+    computeRecord(host, s("当前方案"), 0);
+    ASSERT_FALSE(host.boxes.isEmpty());
+    EXPECT_TRUE(host.boxes.last().text.contains(s("记录集更新失败"))) << host.boxes.last().text.toStdString();
+    EXPECT_FALSE(host.lines.join(u'|').contains(s("记录计算完毕")));
+    EXPECT_EQ(record(key1), before);
+}
+
 TEST_F(Driver, CommitWaitsForALockedFileAndReportsAFailure)
 {
     f.insert(tankTable, dieselRow(key1));

@@ -198,6 +198,9 @@ TEST_F(EditingTest, TheToolbarAddsACommittedBatchAndNumbersIt)
               (QStringList {"080501080000007", "080501080000008", "080501080000009"}));
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), "080501080000009");
     EXPECT_EQ(w->serialNumbers().settings.serialFormat, "00000");   // the numbering ran on this window
+    // only the toolbar's batch carries a serial number before its 新: the
+    // step of 10 after the two rows before it
+    EXPECT_EQ(stored(1, "汇总", "★"), (QStringList {"新", "新", "00030 新"}));
 }
 
 TEST_F(EditingTest, NothingIsAddedWhenNoKeyCanBeGiven)
@@ -236,4 +239,29 @@ TEST_F(EditingTest, NothingIsAddedWhenNoKeyCanBeGiven)
         EXPECT_TRUE(w->Label25->text().isEmpty());
         EXPECT_EQ(w->recordset()->lockType(), db::LockType::Optimistic);
     }
+}
+
+// A value the new row cannot take (decimals too long for IO) ends the add:
+// the row is not written half filled and the user is told why.
+TEST_F(EditingTest, ANewRowThatCannotTakeItsValuesIsNotWritten)
+{
+    start();
+    newDocument();
+    const QString batch = "080501080000001";
+    addBatch(1, batch, "2008-5-1 9:00:00", "海丰6");
+    addDetail(1, "罐明细", batch + "-0000");
+    app->options.optionTexts[42] = QString(54, u'2');
+    Form12* w = detailView(1, batch);
+    common::scriptAnswers({});
+    trigger("Edit_新建记录");
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, "新建记录");
+    EXPECT_EQ(common::shownBoxes()[0].text, "错误：字段太小而不能接受所要添加的数据的数量。试着插入或粘贴较少的数据。");
+    EXPECT_EQ(stored(1, "罐明细", "明细号"), QStringList {batch + "-0000"});
+    EXPECT_EQ(w->DataGrid1->recordCount(), 1);
+    EXPECT_EQ(w->recordset()->pendingCount(), 0);
+    EXPECT_EQ(w->recordset()->lockType(), db::LockType::Optimistic);
+    EXPECT_TRUE(w->DataGrid1->isVisible());
+    EXPECT_TRUE(w->Label25->text().isEmpty());
+    EXPECT_NE(slot(1).statusText, "新添记录");
 }

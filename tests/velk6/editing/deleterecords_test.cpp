@@ -32,7 +32,7 @@ protected:
             addDetail(1, QStringLiteral("车船明细"), batch + s);
         addDetail(1, QStringLiteral("罐明细"), QStringLiteral("300502120000001-Z001"));   // another batch
         w->requeryTable();
-        w->DataGrid1->setBookmark(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1);
+        clickCell(w, shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1, QStringLiteral("船名"));
         return w;
     }
     int detailCount() const
@@ -47,8 +47,8 @@ protected:
     {
         batchSignedBy(tankSigns, {});
         slot(1).adminLetter = u'B';
-        slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
-        grids().查看表(-1);
+        // the batch is current: its rows are there, so no empty one is added
+        trigger("qUery_浏览明细(1)");
         Form12* w = current();
         QStringList batchRows;
         const QStringList shown = shownKeys(w);
@@ -101,7 +101,7 @@ TEST_F(DeleteTest, ABatchGoesWholeOrStaysWholeByTheAdministratorRule)
         slot(1).adminLetter = c.admin;
         const int detailsBefore = detailCount();
         common::scriptAnswers({button(1)});
-        bulk().deleteRecords();
+        trigger("Edit_删除记录");
         const QStringList shown = boxes();
         ASSERT_GE(shown.size(), 2);
         EXPECT_TRUE(shown[0].contains(QStringLiteral("删除这条船名为《甲》的汇总记录及其所属明细？")));
@@ -131,7 +131,7 @@ TEST_F(DeleteTest, AnEmptyBatchKeyNeverDeletesDetails)
     ASSERT_EQ(w->currentKey().value_or("?"), "");
     const int before = detailCount();
     common::scriptAnswers({button(1)});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     EXPECT_EQ(lastBox(), QStringLiteral("删除汇总记录|批次的明细记录未能删除。删除失败！"));
     EXPECT_EQ(detailCount(), before);
 }
@@ -144,26 +144,26 @@ TEST_F(DeleteTest, DetailRowsGoWithoutATestAndAFailingOneIsCounted)
     bool moved = false;
     const QMetaObject::Connection following = atTheSecondPass([&] {
         moved = true;
-        exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = 'moved-B003' where 明细号 like '%B003'"));
+        exec(slot(1).workPath, QStringLiteral("update 罐明细 set 明细号 = '300509120000001-B003' where 明细号 like '%B003'"));
     });
     common::scriptAnswers({button(1)});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     QObject::disconnect(following);
     EXPECT_TRUE(moved);
     EXPECT_TRUE(boxes().first().contains(QStringLiteral("确定要删除这 3 条明细记录吗？")));
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。\n其中1条记录未能删除。"));
-    EXPECT_EQ(keys({}, QStringLiteral("罐明细")), (QStringList {"300502120000001-Z001", "moved-B003"}));
+    EXPECT_EQ(keys({}, QStringLiteral("罐明细")), (QStringList {"300502120000001-Z001", "300509120000001-B003"}));
 
     // Emptying the view adds a record: one new row is all the table holds.
     w->requeryTable();
-    w->command(QStringLiteral("allSel"));
+    // standing on the moved row, signed B, the clerk selects them all
+    clickCell(w, shownKeys(w).indexOf(QStringLiteral("300509120000001-B003")) + 1, QStringLiteral("时间"));
+    trigger("Edit_全选");
     common::scriptAnswers({button(1)});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|记录删除完毕。"));
-    const QStringList left = keys({}, QStringLiteral("罐明细"));
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_FALSE(left[0] == QStringLiteral("300502120000001-Z001") || left[0] == QStringLiteral("moved-B003"))
-        << left[0].toStdString();
+    // it joins the batch of the row the clerk stood on, keyed for administrator B
+    EXPECT_EQ(keys({}, QStringLiteral("罐明细")), QStringList {QStringLiteral("300509120000001-Baaa")});
 }
 
 TEST_F(DeleteTest, EscHeldDuringTheDeletionStopsItAndKeepsWhatIsLeft)
@@ -194,12 +194,12 @@ TEST_F(DeleteTest, CancelChangesNothingAndEarlyFormatsAreRefused)
     Form12* w = batchSignedBy({"1001"}, {});
     slot(1).modified = false;
     common::scriptAnswers({button(2)});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     EXPECT_FALSE(slot(1).modified);
     EXPECT_TRUE(keys({}, QStringLiteral("汇总")).contains(QStringLiteral("300501120000001")));
     slot(1).formatVersion = 4;
     common::scriptAnswers({});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     EXPECT_EQ(lastBox(), QStringLiteral("删除记录|不能删除旧版本（velk4）的内容"));
     Q_UNUSED(w);
 }
@@ -220,7 +220,7 @@ TEST_F(DeleteTest, ARefusedBatchLeavesEverySelectedBatchInPlace)
     selectRows(w, QStringLiteral("%1,%2").arg(std::min(first, second)).arg(std::max(first, second)));
     const int before = detailCount();
     common::scriptAnswers({button(1)});
-    bulk().deleteRecords();
+    trigger("Edit_删除记录");
     EXPECT_TRUE(boxes().contains(QStringLiteral("删除记录|无权删除其他管理员的罐明细记录(共1条)！")));
     EXPECT_EQ(lastBox(), QStringLiteral("删除汇总记录|批次300502120000001的明细记录未能删除。删除失败！"));
     EXPECT_EQ(detailCount(), before);

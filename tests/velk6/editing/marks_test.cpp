@@ -16,13 +16,17 @@ protected:
     Form12* tanks(const QStringList& marks)
     {
         startBulk();
-        newDocument();
+        Form12* w = newDocument();
+        addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"));
         for (int i = 0; i < marks.size(); ++i)
             insert(1, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("时间")},
                    {QStringLiteral("300501120000001-100%1").arg(i + 1), marks[i].isNull() ? QVariant() : QVariant(marks[i]),
                     QStringLiteral("2030-5-1 8:0:%1").arg(i)});
-        slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
-        grids().查看表(-1);
+        // The clerk stands on the batch and browses its tank details: its
+        // rows are there, so no empty one is added.
+        w->requeryTable();
+        clickCell(w, shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1, QStringLiteral("船名"));
+        trigger("qUery_浏览明细(1)");
         return current();
     }
     QStringList stars()

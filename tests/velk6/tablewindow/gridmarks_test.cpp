@@ -110,20 +110,23 @@ TEST_F(GridWork, InformationPanelDragsAndSnapsBack)
     QWidget* panel = w->Frame2;
     const QPoint start = panel->pos();
     // the title bar: moved by the drag; above the window it goes to top 0
-    w->infoPanel().Label9_MouseDown(4, 300, 150);
-    w->infoPanel().Label9_MouseMove(4, 1, 600, 450);
+    QWidget* title = w->infoPanel().Label9[4];
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(title, QPoint(40, 30));
     EXPECT_EQ(panel->pos(), start + QPoint(20, 20));
-    w->infoPanel().Label9_MouseMove(4, 1, 300, -30000);
-    w->infoPanel().Label9_MouseUp(4);
+    // the label has moved with the panel: this point lies far above the window
+    QTest::mouseMove(title, QPoint(20, -2000));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(20, -2000));
     EXPECT_EQ(panel->y(), 0);
     EXPECT_EQ(panel->x(), start.x() + 20);
     // the handle: the list follows; on release the panel fits the list
     const QSize size = panel->size();
-    w->infoPanel().Label9_MouseDown(5, 0, 0);
-    w->infoPanel().Label9_MouseMove(5, 1, 1500, 750);
+    QWidget* handle = w->infoPanel().Label9[5];
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(handle, QPoint(110, 60));
     EXPECT_EQ(panel->size(), size + QSize(100, 50));
     EXPECT_EQ(w->List1->width(), panel->width() - 3);
-    w->infoPanel().Label9_MouseUp(5);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(110, 60));
     EXPECT_EQ(panel->width(), qRound((w->List1->width() * 15 + 38) / 15.0));
     EXPECT_EQ(w->infoPanel().Label9[5]->pos(), QPoint(panel->width() - 33, panel->height() - 33));
 }
