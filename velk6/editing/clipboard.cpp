@@ -73,6 +73,22 @@ StepError stepError(const db::Error& e) { return {e.number, e.description}; }
 
 } // namespace
 
+QString endingText(const QString& op, bool stopped, QString before)
+{
+    // The panel held the ending of an earlier cut or copy: it is said once.
+    static const QStringList endings {QStringLiteral("剪切完毕 —— "), QStringLiteral("复制完毕 —— "),
+                                      QStringLiteral("剪切被终止 —— ")};
+    for (bool found = true; found;) {
+        found = false;
+        for (const QString& e : endings)
+            if (before.startsWith(e)) {
+                before.remove(0, e.size());
+                found = true;
+            }
+    }
+    return op + (stopped ? QStringLiteral("被终止 —— ") : QStringLiteral("完毕 —— ")) + before;
+}
+
 void BulkEditing::cutCopyRecords(bool isCut)
 {
     tablewindow::Form12* w = window();
@@ -118,6 +134,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     };
 
     bool onClipboard = false;
+    bool stopped = false;
     [&] {
         if (!rs) {
             error = StepError {3021, db::errorDescription(3021)};
@@ -163,6 +180,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
         for (qsizetype k = 0; k < n; ++k) {
             if (escapeHeld()) {
                 common::myMsgBox(w, QStringLiteral("剪切被终止。"), QStringLiteral("剪切"), 64);
+                stopped = true;
                 return;   // the rows cleared so far are written by the ending
             }
             const qint64 bm = n == 1 && !t.columns && saved > 0 ? qint64(saved) : t.rows[k];
@@ -199,7 +217,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     w->setFocus();
     w->command(QStringLiteral("Form_Activate"));
     w->command(QStringLiteral("重画选定区域"));
-    setPanel(4, op + QStringLiteral("完毕 —— ") + before);
+    setPanel(4, endingText(op, stopped, before));
 }
 
 // ---- paste ---------------------------------------------------------------------------
