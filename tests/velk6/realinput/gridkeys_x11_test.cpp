@@ -4,6 +4,7 @@
 // while an entry cell holds the focus, and Esc held down with the key
 // repeating while a long cut or numbering run stops and says so.
 #include "tests/velk6/clerkday/freshfolder.h"
+#include "tests/velk6/realinput/x11test.h"
 #include "tests/velk6/realinput/xsession.h"
 
 #include "platform/db/connection.h"
@@ -26,23 +27,11 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string sizeName(const testing::TestParamInfo<QSize>& info)
-{
-    return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-}
-
 constexpr int kBatches = 3000;
 
 class GridKeysX11 : public testing::TestWithParam<QSize> {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_realinput_gridkeys";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_gridkeys"); }
 
     void SetUp() override
     {
@@ -217,4 +206,4 @@ TEST_P(GridKeysX11, EscHeldStopsTheRunsAndTheirBoxesWait)
     ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("您中断了对序号的编辑"), s("ctrl+m")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, GridKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), sizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, GridKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
