@@ -1,5 +1,5 @@
 // velk6 run as a real process on an X server with a window manager, at
-// 1024x768 and 1280x1024, on a document of 3000 batches, driven by real X
+// 1024x768 and 1280x1024, on a document of 9000 batches, driven by real X
 // input (xdotool) where only X shows the fault: a right click on the grid
 // while an entry cell holds the focus, and Esc held down with the key
 // repeating while a long cut or numbering run stops and says so.
@@ -27,7 +27,7 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-constexpr int kBatches = 3000;
+constexpr int kBatches = 9000;
 
 class GridKeysX11 : public testing::TestWithParam<QSize> {
 protected:
@@ -101,6 +101,9 @@ protected:
         m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
         m_velk6.start(m_program + s("/velk6"), {m_document});
         ASSERT_TRUE(m_velk6.waitForStarted(10000));
+        // Over 5000 batches the opening warns about the size, once.
+        ASSERT_TRUE(waitFor([&] { return boxText().contains(s("超过5千个")); })) << "no warning about the size";
+        ASSERT_TRUE(m_x.key(s("Return")));
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
             << "the document's batches are not shown";
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
