@@ -212,6 +212,8 @@ TEST_F(GridMouseKeys, ADragSelectsTheBlockAndShiftOnAHeaderTheColumnsBetween)
     EXPECT_EQ(s.rangeFrameState, 1);
     EXPECT_TRUE(form().panelText(4).endsWith(QStringLiteral("2行%1列 - 4行%2列").arg(level + 1).arg(temp + 1)))
         << form().panelText(4).toStdString();
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        form().grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/grid-drag-1024.png"));
     // A click without a drag leaves a single cell.
     clickCell(w, 5, u8("液位_m"));
     EXPECT_EQ(slot(1).rangeLastRow, -1);

@@ -188,6 +188,8 @@ TEST_P(GridKeysX11, ARightClickFromAnEntryCellOpensTheCellMenu)
     EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑"))
         << QJsonDocument(popup).toJson(QJsonDocument::Compact).toStdString();
     EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), last - 2);
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/grid-rightclick-%1.png").arg(GetParam().width()));
     ASSERT_TRUE(m_x.key(s("Escape")));
     EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
 }
