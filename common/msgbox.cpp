@@ -118,8 +118,26 @@ int titleBarRoom(const QWidget* box)
 
 // Esc held down since before a box came up answers nothing: the box of a
 // long run stopped by Esc stays up until the user has read it, however long
-// the key repeats.
-bool heldEscape(const QKeyEvent* e) { return e->key() == Qt::Key_Escape && e->isAutoRepeat(); }
+// the key repeats, and a new press answers it. The X server repeats a held
+// key as a release and a press of one time stamp; the press is marked as a
+// repeat only when both were read together, so a press at the time of the
+// release before it is a repeat too.
+class HeldEscape {
+public:
+    bool repeats(const QKeyEvent* e) const
+    {
+        return e->key() == Qt::Key_Escape
+               && (e->isAutoRepeat() || (m_releasedAt && *m_releasedAt == e->timestamp() && e->timestamp() != 0));
+    }
+    void released(const QKeyEvent* e)
+    {
+        if (e->key() == Qt::Key_Escape)
+            m_releasedAt = e->timestamp();
+    }
+
+private:
+    std::optional<quint64> m_releasedAt;
+};
 
 // A message box as wide as its title: Qt sizes the box at each show from its
 // text and buttons, with too little room for a long title; the box then
@@ -128,12 +146,20 @@ class TitledMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
+private:
+    HeldEscape m_held;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (heldEscape(e))
+        if (m_held.repeats(e))
             return;
         QMessageBox::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        m_held.released(e);
+        QMessageBox::keyReleaseEvent(e);
     }
     bool event(QEvent* e) override
     {
@@ -160,12 +186,20 @@ class TitledInputBox : public QInputDialog {
 public:
     using QInputDialog::QInputDialog;
 
+private:
+    HeldEscape m_held;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (heldEscape(e))
+        if (m_held.repeats(e))
             return;
         QInputDialog::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        m_held.released(e);
+        QInputDialog::keyReleaseEvent(e);
     }
     void showEvent(QShowEvent* e) override
     {

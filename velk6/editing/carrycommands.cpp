@@ -223,6 +223,8 @@ void RecordEditing::fillDown()
     db::Recordset* rs = w ? w->recordset() : nullptr;
     if (!w || !rs)
         return;
+    if (fillColumnRange(*w))
+        return;
     const qint64 bm = w->DataGrid1->bookmark();
     if (bm <= 1)
         return;
@@ -238,6 +240,42 @@ void RecordEditing::fillDown()
                          QStringLiteral("错误号：") + QString::number(st.number()) + QStringLiteral("\n错误信息：\n")
                              + st.error().description,
                          fillTitle, 16, QStringLiteral("知道了"));
+}
+
+bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
+{
+    // Cells of one column spanned as the cell range: each record below the
+    // first takes the text the grid shows in the row above it, from the top
+    // down, so that all take the first one's.
+    const documents::DocSlot& s = activeSlot();
+    if (s.rangeFrameState == 0 || s.rangeLastRow <= s.rangeFirstRow || s.rangeFirstRow < 1 || s.rangeLastCol != s.rangeFirstCol
+        || m_host.focus().selectedUpper >= 0)
+        return false;
+    // Taken before the walk: the record set's moves may move the grid's cell.
+    const qint64 first = s.rangeFirstRow, last = s.rangeLastRow;
+    db::Recordset* rs = w.recordset();
+    const int col = s.rangeFirstCol;
+    const QString field = rs->fieldNames().value(col);
+    if (field.isEmpty() || col == 0)
+        return true;   // the key column is never filled from a range: every key would be the same
+    const QString value = w.DataGrid1->cellText(first, col);
+    const double back = rs->bookmark();
+    bool wrote = false;
+    for (qint64 r = first + 1; r <= last && r <= rs->recordCount(); ++r) {
+        // A failing record is passed over, as a failing step is.
+        if (!rs->setBookmark(double(r)) || !rs->setValue(field, value) || !rs->update())
+            continue;
+        wrote = true;
+    }
+    if (back >= 1)
+        (void)rs->setBookmark(back);
+    w.DataGrid1->model()->forgetRows();
+    if (wrote) {
+        activeSlot().modified = true;
+        if (QPlainTextEdit* box = m_host.editBox())
+            box->setPlainText(w.DataGrid1->cellText(w.DataGrid1->bookmark(), m_host.focus().currentColumn));
+    }
+    return true;
 }
 
 } // namespace editing

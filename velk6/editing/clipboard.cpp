@@ -73,6 +73,33 @@ StepError stepError(const db::Error& e) { return {e.number, e.description}; }
 
 } // namespace
 
+enum class Ending { Done, Stopped, Failed };
+
+QString endingText(const QString& op, Ending ending, QString before)
+{
+    // The panel held the ending of an earlier cut or copy: it is said once.
+    static const QStringList endings {QStringLiteral("剪切完毕 —— "), QStringLiteral("复制完毕 —— "),
+                                      QStringLiteral("剪切被终止 —— "), QStringLiteral("复制被终止 —— "),
+                                      QStringLiteral("剪切失败 —— "), QStringLiteral("复制失败 —— ")};
+    for (bool found = true; found;) {
+        found = false;
+        for (const QString& e : endings)
+            if (before.startsWith(e)) {
+                before.remove(0, e.size());
+                found = true;
+            }
+    }
+    switch (ending) {
+    case Ending::Failed:
+        return op + QStringLiteral("失败 —— ") + before;
+    case Ending::Stopped:
+        return op + QStringLiteral("被终止 —— ") + before;
+    case Ending::Done:
+        break;
+    }
+    return op + QStringLiteral("完毕 —— ") + before;
+}
+
 void BulkEditing::cutCopyRecords(bool isCut)
 {
     tablewindow::Form12* w = window();
@@ -118,6 +145,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     };
 
     bool onClipboard = false;
+    bool stopped = false;
     [&] {
         if (!rs) {
             error = StepError {3021, db::errorDescription(3021)};
@@ -163,6 +191,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
         for (qsizetype k = 0; k < n; ++k) {
             if (escapeHeld()) {
                 common::myMsgBox(w, QStringLiteral("剪切被终止。"), QStringLiteral("剪切"), 64);
+                stopped = true;
                 return;   // the rows cleared so far are written by the ending
             }
             const qint64 bm = n == 1 && !t.columns && saved > 0 ? qint64(saved) : t.rows[k];
@@ -200,7 +229,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     w->command(QStringLiteral("Form_Activate"));
     w->command(QStringLiteral("重画选定区域"));
     // A step that failed is reported as such, never as done.
-    setPanel(4, op + (error ? QStringLiteral("失败 —— ") : QStringLiteral("完毕 —— ")) + before);
+    setPanel(4, endingText(op, error ? Ending::Failed : stopped ? Ending::Stopped : Ending::Done, before));
 }
 
 // ---- paste ---------------------------------------------------------------------------

@@ -27,6 +27,11 @@ WholeRowText wholeRowText(const QList<ClipRun>& runs);
 // Rows of the selection, each the values of the selected columns left to right.
 QString cellText(const QList<QVariantList>& rows);
 
+// Status panel 4 at the end of a cut or copy (op 剪切 or 复制): the
+// operation completed or stopped, then what the panel said before it, with
+// the ending of an earlier cut or copy it still showed left out.
+QString endingText(const QString& op, bool stopped, QString before);
+
 // The clipboard text as paste reads it: a final LF dropped once, then lines
 // at LF and cells at Tab (a CR stays part of its value).
 QList<QStringList> clipLines(QString text);

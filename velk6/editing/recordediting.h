@@ -59,6 +59,9 @@ public:
 
 private:
     tablewindow::Form12* activeWindow() const;
+    // 向下填充 on cells of one column spanned as the cell range; false when
+    // the selection is no such range.
+    bool fillColumnRange(tablewindow::Form12& w);
     documents::DocSlot& activeSlot() const;
     QWidget* owner() const;
     // The entry cell Text1(item) of the main window; nullptr when not there.

@@ -753,12 +753,18 @@ void EntryCells::finishFunctionEdit(int index)
     h.endFunctionEdit();
     h.setModified();
     h.setCellColour(index, CellColour::buttonFace);
+    // The edit is over: the commands it held back are given back at once.
+    h.refreshCommands();
 }
 
 void EntryCells::abandonFunctionEdit(int index)
 {
     EntryCellHost& h = m_host;
-    h.setCellText(index, h.myFunEval(h.cellTip(index), h.caption(index)));
+    // An item that held no function before the edit is empty again; its
+    // empty formula is no expression to evaluate.
+    const QString formula = h.cellTip(index).trimmed();
+    h.setCellText(index, formula.isEmpty() || formula == QStringLiteral("=") ? QString()
+                                                                           : h.myFunEval(h.cellTip(index), h.caption(index)));
     h.setCellLocked(index, true);
     h.setStatusText(QString());
     h.setPanel(4, QString());
@@ -767,6 +773,7 @@ void EntryCells::abandonFunctionEdit(int index)
     h.focus().originalCellText = h.cellText(index);
     h.setCellColour(index, CellColour::buttonFace);
     h.focusCell(index);
+    h.refreshCommands();
 }
 
 } // namespace velk6::entrycells

@@ -28,6 +28,9 @@ CommandInputs gatherCommandInputs(Velk6App& app, const MDIForm1& form)
         in.statusText = docs.statusText(cur);
         in.adminLetter = docs.adminLetter(cur);
         in.rangeFrameState = docs.rangeFrameState(cur);
+        const documents::DocSlot& slot = app.docTable.slot(cur);
+        in.columnRange = in.rangeFrameState != 0 && slot.rangeFirstRow >= 1 && slot.rangeLastRow > slot.rangeFirstRow
+                         && slot.rangeFirstCol == slot.rangeLastCol;
         in.cellEditorActive = grid.cellEditorActive(cur);
         in.wholeColumnsSelected = grid.wholeColumnsSelected(cur);
         in.currentKey = grid.currentKey(cur);
@@ -127,8 +130,11 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     set(QStringLiteral("Edit_标记(2)"), detailView);
     set(QStringLiteral("Edit_还原"), c.notSwitching && !c.funcItem && c.cellEditable);
     const bool carry = c.singleCell && c.cellEditable && c.notSwitching && !c.funcItem;
+    // Fill down also takes cells of one column spanned from the grid: the
+    // records below the first take its text.
+    const bool columnRange = c.gridFocus && in.columnRange && in.selectedUpper < 0 && !in.wholeColumnsSelected;
     set(QStringLiteral("Edit_搜索上次数据"), carry);
-    set(QStringLiteral("Edit_沿用上行数据"), carry);
+    set(QStringLiteral("Edit_沿用上行数据"), (c.singleCell || columnRange) && c.cellEditable && c.notSwitching && !c.funcItem);
     set(QStringLiteral("View_焦点填空"), c.itemBound && itemFocused);
     set(QStringLiteral("View_切换输入输出属性"), c.itemBound && itemFocused && c.cellEditable && c.entryAllowed);
     set(QStringLiteral("Run_计算运行"), c.docOpen && !busy && c.editBoxIdle && c.noFuncEdit && c.entryAllowed);
@@ -185,7 +191,8 @@ void applyCommandStates(MDIForm1& form, const CommandInputs& in, const CommandCo
     set(QStringLiteral("RK_Cell_还原单元格"), c.notSwitching && c.cellEditable && c.entryAllowed);
     const bool cellCarry = c.singleCell && c.cellEditable && c.notSwitching && c.entryAllowed;
     set(QStringLiteral("RK_Cell_搜索上次数据单元格"), cellCarry);
-    set(QStringLiteral("RK_Cell_沿用上行数据单元格"), cellCarry);
+    set(QStringLiteral("RK_Cell_沿用上行数据单元格"),
+        (c.singleCell || columnRange) && c.cellEditable && c.notSwitching && c.entryAllowed);
     set(QStringLiteral("RK_Cell_向上找"), c.singleCell);
     set(QStringLiteral("RK_Cell_向下找"), c.singleCell);
     set(QStringLiteral("RK_Cell_突出显示当前批次r"), c.docOpen);

@@ -20,6 +20,7 @@ struct CommandInputs {
     QString statusText;
     QString adminLetter = QStringLiteral(" ");
     int rangeFrameState = 0;
+    bool columnRange = false;          // the cell range spans rows of one column
     bool cellEditorActive = false;
     bool wholeColumnsSelected = false;
     std::optional<QString> currentKey;

@@ -378,24 +378,32 @@ void Form12::mouseReleaseEvent(QMouseEvent* e)
     QWidget* target = childAt(e->position().toPoint());
     if (!target || !DataGrid1->isAncestorOf(target))
         return;
-    // The window takes clicks only while the edit box holds no unconfirmed
-    // edit: a click on the grid leaves the box, and the cell text the grid
-    // then shows in it is no edit of the user's.
+    // The click gives the split the focus, as a click on an enabled grid does.
+    GridView* split = nullptr;
+    for (QWidget* p = target; p && p != DataGrid1 && !split; p = p->parentWidget())
+        split = qobject_cast<GridView*>(p);
+    takeGridBack(split, Qt::MouseFocusReason);
+    // The button pressed is the button replayed, with the keys held: a
+    // right click opens the cell's menu as on a grid that had the focus.
+    const QPointF at = target->mapFrom(this, e->position().toPoint());
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, e->button(), e->button(), e->modifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, e->button(), Qt::NoButton, e->modifiers());
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void Form12::takeGridBack(GridView* split, Qt::FocusReason reason)
+{
+    DataGrid1->setEnabled(true);
+    // The grid takes the typing only while the edit box holds no unconfirmed
+    // edit: leaving the box for the grid, the cell text the grid then shows
+    // in it is no edit of the user's.
     velk6::EditFocus& f = m_host.focus();
     if (f.editOrigin < 0 && !f.editBoxBusy)
         f.editOrigin = -f.editOrigin;
-    // The click gives the split the focus, as a click on an enabled grid does.
-    for (QWidget* p = target; p && p != DataGrid1; p = p->parentWidget())
-        if (auto* v = qobject_cast<GridView*>(p)) {
-            v->setFocus(Qt::MouseFocusReason);
-            break;
-        }
-    const QPointF at = target->mapFrom(this, e->position().toPoint());
-    const QPointF global = target->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    if (split)
+        split->setFocus(reason);
 }
 
 // ---- cell, row and column --------------------------------------------------------------

@@ -40,6 +40,7 @@ class CellFollower;
 class GridInput;
 class GridLayout;
 class GridSelection;
+class GridView;
 class GridWindows;
 class Highlighting;
 class InfoPanel;
@@ -100,6 +101,10 @@ public:
     void applyGridLayout(int kind, int layoutOnly);
 
     // ---- the current cell and the selection ----------------------------------------
+    // The grid given back after the entry bar or the edit box held the
+    // focus (they disable it): enabled, typing going to it, the focus in
+    // the split (none: the focus stays where it is).
+    void takeGridBack(GridView* split, Qt::FocusReason reason);
     void gridToText();
     void reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                   bool activeListing, bool noSelectCols);

@@ -95,8 +95,8 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     // 14-15: the cell range
     ++intR;
     const Qt::KeyboardModifiers mods = winui::keys::modifiers();
-    if (mods.testFlag(Qt::ShiftModifier) && !mods.testFlag(Qt::ControlModifier) && !m_cellEditing
-        && selection.rowSelUpper() == -1) {
+    const bool extend = m_dragging || (mods.testFlag(Qt::ShiftModifier) && !mods.testFlag(Qt::ControlModifier));
+    if (extend && !m_cellEditing && selection.rowSelUpper() == -1) {
         m_cellEndRow = intR;
         m_cellEndCol = intC;
         s.rangeFirstRow = std::min(m_cellAnchorRow, m_cellEndRow);

@@ -26,6 +26,9 @@ public:
     // A cell is being edited in place.
     bool cellEditing() const { return m_cellEditing; }
     void setCellEditing(bool on) { m_cellEditing = on; }
+    // A drag across cells is under way: the current cell it reaches extends
+    // the range from the cell where it began, as Shift does.
+    void setDragging(bool on) { m_dragging = on; }
     // The corner and anchor of the cell range (row = record position).
     int cellAnchorRow() const { return m_cellAnchorRow; }
     int cellAnchorCol() const { return m_cellAnchorCol; }
@@ -38,6 +41,7 @@ private:
     int m_cellAnchorRow = 0, m_cellAnchorCol = 0;
     int m_cellEndRow = -1, m_cellEndCol = -1;
     bool m_cellEditing = false;
+    bool m_dragging = false;
 };
 
 } // namespace tablewindow

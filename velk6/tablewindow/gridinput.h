@@ -1,5 +1,7 @@
 #pragma once
 // The grid's keys, mouse and in-place editing. Coordinates are twips of the grid.
+#include <QtGlobal>
+
 class QVariant;
 
 namespace tablewindow {
@@ -35,6 +37,10 @@ private:
     TableWindowHost& m_host;
     GridWindows& m_windows;
     bool m_wasResized = false;
+    // The cell a left press fell on (record position, column), the start of
+    // a drag across cells; 0 when the press was elsewhere.
+    qint64 m_pressRow = 0;
+    int m_pressCol = -1;
 };
 
 } // namespace tablewindow

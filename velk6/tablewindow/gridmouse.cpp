@@ -76,7 +76,14 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         const double right = left + DataGrid1->columnWidth(DataGrid1->currentSplit(), c);
         return y >= top && y <= top + DataGrid1->rowHeight() && x >= left && x <= right;
     };
+    m_pressRow = 0;
+    m_pressCol = -1;
+    m_window.cellFollower().setDragging(false);
     if (button != 2) {
+        if (button == 1 && row >= 0 && col >= 0 && row < DataGrid1->visibleRows()) {
+            m_pressRow = DataGrid1->firstRow() + row;
+            m_pressCol = col;
+        }
         if (row >= 0 && row < DataGrid1->visibleRows()) {
             if (currentCellHit()) {
                 if (f.currentColumn >= 1) {
@@ -159,6 +166,12 @@ void GridInput::DataGrid1_MouseMove(int button, int shift, double x, double y)
     Q_UNUSED(shift);
     m_wasResized = false;
     DataGrid1->setToolTip(QString());
+    // The left button held from a cell onto another: a drag across cells.
+    if ((button & 1) && m_pressRow > 0 && m_host.focus().funcEditItem == 0) {
+        const int r = DataGrid1->rowContaining(y), c = DataGrid1->colContaining(x);
+        if (r >= 0 && c >= 0 && (DataGrid1->firstRow() + r != m_pressRow || c != m_pressCol))
+            m_window.cellFollower().setDragging(true);
+    }
     // Over the column headers (or below the last row): the column's description.
     if (y > DataGrid1->captionBottom() && DataGrid1->rowContaining(y) < 0) {
         const int col = DataGrid1->colContaining(x);
@@ -194,6 +207,9 @@ void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
         f.editOrigin = 1;
         m_window.records().host().refreshCommands();
     }
+    m_window.cellFollower().setDragging(false);
+    m_pressRow = 0;
+    m_pressCol = -1;
 }
 
 } // namespace tablewindow

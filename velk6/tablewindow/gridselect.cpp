@@ -32,7 +32,9 @@ void GridSelection::selChanged(int* cancel)
     m_colSelLast = DataGrid1->selEndCol();
     // 3-5
     const qint64 bm = DataGrid1->bookmark();
-    if (winui::keys::modifiers().testFlag(Qt::ShiftModifier)) {
+    // Shift extends a selection of rows; Shift on a second column header
+    // selects the columns between, and no row joins them.
+    if (winui::keys::modifiers().testFlag(Qt::ShiftModifier) && m_colSelFirst < 0) {
         const qint64 from = std::min<qint64>(qint64(m_anchorBookmark), bm), to = std::max<qint64>(qint64(m_anchorBookmark), bm);
         for (qint64 r = std::max<qint64>(from, 1); r <= to; ++r)
             DataGrid1->addSelBookmark(r);

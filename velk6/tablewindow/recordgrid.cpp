@@ -35,9 +35,17 @@ GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_gr
     setWordWrap(false);
 }
 
+void GridView::selectColumn(int column)
+{
+    m_grid.setCellSelecting(false);
+    QTableView::selectColumn(column);
+}
+
 void GridView::keyPressEvent(QKeyEvent* e)
 {
     m_grid.setHeaderSelecting(false);
+    if (e->modifiers().testFlag(Qt::ShiftModifier))
+        m_grid.setCellSelecting(true);
     if (m_grid.m_reportedKey != e)
         emit m_grid.KeyDown(e->key(), RecordGrid::shiftSum(e->modifiers()));
     m_grid.m_reportedKey = nullptr;
@@ -68,6 +76,7 @@ void GridView::mousePressEvent(QMouseEvent* e)
 {
     m_grid.ignorePress = false;
     m_grid.setHeaderSelecting(false);
+    m_grid.setCellSelecting(true);
     m_grid.emitMouse(QEvent::MouseButtonPress, buttonCode(e->button()), e->modifiers(),
                      QPointF(viewport()->mapTo(&m_grid, QPoint(0, 0))) + e->position());
     // A right press opens a menu over the selection as it stands.
@@ -219,12 +228,16 @@ bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
     if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) {
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             auto* e = static_cast<QMouseEvent*>(event);
-            if (qobject_cast<QHeaderView*>(w->parentWidget())
-                && static_cast<QHeaderView*>(w->parentWidget())->orientation() == Qt::Vertical) {
-                if (t == QEvent::MouseButtonPress)
-                    rowHeaderPressed();
-                else if (t == QEvent::MouseButtonRelease)
-                    rowHeaderReleased();
+            if (auto* header = qobject_cast<QHeaderView*>(w->parentWidget())) {
+                if (header->orientation() == Qt::Vertical) {
+                    if (t == QEvent::MouseButtonPress)
+                        rowHeaderPressed();
+                    else if (t == QEvent::MouseButtonRelease)
+                        rowHeaderReleased();
+                } else if (t == QEvent::MouseButtonPress) {
+                    // Before the header selects: the columns it selects are columns.
+                    setHeaderSelecting(true);
+                }
             }
             const QPointF p = QPointF(w->mapTo(this, QPoint(0, 0))) + e->position();
             emitMouse(t, buttonCode(t == QEvent::MouseMove ? e->buttons() : Qt::MouseButtons(e->button())),

@@ -45,6 +45,8 @@ public:
     void commitEdit();
     // Scroll ranges for the present size, also before the view was shown.
     void refreshGeometry() { updateGeometries(); }
+    // A whole column selected, as a click on its header selects it.
+    void selectColumn(int column);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -92,10 +92,10 @@ void RecordGridSelection::forgetSelBookmarks()
 
 bool RecordGridSelection::columnsSelectable() const
 {
-    // In a one-row table a selected cell covers its whole column: a column
-    // counts as selected there only when its header selected it.
+    // Cells selected down a whole column (in a one-row table a single cell)
+    // are cells: a column counts as selected only when its header selected it.
     const int rows = m_grid.model()->rowCount();
-    return rows > 1 || (rows == 1 && m_headerSelecting);
+    return (rows > 1 && !m_cellSelecting) || (rows == 1 && m_headerSelecting);
 }
 
 int RecordGridSelection::selStartCol() const

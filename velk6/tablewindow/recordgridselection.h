@@ -31,7 +31,16 @@ protected:
     // The rows were read anew: no row is selected any more.
     void forgetSelBookmarks();
     // The next selection begins on a column header (or not).
-    void setHeaderSelecting(bool on) { m_headerSelecting = on; }
+    void setHeaderSelecting(bool on)
+    {
+        m_headerSelecting = on;
+        if (on)
+            m_cellSelecting = false;
+    }
+    // The next selection is made on the cells (a press or a drag over them,
+    // Shift with the arrow keys): cells selected down a whole column are a
+    // cell range, not a selected column.
+    void setCellSelecting(bool on) { m_cellSelecting = on; }
 
 private:
     friend class GridView;
@@ -43,6 +52,7 @@ private:
     QList<qint64> m_selBookmarks;
     std::pair<int, int> m_colsBefore {-1, -1};
     bool m_headerSelecting = false;   // the last selection began on a column header
+    bool m_cellSelecting = false;     // the last selection began on the cells
     bool m_selecting = false;
 };
 

@@ -59,8 +59,15 @@ void TableCommands::splits(int index)
         g.setCol(g.leftCol(next));
         // The typing goes with the current pane: a pane keeping the focus
         // would take the current split back when the focus returns to it
-        // (a menu or a box closing).
-        if (QWidget* focus = QApplication::focusWidget(); focus && g.isAncestorOf(focus))
+        // (a menu or a box closing). From an entry cell or the edit box
+        // (the grid disabled while they hold the focus) the grid is given
+        // back first, as a click on it does.
+        QWidget* focus = QApplication::focusWidget();
+        if (!g.isEnabled()) {
+            w->takeGridBack(g.split(next), Qt::ShortcutFocusReason);
+            if (m_host.focus().editOrigin == 2)
+                m_host.focus().editOrigin = 1;
+        } else if (focus && g.isAncestorOf(focus))
             if (GridView* v = g.split(next))
                 v->setFocus();
         break;

@@ -139,6 +139,21 @@ tablewindow::Form12* Desk::tankDocument(const QList<QStringList>& rows)
     return w;
 }
 
+void Desk::clickInto(QWidget* w)
+{
+    QApplication::setActiveWindow(&form());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+}
+
+void Desk::press(Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_TRUE(at) << "no focus for the key";
+    QTest::keyClick(at, key, mods);
+    QApplication::processEvents();
+}
+
 qint64 Desk::rowOf(tablewindow::Form12* w, const QString& key) const { return shownKeys(w).indexOf(key) + 1; }
 
 void Desk::clickCell(tablewindow::Form12* w, qint64 row, const QString& column)

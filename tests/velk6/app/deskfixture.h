@@ -33,6 +33,11 @@ public:
     // A document with one batch and the given 罐明细 rows (key, mark, time,
     // oil temperature), the tank details of the batch shown.
     tablewindow::Form12* tankDocument(const QList<QStringList>& rows);
+    // A click into a widget of the main window, which takes the focus.
+    void clickInto(QWidget* w);
+    // A key pressed where the focus is.
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = {});
+
     // A click on a cell, scrolled into view first.
     using GridTest::clickCell;
     void clickCell(tablewindow::Form12* w, qint64 row, const QString& column);

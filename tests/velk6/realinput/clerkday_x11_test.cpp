@@ -13,6 +13,7 @@
 // cell and the entry cell of the current column, and the PDF's text.
 #include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/clerkday/handcalc.h"
+#include "tests/velk6/realinput/x11test.h"
 #include "tests/velk6/realinput/xsession.h"
 
 #include "platform/db/connection.h"
@@ -48,24 +49,12 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string sizeName(const testing::TestParamInfo<QSize>& info)
-{
-    return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-}
-
 // Every character outside ASCII that the day types.
 const QString kTyped = QString::fromUtf8("长江油柴收首次末罐管线发单");
 
 class RealDay : public testing::TestWithParam<QSize> {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_realinput_clerkday";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkday"); }
 
     void SetUp() override
     {
@@ -806,5 +795,5 @@ TEST_P(RealDay, AnEmptyOilTemperatureStaysEmptyAndItsStarLineShows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, RealDay, testing::Values(QSize(1024, 768), QSize(1280, 1024)), sizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, RealDay, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
 

@@ -30,21 +30,6 @@ namespace {
 class KeysAndClicks : public Desk {
 protected:
     QLineEdit* cellOf(const QString& field) { return realinput::entryCellOf(*app, field); }
-    // A click into a widget of the main window, which takes the focus.
-    void clickInto(QWidget* w)
-    {
-        QApplication::setActiveWindow(&form());
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        QApplication::processEvents();
-    }
-    // A key pressed where the focus is.
-    void press(Qt::Key key, Qt::KeyboardModifiers mods = {})
-    {
-        QWidget* at = QApplication::focusWidget();
-        ASSERT_TRUE(at) << "no focus for the key";
-        QTest::keyClick(at, key, mods);
-        QApplication::processEvents();
-    }
     // The record added by a command: the one key not shown before.
     QString addedSince(tablewindow::Form12* w, const QStringList& before) const
     {

@@ -1,0 +1,214 @@
+// velk6 run as a real process on an X server with a window manager, at
+// 1024x768 and 1280x1024, on a document of 9000 batches, driven by real X
+// input (xdotool) where only X shows the fault: a right click on the grid
+// while an entry cell holds the focus, and Esc held down with the key
+// repeating while a long cut or numbering run stops and says so.
+#include "tests/velk6/clerkday/freshfolder.h"
+#include "tests/velk6/realinput/x11test.h"
+#include "tests/velk6/realinput/xsession.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+using namespace realinput;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kBatches = 9000;
+
+class GridKeysX11 : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_gridkeys"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = m_dir.filePath(s("program"));
+        const QString docs = m_dir.filePath(s("docs"));
+        QDir().mkpath(docs);
+        const QString failed = freshfolder::fill(m_program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        ASSERT_TRUE(QFile::copy(m_program + s("/Options0.dat"), m_program + s("/Options.dat")));
+        m_document = docs + s("/批次.rcdf");
+        ASSERT_NO_FATAL_FAILURE(makeDocument(m_document));
+        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        // The key repeats when held, as on a clerk's desk.
+        QProcess xset;
+        xset.setProcessEnvironment(m_x.environment(QString()));
+        xset.start(s("xset"), {s("r"), s("on"), s("r"), s("rate"), s("250"), s("30")});
+        xset.waitForFinished(kWaitMs);
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+    }
+
+    void TearDown() override
+    {
+        (void)m_x.xdo({s("keyup"), s("Escape")});
+        if (HasFailure()) {
+            const QString shot = QStringLiteral(VELK_PROBE_PLUGIN_DIR "/../gridkeys-%1-%2.png")
+                                     .arg(s(testing::UnitTest::GetInstance()->current_test_info()->name()).replace(u'/', u'_'))
+                                     .arg(GetParam().width());
+            if (m_probe.grab(shot))
+                std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
+        }
+        if (m_velk6.state() != QProcess::NotRunning) {
+            m_velk6.kill();
+            m_velk6.waitForFinished(5000);
+        }
+    }
+
+    // The template with kBatches batches in its summary table, saved as a document.
+    void makeDocument(const QString& path)
+    {
+        const QString work = m_dir.filePath(s("made.db"));
+        const auto header = db::extractContainer(m_program + s("/rcdf.modl"), work);
+        ASSERT_TRUE(header) << header.error().description.toStdString();
+        {
+            db::Connection conn;
+            ASSERT_TRUE(conn.open(work));
+            ASSERT_TRUE(conn.beginTransaction());
+            for (int n = 1; n <= kBatches; ++n) {
+                const auto done = conn.execute(
+                    s("insert into 汇总 (汇总号, ★, 开始时间, 结束时间, 船名, 动向, 品名) values (?, '', ?, ?, ?, '收', '柴油')"),
+                    {QStringLiteral("B%1").arg(n, 14, 10, QLatin1Char('0')), s("2024-6-1 8:00:00"), s("2024-6-1 8:00:00"),
+                     s("长江%1").arg(n)});
+                ASSERT_TRUE(done) << done.error().description.toStdString();
+            }
+            ASSERT_TRUE(conn.commit());
+        }
+        ASSERT_TRUE(db::writeContainer(path, *header, work));
+    }
+
+    void startVelk6()
+    {
+        QProcessEnvironment env = m_x.environment(m_probe.socket());
+        env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
+        env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
+        m_velk6.setProcessEnvironment(env);
+        m_velk6.setStandardOutputFile(m_dir.filePath(s("velk6.out")));
+        m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
+        m_velk6.start(m_program + s("/velk6"), {m_document});
+        ASSERT_TRUE(m_velk6.waitForStarted(10000));
+        // Over 5000 batches the opening warns about the size, once.
+        ASSERT_TRUE(waitFor([&] { return boxText().contains(s("超过5千个")); })) << "no warning about the size";
+        ASSERT_TRUE(m_x.key(s("Return")));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
+            << "the document's batches are not shown";
+        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
+    }
+
+    void clickAt(const QRect& r)
+    {
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_TRUE(m_x.click(r));
+    }
+    void clickCell(int row, int col)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")))));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == row; })) << "the click left the row";
+    }
+    int column(const QString& caption)
+    {
+        const QJsonArray headers = m_probe.grid().value(s("headers")).toArray();
+        for (int c = 0; c < headers.size(); ++c)
+            if (headers[c].toString().trimmed() == caption)
+                return c;
+        ADD_FAILURE() << "no column " << caption.toStdString();
+        return 1;
+    }
+    QString boxText() { return m_probe.modal().value(s("texts")).toVariant().toStringList().join(u'\n'); }
+    // Every row selected with Ctrl+A from a click on the last batch's cell
+    // (the document opens on it).
+    void selectAll()
+    {
+        ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, column(s("船名"))));
+        ASSERT_TRUE(m_x.key(s("ctrl+a")));
+        ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("全选")); }))
+            << "Ctrl+A selected nothing: " << m_probe.statusPanel(4).toStdString();
+    }
+    // Esc goes down once the run is under way and stays down, repeating: the
+    // box that says the run stopped comes and is still up after the held key
+    // repeated into it and after the key came up; a new key press answers it.
+    // `start` (xdotool key names) starts the run by keys, in the same
+    // command as the Esc, so that the key goes down while the run is young.
+    void holdEscapeThrough(const QString& boxSays, const QString& start = {})
+    {
+        QStringList keys;
+        if (!start.isEmpty())
+            keys << s("key") << start.split(u' ');
+        ASSERT_TRUE(m_x.xdo(keys << s("keydown") << s("Escape")));
+        ASSERT_TRUE(waitFor([&] { return boxText().contains(boxSays); })) << "no box saying " << boxSays.toStdString();
+        QThread::msleep(2000);   // the key repeats at 30 a second after 250 ms
+        EXPECT_TRUE(boxText().contains(boxSays)) << "the held key closed the box";
+        ASSERT_TRUE(m_x.xdo({s("keyup"), s("Escape")}));
+        QThread::msleep(500);
+        EXPECT_TRUE(boxText().contains(boxSays)) << "letting the key go closed the box";
+        ASSERT_TRUE(m_x.key(s("Return")));
+        EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "a new key press left the box up";
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_document;
+    XSession m_x;
+    Probe m_probe {m_dir.filePath(QStringLiteral("velk6.probe"))};
+    QProcess m_velk6;
+};
+
+} // namespace
+
+// A right click on a grid cell while an entry cell holds the focus: the cell
+// menu opens over the clicked cell's record, as when the grid has the focus.
+TEST_P(GridKeysX11, ARightClickFromAnEntryCellOpensTheCellMenu)
+{
+    // The document opens on its last batch, in view; the entry cell's
+    // column comes into view with it.
+    const int product = column(s("品名")), last = kBatches - 1;
+    ASSERT_NO_FATAL_FAILURE(clickCell(last, product));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.entryItem(s("品名")).value(s("rect")))));
+    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("品名")).value(s("focus")).toBool(); }));
+    const QRect target = rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(last - 2).arg(product)).value(s("rect")));
+    ASSERT_FALSE(target.isEmpty());
+    ASSERT_TRUE(m_x.click(target.center(), 3));
+    QJsonObject popup;
+    EXPECT_TRUE(waitFor([&] { return !(popup = m_probe.windows().value(s("popup")).toObject()).isEmpty(); }))
+        << "no menu came";
+    EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑"))
+        << QJsonDocument(popup).toJson(QJsonDocument::Compact).toStdString();
+    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), last - 2);
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/grid-rightclick-%1.png").arg(GetParam().width()));
+    ASSERT_TRUE(m_x.key(s("Escape")));
+    EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
+}
+
+// Esc held during a cut of every batch and during the numbering of every
+// batch: each run stops, and its box waits for a new key press; after the
+// cut, status panel 4 says once that it was stopped.
+TEST_P(GridKeysX11, EscHeldStopsTheRunsAndTheirBoxesWait)
+{
+    ASSERT_NO_FATAL_FAILURE(selectAll());
+    const QString before = m_probe.statusPanel(4);
+    ASSERT_TRUE(waitFor([&] { return m_probe.action(s("Edit_剪切")).value(s("enabled")).toBool(); }));
+    // 编辑(&E) > 剪切(&T) from the keyboard.
+    ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("剪切被终止"), s("alt+e t")));
+    EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == s("剪切被终止 —— ") + before; }))
+        << m_probe.statusPanel(4).toStdString() << " after " << before.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(selectAll());
+    ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("您中断了对序号的编辑"), s("ctrl+m")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GridKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
