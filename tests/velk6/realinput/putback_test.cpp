@@ -6,6 +6,7 @@
 #include "tests/velk6/realinput/entrycell.h"
 
 #include "common/msgbox.h"
+#include "platform/db/connection.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -50,6 +51,12 @@ protected:
         const QString sql = u8("update 罐明细 set 时间 = '") + time + u8("' where 明细号 = '") + key + u8("'");
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
+    }
+    void setRaw(const QString& key, const QString& column, const QString& value)
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        EXPECT_TRUE(conn.execute(QStringLiteral("update 罐明细 set [%1] = ? where 明细号 = ?").arg(column), {value, key}));
     }
     QLineEdit* cellOf(const QString& field) { return realinput::entryCellOf(*app, field); }
     // The cell clicked, its text replaced by typing.
@@ -109,5 +116,61 @@ TEST_F(PutBack, AnUnreadableTimeAnsweredCancelLeavesTheStoredTimeAsStored)
         EXPECT_EQ(stored(u8("罐明细"), second, u8("罐号")), u8("2#罐"));
         EXPECT_EQ(rawTime(second), u8("2008-5-3 8:59:00"));
         EXPECT_EQ(rawTime(first), u8("2008-5-3 8:32:00"));
+    }
+}
+
+// Typing key by key over the completion: after each key the cell holds what
+// was typed followed by the offered rest of an earlier value, all of that
+// rest selected; Delete drops the offer and Enter stores the typed text, or,
+// with the offer kept, the value accepted.
+TEST_F(PutBack, TypingOverTheCompletionStoresWhatWasTypedOrAccepted)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001"), b = batch + u8("-0002"), c = batch + u8("-0003");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2008-5-3 8:00:00"), u8("25.3")},
+                                           {b, u8("首次"), u8("2008-5-3 9:00:00"), u8("25.1")},
+                                           {c, u8("末次"), u8("2008-5-3 10:00:00"), u8("25.0")}});
+    ASSERT_TRUE(w);
+    const QString density = u8("视密度_g／cm3");
+    app->options.optionFlags[27] = true;
+    const struct {
+        const char* before;   // the current record's value
+        const char* typed;
+        bool dropOffer;       // Delete before Enter
+        const char* stored;   // "" = what the cell shows at Enter
+    } cases[] = {
+        {"", "0", false, ""},
+        {"", "0.862", false, "0.862"},
+        {"0.839500", "0.8395", true, "0.8395"},
+        {"0.839500", "0.8395", false, ""},
+        {"", "0.83", true, "0.83"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.typed) + " over " + t.before);
+        setRaw(a, density, u8("0.83950000"));
+        setRaw(b, density, u8("0.8395"));
+        setRaw(c, density, u8(t.before));
+        ASSERT_EQ(w->requeryTable(), 0);
+        clickCell(w, rowOf(w, c), u8("液位_m"));
+        QLineEdit* cell = cellOf(density);
+        ASSERT_TRUE(cell);
+        QApplication::setActiveWindow(&form());
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(cell->hasFocus());
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        const QString typed = u8(t.typed);
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(cell, typed[i].toLatin1());
+            const QString head = typed.left(i + 1);
+            EXPECT_TRUE(cell->text().startsWith(head)) << cell->text().toStdString();
+            EXPECT_EQ(cell->selectedText(), cell->text().mid(head.size())) << cell->text().toStdString();
+        }
+        const QString shown = cell->text();
+        if (t.dropOffer)
+            QTest::keyClick(cell, Qt::Key_Delete);
+        QTest::keyClick(cell, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(stored(u8("罐明细"), c, density), *t.stored ? u8(t.stored) : shown);
     }
 }
