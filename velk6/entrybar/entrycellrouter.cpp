@@ -3,9 +3,11 @@
 #include "platform/winui/twips.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -95,7 +97,26 @@ double twipsOf(qreal px) { return px * winui::twipsPerPixel; }
 
 } // namespace
 
-EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent) {}
+EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent)
+{
+    // A cell held while a box was up, when the focus then goes on to
+    // another widget of the cell's window (the grid, say): the cell is left.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (m_heldCell && now && now != m_heldCell && now->window() == m_heldCell->window())
+                leaveHeldCell();
+        });
+}
+
+void EntryCellRouter::leaveHeldCell()
+{
+    const int index = m_heldIndex;
+    const bool held = !m_heldCell.isNull();
+    m_heldCell = nullptr;
+    m_heldIndex = 0;
+    if (held)
+        events().Text1_LostFocus(index);
+}
 
 void EntryCellRouter::setEvents(EntryCellEvents* events)
 {
@@ -204,6 +225,15 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::FocusIn:
+        if (c.control == Control::Text1 && m_heldCell == w) {
+            // Back from a box or another window: the cell never lost the
+            // focus, so nothing of its edit is taken anew (the text to put
+            // back stays the one from before the typing).
+            m_heldCell = nullptr;
+            m_heldIndex = 0;
+            return false;
+        }
+        leaveHeldCell();
         if (c.control == Control::Text1)
             h.Text1_GotFocus(c.index);
         else if (c.control == Control::Text2)
@@ -214,6 +244,15 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
             h.Combo1_GotFocus();
         return false;
     case QEvent::FocusOut:
+        // A box opened over the window, or another window brought to the
+        // front, takes no focus from the cell: the edit goes on when the
+        // window is active again.
+        if (c.control == Control::Text1 && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            leaveHeldCell();
+            m_heldCell = w;
+            m_heldIndex = c.index;
+            return false;
+        }
         if (c.control == Control::Text1)
             h.Text1_LostFocus(c.index);
         else if (c.control == Control::Text2)

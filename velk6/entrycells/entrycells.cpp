@@ -10,6 +10,8 @@
 #include "platform/text/vbdate.h"
 #include "platform/text/vbformat.h"
 
+#include <QScopedValueRollback>
+
 namespace velk6::entrycells {
 
 namespace {
@@ -19,6 +21,13 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
 QString levelWarning() { return QStringLiteral("液位的单位应为“米”"); }
+
+QString unfiledTankNote(const QString& tank)
+{
+    if (tank.trimmed().isEmpty())
+        return QStringLiteral("未填罐号，没有罐高可以核对液位。");
+    return QStringLiteral("罐号“") + tank.trimmed() + QStringLiteral("”没有备案的容积表，没有罐高可以核对液位。");
+}
 
 void errorBox(EntryCellHost& h, const QString& text, const QString& title)
 {
@@ -169,14 +178,21 @@ void EntryCells::levelUnitCheck(int cell)
     EntryState& st = h.entry();
     h.destroyBalloon(0);
     removeUnitWarning(st.unitWarnings, levelWarning());
-    if (text::val(h.cellText(cell)) > h.vessel().vesselMaxLevel / 1000.0) {
+    const computation::VesselState& v = h.vessel();
+    const bool filed = !v.noUsableTable() && v.vesselMaxLevel > 0;
+    if (filed && text::val(h.cellText(cell)) > v.vesselMaxLevel / 1000.0) {
         addUnitWarning(st.unitWarnings, levelWarning());
         h.showBalloon(0, h.tankName() + QStringLiteral("液位错误："), kLf + levelWarning(), kRed, 3, cell);
         h.setCellColour(cell, CellColour::red);
-    } else if (h.cellColour(cell) == CellColour::red) {
-        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
-                                                                         : CellColour::buttonFace);
+        return;
     }
+    // Without a filed table there is no height to judge the level by: the
+    // tip says so, and no box blames the unit.
+    if (!filed && !h.cellText(cell).trimmed().isEmpty())
+        h.showBalloon(0, QStringLiteral("液位无法核对："), unfiledTankNote(v.vesselName), kBlue, 2, cell);
+    if (h.cellColour(cell) == CellColour::red)
+        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
+                                                                                     : CellColour::buttonFace);
 }
 
 void EntryCells::waterCheck(const QString& col, const QString& s)
@@ -232,15 +248,39 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
         h.writeThrough(index, h.cellText(index));
         return;
     }
-    h.setField(col, s);
     const int n = h.definedSize(col);
     if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间"))) {
-        // The field does not take the text: it keeps its value from before
-        // the edit rather than the part typed before the text grew too long.
-        putBackFieldValue(index, col);
-        errorBox(h, tooLongMessage(col, n),
-                 QStringLiteral("编辑"));
+        refuseValue(index, col, tooLongMessage(col, n), QStringLiteral("编辑"));
+        return;
     }
+    h.setField(col, s);
+}
+
+void EntryCells::refuseValue(int index, const QString& col, const QString& message, const QString& title)
+{
+    // The field does not take the text: the record keeps the value it had,
+    // not the text or the part of it the field would take, and the cell
+    // shows that value again. One box for the fault, and nothing is left
+    // for the next leave or key to refuse again.
+    EntryCellHost& h = m_host;
+    bool dropped = false;
+    const std::optional<QString> before = putBackFieldValue(index, col, &dropped);
+    errorBox(h, message, title);
+    showUnwritten(index, before.value_or(QString()));
+    h.setCellColour(index, CellColour::red);
+    if (dropped) {   // the record holds no other change: no edit is pending
+        h.setStatusText(QString());
+        h.setPanel(4, QString());
+        h.setPanel(1, QString());
+    }
+}
+
+void EntryCells::showUnwritten(int index, const QString& text)
+{
+    EditFocus& f = m_host.focus();
+    const QScopedValueRollback<bool> unwritten(f.modifierKeyDown, true);
+    const QScopedValueRollback<int> uncompleted(f.keyItem, 0);
+    m_host.setCellText(index, text);
 }
 
 // ---- leave -----------------------------------------------------------------
@@ -277,12 +317,9 @@ void EntryCells::Text1_LostFocus(int index)
         const int n = h.definedSize(col);
         if (n > 0 && bytes > n) {
             st.unitWarnings += lengthMessage(col, n, s, bytes);
-            h.setCellColour(index, CellColour::red);
-            // The record keeps the value it had, not the text or the part of
-            // it the field took: a commit from another cell stores no more.
-            putBackFieldValue(index, col);
-            errorBox(h, st.unitWarnings, QStringLiteral("录入"));
+            const QString message = st.unitWarnings;
             st.unitWarnings.clear();
+            refuseValue(index, col, message, QStringLiteral("录入"));
             return;
         }
     }
@@ -334,15 +371,11 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
     // ("2024-02-3" of "2024-02-30"): the field gets back the time it had when
     // the cell took the focus.
     // The text put back into the cell is not written again: the field holds it.
-    if (const std::optional<QString> before = putBackFieldValue(index, col)) {
-        const bool held = h.focus().modifierKeyDown;
-        h.focus().modifierKeyDown = true;
-        h.setCellText(index, *before);
-        h.focus().modifierKeyDown = held;
-    }
+    if (const std::optional<QString> before = putBackFieldValue(index, col))
+        showUnwritten(index, *before);
 }
 
-std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col)
+std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col, bool* dropped)
 {
     EntryCellHost& h = m_host;
     const EntryState& st = h.entry();
@@ -351,8 +384,11 @@ std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& c
     // When the record's unwritten changes are only this cell's typing, they
     // are dropped: the field holds what is stored, in the form it is stored
     // in ("2008-5-3 8:32:00" stays so), rather than the value written anew.
-    if (sameCell && st.focusEditFree && h.cancelRecordEdit())
+    if (sameCell && st.focusEditFree && h.cancelRecordEdit()) {
+        if (dropped)
+            *dropped = true;
         return before;
+    }
     h.setField(col, before ? QVariant(*before) : QVariant());
     return before;
 }

@@ -7,6 +7,8 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "platform/text/gbk.h"
+#include "platform/winui/widgets/balloontip.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -172,5 +175,136 @@ TEST_F(PutBack, TypingOverTheCompletionStoresWhatWasTypedOrAccepted)
         QTest::keyClick(cell, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(stored(u8("罐明细"), c, density), *t.stored ? u8(t.stored) : shown);
+    }
+}
+
+// A value too long for its field: one box for the fault, its line once; the
+// cell is put back or left to correct, and the next click, key or command
+// is free of boxes.
+TEST_F(PutBack, ATooLongValueGivesOneBoxAndLeavesTheNextActionFree)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001"), b = batch + u8("-0002");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2008-5-3 8:00:00"), u8("25.3")},
+                                           {b, u8("末次"), u8("2008-5-3 10:00:00"), u8("25.0")}});
+    ASSERT_TRUE(w);
+    const struct {
+        const char* field;
+        const char* typed;
+    } cases[] = {
+        {"视密度_g／cm3", "0.865000000"},   // 11 characters, 10 allowed
+        {"品名", "中国石油天然气"},          // 7 characters but 14 bytes, 10 allowed
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.field);
+        clickCell(w, rowOf(w, b), u8("液位_m"));
+        const QString before = stored(u8("罐明细"), b, u8(t.field));
+        QLineEdit* cell = cellOf(u8(t.field));
+        QLineEdit* level = cellOf(u8("液位_m"));
+        ASSERT_TRUE(cell && level);
+        common::scriptAnswers({});
+        typeInto(cell, u8(t.typed));
+        QTest::keyClick(cell, Qt::Key_Return);
+        QApplication::processEvents();
+        QList<common::ShownBox> boxes = common::shownBoxes();
+        QStringList texts;
+        for (const common::ShownBox& box : boxes)
+            texts << box.text;
+        ASSERT_EQ(boxes.size(), 1) << texts.join(u8("\n----\n")).toStdString();
+        for (const char* line : {"内容超长", "的内容不许超过"}) {
+            const QString text = boxes.first().text;
+            EXPECT_LE(text.count(u8(line)), 1) << text.toStdString();
+        }
+        // The next actions: a click into another cell, Esc, Enter, a click on the grid.
+        common::scriptAnswers({});
+        QTest::mouseClick(level, Qt::LeftButton, {}, level->rect().center());
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        clickCell(w, rowOf(w, a), u8("液位_m"));
+        for (const common::ShownBox& box : common::shownBoxes())
+            ADD_FAILURE() << "another box: " << box.text.toStdString();
+        // What is stored is the value from before or a value the field takes whole.
+        const QString now = stored(u8("罐明细"), b, u8(t.field));
+        EXPECT_TRUE(now == before || u8(t.typed).startsWith(now)) << now.toStdString();
+        EXPECT_LE(text::gbkLength(now), 10) << now.toStdString();
+    }
+}
+
+// An impossible time typed after the unit box of a level: the time box puts
+// back the stored time, and the record keeps it.
+TEST_F(PutBack, AnImpossibleTimeAfterAUnitBoxLeavesTheStoredTime)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-3 13:15:00"), u8("25.3")}});
+    ASSERT_TRUE(w);
+    clickCell(w, rowOf(w, a), u8("液位_m"));
+    const QString before = rawTime(a);
+    QLineEdit* time = cellOf(u8("时间"));
+    QLineEdit* level = cellOf(u8("液位_m"));
+    ASSERT_TRUE(time && level);
+    QStringList seen;
+    withRealBoxes(
+        [&] {
+            typeInto(level, u8("98"));   // above the tank's height
+            QTest::keyClick(level, Qt::Key_Return);
+            QApplication::processEvents();
+            typeInto(time, u8("2024-2-30 8:00"));
+            QTest::keyClick(time, Qt::Key_Return);
+            QApplication::processEvents();
+        },
+        [&](QWidget* box) {
+            seen << static_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    EXPECT_EQ(seen.filter(u8("液位的单位应为")).size(), 1) << seen.join(u8("\n--\n")).toStdString();
+    EXPECT_EQ(seen.filter(u8("注意时间格式")).size(), 1) << seen.join(u8("\n--\n")).toStdString();
+    EXPECT_TRUE(time->text().startsWith(u8("2024-6-3 13:15"))) << time->text().toStdString();
+    // The record is written by the next leave: the time stays as stored.
+    clickCell(w, rowOf(w, a), u8("罐号"));
+    EXPECT_EQ(rawTime(a), before);
+    EXPECT_EQ(stored(u8("罐明细"), a, u8("液位_m")), u8("98"));
+}
+
+// A level typed for a tank that has no filed table (none named, or a name not
+// on file): the tip says that the tank is not filed, no box blames the unit,
+// and the keys typed on into the next cell reach it.
+TEST_F(PutBack, ALevelOfAnUnfiledTankIsNotBlamedOnItsUnit)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-1 9:00:00"), u8("25.3")}});
+    ASSERT_TRUE(w);
+    const struct {
+        const char* tank;
+        const char* note;
+    } cases[] = {{"", "未填罐号"}, {"99#罐", "罐号“99#罐”没有备案的容积表"}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.tank);
+        setRaw(a, u8("罐号"), u8(t.tank));
+        ASSERT_EQ(w->requeryTable(), 0);
+        clickCell(w, rowOf(w, a), u8("液位_m"));
+        QLineEdit* level = cellOf(u8("液位_m"));
+        ASSERT_TRUE(level);
+        common::scriptAnswers({});
+        typeInto(level, u8("9.8"));
+        const winui::BalloonTip* tip = form().balloonTips[0];
+        ASSERT_TRUE(tip);
+        EXPECT_TRUE(tip->TipText.contains(u8(t.note))) << tip->TipText.toStdString();
+        QTest::keyClick(level, Qt::Key_Return);
+        QApplication::processEvents();
+        QString next;
+        for (const QString& field : app->listing.itemFields)
+            if (!field.isEmpty() && cellOf(field) == QApplication::focusWidget())
+                next = field;
+        ASSERT_FALSE(next.isEmpty()) << "Enter left no entry cell with the focus";
+        QTest::keyClicks(QApplication::focusWidget(), u8("1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        for (const common::ShownBox& box : common::shownBoxes())
+            ADD_FAILURE() << "a box: " << box.text.toStdString();
+        EXPECT_EQ(stored(u8("罐明细"), a, u8("液位_m")), u8("9.8"));
+        EXPECT_EQ(stored(u8("罐明细"), a, next), u8("1")) << next.toStdString();
     }
 }
