@@ -199,6 +199,39 @@ TEST_F(Driver, ReceiptsPairTheLatestEarlierFirstMeasurement)
     EXPECT_EQ(record(batch + s("-0008"))[s("收付毛量_t")], s("2.000"));
 }
 
+// A closing record at the time of its first measurement (a copy keeps the
+// time of its original): no receipts, and the box says which time to correct.
+TEST_F(Driver, AClosingRecordNotAfterItsFirstMeasurementSaysWhy)
+{
+    Row r = dieselRow(key1, "首次", "2024-6-1 6:00:00");
+    r[s("毛油量_t")] = s("1000.000");
+    f.insert(tankTable, r);
+    f.insert(tankTable, dieselRow(key2, "末次", "2024-6-1 6:00:00"));
+    host.boxes.clear();
+    compute(key2);
+    EXPECT_TRUE(record(key2)[s("收付毛量_t")].isEmpty());
+    QStringList texts;
+    for (const auto& b : host.boxes)
+        texts << b.text;
+    const QStringList why = texts.filter(s("没有首次数据，收付量为空！"));
+    ASSERT_EQ(why.size(), 1) << texts.join(s("\n--\n")).toStdString();
+    EXPECT_TRUE(why[0].contains(s("首次计量时间（2024-6-1 6:0:0）不早于本记录的时间（2024-6-1 6:0:0）")))
+        << why[0].toStdString();
+
+    // Without any first measurement the box says only that.
+    f.insert(tankTable, [&] {
+        Row other = dieselRow(batch + s("-0009"), "末次", "2024-6-1 8:00:00");
+        other[s("罐号")] = s("2#罐");
+        return other;
+    }());
+    host.boxes.clear();
+    compute(batch + s("-0009"));
+    texts.clear();
+    for (const auto& b : host.boxes)
+        texts << b.text;
+    EXPECT_TRUE(texts.contains(s("没有首次数据，收付量为空！"))) << texts.join(s("\n--\n")).toStdString();
+}
+
 TEST_F(Driver, AFailingReceiptsQueryIsReportedAsSuch)
 {
     f.insert(tankTable, dieselRow(key1, "首次", "2024-6-1 6:00:00"));
