@@ -232,6 +232,26 @@ TEST_F(Driver, AClosingRecordNotAfterItsFirstMeasurementSaysWhy)
     EXPECT_TRUE(texts.contains(s("没有首次数据，收付量为空！"))) << texts.join(s("\n--\n")).toStdString();
 }
 
+// An entered oil temperature left empty is computed as 0: the record's ★
+// says so next to the user's marks, once however often it is computed, and
+// no longer once the temperature is there.
+TEST_F(Driver, AMeasurementComputedAsZeroIsMarkedInTheRecord)
+{
+    Row r = dieselRow(key1);
+    r[s("油温_℃")] = QString();
+    r[s("★")] = s("00012 书签");
+    f.insert(tankTable, r);
+    const QString note = s("★油温_℃未输入，已按0计算，请补足已知条件。");
+    for (int run = 0; run < 2; ++run) {
+        compute(key1);
+        EXPECT_EQ(record(key1)[s("★")], s("00012 书签 ") + note) << run;
+        EXPECT_FALSE(record(key1)[s("毛油量_t")].isEmpty()) << run;
+    }
+    ASSERT_TRUE(f.conn.execute(s("update 罐明细 set 油温_℃ = ? where 明细号 = ?"), {s("25.3"), key1}).ok());
+    compute(key1);
+    EXPECT_EQ(record(key1)[s("★")], s("00012 书签"));
+}
+
 TEST_F(Driver, AFailingReceiptsQueryIsReportedAsSuch)
 {
     f.insert(tankTable, dieselRow(key1, "首次", "2024-6-1 6:00:00"));
