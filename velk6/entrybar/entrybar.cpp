@@ -965,7 +965,9 @@ bool completionAllowed(const OptionStore& options)
 
 void EntryBar::textAutoInput(QLineEdit* cell)
 {
-    if (!cell || m_completing || !completionAllowed(m_host.options()))
+    // Only typing is completed: a text the program puts into the cell (a
+    // refresh, 还原, a fill) leaves it unmodified and is shown as it is.
+    if (!cell || m_completing || !cell->isModified() || !completionAllowed(m_host.options()))
         return;
     const int start = cell->hasSelectedText() ? cell->selectionStart() : cell->cursorPosition();
     const TypedText typed{cell->text(), start, int(cell->selectedText().size())};

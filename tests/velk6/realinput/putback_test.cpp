@@ -308,3 +308,37 @@ TEST_F(PutBack, ALevelOfAnUnfiledTankIsNotBlamedOnItsUnit)
         EXPECT_EQ(stored(u8("罐明细"), a, next), u8("1")) << next.toStdString();
     }
 }
+
+// 还原 with the focus in an entry cell: the cell shows the saved value the
+// record got back, not the text typed since.
+TEST_F(PutBack, RestoreShowsTheSavedValueInTheEntryCell)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001");
+    ASSERT_TRUE(tankDocument({{a, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}}));
+    setRaw(a, u8("备注"), u8("r94181"));
+    tablewindow::Form12* w = open(saveAsAndClose(u8("还原.rcdf")));
+    ASSERT_TRUE(w);
+    pick({"qUery_查看", "qUery_汇总表"});
+    clickCell(w, rowOf(w, batch), u8("船名"));
+    pick({"qUery_查看", "qUery_明细表", "qUery_汇总明细(1)"});
+    clickCell(w, rowOf(w, a), u8("液位_m"));
+    QLineEdit* remark = cellOf(u8("备注"));
+    ASSERT_TRUE(remark);
+    typeInto(remark, u8("P0"));
+    QTest::keyClick(remark, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(stored(u8("罐明细"), a, u8("备注")), u8("P0"));
+    QTest::mouseClick(remark, Qt::LeftButton, {}, remark->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(remark->hasFocus());
+    common::scriptAnswers({});
+    QTest::keyClick(remark, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(remark->text(), u8("r94181"));
+    EXPECT_EQ(w->recordset()->text(u8("备注")), u8("r94181"));
+    // Leaving the cell writes what it shows.
+    clickCell(w, rowOf(w, a), u8("液位_m"));
+    EXPECT_EQ(stored(u8("罐明细"), a, u8("备注")), u8("r94181"));
+}
