@@ -155,6 +155,20 @@ void EntryCellRouter::wire(QWidget* widget, Control control, int index)
     }
 }
 
+namespace {
+
+// The deleting keys a text box has on X11 besides those of every desktop
+// (Ctrl+D deletes, Ctrl+K cuts to the end, Ctrl+U the whole line): in an
+// entry cell they would blank a value with no way back. Their Ctrl
+// combinations belong to the menus (Ctrl+D 向下填充, Ctrl+K 录入栏回车填空).
+bool lineDeletingKey(const QKeyEvent& e)
+{
+    const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return mods == Qt::ControlModifier && (e.key() == Qt::Key_D || e.key() == Qt::Key_K || e.key() == Qt::Key_U);
+}
+
+} // namespace
+
 bool EntryCellRouter::keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool press)
 {
     int key = virtualKeyCode(*e);
@@ -179,6 +193,8 @@ bool EntryCellRouter::keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool pr
     }
     if (key == 0 && virtualKeyCode(*e) != 0)
         return true;   // swallowed
+    if (c.control == Control::Text1 && lineDeletingKey(*e))
+        return true;
     if (!press || e->text().isEmpty() || (c.control != Control::Text1 && c.control != Control::Text2))
         return false;
     const QString typed = e->text();
@@ -208,6 +224,9 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
     auto* w = static_cast<QWidget*>(watched);
     EntryCellEvents& h = events();
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Not taken by the cell: the menu's shortcut of the key runs.
+        return c.control == Control::Text1 && lineDeletingKey(*static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return keyEvent(w, c, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);

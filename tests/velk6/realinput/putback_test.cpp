@@ -342,3 +342,47 @@ TEST_F(PutBack, RestoreShowsTheSavedValueInTheEntryCell)
     clickCell(w, rowOf(w, a), u8("液位_m"));
     EXPECT_EQ(stored(u8("罐明细"), a, u8("备注")), u8("r94181"));
 }
+
+// Ctrl+D in an entry cell is the menu's 向下填充 (the row above's text, which
+// Esc takes back), never the text box's own deleting key; no key of that
+// kind (Ctrl+D, Ctrl+K, Ctrl+U) blanks the cell.
+TEST_F(PutBack, CtrlDInAnEntryCellFillsDownAndEscTakesItBack)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001"), b = batch + u8("-0002");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")},
+                                           {b, u8("末次"), u8("2024-6-1 8:00:00"), u8("25.1")}});
+    ASSERT_TRUE(w);
+    setRaw(a, u8("备注"), u8("xyz"));
+    setRaw(b, u8("备注"), u8("abc"));
+    ASSERT_EQ(w->requeryTable(), 0);
+    ASSERT_EQ(rowOf(w, b), rowOf(w, a) + 1);
+    clickCell(w, rowOf(w, b), u8("液位_m"));
+    QLineEdit* remark = cellOf(u8("备注"));
+    ASSERT_TRUE(remark);
+    QApplication::setActiveWindow(&form());
+    QTest::mouseClick(remark, Qt::LeftButton, {}, remark->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(remark->hasFocus());
+    common::scriptAnswers({});
+    for (const Qt::Key key : {Qt::Key_K, Qt::Key_U}) {
+        remark->selectAll();
+        QTest::keyClick(remark, key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(remark->text(), u8("abc")) << key;
+        // Ctrl+K switches the Enter fill; put it back.
+        if (key == Qt::Key_K)
+            QTest::keyClick(remark, key, Qt::ControlModifier);
+    }
+    remark->selectAll();
+    QTest::keyClick(remark, Qt::Key_D, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(remark->text(), u8("xyz"));
+    EXPECT_EQ(w->recordset()->text(u8("备注")), u8("xyz"));
+    QTest::keyClick(remark, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(remark->text(), u8("abc"));
+    clickCell(w, rowOf(w, a), u8("液位_m"));
+    EXPECT_EQ(stored(u8("罐明细"), b, u8("备注")), u8("abc"));
+    EXPECT_EQ(stored(u8("罐明细"), a, u8("备注")), u8("xyz"));
+}
