@@ -135,7 +135,7 @@ TEST_F(PutBack, TypingOverTheCompletionStoresWhatWasTypedOrAccepted)
                                            {c, u8("末次"), u8("2008-5-3 10:00:00"), u8("25.0")}});
     ASSERT_TRUE(w);
     const QString density = u8("视密度_g／cm3");
-    app->options.optionFlags[27] = true;
+    ASSERT_TRUE(app->options.optionFlags[27]);   // 录入栏自动预装入, on as shipped
     const struct {
         const char* before;   // the current record's value
         const char* typed;
