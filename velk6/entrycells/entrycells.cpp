@@ -10,7 +10,14 @@
 #include "platform/text/vbdate.h"
 #include "platform/text/vbformat.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
 #include <QScopedValueRollback>
+
+#include <utility>
+#include <vector>
 
 namespace velk6::entrycells {
 
@@ -32,6 +39,77 @@ QString unfiledTankNote(const QString& tank)
 void errorBox(EntryCellHost& h, const QString& text, const QString& title)
 {
     common::myMsgBox(h.owner(), text, title, common::Critical, QStringLiteral("知道了"));
+}
+
+// The characters a clerk types on while a box of a leave is up (the box
+// came as the focus went on to the next cell): the box does not take them,
+// and they reach the cell that has the focus once the box is closed. Enter,
+// Esc, the space bar and keys with Ctrl or Alt still answer the box.
+class TypedAhead : public QObject {
+public:
+    explicit TypedAhead(QWidget* window) : m_window(window)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~TypedAhead() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    TypedAhead(const TypedAhead&) = delete;
+    TypedAhead& operator=(const TypedAhead&) = delete;
+
+    void replay()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QWidget* target = m_window ? m_window->focusWidget() : nullptr;
+        for (const Key& k : std::exchange(m_keys, {})) {
+            if (!target)
+                return;
+            QKeyEvent down(QEvent::KeyPress, k.key, k.modifiers, k.text);
+            QKeyEvent up(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+            QCoreApplication::sendEvent(target, &down);
+            QCoreApplication::sendEvent(target, &up);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* box = QApplication::activeModalWidget();
+        if (!w || !box || box == m_window || (w != box && !box->isAncestorOf(w)))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if ((key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier) != Qt::NoModifier || text.isEmpty()
+            || !text.at(0).isPrint() || text.at(0).isSpace())
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            m_keys.push_back({key->key(), key->modifiers(), text});
+        return true;
+    }
+
+private:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QPointer<QWidget> m_window;
+    std::vector<Key> m_keys;
+};
+
+// A box of a leave: the keys typed on meanwhile are kept for the next cell.
+template<typename Box>
+void leaveBox(EntryCellHost& h, Box&& box)
+{
+    TypedAhead typed(h.owner() ? h.owner()->window() : nullptr);
+    box();
+    typed.replay();
 }
 
 QString dateOf(const QString& s)
@@ -265,7 +343,7 @@ void EntryCells::refuseValue(int index, const QString& col, const QString& messa
     EntryCellHost& h = m_host;
     bool dropped = false;
     const std::optional<QString> before = putBackFieldValue(index, col, &dropped);
-    errorBox(h, message, title);
+    leaveBox(h, [&] { errorBox(h, message, title); });
     showUnwritten(index, before.value_or(QString()));
     h.setCellColour(index, CellColour::red);
     if (dropped) {   // the record holds no other change: no edit is pending
@@ -341,8 +419,8 @@ void EntryCells::Text1_LostFocus(int index)
         h.selectGroup(h.memoryGroupOf(s));
     h.setModified();
     if (!st.unitWarnings.isEmpty()) {
-        errorBox(h, st.unitWarnings, QStringLiteral("录入"));
-        st.unitWarnings.clear();
+        const QString warnings = std::exchange(st.unitWarnings, QString());
+        leaveBox(h, [&] { errorBox(h, warnings, QStringLiteral("录入")); });
     }
 }
 
@@ -361,12 +439,12 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
             h.setCellText(index, h.detailTime(s, true, h.currentKey()));
         return;
     }
-    common::myMsgBox(h.owner(),
-                     QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
-                         + QStringLiteral("例如： 2007-1-2 3:05 ") + kLf + QStringLiteral("或：2007-1-2 3.5 ") + kLf
-                         + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf
-                         + QStringLiteral("点击取消后时间将还原。"),
-                     QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
+    const QString message = QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
+        + QStringLiteral("例如： 2007-1-2 3:05 ") + kLf + QStringLiteral("或：2007-1-2 3.5 ") + kLf
+        + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf + QStringLiteral("点击取消后时间将还原。");
+    leaveBox(h, [&] {
+        common::myMsgBox(h.owner(), message, QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
+    });
     // Typing has written each readable beginning of the text into the field
     // ("2024-02-3" of "2024-02-30"): the field gets back the time it had when
     // the cell took the focus.

@@ -386,3 +386,36 @@ TEST_F(PutBack, CtrlDInAnEntryCellFillsDownAndEscTakesItBack)
     EXPECT_EQ(stored(u8("罐明细"), b, u8("备注")), u8("abc"));
     EXPECT_EQ(stored(u8("罐明细"), a, u8("备注")), u8("xyz"));
 }
+
+// The clerk types on while the unit box of a level is up: the box takes no
+// character, and they reach the next cell once it is closed.
+TEST_F(PutBack, KeysTypedWhileTheUnitBoxIsUpReachTheNextCell)
+{
+    startAt({1024, 768});
+    const QString a = batch + u8("-0001");
+    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-3 13:15:00"), u8("25.3")}});
+    ASSERT_TRUE(w);
+    clickCell(w, rowOf(w, a), u8("液位_m"));
+    QLineEdit* level = cellOf(u8("液位_m"));
+    ASSERT_TRUE(level);
+    QStringList seen;
+    QString next;
+    withRealBoxes(
+        [&] {
+            typeInto(level, u8("98"));   // above the tank's height
+            QTest::keyClick(level, Qt::Key_Return);
+            QApplication::processEvents();
+        },
+        [&](QWidget* box) {
+            seen << static_cast<QMessageBox*>(box)->text();
+            QTest::keyClicks(box, u8("12"));
+            EXPECT_TRUE(box->isVisible());
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    EXPECT_EQ(seen.filter(u8("液位的单位应为")).size(), 1) << seen.join(u8("\n--\n")).toStdString();
+    for (const QString& field : app->listing.itemFields)
+        if (!field.isEmpty() && cellOf(field) == form().focusWidget())
+            next = field;
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_EQ(cellOf(next)->text(), u8("12")) << next.toStdString();
+}
