@@ -62,6 +62,15 @@ protected:
         EXPECT_TRUE(conn.execute(QStringLiteral("update 罐明细 set [%1] = ? where 明细号 = ?").arg(column), {value, key}));
     }
     QLineEdit* cellOf(const QString& field) { return realinput::entryCellOf(*app, field); }
+    // velk6 at 1024x768 on one gauge of 1#罐 (2024-6-3 13:15), its row clicked.
+    tablewindow::Form12* oneGaugeShown(const QString& key)
+    {
+        startAt({1024, 768});
+        tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-3 13:15:00"), u8("25.3")}});
+        if (w)
+            clickCell(w, rowOf(w, key), u8("液位_m"));
+        return w;
+    }
     // The cell clicked, its text replaced by typing.
     void typeInto(QLineEdit* cell, const QString& text)
     {
@@ -235,11 +244,9 @@ TEST_F(PutBack, ATooLongValueGivesOneBoxAndLeavesTheNextActionFree)
 // back the stored time, and the record keeps it.
 TEST_F(PutBack, AnImpossibleTimeAfterAUnitBoxLeavesTheStoredTime)
 {
-    startAt({1024, 768});
     const QString a = batch + u8("-0001");
-    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-3 13:15:00"), u8("25.3")}});
+    tablewindow::Form12* w = oneGaugeShown(a);
     ASSERT_TRUE(w);
-    clickCell(w, rowOf(w, a), u8("液位_m"));
     const QString before = rawTime(a);
     QLineEdit* time = cellOf(u8("时间"));
     QLineEdit* level = cellOf(u8("液位_m"));
@@ -391,11 +398,9 @@ TEST_F(PutBack, CtrlDInAnEntryCellFillsDownAndEscTakesItBack)
 // character, and they reach the next cell once it is closed.
 TEST_F(PutBack, KeysTypedWhileTheUnitBoxIsUpReachTheNextCell)
 {
-    startAt({1024, 768});
     const QString a = batch + u8("-0001");
-    tablewindow::Form12* w = tankDocument({{a, u8("首次"), u8("2024-6-3 13:15:00"), u8("25.3")}});
+    tablewindow::Form12* w = oneGaugeShown(a);
     ASSERT_TRUE(w);
-    clickCell(w, rowOf(w, a), u8("液位_m"));
     QLineEdit* level = cellOf(u8("液位_m"));
     ASSERT_TRUE(level);
     QStringList seen;
