@@ -189,6 +189,11 @@ protected:
             press(s("BackSpace"));
         else
             ASSERT_TRUE(m_x.type(value));
+        // The completion may offer the rest of an earlier value after what
+        // was typed, selected: Delete drops it.
+        waitFor([&] { return m_probe.entryItem(field).value(s("text")).toString().startsWith(value); });
+        if (m_probe.entryItem(field).value(s("text")).toString() != value)
+            press(s("Delete"));
         ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(field).value(s("text")).toString() == value; }))
             << field.toStdString() << " shows " << m_probe.entryItem(field).value(s("text")).toString().toStdString();
         press(s("Return"));
