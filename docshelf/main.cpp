@@ -1,6 +1,7 @@
 // docshelf (记录文档管理器): started by velk6 (File > 文档管理器) with
 // DocListArgs; an empty line ends the program at once, with no window and
 // no reply.
+#include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "docshelf/program.h"
 
@@ -12,5 +13,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
-    return docshelf::run(common::companionCommandLine(QApplication::arguments()));
+    const QString line = common::companionCommandLine(QApplication::arguments());
+    // The document list of the Windows system becomes this system's, once.
+    if (!line.isEmpty())
+        (void)common::convertWindowsDatabases(nullptr, QStringLiteral("记录文档管理器"), {QStringLiteral("flist.dat")});
+    return docshelf::run(line);
 }

@@ -10,6 +10,7 @@
 #include "common/optionsfile.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/db/jetreader.h"
 #include "platform/db/errordetail.h"
 #include "platform/text/clock.h"
 #include "platform/text/seqfile.h"
@@ -240,6 +241,15 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     }
     if (header->imageOffset > before) {
         damagedHeader(QStringLiteral("文档头长度超出了文件的长度"));
+        return;
+    }
+    // A document of the old system is repaired by nothing here; velk6 opens
+    // it and saves it in this system's format, keeping the original.
+    if (db::jetImageAt(documentPath, header->imageOffset)) {
+        common::myMsgBox(owner,
+                         QStringLiteral("这个文档由旧版系统建立，文档管理器不能修复它。") + LF + LF
+                             + QStringLiteral("请先在主程序中打开并保存它（原文档会保留为备份），保存后即可修复。文档没有任何改动。"),
+                         kTitle, 48, QStringLiteral("知道了"));
         return;
     }
 

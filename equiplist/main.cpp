@@ -1,5 +1,6 @@
 // equiplist: started by velk6 (Tools > 数据维护) with MaintenanceArgs; a line
 // without Chr(1) ends the program at once, with no window and no reply.
+#include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     if (!args)
         return 0;
     common::setProfile(common::equiplistProfile());
+    // The tank database of the Windows system becomes this system's, once.
+    (void)common::convertWindowsDatabases(nullptr, QStringLiteral("数据维护"), {QStringLiteral("tkdt6.tkb")});
     equiplist::Form1 form(winui::programFolder(), *args);
     common::closeOnTerminate(&form);
     form.Form_Load();

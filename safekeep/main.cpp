@@ -1,6 +1,7 @@
 // safekeep (数据备份): started by velk6 (Tools > 数据备份) with TransferArgs,
 // "数据导出" or "数据导入"; any other line ends the program at once, with no
 // window and no notice.
+#include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "safekeep/form10.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv)
     if (!mode)
         return 0;
     common::setProfile(common::companionProfile(QStringLiteral("《数据备份》")));
+    // The Windows system's document list and tank database are backed up
+    // and restored as this system's files.
+    (void)common::convertWindowsDatabases(nullptr, QStringLiteral("数据备份"));
     safekeep::Form10 form(*mode, winui::programFolder());
     QObject::connect(&form, &safekeep::Form10::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     common::closeOnTerminate(&form);

@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev libfontconfig-dev
   libsqlite3-dev libzip-dev libpugixml-dev
+  mdbtools-dev libmdb3 mdbtools
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev
   libreoffice-calc-nogui

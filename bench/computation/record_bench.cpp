@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -213,7 +214,10 @@ const char* const writtenColumns[] = {
 // its key and the written columns updated, each in a transaction of its own. The
 // measured temperature changes between runs, so that both sides really
 // write every time (a row written unchanged costs SQLite no write).
-void ComputeAndWriteBackThousandRecords(benchmark::State& state)
+// Each commit's flush to the disk weighs on both sides alike; with
+// oneTransaction both do the same work inside one transaction, committed
+// once, so that the figure shows the computation and the record set.
+void computeAndWriteBack(benchmark::State& state, bool oneTransaction)
 {
     QStringList keys;
     for (int b = 400; b < 650; ++b)
@@ -252,15 +256,22 @@ void ComputeAndWriteBackThousandRecords(benchmark::State& state)
             (void)change.execute(s("update 罐明细 set 油温_℃ = ? where 罐号 = '9#罐'"), {QString::fromLatin1(temperature)});
         }
         turn.ours([&] {
+            std::optional<db::Transaction> all;
+            if (oneTransaction)
+                all.emplace(host->connection);
             for (double bm : bookmarks) {
                 (void)host->recordset.setBookmark(bm);
                 keepOptions(*host, options);
                 computeRecord(*host, s("当前方案"), 0);
             }
+            if (all && !all->commit())
+                state.SkipWithError("the transaction did not commit");
         });
         if (host->values[W::grossMass].isEmpty() || !host->boxes.isEmpty())
             state.SkipWithError("the records were not computed");
         turn.bare([&] {
+            if (oneTransaction)
+                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
             for (const QString& key : keys) {
                 const QByteArray k = key.toUtf8();
                 sqlite3_bind_text(select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
@@ -277,13 +288,22 @@ void ComputeAndWriteBackThousandRecords(benchmark::State& state)
                 sqlite3_step(update);
                 sqlite3_reset(update);
             }
+            if (oneTransaction)
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         });
     }
     sqlite3_finalize(select);
     sqlite3_finalize(update);
-    turn.report(state, "compute_writeback_1000_records", 2.0, "sqlite3: SELECT of the row + UPDATE, autocommit");
+    if (oneTransaction)
+        turn.report(state, "compute_writeback_1000_records_one_transaction", 2.0,
+                    "sqlite3: SELECT of the row + UPDATE, all in one transaction");
+    else
+        turn.report(state, "compute_writeback_1000_records", 2.0, "sqlite3: SELECT of the row + UPDATE, autocommit");
 }
+void ComputeAndWriteBackThousandRecords(benchmark::State& state) { computeAndWriteBack(state, false); }
+void ComputeAndWriteBackThousandRecordsInOneTransaction(benchmark::State& state) { computeAndWriteBack(state, true); }
 BENCHMARK(ComputeAndWriteBackThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ComputeAndWriteBackThousandRecordsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The standard density from the gross mass alone (every trial runs the
 // density, volume, VCF, hydrostatic and standard-volume rules again).

@@ -46,20 +46,18 @@ struct World {
     std::unique_ptr<velk6::Velk6App> app;
     tablewindow::Form12* batchDoc = nullptr;
     tablewindow::Form12* tankDoc = nullptr;
-    QLineEdit* cell = nullptr;
+    QLineEdit* cell = nullptr;   // the entry cell of 油温_℃
+    int item = 0;
 
     World()
     {
-        app = shellbench::startVelk6(dir, shellbench::installDocumentWindows);
+        app = shellbench::startVelk6(dir);
         if (!app)
             return;
         batchDoc = shellbench::newDocument(*app);
         fillBatch(workPath(batchDoc));
         tankDoc = shellbench::newDocument(*app);
         fillTanks(workPath(tankDoc));
-        cell = new QLineEdit(&app->mainWindow());
-        cell->setObjectName(QStringLiteral("Text1(3)"));
-        app->listing.itemFields = {QString(), QString(), QString(), QStringLiteral("油温_℃")};
     }
 
     QString workPath(tablewindow::Form12* w) const { return app->docTable.slot(w->slotNumber()).workPath; }
@@ -195,9 +193,16 @@ void BM_AutomaticCarryForwardIn50000(benchmark::State& state)
     if (!w)
         return;
     w->showBatch(w->tankDoc, 1);
+    // The entry bar's item of 油温_℃ on the tank details takes what is carried.
+    w->item = int(w->app->listing.itemFields.indexOf(QStringLiteral("油温_℃")));
+    w->cell = w->app->mainWindow().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(w->item));
+    if (w->item <= 0 || !w->cell) {
+        state.SkipWithError("油温_℃ is not on the entry bar");
+        return;
+    }
     for (auto _ : state) {
         w->cell->clear();
-        w->app->services.editing->carryForward(3, false);
+        w->app->services.editing->carryForward(w->item, false);
         if (w->cell->text().isEmpty())
             state.SkipWithError("nothing carried");
     }

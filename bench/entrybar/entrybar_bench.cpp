@@ -4,6 +4,7 @@
 // layoutListing mode 0 of the 99 items; textAutoInput with no match over the
 // column and a memory list of 200 entries, its first key after a record
 // change beside reading the whole column as texts.
+#include "velk6/app/assemble.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/jetvalue.h"
@@ -63,8 +64,8 @@ struct World {
         shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
         common::scriptAnswers({});
         app = std::make_unique<velk6::Velk6App>();
-        app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-        tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
+        velk6::installComputation(*app);
+        velk6::installGridWindows(*app);
         velk6::entrybar::installEntryBar(std::make_unique<velk6::ShellEntryBarHost>(*app));
         velk6::entrycells::installEntryCells(*app);
         if (app->Main({QStringLiteral("velk6")}) != velk6::Velk6App::Start::Running)
@@ -230,8 +231,8 @@ World* typing(benchmark::State& state, bool completion)
 
 // A key typed into the 罐号 cell of velk6's own entry bar: the cell's whole
 // change handling through the window (the filed tank looked up, completion
-// over the column, the record's pending value, the grid's rows read again).
-// The goal: the median key within one frame (8 ms).
+// over the column, the record's pending value, the grid's rows read again)
+// and the repaint it causes. The goal: the median key within one frame (8 ms).
 void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
 {
     World* w = typing(state, true);
@@ -246,7 +247,11 @@ void BM_KeyInTankCellThroughTheWindow(benchmark::State& state)
     benchratio::Samples keys;
     for (auto _ : state) {
         f.keyItem = 3;
-        keys.time([&] { cell->setText(typed.left(1 + key % int(typed.size()))); });
+        // Until the screen shows it: the cell and the rows it changed painted.
+        keys.time([&] {
+            cell->setText(typed.left(1 + key % int(typed.size())));
+            QApplication::processEvents();
+        });
         ++key;
     }
     if (db::Recordset* rs = w->app->services.grid->recordSet(w->window->slotNumber()))

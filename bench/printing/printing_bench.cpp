@@ -1,7 +1,8 @@
 // The print dialog's preview and print of a task of 100 pages (a 报告单 over
-// 100 tank rows): the preview in turn with the filled sheets copied into the
-// preview window, one PDF of the pages in turn with plain QPainter drawing the
-// same cells; and the opening of the dialog against its limit.
+// 100 tank rows, its cells with borders, numbers and a bold heading): the
+// preview in turn with a bare program reading the names and showing the
+// first page drawn by plain QPainter, one PDF of the pages in turn with plain QPainter drawing the
+// same cells on a QPdfWriter; and the opening of the dialog against its limit.
 #include "bench/common/ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -64,9 +67,24 @@ struct World {
         (void)reportscript::writeScript(dir.filePath(QStringLiteral("日报.rdsl")), {line});
         workbook::Workbook book;
         (void)book.renameSheet(0, QStringLiteral("S"));
+        // Texts in columns 1 to 4, numbers of three decimals in 5 to 8, every
+        // cell boxed by thin borders, the heading row bold.
         for (int r = 2; r <= 40; ++r)
-            for (int col = 1; col <= 8; ++col)
-                workbook::enterText(book, book.sheet(0), {r, col}, QStringLiteral("数据%1").arg(r * col));
+            for (int col = 1; col <= 8; ++col) {
+                workbook::Worksheet& ws = book.sheet(0);
+                if (col <= 4)
+                    workbook::enterText(book, ws, {r, col}, QStringLiteral("数据%1").arg(r * col));
+                else
+                    workbook::enterText(book, ws, {r, col}, QString::number(r * 1000 + col * 7.125, 'f', 3));
+                workbook::updateStyle(book, ws, {r, col}, [&](workbook::CellStyle& style) {
+                    if (col > 4)
+                        style.numberFormat = QStringLiteral("0.000");
+                    style.font.bold = r == 2;
+                    for (workbook::BorderSide* side : {&style.border.left, &style.border.right, &style.border.top,
+                                                       &style.border.bottom})
+                        side->style = QStringLiteral("thin");
+                });
+            }
         (void)workbook::saveWorkbook(book, dir.filePath(QStringLiteral("日报.xlsx")));
         reports::PrintTask t;
         t.copies = 1;
@@ -132,40 +150,6 @@ void BM_OpenPrintDialog(benchmark::State& st)
 }
 BENCHMARK(BM_OpenPrintDialog)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-// 预览 of the 100 pages through the dialog, from the click to the preview
-// window shown, in turn with the filled sheet copied 100 times into a new
-// workbook and shown in the preview window.
-void PreviewAgainstCopies(benchmark::State& st)
-{
-    auto f = world().dialog();
-    auto source = filledBook();
-    benchratio::InTurn turn;
-    for (auto _ : st) {
-        turn.ours([&] {
-            f->Command1[4]->click();
-            QApplication::processEvents();
-        });
-        if (!printing::previewWindow() || printing::previewWindow()->currentWorkbook()->sheetCount() != kPages)
-            st.SkipWithError("the preview does not show the pages");
-        closePreview();
-        workbook_ui::PreviewWindow* window = nullptr;
-        turn.bare([&] {
-            auto out = std::make_unique<workbook::Workbook>();
-            for (int i = 1; i <= kPages; ++i)
-                (void)out->copySheet(*source, 0, QStringLiteral("%1 . T%1").arg(i));
-            (void)out->deleteSheet(0);
-            window = new workbook_ui::PreviewWindow;
-            window->addWorkbook(std::move(out), QStringLiteral("日常"));
-            window->show();
-            QApplication::processEvents();
-        });
-        delete window;
-    }
-    f->unload();
-    turn.report(st, "preview_100_pages", 1.1, "the filled sheet copied 100 times and shown in the preview window");
-}
-BENCHMARK(PreviewAgainstCopies)->Unit(benchmark::kMillisecond)->Iterations(21);
-
 // The 100 filled sheets as 打印 leaves them without a printer.
 std::unique_ptr<workbook::Workbook> hundredSheets()
 {
@@ -179,9 +163,64 @@ std::unique_ptr<workbook::Workbook> hundredSheets()
     return book;
 }
 
-// The same cells drawn by QPainter alone on a PDF writer of the same
-// resolution: each page the sheet's texts in its default font, one cell
-// box each (the sheet's default width and height), inside the default margins.
+// A page as a bare program keeps it: 41 rows of 9 cells, each its shown
+// text, right-aligned for a number, its font's size and weight, and whether
+// thin borders box it.
+struct PlainCell {
+    QString text;
+    bool number = false;
+    bool bold = false;
+    double size = 12;
+    bool boxed = false;
+};
+using PlainPage = std::vector<std::vector<PlainCell>>;
+
+PlainPage plainPage(const workbook::Workbook& book, const workbook::Worksheet& ws)
+{
+    PlainPage page(41, std::vector<PlainCell>(9));
+    for (int r = 0; r < 41; ++r)
+        for (int c = 0; c < 9; ++c)
+            if (const workbook::Cell* cell = ws.cell(r, c)) {
+                const workbook::CellStyle& style = book.cellStyle(*cell);
+                PlainCell& out = page[std::size_t(r)][std::size_t(c)];
+                if (const QString* text = std::get_if<QString>(&cell->value))
+                    out.text = *text;
+                else if (const double* number = std::get_if<double>(&cell->value))
+                    out.text = QString::number(*number, 'f', 3), out.number = true;
+                out.bold = style.font.bold;
+                out.size = style.font.size;
+                out.boxed = !style.border.left.isNone();
+            }
+    return page;
+}
+
+// A page drawn by QPainter alone at `dpi`: the sheet's default cell box
+// inside the default margins, each cell in its own font, a text left and a
+// number right, a boxed cell's four sides as thin lines.
+void paintPlainPage(QPainter& p, double dpi, const PlainPage& page)
+{
+    const double k = dpi / 72;
+    const double left = 0.7 * 72 * k, top = 0.75 * 72 * k, w = 54 * k, h = 15.75 * k, pad = 2 * k;
+    static const QString family = workbook::substituteFamily(QStringLiteral("宋体"));
+    p.setPen(QPen(Qt::black, 0.75 * k));
+    for (std::size_t r = 0; r < page.size(); ++r)
+        for (std::size_t c = 0; c < page[r].size(); ++c) {
+            const PlainCell& cell = page[r][c];
+            const QRectF box(left + double(c) * w, top + double(r) * h, w, h);
+            if (!cell.text.isEmpty()) {
+                QFont font(family);
+                font.setPointSizeF(cell.size);
+                font.setBold(cell.bold);
+                p.setFont(font);
+                p.drawText(box.adjusted(pad, 0, -pad, 0), (cell.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom,
+                           cell.text);
+            }
+            if (cell.boxed)
+                p.drawRect(box);
+        }
+}
+
+// Every sheet of the book as a page of a PDF drawn by QPainter alone.
 void paintCellsPlainly(const workbook::Workbook& book, const QString& path)
 {
     QPdfWriter writer(path);
@@ -189,22 +228,82 @@ void paintCellsPlainly(const workbook::Workbook& book, const QString& path)
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&writer);
-    const double k = 600.0 / 72;
-    QFont font(workbook::substituteFamily(QStringLiteral("宋体")));
-    font.setPointSizeF(12);
-    p.setFont(font);
-    const double left = 0.7 * 72 * k, top = 0.75 * 72 * k, w = 54 * k, h = 15.75 * k;
     for (int s = 0; s < book.sheetCount(); ++s) {
         if (s > 0)
             writer.newPage();
-        const workbook::Worksheet& ws = book.sheet(s);
-        for (int r = 0; r < 40; ++r)
-            for (int c = 0; c < 8; ++c)
-                if (const workbook::Cell* cell = ws.cell(r, c); cell && std::holds_alternative<QString>(cell->value))
-                    p.drawText(QRectF(left + c * w, top + r * h, w, h), Qt::AlignLeft | Qt::AlignBottom,
-                               std::get<QString>(cell->value));
+        paintPlainPage(p, 600, plainPage(book, book.sheet(s)));
     }
 }
+
+// The bare preview: a window that shows the first of its pages drawn by
+// QPainter at the screen's resolution, and how many pages there are.
+class PlainPreview : public QWidget {
+public:
+    explicit PlainPreview(std::vector<PlainPage> pages) : m_pages(std::move(pages))
+    {
+        setWindowTitle(QStringLiteral("1 / %1").arg(m_pages.size()));
+        resize(1000, 740);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::gray);
+        p.fillRect(QRectF(20, 20, 8.27 * 96, 11.69 * 96), Qt::white);
+        p.translate(20, 20);
+        if (!m_pages.empty())
+            paintPlainPage(p, 96, m_pages.front());
+    }
+
+private:
+    std::vector<PlainPage> m_pages;
+};
+
+// 预览 of the 100 pages through the dialog, from the click to the preview
+// window shown, in turn with a bare program doing the same visible work: the
+// 100 tank names read through the sqlite3 C API, the template's page made
+// 100 times with its name in A1, and a plain window showing the first page
+// drawn by QPainter.
+void PreviewAgainstPlainPreview(benchmark::State& st)
+{
+    auto f = world().dialog();
+    const PlainPage pattern = [] {
+        auto book = filledBook();
+        return plainPage(*book, book->sheet(0));
+    }();
+    db::Connection conn;
+    (void)conn.open(world().workPath, db::Connection::Mode::ReadOnly);
+    benchratio::InTurn turn;
+    for (auto _ : st) {
+        turn.ours([&] {
+            f->Command1[4]->click();
+            QApplication::processEvents();
+        });
+        if (!printing::previewWindow() || printing::previewWindow()->currentWorkbook()->sheetCount() != kPages)
+            st.SkipWithError("the preview does not show the pages");
+        closePreview();
+        std::unique_ptr<PlainPreview> window;
+        turn.bare([&] {
+            std::vector<PlainPage> pages;
+            sqlite3_stmt* names = nullptr;
+            sqlite3_prepare_v2(conn.handle(), "select 罐号 from 罐明细 where 明细号 like ? order by 明细号", -1, &names, nullptr);
+            const QByteArray like = (kBatch + QStringLiteral("%")).toUtf8();
+            sqlite3_bind_text(names, 1, like.constData(), int(like.size()), SQLITE_STATIC);
+            while (sqlite3_step(names) == SQLITE_ROW) {
+                pages.push_back(pattern);
+                pages.back()[0][0].text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+            }
+            sqlite3_finalize(names);
+            window = std::make_unique<PlainPreview>(std::move(pages));
+            window->show();
+            QApplication::processEvents();
+        });
+    }
+    f->unload();
+    turn.report(st, "preview_100_pages", 1.1, "the names read, 100 pages made, a plain window painting the first");
+}
+BENCHMARK(PreviewAgainstPlainPreview)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // One PDF of the 100 pages (打印 without a printer writes the filled pages so)
 // in turn with QPainter drawing the same cells into a PDF.
@@ -226,7 +325,7 @@ void OnePdfAgainstPlainPainter(benchmark::State& st)
     }
     st.counters["ours_kB"] = double(QFileInfo(ours).size()) / 1e3;
     st.counters["bare_kB"] = double(QFileInfo(bare).size()) / 1e3;
-    turn.report(st, "pdf_100_pages", 1.5, "QPainter drawing the same cells on a QPdfWriter");
+    turn.report(st, "pdf_100_pages", 1.5, "QPainter drawing the same cells, fonts, numbers and borders on a QPdfWriter");
 }
 BENCHMARK(OnePdfAgainstPlainPainter)->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -3,7 +3,7 @@
 // until its window is shown, and acknowledges them from its event loop.
 // With --menu it carries one menu with a Chinese caption, the least text a
 // window of this system shows (the first text makes Qt load its fonts).
-#include "platform/ipc/commandserver.h"
+#include "bench/shell/heldservice.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -13,9 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ipc::CommandServer server;
-    server.claim(QStringLiteral("velkX|MDIFDDE"));
-    server.hold();
-    server.setHandler([](const ipc::ReceivedCommand&) { return true; });
+    shellbench::holdCommandService(server);
     QMainWindow window;
     if (QApplication::arguments().contains(QStringLiteral("--menu")))
         window.menuBar()->addMenu(QStringLiteral("文件(&F)"))->addAction(QStringLiteral("退出(&X)"));

@@ -2,14 +2,22 @@
 // same with one Chinese menu, also in turn with velk6, with their ratio), each
 // started as a process and counted from the start until its event loop
 // acknowledges an empty command on the channel (velk6 takes commands only
-// once its main window has loaded); and, in process, the loading of Qt's
-// Chinese translations that every program does at start.
+// once its main window has loaded); velk6 started with a 100 MB document in
+// turn with a bare Qt program that copies the document and shows 30 of its
+// rows in a QTableView; and, in process, the loading of Qt's Chinese
+// translations that every program does at start.
 #include "common/qttranslations.h"
 #include "bench/common/processstart.h"
+#include "bench/common/ratio.h"
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+#include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -76,6 +84,98 @@ void BM_StartVelk6AgainstBareWithAMenu(benchmark::State& state)
     }
 }
 
+// A record document of about 100 MB (50,000 罐明细 rows in 5 batches, each
+// row with a long 备注), made once beside the program folder.
+QString bigDocument()
+{
+    static const QString path = [] {
+        const QString docs = folder().filePath(QStringLiteral("docs"));
+        QDir().mkpath(docs);
+        const QString modl = folder().filePath(QStringLiteral("big.modl"));
+        const QString work = folder().filePath(QStringLiteral("big.image"));
+        if (!db::writeTemplate(modl) || !db::extractContainer(modl, work))
+            return QString();
+        {
+            db::Connection c;
+            if (!c.open(work))
+                return QString();
+            db::Transaction t(c);
+            const QString remark(480, u'备');
+            for (int i = 0; i < 50000; ++i) {
+                const QString batch = QStringLiteral("24010112000000%1").arg(i / 10000);
+                if (i % 10000 == 0)
+                    (void)c.execute(QStringLiteral("insert into 汇总 (汇总号, ★) values (?, '')"), {batch});
+                (void)c.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 罐号, 备注) values (?, '', 'T1', ?)"),
+                                {batch + QStringLiteral("-%1").arg(i % 10000, 4, 10, QLatin1Char('0')), remark});
+            }
+            if (!t.commit())
+                return QString();
+        }
+        const QString doc = docs + QStringLiteral("/大文档.rcdf");
+        if (!db::writeContainer(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work))
+            return QString();
+        QFile::remove(work);
+        return doc;
+    }();
+    return path;
+}
+
+// One start of a program with the document until its event loop answers
+// (startUntilIdle), then a close as the desktop asks for it (SIGTERM), so
+// that velk6 leaves no opening behind for the next start; below 0 when it
+// did not come up.
+double startWithDocument(const QString& program, const QString& document)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {document});
+    bool idle = false;
+    while (!idle && clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
+        if (!idle)
+            QThread::usleep(200);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return idle ? seconds : -1;
+}
+
+// velk6 started with the 100 MB document named on its command line, to its
+// main window with the document's window shown, in turn with the bare
+// program doing the same visible work. Goal: at most 1.3x.
+void BM_StartVelk6WithDocumentAgainstBare(benchmark::State& state)
+{
+    setUpStarts();
+    const QString doc = bigDocument();
+    if (doc.isEmpty()) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    state.counters["document_MB"] = double(QFileInfo(doc).size()) / 1e6;
+    benchratio::Samples velk6, bare;
+    for (auto _ : state) {
+        const double v = startWithDocument(QStringLiteral(VELK6_PROGRAM), doc);
+        const double b = startWithDocument(QStringLiteral(BARE_DOCUMENT_PROGRAM), doc);
+        if (v < 0 || b < 0) {
+            state.SkipWithError("a program did not come up with the document");
+            return;
+        }
+        velk6.add(v * 1000);
+        bare.add(b * 1000);
+        state.SetIterationTime(v);
+    }
+    state.counters["velk6_ms"] = velk6.median();
+    state.counters["bare_ms"] = bare.median();
+    if (bare.median() > 0)
+        benchratio::putRatio("start_with_100mb_document", velk6.median() / bare.median(), 1.3,
+                             "bare Qt program: the document copied, 30 rows in a QTableView");
+}
+
 void BM_StartVelk6(benchmark::State& state)
 {
     startToIdle(state, QStringLiteral(VELK6_PROGRAM));
@@ -111,6 +211,7 @@ void BM_LoadQtTranslations(benchmark::State& state)
 
 BENCHMARK(BM_LoadQtTranslations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartVelk6AgainstBareWithAMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_StartVelk6WithDocumentAgainstBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_StartVelk6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartBareMainWindowWithAMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -1,7 +1,8 @@
 // The grid window on a document of 100,000 罐明细 rows, each figure in turn
-// with the bare sqlite3 C API doing the same work: the first paint of the
-// view of all batches (count(*) and its first rows), the statistics of whole
-// columns (the same aggregate), find-all (the query of the matching rows,
+// with a bare tool doing the same work: the first paint of the view of all
+// batches (a bare QTableView over a model that counts and fetches on
+// demand), and through the sqlite3 C API the statistics of whole columns
+// (the same aggregate), find-all (the query of the matching rows,
 // also on 1,000,000 rows) and 删除记录 of 300 rows (one DELETE and the
 // view's query again); and the grid work (a row change under key repeat,
 // highlighting a batch, a requery after a numeric sort).
@@ -20,6 +21,7 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablecommands.h"
 
+#include "bench/common/barerows.h"
 #include "bench/common/ratio.h"
 #include "bench/shell/velk6world.h"
 #include "bench/shell/tankrows.h"
@@ -33,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -55,10 +58,7 @@ struct World {
 
     World()
     {
-        app = shellbench::startVelk6(dir, [](velk6::Velk6App& a) {
-            shellbench::installDocumentWindows(a);
-            editing::installBulkEditing(std::make_unique<velk6::ShellEditingHost>(a));
-        });
+        app = shellbench::startVelk6(dir);
         if (!app)
             return;
         big = newDocument();
@@ -107,10 +107,11 @@ qint64 stepAll(sqlite3* h, const QByteArray& sql)
     return rows;
 }
 
-// The view of all batches opened to its first paint, in turn with the bare
-// query of what the paint shows: count(*) and the first 30 rows of the same
-// statement through the sqlite3 C API.
-void BM_FirstPaintAgainstCountAndFirstRows(benchmark::State& state)
+// The view of all batches opened to its first paint, in turn with a bare Qt
+// grid doing the same visible work: a QTableView of the same size over a
+// model of the same statement that counts its rows and fetches the rows the
+// view shows on demand (the first 30), grabbed as the grid is.
+void BM_FirstPaintAgainstBareTableView(benchmark::State& state)
 {
     World& w = world();
     if (!w.big) {
@@ -120,9 +121,7 @@ void BM_FirstPaintAgainstCountAndFirstRows(benchmark::State& state)
     w.big->activate();
     db::Connection conn;
     (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
-    const QString view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value();
-    const QByteArray count = (QStringLiteral("select count(*) from (") + view + u')').toUtf8();
-    const QByteArray first = (view + QStringLiteral(" limit 30")).toUtf8();
+    const QByteArray view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value().toUtf8();
     benchratio::InTurn turn;
     for (auto _ : state) {
         turn.ours([&] {
@@ -130,13 +129,17 @@ void BM_FirstPaintAgainstCountAndFirstRows(benchmark::State& state)
             World::paint(w.big);
         });
         turn.bare([&] {
-            benchmark::DoNotOptimize(stepAll(conn.handle(), count));
-            benchmark::DoNotOptimize(stepAll(conn.handle(), first));
+            benchrows::BareRowsModel model(conn.handle(), view);
+            QTableView table;
+            table.setModel(&model);
+            table.resize(1000, 600);
+            benchmark::DoNotOptimize(table.grab());
         });
     }
-    turn.report(state, "grid_first_paint_100k", 2.0, "sqlite3: count(*) + the first 30 rows");
+    turn.report(state, "grid_first_paint_100k", 1.5,
+                "bare QTableView over a model that counts and fetches the first 30 rows on demand");
 }
-BENCHMARK(BM_FirstPaintAgainstCountAndFirstRows)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FirstPaintAgainstBareTableView)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_RequeryAfterNumericSort(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "platform/db/container.h"
 #include "platform/db/errordetail.h"
+#include "platform/db/jetdocument.h"
+#include "platform/db/jetreader.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
@@ -229,13 +231,20 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
     auto h = readHeader(f, path);
     if (!h)
         return h;
-    if (h->imageSize < 100 || !looksLikeSqlite(f.peek(kSqliteMagic.size())))
+    // A document made by the Windows system carries a Jet image: the reader
+    // makes the working copy of it; the document itself stays as it is.
+    const bool jet = h->imageSize >= 100 && looksLikeJet(f.peek(32));
+    if (!jet && (h->imageSize < 100 || !looksLikeSqlite(f.peek(kSqliteMagic.size()))))
         return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), {});
 
     // The image goes to a temporary file beside the working copy, is checked
     // to open as a database, and only then takes the working copy's name.
     const QString temp = workPath + QStringLiteral(".part");
-    {
+    if (jet) {
+        f.close();
+        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp); !st)
+            return st.error();
+    } else {
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return ioError(workPath, text::systemErrorText(errno != 0 ? errno : EIO));

@@ -163,6 +163,7 @@ TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
 {
     const QByteArray header = QByteArrayLiteral("velk5     8         文档头12pw12345 ");
     QByteArray jet(4096, '\0');
+    jet[1] = '\x01';
     jet.replace(4, 15, "Standard Jet DB");
     struct Case {
         const char* what;
@@ -172,6 +173,8 @@ TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
     const Case cases[] = {
         {"tag", QByteArrayLiteral("VELK5     8         "), QStringLiteral("文件修复|这不是记录文件,无法修复。")},
         {"jet image", header + jet, QStringLiteral("文件修复|文件格式错误，无法修复。")},
+        {"old system's document", QByteArrayLiteral("velk5     0                 ") + jet,
+         QStringLiteral("文件修复|这个文档由旧版系统建立，文档管理器不能修复它。")},
         {"garbage image", header + QByteArray(5000, 'z'), QStringLiteral("文件修复|文件格式错误，无法修复。")},
         {"length no number", QByteArrayLiteral("velk5     abc       xxxxxxxxxxxxxxxx"),
          QStringLiteral("文件修复|1004: 记录文件的文档头已损坏（文件头长度不是数字），无法修复。")},

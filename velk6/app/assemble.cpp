@@ -14,10 +14,22 @@
 
 namespace velk6 {
 
+void installComputation(Velk6App& app)
+{
+    auto computation = std::make_unique<computation::ComputationHost>(std::make_unique<ShellCalculation>(app));
+    app.installed.computation = computation.get();
+    app.services.computation = std::move(computation);
+}
+
+void installGridWindows(Velk6App& app)
+{
+    app.installed.grids = &tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
+}
+
 void assembleVelk6(Velk6App& app)
 {
-    app.services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<ShellCalculation>(app));
-    tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
+    installComputation(app);
+    installGridWindows(app);
     editing::installRecordEditing(std::make_unique<ShellEditingHost>(app));
     editing::installBulkEditing(std::make_unique<ShellEditingHost>(app));
     entrybar::installEntryBar(std::make_unique<ShellEntryBarHost>(app));

@@ -6,4 +6,10 @@ namespace velk6 {
 class Velk6App;
 
 void assembleVelk6(Velk6App& app);
+
+// The steps of assembleVelk6 that a partly assembled velk6 (a test of the
+// start check, a benchmark) takes alone: the computation and the grid windows,
+// each put into the services and into the application's installed objects.
+void installComputation(Velk6App& app);
+void installGridWindows(Velk6App& app);
 } // namespace velk6

@@ -219,10 +219,11 @@ void AppCalculation::connectMenu()
 {
     auto on = [this](const QString& name, std::function<void()> run) { m_shell.setCommand(name, std::move(run)); };
     on(QStringLiteral("Run_自动计算"), [this] { m_commands.autoCalc(); });
+    // A refused or failed summary tells the user with its own box.
     for (int i = 0; i <= 4; ++i)
-        on(QStringLiteral("Run_分类汇总_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(i, -1); });
+        on(QStringLiteral("Run_分类汇总_选择(%1)").arg(i), [this, i] { (void)m_commands.summaryCalc(i, -1); });
     for (int i = 0; i <= 6; ++i)
-        on(QStringLiteral("Run_汇总合计_选择(%1)").arg(i), [this, i] { m_commands.summaryCalc(-1, i); });
+        on(QStringLiteral("Run_汇总合计_选择(%1)").arg(i), [this, i] { (void)m_commands.summaryCalc(-1, i); });
     for (int i = 0; i <= 3; ++i)
         on(QStringLiteral("Run_明细计算(%1)").arg(i), [this, i] { m_commands.detailCalc(i); });
 }

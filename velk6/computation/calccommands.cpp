@@ -74,7 +74,8 @@ void CalcCommands::autoCalc()
         return;
     }
     const QString& choice = m_host.options().optionTexts[16];
-    summaryCalc(int(text::val(choice.mid(0, 1))) - 1, int(text::val(choice.mid(1, 1))) - 1);
+    // A refused or failed summary has told the user with its own box.
+    (void)summaryCalc(int(text::val(choice.mid(0, 1))) - 1, int(text::val(choice.mid(1, 1))) - 1);
 }
 
 void CalcCommands::detailCalc(int index)
@@ -207,13 +208,13 @@ bool CalcCommands::loadSchemeFile(const QString& name)
     return true;
 }
 
-void CalcCommands::summaryCalc(int classIndex, int totalMode)
+Flow CalcCommands::summaryCalc(int classIndex, int totalMode)
 {
     QWidget* main = m_host.mainWindow();
     if (m_host.entryBarLocked() && std::abs(m_host.editOrigin()) != 1) {
         knowIt(main, QStringLiteral("录入栏被锁定且录入栏有焦点时不能使用计算！") + LF + QStringLiteral("请先选择一条记录再使用计算"),
                QStringLiteral("汇总"));
-        return;
+        return Flow::stop;
     }
     m_host.setPanelText(1, QString());
     const bool summaryTable = m_host.currentTable() == 0;
@@ -229,7 +230,7 @@ void CalcCommands::summaryCalc(int classIndex, int totalMode)
     if (manyRows || m_host.rangeLastRow() > 0) {
         if (manyRows || m_host.rangeFirstRow() != m_host.rangeLastRow())
             knowIt(main, QStringLiteral("每次只能计算一条记录！"), title);
-        return;
+        return Flow::stop;
     }
 
     const velk6::OptionStore& o = m_host.options();
@@ -245,12 +246,12 @@ void CalcCommands::summaryCalc(int classIndex, int totalMode)
     const SummaryOutcome outcome = sumBatch(request);
     if (!outcome.ok()) {
         knowIt(m_host.documentWindow(), outcome.faultReport(request.mainBatch), title, 64);
-        return;
+        return Flow::stop;
     }
     m_host.waitingForRsUpdate(QStringLiteral("汇总计算完毕，记录集更新..."));
     m_host.markEdited();
     if (!summaryTable)
-        return;
+        return Flow::goOn;
     m_host.requeryTable();
     m_host.setPanelText(4, QStringLiteral("罐、管线、流量计、车船汇总计算完毕。"));
     QString batches = m_host.unsummarisedBatches();
@@ -260,6 +261,7 @@ void CalcCommands::summaryCalc(int classIndex, int totalMode)
         m_host.refreshListing();
     common::myMsgBox(m_host.documentWindow(), request.mainBatch + QStringLiteral(" 汇总完毕。") + LF + outcome.stockHint,
                      title, 64);
+    return Flow::goOn;
 }
 
 } // namespace computation

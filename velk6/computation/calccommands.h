@@ -2,6 +2,8 @@
 // The commands of the 计算 menu (and the toolbar's 计算 button): computing
 // the current detail record with the automatic, a preset or a non-automatic
 // scheme, and the summary of the current batch (its checks around sumBatch).
+#include "velk6/computation/flow.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -78,8 +80,9 @@ public:
     // presets, 4 + k the k-th non-automatic scheme file.
     void detailCalc(int index);
     // summaryCalc(classIndex, totalMode); Run_分类汇总_选择(i) is (i, -1),
-    // Run_汇总合计_选择(i) is (-1, i).
-    void summaryCalc(int classIndex, int totalMode);
+    // Run_汇总合计_选择(i) is (-1, i). goOn when the batch's summary row was
+    // written; stop when refused or failed (the user has been told).
+    Flow summaryCalc(int classIndex, int totalMode);
 
     CalcSeams& seams() { return m_seams; }
 

@@ -62,11 +62,15 @@ QStringList ComputationHost::unfilledHooks() const
 void ComputationHost::showBatchSummary() { m_shell.services().grid->showBatchSummary(m_slotIndex); }
 
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
-void ComputationHost::summaryCalc(int classIndex, int totalMode)
+Flow ComputationHost::summarise(int classIndex, int totalMode)
 {
-    m_calculation->commands().summaryCalc(classIndex, totalMode);
+    const Flow flow = m_calculation->commands().summaryCalc(classIndex, totalMode);
     m_shell.services().grid->rereadRows(m_shell.docTable().currentSlot());
+    return flow;
 }
+// From the menus and the toolbar: a refused or failed summary has told the
+// user with its own box, and nothing waits on it.
+void ComputationHost::summaryCalc(int classIndex, int totalMode) { (void)summarise(classIndex, totalMode); }
 QString ComputationHost::schemeInfoText() { return m_calculation->schemeInfoText(); }
 void ComputationHost::connectMenu() { m_calculation->connectMenu(); }
 

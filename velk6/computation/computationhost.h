@@ -79,6 +79,7 @@ public:
     QStringList unfilledHooks() const override;
 
 private:
+    Flow summarise(int classIndex, int totalMode);
     // RecordHost
     SlotState& slot() override { return m_slot; }
     SchemeOptions& options() override { return m_options; }
@@ -99,7 +100,7 @@ private:
     int currentItem() override;
     void setEditBoxText(const QString& text) override;
     void vesselCellChanged() override { if (seams.vesselCellChanged) seams.vesselCellChanged(); }
-    void runSummary(int kind, int totalMode) override { summaryCalc(kind, totalMode); }
+    Flow runSummary(int kind, int totalMode) override { return summarise(kind, totalMode); }
     void showBatchSummary() override;
     // The standard tables of the program folder.
     std::shared_ptr<const GbTables> gbTables() override { return nullptr; }

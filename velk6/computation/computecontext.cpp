@@ -2,7 +2,6 @@
 
 #include "velk6/computation/roundtext.h"
 #include "platform/text/vbconv.h"
-#include "platform/text/vberror.h"
 
 namespace computation {
 
@@ -23,14 +22,20 @@ bool ComputeContext::crude() const
     return recordProduct.contains(QStringLiteral("原油"));
 }
 
-const GbTables& ComputeContext::tables()
+std::optional<QString> ComputeContext::loadTables()
 {
-    if (!m_tables) {
-        QString error;
-        m_tables = programTables(&error);
-        if (!m_tables)
-            throw text::VbError(error.startsWith(QStringLiteral("缺文件")) ? 53 : 62, error);
-    }
+    if (m_tables)
+        return std::nullopt;
+    QString error;
+    m_tables = programTables(&error);
+    if (!m_tables)
+        return error;
+    return std::nullopt;
+}
+
+const GbTables& ComputeContext::tables() const
+{
+    Q_ASSERT(m_tables);
     return *m_tables;
 }
 

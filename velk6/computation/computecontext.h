@@ -10,14 +10,17 @@
 //  - a rule that fires writes one line to the record-information list;
 //  - a doubtful unit appends a line feed, the value and the unit it should have
 //    to unitWarnings, which the driver shows after the passes;
-//  - a run-time fault (division by zero, an unreadable table) is raised as a
-//    text::VbError and ends the passes in the driver's failure report.
+//  - a run-time fault of VB's arithmetic (division by zero, overflow) is
+//    raised as a text::VbError and ends the passes in the driver's failure
+//    report; standard tables that cannot be read are found by the driver
+//    before the passes (loadTables) and reported the same way.
 #include "velk6/computation/gbtables.h"
 #include "velk6/computation/workvalues.h"
 
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace computation {
 
@@ -43,7 +46,7 @@ public:
 class ComputeContext {
 public:
     // tables: the standard tables to read; null means those of the program
-    // folder, read once per process.
+    // folder, read by loadTables().
     ComputeContext(WorkValues& values, const CurrentScheme& scheme, RecordInfoSink& messages,
                    QString& unitWarnings, QString recordProduct,
                    std::shared_ptr<const GbTables> tables = nullptr);
@@ -73,9 +76,12 @@ public:
     bool forceTwoWayInterpolation = false;
 
     bool crude() const;
-    // The standard tables; raises text::VbError naming the file when they
-    // cannot be read.
-    const GbTables& tables();
+    // Reads the standard tables of the program folder when the context was
+    // given none (once per process); the reason, naming the file, when they
+    // cannot be read. The driver loads them before the passes.
+    std::optional<QString> loadTables();
+    // The standard tables, once given or loaded.
+    const GbTables& tables() const;
 
     // Shorthands for the rules.
     bool inputFlag(WorkIndex i) const { return scheme.input(int(i)); }

@@ -271,6 +271,12 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         ctx->schemeDigits = options.digits;
         ctx->vesselFactor = v.number(W::correctionFactor);
         reportLoadGaps(*ctx, gaps, emptyInputs);
+        if (const std::optional<QString> unreadable = ctx->loadTables()) {
+            fault = *unreadable;
+            failureReport();
+            host.hideProgress();
+            return;
+        }
         if (computePasses(host, *ctx) == Flow::stop) {
             host.hideProgress();
             return;
@@ -329,10 +335,13 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     });
 
     QString suffix;
+    auto notSummarised = [&] {
+        slot.unsummarisedBatches += slot.mainBatch + QLatin1Char(' ');
+        return QStringLiteral("，汇总未更新");
+    };
     const QString& digits = options.digits;
     if (digits.mid(4, 1) != QStringLiteral("1")) {
-        suffix = QStringLiteral("，汇总未更新");
-        slot.unsummarisedBatches += slot.mainBatch + QLatin1Char(' ');
+        suffix = notSummarised();
     } else if (closesMeasurement(rs->text(QStringLiteral("首／末")), slot.batchSummaryText)) {
         const QString answer = host.msgBox(
             BoxOwner::slotWindow,
@@ -341,15 +350,18 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
                 + QStringLiteral("汇总吗？"),
             title, 65, QStringLiteral("汇总"), QStringLiteral("不汇总"));
         if (answer == QStringLiteral("1")) {
-            remember([&] {
-                const db::Status st = waitingForRsUpdate(host, *rs, QStringLiteral("记录集更新..."));
-                if (!st)
-                    throw text::VbError(st.number(), st.message());
-                host.runSummary(std::abs(slot.currentTable), int(text::val(digits.left(1))) - 1);
+            const db::Status st = waitingForRsUpdate(host, *rs, QStringLiteral("记录集更新..."));
+            if (!st && !fault)
+                fault = st.message();
+            if (st && host.runSummary(std::abs(slot.currentTable), int(text::val(digits.left(1))) - 1) == Flow::goOn) {
                 host.setStatus(4, QStringLiteral("汇总更新完毕"));
                 suffix = QStringLiteral("，汇总更新完毕");
                 host.showBatchSummary();
-            });
+            } else {
+                // Not summed: the batch waits with the others, as with the
+                // immediate summary off.
+                suffix = notSummarised();
+            }
         }
     }
 

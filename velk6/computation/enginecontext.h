@@ -5,6 +5,7 @@
 // rules reach what lies outside the engine (boxes, the capacity-table object,
 // the entry bar's custom functions).
 #include "velk6/computation/computecontext.h"
+#include "velk6/computation/flow.h"
 #include "velk6/computation/vesselstate.h"
 
 #include <QString>
@@ -16,11 +17,10 @@ class _velktankRdqn;
 
 namespace computation {
 
-// What a rule that may end the whole computation answers. stop: the
+// A rule that may end the whole computation answers Flow (flow.h). stop: the
 // computation ends at once without the failure report (a tank's height
 // look-up failed with a negative height; its box has been shown and the
 // progress bar hidden), and every caller up to the driver returns stop.
-enum class [[nodiscard]] Flow { goOn, stop };
 
 enum class BoxOwner { mainWindow, slotWindow };
 

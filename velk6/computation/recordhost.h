@@ -70,8 +70,9 @@ public:
     // After a pipeline was added to gxdat.dat: the vessel item's cell is
     // checked again against the list.
     virtual void vesselCellChanged() = 0;
-    // summaryCalc of the batch (the calc commands own it).
-    virtual void runSummary(int kind, int totalMode) = 0;
+    // summaryCalc of the batch (the calc commands own it): goOn when the
+    // batch's summary row was written, stop when it was refused or failed.
+    virtual Flow runSummary(int kind, int totalMode) = 0;
     virtual void showBatchSummary() = 0;
     // The standard tables; null: those of the program folder.
     virtual std::shared_ptr<const GbTables> gbTables() = 0;

@@ -1,5 +1,6 @@
 #include "velk6/computation/summarycalc.h"
 
+#include "velk6/computation/flow.h"
 #include "velk6/computation/roundtext.h"
 #include "velk6/computation/workvalues.h"
 
@@ -8,6 +9,7 @@
 #include "platform/text/vbconv.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace computation {
@@ -20,12 +22,12 @@ const QString kNotVoid = QStringLiteral("and ( ★ is null  or not ★ like '%�
 constexpr int kVesselListField = 11;   // 备注 in the summary table
 
 struct Fault {
-    int number;
+    int number = 0;
     QString description;
 };
 
-[[noreturn]] void raise(const db::Error& e) { throw Fault{e.number, e.description}; }
-[[noreturn]] void raiseNull() { throw Fault{db::err::InvalidUseOfNull, db::errorDescription(db::err::InvalidUseOfNull)}; }
+Fault faultOf(const db::Error& e) { return {e.number, e.description}; }
+Fault faultOf(int number) { return {number, db::errorDescription(number)}; }
 
 QString kindName(int k)
 {
@@ -47,14 +49,9 @@ QVariant sumText(const QVariant& v)
     return isNumber ? QVariant(text::numberText(d)) : v;
 }
 
-// Null raises 94, as a text parameter does.
-QString required(const QVariant& v)
-{
-    if (v.isNull())
-        raiseNull();
-    return v.toString();
-}
 
+// Each step answers goOn, or stop with the fault kept in m_fault; the first
+// stop ends the calculation.
 class BatchSummary {
 public:
     explicit BatchSummary(const SummaryRequest& r) : r(r) {}
@@ -62,24 +59,49 @@ public:
     SummaryOutcome run()
     {
         SummaryOutcome out;
-        try {
-            open();
-            for (int k : kinds())
-                sumKind(k);
-            if (r.totalMode >= 0)
-                totals();
-            note();
-            write();
-            out.written = true;
-        } catch (const Fault& f) {
-            out.faultNumber = f.number;
-            out.faultDescription = f.description;
+        out.written = steps() == Flow::goOn;
+        if (!out.written) {
+            out.faultNumber = m_fault.number;
+            out.faultDescription = m_fault.description;
         }
         out.stockHint = m_stockHint;
         return out;
     }
 
 private:
+    Flow steps()
+    {
+        if (open() == Flow::stop)
+            return Flow::stop;
+        for (int k : kinds())
+            if (sumKind(k) == Flow::stop)
+                return Flow::stop;
+        if (r.totalMode >= 0 && totals() == Flow::stop)
+            return Flow::stop;
+        if (note() == Flow::stop)
+            return Flow::stop;
+        return write();
+    }
+
+    void keep(Fault f) { m_fault = std::move(f); }
+    Flow fail(Fault f)
+    {
+        keep(std::move(f));
+        return Flow::stop;
+    }
+    Flow fail(const db::Status& st) { return fail(faultOf(st.error())); }
+
+    // The text of a value that must not be Null (fault 94, as a text
+    // parameter gives); nullopt after the fault is kept.
+    std::optional<QString> required(const QVariant& v)
+    {
+        if (v.isNull()) {
+            keep(faultOf(db::err::InvalidUseOfNull));
+            return std::nullopt;
+        }
+        return v.toString();
+    }
+
     int d(int position) const { return decimalsDigit(r.decimals, position); }
     db::Params batch() const { return {r.mainBatch + QLatin1Char('%')}; }
 
@@ -94,29 +116,33 @@ private:
         return {};
     }
 
-    void open()
+    Flow open()
     {
         if (db::Status st = m_conn.open(r.workPath); !st)
-            raise(st.error());
+            return fail(st);
         db::Recordset& rs = m_summary;
         rs.setConnection(m_conn);
         if (db::Status st = rs.open(QStringLiteral("select * from 汇总 where 汇总号 = ?"), {r.mainBatch},
                                     db::CursorType::Keyset, db::LockType::Optimistic);
             !st)
-            raise(st.error());
+            return fail(st);
         if (rs.eof())
-            throw Fault{db::err::NoCurrentRecord, db::errorDescription(db::err::NoCurrentRecord)};
+            return fail(faultOf(db::err::NoCurrentRecord));
         for (int i = 0; i < rs.fieldCount(); ++i) {
             m_names << rs.field(i).name();
             m_stored.push_back(rs.value(i));
         }
+        return Flow::goOn;
     }
 
-    int fieldIndex(const QString& name) const
+    // The position of a column of the summary row; nullopt after fault 3265.
+    std::optional<int> fieldIndex(const QString& name)
     {
         const qsizetype i = m_names.indexOf(name);
-        if (i < 0)
-            throw Fault{db::err::ItemNotFound, db::errorDescription(db::err::ItemNotFound)};
+        if (i < 0) {
+            keep(faultOf(db::err::ItemNotFound));
+            return std::nullopt;
+        }
         return int(i);
     }
     // The field as it now stands: written in this run, else stored.
@@ -125,118 +151,165 @@ private:
         const auto it = m_pending.find(i);
         return it != m_pending.end() ? QVariant(it->second) : m_stored[std::size_t(i)];
     }
-    QVariant value(const QString& name) const { return value(fieldIndex(name)); }
-    void set(const QString& name, const QString& text) { m_pending[fieldIndex(name)] = text; }
+    std::optional<QVariant> value(const QString& name)
+    {
+        const std::optional<int> i = fieldIndex(name);
+        return i ? std::optional(value(*i)) : std::nullopt;
+    }
+    // The field's text, which must not be Null.
+    std::optional<QString> requiredValue(const QString& name)
+    {
+        const std::optional<QVariant> v = value(name);
+        return v ? required(*v) : std::nullopt;
+    }
+    Flow set(const QString& name, const QString& text)
+    {
+        const std::optional<int> i = fieldIndex(name);
+        if (!i)
+            return Flow::stop;
+        m_pending[*i] = text;
+        return Flow::goOn;
+    }
 
-    db::Recordset query(const QString& sql)
+    std::optional<db::Recordset> query(const QString& sql)
     {
         db::Recordset rs(m_conn);
-        if (db::Status st = rs.open(sql, batch(), db::CursorType::Static, db::LockType::ReadOnly); !st)
-            raise(st.error());
+        if (db::Status st = rs.open(sql, batch(), db::CursorType::Static, db::LockType::ReadOnly); !st) {
+            keep(faultOf(st.error()));
+            return std::nullopt;
+        }
         return rs;
     }
 
-    void sumKind(int k)
+    Flow sumKind(int k)
     {
         if (k != 3 && r.stockBatch)
             m_stockHint = kStockHint;
         const QString sql = summarySumQuery(k, r.stockBatch);
         QString values[5] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                              QStringLiteral("0")};
-        db::Recordset rs = query(sql);
-        if (!rs.eof()) {
+        std::optional<db::Recordset> rs = query(sql);
+        if (!rs)
+            return Flow::stop;
+        if (!rs->eof()) {
             const int decimals[5] = {0, d(4 * k + 32), d(4 * k + 33), d(4 * k + 34), d(4 * k + 35)};
             for (int c = 0; c < 5; ++c) {
                 // A sum over no records is Null: the read fails and "0" stays.
-                const QVariant v = sumText(rs.value(c));
+                const QVariant v = sumText(rs->value(c));
                 if (!v.isNull())
                     values[c] = roundText(v.toString(), decimals[c]);
             }
         }
         const QString kind = kindName(k);
-        set(kind + QStringLiteral("毛量_t"), values[1]);
-        set(kind + QStringLiteral("净量_t"), values[2]);
-        set(kind + QStringLiteral("毛桶"), values[3]);
-        set(kind + QStringLiteral("净桶"), values[4]);
-        set(countColumn(k), values[0]);
-        if (r.listVessels)
-            listVessels(k);
+        if (set(kind + QStringLiteral("毛量_t"), values[1]) == Flow::stop
+            || set(kind + QStringLiteral("净量_t"), values[2]) == Flow::stop
+            || set(kind + QStringLiteral("毛桶"), values[3]) == Flow::stop
+            || set(kind + QStringLiteral("净桶"), values[4]) == Flow::stop || set(countColumn(k), values[0]) == Flow::stop)
+            return Flow::stop;
+        return r.listVessels ? listVessels(k) : Flow::goOn;
     }
 
     // Each vessel once, in record order; a value contained in the list text
     // already is left out (so T1 after T11 is).
-    void listVessels(int k)
+    Flow listVessels(int k)
     {
-        db::Recordset rs = query(summaryVesselQuery(k));
+        std::optional<db::Recordset> rs = query(summaryVesselQuery(k));
+        if (!rs)
+            return Flow::stop;
         QString list;
-        for (; !rs.eof(); (void)rs.moveNext()) {
-            const QString v = required(rs.value(0));
-            if (!list.contains(v))
-                list += v + QLatin1Char(' ');
+        // A static read-only set: moving on within it cannot fail.
+        for (; !rs->eof(); (void)rs->moveNext()) {
+            const std::optional<QString> v = required(rs->value(0));
+            if (!v)
+                return Flow::stop;
+            if (!list.contains(*v))
+                list += *v + QLatin1Char(' ');
         }
         if (list.trimmed().isEmpty())
-            return;
+            return Flow::goOn;
         const QString segment = QStringLiteral("【") + kindName(k) + QStringLiteral("：") + list + QStringLiteral("】");
         QString old = value(kVesselListField).toString();
         old.remove(segment);
         m_pending[kVesselListField] = segment + old;
+        return Flow::goOn;
     }
 
-    void totals()
+    Flow totals()
     {
         static const char16_t* suffixes[] = {u"毛量_t", u"净量_t", u"毛桶", u"净桶"};
         static const char16_t* totalColumns[] = {u"合计毛量_t", u"合计净量_t", u"合计毛桶", u"合计净桶"};
         for (int c = 0; c < 4; ++c) {
             const QString suffix = QString::fromUtf16(suffixes[c]);
-            auto column = [&](int k) { return value(kindName(k) + suffix); };
-            auto number = [&](int k) { return text::val(required(column(k))); };
-            QString total;
+            auto column = [&](int k) { return requiredValue(kindName(k) + suffix); };
+            // Two columns added or subtracted as numbers.
+            auto combine = [&](int a, int b, double sign) -> std::optional<QString> {
+                const std::optional<QString> x = column(a);
+                if (!x)
+                    return std::nullopt;
+                const std::optional<QString> y = column(b);
+                if (!y)
+                    return std::nullopt;
+                return text::numberText(text::val(*x) + sign * text::val(*y));
+            };
+            std::optional<QString> total;
             switch (r.totalMode) {
-            case 0: case 1: case 2: case 3: total = required(column(r.totalMode + 1)); break;
-            case 4: total = text::numberText(number(2) + number(1)); break;
-            case 5: total = text::numberText(number(2) - number(4)); break;
-            case 6: total = text::numberText(number(2) + number(3)); break;
-            default: return;
+            case 0: case 1: case 2: case 3: total = column(r.totalMode + 1); break;
+            case 4: total = combine(2, 1, 1); break;
+            case 5: total = combine(2, 4, -1); break;
+            case 6: total = combine(2, 3, 1); break;
+            default: return Flow::goOn;
             }
-            set(QString::fromUtf16(totalColumns[c]), roundText(total, d(32 + c)));
+            if (!total || set(QString::fromUtf16(totalColumns[c]), roundText(*total, d(32 + c))) == Flow::stop)
+                return Flow::stop;
         }
-        QString mark = required(value(QStringLiteral("★")));
-        set(QStringLiteral("★"), mark.remove(QStringLiteral("新")).trimmed());
+        std::optional<QString> mark = requiredValue(QStringLiteral("★"));
+        if (!mark)
+            return Flow::stop;
+        return set(QStringLiteral("★"), mark->remove(QStringLiteral("新")).trimmed());
     }
 
-    void note()
+    Flow note()
     {
         QString text;
         for (int k : kinds()) {
             if (k == 3)
                 continue;
             const QString label = r.stockBatch ? QStringLiteral("存量：") : QStringLiteral("收付量：");
-            const QString sql = summaryNoteQuery(k, r.stockBatch);
-            for (db::Recordset rs = query(sql); !rs.eof(); (void)rs.moveNext())
-                text += kindName(k) + QStringLiteral("“") + rs.text(0) + QStringLiteral("”") + label
-                      + QStringLiteral("净重") + sumText(rs.value(1)).toString() + QStringLiteral("吨，")
-                      + QStringLiteral("净桶") + sumText(rs.value(2)).toString() + QStringLiteral("桶；");
+            std::optional<db::Recordset> rs = query(summaryNoteQuery(k, r.stockBatch));
+            if (!rs)
+                return Flow::stop;
+            // A static read-only set: moving on within it cannot fail.
+            for (; !rs->eof(); (void)rs->moveNext())
+                text += kindName(k) + QStringLiteral("“") + rs->text(0) + QStringLiteral("”") + label
+                      + QStringLiteral("净重") + sumText(rs->value(1)).toString() + QStringLiteral("吨，")
+                      + QStringLiteral("净桶") + sumText(rs->value(2)).toString() + QStringLiteral("桶；");
         }
         if (text.isEmpty())
-            return;
+            return Flow::goOn;
         text.chop(1);
-        const QString remark = value(QStringLiteral("备注")).toString();
-        set(QStringLiteral("备注"), remark + QStringLiteral("【") + text + QStringLiteral("】"));
+        const std::optional<QVariant> remark = value(QStringLiteral("备注"));
+        if (!remark)
+            return Flow::stop;
+        return set(QStringLiteral("备注"), remark->toString() + QStringLiteral("【") + text + QStringLiteral("】"));
     }
 
     // The one write of the row: the fields change only now, and the record
     // set writes them in one statement; a failed assignment drops the edit.
-    void write()
+    Flow write()
     {
         for (const auto& [i, text] : m_pending)
             if (db::Status st = m_summary.setValue(i, text); !st) {
+                // The fault being reported is the assignment's; dropping the
+                // unwritten edit leaves the stored row as it was either way.
                 (void)m_summary.cancelUpdate();
-                raise(st.error());
+                return fail(st);
             }
         if (db::Status st = m_summary.update(); !st) {
+            // As above: the update's fault is the one reported.
             (void)m_summary.cancelUpdate();
-            raise(st.error());
+            return fail(st);
         }
+        return Flow::goOn;
     }
 
     const SummaryRequest& r;
@@ -246,6 +319,7 @@ private:
     std::vector<QVariant> m_stored;
     std::map<int, QString> m_pending;
     QString m_stockHint;
+    Fault m_fault;
 };
 
 } // namespace

@@ -75,6 +75,7 @@ struct DocSlot {
     int rangeLastCol = 0;              // -1 = none
     QString passwordField;             // 8 characters, with a mark in front while a route is pending
     int formatVersion = 0;
+    bool jetOriginal = false;          // the document file is the Windows system's (a Jet image)
     QString lastEditKey;
     int lastEditTable = 0;
     QChar adminLetter = u' ';          // blank = nobody signed in

@@ -12,6 +12,8 @@
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/documents/containerwrite.h"
+#include "velk6/documents/jetdocuments.h"
+#include "platform/db/jetdocument.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
 #include "platform/text/syserror.h"
@@ -268,8 +270,17 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                     QStringLiteral("打开文档"));
         return stopOpening(o);
     }
-    const bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
-                                  : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
+    bool imageOk = recovery ? sqliteImageAt(recoveryCopy, 0)
+                            : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
+    // A document of the Windows system: its Jet image is read before anything
+    // is registered; one without record tables is refused like a foreign file.
+    const JetDocumentImage jet = recovery || imageOk ? JetDocumentImage() : readJetDocumentImage(source, *header);
+    if (jet.state == JetDocumentImage::Unreadable) {
+        h.setProgressVisible(false);
+        stopBox(main, jet.message, QStringLiteral("打开文档"));
+        return stopOpening(o);
+    }
+    imageOk = imageOk || jet.ready();
     if (!imageOk) {
         h.setProgressVisible(false);
         stopBox(main, notRecord, QStringLiteral("打开文档"));
@@ -319,8 +330,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             return stopOpening(o);
         }
         o.headerCopy = headerCopyPath(n);
+        db::ContainerHeader imageHeader = *header;
+        if (jet.ready())
+            imageHeader.imageOffset = 0;   // the database read from the Jet image
         o.extraction = std::async(std::launch::async,
-                                  [source, head = *header, staging = o.claim.stagingPath(), top = o.headerCopy] {
+                                  [source = jet.ready() ? jet.copyPath() : source, head = imageHeader, hold = jet.copy,
+                                   staging = o.claim.stagingPath(), top = o.headerCopy] {
                                       int error = 0;
                                       const Extraction done = extractWorkingCopy(source, head, staging, top, &error);
                                       return std::make_pair(done, error);
@@ -483,6 +498,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     slot.fullPath = path;
     slot.fileTimeAtOpen = fileTimeText(path);
     slot.fileStampAtOpen = stampOf(path);
+    slot.jetOriginal = !isNew && (jet.ready() || (recovery && db::jetContainer(path)));
     slot.openTime = o.openTime;
 
     // 21: the caption and the history.

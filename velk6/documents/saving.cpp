@@ -3,6 +3,7 @@
 #include "platform/db/container.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/containerwrite.h"
+#include "velk6/documents/jetdocuments.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -210,9 +211,18 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         // 5: the window's present layout into the options.
         settings = ownSettings(k, true);
 
-        // 6: the backup of the file as it is on disk.
-        if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath)) {
-            backupPath = winui::programFile(QStringLiteral("(备份)") + QFileInfo(s.fullPath).fileName());
+        // The Windows system's original is kept before the first save over it.
+        const bool jetKept = s.jetOriginal && !saveAs;
+        if (jetKept && !keepJetOriginalBeforeSave(own, s.fullPath, name))
+            return done(false);
+
+        // 6: the backup of the file as it is on disk; a backup that keeps the
+        // Windows system's original is never replaced.
+        if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath) && backupKeepsJetOriginal(s.fullPath)) {
+            if (!jetKept)
+                backupFailure = QStringLiteral("备份文件保留着旧版系统的原文档，不能覆盖：") + kLF + backupPathOf(s.fullPath);
+        } else if (h.optionFlag(24) && !saveAs && QFileInfo::exists(s.fullPath)) {
+            backupPath = backupPathOf(s.fullPath);
             const FileWrite b = copyFileReplacing(s.fullPath, backupPath);
             if (b.ok()) {
                 backupMade = true;
@@ -341,6 +351,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         report += QStringLiteral("保存前未能备份文档，原因是：") + backupFailure;
     common::myMsgBox(own, report, name, common::Information);
     s.modified = false;
+    s.jetOriginal = false;   // the file now in place is this system's
     return done(true);
 }
 

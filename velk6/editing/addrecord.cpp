@@ -134,7 +134,7 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         }
 
         db::Status written;
-        auto* computation = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+        auto* computation = m_host.computation();
         if (waitForUpdate && computation)
             written = computation->waitingForRsUpdate(*rs, QStringLiteral("添加新记录，等待记录集更新..."));
         else
@@ -164,8 +164,9 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
     m_host.setPanelText(1, QString());
     m_host.setPanelText(4, QStringLiteral("新添记录"));
     s.statusText = QStringLiteral("新添记录");
-    if (summary && numberSummary && idReMark)
-        idReMark(0);
+    // The toolbar's new batch is numbered by its grid window.
+    if (summary && numberSummary)
+        w->IDReMark(0);
     return added ? 1 : 0;
 }
 

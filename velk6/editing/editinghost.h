@@ -13,6 +13,14 @@ class QMenu;
 class QPlainTextEdit;
 class QWidget;
 
+namespace computation {
+class ComputationHost;
+}
+
+namespace tablewindow {
+class GridWindows;
+}
+
 namespace editing {
 
 class EditingHost : public velk6::ProgramState {
@@ -31,6 +39,13 @@ public:
     virtual void setProgressVisible(bool visible) = 0;
     virtual void setProgress(int value) = 0;
     virtual void refreshCommands() = 0;
+
+    // ---- the subsystems editing works with -------------------------------------------
+    // The grid windows (the active window's grid, its record set, its serial
+    // numbers) and the computation (a record committed while its update is
+    // watched); null while not installed (the start check names them then).
+    virtual tablewindow::GridWindows* gridWindows() const = 0;
+    virtual computation::ComputationHost* computation() const = 0;
 };
 
 } // namespace editing

@@ -25,7 +25,7 @@ RecordEditing::RecordEditing(std::unique_ptr<EditingHost> host) : m_hostObject(s
 
 tablewindow::Form12* RecordEditing::activeWindow() const
 {
-    auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_host.services().grid.get());
+    auto* grids = m_host.gridWindows();
     return grids ? grids->window(m_host.docTable().currentSlot()) : nullptr;
 }
 
@@ -109,17 +109,21 @@ std::optional<QString> RecordEditing::detailTime(const QString& timeText, bool c
     return *result;
 }
 
+QStringList RecordEditing::unfilledHooks() const
+{
+    QStringList out;
+    if (!m_host.gridWindows())
+        out << QStringLiteral("EditingHost::gridWindows");
+    if (!m_host.computation())
+        out << QStringLiteral("EditingHost::computation");
+    return out;
+}
+
 RecordEditing& installRecordEditing(std::unique_ptr<EditingHost> host)
 {
     EditingHost& h = *host;
     auto editing = std::make_unique<RecordEditing>(std::move(host));
     RecordEditing& e = *editing;
-    // The toolbar's new batch is numbered by its grid window.
-    e.idReMark = [&h](int index) {
-        if (auto* grids = dynamic_cast<tablewindow::GridWindows*>(h.services().grid.get()))
-            if (tablewindow::Form12* w = grids->window(h.docTable().currentSlot()))
-                w->IDReMark(index);
-    };
     h.services().editing = std::move(editing);
     if (h.mainWindow())
         e.connectMenu();

@@ -54,14 +54,8 @@ public:
     void Edit_编辑_Click();
     void Edit_选整行_Click();
 
-    // Form12.IDReMark(index) of the active window: the serial-number tool
-    // that numbers the new batch of the toolbar's 添加记录. Not called while
-    // unset.
-    std::function<void(int index)> idReMark;
-    QStringList unfilledHooks() const override
-    {
-        return idReMark ? QStringList() : QStringList{QStringLiteral("RecordEditing::idReMark")};
-    }
+    // The subsystems editing cannot work without that its host did not give.
+    QStringList unfilledHooks() const override;
 
 private:
     tablewindow::Form12* activeWindow() const;

@@ -127,7 +127,7 @@ EntryBar::EntryBar(std::unique_ptr<EntryBarHost> host) : m_hostObject(std::move(
 EntryBar::~EntryBar()
 {
     if (m_functionItems)
-        if (auto* computation = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
+        if (auto* computation = m_host.computation())
             computation->dropEntryBarItems();
 }
 
@@ -577,7 +577,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     });
     // 13. Status line.
     attempt([&] {
-        auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+        auto* host = m_host.computation();
         QString line;
         if (k == 0) {
             if (host)
@@ -597,7 +597,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     });
     // 14. Custom functions.
     attempt([&] {
-        auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+        auto* host = m_host.computation();
         if (host && host->functions()) {
             host->functions()->myFunReset();
             host->functions()->myFunRefresh(QString(), false);
@@ -644,7 +644,7 @@ void EntryBar::showFilingTip()
 {
     const int item = state().fieldSlots.value(15);
     QLineEdit* cell = item >= 1 && m_host.mainWindow() ? items().text(item) : nullptr;
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+    auto* host = m_host.computation();
     if (!cell || !host)
         return;
     const QString filing = host->vesselState().tankFilingText;
@@ -677,7 +677,7 @@ void EntryBar::showFilingTip()
 
 void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& levelText)
 {
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+    auto* host = m_host.computation();
     if (!host || !m_host.mainWindow())
         return;
     const int item = state().fieldSlots.value(14);
@@ -707,7 +707,7 @@ void EntryBar::floatingRoofTip(const QString& tankNumberText, const QString& lev
 
 void EntryBar::tankVolume(int index, const QString& name, const QString& dateText)
 {
-    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
+    if (auto* host = m_host.computation())
         host->tankVolume(index, name, dateText);
 }
 
@@ -1067,6 +1067,22 @@ bool EntryBar::edittingFormat()
     return true;
 }
 
+QStringList EntryBar::unfilledHooks() const
+{
+    QStringList out;
+    if (!memoryListFill)
+        out << QStringLiteral("EntryBar::memoryListFill");
+    if (!memoryListSave)
+        out << QStringLiteral("EntryBar::memoryListSave");
+    if (!itemBorder)
+        out << QStringLiteral("EntryBar::itemBorder");
+    if (!functionOperand)
+        out << QStringLiteral("EntryBar::functionOperand");
+    if (!m_host.computation())
+        out << QStringLiteral("EntryBarHost::computation");
+    return out;
+}
+
 // ---- installation --------------------------------------------------------------------------
 
 FunctionItems& EntryBar::functionItems()
@@ -1082,10 +1098,11 @@ void installEntryBar(std::unique_ptr<EntryBarHost> host)
     // The seam reads the program's model of the bar, which outlives the bar
     // and its host.
     EntryBarState& listing = host->listing();
+    computation::ComputationHost* computation = host->computation();
     auto bar = std::make_unique<EntryBar>(std::move(host));
     EntryBar* raw = bar.get();
     services.entryBar = std::move(bar);
-    if (auto* computation = dynamic_cast<computation::ComputationHost*>(services.computation.get())) {
+    if (computation) {
         computation->useEntryBarItems(raw->functionItems());
         computation->seams.fieldSlot = [&listing](int c) { return listing.fieldSlots.value(c); };
     }

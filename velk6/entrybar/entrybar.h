@@ -70,19 +70,7 @@ public:
     std::function<void()> memoryListSave;
     std::function<void(int item, bool single)> itemBorder;
     std::function<void(const QString& text)> functionOperand;
-    QStringList unfilledHooks() const override
-    {
-        QStringList out;
-        if (!memoryListFill)
-            out << QStringLiteral("EntryBar::memoryListFill");
-        if (!memoryListSave)
-            out << QStringLiteral("EntryBar::memoryListSave");
-        if (!itemBorder)
-            out << QStringLiteral("EntryBar::itemBorder");
-        if (!functionOperand)
-            out << QStringLiteral("EntryBar::functionOperand");
-        return out;
-    }
+    QStringList unfilledHooks() const override;
     void windowActivated(int slot) override;
     void windowDeactivated(int slot, const QString& caption) override;
     void tableShown(int slot) override;

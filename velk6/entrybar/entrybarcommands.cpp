@@ -364,7 +364,7 @@ void EntryBar::insertFunctionCommand()
 void EntryBar::nameFunctionCommand()
 {
     const int item = m_host.focus().currentItem;
-    auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get());
+    auto* host = m_host.computation();
     if (!host || !host->functions() || !items().label(item))
         return;
     host->functions()->myFunSet(true, item, items().label(item)->text(), items().text(item)->toolTip(), QString());
@@ -401,7 +401,7 @@ void EntryBar::switchListingIO()
     bool& flag = o.schemeInputs[std::size_t(OptionStore::element(row, 0))];
     flag = !flag;
     m_host.state().schemeChanged = true;
-    if (auto* host = dynamic_cast<computation::ComputationHost*>(m_host.services().computation.get()))
+    if (auto* host = m_host.computation())
         host->calculation().checkPresetScheme(0);
 }
 

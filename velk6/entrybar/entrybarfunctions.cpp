@@ -21,7 +21,7 @@ namespace {
 
 computation::CustomFunctions* functionsOf(EntryBarHost& host)
 {
-    auto* computation = dynamic_cast<computation::ComputationHost*>(host.services().computation.get());
+    auto* computation = host.computation();
     return computation ? computation->functions() : nullptr;
 }
 

@@ -20,6 +20,10 @@ class QPlainTextEdit;
 class QRadioButton;
 class QWidget;
 
+namespace computation {
+class ComputationHost;
+}
+
 namespace documents {
 class DocTable;
 }
@@ -76,6 +80,12 @@ public:
     virtual void refreshCommands() = 0;
     // A line of the message list (text, no value).
     virtual void addMessage(const QString& text) = 0;
+
+    // ---- the computation ----------------------------------------------------------
+    // The record computation the bar's custom functions, scheme checks and
+    // tank look-ups go to; null while it is not installed (the start check
+    // names it then).
+    virtual computation::ComputationHost* computation() const = 0;
 
     // The program-wide state (its own model, the options, the editing focus,
     // the slots, the services) comes from ProgramState.

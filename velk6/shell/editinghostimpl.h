@@ -20,6 +20,9 @@ public:
     void setProgressVisible(bool visible) override;
     void setProgress(int value) override;
     void refreshCommands() override;
+
+    tablewindow::GridWindows* gridWindows() const override { return m_app.installed.grids; }
+    computation::ComputationHost* computation() const override { return m_app.installed.computation; }
 };
 
 } // namespace velk6

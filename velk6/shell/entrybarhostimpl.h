@@ -20,6 +20,7 @@ public:
     void setCommand(QAction* action, std::function<void()> handler) override;
     void refreshCommands() override;
     void addMessage(const QString& text) override;
+    computation::ComputationHost* computation() const override { return m_app.installed.computation; }
 };
 
 } // namespace velk6

@@ -1,4 +1,5 @@
 // Main: the single instance, the file checks, d0.dll and the start-up password.
+#include "common/windowsdatabases.h"
 #include "velk6/shell/startup.h"
 
 #include "common/ddeclient.h"
@@ -257,6 +258,10 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
         s.reopenMarker = QStringLiteral("REOPEN");
         return Start::MissingFiles;
     }
+
+    // The document list and the tank database of the Windows system become
+    // this system's, once, before anything reads them.
+    (void)common::convertWindowsDatabases(nullptr, QStringLiteral("程序文件"));
 
     // 6, 7.
     // The main window's load names the tanks the tank list cannot show,

@@ -28,6 +28,14 @@ namespace documents {
 class RecordDocuments;
 }
 
+namespace computation {
+class ComputationHost;
+}
+
+namespace tablewindow {
+class GridWindows;
+}
+
 namespace velk6 {
 
 class CapacityTableLibrary;
@@ -49,6 +57,14 @@ public:
     // The document slots, with the stateFlags of the dialogs and documents.
     documents::DocTable docTable;
     Services services;
+    // The subsystems' own objects behind two of the services, as assembleVelk6
+    // installs them (installComputation, installGridWindows): the hosts give
+    // them to the subsystems that work with them beyond the services. Null
+    // until installed; the start check names a host that needs one.
+    struct Installed {
+        computation::ComputationHost* computation = nullptr;
+        tablewindow::GridWindows* grids = nullptr;
+    } installed;
     // Report output: the one working print task, the report script held
     // parsed and the print run state the print dialog and the interpreter share.
     reports::PrintTask printTask;

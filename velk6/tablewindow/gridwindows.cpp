@@ -310,7 +310,7 @@ QStringList GridWindows::selectedKeys(int slot) const
     return keys;
 }
 
-void installGridWindow(std::unique_ptr<TableWindowHost> host)
+GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host)
 {
     auto grids = std::make_unique<GridWindows>(std::move(host));
     GridWindows* g = grids.get();
@@ -323,6 +323,7 @@ void installGridWindow(std::unique_ptr<TableWindowHost> host)
         g->commands().attach(*w);
         return w;
     });
+    return *g;
 }
 
 } // namespace tablewindow

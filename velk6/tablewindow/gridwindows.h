@@ -90,6 +90,6 @@ private:
 // Puts the grid windows into the program over their host, which they keep:
 // GridServices, the filter and sort dialogs, and Form12 as the window of
 // every document opened from now on.
-void installGridWindow(std::unique_ptr<TableWindowHost> host);
+GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host);
 
 } // namespace tablewindow

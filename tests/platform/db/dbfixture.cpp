@@ -1,5 +1,8 @@
 #include "dbfixture.h"
 
+#include <QFile>
+#include <sqlite3.h>
+
 #include "platform/db/jetvalue.h"
 #include "platform/db/recordtables.h"
 
@@ -42,6 +45,21 @@ void addTankRow(db::Connection& conn, const QString& key, const QVariant& mark, 
     auto r = conn.execute(QStringLiteral("insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m) values (?, ?, ?, ?, ?, ?)"),
                           {key, mark, time, tank, product, level});
     ASSERT_TRUE(r.ok()) << r.message().toStdString();
+}
+
+QString storedValue(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out = QStringLiteral("<none>");
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = sqlite3_column_type(st, 0) == SQLITE_NULL
+                  ? QStringLiteral("<null>")
+                  : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 } // namespace dbtest

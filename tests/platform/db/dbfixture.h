@@ -23,4 +23,8 @@ QString rows(db::Connection& conn, const QString& sql, const db::Params& params 
 void addTankRow(db::Connection& conn, const QString& key, const QVariant& mark, const QVariant& time,
                 const QString& tank, const QString& product, const QVariant& level);
 
+// One value of a query on the database file itself, past the record-set
+// layer (what the file stores): "<null>" for Null, "<none>" for no row.
+QString storedValue(const QString& path, const QString& sql);
+
 } // namespace dbtest

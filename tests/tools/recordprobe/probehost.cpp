@@ -111,9 +111,10 @@ void ProbeHost::refreshListing(const QString& tableName, int kind)
     events << QStringLiteral("refreshListing(%1,%2)").arg(tableName).arg(kind);
 }
 
-void ProbeHost::runSummary(int kind, int totalMode)
+computation::Flow ProbeHost::runSummary(int kind, int totalMode)
 {
     events << QStringLiteral("summaryCalc(%1,%2)").arg(kind).arg(totalMode);
+    return computation::Flow::goOn;
 }
 
 std::shared_ptr<const computation::GbTables> ProbeHost::gbTables()

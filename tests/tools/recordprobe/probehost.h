@@ -84,7 +84,7 @@ public:
     int currentItem() override { return 0; }
     void setEditBoxText(const QString&) override {}
     void vesselCellChanged() override { events << QStringLiteral("vesselCellChanged"); }
-    void runSummary(int kind, int totalMode) override;
+    computation::Flow runSummary(int kind, int totalMode) override;
     void showBatchSummary() override { events << QStringLiteral("showBatchSummary"); }
     std::shared_ptr<const computation::GbTables> gbTables() override;
     // RuleHost

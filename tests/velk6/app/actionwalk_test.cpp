@@ -705,8 +705,8 @@ INSTANTIATE_TEST_SUITE_P(Velk6Whole, FunctionConfirm,
 TEST_F(Velk6Whole, APartlyAssembledVelk6NamesWhatIsMissing)
 {
     app = std::make_unique<velk6::Velk6App>();
-    app->services.computation = std::make_unique<computation::ComputationHost>(std::make_unique<velk6::ShellCalculation>(*app));
-    tablewindow::installGridWindow(std::make_unique<velk6::ShellTableWindowHost>(*app));
+    velk6::installComputation(*app);
+    velk6::installGridWindows(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
     const QStringList faults = app->assemblyFaults();
     for (const char* fault : {"hook not filled: EntryBarServices", "hook not filled: EditingServices",

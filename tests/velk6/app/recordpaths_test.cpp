@@ -87,6 +87,40 @@ TEST_F(RecordPaths, AnEmptyMeasurementStaysEmptyAndIsNamedAtEveryF5)
     }
 }
 
+// With the immediate summary on and the flow meters' totals chosen (digit 1
+// of every scheme = 3), the 末次 record of a tank batch asks to sum up; 汇总 fails,
+// since the batch's flow-meter columns are empty, and its box says so. The
+// end of the computation then says the summary was not updated, the totals
+// stay as they were, and the batch counts as computed but not summed: the summary
+// table reminds of it.
+TEST_F(RecordPaths, AFailedImmediateSummaryIsNotToldAsDone)
+{
+    std::optional<QStringList> items = common::readOptionsFile(programFile(u8("Options.dat")));
+    ASSERT_TRUE(items && items->size() > 189 + 32);
+    (*items)[189 + 32].replace(0, 4, u8("3333"));   // digit 1 of each scheme
+    ASSERT_TRUE(common::writeOptionsFile(programFile(u8("Options.dat")), *items));
+    startAt({1024, 768});
+    const QString first = batch + u8("-0001"), last = batch + u8("-0002");
+    tablewindow::Form12* w = tankDocument({{first, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")},
+                                           {last, u8("末次"), u8("2024-6-1 8:00:00"), u8("24.1")}});
+    ASSERT_TRUE(w);
+    clickCell(w, rowOf(w, last), u8("罐号"));
+    clickCell(w, rowOf(w, last), u8("液位_m"));
+    common::scriptAnswers({common::ScriptedAnswer{1, std::nullopt}});
+    pick({"Run_计算运行", "Run_自动计算"});
+    const QString all = boxes().join(u'\n');
+    ASSERT_EQ(boxes().filter(u8("汇总吗？")).size(), 1) << all.toStdString();
+    EXPECT_EQ(boxes().filter(batch + u8("明细记录不全")).size(), 1) << all.toStdString();
+    const QString end = form().panelText(4);
+    EXPECT_TRUE(end.endsWith(u8("记录计算完毕，汇总未更新。"))) << end.toStdString();
+    EXPECT_FALSE(stored(u8("罐明细"), last, u8("收付净量_t")).isEmpty()) << all.toStdString();
+    EXPECT_EQ(stored(u8("汇总"), batch, u8("合计净量_t")), u8("12.5"));   // as the batch was made
+
+    common::scriptAnswers({});
+    pick({"qUery_查看", "qUery_汇总表"});
+    EXPECT_EQ(boxes().filter(u8("提醒：计算后未汇总")).size(), 1) << boxes().join(u'\n').toStdString();
+}
+
 // Copy a whole row, add a record, select it, paste: the new record holds
 // every field of the copied one but its key, and the menus are back.
 TEST_F(RecordPaths, ARecordCopiedOntoANewOneHoldsEveryFieldButTheKey)

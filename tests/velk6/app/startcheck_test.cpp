@@ -44,9 +44,18 @@ computation::ComputationHost& calc(velk6::Velk6App& a)
 }
 
 struct Leftover {
-    const char* fault;
+    QStringList faults;
     Leave leave;
 };
+
+// One installed object of the application left out of the hosts.
+template <class T>
+Undo notInstalled(T*& installed)
+{
+    T* kept = installed;
+    installed = nullptr;
+    return [&installed, kept] { installed = kept; };
+}
 
 using StartCheck = gridtest::GridTest;
 
@@ -57,33 +66,38 @@ TEST_F(StartCheck, NamesEveryServiceOrHookLeftEmpty)
     ASSERT_EQ(app->services.missingHooks(), QStringList {});
     velk6::Services& s = app->services;
     const Leftover cases[] = {
-        {"DocumentServices", [&](auto&) { return standIn<velk6::DocumentStandIn>(s.documents); }},
-        {"GridServices", [&](auto&) { return standIn<velk6::GridStandIn>(s.grid); }},
-        {"ComputationServices", [&](auto&) { return standIn<velk6::ComputationStandIn>(s.computation); }},
-        {"EntryBarServices", [&](auto&) { return standIn<velk6::EntryBarStandIn>(s.entryBar); }},
-        {"DialogServices", [&](auto&) { return standIn<velk6::DialogStandIn>(s.dialogs); }},
-        {"EditingServices", [&](auto&) { return standIn<velk6::EditingStandIn>(s.editing); }},
-        {"ReportServices", [&](auto&) { return standIn<velk6::ReportStandIn>(s.reports); }},
-        {"BulkEditServices", [&](auto&) { return standIn<velk6::BulkEditStandIn>(s.bulkEdit); }},
-        {"EntryBar::memoryListFill", [](auto& a) { return emptied(bar(a).memoryListFill); }},
-        {"EntryBar::memoryListSave", [](auto& a) { return emptied(bar(a).memoryListSave); }},
-        {"EntryBar::itemBorder", [](auto& a) { return emptied(bar(a).itemBorder); }},
-        {"EntryBar::functionOperand", [](auto& a) { return emptied(bar(a).functionOperand); }},
-        {"ComputationHost::seams.myFunRefresh", [](auto& a) { return emptied(calc(a).seams.myFunRefresh); }},
-        {"ComputationHost::seams.cellText", [](auto& a) { return emptied(calc(a).seams.cellText); }},
-        {"ComputationHost::seams.fieldSlot", [](auto& a) { return emptied(calc(a).seams.fieldSlot); }},
-        {"ComputationHost::seams.leaveEntryCell", [](auto& a) { return emptied(calc(a).seams.leaveEntryCell); }},
-        {"ComputationHost::seams.setEntryWriteSuspended",
+        {{QStringLiteral("DocumentServices")}, [&](auto&) { return standIn<velk6::DocumentStandIn>(s.documents); }},
+        {{QStringLiteral("GridServices")}, [&](auto&) { return standIn<velk6::GridStandIn>(s.grid); }},
+        {{QStringLiteral("ComputationServices")}, [&](auto&) { return standIn<velk6::ComputationStandIn>(s.computation); }},
+        {{QStringLiteral("EntryBarServices")}, [&](auto&) { return standIn<velk6::EntryBarStandIn>(s.entryBar); }},
+        {{QStringLiteral("DialogServices")}, [&](auto&) { return standIn<velk6::DialogStandIn>(s.dialogs); }},
+        {{QStringLiteral("EditingServices")}, [&](auto&) { return standIn<velk6::EditingStandIn>(s.editing); }},
+        {{QStringLiteral("ReportServices")}, [&](auto&) { return standIn<velk6::ReportStandIn>(s.reports); }},
+        {{QStringLiteral("BulkEditServices")}, [&](auto&) { return standIn<velk6::BulkEditStandIn>(s.bulkEdit); }},
+        {{QStringLiteral("EntryBar::memoryListFill")}, [](auto& a) { return emptied(bar(a).memoryListFill); }},
+        {{QStringLiteral("EntryBar::memoryListSave")}, [](auto& a) { return emptied(bar(a).memoryListSave); }},
+        {{QStringLiteral("EntryBar::itemBorder")}, [](auto& a) { return emptied(bar(a).itemBorder); }},
+        {{QStringLiteral("EntryBar::functionOperand")}, [](auto& a) { return emptied(bar(a).functionOperand); }},
+        {{QStringLiteral("ComputationHost::seams.myFunRefresh")}, [](auto& a) { return emptied(calc(a).seams.myFunRefresh); }},
+        {{QStringLiteral("ComputationHost::seams.cellText")}, [](auto& a) { return emptied(calc(a).seams.cellText); }},
+        {{QStringLiteral("ComputationHost::seams.fieldSlot")}, [](auto& a) { return emptied(calc(a).seams.fieldSlot); }},
+        {{QStringLiteral("ComputationHost::seams.leaveEntryCell")}, [](auto& a) { return emptied(calc(a).seams.leaveEntryCell); }},
+        {{QStringLiteral("ComputationHost::seams.setEntryWriteSuspended")},
          [](auto& a) { return emptied(calc(a).seams.setEntryWriteSuspended); }},
-        {"ComputationHost::seams.vesselCellChanged", [](auto& a) { return emptied(calc(a).seams.vesselCellChanged); }},
-        {"RecordEditing::idReMark",
-         [](auto& a) { return emptied(dynamic_cast<editing::RecordEditing&>(*a.services.editing).idReMark); }},
+        {{QStringLiteral("ComputationHost::seams.vesselCellChanged")}, [](auto& a) { return emptied(calc(a).seams.vesselCellChanged); }},
+        {{QStringLiteral("EditingHost::gridWindows")}, [](auto& a) { return notInstalled(a.installed.grids); }},
+        {{QStringLiteral("EditingHost::computation"), QStringLiteral("EntryBarHost::computation")},
+         [](auto& a) { return notInstalled(a.installed.computation); }},
     };
     for (const Leftover& c : cases) {
         const Undo undo = c.leave(*app);
-        EXPECT_EQ(app->services.missingHooks(), QStringList {QString::fromLatin1(c.fault)});
+        QStringList named = app->services.missingHooks();
+        named.sort();
+        QStringList expected = c.faults;
+        expected.sort();
+        EXPECT_EQ(named, expected);
         undo();
-        EXPECT_EQ(app->services.missingHooks(), QStringList {}) << c.fault;
+        EXPECT_EQ(app->services.missingHooks(), QStringList {}) << c.faults.join(u',').toStdString();
     }
 }
 

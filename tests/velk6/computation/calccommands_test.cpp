@@ -210,7 +210,7 @@ TEST_F(Commands, EntryBarLockWithItsFocus)
     host.locked = true;
     host.origin = -2;
     commands().detailCalc(1);
-    commands().summaryCalc(0, 0);
+    EXPECT_EQ(commands().summaryCalc(0, 0), Flow::stop);
     EXPECT_TRUE(computed.isEmpty());
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(s(common::shownBoxes()[0].text), "录入栏被锁定且录入栏有焦点时不能使用计算！\n请让文档成为焦点再使用计算");
@@ -318,13 +318,13 @@ TEST_F(SummaryCommand, StockBatchHintOnTheSecondLine)
 TEST_F(SummaryCommand, SelectionChecks)
 {
     host.selected = 1;
-    commands().summaryCalc(0, 0);
+    EXPECT_EQ(commands().summaryCalc(0, 0), Flow::stop);
     host.selected = -1;
     host.firstRow = 3;
     host.lastRow = 3;   // a range in one row: no message
-    commands().summaryCalc(0, 0);
+    EXPECT_EQ(commands().summaryCalc(0, 0), Flow::stop);
     host.lastRow = 5;
-    commands().summaryCalc(0, 0);
+    EXPECT_EQ(commands().summaryCalc(0, 0), Flow::stop);
     EXPECT_EQ(s(titles().join(u',')), "汇总求和,汇总求和");
     EXPECT_EQ(s(common::shownBoxes()[0].text), "每次只能计算一条记录！");
     EXPECT_TRUE(summaryValue(QStringLiteral("罐个数")).isNull());
@@ -334,7 +334,7 @@ TEST_F(SummaryCommand, SelectionChecks)
 TEST_F(SummaryCommand, AnotherRecordUnderTheCursorBecomesTheBatchFirst)
 {
     host.record[QStringLiteral("汇总号")] = QStringLiteral("200801010800009");
-    commands().summaryCalc(-1, -1);
+    (void)commands().summaryCalc(-1, -1);   // only the order of the steps matters here
     EXPECT_EQ(s(host.log.mid(0, 3).join(u',')), "panel1=,clearBatchSummary,showSummaryTable");
 }
 
@@ -342,7 +342,7 @@ TEST_F(SummaryCommand, OnADetailTableTheComputationReports)
 {
     host.table = 1;
     host.name = QStringLiteral("罐明细");
-    commands().summaryCalc(1, -1);
+    EXPECT_EQ(commands().summaryCalc(1, -1), Flow::goOn);
     EXPECT_EQ(s(host.log.join(u',')), "panel1=,wait=汇总计算完毕，记录集更新...,markEdited");
     EXPECT_TRUE(common::shownBoxes().isEmpty());
     EXPECT_EQ(s(host.unsummarised), s(QStringLiteral("B1 ") + host.batch + QStringLiteral(" B2 ")));
@@ -352,7 +352,7 @@ TEST_F(SummaryCommand, FaultIsReportedAndNothingMarked)
 {
     host.batch = QStringLiteral("209901010000009");
     host.record = {{QStringLiteral("汇总号"), host.batch}};
-    commands().summaryCalc(0, 0);
+    EXPECT_EQ(commands().summaryCalc(0, 0), Flow::stop);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("209901010000009明细记录不全，请将各明细表查看一遍。")));
     EXPECT_EQ(common::shownBoxes()[0].style, 64);

@@ -300,12 +300,7 @@ TEST_F(DensityRules, ProgramFolderTablesAreReadOnce)
     QTemporaryDir folder;
     winui::setProgramFolder(folder.path());
     ComputeContext missing(values, scheme, sink, warnings, gasoline);
-    try {
-        missing.tables();
-        ADD_FAILURE() << "no error without the tables";
-    } catch (const text::VbError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("缺文件d1.dll"));
-    }
+    EXPECT_EQ(missing.loadTables(), QStringLiteral("缺文件d1.dll"));
 
     for (const GbGrid& g : gbGrids)
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + gbTableFileName(g.id),
@@ -313,6 +308,7 @@ TEST_F(DensityRules, ProgramFolderTablesAreReadOnce)
     values[W::testDensity] = QStringLiteral("0.7350");
     values[W::testTemp] = QStringLiteral("30");
     ComputeContext first(values, scheme, sink, warnings, gasoline);
+    ASSERT_EQ(first.loadTables(), std::nullopt);
     densityRules(first);
     EXPECT_EQ(values[W::density20], u"0.7439");
 
@@ -321,6 +317,7 @@ TEST_F(DensityRules, ProgramFolderTablesAreReadOnce)
         QFile::remove(folder.filePath(gbTableFileName(g.id)));
     values[W::density20].clear();
     ComputeContext second(values, scheme, sink, warnings, gasoline);
+    ASSERT_EQ(second.loadTables(), std::nullopt);
     densityRules(second);
     EXPECT_EQ(values[W::density20], u"0.7439");
     winui::setProgramFolder(QString());

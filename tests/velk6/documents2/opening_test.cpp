@@ -134,7 +134,8 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
         QFile f(foreign);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(200, 'x'));
-        // A container of the Windows system: our layout around a Jet image.
+        // A container of the Windows system: our layout around a Jet image
+        // that cannot be read (all its pages zero).
         const QByteArray head = db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes();
         QFile j(jet);
         ASSERT_TRUE(j.open(QIODevice::WriteOnly));
@@ -147,7 +148,8 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
         QString message;
     } cases[] = {
         {foreign, QStringLiteral("这不是VELK记录文件,无法打开：\n") + foreign},
-        {jet, QStringLiteral("这不是VELK记录文件,无法打开：\n") + jet},
+        {jet, QStringLiteral("下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + jet
+                  + QStringLiteral("\n\n不可识别的数据库格式：旧版系统的数据库无法读取。（文件短于两页）\n\n文档没有任何改动。")},
         {otherSqlite, QStringLiteral("这不是VELK记录文件,无法打开：\n") + otherSqlite},
         {earlyTemplate, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。")},
         {missing, QStringLiteral("下面的记录文档没找到：\n") + missing},

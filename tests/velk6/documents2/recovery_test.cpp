@@ -1,5 +1,6 @@
 #include "docfixture.h"
 
+#include "platform/db/container.h"
 #include "platform/text/gbk.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
@@ -152,4 +153,35 @@ TEST_F(Recovery, CloseAllListsBrokenOpeningsAndClearsTheUsersLockLines)
     EXPECT_FALSE(QFile::exists(fopenUsePath()));
     EXPECT_TRUE(QFile::exists(w.folders.prog_(QStringLiteral("4.tmp"))));
     EXPECT_EQ(w.host.panels.value(4), QStringLiteral("就绪"));
+}
+
+// A document of the old system whose opening crashed: recovered from its
+// working copy, its first save still says so once and keeps the original.
+TEST_F(Recovery, ARecoveredDocumentOfTheOldSystemKeepsItsOriginalAtTheFirstSave)
+{
+    makeDocument(doc, 1);
+    crashedOpening(doc, 1, QStringLiteral("2024-06-01 08:00:00"));
+    const auto header = db::readContainerHeader(doc);
+    ASSERT_TRUE(header.ok());
+    const QByteArray original = header->headerCopyBytes() + QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)
+                                + QByteArray(4096, '\x11');
+    {
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(original);
+    }
+    setFileTime(doc, QDateTime::currentDateTime().addSecs(-3600));
+
+    answerBoxes({6});   // 立即恢复
+    w.rd.File_断档恢复_Click();
+    ASSERT_TRUE(w.docs.taken(1)) << boxTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(w.current().jetOriginal);
+
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false)) << boxTexts().join(u'\n').toStdString();
+    const QString backup = w.folders.prog_(QStringLiteral("(备份)断档.rcdf"));
+    EXPECT_EQ(boxTexts().filter(QStringLiteral("以新格式保存")).size(), 1) << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(readAll(backup), original);
+    EXPECT_EQ(documentBatches(doc), 2);   // the working copy's change, in this system's container
+    EXPECT_FALSE(w.current().jetOriginal);
 }

@@ -184,28 +184,19 @@ TEST_F(EditingTest, ANewDetailTakesItsBatchesShipAndTheCommonSchemesInputs)
     EXPECT_FALSE(o.schemeMethods[size_t(velk6::OptionStore::element(21, 0))]);
 }
 
+// The toolbar's 添加记录, clicked, adds a committed batch and its grid window
+// numbers it; the menu's 添加记录 numbers nothing.
 TEST_F(EditingTest, TheToolbarAddsACommittedBatchAndNumbersIt)
 {
     fixClock("2008-05-01T08:00:00.007");
     start();
     Form12* w = newDocument();
-    QList<int> numbered;
-    editing().idReMark = [&numbered](int index) { numbered << index; };
-    app->mainWindow().Toolbar1_ButtonClick(app->mainWindow().toolbarButton(5));
-    EXPECT_EQ(stored(1, "汇总", "汇总号"), (QStringList {"080501080000007", "080501080000008"}));
-    EXPECT_EQ(numbered, QList<int> {0});
-    EXPECT_EQ(w->DataGrid1->cellText(0, 0), "080501080000008");
-    // the menu's 添加记录 numbers nothing
     trigger("Edit_新建记录");
-    EXPECT_EQ(numbered, QList<int> {0});
-}
-
-TEST_F(EditingTest, TheToolbarsNewBatchIsNumberedByItsGridWindow)
-{
-    start();
-    Form12* w = newDocument();
-    ASSERT_TRUE(w->serialNumbers().settings.serialFormat.isEmpty());
-    app->mainWindow().Toolbar1_ButtonClick(app->mainWindow().toolbarButton(5));
+    EXPECT_TRUE(w->serialNumbers().settings.serialFormat.isEmpty()) << "the menu numbers nothing";
+    clickButton("添加记录");
+    EXPECT_EQ(stored(1, "汇总", "汇总号"),
+              (QStringList {"080501080000007", "080501080000008", "080501080000009"}));
+    EXPECT_EQ(w->DataGrid1->cellText(0, 0), "080501080000009");
     EXPECT_EQ(w->serialNumbers().settings.serialFormat, "00000");   // the numbering ran on this window
 }
 

@@ -47,7 +47,7 @@ void installEntryCells(Velk6App& app)
     // What the computation asks of the cells: the leave of the hidden
     // template cell, the suspended write of a held Ctrl or Alt, and the
     // vessel cell's change after a pipeline was filed.
-    if (auto* computation = dynamic_cast<computation::ComputationHost*>(app.services.computation.get())) {
+    if (computation::ComputationHost* computation = app.installed.computation) {
         EntryCells& cells = installed->events.cells();
         computation->seams.leaveEntryCell = [&cells] { cells.Text1_LostFocus(0); };
         computation->seams.setEntryWriteSuspended = [&app](bool on) { app.focus.modifierKeyDown = on; };

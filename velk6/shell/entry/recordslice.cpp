@@ -281,7 +281,7 @@ void WindowRecord::carryForward(int item, bool currentBatchOnly)
 
 void WindowRecord::tableSwitch(int keyCode)
 {
-    if (auto* grids = dynamic_cast<tablewindow::GridWindows*>(m_ctx.app.services.grid.get()))
+    if (tablewindow::GridWindows* grids = m_ctx.app.installed.grids)
         grids->表切换(keyCode);
 }
 

@@ -59,7 +59,7 @@ void WindowContext::showRecordInGrid() const
 
 computation::ComputationHost* WindowContext::computation() const
 {
-    return dynamic_cast<computation::ComputationHost*>(app.services.computation.get());
+    return app.installed.computation;
 }
 
 computation::CustomFunctions* WindowContext::functions() const

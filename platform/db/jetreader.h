@@ -1,0 +1,56 @@
+#pragma once
+// Reading the Jet 3 and Jet 4.0 databases made by the Windows system (record
+// documents' images, templates, flist.dat, tkdt6.tkb) into an SQLite database
+// of this system, through libmdb. Nothing here writes Jet.
+//
+// Every table becomes a table of the same name; every column keeps its name
+// (f值 stored as 温度系数f值) and gets the column kind of its Jet type:
+//
+//   Jet type                         column          value
+//   Text (size n)                    TEXT(n)         text, Unicode compression undone
+//   Memo                             LONGTEXT        text
+//   Date/Time                        DATETIME        ISO "YYYY-MM-DD HH:MM:SS" (any year 100-9999)
+//   Double, Single, Currency,        DOUBLE          the number (Single by its 7 digits,
+//   Decimal                                          Currency to its 4 decimals)
+//   Long, Integer, Byte              INTEGER         the number
+//   AutoNumber (Long)                INTEGER PRIMARY KEY AUTOINCREMENT
+//   Yes/No                           YESNO           1 or 0
+//   Binary, OLE object               BLOB            byte for byte
+//   Replication ID                   TEXT(38)        "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
+//
+// Null stays Null. A database libmdb cannot read, or a table whose rows do
+// not all come back, is refused as a whole: the reader writes only into the
+// target it is given, and the caller throws that away on a refusal.
+#include "platform/db/dberror.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+
+// True when the bytes begin like a Jet database file ("Standard Jet DB").
+bool looksLikeJet(const QByteArray& firstBytes);
+// The same for the file at path, from offset on (a container's image).
+bool jetImageAt(const QString& path, qint64 offset = 0);
+
+// Writes every user table of the Jet image into a new SQLite database at
+// target (an existing file there is replaced). The result lists the names of
+// the tables written. The reading runs in a child process: a file that makes
+// libmdb crash or hang is refused (err::UnrecognizedFormat, the reason as
+// detail) like any other file it cannot read.
+Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target);
+
+// For tests, where no Jet file can be written: an image for which standIn
+// names an SQLite database (in the shape this reader writes) reads as that
+// database, so that the steps after the reader run exactly as they do on a
+// Jet file. An empty function or name: libmdb reads the image.
+void setJetStandInForTest(std::function<QString(const QByteArray& image)> standIn);
+
+// The text of a Jet date (days since 1899-12-30, the time of day as the
+// fraction's absolute value): ISO "YYYY-MM-DD HH:MM:SS"; empty outside the
+// years 100 to 9999.
+QString jetDateText(double serial);
+
+} // namespace db

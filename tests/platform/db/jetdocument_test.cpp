@@ -1,0 +1,298 @@
+// What the Windows system's Jet files become: the step after the reader for
+// record documents (from databases made here in the reader's shape), and the
+// conversion in place of the program folder's flist.dat and tkdt6.tkb, under
+// refusals and kills.
+#include "tests/common/filebytes.h"
+#include "dbfixture.h"
+
+#include "platform/db/container.h"
+#include "platform/db/jetdocument.h"
+#include "platform/db/jetreader.h"
+#include "platform/db/recordtables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using testfiles::bytesOf;
+using testfiles::writeBytes;
+
+namespace {
+
+QString sample(const char* name) { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
+
+
+
+void exec(db::Connection& conn, const QString& sql)
+{
+    auto r = conn.execute(sql);
+    ASSERT_TRUE(r.ok()) << sql.toStdString() << " " << r.message().toStdString();
+}
+
+// A database as the reader gives a Windows record document: Jet's types, the
+// record tables' names and the columns a Windows document holds (a subset, in
+// another order, one name in another case), and a table of the user's own.
+void windowsDocumentShape(const QString& path)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(path, db::Connection::Mode::Create).ok());
+    exec(conn, QStringLiteral("CREATE TABLE 汇总 (结束时间 DATETIME, 汇总号 TEXT(15), 船名 TEXT(20), 合计净量_t DOUBLE, "
+                              "备注 LONGTEXT, 旧字段 TEXT(10))"));
+    ASSERT_TRUE(conn.execute(QStringLiteral("INSERT INTO 汇总 VALUES ('1998-03-04 17:05:09', '980304080000001', '长江1', "
+                                            "1234.5, ?, 'x')"),
+                             {QStringLiteral("第一行\r\n第二行")})
+                    .ok());
+    exec(conn, QStringLiteral("INSERT INTO 汇总 (汇总号) VALUES ('980305080000002')"));
+    exec(conn, QStringLiteral("CREATE TABLE 罐明细 (明细号 TEXT(20), 时间 DATETIME, 罐号 TEXT(20), 液位_m TEXT(8), "
+                              "[F值] TEXT(10), [温度系数f值] TEXT(10), [vcf] TEXT(10))"));
+    exec(conn, QStringLiteral("INSERT INTO 罐明细 VALUES ('980304080000001-0001', '1898-01-01 06:00:00', 'T1', '10.255', "
+                              "'1.1', '2.2', '0.9876')"));
+    exec(conn, QStringLiteral("CREATE TABLE 自用 (名称 TEXT(10), 数量 INTEGER)"));
+    exec(conn, QStringLiteral("INSERT INTO 自用 VALUES ('甲', 3)"));
+}
+
+} // namespace
+
+TEST(ShapeRecordDocument, WindowsTablesBecomeTheTemplatesAndOthersStay)
+{
+    dbtest::RecordDb scratch;   // only for its folder
+    const QString path = scratch.file(QStringLiteral("w.db"));
+    windowsDocumentShape(path);
+    ASSERT_TRUE(db::shapeRecordDocument(path).ok());
+
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(path).ok());
+    // Every record table in the template's column order, the missing ones empty.
+    for (const db::TableDef& t : db::recordTableDefs()) {
+        auto cols = conn.table(t.name);
+        ASSERT_TRUE(cols.has_value()) << t.name.toStdString();
+        ASSERT_EQ(cols->columns.size(), t.columns.size()) << t.name.toStdString();
+        for (int i = 0; i < t.columns.size(); ++i)
+            EXPECT_EQ(cols->columns[i].name, t.columns[i].name) << t.name.toStdString() << " " << i;
+    }
+    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 汇总号, 开始时间, 结束时间, 船名, 合计净量_t, 备注 FROM 汇总 ORDER BY 汇总号")),
+              QStringLiteral("980304080000001|~|1998-3-4 17:5:9|长江1|1234.5|第一行\r\n第二行;"
+                             "980305080000002|~|~|~|~|~"));
+    // F值 and f值 keep apart; a name in another case finds its column; a date
+    // before 1900 stays a date.
+    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 明细号, 时间, 罐号, 液位_m, [F值], [f值], VCF FROM 罐明细")),
+              QStringLiteral("980304080000001-0001|1898-1-1 6:0:0|T1|10.255|1.1|2.2|0.9876"));
+    // Stored sortable, as the template's time columns keep them.
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT 结束时间 FROM 汇总 WHERE 汇总号 = '980304080000001'")),
+              QStringLiteral("1998-03-04 17:05:09"));
+    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 名称, 数量 FROM 自用")), QStringLiteral("甲|3"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'velk_jet%'")), QStringLiteral("0"));
+    // The key column is indexed, as in the template.
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '汇总'")),
+              QStringLiteral("1"));
+}
+
+TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
+{
+    dbtest::RecordDb scratch;
+    const QString path = scratch.file(QStringLiteral("n.db"));
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(path, db::Connection::Mode::Create).ok());
+        exec(conn, QStringLiteral("CREATE TABLE Customers (CustomerID TEXT(5))"));
+    }
+    const QByteArray before = bytesOf(path);
+    EXPECT_EQ(db::shapeRecordDocument(path).number(), db::err::JetNoRecordTables);
+    EXPECT_EQ(bytesOf(path), before);
+
+    // The samples wrapped in a record-document header: no record tables, no working copy.
+    for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
+        const QString doc = scratch.file(QString::fromLatin1(name) + QStringLiteral(".rcdf"));
+        writeBytes(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes()
+                           + bytesOf(sample(name)));
+        EXPECT_TRUE(db::jetContainer(doc)) << name;
+        const QString work = scratch.file(QStringLiteral("9.tmp"));
+        auto r = db::extractContainer(doc, work, scratch.file(QStringLiteral("9.top")));
+        EXPECT_EQ(r.number(), db::err::JetNoRecordTables) << name;
+        EXPECT_FALSE(QFile::exists(work)) << name;
+        EXPECT_FALSE(QFile::exists(scratch.file(QStringLiteral("9.top")))) << name;
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral(".part"))) << name;
+    }
+}
+
+class InPlace : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file(const QString& name) const { return dir.filePath(name); }
+    void TearDown() override { db::setJetStandInForTest({}); }
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        return names;
+    }
+};
+
+// A Jet sample standing as flist.dat or tkdt6.tkb lacks their tables: refused,
+// the file untouched, nothing beside it.
+TEST_F(InPlace, ASampleStandingAsAProgramFileIsRefusedUntouched)
+{
+    for (const char* name : {"flist.dat", "tkdt6.tkb"}) {
+        const QString path = file(QString::fromLatin1(name));
+        const QByteArray original = bytesOf(sample("nwind.mdb"));
+        writeBytes(path, original);
+        const db::JetConversion c = db::convertJetFileInPlace(path);
+        EXPECT_EQ(c.outcome, db::JetConversion::Refused) << name;
+        EXPECT_TRUE(c.error.description.contains(QStringLiteral("没有表"))) << c.error.description.toStdString();
+        EXPECT_EQ(bytesOf(path), original) << name;
+        EXPECT_EQ(leftovers(), QStringList {QString::fromLatin1(name)}) << name;
+        QFile::remove(path);
+    }
+    // A file that is no Jet file is not this conversion's business.
+    writeBytes(file(QStringLiteral("flist.dat")), QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
+    EXPECT_EQ(db::convertJetFileInPlace(file(QStringLiteral("flist.dat"))).outcome, db::JetConversion::NotJet);
+    // Bad input claiming Jet: refused with the reason, unchanged.
+    const QByteArray fake = bytesOf(sample("nwind.mdb")).left(4096 * 3);
+    writeBytes(file(QStringLiteral("tkdt6.tkb")), fake);
+    const db::JetConversion bad = db::convertJetFileInPlace(file(QStringLiteral("tkdt6.tkb")));
+    EXPECT_EQ(bad.outcome, db::JetConversion::Refused);
+    EXPECT_EQ(bytesOf(file(QStringLiteral("tkdt6.tkb"))), fake);
+}
+
+// flist.dat and tkdt6.tkb exactly as if read from Jet files: converted once,
+// the original kept beside under a name that says so, the tank table's
+// packed capacity table byte for byte and its look-up index made.
+TEST_F(InPlace, ProgramFilesConvertOnceKeepingTheOriginal)
+{
+    const QString listShape = file(QStringLiteral("list-shape.sqlite")), tankShape = file(QStringLiteral("tank-shape.sqlite"));
+    QString packed;
+    for (int i = 0; i < 300; ++i)
+        packed += QChar(char16_t(i % 7 == 0 ? 0 : 0x20 + (i * 37) % 0x5000));
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(listShape, db::Connection::Mode::Create).ok());
+        exec(conn, QStringLiteral("CREATE TABLE 列表 (常用 TEXT(8), 路径 TEXT(255), 文件名 TEXT(255), 打印任务 TEXT(255), "
+                                  "修改时间 DATETIME, 文件字节 DOUBLE)"));
+        exec(conn, QStringLiteral("CREATE TABLE 历史 (文件全名 TEXT(255), 文件打开时间 DATETIME, 文件保存时间 DATETIME, "
+                                  "文件关闭时间 DATETIME, 缓存号 INTEGER, 缓存更新时间 DATETIME, 缓存字节 DOUBLE)"));
+        exec(conn, QStringLiteral("INSERT INTO 列表 VALUES ('显示', 'D:\\记录', '1998.rcdf', '', '2003-5-6 7:08:09', 40960)"));
+        db::Connection tank;
+        ASSERT_TRUE(tank.open(tankShape, db::Connection::Mode::Create).ok());
+        exec(tank, QStringLiteral("CREATE TABLE tk (tkname TEXT(50), Vb1 LONGTEXT, enable YESNO, id COUNTER)"));
+        ASSERT_TRUE(tank.execute(QStringLiteral("INSERT INTO tk (tkname, Vb1, enable) VALUES ('T1', ?, 1)"), {packed}).ok());
+    }
+    const QByteArray jetList = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00list", 24);
+    const QByteArray jetTank = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00tank", 24);
+    db::setJetStandInForTest([&](const QByteArray& image) {
+        return image == jetList ? listShape : image == jetTank ? tankShape : QString();
+    });
+    const QString list = file(QStringLiteral("flist.dat")), tanks = file(QStringLiteral("tkdt6.tkb"));
+    writeBytes(list, jetList);
+    writeBytes(tanks, jetTank);
+
+    const db::JetConversion c = db::convertJetFileInPlace(list);
+    ASSERT_EQ(c.outcome, db::JetConversion::Converted) << c.error.message().toStdString();
+    EXPECT_EQ(c.keptAs, file(QStringLiteral("(旧版原件)flist.dat")));
+    EXPECT_EQ(bytesOf(c.keptAs), jetList);
+    ASSERT_EQ(db::convertJetFileInPlace(tanks).outcome, db::JetConversion::Converted);
+    // Once: the converted files are no Jet files.
+    EXPECT_EQ(db::convertJetFileInPlace(list).outcome, db::JetConversion::NotJet);
+
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(list).ok());
+    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 路径, 文件名, 修改时间 FROM 列表")),
+              QStringLiteral("D:\\记录|1998.rcdf|2003-5-6 7:08:09"));
+    db::Connection tank;
+    ASSERT_TRUE(tank.open(tanks).ok());
+    auto vb1 = tank.scalar(QStringLiteral("SELECT Vb1 FROM tk WHERE tkname = 't1'"));
+    ASSERT_TRUE(vb1.ok());
+    EXPECT_EQ(vb1->toString(), packed);
+    EXPECT_EQ(dbtest::storedValue(tanks, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tk_tkname'")), QStringLiteral("1"));
+    ASSERT_TRUE(tank.execute(QStringLiteral("INSERT INTO tk (tkname, enable) VALUES ('T2', 1)")).ok());
+    EXPECT_EQ(dbtest::rows(tank, QStringLiteral("SELECT id FROM tk ORDER BY id")), QStringLiteral("1;2"));
+
+    // A second Jet file under the same name later keeps its own original.
+    tank.close();
+    conn.close();
+    writeBytes(list, jetList);
+    QFile::remove(tanks);
+    const db::JetConversion again = db::convertJetFileInPlace(list);
+    ASSERT_EQ(again.outcome, db::JetConversion::Converted);
+    EXPECT_EQ(again.keptAs, c.keptAs);   // the very same bytes: no second copy needed
+}
+
+// A kill at any point of a conversion leaves the file either the Jet original
+// or the whole converted database; a kept original is whole too.
+TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
+{
+    const QByteArray original = bytesOf(sample("nwind.mdb"));
+    const QString path = file(QStringLiteral("sample.dat"));
+    int oldSeen = 0, newSeen = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        for (const QString& n : leftovers())
+            QFile::remove(file(n));
+        writeBytes(path, original);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const db::JetConversion c = db::convertJetFileInPlace(path);
+            ::_exit(c.outcome == db::JetConversion::Converted ? 0 : 1);
+        }
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(round < 4 ? 2000 : 400000)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        const QByteArray now = bytesOf(path);
+        if (now == original) {
+            ++oldSeen;
+        } else {
+            ++newSeen;
+            db::Connection conn;
+            ASSERT_TRUE(conn.open(path, db::Connection::Mode::ReadOnly).ok());
+            EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT count(*) FROM [Order Details]")), QStringLiteral("2155"));
+            EXPECT_EQ(bytesOf(db::keptOriginalPath(path)), original);
+        }
+        if (QFile::exists(db::keptOriginalPath(path))) {
+            EXPECT_EQ(bytesOf(db::keptOriginalPath(path)), original);
+        }
+        // Converting after the kill finishes the job from whatever was left.
+        const db::JetConversion after = db::convertJetFileInPlace(path);
+        EXPECT_NE(after.outcome, db::JetConversion::Refused) << after.error.message().toStdString();
+        EXPECT_EQ(bytesOf(db::keptOriginalPath(path)), original);
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("(旧版原件2)sample.dat"))));
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// A Windows document of an early format keeps its record tables' columns as
+// they stand, for batch paste to convert by position; one of the current
+// format gets the template's.
+TEST(JetImageToWorkingCopy, EarlyFormatsKeepTheirColumns)
+{
+    dbtest::RecordDb scratch;
+    const QString shape = scratch.file(QStringLiteral("shape.db"));
+    windowsDocumentShape(shape);
+    const QByteArray image = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00doc", 23);
+    db::setJetStandInForTest([&](const QByteArray& i) { return i == image ? shape : QString(); });
+    auto guard = qScopeGuard([] { db::setJetStandInForTest({}); });
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        const QString doc = scratch.file(QStringLiteral("v%1.rcdf").arg(version));
+        writeBytes(doc, db::makeHeader(version, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes() + image);
+        const QString work = scratch.file(QStringLiteral("v%1.tmp").arg(version));
+        ASSERT_TRUE(db::jetImageToWorkingCopy(doc, db::readContainerHeader(doc)->imageOffset, work).ok());
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(work).ok());
+        const auto tank = conn.table(QStringLiteral("罐明细"));
+        ASSERT_TRUE(tank.has_value());
+        EXPECT_EQ(tank->columns.size(), version < 5 ? 7 : 37);
+        EXPECT_EQ(tank->columns[3].name, version < 5 ? QStringLiteral("液位_m") : QStringLiteral("罐号"));
+        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 液位_m FROM 罐明细")), QStringLiteral("10.255"));
+    }
+}

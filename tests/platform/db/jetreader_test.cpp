@@ -1,0 +1,188 @@
+// The Jet reader on the two sample files (tests/data/jet, see its README):
+// the expected values are the samples' documented contents, not libmdb's.
+#include "dbfixture.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/jetdocument.h"
+#include "platform/db/jetreader.h"
+#include "platform/db/recordset.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString sample(const char* name) { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+QVariant one(db::Connection& conn, const QString& sql, const db::Params& params = {})
+{
+    auto r = conn.scalar(sql, params);
+    EXPECT_TRUE(r.ok()) << sql.toStdString() << " " << r.message().toStdString();
+    return r ? r.value() : QVariant();
+}
+
+// The declared type of a column, as the schema gives it.
+QString declared(const QString& path, const QString& table, const QString& column)
+{
+    return dbtest::storedValue(path, QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name = '%2'").arg(table, column));
+}
+
+class JetReader : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString read(const char* name)
+    {
+        const QString target = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".db"));
+        auto r = db::readJetDatabase(bytesOf(sample(name)), target);
+        EXPECT_TRUE(r.ok()) << r.message().toStdString() << " " << r.error().detail.toStdString();
+        return target;
+    }
+};
+
+TEST_F(JetReader, Jet3NorthwindTablesCountsKeysAndTypes)
+{
+    const QString path = read("nwind.mdb");
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(path).ok());
+
+    struct Count {
+        const char* table;
+        int rows;
+    };
+    for (const Count& c : {Count {"Customers", 91}, Count {"Orders", 830}, Count {"Order Details", 2155},
+                           Count {"Products", 77}, Count {"Categories", 8}, Count {"Employees", 9},
+                           Count {"Suppliers", 29}, Count {"Shippers", 3}, Count {"Umsätze", 830}})
+        EXPECT_EQ(one(conn, QStringLiteral("SELECT count(*) FROM [%1]").arg(QString::fromUtf8(c.table))).toInt(), c.rows)
+            << c.table;
+
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT CompanyName FROM Customers WHERE CustomerID = 'ALFKI'")).toString(),
+              QStringLiteral("Alfreds Futterkiste"));
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT ProductName FROM Products WHERE ProductID = 1")).toString(),
+              QStringLiteral("Chai"));
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT CompanyName FROM Shippers WHERE ShipperID = 1")).toString(),
+              QStringLiteral("Speedy Express"));
+    // Yes/No: eight of Northwind's products are discontinued, Chai is not.
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT count(*) FROM Products WHERE Discontinued = true")).toInt(), 8);
+    EXPECT_FALSE(one(conn, QStringLiteral("SELECT Discontinued FROM Products WHERE ProductID = 1")).toBool());
+    // Null stays Null: Alfreds Futterkiste has no region, the vice president reports to nobody.
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT Region FROM Customers WHERE CustomerID = 'ALFKI'")), QStringLiteral("<null>"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT ReportsTo FROM Employees WHERE LastName = 'Fuller'")),
+              QStringLiteral("<null>"));
+    // Dates (birthdays of Nancy Davolio and Andrew Fuller) and a memo read across pages.
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT BirthDate FROM Employees WHERE LastName = 'Davolio'")),
+              QStringLiteral("1948-12-08 00:00:00"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT BirthDate FROM Employees WHERE LastName = 'Fuller'")),
+              QStringLiteral("1952-02-19 00:00:00"));
+    EXPECT_TRUE(dbtest::storedValue(path, QStringLiteral("SELECT Notes FROM Employees WHERE LastName = 'Davolio'"))
+                    .startsWith(QStringLiteral("Education includes a BA in psychology from Colorado State University in 1970.")));
+    // Code page 1252 text of a Jet 3 file.
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT count(*) FROM [Umsätze] WHERE ShipAddress LIKE '%Bolívar%'")).toInt() > 0, true);
+
+    // OLE objects byte for byte: Access's OLE header starts 0x15 0x1C.
+    auto photo = one(conn, QStringLiteral("SELECT Photo FROM Employees WHERE LastName = 'Davolio'")).toByteArray();
+    ASSERT_GT(photo.size(), 1000);
+    EXPECT_EQ(quint8(photo[0]), 0x15);
+    EXPECT_EQ(quint8(photo[1]), 0x1C);
+
+    struct Type {
+        const char *table, *column, *type;
+    };
+    for (const Type& t : {Type {"Orders", "OrderID", "INTEGER"}, Type {"Orders", "OrderDate", "DATETIME"},
+                          Type {"Orders", "Freight", "DOUBLE"}, Type {"Customers", "CompanyName", "TEXT(40)"},
+                          Type {"Employees", "Notes", "LONGTEXT"}, Type {"Categories", "Picture", "BLOB"},
+                          Type {"Products", "Discontinued", "YESNO"}, Type {"Products", "UnitsInStock", "INTEGER"},
+                          Type {"Order Details", "Discount", "DOUBLE"}})
+        EXPECT_EQ(declared(path, QString::fromUtf8(t.table), QString::fromUtf8(t.column)), QString::fromUtf8(t.type))
+            << t.table << "." << t.column;
+    // The autonumber stays one: a new order gets the next key.
+    ASSERT_TRUE(conn.execute(QStringLiteral("INSERT INTO Orders (CustomerID) VALUES ('ALFKI')")).ok());
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT count(*) FROM Orders WHERE OrderID IS NULL")).toInt(), 0);
+}
+
+TEST_F(JetReader, Jet4DatesBefore1900AndIn9999MemosAndTexts)
+{
+    const QString path = read("DateTestDatabase.mdb");
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(path).ok());
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT count(*) FROM DateTest")).toInt(), 6);
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT count(*) FROM pragma_table_info('DateTest')")), QStringLiteral("6"));
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT LongTextCol FROM DateTest WHERE IDCol = 1")).toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(declared(path, QStringLiteral("DateTest"), QStringLiteral("LongTextCol")), QStringLiteral("LONGTEXT"));
+    EXPECT_EQ(declared(path, QStringLiteral("DateTest"), QStringLiteral("ShortTextCol")), QStringLiteral("TEXT(255)"));
+    EXPECT_EQ(declared(path, QStringLiteral("DateTest"), QStringLiteral("DateCol")), QStringLiteral("DATETIME"));
+
+    // The dates the rows hold, by their texts.
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT DateTimeCol FROM DateTest WHERE ShortTextCol = 'Hello'")),
+              QStringLiteral("2021-12-02 00:00:00"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT DateTimeCol FROM DateTest WHERE ShortTextCol = 'Year 1999'")),
+              QStringLiteral("9999-01-01 00:00:00"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT LongTextCol FROM DateTest WHERE ShortTextCol = 'Year 1999'")),
+              QStringLiteral("Year 9999"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT DateTimeCol || '|' || DateCol || '|' || TimeCol FROM DateTest "
+                                          "WHERE ShortTextCol = 'Pre-1900 years'")),
+              QStringLiteral("1898-01-01 00:00:00|1899-01-01 00:00:00|1900-01-01 00:00:00"));
+    EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT LongTextCol FROM DateTest WHERE IDCol = 6")),
+              QStringLiteral("New line\r\nin field"));
+    // Dates sort chronologically across the centuries.
+    EXPECT_EQ(one(conn, QStringLiteral("SELECT TOP 1 ShortTextCol FROM DateTest ORDER BY DateTimeCol")).toString(),
+              QStringLiteral("Pre-1000 years"));
+}
+
+TEST(JetDate, SerialsAndTimesOfDay)
+{
+    struct Case {
+        double serial;
+        const char* text;
+    };
+    for (const Case& c : {Case {0, "1899-12-30 00:00:00"}, Case {1.5, "1899-12-31 12:00:00"},
+                          Case {-1.25, "1899-12-29 06:00:00"},   // the fraction counts forward from midnight
+                          Case {2958465.99998, "9999-12-31 23:59:58"},
+                          Case {36526.99999999, "2000-01-02 00:00:00"},   // rounded to the next midnight
+                          Case {-1.99999999, "1899-12-30 00:00:00"},
+                          Case {2958466, ""}, Case {-700000, ""}})
+        EXPECT_EQ(db::jetDateText(c.serial), QString::fromLatin1(c.text)) << c.serial;
+}
+
+// Bad input: a cut-off file, zeroed pages, a file that only claims to be Jet.
+TEST(JetReaderBadInput, RefusedWithoutCrashOrOutput)
+{
+    QTemporaryDir dir;
+    const QByteArray good = bytesOf(sample("nwind.mdb"));
+    // Jet 3 pages are 2048 bytes; zeroed table-definition pages make libmdb
+    // itself fall over, zeroed data pages cut tables short.
+    auto zeroed = [&](int first, int last) {
+        QByteArray b = good;
+        std::fill(b.begin() + first * 2048, b.begin() + last * 2048, '\0');
+        return b;
+    };
+    QByteArray fake = good.left(64) + QByteArray(4096 * 4, 'x');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case {"truncated", good.left(good.size() / 3)}, Case {"zeroed 20-100", zeroed(20, 100)},
+                          Case {"zeroed 300-600", zeroed(300, 600)}, Case {"zeroed 800-1000", zeroed(800, 1000)},
+                          Case {"fake", fake},
+                          Case {"header only", good.left(19)}}) {
+        const QString target = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        auto r = db::readJetDatabase(c.bytes, target);
+        EXPECT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.number(), db::err::UnrecognizedFormat) << c.name;
+        EXPECT_TRUE(r.description().contains(QStringLiteral("旧版系统的数据库"))) << c.name;
+        EXPECT_FALSE(QFile::exists(target)) << c.name;
+    }
+    EXPECT_FALSE(db::readJetDatabase(QByteArray("SQLite format 3"), dir.filePath(QStringLiteral("s.db"))).ok());
+}
+
+} // namespace

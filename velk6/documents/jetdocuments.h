@@ -1,0 +1,40 @@
+#pragma once
+// Record documents and templates made by the Windows system: their database
+// image is a Jet file. The opening reads it into a working copy of this
+// system's shape; the first save over such a document says once that the
+// file is saved in the new format and keeps the original under the backup
+// name, which no later backup replaces.
+#include "platform/db/container.h"
+
+#include <QString>
+#include <memory>
+
+class QTemporaryFile;
+class QWidget;
+
+namespace documents {
+
+struct JetDocumentImage {
+    enum State { NotJet, Ready, NoRecordTables, Unreadable } state = NotJet;
+    QString message;                       // Unreadable: the box's text
+    std::shared_ptr<QTemporaryFile> copy;  // Ready: the database read from the image
+    bool ready() const { return state == Ready; }
+    QString copyPath() const;
+};
+
+// Reads the Jet image of the container at source (its header read before)
+// into a scratch database; NotJet when the image is no Jet file.
+JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header);
+
+// The backup name of a document: program folder + "(备份)" + file name.
+QString backupPathOf(const QString& documentPath);
+// True when the backup file of the document holds the Windows system's
+// original (a container with a Jet image): a backup never replaces it.
+bool backupKeepsJetOriginal(const QString& documentPath);
+
+// Before the first save over a Jet-image document: the notice, once, and the
+// original kept under the backup name. false: the original could not be kept
+// and the save must not go on (the box said why).
+bool keepJetOriginalBeforeSave(QWidget* owner, const QString& documentPath, const QString& title);
+
+} // namespace documents
