@@ -104,14 +104,16 @@ QRect screenRect()
 
 // The width a box needs for the whole of its title in the title bar: the
 // title in the bold face title bars use, and room for the window icon and the
-// close button on either side; never wider than the screen.
+// close button on either side; never wider than the screen. The bold title
+// is taken as a fifth wider than the plain one (a bold Chinese character is
+// as wide as a plain one, a bold Latin letter a little wider), so that a box
+// does not load the bold faces of its fonts for a measure alone.
 int titleBarRoom(const QWidget* box)
 {
-    QFont bold = box->font();
-    bold.setBold(true);
-    const QFontMetrics fm(bold);
+    const QFontMetrics fm(box->font());
     const int decorations = 4 * fm.height() + 24;
-    return std::min(fm.horizontalAdvance(box->windowTitle()) + decorations, screenRect().width());
+    const int bold = (fm.horizontalAdvance(box->windowTitle()) * 6 + 4) / 5;
+    return std::min(bold + decorations, screenRect().width());
 }
 
 // Esc held down since before a box came up answers nothing: the box of a

@@ -83,4 +83,14 @@ void removeRepairLeftovers(const QString& programFolder, bool holdingWork)
     QFile::remove(work + QStringLiteral("-journal"));
 }
 
+DeadRepairs clearKilledRepairs(const QString& documentPath, const QString& programFolder)
+{
+    const DeadRepairs dead = clearDeadRepairs(lockFilePath(documentPath));
+    if (dead.cleared > 0) {
+        removeRepairLeftovers(programFolder);
+        (void)text::removeLeftTemps(QFileInfo(documentPath).absolutePath());
+    }
+    return dead;
+}
+
 } // namespace common

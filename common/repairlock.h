@@ -30,4 +30,11 @@ DeadRepairs clearDeadRepairs(const QString& lockPath);
 // holds rcdf.tmp itself says so.
 void removeRepairLeftovers(const QString& programFolder, bool holdingWork = false);
 
+// What every reader of a document's lock lines does first: the lines of the
+// document's repairs killed on this host go, and with them what those repairs
+// left in the program folder and beside the document. A line of a repair
+// that still runs stays. Answers the lines cleared and whether the lock file
+// is gone.
+DeadRepairs clearKilledRepairs(const QString& documentPath, const QString& programFolder);
+
 } // namespace common

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTableView>
 
 namespace docshelf {
@@ -50,6 +51,27 @@ void widenToContents(QTableView& grid, const QAbstractItemModel& model)
             grid.setColumnWidth(c, std::max(grid.columnWidth(c), common::columnContentWidth(model, c, rows, heads, cells)));
 }
 
+// The panel's caption, white and large: drawn in the window's font scaled
+// up, rather than in a font of its own size, which a start would load for
+// these four characters alone.
+class PanelCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        constexpr qreal kPixels = 20;
+        const QFontInfo shown(font());
+        const qreal k = shown.pixelSize() > 0 ? kPixels / shown.pixelSize() : 1;
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::white);
+        p.scale(k, k);
+        p.drawText(QRectF(0, 0, width() / k, height() / k), Qt::AlignCenter, text());
+    }
+};
+
 QString versionText()
 {
     return QStringLiteral(" V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH);
@@ -61,7 +83,14 @@ std::optional<QString> initialSortKey(const QString& commandLine)
 {
     if (commandLine.isEmpty())
         return std::nullopt;
-    return commandLine.startsWith(u':') ? commandLine.mid(1) : commandLine;
+    const QString key = commandLine.startsWith(u':') ? commandLine.mid(1) : commandLine;
+    // velk6 never builds a key with a control character, and one would go
+    // back in the reply, where Chr(5) starts an open request: such a key is
+    // no key (natural order, nothing of it sent back).
+    for (const QChar c : key)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QString();
+    return key;
 }
 
 QString docListReturn(const ShelfState& state)
@@ -85,18 +114,9 @@ Form4::Form4(ShelfState& state, QWidget* parent) : QMainWindow(parent), m_state(
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAutoFillBackground(true);
     Picture1->setBackgroundRole(QPalette::Dark);
-    Image3 = new QLabel(Picture1);
+    Image3 = new PanelCaption(Picture1);
     Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setAlignment(Qt::AlignCenter);
     Image3->setText(QStringLiteral("记录\n文档"));
-    // Palette and font rather than a style sheet, which would put the start
-    // through a style-sheet pass for this one label.
-    QPalette white = Image3->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Image3->setPalette(white);
-    QFont large = Image3->font();
-    large.setPixelSize(20);
-    Image3->setFont(large);
     Text2 = new QLineEdit(Picture1);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setReadOnly(true);
@@ -164,10 +184,7 @@ void Form4::showListError(const db::Status& st)
 
 bool Form4::runQuery(const QString& orderKey)
 {
-    QString sql = QStringLiteral("select * from 列表");
-    if (!orderKey.isEmpty())
-        sql += QStringLiteral(" order by ") + orderKey;
-    const db::Status st = m_model->open(m_conn, sql);
+    const db::Status st = m_model->open(m_conn, listQuery(orderKey), listQueryParams());
     if (!st)
         showListError(st);
     return st.ok();

@@ -169,8 +169,7 @@ void FormHistory::setViewCondition(const ViewCondition& condition)
 void FormHistory::refreshView()
 {
     const QList<int> kept = widths();
-    const QString sql = QStringLiteral("select * from 历史 where ") + m_condition.where + m_historyOrder;
-    if (!m_model->open(m_conn, sql, m_condition.params))
+    if (!m_model->open(m_conn, historyQuery(m_condition.where, m_historyOrder), historyQueryParams(m_condition.params)))
         return;
     QList<CacheRow> rows;
     for (int i = 0; i < m_model->rowCount(); ++i)

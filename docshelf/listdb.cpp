@@ -28,6 +28,7 @@ QString dropTrailingBlanks(QString s)
 struct ListRow {
     QString mark, folder, name;
     double size = 0;
+    QDateTime time;
 };
 
 } // namespace
@@ -54,6 +55,25 @@ QString joinPath(const QString& folder, const QString& name) { return folder + u
 
 QDateTime noTime() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
 
+QString listQuery(const QString& orderKey)
+{
+    QString sql = QStringLiteral("select * from 列表 where not ((trim(路径) = '' and trim(文件名) = '')"
+                                 " or (路径 = ? and 文件名 like 'new%.rcdf' and 常用 like ? and 修改时间 = ?))");
+    if (!orderKey.isEmpty())
+        sql += QStringLiteral(" order by ") + orderKey;
+    return sql;
+}
+
+db::Params listQueryParams() { return {winui::programFolder(), kMissing + u'%', noTime()}; }
+
+QString historyQuery(const QString& where, const QString& order)
+{
+    return QStringLiteral("select * from 历史 where (") + where + QStringLiteral(") and not (缓存号 = 0 and 文件打开时间 = ?)")
+        + order;
+}
+
+db::Params historyQueryParams(const db::Params& viewParams) { return db::Params(viewParams) << noTime(); }
+
 db::Status openList(db::Connection& conn, const QString& path)
 {
     return conn.open(path, db::Connection::Mode::ReadWrite);
@@ -61,35 +81,54 @@ db::Status openList(db::Connection& conn, const QString& path)
 
 db::Status refreshFileFacts(db::Connection& conn)
 {
-    // The rows first (one short read), then every update in one transaction.
+    // The rows first (one short read), then the updates of the rows whose
+    // facts changed in one transaction; a start that finds every file as it
+    // was last seen writes nothing.
     QList<ListRow> rows;
     {
         db::Recordset rs(conn);
-        if (auto st = rs.open(QStringLiteral("select 常用, 路径, 文件名, 文件字节 from 列表"), db::CursorType::Static,
+        if (auto st = rs.open(QStringLiteral("select 常用, 路径, 文件名, 文件字节, 修改时间 from 列表"), db::CursorType::Static,
                               db::LockType::ReadOnly);
             !st)
             return st;
         rows.reserve(int(rs.recordCount()));
         for (; !rs.eof(); (void)rs.moveNext())
-            rows.append({rs.text(0), rs.text(1), rs.text(2), rs.value(3).toDouble()});
+            rows.append({rs.text(0), rs.text(1), rs.text(2), rs.value(3).toDouble(), rs.value(4).toDateTime()});
     }
-    db::Transaction tx(conn);
-    if (!tx.status())
-        return tx.status();
+    struct Change {
+        const ListRow* row;
+        QString mark;
+        QDateTime time;   // invalid: the file is missing, its time stays
+        double size;
+    };
+    QList<Change> changes;
     for (const ListRow& row : rows) {
         struct stat st;
         const QByteArray path = QFile::encodeName(joinPath(row.folder, row.name));
-        // A failed row update leaves that row as it was; the others go on.
         if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             QString mark = row.mark;
             mark.remove(kMissing);
+            mark = dropTrailingBlanks(mark);
             const QDateTime time = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-            (void)conn.execute(QStringLiteral("Update 列表 SET 常用 = ?, 修改时间 = ?, 文件字节 = ?") + kWhereRow,
-                               {dropTrailingBlanks(mark), time, double(st.st_size), row.folder, row.name});
-        } else {
-            (void)conn.execute(QStringLiteral("Update 列表 SET 常用 = ?, 文件字节 = ?") + kWhereRow,
-                               {kMissing, -std::fabs(row.size), row.folder, row.name});
+            if (mark != row.mark || time != row.time || double(st.st_size) != row.size)
+                changes.append({&row, mark, time, double(st.st_size)});
+        } else if (row.mark != kMissing || row.size != -std::fabs(row.size)) {
+            changes.append({&row, kMissing, QDateTime(), -std::fabs(row.size)});
         }
+    }
+    if (changes.isEmpty())
+        return {};
+    db::Transaction tx(conn);
+    if (!tx.status())
+        return tx.status();
+    // A failed row update leaves that row as it was; the others go on.
+    for (const Change& c : changes) {
+        if (c.time.isValid())
+            (void)conn.execute(QStringLiteral("Update 列表 SET 常用 = ?, 修改时间 = ?, 文件字节 = ?") + kWhereRow,
+                               {c.mark, c.time, c.size, c.row->folder, c.row->name});
+        else
+            (void)conn.execute(QStringLiteral("Update 列表 SET 常用 = ?, 文件字节 = ?") + kWhereRow,
+                               {c.mark, c.size, c.row->folder, c.row->name});
     }
     return tx.commit();
 }

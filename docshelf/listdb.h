@@ -25,6 +25,19 @@ bool namesListColumn(const QString& key);
 // The document's full path: folder + "/" + name.
 QString joinPath(const QString& folder, const QString& name);
 
+// The rows of 列表 and 历史 that no document stands behind are never shown:
+// the first row of each, which velk6 writes when it makes the file (blank
+// folder and name; 缓存号 0 and no opening time), and the row velk6 lists
+// for a new document of the program folder (new<n>.rcdf) that was never
+// saved: missing on disk and never seen there (修改时间 still 1900-1-1).
+// The list query (ordered by orderKey when it is not empty) and its values.
+QString listQuery(const QString& orderKey);
+db::Params listQueryParams();
+// The history query of a view: its WHERE condition, which the view's own
+// values bind, then the order; the seed's value follows the view's.
+QString historyQuery(const QString& where, const QString& order);
+db::Params historyQueryParams(const db::Params& viewParams);
+
 // Opens flist.dat read-write; a missing file is an error, never created.
 db::Status openList(db::Connection& conn, const QString& path = listDatabasePath());
 

@@ -3,9 +3,36 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 namespace docshelf {
+
+namespace {
+
+// Qt measures a header section in the bold font of a highlighted section.
+// These grids never highlight one (their captions are always drawn in the
+// plain font), so the plain font measures them, and a start does not load
+// the bold faces of the fonts for a size nobody sees.
+class PlainHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model() || isSectionHidden(logicalIndex))
+            return {};
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logicalIndex;
+        opt.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        opt.fontMetrics = fontMetrics();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
+
+} // namespace
 
 RecordsetModel::RecordsetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -78,6 +105,15 @@ QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, in
 
 void setUpGrid(QTableView* grid, RecordsetModel* model, const std::function<QMenu*()>& popup)
 {
+    for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* header = new PlainHeader(o, grid);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(true);
+        if (o == Qt::Horizontal)
+            grid->setHorizontalHeader(header);
+        else
+            grid->setVerticalHeader(header);
+    }
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

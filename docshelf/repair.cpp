@@ -187,7 +187,7 @@ QString databasePassword()
 bool refuseWhileOpen(QWidget* owner, const QString& documentPath)
 {
     const QString lockPath = common::lockFilePath(documentPath);
-    if (!QFileInfo::exists(lockPath) || common::clearDeadRepairs(lockPath).fileGone)
+    if (!QFileInfo::exists(lockPath) || common::clearKilledRepairs(documentPath, winui::programFolder()).fileGone)
         return false;
     const common::LockFileRead lock = common::readLockFile(lockPath);
     const QString head = QStringLiteral("( ") + documentPath + QStringLiteral(" )") + LF;
@@ -258,7 +258,7 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     const QString openTime = text::isoDateTimeText(text::clock::now());
     const QString user = userName();
     common::Registration reg = common::registerOpening(lockPath, common::repairLine(user, openTime));
-    if (reg.outcome == common::Registration::Outcome::InUse && common::clearDeadRepairs(lockPath).fileGone)
+    if (reg.outcome == common::Registration::Outcome::InUse && common::clearKilledRepairs(documentPath, folder).fileGone)
         reg = common::registerOpening(lockPath, common::repairLine(user, openTime));
     if (reg.outcome == common::Registration::Outcome::InUse) {
         refuseWhileOpen(owner, documentPath);

@@ -25,7 +25,7 @@ struct ShelfState {
 
 // Start: the command line as velk6 built it (DocListArgs). nullopt: an empty
 // line, which ends the program at once; otherwise the initial sort key (a
-// leading ":" dropped).
+// leading ":" dropped; empty when it holds a control character).
 std::optional<QString> initialSortKey(const QString& commandLine);
 
 } // namespace docshelf

@@ -1,6 +1,7 @@
 #include "docwarden/form1.h"
 
 #include "common/ddeclient.h"
+#include "common/fontfamilies.h"
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
 #include "platform/text/vberror.h"
@@ -46,10 +47,16 @@ Qt::CheckState stateOf(int mode)
     }
 }
 
-// The start line without its outer blanks (blanks only, as the line was built).
+// The start line without its outer blanks (blanks only, as the line was
+// built) and without the line break that ends a line written to the standard
+// input (LF or CR LF, once).
 QString withoutOuterBlanks(const QString& raw)
 {
     QString line = raw;
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    if (line.endsWith(QLatin1Char('\n')))
+        line.chop(line.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     while (line.startsWith(QLatin1Char(' ')))
         line.remove(0, 1);
     while (line.endsWith(QLatin1Char(' ')))
@@ -128,7 +135,7 @@ void Form1::buildWindow()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
                    | Qt::CustomizeWindowHint);
     QFont song;
-    song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")});
+    song.setFamilies(common::installedFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")}));
     song.setPointSize(9);
     setFont(song);
 

@@ -438,7 +438,7 @@ void FormGB::updateLineInformation()
 
 QString unlistableNameText(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.trimmed().isEmpty())
         return QStringLiteral("请填写罐号：没有罐号的罐表无法在罐号列表中选用。");
     return QStringLiteral("罐号“") + name + QStringLiteral("”中含有英文逗号“,”。") + LF
            + QStringLiteral("罐号列表以英文逗号分隔各罐号，这个罐号在录入时会被拆成几个罐号，无法选用。") + LF
@@ -457,7 +457,8 @@ bool FormGB::checkBeforeSave()
         common::myMsgBox(this, QStringLiteral("请填写检定日期和有效日期"), QStringLiteral("编辑"), 64);
         return false;
     }
-    if (const QString name = Text2[0]->text(); !gaugetab::listableTankName(name)) {
+    // A name of blanks only is no name: nobody can pick it from the tank list.
+    if (const QString name = Text2[0]->text(); name.trimmed().isEmpty() || !gaugetab::listableTankName(name)) {
         common::myMsgBox(this, unlistableNameText(name), QStringLiteral("编辑"), 16);
         Text2[0]->setFocus();
         return false;

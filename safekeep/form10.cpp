@@ -1,6 +1,7 @@
 #include "safekeep/form10.h"
 
 #include "common/ddeclient.h"
+#include "common/fontfamilies.h"
 #include "common/msgbox.h"
 #include "platform/text/vbdate.h"
 
@@ -11,7 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,7 +80,7 @@ void Form10::buildWindow()
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint);
     QFont song;
-    song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")});
+    song.setFamilies(common::installedFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")}));
     song.setPixelSize(12);
     setFont(song);
 
@@ -169,12 +170,18 @@ void Form10::buildWindow()
     File1->setMouseTracking(true);
     File1->viewport()->installEventFilter(this);
     connect(File1, &QListWidget::itemClicked, this, [this] { File1_Click(); });
-    auto* frame = new QGroupBox(QStringLiteral("文件信息"), tab1);
+    // A framed panel whose title is a line of its own: the style draws a
+    // group box's title in bold, a font a start would load for these four
+    // characters alone.
+    auto* frame = new QFrame(tab1);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* frameTitle = new QLabel(QStringLiteral("文件信息"), frame);
     FrameInfo = new QLabel(frame);
     FrameInfo->setObjectName(QStringLiteral("FrameInfo"));
     FrameInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->addWidget(FrameInfo);
+    frameLayout->addWidget(frameTitle);
+    frameLayout->addWidget(FrameInfo, 1);
     Check4 = new QCheckBox(QStringLiteral("专用数据"), tab1);
     Check4->setObjectName(QStringLiteral("Check4"));
     Check4->setToolTip(QStringLiteral("仅显示本软件专用数据文件"));

@@ -3,6 +3,7 @@
 #include "common/filehold.h"
 #include "common/fopenuse.h"
 #include "common/lockfile.h"
+#include "common/repairlock.h"
 #include "platform/db/container.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/vberror.h"
@@ -69,11 +70,12 @@ QString fileName(const QString& path)
 // Who has the record document at path open: the users and open times of
 // its lock file's lines, or velk6's line for it in fopen.use; nullopt when
 // nobody has. A restore over an open document would be written over again
-// by the holder's next save, without a word to anyone.
-std::optional<QString> documentHolder(const QString& path)
+// by the holder's next save, without a word to anyone. The line of a repair
+// that was killed holds nothing: it goes first, with what that repair left.
+std::optional<QString> documentHolder(const QString& path, const QString& programFolder)
 {
     const QString lockPath = common::lockFilePath(path);
-    if (QFileInfo::exists(lockPath)) {
+    if (QFileInfo::exists(lockPath) && !common::clearKilledRepairs(path, programFolder).fileGone) {
         const common::LockFileRead lock = common::readLockFile(lockPath, 1000);
         QStringList holders;
         for (QString line : lock.lines) {
@@ -238,7 +240,7 @@ CopyResult copyEntries(Mode mode, const QString& programFolder, const QString& o
         if (mode == Mode::Import && common::fileHeld(targetEntry)) {
             failed = text::fileErrorText(EBUSY, targetEntry);
             failedName = entry;
-        } else if (mode == Mode::Import && (holder = documentHolder(targetEntry))) {
+        } else if (mode == Mode::Import && (holder = documentHolder(targetEntry, programFolder))) {
             failed = text::errorDescription(75) + QStringLiteral("：") + targetEntry
                 + QStringLiteral("（该文档已被下列用户打开：") + *holder + QStringLiteral("）");
             failedName = entry;

@@ -7,6 +7,7 @@
 // The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
 // median start, and printStartRatio prints one over the other after the run
 // (the median, as a start now and then waits for the machine's other work).
+#include "bench/common/ratio.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
 #include "platform/ipc/commandclient.h"
@@ -142,40 +143,77 @@ inline void useOwnChannel()
 // of its process for one that sends none.
 enum class StartSeen { Reply, End };
 
+// The bare window program that a companion's starts are timed against, in
+// turn; empty: the companion alone.
+inline QString& bareWindowInTurn()
+{
+    static QString program;
+    return program;
+}
+
+// One start of the bare window (with its one Chinese menu), defined below.
+inline double startBareWindowOnce(const QString& program);
+
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument),
 // each start until its reply (or its end), on this process's own command
-// channel.
+// channel. With a bare window program set (bareWindowInTurn), each start of
+// the companion is followed by one of the bare window, so that a change of
+// the machine's load falls on both alike; the iteration time is the
+// companion's, and the ratio of the medians goes to scripts/bench.sh as
+// <name>_start against its goal of 1.1.
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
                            const std::string& name, StartSeen seen = StartSeen::Reply)
 {
     shellbench::ensureApplication<QCoreApplication>();
     useOwnChannel();
-    ReplyCounter replies;
-    if (!replies.claim()) {
-        state.SkipWithError("the command channel is taken");
-        return;
-    }
+    const QString bareProgram = bareWindowInTurn();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
     StartTimes times(state, name);
+    StartTimes bareTimes(state, "bare window");
+    benchratio::Samples ours, bare;
     for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        const int before = replies.replies();
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program, {line});
-        const bool replied = seen == StartSeen::Reply ? replies.waitForReply(process, before, clock)
-                                                      : ReplyCounter::waitForEnd(process, clock);
-        times.add(clock);
-        process.waitForFinished();
-        if (!replied) {
-            state.SkipWithError(seen == StartSeen::Reply ? "no reply" : "did not end");
+        double seconds = -1;
+        {
+            // The channel is this process's only while the companion runs:
+            // the bare window takes it next.
+            ReplyCounter replies;
+            if (!replies.claim()) {
+                state.SkipWithError("the command channel is taken");
+                break;
+            }
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.setWorkingDirectory(folder);
+            const int before = replies.replies();
+            QElapsedTimer clock;
+            clock.start();
+            process.start(program, {line});
+            const bool replied = seen == StartSeen::Reply ? replies.waitForReply(process, before, clock)
+                                                          : ReplyCounter::waitForEnd(process, clock);
+            seconds = double(clock.nsecsElapsed()) / 1e9;
+            process.waitForFinished();
+            if (!replied) {
+                state.SkipWithError(seen == StartSeen::Reply ? "no reply" : "did not end");
+                break;
+            }
+        }
+        times.add(seconds);
+        ours.add(seconds * 1000);
+        if (bareProgram.isEmpty())
+            continue;
+        const double b = startBareWindowOnce(bareProgram);
+        if (b < 0) {
+            state.SkipWithError("the bare window did not come up");
             break;
         }
+        bareTimes.keep(b);
+        bare.add(b * 1000);
     }
+    if (!state.error_occurred() && !bare.empty() && bare.median() > 0)
+        benchratio::putRatio(name + "_start", ours.median() / bare.median(), 1.1,
+                             "bare Qt window with one Chinese menu, started in turn");
 }
 
 // main() of a start benchmark: the benchmarks (on the offscreen platform,
@@ -243,18 +281,12 @@ inline void startBareWindowOnOwnChannel(benchmark::State& state, const QString& 
     startBareWindow(state, program);
 }
 
-// main() of a companion's start benchmark: its benchmarks, then the bare
-// window program's as BM_BareWindowProcess (15 starts), then the ratio of
-// the program's median start over the bare window's.
+// main() of a companion's start benchmark: its benchmarks, each start of
+// the companion followed by one of the bare window program, then the ratio
+// of the companion's median start over the bare window's.
 inline int runAgainstBareWindow(int argc, char** argv, const std::string& program, const QString& bareWindowProgram)
 {
-    benchmark::RegisterBenchmark("BM_BareWindowProcess",
-                                 [bareWindowProgram](benchmark::State& state) {
-                                     startBareWindowOnOwnChannel(state, bareWindowProgram);
-                                 })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(15);
+    bareWindowInTurn() = bareWindowProgram;
     return runStartBenchmarks(argc, argv, {{program, "bare window"}});
 }
 

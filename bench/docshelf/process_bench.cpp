@@ -1,9 +1,10 @@
 // docshelf started as velk6 starts it, against the bare Qt window program
-// with one Chinese menu (bench/shell/minimal_window.cpp), run in one go:
+// with one Chinese menu (bench/shell/minimal_window.cpp), started in turn:
 //   BM_DocshelfProcess    the program folder's flist.dat listing 100
 //                         documents on disk, the sort key on the command
 //                         line, to the filled list window
-//   BM_BareWindowProcess  the bare window until its event loop answers
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
 // docshelf is counted from the start of the process until its DocListReturn
 // arrives: SIGTERM goes out as soon as it catches it, and it takes it from
 // its event loop, once the list stands. The ratio of the medians is printed

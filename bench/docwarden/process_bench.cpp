@@ -3,7 +3,8 @@
 // in one go:
 //   BM_DocwardenProcess   mode 0, nobody logged in, a table of five
 //                         administrators, to the filled window
-//   BM_BareWindowProcess  the bare window until its event loop answers
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
 // velk6 hands docwarden its line on standard input; here it is the one
 // argument, which the program reads the same way. docwarden is counted from
 // the start of the process until its AdminReturn arrives: SIGTERM goes out as

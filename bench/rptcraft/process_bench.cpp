@@ -1,9 +1,10 @@
 // rptcraft started as velk6's Tools > 报表设计 starts it (Chr(1), no report),
 // against the bare Qt window program with one Chinese menu
-// (bench/shell/minimal_window.cpp), run in one go:
+// (bench/shell/minimal_window.cpp), started in turn:
 //   BM_RptcraftProcess    a program folder with the template rcdf.modl, to
 //                         the designer's window with its empty line list
-//   BM_BareWindowProcess  the bare window until its event loop answers
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
 // rptcraft sends nothing back to velk6, so it is counted from the start of
 // the process until it ends: SIGTERM goes out as soon as it catches it, and
 // it takes it from its event loop, once the window is up; its closing (the

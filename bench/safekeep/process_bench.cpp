@@ -1,10 +1,11 @@
 // safekeep started as velk6 starts it (Tools > 数据备份 > 数据导出), against
 // the bare Qt window program with one Chinese menu
-// (bench/shell/minimal_window.cpp), run in one go:
+// (bench/shell/minimal_window.cpp), started in turn:
 //   BM_SafekeepProcess    a program folder with the list, 60 record
 //                         documents, 20 history caches and the name lists,
 //                         to the filled export window
-//   BM_BareWindowProcess  the bare window until its event loop answers
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
 // safekeep is counted from the start of the process until its closing
 // notice arrives: SIGTERM goes out as soon as it catches it, and it takes it
 // from its event loop, once the window is up. The ratio of the medians is

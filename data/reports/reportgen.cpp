@@ -95,8 +95,8 @@ struct Report {
 };
 
 // 收发油单: one page per tank of the batch. The page title row walks the
-// batch's tanks, one per page, and names the tank in its macro "1"; every
-// gauge row of the page reads that tank's records only. One column per gauge
+// batch's tanks, one per page, and the macro row beside it names the tank in
+// "a", quoted; every gauge row of the page reads that tank's records only. One column per gauge
 // (首次, 末次), one row per quantity, the receipt beside the last gauge's
 // masses and the batch's tank totals under them.
 Report ticket(workbook::Workbook& book)
@@ -114,12 +114,18 @@ Report ticket(workbook::Workbook& book)
     s.text(QStringLiteral("C3"), QStringLiteral("品名："));
     s.text(QStringLiteral("A4"), QStringLiteral("动向："));
     s.text(QStringLiteral("C4"), QStringLiteral("货主："));
-    // The batch's tanks, each once: 复页 n is the n-th tank's ticket.
-    const QString tanks = QStringLiteral("select distinct 罐号 from 罐明细 where 明细号 like $主线批次$ 排序：罐号");
+    // The batch's tanks, each once: 复页 n is the n-th tank's ticket. Beside
+    // each name the query gives it written for a quoted text, its apostrophes
+    // doubled, which the macro "a" carries into the gauge rows' filters: a
+    // name as it stands would end the quoted text at its apostrophe (T'103).
+    const QString tanks = QStringLiteral(
+        "select distinct 罐号, replace(罐号, '''', '''''') as 引号罐号 from 罐明细 where 明细号 like $主线批次$ 排序：罐号");
     QStringList script{reportscript::reportTypeLine(false, 0),
                        reportscript::directiveLine(QStringLiteral("说明"),
                                                    QStringLiteral("主线批次的油罐收发油单，每罐一页：首次、末次检尺，收付量，批次合计。")),
                        instruction(u'1', name, QStringLiteral("D2"), QStringLiteral("罐明细"), QStringLiteral("罐号"),
+                                   QStringLiteral("*"), tanks),
+                       instruction(u'a', name, QString(), QStringLiteral("罐明细"), QStringLiteral("引号罐号"),
                                    QStringLiteral("*"), tanks),
                        instruction(u' ', name, QStringLiteral("B2"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
                                    QStringLiteral("#"), batchFilter)};
@@ -156,7 +162,7 @@ Report ticket(workbook::Workbook& book)
                 {"毛油量 t", "毛油量_t", "0.000", "收付毛量_t"},
                 {"净油量 t", "净油量_t", "0.000", "收付净量_t"}};
     // The page's tank: its earliest first gauge and its latest last gauge.
-    const QString tank = detailFilter + QStringLiteral(" 并且 罐号='@1@' 并且 首／末=");
+    const QString tank = detailFilter + QStringLiteral(" 并且 罐号='@a@' 并且 首／末=");
     const QString first = tank + QStringLiteral("'首次' 排序：时间");
     const QString last = tank + QStringLiteral("'末次' 排序：时间 降序");
     // The rows of one gauge follow each other, so that each gauge is read once a page.

@@ -36,12 +36,10 @@ QString errorDescription(int number)
 
 namespace {
 
-thread_local std::optional<ErrorDetail> lastDetail;
-
 Error withDetailNoted(Error e)
 {
     if (!e.detail.isEmpty())
-        lastDetail = ErrorDetail{e.description, e.detail};
+        noteErrorDetail(ErrorDetail{e.description, e.detail});
     return e;
 }
 
@@ -89,17 +87,6 @@ Error fileEngineError(int sqliteCode, const QString& path, const QString& engine
     default: why = errorDescription(err::UnspecifiedError); break;
     }
     return Error::make(err::UnspecifiedError, why + QStringLiteral("：") + path, engineMessage);
-}
-
-std::optional<ErrorDetail> takeLastErrorDetail()
-{
-    return std::exchange(lastDetail, std::nullopt);
-}
-
-void noteErrorDetail(std::optional<ErrorDetail> detail)
-{
-    if (detail)
-        lastDetail = std::move(detail);
 }
 
 std::ostream& operator<<(std::ostream& os, const Error& e)

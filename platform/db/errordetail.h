@@ -4,6 +4,7 @@
 // English message, the translated SQL) never reaches a user and goes to the
 // logs.
 #include "platform/db/dberror.h"
+#include "platform/text/syserror.h"
 
 #include <QString>
 #include <optional>
@@ -19,18 +20,16 @@ QString logText(const Error& e);
 
 // The description and detail of the last error made on this thread that
 // carried a detail, taken once: the dialog log records the detail beside the
-// box that shows the description.
-struct ErrorDetail {
-    QString description;
-    QString detail;
-};
-std::optional<ErrorDetail> takeLastErrorDetail();
+// box that shows the description (kept with the runtime's file errors).
+using ErrorDetail = text::ErrorDetail;
+using text::takeLastErrorDetail;
+
 // A failure of the engine on a database file as a whole (opening it,
 // copying it): the runtime's words for the SQLite result code with the
 // file's path; SQLite's own message is the detail.
 Error fileEngineError(int sqliteCode, const QString& path, const QString& engineMessage);
 
 // Work done on another thread hands its last detail (taken there) to this one.
-void noteErrorDetail(std::optional<ErrorDetail> detail);
+using text::noteErrorDetail;
 
 } // namespace db

@@ -128,9 +128,13 @@ Value arithmetic(Arith op, const Value& a, const Value& b)
 {
     Rank rank = resultRank(a, b);
     // A sum or difference with a Currency side is Currency, a text or a
-    // Double on the other side included; a product of those is a Double.
-    if (op != Arith::Multiply && (a.type() == VarType::Currency || b.type() == VarType::Currency))
+    // Double on the other side included; a product of those, or of a
+    // Currency and a Single, is a Double.
+    const bool currencySide = a.type() == VarType::Currency || b.type() == VarType::Currency;
+    if (op != Arith::Multiply && currencySide)
         rank = RankCurrency;
+    else if (currencySide && (a.type() == VarType::Single || b.type() == VarType::Single))
+        rank = RankDouble;
     switch (rank) {
     case RankByte:
     case RankInteger:

@@ -1,6 +1,9 @@
 #include "platform/text/syserror.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
 #include <cerrno>
+#include <utility>
 
 namespace text {
 
@@ -31,6 +34,39 @@ QString systemErrorText(int errnum)
     case ENOMEM: return QStringLiteral("内存不足。");
     default: return QStringLiteral("系统错误 %1。").arg(errnum);
     }
+}
+
+QString fileErrorReason(const QFileDevice& file, int errnum)
+{
+    QString reason;
+    if (!file.fileName().isEmpty() && QFileInfo(file.fileName()).isDir())
+        reason = systemErrorText(EISDIR);
+    else if (errnum != 0)
+        reason = systemErrorText(errnum);
+    else if (file.error() == QFileDevice::ReadError)
+        reason = QStringLiteral("读取错误。");
+    else if (file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResizeError)
+        reason = QStringLiteral("写入错误。");
+    else
+        reason = systemErrorText(EIO);
+    if (!file.errorString().isEmpty())
+        noteErrorDetail(ErrorDetail{reason, file.errorString()});
+    return reason;
+}
+
+namespace {
+thread_local std::optional<ErrorDetail> lastDetail;
+} // namespace
+
+std::optional<ErrorDetail> takeLastErrorDetail()
+{
+    return std::exchange(lastDetail, std::nullopt);
+}
+
+void noteErrorDetail(std::optional<ErrorDetail> detail)
+{
+    if (detail)
+        lastDetail = std::move(detail);
 }
 
 } // namespace text

@@ -122,11 +122,14 @@ Entry interpretEntry(QStringView textIn)
         return e;
     }
     // An amount: "¥12", "￥1,234.5", "-¥12", "$1,234.50", "-$5".
+    // In parentheses it is negative: "($5)", "(¥12)".
     static const QRegularExpression amount(QStringLiteral("^([-+]?)([¥￥$])\\s*(.+)$"));
-    if (auto m = amount.match(t); m.hasMatch()) {
+    const bool bracketed = t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')');
+    const QString amountText = bracketed ? t.mid(1, t.size() - 2).trimmed() : t;
+    if (auto m = amount.match(amountText); m.hasMatch() && !(bracketed && m.capturedLength(1))) {
         auto n = parseTypedNumber(m.captured(3));
-        if (n && !n->percent && !n->exponent) {
-            e.value = m.captured(1) == QLatin1String("-") ? -n->value : n->value;
+        if (n && !n->percent && !n->exponent && !(bracketed && n->value < 0)) {
+            e.value = (m.captured(1) == QLatin1String("-")) != bracketed ? -n->value : n->value;
             if (m.captured(2) == QLatin1String("$"))
                 e.numberFormat = n->decimals ? QStringLiteral("\"$\"#,##0.00;\\-\"$\"#,##0.00")
                                              : QStringLiteral("\"$\"#,##0;\\-\"$\"#,##0");
@@ -171,6 +174,13 @@ Entry interpretEntry(QStringView textIn)
             e.numberFormat = QStringLiteral("0.00E+00");
         else if (n->grouped)
             e.numberFormat = n->decimals ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0");
+        return e;
+    }
+    // A time of 24 hours or more is a span of days: "24:00" is 1, "25:30" 1.0625.
+    static const QRegularExpression longTime(QStringLiteral("^(\\d{2,4}):([0-5]?\\d)(?::([0-5]?\\d(?:\\.\\d+)?))?$"));
+    if (auto m = longTime.match(t); m.hasMatch() && m.captured(1).toInt() >= 24) {
+        e.value = (m.captured(1).toInt() * 3600.0 + m.captured(2).toInt() * 60.0 + m.captured(3).toDouble()) / 86400.0;
+        e.numberFormat = QStringLiteral("[h]:mm:ss");
         return e;
     }
     // Dates and times: the forms the system recognises, with the format that fits the shape typed.

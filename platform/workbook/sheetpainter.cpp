@@ -481,10 +481,12 @@ public:
         bool wrap = al.wrap || h == QLatin1String("justify");
         TextMeasure fm(faces, m_p.device());
         // A number fits when it fits inside the padding, or when its glyphs
-        // fit between the cell's edges: a face of wide figures (Courier New)
-        // gives up the padding before a digit, as the column allows.
+        // fit inside half of it: a face of wide figures (Courier New) gives
+        // up some of the padding before a digit, as the column allows, but
+        // never all of it, so that the figures of neighbouring cells stay apart.
+        const double leastMargin = pad / 2;
         auto fits = [&](const QString& t) {
-            return fm.width(t) <= own.width() + 0.5 || fm.ink(t).width() <= rect.width();
+            return fm.width(t) <= own.width() + 0.5 || fm.ink(t).width() <= rect.width() - 2 * leastMargin;
         };
         if (isNumber(c.value) && !wrap && !al.shrink && !fits(text) && numberFormatFor(st.numberFormat).isGeneral()) {
             // A General number gives up decimals, then goes to the exponent form, to fit.
@@ -502,7 +504,7 @@ public:
                 // Into the padding: the glyphs placed inside the cell, as far
                 // from its edges as they leave room for.
                 const QRectF ink = fm.ink(text);
-                const double margin = std::min(pad, (rect.width() - ink.width()) / 2);
+                const double margin = std::max(leastMargin, std::min(pad, (rect.width() - ink.width()) / 2));
                 QRectF r = own;
                 if (h == QLatin1String("right"))
                     r.setRight(rect.right() - margin + (fm.width(text) - ink.right()));

@@ -5,10 +5,12 @@
 #include "platform/workbook/xlsxcommon.h"
 #include "platform/workbook/xmlwriter.h"
 
+#include "platform/text/syserror.h"
 #include "platform/text/vbdate.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <pugixml.hpp>
 
 namespace workbook {
@@ -987,8 +989,9 @@ Opened openWorkbook(const QString& path, const QString& password)
     QFile f(path);
     QString name = QFileInfo(path).fileName();
     if (!f.open(QIODevice::ReadOnly)) {
+        const int why = errno;
         Opened o;
-        o.error = f.exists() ? QStringLiteral("无法读取工作簿“%1”：%2").arg(path, f.errorString())
+        o.error = f.exists() ? QStringLiteral("无法读取工作簿“%1”：%2").arg(path, text::fileErrorReason(f, why))
                              : QStringLiteral("工作簿“%1”不存在").arg(path);
         return o;
     }

@@ -56,14 +56,16 @@ public:
     // again only when those cells change; empty otherwise. The commands show it.
     QString unsupportedFormulasNote();
 
+    // After a box or a dialog of this window or of another one: the window,
+    // if shown, is the one in front.
+    void comeBack();
+
 private:
     void onPrint();
     void onPreview();
     void onSaveAs();
     void onPdf();
     void showError(const workbook::Result& r, const QString& title);
-    // After a box or a dialog of the window: the window is the one in front.
-    void comeBack();
     void showNote(const QString& title);
     QList<int> visibleSheets() const;
 

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace workbook_ui {
 
@@ -194,6 +195,11 @@ void SheetView::applySheet()
     // Sizes are set with painting held back: each visible resize would work
     // out every row's position again, and a long sheet would take quadratic time.
     m_table->setUpdatesEnabled(false);
+    // An empty model first: the headers then drop every hidden row and column
+    // and every size of the sheet shown before, and start again from the default.
+    const bool wasRebuilding = std::exchange(m_rebuilding, true);
+    m_model->setSheet(nullptr, -1);
+    m_rebuilding = wasRebuilding;
     m_model->setSheet(m_book.get(), s);
     m_table->clearSpans();
     if (s < 0) {

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
@@ -633,6 +634,7 @@ bool DesignerWindow::openReportAtStart(const DesignerArgs& args, QString* error)
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;
         m_newReport = true;
         setReportLabel(QStringLiteral("报表名："), true);
+        placeNewWorkbookWindow();
     } else {
         return true;
     }
@@ -656,6 +658,25 @@ WorkbookWindow* DesignerWindow::reportWorkbookWindow()
     }
     m_book->clear();
     return m_book;
+}
+
+// A new report's workbook window opens below the designer's menu bar and
+// 报表名 line, which stay in view and at hand; it keeps within the screen.
+void DesignerWindow::placeNewWorkbookWindow()
+{
+    if (!m_book || m_book->isVisible() || !isVisible())
+        return;
+    const QPoint below = m_reportLabel->mapToGlobal(QPoint(0, m_reportLabel->height()));
+    QRect frame(QPoint(frameGeometry().left(), below.y() + 1), m_book->frameGeometry().size());
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+        if (frame.bottom() > room.bottom())
+            frame.setBottom(room.bottom());
+    }
+    const QSize frameExtra = m_book->frameGeometry().size() - m_book->size();
+    m_book->move(frame.topLeft());
+    m_book->resize(frame.size() - frameExtra);
 }
 
 void DesignerWindow::releaseWorkbook()
@@ -749,6 +770,7 @@ void DesignerWindow::openReport(const QString& basePath)
         m_book->newWorkbook(kNewWorkbookName);
         m_reportPath = folder() + QLatin1Char('/') + kNewWorkbookName + kWorkbookExt;
         m_newReport = true;
+        placeNewWorkbookWindow();
     } else {
         (void)m_book->openFile(basePath + kWorkbookExt);   // a missing workbook was reported above
         m_reportPath = basePath + kWorkbookExt;
@@ -807,6 +829,8 @@ bool DesignerWindow::closeWorkbook()
         }
     }
     setReportLabel(kNoReportLabel, false);
+    if (m_newReport)
+        dropEmptyNewScript(m_reportPath);
     m_reportPath.clear();
     m_lines.setLines({QString()});
     m_lines.editLineIndex = -1;
@@ -815,6 +839,17 @@ bool DesignerWindow::closeWorkbook()
     releaseWorkbook();
     refreshList();
     return true;
+}
+
+// A new report's script is made empty as it opens: once the report has a
+// name of its own, or is closed unsaved, the empty script of the new name
+// would stand in the task editor's list as a report that cannot be found.
+// A script with content, or one beside a workbook, is a report and stays.
+void DesignerWindow::dropEmptyNewScript(const QString& workbookPath)
+{
+    const QFileInfo script(rs::scriptPathFor(workbookPath));
+    if (script.isFile() && script.size() == 0 && !QFileInfo::exists(workbookPath))
+        QFile::remove(script.filePath());
 }
 
 // ---- the File menu --------------------------------------------------------------
@@ -915,6 +950,8 @@ void DesignerWindow::saveAsCommand()
                             QStringLiteral("另存为"), 308)
                == QLatin1String("7"))
         return;
+    const QString before = m_reportPath;
+    const bool wasNew = m_newReport;
     const workbook::Result saved = m_book && m_book->book()
                                        ? m_book->saveAs(path)
                                        : workbook::Result::failure(QStringLiteral("没有打开的工作簿"));
@@ -925,6 +962,8 @@ void DesignerWindow::saveAsCommand()
     m_reportPath = path;
     setReportLabel(QStringLiteral("报表名：<") + base + QLatin1Char('>'), true);
     m_lines.scriptSaved = saveScript(path);
+    if (wasNew && before != path)
+        dropEmptyNewScript(before);
     if (path.left(path.lastIndexOf(QLatin1Char('/'))) != folder())
         common::myMsgBox(this,
                          QStringLiteral("提示：只有保存到工作路径(") + folder()

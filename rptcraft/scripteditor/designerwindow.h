@@ -102,6 +102,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void dropEmptyNewScript(const QString& workbookPath);
+    void placeNewWorkbookWindow();
     void buildMenus();
     QAction* item(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {},
                   std::function<void()> run = {});

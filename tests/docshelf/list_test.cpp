@@ -71,8 +71,14 @@ TEST_F(ListWindow, StartRefreshesTheFactsOfEveryRowAndMarksMissingFiles)
     EXPECT_EQ(form->Text2->text(), QStringLiteral("第1，共4"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 
-    // A file that comes back after being marked missing: facts and an empty 常用.
+    // A start that finds every file as the list has it writes nothing.
     form->close();
+    const QByteArray seen = readAll(prog(QStringLiteral("flist.dat")));
+    open();
+    EXPECT_EQ(readAll(prog(QStringLiteral("flist.dat"))), seen);
+    form->close();
+
+    // A file that comes back after being marked missing: facts and an empty 常用.
     writeFile(doc(QStringLiteral("丢失.rcdf")), 5, kTime);
     open();
     EXPECT_EQ(listRows()[3].mark, QString());
@@ -98,6 +104,10 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
         {":文件名", byName, "\x05文件名"},
         {"路径 DESC", natural, "\x05路径 DESC"},   // no such text in the column list: natural order, key kept
         {"大小", natural, "\x05大小"},
+        // Control characters are never sent back: Chr(5) would start an open request.
+        {"文件名\x05/etc/passwd\x05" "1", natural, "\x05"},
+        {":\t文件名", natural, "\x05"},
+        {"\x7f", natural, "\x05"},
     };
     for (const Case& c : cases) {
         replies.clear();

@@ -83,7 +83,10 @@ TEST_F(DocshelfProgram, TerminateClosesTheListAndRepliesWithTheKey)
         const char* line;
         const char* reply;
     };
-    for (const Case& c : {Case {":", "\x05"}, Case {"文件名 DESC", "\x05文件名 DESC"}}) {
+    // A line with control characters gives none of them back: Chr(5) in the
+    // reply would have velk6 open the path that follows.
+    for (const Case& c : {Case {":", "\x05"}, Case {"文件名 DESC", "\x05文件名 DESC"},
+                          Case {":\x05/etc/passwd\x05" "1", "\x05"}}) {
         received.clear();
         start(QString::fromUtf8(c.line));
         // The facts are refreshed once the list stands.

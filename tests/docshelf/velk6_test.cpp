@@ -32,6 +32,8 @@
 #include <QProcess>
 #include <QThread>
 #include <QDir>
+#include <QImage>
+#include <QLineEdit>
 #include <QFile>
 #include <QTest>
 
@@ -161,6 +163,54 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     const QStringList lines = common::readLockFile(common::lockFilePath(restored)).lines;
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.first().endsWith(QChar(1))) << "opened shared";
+}
+
+TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)
+{
+    // velk6 made flist.dat with its first rows; 新建 lists new1.rcdf, which
+    // is never saved; new2.rcdf is saved as 甲.rcdf.
+    trigger("File_新建new");
+    ASSERT_EQ(slot().fullPath, programFile(QStringLiteral("new1.rcdf")));
+    const QString doc = savedDocument(QStringLiteral("甲.rcdf"));
+
+    docshelf::ShelfState state;
+    auto list = std::make_unique<docshelf::Form4>(state);
+    list->setReplySender([](const QString&) {});
+    list->show();
+    list->Form_Load();
+    QStringList shown;
+    for (int i = 0; i < list->rowCount(); ++i)
+        shown << list->rowText(i, QStringLiteral("路径")) + u'|' + list->rowText(i, QStringLiteral("文件名"));
+    EXPECT_EQ(shown, QStringList {docs + QStringLiteral("|甲.rcdf")});
+    EXPECT_EQ(list->Text2->text(), QStringLiteral("第1，共1"));
+    EXPECT_EQ(list->Text1->text(), doc);
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+        list->resize(size);
+        const QImage image = list->grab().toImage();
+        EXPECT_EQ(image.size(), size);
+        if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+            image.save(out + QStringLiteral("/docshelf_fresh_%1.png").arg(size.width()));
+    }
+
+    // The history of every document: the openings of new1 and new2 (saved
+    // as 甲), never the first row of 历史; nor among the missing documents.
+    shelftest::clickRow(list->DataGrid1, 0);
+    ASSERT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
+    docshelf::FormHistory* history = state.historyWindows.last();
+    for (const char* view : {"查看所有历史", "查看被删除文档的历史"}) {
+        ASSERT_EQ(uitest::usedItem(*history, history->action(QString::fromUtf8(view))), QString()) << view;
+        QStringList names;
+        for (int i = 0; i < history->model().rowCount(); ++i) {
+            names << history->rowText(i, QStringLiteral("文件全名"));
+            EXPECT_NE(history->rowText(i, QStringLiteral("缓存号")).trimmed(), QStringLiteral("0")) << view;
+        }
+        if (QByteArray(view) == "查看所有历史")
+            EXPECT_EQ(names.size(), 3) << names.join(u'\n').toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("c:\\file.velk"))) << view;
+    }
+    const QImage image = history->grab().toImage();
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        image.save(out + QStringLiteral("/docshelf_fresh_history.png"));
 }
 
 TEST_F(Velk6WithDocshelf, AKilledRepairNeverKeepsTheDocumentFromVelk6)

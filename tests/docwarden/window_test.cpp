@@ -121,6 +121,11 @@ TEST_F(Docwarden, ABlockItCannotReadIsRefusedAndNothingIsSent)
         {"velk6's line", (QStringLiteral("1A") + table).toUtf8(), true},
         {"a blank letter", (QStringLiteral("2 ") + table).toUtf8(), true},
         {"the mode alone", "0", true},
+        {"velk6's line ended by a line break", (QStringLiteral("1A") + table + u'\n').toUtf8(), true},
+        {"velk6's line ended by CR LF and a blank", (QStringLiteral("1A") + table + QStringLiteral("\r\n ")).toUtf8(), true},
+        {"the mode alone and a line break", "0\n", true},
+        {"two line breaks", (QStringLiteral("1A") + table + QStringLiteral("\n\n")).toUtf8(), false},
+        {"a line break inside", (QStringLiteral("1A\n") + table).toUtf8(), false},
         {"random bytes", garbage, false},
         {"bytes that are no text", "1A\xff\xfe" + table.toUtf8(), false},
         {"a control character", (QStringLiteral("1A") + table).toUtf8().replace("\x04", "\x01"), false},
@@ -199,15 +204,21 @@ TEST_F(Docwarden, SingleCharacterLines)
 
 TEST_F(Docwarden, StartedLoggedInAndClosedAtOnceGivesBackWhatCame)
 {
-    ASSERT_TRUE(start(QStringLiteral("1A") + twoAdministrators()));
-    EXPECT_EQ(form->Label2->text(), QStringLiteral("已登录"));
-    EXPECT_EQ(form->LabelHello->text(), QStringLiteral("甲 你好"));
-    EXPECT_TRUE(form->Command1[3]->isEnabled());
-    EXPECT_TRUE(form->Command1[4]->isEnabled());
-    EXPECT_TRUE(form->Check1->isEnabled());
-    form->close();
-    form->close();
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("1"), QStringLiteral("A"), twoAdministrators())}) << "one reply";
+    // The block as it stands, and ended by the line break of a line written
+    // to the standard input: the break is no part of the table.
+    for (const QString& end : {QString(), QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(end.size());
+        replies.clear();
+        ASSERT_TRUE(start(QStringLiteral("1A") + twoAdministrators() + end));
+        EXPECT_EQ(form->Label2->text(), QStringLiteral("已登录"));
+        EXPECT_EQ(form->LabelHello->text(), QStringLiteral("甲 你好"));
+        EXPECT_TRUE(form->Command1[3]->isEnabled());
+        EXPECT_TRUE(form->Command1[4]->isEnabled());
+        EXPECT_TRUE(form->Check1->isEnabled());
+        form->close();
+        form->close();
+        EXPECT_EQ(replies, QStringList {reply(QStringLiteral("1"), QStringLiteral("A"), twoAdministrators())}) << "one reply";
+    }
 }
 
 TEST_F(Docwarden, LogoutClosesWithoutALetter)

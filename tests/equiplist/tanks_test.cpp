@@ -344,13 +344,24 @@ TEST_F(EquiplistTanks, ANameTheTankListCannotCarryIsRefusedAndAStoredOneNamedAtT
     FormGB editor(rs, false, nullptr);
     auto* name = editor.findChild<QLineEdit*>(QStringLiteral("Text2(0)"));
     auto* ok = editor.findChild<QPushButton*>(QStringLiteral("Command3(0)"));
-    for (const QString& bad : {QStringLiteral("T3,B"), QString()}) {
-        name->setText(bad);
+    // Blanks alone, half or full width, are no name either: the empty name's box.
+    const struct {
+        QString typed, box;
+    } refused[] = {
+        {QStringLiteral("T3,B"), unlistableNameText(QStringLiteral("T3,B"))},
+        {QString(), unlistableNameText(QString())},
+        {QStringLiteral("  "), unlistableNameText(QString())},
+        {QStringLiteral(" 　 "), unlistableNameText(QString())},
+    };
+    for (const auto& bad : refused) {
+        name->clear();
+        uitest::type(name, bad.typed);
+        ASSERT_EQ(name->text(), bad.typed);
         common::scriptAnswers({});
         QTest::mouseClick(ok, Qt::LeftButton);
-        ASSERT_EQ(common::shownBoxes().size(), 1) << bad.toStdString();
+        ASSERT_EQ(common::shownBoxes().size(), 1) << bad.typed.toStdString();
         EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("编辑"));
-        EXPECT_EQ(common::shownBoxes()[0].text, unlistableNameText(bad));
+        EXPECT_EQ(common::shownBoxes()[0].text, bad.box) << "'" << bad.typed.toStdString() << "'";
         EXPECT_EQ(fileHash(dbPath()), before);
     }
     EXPECT_TRUE(unlistableNameText(QStringLiteral("T3,B")).contains(QStringLiteral("罐号“T3,B”中含有英文逗号")));

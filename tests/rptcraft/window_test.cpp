@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -269,6 +270,7 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
     use(w, "关闭报表");
     EXPECT_TRUE(QFile::exists(kept + QStringLiteral(".xlsx")));
     EXPECT_TRUE(w.reportPath().isEmpty());
+    EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
     EXPECT_FALSE(w.newReport());
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：(双击打开一个报表)"));
     EXPECT_EQ(w.lines().lines(), QStringList{QString()});
@@ -558,7 +560,8 @@ TEST_F(RptcraftWindow, AStoredPlacementComesBackInTheTwipsItWasStoredIn)
 // report's line is current and shown selected, so Ctrl+M edits it and 确定
 // stores it there without asking which line; the title mark and Ctrl+S (the
 // save-as of a new report) give a pair that velk6 can print. As the designer
-// has always done, the new report's empty script is written at once.
+// has always done, the new report's empty script is written at once, and it
+// goes once the report is saved under its own name.
 TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
 {
     DesignerWindow w;
@@ -572,6 +575,15 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     keys(&w, Qt::Key_N);
     ASSERT_TRUE(w.newReport());
     EXPECT_TRUE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
+    // The new workbook's window leaves the designer's menu bar and 报表名 line in view.
+    ASSERT_TRUE(w.workbookWindow() && w.workbookWindow()->isVisible());
+    for (QWidget* part : {static_cast<QWidget*>(w.menuBar()), static_cast<QWidget*>(w.findChild<QLabel*>(QStringLiteral("Label1_0")))})
+        EXPECT_FALSE(w.workbookWindow()->frameGeometry().intersects(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())))
+            << part->objectName().toStdString();
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        w.screen()->grabWindow(0).save(dir + QStringLiteral("/rptcraft-new-report.png"));
+    }
     auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
     EXPECT_EQ(w.lines().current(), 0);
     EXPECT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
@@ -622,4 +634,6 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     ASSERT_TRUE(saved.ok);
     EXPECT_EQ(saved.lines.value(0), w.lines().line(0));
     EXPECT_EQ(rs::checkPageTitles(saved.lines), QString());
+    // The new report's empty script went with its name: no report Book1 is left for the task editor to list.
+    EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
 }

@@ -1,18 +1,24 @@
 // safekeep over a program folder in which velk6 has a record document open:
 // the backup holds the document as last saved, a restore leaves the open
 // document (and its working copy) alone and names who holds it while the
-// other files come back, and velk6 saves as before afterwards.
+// other files come back, and velk6 saves as before afterwards. A repair of
+// docshelf killed on the document holds it no longer.
 #include "tests/common/menuinput.h"
 #include "tests/velk6/documents2/docfixture.h"
 
 #include "safekeep/form10.h"
 
+#include "common/lockfile.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 using namespace docstest;
 
@@ -114,4 +120,45 @@ TEST(SafekeepOverAnOpenDocument, RestoreOfABackupMadeBeforeTheOpening)
     ASSERT_TRUE(w.rd.saveDocument(false, false));
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存完毕\n\n")});
     EXPECT_EQ(documentBatches(doc), 2);
+}
+
+TEST(SafekeepOverAnOpenDocument, AKilledRepairKeepsNoRestoreOut)
+{
+    // docshelf's repair in a process of its own, killed while it compacts:
+    // its lock line, its compaction target and its rcdf.tmp stay behind.
+    World w;
+    const QString doc = w.folders.prog_(QStringLiteral("油库.rcdf"));
+    makePaddedDocument(doc, 2, 20'000'000);
+    const QString backup = w.folders.dir.path() + QStringLiteral("/备份");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    ASSERT_TRUE(runSafekeep(safekeep::Mode::Export, w.folders.prog, backup).startsWith(QStringLiteral("数据导出完成")));
+    const QByteArray saved = readAll(backup + QStringLiteral("/油库.rcdf"));
+
+    const QDir program(w.folders.prog);
+    const QStringList leftoverNames = {QStringLiteral("被修复文件*"), QStringLiteral("被压缩文件*"),
+                                       QStringLiteral("rcdf.tmp-journal")};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), w.folders.prog);
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(VELK_FAULTLOOPS), {QStringLiteral("repair-child"), w.folders.prog, doc});
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (program.entryList({QStringLiteral("被压缩文件*")}, QDir::Files).isEmpty()
+           && child.state() == QProcess::Running && clock.elapsed() < 60000) {
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the repair ended before it was killed";
+    ASSERT_EQ(common::readLockFile(common::lockFilePath(doc)).lines.size(), 1);
+    ASSERT_FALSE(program.entryList(leftoverNames, QDir::Files).isEmpty());
+
+    // The restore takes the document back as the backup holds it, and
+    // nothing of the killed repair is left.
+    const QString restored = runSafekeep(safekeep::Mode::Import, w.folders.prog, backup);
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("数据导入完成"))) << restored.toStdString();
+    EXPECT_EQ(readAll(doc), saved);
+    EXPECT_FALSE(QFile::exists(common::lockFilePath(doc)));
+    EXPECT_EQ(program.entryList(leftoverNames, QDir::Files), QStringList());
 }

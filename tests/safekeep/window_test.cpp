@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -311,3 +312,29 @@ TEST_F(Safekeep, BrowseStartsAtThePathBoxFolder)
         EXPECT_EQ(seen, QDir(c.start).absolutePath()) << c.typed.toStdString();
     }
 }
+
+namespace {
+
+// The other folder's page, a file clicked: its panel "文件信息" with the
+// file's facts.
+TEST_F(Safekeep, PictureOfTheOtherFoldersPage)
+{
+    put(other, QStringLiteral("flist.dat"), QByteArray(2048, 'x'));
+    put(other, QStringLiteral("油库.rcdf"), QByteArray(4096, 'x'));
+    open(Mode::Import);
+    typePath(other);
+    ASSERT_FALSE(form->SSTab1->isHidden());
+    QTabBar* tabs = form->SSTab1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(form->SSTab1->currentIndex(), 1);
+    ASSERT_GT(form->File1->count(), 0);
+    EXPECT_EQ(uitest::clickedEntry(form->File1, 0), QString());
+    EXPECT_TRUE(form->FrameInfo->text().startsWith(QStringLiteral("文件大小"))) << form->FrameInfo->text().toStdString();
+    // The window has a fixed size: one picture serves every screen.
+    const QImage image = form->grab().toImage();
+    EXPECT_EQ(image.size(), form->size());
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        image.save(out + QStringLiteral("/safekeep_other.png"));
+}
+
+} // namespace

@@ -18,12 +18,15 @@ void installComputation(Velk6App& app)
 {
     auto computation = std::make_unique<computation::ComputationHost>(std::make_unique<ShellCalculation>(app));
     app.installed.computation = computation.get();
+    computation->whenGone = [&app] { app.installed.computation = nullptr; };
     app.services.computation = std::move(computation);
 }
 
 void installGridWindows(Velk6App& app)
 {
-    app.installed.grids = &tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
+    tablewindow::GridWindows& grids = tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
+    app.installed.grids = &grids;
+    grids.whenGone = [&app] { app.installed.grids = nullptr; };
 }
 
 void assembleVelk6(Velk6App& app)

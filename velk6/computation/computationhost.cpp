@@ -25,7 +25,11 @@ ComputationHost::ComputationHost(std::unique_ptr<CalculationShell> shell)
     m_calculation = std::make_unique<AppCalculation>(m_shell, std::move(calcSeams));
 }
 
-ComputationHost::~ComputationHost() = default;
+ComputationHost::~ComputationHost()
+{
+    if (whenGone)
+        whenGone();
+}
 
 void ComputationHost::tankVolume(int index, const QString& name, const QString& date)
 {

@@ -34,6 +34,9 @@ class ComputationHost : public velk6::ComputationServices, private RecordHost {
 public:
     explicit ComputationHost(std::unique_ptr<CalculationShell> shell);
     ~ComputationHost() override;
+    // Called as the host goes (a service put in its place): whoever kept a
+    // pointer to it lets it go.
+    std::function<void()> whenGone;
 
     int computeRecord(const QString& schemeName, int schemeIndex) override;
     // writeBackRecord(waitForUpdate, schemeOnly): 0 when nothing was committed.

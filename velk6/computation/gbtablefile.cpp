@@ -1,8 +1,11 @@
 #include "velk6/computation/gbtablefile.h"
 
+#include "platform/text/syserror.h"
+
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace computation {
@@ -176,8 +179,9 @@ GbTableLoad GbTableLoad::readFile(GbTableId id, const QString& path)
         return load;
     }
     if (!file.open(QIODevice::ReadOnly)) {
+        const int why = errno;
         GbTableLoad load;
-        load.error = QStringLiteral("无法读取标准表文件%1：%2").arg(gbTableFileName(id), file.errorString());
+        load.error = QStringLiteral("无法读取标准表文件%1：%2").arg(gbTableFileName(id), text::fileErrorReason(file, why));
         return load;
     }
     return decode(id, file.readAll());

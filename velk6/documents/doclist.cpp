@@ -4,6 +4,7 @@
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/db/recordset.h"
+#include "platform/text/syserror.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <cerrno>
 
 namespace documents {
 namespace {
@@ -133,8 +135,11 @@ db::Status createListDatabase(const QString& path)
     // Built beside the target and moved in whole, so that no other program
     // opens a half-made list and two copies starting at once make one file.
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return db::Status::failure(db::err::ContainerIo, temp.errorString());
+    if (!temp.open()) {
+        const int why = errno;
+        return db::Error::make(db::err::ContainerIo, QStringLiteral("文件读写错误：") + text::fileErrorReason(temp, why),
+                               temp.errorString());
+    }
     temp.close();
     {
         db::Connection conn;
@@ -146,8 +151,11 @@ db::Status createListDatabase(const QString& path)
         conn.close();
     }
     QFile built(temp.fileName());
-    if (!built.open(QIODevice::ReadOnly))
-        return db::Status::failure(db::err::ContainerIo, built.errorString());
+    if (!built.open(QIODevice::ReadOnly)) {
+        const int why = errno;
+        return db::Error::make(db::err::ContainerIo, QStringLiteral("文件读写错误：") + text::fileErrorReason(built, why),
+                               built.errorString());
+    }
     QString error;
     if (sharedfile::create(path, built.readAll(), &error) == sharedfile::Made::Failed)
         return db::Status::failure(db::err::ContainerIo, error);

@@ -132,17 +132,9 @@ InUseDecision decideInUse(const QString& docPath, const LockFileRead& lock, bool
 
 namespace {
 
-// The lock lines of docshelf's repairs of the document that were killed on
-// this host go, and with them what those repairs left in the program folder
-// and beside the document; true when a line went.
 bool clearKilledRepairs(const QString& docPath)
 {
-    const common::DeadRepairs dead = common::clearDeadRepairs(lockFilePath(docPath));
-    if (dead.cleared == 0)
-        return false;
-    common::removeRepairLeftovers(winui::programFolder());
-    (void)text::removeLeftTemps(QFileInfo(docPath).absolutePath());
-    return true;
+    return common::clearKilledRepairs(docPath, winui::programFolder()).cleared > 0;
 }
 
 int showInUseBox(QWidget* owner, const InUseBox& box)

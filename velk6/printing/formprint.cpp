@@ -1,6 +1,7 @@
 #include "velk6/printing/formprint.h"
 
 #include "common/msgbox.h"
+#include "platform/text/syserror.h"
 #include "platform/text/vbconv.h"
 #include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/workbook.h"
@@ -13,18 +14,21 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cmath>
 
 namespace printing {
@@ -163,6 +167,11 @@ void FormPrint::buildControls()
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->installEventFilter(this);
     hintScroll->setWidget(Label2);
+    // A style whose scroll bars lie over the content (transient bars) would
+    // hide the end of every line under the bar: the hint keeps the bar's
+    // width free on its right.
+    if (QScrollBar* bar = hintScroll->verticalScrollBar(); bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        Label2->setContentsMargins(0, 0, bar->sizeHint().width(), 0);
     auto* imageLayout = new QVBoxLayout(Image1);
     imageLayout->setContentsMargins(6, 6, 2, 6);
     imageLayout->addWidget(hintScroll);
@@ -266,8 +275,10 @@ void FormPrint::load()
 
     // 1. The busy marker.
     QFile marker(toolTmpPath(m_env.programFolder));
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write("\xb4\xf2\xd3\xa1\r\n") < 0)
-        failures.append(QStringLiteral("无法写入tool.tmp：") + marker.errorString());
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write("\xb4\xf2\xd3\xa1\r\n") < 0) {
+        const int why = errno;
+        failures.append(QStringLiteral("无法写入tool.tmp：") + text::fileErrorReason(marker, why));
+    }
     marker.close();
 
     // 2-3. The interpreter's tables and the working task.
@@ -747,6 +758,10 @@ void FormPrint::printPages(bool preview)
     QString pdfPath;
     if (!preview && m_toPdf && perCommand > 0) {
         pdfPath = askPdfFile();
+        // The file dialog put the main window over an open preview: the
+        // preview comes back to the front, as after its own boxes.
+        if (workbook_ui::PreviewWindow* shown = previewWindow())
+            shown->comeBack();
         if (pdfPath.isEmpty())
             return;
         m_pdfBook = std::make_unique<workbook::Workbook>();

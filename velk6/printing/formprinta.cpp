@@ -1,6 +1,7 @@
 #include "velk6/printing/formprinta.h"
 
 #include "common/msgbox.h"
+#include "platform/text/syserror.h"
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/balloontip.h"
 
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace printing {
 
@@ -85,14 +87,14 @@ void FormPrintA::buildControls()
         return l;
     };
     Text2 = new QLineEdit(page1);
-    // The description box grows over the controls below it while it has the
-    // focus; unfocused it fills its place in the layout.
+    // The description box grows while it has the focus, and the controls
+    // below it move down to make room; unfocused it shows two lines.
     m_text3Place = new QWidget(page1);
-    m_text3Place->setFixedHeight(winui::twipsToPixels(480));
     m_text3Place->installEventFilter(this);
     Text3 = new QPlainTextEdit(page1);
     Text3->setToolTip(QStringLiteral("任务说明 (得到焦点时扩大，失去焦点时还原)"));
     Text3->installEventFilter(this);
+    m_text3Place->setFixedHeight(descriptionHeight(false));
     const char* checks[5] = {"重新打开Excel(&R)", nullptr, "默认任务(&O)", "清空“待命”的无源目标(&C)", "保存Excel(&T)"};
     const char* checkTips[5] = {"为了保证目标为原始内容，每页报表都重新打开Excel工作簿。", nullptr,
                                 "将当前任务设为当前文档的默认打印任务", "数据源无效时，清空“待命”的Excel目标单元格。",
@@ -497,7 +499,8 @@ void FormPrintA::deleteTasks()
         const QString name = item->text();
         QFile file(reports::taskFilePath(m_env.programFolder, name));
         if (file.exists() && !file.remove()) {
-            failed.append(name + QStringLiteral("：") + file.errorString());
+            const int why = errno;
+            failed.append(name + QStringLiteral("：") + text::fileErrorReason(file, why));
             continue;
         }
         if (name == Text2->text()) {

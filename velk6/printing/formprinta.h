@@ -113,6 +113,7 @@ private:
     void setCheck0State();
     void removeTip();
     void placeDescriptionBox();
+    int descriptionHeight(bool focused) const;
 
     TaskEditorEnvironment m_env;
     reports::PrintTask& m_task;

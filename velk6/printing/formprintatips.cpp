@@ -7,12 +7,18 @@
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/balloontip.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 namespace printing {
 
@@ -164,10 +170,30 @@ void FormPrintA::List3_MouseMove(const QPoint& pos)
     m_tip->Create(List3);
 }
 
+// 1980 twips with the focus, 480 without; never less than two whole lines
+// with the box's frame and margins, so that a two-line description shows whole.
+int FormPrintA::descriptionHeight(bool focused) const
+{
+    // A line's height as the box lays it out (its block, with the block's
+    // own spacing), or the font's line and that spacing before the box has
+    // laid out any text.
+    QTextDocument* document = Text3->document();
+    double line = document->documentLayout()->blockBoundingRect(document->firstBlock()).height();
+    if (line <= 0)
+        line = QFontMetricsF(Text3->font()).lineSpacing() + 4;
+    const int twoLines = int(std::ceil(2 * line + 2 * document->documentMargin())) + 2 * Text3->frameWidth() + 4;
+    return std::max(winui::twipsToPixels(focused ? 1980 : 480), twoLines);
+}
+
+// The place of the box in the layout takes the box's height, so that the
+// controls below make room for it instead of being covered.
 void FormPrintA::placeDescriptionBox()
 {
+    const int height = descriptionHeight(Text3->hasFocus());
+    if (m_text3Place->height() != height || m_text3Place->minimumHeight() != height)
+        m_text3Place->setFixedHeight(height);
     QRect r = m_text3Place->geometry();
-    r.setHeight(winui::twipsToPixels(Text3->hasFocus() ? 1980 : 480));
+    r.setHeight(height);
     Text3->setGeometry(r);
     Text3->raise();
 }

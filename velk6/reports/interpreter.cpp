@@ -84,7 +84,7 @@ private:
     std::vector<signed char> m_refersToMacro;
     void storeMacro(const QString& mark);
     void prepareWorkbook(bool reopen);
-    void openWorkbook(bool fromPristine);
+    void openWorkbook();
     void note(const QString& text);
     PageOutput pageOutput() const;
 
@@ -147,6 +147,11 @@ private:
     QString m_lastTaskWord;
     QSet<QString> m_notedWorkbooks;
     QString m_queryError;            // why the last source query failed; "" when it ran
+    // The dry run's pass: the targets with a cell whose source depends on a
+    // macro (the page's own records), and how many of them found their query failing.
+    int m_pageTargets = 0;
+    int m_pageTargetsFailed = 0;
+    void cancelBlankPages();
     // The dry run reads each report's workbook for its sheet names only.
     std::unique_ptr<workbook::Workbook> m_dryRunBook;
     QString m_dryRunBookReport;
@@ -279,7 +284,7 @@ Flow Interpreter::runReport()
             if (!dryRun() && m_task.reopenExcel) {
                 if (const QString why = m_state.closeReportWorkbook(m_task.saveExcel); !why.isEmpty())
                     note(QLatin1Char('\n') + why + QLatin1Char('\n'));
-                openWorkbook(!m_task.saveExcel);
+                openWorkbook();
             }
             m_cancelledSheets.clear();
             m_moreRecords = false;
@@ -301,9 +306,12 @@ Flow Interpreter::runReport()
             if (!m_script.isLedger)
                 m_progress = 1;
 
+            m_pageTargets = m_pageTargetsFailed = 0;
             const Flow flow = runRows(first, last);
             if (flow != Flow::Next)
                 return flow;
+            if (dryRun())
+                cancelBlankPages();
 
             const bool another = m_moreRecords && (m_page == 0 || m_script.isLedger);
             const bool bounded = another && passes >= m_state.maxPassesPerGroup;
@@ -337,29 +345,18 @@ void Interpreter::prepareWorkbook(bool reopen)
         reopen = true;
     }
     if (reopen)
-        openWorkbook(false);
+        openWorkbook();
 }
 
-void Interpreter::openWorkbook(bool fromPristine)
+void Interpreter::openWorkbook()
 {
     const QString name = reportName();
     const QString path = m_doc.programFolder + QLatin1Char('/') + name + QStringLiteral(".xlsx");
-    if (m_state.workbookReport != name)
-        m_state.pristineWorkbook.clear();
     m_state.workbookReport = name;
-    workbook::Opened opened;
-    if (fromPristine && !m_state.pristineWorkbook.isEmpty()) {
-        opened = workbook::readWorkbook(m_state.pristineWorkbook, name + QStringLiteral(".xlsx"));
-        if (opened.book)
-            opened.book->path = path;
-    } else {
-        opened = m_state.openReportWorkbook(path, m_doc.workbookPassword);
-        if (opened.book && m_task.reopenExcel && !m_task.saveExcel) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                m_state.pristineWorkbook = f.readAll();
-        }
-    }
+    // The file as it is now: a copy read before is used only while the
+    // file's size and time are unchanged, so a template edited while the
+    // dialog is open prints as edited.
+    workbook::Opened opened = m_state.openReportWorkbook(path, m_doc.workbookPassword);
     m_state.reportWorkbook = std::move(opened.book);
     m_state.workbookError.clear();
     if (!m_state.reportWorkbook) {
@@ -577,8 +574,13 @@ Flow Interpreter::databaseSource(int r, const TargetRow& row)
         // own text says what went wrong, not where.
         m_queryError = opened ? QString() : opened.error().message() + QLatin1Char('\n') + (*m_exp)[7];
     }
-    if (!rs.isOpen() && !m_queryError.isEmpty())
+    const bool failed = !rs.isOpen() && !m_queryError.isEmpty();
+    if (failed)
         brokenTarget(r, row, Broken::Query, m_queryError);
+    if (dryRun() && !(*m_exp)[1].isEmpty() && !isPageTitle(row[colMark]) && m_refersToMacro[size_t(r)] > 0) {
+        ++m_pageTargets;
+        m_pageTargetsFailed += failed ? 1 : 0;
+    }
     if (rs.isOpen())
         m_recordCount = rs.recordCount();
 
@@ -950,6 +952,19 @@ bool Interpreter::readDryRunBook()
         }
     }
     return bool(m_dryRunBook);
+}
+
+// A page of this pass whose own targets all failed their query would print
+// blank: it is listed as cancelled, so that it cannot be ticked.
+void Interpreter::cancelBlankPages()
+{
+    if (m_script.isLedger || m_pageTargets == 0 || m_pageTargetsFailed < m_pageTargets)
+        return;
+    PrintRange& range = m_state.printRange;
+    for (int e = 1; e <= range.entryCount(); ++e)
+        if (range.entryReport(e) == m_reportIndex && range.entryRepeat(e) == m_repeat
+            && !PrintRange::isCancelled(range.line(e - 1)))
+            range.appendToLine(e - 1, QStringLiteral("？:【本页目标的筛选条件全部出错，该页被取消】"));
 }
 
 // Named once a run: in the hint, and in the dry run's list after its pages.

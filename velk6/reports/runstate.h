@@ -77,7 +77,6 @@ struct PrintRunState {
     std::unique_ptr<workbook::Workbook> reportWorkbook;
     QString workbookReport;         // the report whose workbook is open
     QString workbookError;          // why it could not be opened ("" when it was)
-    QByteArray pristineWorkbook;    // its stored bytes, for reopening without saving
     std::unique_ptr<workbook::Workbook> outputWorkbook;
     std::unique_ptr<script::Evaluator> formScript;   // evaluates "(函数)" and "(条件)"
     QString selectedKeyList;        // 'k1','k2' of the rows selected when the dialog opened

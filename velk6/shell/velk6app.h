@@ -56,8 +56,8 @@ public:
     entrybar::EntryBarState listing;
     // The document slots, with the stateFlags of the dialogs and documents.
     documents::DocTable docTable;
-    Services services;
-    // The subsystems' own objects behind two of the services, as assembleVelk6
+    // The subsystems' own objects behind two of the services below (declared
+    // first, so that it outlives them), as assembleVelk6
     // installs them (installComputation, installGridWindows): the hosts give
     // them to the subsystems that work with them beyond the services. Null
     // until installed; the start check names a host that needs one.
@@ -65,6 +65,7 @@ public:
         computation::ComputationHost* computation = nullptr;
         tablewindow::GridWindows* grids = nullptr;
     } installed;
+    Services services;
     // Report output: the one working print task, the report script held
     // parsed and the print run state the print dialog and the interpreter share.
     reports::PrintTask printTask;

@@ -19,7 +19,11 @@ GridWindows::GridWindows(std::unique_ptr<TableWindowHost> host)
 {
 }
 
-GridWindows::~GridWindows() = default;
+GridWindows::~GridWindows()
+{
+    if (whenGone)
+        whenGone();
+}
 
 void GridWindows::filterDialog() { m_commands->autoFilter(); }
 void GridWindows::sortDialog() { m_commands->sortCommand(); }

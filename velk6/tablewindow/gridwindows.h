@@ -8,6 +8,7 @@
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace tablewindow {
@@ -19,6 +20,9 @@ class GridWindows : public velk6::GridServices {
 public:
     explicit GridWindows(std::unique_ptr<TableWindowHost> host);
     ~GridWindows() override;
+    // Called as the grid windows go (a service put in their place): whoever
+    // kept a pointer to them lets it go.
+    std::function<void()> whenGone;
 
     // What the grid windows reach of the rest of velk6.
     TableWindowHost& host() const { return *m_host; }

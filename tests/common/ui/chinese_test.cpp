@@ -3,6 +3,7 @@
 // filters, and texts with control characters as a box shows them. Run under
 // the offscreen platform and, by a second ctest entry, under X11 (Xvfb).
 #include "common/filefilters.h"
+#include "common/fontfamilies.h"
 #include "common/fittext.h"
 #include "common/msgbox.h"
 #include "common/qttranslations.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QInputDialog>
@@ -169,6 +172,32 @@ TEST(ShownText, ControlCharactersShowAsNothing)
 }
 
 // The box shows a control character as nothing and never reads its text as markup.
+// A family list without the families this machine lacks chooses the font
+// the whole list chooses; a list of missing families alone stays as it is.
+TEST_F(Chinese, FamilyListsKeepTheFontTheyChoose)
+{
+    // An installed family other than the default, named without a foundry.
+    QString installed;
+    for (const QString& f : QFontDatabase::families())
+        if (installed.isEmpty() && !f.contains(u'[') && f != QFontInfo(QFont()).family())
+            installed = f;
+    ASSERT_FALSE(installed.isEmpty());
+    const QStringList lists[] = {
+        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")},
+        {QStringLiteral("没有这种字体"), installed},
+        {installed, QStringLiteral("没有这种字体")},
+    };
+    for (const QStringList& list : lists) {
+        QFont whole, kept;
+        whole.setFamilies(list);
+        kept.setFamilies(common::installedFamilies(list));
+        EXPECT_EQ(QFontInfo(kept).family(), QFontInfo(whole).family()) << list.join(u',').toStdString();
+        EXPECT_FALSE(common::installedFamilies(list).contains(QStringLiteral("没有这种字体")));
+    }
+    const QStringList missing = {QStringLiteral("没有这种字体"), QStringLiteral("也没有")};
+    EXPECT_EQ(common::installedFamilies(missing), missing);
+}
+
 TEST_F(Chinese, MessageBoxShowsItsTextPlain)
 {
     const QString text = QStringLiteral("文档被<b>张三</b>") + QChar(1) + QStringLiteral("独占");

@@ -223,7 +223,7 @@ TEST_F(EvaluatorTest, ArithmeticErrors)
 }
 
 // + and - with a Currency side give Currency, with its rounding of the
-// other side and its overflow; * keeps a Double.
+// other side and its overflow; * with a Double or a Single gives a Double.
 TEST_F(EvaluatorTest, CurrencySumsAndDifferences)
 {
     check({
@@ -234,6 +234,10 @@ TEST_F(EvaluatorTest, CurrencySumsAndDifferences)
         {"CDbl(2)-CCur(0.5)", "Currency:1.5"},
         {"1.23456+CCur(1)", "Currency:2.2346"},
         {"CCur(1)*CDbl(2)", "Double:2"},
+        {"CCur(3)*CSng(1.1)", "Double:3.30000007152557"},
+        {"CSng(1.1)*CCur(3)", "Double:3.30000007152557"},
+        {"CCur(3)+CSng(1.5)", "Currency:4.5"},
+        {"CCur(1.5)*CInt(3)", "Currency:4.5"},
         {"CCur(\"922337203685477.5807\")+CDbl(1)", "Err6:溢出"},
         {"CCur(1)+1E300", "Err6:溢出"},
     });

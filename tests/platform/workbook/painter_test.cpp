@@ -358,10 +358,12 @@ TEST(SheetPainter, GeneralNumbersPrintTheDigitsTheWorkbookHolds)
         EXPECT_TRUE(converted.contains(QLatin1String(digits))) << digits << " in: " << converted.toStdString();
 }
 
-// The faces the Windows fonts map to, each at 10 points in a General column
-// 7.83 wide under the workbook's normal 宋体 12: every face prints the figures
-// whole, as LibreOffice prints the same workbook. A face of wide figures
-// (Courier New) gives up the cell's padding before it gives up a digit.
+// The faces the Windows fonts map to, each at 10 points in General columns
+// 7.83 wide under the workbook's normal 宋体 12: the figures of two
+// neighbouring cells print apart, and every face but one prints them whole,
+// as LibreOffice prints the same workbook. Courier New's figures fill the
+// column to within a hair of its edges: they keep half the cell's padding and
+// give up their last decimal, as a General number does where it does not fit.
 TEST(SheetPainter, EveryFaceKeepsTheDigitsOfAGeneralNumber)
 {
     app();
@@ -373,7 +375,8 @@ TEST(SheetPainter, EveryFaceKeepsTheDigitsOfAGeneralNumber)
                                QStringLiteral("微软雅黑"), QStringLiteral("楷体"),  QStringLiteral("仿宋"),
                                QStringLiteral("Arial"),  QStringLiteral("Times New Roman"), QStringLiteral("Courier New"),
                                QStringLiteral("Calibri"), QStringLiteral("Cambria")};
-    const QStringList figures = {QStringLiteral("1234.567"), QStringLiteral("3330.993")};
+    const QStringList figures = {QStringLiteral("1234.567"), QStringLiteral("3330.993"), QStringLiteral("3330.993"),
+                                 QStringLiteral("1234.567")};
     QStringList saved;
     for (int i = 0; i < faces.size(); ++i) {
         SCOPED_TRACE(faces[i].toStdString());
@@ -383,14 +386,19 @@ TEST(SheetPainter, EveryFaceKeepsTheDigitsOfAGeneralNumber)
         st.font.name = faces[i];
         st.font.size = 10;
         const int style = book.styles().intern(st);
-        ws.columnAt(0).width = 7.83;
-        ws.columnAt(0).customWidth = true;
-        ws.cellAt(0, 0).value = 1234.567;
-        ws.cellAt(1, 0).value = 3330.993;
-        ws.cellAt(0, 0).style = ws.cellAt(1, 0).style = style;
+        for (int c = 0; c < 2; ++c) {
+            ws.columnAt(c).width = 7.83;
+            ws.columnAt(c).customWidth = true;
+            ws.cellAt(c, c).value = 1234.567;
+            ws.cellAt(c, 1 - c).value = 3330.993;
+            ws.cellAt(c, c).style = ws.cellAt(c, 1 - c).style = style;
+        }
         const QString pdf = office.dir.filePath(QStringLiteral("face%1.pdf").arg(i));
         ASSERT_TRUE(exportPdf(book, {0}, pdf).ok());
-        EXPECT_EQ(pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts), figures);
+        const QStringList shortened = {QStringLiteral("1234.57"), QStringLiteral("3330.99"), QStringLiteral("3330.99"),
+                                       QStringLiteral("1234.57")};
+        EXPECT_EQ(pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts),
+                  faces[i] == QStringLiteral("Courier New") ? shortened : figures);
         saved << office.dir.filePath(QStringLiteral("in/face%1.xlsx").arg(i));
         ASSERT_TRUE(saveWorkbook(book, saved.last()).ok());
     }

@@ -1,6 +1,7 @@
 // Reading and writing .xlsx: what goes in comes back, what the layer does not
 // understand survives, and bad files give clear errors.
 #include "tests/common/englishtext.h"
+#include "platform/text/syserror.h"
 #include "platform/workbook/package.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook/ziplib.h"
@@ -484,6 +485,23 @@ TEST(Xlsx, BadFilesGiveClearErrors)
                 << c.what << ": " << o.error.toStdString();
         }
     }
+}
+
+// A folder named like a workbook: the reason is Chinese, the runtime's
+// English is kept aside for the dialog log.
+TEST(Xlsx, AFolderInPlaceOfAWorkbookIsToldInChinese)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("x.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    (void)text::takeLastErrorDetail();
+    const Opened o = openWorkbook(folder);
+    EXPECT_FALSE(o);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("这是一个文件夹"))) << o.error.toStdString();
+    EXPECT_EQ(testsupport::englishWords(o.error, {folder}), QStringList()) << o.error.toStdString();
+    const auto detail = text::takeLastErrorDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_FALSE(testsupport::englishWords(detail->detail).isEmpty()) << detail->detail.toStdString();
 }
 
 // The zip library that cannot be loaded, or that lacks what the workbooks

@@ -208,6 +208,49 @@ TEST(SheetView, RowsFollowTheStoredRowsAndTheUsedCells)
     EXPECT_EQ(view.activeCell(), (CellAddress{kMaxRows - 1, kMaxCols - 1}));
 }
 
+// Hidden rows and columns and sizes of their own belong to their sheet: the
+// next sheet, by a click on its tab, and the next workbook show them again.
+TEST(SheetView, HiddenRowsAndColumnsStayWithTheirSheet)
+{
+    app();
+    auto hiding = [] {
+        auto book = std::make_unique<Workbook>();
+        Worksheet& ws = book->sheet(0);
+        ws.cellAt(5, 5).value = 1.0;
+        ws.rowAt(3).hidden = true;
+        ws.columnAt(2).hidden = true;
+        ws.columnAt(3).width = 20.5;
+        ws.rowAt(6).height = 30;
+        book->addSheet(QStringLiteral("Sheet2"));
+        book->sheet(1).cellAt(5, 5).value = 2.0;
+        return book;
+    };
+    SheetView view;
+    view.resize(600, 400);
+    view.show();
+    auto* tabs = view.findChild<QTabBar*>(QStringLiteral("sheetTabs"));
+    auto* table = view.findChild<QTableView*>(QStringLiteral("sheetTable"));
+    ASSERT_TRUE(tabs && table);
+    auto expectShown = [&](bool hiddenOnes, const char* where) {
+        EXPECT_EQ(table->isRowHidden(3), hiddenOnes) << where;
+        EXPECT_EQ(table->isColumnHidden(2), hiddenOnes) << where;
+        EXPECT_EQ(table->columnWidth(3), hiddenOnes ? 164 : 72) << where;
+        EXPECT_EQ(table->rowHeight(6), hiddenOnes ? 40 : 19) << where;
+        EXPECT_FALSE(table->isRowHidden(4)) << where;
+    };
+    view.setWorkbook(hiding());
+    expectShown(true, "first sheet");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(view.currentSheet(), 1);
+    expectShown(false, "second sheet");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    expectShown(true, "first sheet again");
+    auto plain = std::make_unique<Workbook>();
+    plain->sheet(0).cellAt(5, 5).value = 3.0;
+    view.setWorkbook(std::move(plain));
+    expectShown(false, "another workbook");
+}
+
 TEST(SheetView, DrawsEachBorderOnce)
 {
     app();

@@ -294,8 +294,9 @@ TEST_F(PrintDialogInVelk6, ADryRunOffersNothingOfAWorkbookThatCannotOpenAndTheHi
 }
 
 // 预览 opens the preview beside the dialog, never over its 预览 and 打印
-// buttons, and in front; after 输出PDF's file dialog and after a box of the
-// preview it is still the window in front.
+// buttons, and in front; after 输出PDF's file dialog, after a box of the
+// preview and after the dialog's 打印 into a PDF file it is still the window
+// in front.
 TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterItsBoxes)
 {
     startWhole();
@@ -330,6 +331,19 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
         common::scriptAnswers({});
         EXPECT_TRUE(dialog.isVisible());
+
+        // 打印 of the dialog without a printer, and its PDF file dialog: the
+        // preview comes back to the front after it too.
+        if (!workbook::printerInstalled()) {
+            QApplication::setActiveWindow(&dialog);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
+            const QString printed = docs + QStringLiteral("/打印.pdf");
+            answerFileDialog(printed);
+            QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+            EXPECT_TRUE(QFile::exists(printed));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
+            grabScreen(QStringLiteral("preview-after-print.png"), {&app->mainWindow(), &dialog, preview});
+        }
     }));
 }
 

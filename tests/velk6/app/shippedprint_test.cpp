@@ -30,6 +30,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,8 +90,9 @@ protected:
     }
 
     // velk6 as its main assembles it, on a saved document whose only batch
-    // is the two-tank batch (besides an older batch of another tank).
-    void startOnBatch()
+    // is the two-tank batch (besides an older batch of another tank), or the
+    // batch of the gauges given.
+    void startOnBatch(const std::vector<Gauge>& gauges = {std::begin(kGauges), std::end(kGauges)})
     {
         app = std::make_unique<velk6::Velk6App>();
         velk6::assembleVelk6(*app);
@@ -111,7 +114,7 @@ protected:
         insert(k, s("罐明细"), {s("明细号"), s("时间"), s("罐号"), s("首／末"), s("液位_m")},
                {s("241201080000001-0001"), s("2024-12-1 8:00:00"), s("T103"), s("首次"), s("9.999")});
         int n = 0;
-        for (const Gauge& g : kGauges)
+        for (const Gauge& g : gauges)
             insert(k, s("罐明细"),
                    {s("明细号"), s("时间"), s("罐号"), s("首／末"), s("液位_m"), s("油温_℃"), s("标准密度_g／cm3"),
                     s("标准体积_m3"), s("毛油量_t"), s("净油量_t"), s("收付毛量_t"), s("收付净量_t")},
@@ -236,4 +239,49 @@ TEST_F(ShippedPrint, EveryTankGetsItsOwnTicketAndTheSummaryFitsOnePage)
     EXPECT_TRUE(tanks.match(page).hasMatch()) << page.toStdString();
     for (const char* field : {"合计毛桶", "合计净桶"})
         EXPECT_TRUE(page.contains(shown(s("汇总"), kBatch, s(field), s("0.00")))) << field;
+}
+
+// Tank names as a depot writes them, an apostrophe, a double quote, a blank
+// and Chinese: each tank's ticket prints with its own name and levels, as
+// the database holds them.
+TEST_F(ShippedPrint, EveryTankNameGetsItsTicketOnPaper)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const char* names[] = {"T'103", "T\"104", "T 105", "三号罐"};
+    const char* levels[][2] = {{"1.111", "1.222"}, {"2.111", "2.222"}, {"3.111", "3.222"}, {"4.111", "4.222"}};
+    std::vector<Gauge> gauges;
+    for (int t = 0; t < 4; ++t)
+        for (int g = 0; g < 2; ++g)
+            gauges.push_back({names[t], g ? "末次" : "首次", g ? "2024-12-2 14:00:00" : "2024-12-2 8:00:00", levels[t][g],
+                              "18.5", "0.8392", "1058.316", "887.136", "886.470", "", ""});
+    ASSERT_NO_FATAL_FAILURE(startOnBatch(gauges));
+
+    const QStringList tickets = printTask(s("罐收发油单"));
+    ASSERT_EQ(tickets.size(), 4) << m_lines.join(u'\n').toStdString() << boxes().join(u'\n').toStdString();
+    for (const QString& line : m_lines)
+        EXPECT_FALSE(line.endsWith(s("被取消】"))) << line.toStdString();
+    QStringList seen;
+    for (const QString& ticket : tickets) {
+        const QString page = pdfText(ticket);
+        for (int t = 0; t < 4; ++t) {
+            if (!page.contains(s(names[t])))
+                continue;
+            seen << s(names[t]);
+            const QString first = kBatch + QStringLiteral("-%1").arg(2 * t + 1, 4, 10, QLatin1Char('0'));
+            const QString last = kBatch + QStringLiteral("-%1").arg(2 * t + 2, 4, 10, QLatin1Char('0'));
+            const QRegularExpression level(s("液位\\s*m\\s+")
+                                           + QRegularExpression::escape(shown(s("罐明细"), first, s("液位_m"), s("0.000")))
+                                           + QStringLiteral("\\s+")
+                                           + QRegularExpression::escape(shown(s("罐明细"), last, s("液位_m"), s("0.000"))));
+            EXPECT_TRUE(level.match(page).hasMatch()) << names[t] << "\n" << page.toStdString();
+            EXPECT_EQ(page.count(s(names[t])), 3) << names[t] << "\n" << page.toStdString();
+        }
+    }
+    seen.sort();
+    QStringList all;
+    for (const char* name : names)
+        all << s(name);
+    all.sort();
+    EXPECT_EQ(seen, all);
 }

@@ -1,6 +1,7 @@
 // The standard tables: generated files, their format checks and the look-ups.
 #include "velk6/computation/gbtables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -260,6 +261,11 @@ TEST(GbTables, ShortOrDamagedFilesAreRefusedWithTheirName)
     const GbTablesLoad load = GbTables::load(dir.path());
     EXPECT_FALSE(load.ok());
     EXPECT_EQ(load.error, QStringLiteral("缺文件d6.dll"));
+
+    // A folder in place of the file: the reason in Chinese.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(gbTableFileName(GbTableId::e3Products)));
+    const GbTablesLoad folder = GbTables::load(dir.path());
+    EXPECT_EQ(folder.error, QStringLiteral("无法读取标准表文件d6.dll：这是一个文件夹，不是文件。"));
 }
 
 // Every point of a fine grid over each table and a little past its edges, on

@@ -2,6 +2,7 @@
 // whose pages are the three tank rows and a cancelled sheet, print tasks, and
 // scripted boxes.
 #include "tests/velk6/reports/reportworld.h"
+#include "tests/common/englishtext.h"
 
 #include "platform/text/gbk.h"
 #include "platform/workbook/cellops.h"
@@ -21,6 +22,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QProxyStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -359,6 +364,71 @@ TEST_F(PrintDialog, OneTabAPageSetAndAFailedFillSaysSo)
         EXPECT_TRUE(box.text.contains(w.workbookPath(QStringLiteral("日报")))) << box.text.toStdString();
     }
     f->unload();
+}
+
+// A file error reaches a box in Chinese; the runtime's English words go to
+// the dialog log beside it: tool.tmp that is a folder at the dialog's start,
+// a template that is a folder at the preview.
+TEST_F(PrintDialog, FileErrorsInBoxesAreChinese)
+{
+    ASSERT_TRUE(QDir().mkpath(toolTmp()));
+    common::scriptAnswers({{1, {}}, {1, {}}});
+    auto f = dialog(QStringLiteral("日常"));
+    f->load();
+    const QString template_ = w.workbookPath(QStringLiteral("日报"));
+    ASSERT_TRUE(QFile::remove(template_));
+    ASSERT_TRUE(QDir().mkpath(template_));
+    f->List1->setCurrentRow(0);
+    f->Command1[4]->click();
+    ASSERT_EQ(common::shownBoxes().size(), 2);
+    const QStringList says{QStringLiteral("无法写入tool.tmp：这是一个文件夹，不是文件。"),
+                           QStringLiteral("这是一个文件夹，不是文件。")};
+    for (int i = 0; i < 2; ++i) {
+        const QString box = common::shownBoxes().at(i).text;
+        EXPECT_TRUE(box.contains(says[i])) << box.toStdString();
+        EXPECT_EQ(testsupport::englishWords(box, {template_, w.folder, QStringLiteral("tool.tmp")}), QStringList()) << box.toStdString();
+    }
+    const QStringList details = testsupport::dialogLogLines(QStringLiteral("【错误详情】"));
+    ASSERT_EQ(details.size(), 2) << details.join(u'\n').toStdString();
+    for (const QString& d : details)
+        EXPECT_FALSE(testsupport::englishWords(d, {template_, w.folder}).isEmpty()) << d.toStdString();
+    f->unload();
+    QDir(toolTmp()).removeRecursively();
+}
+
+// A style whose scroll bars lie over the content (transient bars): the
+// hint's lines, a long task description among them, end before the bar, so
+// that no last character of a line is under it.
+TEST_F(PrintDialog, TheHintsLinesEndBeforeAScrollBarOverTheContent)
+{
+    class TransientBars : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override
+        {
+            return hint == SH_ScrollBar_Transient ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new TransientBars(QStyleFactory::create(styleName)));
+    reports::PrintTask t;
+    t.reports = {QStringLiteral("日报")};
+    t.description = QStringList(30, QStringLiteral("主线批次的油罐收发油单，首次、末次检尺，收付量和批次合计")).join(QChar(23));
+    ASSERT_TRUE(reports::writePrintTask(w.folder, QStringLiteral("长说明"), t));
+    auto f = dialog(QStringLiteral("长说明"));
+    f->load();
+    f->show();
+    QApplication::processEvents();
+    QScrollBar* bar = f->hintScroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QRect text = f->Label2->contentsRect().translated(f->Label2->mapTo(f->hintScroll, QPoint(0, 0)));
+    const QRect under(bar->mapTo(f->hintScroll, QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(text.intersects(under)) << text.right() << " reaches the bar at " << under.left();
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
+        f->grab().save(dir + QStringLiteral("/print-dialog-transient-bar.png"));
+    f->unload();
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 // The hint names what the runs of the last command found, each once: a

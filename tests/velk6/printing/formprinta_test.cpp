@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -355,18 +356,39 @@ TEST_F(TaskEditor, BalloonTipsOverBothListsWithinTheirBands)
         testsupport::grabWithTooltip(e.get()).save(dir + "/formprinta-tip.png");
 }
 
+// The description box: two lines whole without the focus; with it, 1980
+// twips high, and the options, copies and order below move down instead of
+// being covered. Focus by a click into it, and away by a click on the name.
 TEST_F(TaskEditor, DescriptionBoxGrowsWithTheFocusAndClickSetsTheExtent)
 {
     auto e = editor();
+    e->Text3->setPlainText(QStringLiteral("主线批次的油罐收发油单\n首次、末次检尺，收付量和批次合计"));
     e->show();
     QApplication::setActiveWindow(e.get());
-    e->Text3->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    auto covers = [&](QWidget* below) {
+        const QRect box(e->Text3->mapTo(e.get(), QPoint(0, 0)), e->Text3->size());
+        const QRect other(below->mapTo(e.get(), QPoint(0, 0)), below->size());
+        return box.intersects(other);
+    };
+    QApplication::processEvents();
+    EXPECT_EQ(e->Text3->verticalScrollBar()->maximum(), 0) << "both lines whole";
+    EXPECT_GE(e->Text3->height(), 480 / 15);
+    QTest::mouseClick(e->Text3->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text3->hasFocus(); }, 2000));
-    EXPECT_EQ(e->Text3->height(), 1980 / 15);
-    EXPECT_GT(e->Text3->geometry().bottom(), e->Check1[2]->geometry().top());   // over the controls below
-    e->Text2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text3->height() == 1980 / 15; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !covers(e->Check1[2]); }, 2000));
+    for (QWidget* below : {static_cast<QWidget*>(e->Check1[2]), static_cast<QWidget*>(e->Check1[0]),
+                           static_cast<QWidget*>(e->Text1), static_cast<QWidget*>(e->Option1[0])}) {
+        EXPECT_FALSE(covers(below)) << below->metaObject()->className();
+        EXPECT_TRUE(below->isVisible());
+    }
+    if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
+        e->grab().save(dir + "/formprinta-description.png");
+    QTest::mouseClick(e->Text2, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text2->hasFocus(); }, 2000));
-    EXPECT_EQ(e->Text3->height(), 480 / 15);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text3->height() < 1980 / 15; }, 2000));
+    EXPECT_EQ(e->Text3->verticalScrollBar()->maximum(), 0);
 
     e->List1->setCurrentRow(1);
     const QFontMetrics m(e->List1->font());

@@ -548,9 +548,10 @@ TEST_F(Interpreter, ReopeningEveryPassStartsFromTheStoredWorkbook)
     EXPECT_EQ(workbook::valueAsText(*stored.book, stored.book->sheet(0), {0, 0}), QString());
 }
 
-// Each command opens the report workbook as its file stands: the file read
-// once serves later commands only while it is unchanged, and what a command
-// wrote without saving is gone from the next one.
+// Each command opens the report workbook as its file stands, with 重新打开Excel
+// off and on: the file read once serves later commands only while it is
+// unchanged (in size and in time, each alone), and what a command wrote
+// without saving is gone from the next one.
 TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
 {
     w.writeScript(QStringLiteral("存"), {insertIns("1", "S", "A1", "(文本)", "一").line()});
@@ -562,6 +563,11 @@ TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
         workbook::enterText(book, book.sheet(0), {0, 1}, b1);
         ASSERT_TRUE(workbook::saveWorkbook(book, path));
     };
+    auto setTime = [&](const QDateTime& when) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
     auto command = [&] {
         w.state.closeReportWorkbook(false);
         EXPECT_EQ(w.run(1, 1), 0);
@@ -569,22 +575,30 @@ TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
                + cellText(QStringLiteral("S"), QStringLiteral("B1")) + QLatin1Char('/')
                + cellText(QStringLiteral("S"), QStringLiteral("C1"));
     };
-    store(QStringLiteral("旧"));
-    ASSERT_EQ(w.run(0, 0), 0);
-    EXPECT_EQ(command(), QStringLiteral("一/旧/"));
-    w.state.reportWorkbook->sheet(0).cellAt(0, 2).value = QStringLiteral("未存");
-    EXPECT_EQ(command(), QStringLiteral("一/旧/"));
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "重新打开Excel" : "kept open");
+        w.task.reopenExcel = reopen;
+        store(QStringLiteral("旧"));
+        ASSERT_EQ(w.run(0, 0), 0);
+        EXPECT_EQ(command(), QStringLiteral("一/旧/"));
+        w.state.reportWorkbook->sheet(0).cellAt(0, 2).value = QStringLiteral("未存");
+        EXPECT_EQ(command(), QStringLiteral("一/旧/"));
 
-    // Changed in size, and changed in its time only (the same size).
-    store(QStringLiteral("新的值"));
-    EXPECT_EQ(command(), QStringLiteral("一/新的值/"));
-    const QDateTime before = QFileInfo(path).lastModified();
-    store(QStringLiteral("另的值"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
-    file.close();
-    EXPECT_EQ(command(), QStringLiteral("一/另的值/"));
+        // Changed in size and time, in its size only (the same time), and in
+        // its time only (the same size).
+        store(QStringLiteral("新的值"));
+        EXPECT_EQ(command(), QStringLiteral("一/新的值/"));
+        const QDateTime before = QFileInfo(path).lastModified();
+        store(QStringLiteral("新的值二"));
+        setTime(before);
+        ASSERT_EQ(QFileInfo(path).lastModified(), before);
+        EXPECT_EQ(command(), QStringLiteral("一/新的值二/"));
+        const qint64 size = QFileInfo(path).size();
+        store(QStringLiteral("另的值二"));
+        ASSERT_EQ(QFileInfo(path).size(), size);
+        setTime(before.addSecs(5));
+        EXPECT_EQ(command(), QStringLiteral("一/另的值二/"));
+    }
 }
 
 TEST_F(Interpreter, PausesInputsAndPageNumbers)

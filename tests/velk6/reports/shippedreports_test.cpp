@@ -6,6 +6,7 @@
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/cellref.h"
 #include "platform/workbook/sheetpainter.h"
+#include "velk6/reports/printrange.h"
 
 #include <QDir>
 
@@ -144,4 +145,69 @@ TEST_F(ShippedReports, TheSummarySheetShowsTheBatch)
     EXPECT_EQ(cellText(s, "B13"), QStringLiteral("412.506"));
     EXPECT_EQ(cellText(s, "E13"), QStringLiteral("3049.70"));
     shot(s);
+}
+
+// Tank names as a depot writes them, an apostrophe, a double quote, a blank
+// and Chinese among them: each gets its ticket with its own gauges.
+TEST_F(ShippedReports, EveryTankNameGetsItsTicket)
+{
+    const QStringList names{QStringLiteral("T'103"), QStringLiteral("T\"104"), QStringLiteral("T 105"),
+                            QStringLiteral("三号罐")};
+    const QStringList columns{QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号"),
+                              QStringLiteral("首／末"), QStringLiteral("液位_m")};
+    for (int i = 0; i < names.size(); ++i)
+        for (int g = 0; g < 2; ++g)
+            w.insert(QStringLiteral("罐明细"), columns,
+                     {kBatchKey + QStringLiteral("-%1").arg(10 + 2 * i + g), QStringLiteral("2024-12-2 1%1:00:00").arg(g),
+                      names[i], g ? QStringLiteral("末次") : QStringLiteral("首次"),
+                      QStringLiteral("%1.%2").arg(i + 1).arg(g ? 222 : 111)});
+    reports::readPrintTask(w.folder, QStringLiteral("罐收发油单"), w.task);
+    ASSERT_EQ(w.run(0, 0), 0);
+    ASSERT_EQ(w.lines().size(), 6) << w.lines().join(u'\n').toStdString() << w.state.printRange.label2Notes.join(u'\n').toStdString();
+    for (const QString& line : w.lines())
+        EXPECT_FALSE(reports::PrintRange::isCancelled(line)) << line.toStdString();
+    QStringList seen;
+    const QString s = QStringLiteral("收发油单");
+    for (int page = 1; page <= 6; ++page) {
+        ASSERT_EQ(w.run(1, int16_t(page)), 0);
+        const qsizetype i = names.indexOf(cellText(s, QStringLiteral("D2")));
+        if (i < 0)
+            continue;
+        seen << names[i];
+        EXPECT_EQ(cellText(s, QStringLiteral("B7")), names[i]);
+        EXPECT_EQ(cellText(s, QStringLiteral("B9")), QStringLiteral("%1.111").arg(i + 1)) << names[i].toStdString();
+        EXPECT_EQ(cellText(s, QStringLiteral("C9")), QStringLiteral("%1.222").arg(i + 1)) << names[i].toStdString();
+    }
+    seen.sort();
+    QStringList all = names;
+    all.sort();
+    EXPECT_EQ(seen, all);
+}
+
+// A page whose own targets all fail their filter would print blank: the dry
+// run lists it as cancelled, and the pages of the other tanks stay offered.
+TEST_F(ShippedReports, APageWhoseTargetsAllFailIsNotOffered)
+{
+    w.insert(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("罐号"), QStringLiteral("液位_m")},
+             {kBatchKey + QStringLiteral("-0009"), QStringLiteral("T'103"), QStringLiteral("1.000")});
+    const Ins title{.mark = QStringLiteral("1"), .sheet = QStringLiteral("S"), .cell = QStringLiteral("A1"),
+                    .source = QStringLiteral("罐明细"), .field = QStringLiteral("罐号"), .range = QStringLiteral("*"),
+                    .filter = QStringLiteral("select distinct 罐号 from 罐明细 order by 罐号")};
+    // The page's own target, and one that reads the same records on every page.
+    const Ins level{.sheet = QStringLiteral("S"), .cell = QStringLiteral("A2"), .source = QStringLiteral("罐明细"),
+                    .field = QStringLiteral("液位_m"), .range = QStringLiteral("#"),
+                    .filter = QStringLiteral("select * from 罐明细 where 罐号='@1@'")};
+    const Ins batch{.sheet = QStringLiteral("S"), .cell = QStringLiteral("A3"), .source = QStringLiteral("罐明细"),
+                    .field = QStringLiteral("液位_m"), .range = QStringLiteral("#"),
+                    .filter = QStringLiteral("select * from 罐明细")};
+    w.writeScript(QStringLiteral("单"), {title.line(), level.line(), batch.line()});
+    w.writeWorkbook(QStringLiteral("单"), {QStringLiteral("S")});
+    w.task.reports = {QStringLiteral("单")};
+    ASSERT_EQ(w.run(0, 0), 0);
+    const QStringList lines = w.lines();
+    ASSERT_GE(lines.size(), 3) << lines.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const bool broken = lines[i].startsWith(QStringLiteral("T'103"));
+        EXPECT_EQ(reports::PrintRange::isCancelled(lines[i]), broken) << lines[i].toStdString();
+    }
 }
