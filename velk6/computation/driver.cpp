@@ -8,6 +8,7 @@
 #include "platform/text/vbconv.h"
 #include "platform/text/vberror.h"
 
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <optional>
 
@@ -81,12 +82,14 @@ struct Gaps {
     }
 };
 
+const QString defaultNoteTail = QStringLiteral("未输入，已按0计算，请补足已知条件。");
+
 // The ★ lines of what the loading found: the entered measurements left
 // empty (computed as 0) and a vessel without a filed table.
 void reportLoadGaps(EngineContext& c, Gaps& gaps, const QStringList& emptyInputs)
 {
     for (const QString& column : emptyInputs)
-        gaps.note(c, QStringLiteral("★") + column + QStringLiteral("未输入"), QStringLiteral("，已按0计算，请补足已知条件。"));
+        gaps.note(c, QStringLiteral("★") + column + QStringLiteral("未输入"), defaultNoteTail.mid(3));
     if ((c.kind != RecordKind::tank && c.kind != RecordKind::vehicle) || !c.vessel().noUsableTable())
         return;
     const VesselState& vessel = c.vessel();
@@ -119,6 +122,25 @@ QStringList reportUncomputed(EngineContext& c, Gaps& gaps)
         missing << column;
     }
     return missing;
+}
+
+// The record's ★ mark with the lines of the measurements computed as 0 in
+// place of those of an earlier computation, so that the grid, the ticket and
+// an export show that its quantities rest on a default. The user's marks
+// (serial number, 作废, 书签 ...) stay in front. Nothing is added when the
+// mark would not fit its field.
+QString markWithDefaults(QString mark, const QStringList& emptyInputs, int size)
+{
+    static const QRegularExpression earlier(QStringLiteral("\\s*★[^★\\s]*") + QRegularExpression::escape(defaultNoteTail));
+    mark.remove(earlier);
+    mark = mark.trimmed();
+    QStringList notes;
+    for (const QString& column : emptyInputs)
+        notes << QStringLiteral("★") + column + defaultNoteTail;
+    if (notes.isEmpty())
+        return mark;
+    const QString marked = (mark.isEmpty() ? QString() : mark + QLatin1Char(' ')) + notes.join(QLatin1Char(' '));
+    return size > 0 && marked.size() > size ? mark : marked;
 }
 
 bool closesMeasurement(const QString& mark, const QString& batchSummary)
@@ -236,9 +258,10 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     }
     std::unique_ptr<EngineContext> ctx;
     QStringList uncomputed;
+    QStringList emptyInputs;
     Gaps gaps;
     try {
-        const QStringList emptyInputs = loadRecordValues(host, schemeIndex);
+        emptyInputs = loadRecordValues(host, schemeIndex);
         host.unitWarnings().clear();
         ctx = std::make_unique<EngineContext>(host, v, options.scheme, host.unitWarnings(), slot.recordProduct,
                                               recordKind(slot.currentTable), host.gbTables());
@@ -287,6 +310,12 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
         host.messageListAdd(QStringLiteral("★") + warnings, QString());
     }
 
+    remember([&] {
+        const QString star = QStringLiteral("★");
+        const QString mark = markWithDefaults(rs->text(star), emptyInputs, rs->field(star).definedSize());
+        if (mark != rs->text(star))   // a Null mark without notes stays Null
+            (void)rs->setValue(star, mark);
+    });
     const db::Status written = writeBackRecord(host, true, false);
     if (!written) {
         // Not committed: the changes stay pending and the record is not

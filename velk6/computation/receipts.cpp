@@ -22,6 +22,23 @@ QString receipt(double value, const QString& decimals, int i)
     return roundText(text::numberText(text::val(difference)), decimalsDigit(decimals, receiptDecimals[i]));
 }
 
+// Why no first measurement was found, when the batch has one of the vessel
+// that is not earlier than this record (a copied record keeps the time of
+// its original): the time to correct. Empty otherwise.
+QString whyNoFirst(db::Recordset& record, QString sql, db::Params params, const QString& firstMark)
+{
+    sql.replace(QStringLiteral(" and 时间 < ?"), QString());
+    params.removeLast();
+    db::Recordset later(record.connection());
+    if (!later.open(sql, params + db::Params{firstMark}, db::CursorType::Static, db::LockType::ReadOnly)
+        || later.recordCount() == 0)
+        return {};
+    (void)later.moveFirst();
+    return QStringLiteral("\n\n本批次") + record.text(3) + QStringLiteral("的") + firstMark + QStringLiteral("计量时间（")
+        + later.text(QStringLiteral("时间")) + QStringLiteral("）不早于本记录的时间（") + record.text(QStringLiteral("时间"))
+        + QStringLiteral("），") + firstMark + QStringLiteral("计量须在前。请改正本记录的时间（复制的记录带有原记录的时间）后再计算。");
+}
+
 } // namespace
 
 bool computeReceipts(RecordHost& host, const QString& gross, const QString& net, const QString& grossBarrels,
@@ -86,7 +103,8 @@ bool computeReceipts(RecordHost& host, const QString& gross, const QString& net,
     }
     if (first.recordCount() == 0) {
         empty();
-        host.msgBox(BoxOwner::slotWindow, QStringLiteral("没有首次数据，收付量为空！"), QStringLiteral("收付计算"), 48);
+        host.msgBox(BoxOwner::slotWindow, QStringLiteral("没有首次数据，收付量为空！") + whyNoFirst(*rs, sql, params, firstMark),
+                    QStringLiteral("收付计算"), 48);
         return true;
     }
     (void)first.moveLast();

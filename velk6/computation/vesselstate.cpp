@@ -49,8 +49,18 @@ void lookupTank(VesselState& s, gaugetab::_velktankRdqn* tables, const QString& 
     readInto(s.tankUncertainBottom, tables->HminUncertain());
     readInto(s.tankRoofWeight, tables->FloatLid());
 
+    readInto(s.vesselMaxVolume, tables->Vmax());
+    readInto(s.vesselMaxLevel, tables->Hmax());
+    s.vesselTableName = tables->TankName();
+    // A tank without a usable calibration (not on file, or none before the
+    // date) has no particulars: what the object holds then are stand-ins.
+    const QString abstract = tables->Abstract();
+    if (abstract.contains(QStringLiteral("☆错误☆"))) {
+        s.tankFilingText = abstract;
+        return;
+    }
     const QString star = QStringLiteral("☆");
-    s.tankFilingText = tables->Abstract() + lf + lf + star + tables->OilType() + star + tables->TankShell() + star
+    s.tankFilingText = abstract + lf + lf + star + tables->OilType() + star + tables->TankShell() + star
         + (s.tankRoofWeight > 0 ? QStringLiteral("浮顶罐") : QStringLiteral("固顶罐")) + lf + lf
         + QStringLiteral("总容量　　：　") + thousands(text::val(tables->Vmax())) + QStringLiteral(" L") + lf + lf
         + QStringLiteral("最大液位　：　") + tables->Hmax() + QStringLiteral(" mm") + lf + lf
@@ -61,9 +71,6 @@ void lookupTank(VesselState& s, gaugetab::_velktankRdqn* tables, const QString& 
         + QStringLiteral(" mm") + lf + lf
         + QStringLiteral("浮顶重量　：　") + thousands(s.tankRoofWeight) + QStringLiteral(" kg") + lf + lf
         + QStringLiteral("检定有效期：　") + tables->DateA() + QStringLiteral("　——　") + tables->DateZ();
-    readInto(s.vesselMaxVolume, tables->Vmax());
-    readInto(s.vesselMaxLevel, tables->Hmax());
-    s.vesselTableName = tables->TankName();
 }
 
 void lookupCabin(VesselState& s, const QString& folder, const QString& vehicle, const QString& tableNo)

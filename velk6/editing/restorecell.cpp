@@ -72,6 +72,9 @@ void BulkEditing::restoreRecord()
         box(QStringLiteral("没找到以下记录号:\n") + key + QStringLiteral("\n  (也许该记录未曾保存)"));
     } else if (m_host.focus().selectedUpper < 0 || m_host.focus().editOrigin == 2) {
         (void)rs->setValue(column, found.value(column));
+        // The entry bar shows the value the record got back, in every cell
+        // bound to the field (the focused one included).
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     } else {
         for (int c = 0; c < columns && c < found.fieldCount(); ++c)
             (void)rs->setValue(c, found.value(c));

@@ -4,12 +4,14 @@ namespace velk6::entrybar {
 
 namespace {
 
+// What was typed stays as typed, letter for letter; the rest of the
+// candidate follows it, selected whole, so that the next key replaces it.
 TypedText completed(const TypedText& typed, const QString& candidate)
 {
     TypedText out;
-    out.text = candidate + typed.text.mid(typed.selStart + typed.selLength);
+    out.text = typed.text.left(typed.selStart) + candidate.mid(typed.selStart);
     out.selStart = typed.selStart;
-    out.selLength = qMax(0, int(candidate.size()) - typed.selStart);
+    out.selLength = int(out.text.size()) - typed.selStart;
     return out;
 }
 
@@ -18,7 +20,9 @@ TypedText completed(const TypedText& typed, const QString& candidate)
 std::optional<TypedText> autoInput(const TypedText& typed, const AutoInputSource& source, int& position)
 {
     const QString head = typed.text.left(typed.selStart);
-    if (head.isEmpty())
+    // Typing in front of text that stays (nothing selected up to the end)
+    // is not completed: the offered rest would stand before that text.
+    if (head.isEmpty() || typed.selStart + typed.selLength < typed.text.size())
         return std::nullopt;
     const int n = source.recordCount;
     const QStringList& memory = source.memoryList;

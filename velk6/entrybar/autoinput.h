@@ -23,7 +23,8 @@ struct AutoInputSource {
     QStringList memoryList;                     // Combo1's entries
 };
 
-// The completed text, or nullopt when nothing was found (or head is empty).
+// The completed text, or nullopt when nothing was found (or head is empty,
+// or typed text stands behind the selection).
 // position is autoInputPosition: above 0 the grid position of the last
 // completion, below 0 -(k + 1) for memory-list entry k, 0 start afresh.
 std::optional<TypedText> autoInput(const TypedText& typed, const AutoInputSource& source, int& position);

@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <exception>
 
 namespace velk6::entrybar {
@@ -964,13 +965,18 @@ bool completionAllowed(const OptionStore& options)
 
 void EntryBar::textAutoInput(QLineEdit* cell)
 {
-    if (!cell || !completionAllowed(m_host.options()))
+    // Only typing is completed: a text the program puts into the cell (a
+    // refresh, 还原, a fill) leaves it unmodified and is shown as it is.
+    if (!cell || m_completing || !cell->isModified() || !completionAllowed(m_host.options()))
         return;
     const int start = cell->hasSelectedText() ? cell->selectionStart() : cell->cursorPosition();
     const TypedText typed{cell->text(), start, int(cell->selectedText().size())};
     const auto done = autoInput(typed, autoInputSource(typed.text.left(start)), state().autoInputPosition);
     if (!done)
         return;
+    // The new text puts the caret at its end; the change it raises must not
+    // take the whole text for typed and complete it once more.
+    const QScopedValueRollback<bool> completing(m_completing, true);
     cell->setText(done->text);
     cell->setSelection(done->selStart + done->selLength, -done->selLength);
     if (done->selLength == 0)
@@ -979,13 +985,14 @@ void EntryBar::textAutoInput(QLineEdit* cell)
 
 void EntryBar::textAutoInput(QPlainTextEdit* box)
 {
-    if (!box || !completionAllowed(m_host.options()))
+    if (!box || m_completing || !completionAllowed(m_host.options()))
         return;
     QTextCursor c = box->textCursor();
     const TypedText typed{box->toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart()};
     const auto done = autoInput(typed, autoInputSource(typed.text.left(typed.selStart)), state().autoInputPosition);
     if (!done)
         return;
+    const QScopedValueRollback<bool> completing(m_completing, true);
     box->setPlainText(done->text);
     QTextCursor n = box->textCursor();
     n.setPosition(done->selStart + done->selLength);

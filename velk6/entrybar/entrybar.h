@@ -186,6 +186,9 @@ private:
         QHash<int, QString> texts;
     } m_candidates;
     int m_activeSlot = 0;         // the window activated last
+    // A completion is being put into its control: the change it raises is
+    // handled (written into the record) but completes nothing again.
+    bool m_completing = false;
     bool m_menusConnected = false;
     bool m_cellCommandsConnected = false;
 };

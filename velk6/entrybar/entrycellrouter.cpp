@@ -3,9 +3,11 @@
 #include "platform/winui/twips.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -95,7 +97,26 @@ double twipsOf(qreal px) { return px * winui::twipsPerPixel; }
 
 } // namespace
 
-EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent) {}
+EntryCellRouter::EntryCellRouter(QObject* parent) : QObject(parent)
+{
+    // A cell held while a box was up, when the focus then goes on to
+    // another widget of the cell's window (the grid, say): the cell is left.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (m_heldCell && now && now != m_heldCell && now->window() == m_heldCell->window())
+                leaveHeldCell();
+        });
+}
+
+void EntryCellRouter::leaveHeldCell()
+{
+    const int index = m_heldIndex;
+    const bool held = !m_heldCell.isNull();
+    m_heldCell = nullptr;
+    m_heldIndex = 0;
+    if (held)
+        events().Text1_LostFocus(index);
+}
 
 void EntryCellRouter::setEvents(EntryCellEvents* events)
 {
@@ -134,6 +155,20 @@ void EntryCellRouter::wire(QWidget* widget, Control control, int index)
     }
 }
 
+namespace {
+
+// The deleting keys a text box has on X11 besides those of every desktop
+// (Ctrl+D deletes, Ctrl+K cuts to the end, Ctrl+U the whole line): in an
+// entry cell they would blank a value with no way back. Their Ctrl
+// combinations belong to the menus (Ctrl+D 向下填充, Ctrl+K 录入栏回车填空).
+bool lineDeletingKey(const QKeyEvent& e)
+{
+    const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return mods == Qt::ControlModifier && (e.key() == Qt::Key_D || e.key() == Qt::Key_K || e.key() == Qt::Key_U);
+}
+
+} // namespace
+
 bool EntryCellRouter::keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool press)
 {
     int key = virtualKeyCode(*e);
@@ -158,6 +193,8 @@ bool EntryCellRouter::keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool pr
     }
     if (key == 0 && virtualKeyCode(*e) != 0)
         return true;   // swallowed
+    if (c.control == Control::Text1 && lineDeletingKey(*e))
+        return true;
     if (!press || e->text().isEmpty() || (c.control != Control::Text1 && c.control != Control::Text2))
         return false;
     const QString typed = e->text();
@@ -187,6 +224,9 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
     auto* w = static_cast<QWidget*>(watched);
     EntryCellEvents& h = events();
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Not taken by the cell: the menu's shortcut of the key runs.
+        return c.control == Control::Text1 && lineDeletingKey(*static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return keyEvent(w, c, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
@@ -204,6 +244,15 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::FocusIn:
+        if (c.control == Control::Text1 && m_heldCell == w) {
+            // Back from a box or another window: the cell never lost the
+            // focus, so nothing of its edit is taken anew (the text to put
+            // back stays the one from before the typing).
+            m_heldCell = nullptr;
+            m_heldIndex = 0;
+            return false;
+        }
+        leaveHeldCell();
         if (c.control == Control::Text1)
             h.Text1_GotFocus(c.index);
         else if (c.control == Control::Text2)
@@ -214,6 +263,15 @@ bool EntryCellRouter::eventFilter(QObject* watched, QEvent* event)
             h.Combo1_GotFocus();
         return false;
     case QEvent::FocusOut:
+        // A box opened over the window, or another window brought to the
+        // front, takes no focus from the cell: the edit goes on when the
+        // window is active again.
+        if (c.control == Control::Text1 && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            leaveHeldCell();
+            m_heldCell = w;
+            m_heldIndex = c.index;
+            return false;
+        }
         if (c.control == Control::Text1)
             h.Text1_LostFocus(c.index);
         else if (c.control == Control::Text2)

@@ -38,6 +38,12 @@ private:
         int index;
     };
     bool keyEvent(QWidget* w, const Wired& c, QKeyEvent* e, bool press);
+    // The entry cell that kept the focus while a box or another window was in
+    // front: it is left only when the focus goes elsewhere in its window.
+    void leaveHeldCell();
+
+    QPointer<QWidget> m_heldCell;
+    int m_heldIndex = 0;
 
     QHash<QObject*, Wired> m_wired;
     EntryCellEvents* m_events = nullptr;

@@ -10,6 +10,15 @@
 #include "platform/text/vbdate.h"
 #include "platform/text/vbformat.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QScopedValueRollback>
+
+#include <utility>
+#include <vector>
+
 namespace velk6::entrycells {
 
 namespace {
@@ -20,9 +29,87 @@ const QColor kBlue(0, 0, 255);
 
 QString levelWarning() { return QStringLiteral("液位的单位应为“米”"); }
 
+QString unfiledTankNote(const QString& tank)
+{
+    if (tank.trimmed().isEmpty())
+        return QStringLiteral("未填罐号，没有罐高可以核对液位。");
+    return QStringLiteral("罐号“") + tank.trimmed() + QStringLiteral("”没有备案的容积表，没有罐高可以核对液位。");
+}
+
 void errorBox(EntryCellHost& h, const QString& text, const QString& title)
 {
     common::myMsgBox(h.owner(), text, title, common::Critical, QStringLiteral("知道了"));
+}
+
+// The characters a clerk types on while a box of a leave is up (the box
+// came as the focus went on to the next cell): the box does not take them,
+// and they reach the cell that has the focus once the box is closed. Enter,
+// Esc, the space bar and keys with Ctrl or Alt still answer the box.
+class TypedAhead : public QObject {
+public:
+    explicit TypedAhead(QWidget* window) : m_window(window)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~TypedAhead() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    TypedAhead(const TypedAhead&) = delete;
+    TypedAhead& operator=(const TypedAhead&) = delete;
+
+    void replay()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QWidget* target = m_window ? m_window->focusWidget() : nullptr;
+        for (const Key& k : std::exchange(m_keys, {})) {
+            if (!target)
+                return;
+            QKeyEvent down(QEvent::KeyPress, k.key, k.modifiers, k.text);
+            QKeyEvent up(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+            QCoreApplication::sendEvent(target, &down);
+            QCoreApplication::sendEvent(target, &up);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* box = QApplication::activeModalWidget();
+        if (!w || !box || box == m_window || (w != box && !box->isAncestorOf(w)))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if ((key->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier) != Qt::NoModifier || text.isEmpty()
+            || !text.at(0).isPrint() || text.at(0).isSpace())
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            m_keys.push_back({key->key(), key->modifiers(), text});
+        return true;
+    }
+
+private:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QPointer<QWidget> m_window;
+    std::vector<Key> m_keys;
+};
+
+// A box of a leave: the keys typed on meanwhile are kept for the next cell.
+template<typename Box>
+void leaveBox(EntryCellHost& h, Box&& box)
+{
+    TypedAhead typed(h.owner() ? h.owner()->window() : nullptr);
+    box();
+    typed.replay();
 }
 
 QString dateOf(const QString& s)
@@ -169,14 +256,21 @@ void EntryCells::levelUnitCheck(int cell)
     EntryState& st = h.entry();
     h.destroyBalloon(0);
     removeUnitWarning(st.unitWarnings, levelWarning());
-    if (text::val(h.cellText(cell)) > h.vessel().vesselMaxLevel / 1000.0) {
+    const computation::VesselState& v = h.vessel();
+    const bool filed = !v.noUsableTable() && v.vesselMaxLevel > 0;
+    if (filed && text::val(h.cellText(cell)) > v.vesselMaxLevel / 1000.0) {
         addUnitWarning(st.unitWarnings, levelWarning());
         h.showBalloon(0, h.tankName() + QStringLiteral("液位错误："), kLf + levelWarning(), kRed, 3, cell);
         h.setCellColour(cell, CellColour::red);
-    } else if (h.cellColour(cell) == CellColour::red) {
-        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
-                                                                         : CellColour::buttonFace);
+        return;
     }
+    // Without a filed table there is no height to judge the level by: the
+    // tip says so, and no box blames the unit.
+    if (!filed && !h.cellText(cell).trimmed().isEmpty())
+        h.showBalloon(0, QStringLiteral("液位无法核对："), unfiledTankNote(v.vesselName), kBlue, 2, cell);
+    if (h.cellColour(cell) == CellColour::red)
+        h.setCellColour(cell, cell == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
+                                                                                     : CellColour::buttonFace);
 }
 
 void EntryCells::waterCheck(const QString& col, const QString& s)
@@ -232,15 +326,39 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
         h.writeThrough(index, h.cellText(index));
         return;
     }
-    h.setField(col, s);
     const int n = h.definedSize(col);
     if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间"))) {
-        // The field does not take the text: it keeps its value from before
-        // the edit rather than the part typed before the text grew too long.
-        putBackFieldValue(index, col);
-        errorBox(h, tooLongMessage(col, n),
-                 QStringLiteral("编辑"));
+        refuseValue(index, col, tooLongMessage(col, n), QStringLiteral("编辑"));
+        return;
     }
+    h.setField(col, s);
+}
+
+void EntryCells::refuseValue(int index, const QString& col, const QString& message, const QString& title)
+{
+    // The field does not take the text: the record keeps the value it had,
+    // not the text or the part of it the field would take, and the cell
+    // shows that value again. One box for the fault, and nothing is left
+    // for the next leave or key to refuse again.
+    EntryCellHost& h = m_host;
+    bool dropped = false;
+    const std::optional<QString> before = putBackFieldValue(index, col, &dropped);
+    leaveBox(h, [&] { errorBox(h, message, title); });
+    showUnwritten(index, before.value_or(QString()));
+    h.setCellColour(index, CellColour::red);
+    if (dropped) {   // the record holds no other change: no edit is pending
+        h.setStatusText(QString());
+        h.setPanel(4, QString());
+        h.setPanel(1, QString());
+    }
+}
+
+void EntryCells::showUnwritten(int index, const QString& text)
+{
+    EditFocus& f = m_host.focus();
+    const QScopedValueRollback<bool> unwritten(f.modifierKeyDown, true);
+    const QScopedValueRollback<int> uncompleted(f.keyItem, 0);
+    m_host.setCellText(index, text);
 }
 
 // ---- leave -----------------------------------------------------------------
@@ -277,12 +395,9 @@ void EntryCells::Text1_LostFocus(int index)
         const int n = h.definedSize(col);
         if (n > 0 && bytes > n) {
             st.unitWarnings += lengthMessage(col, n, s, bytes);
-            h.setCellColour(index, CellColour::red);
-            // The record keeps the value it had, not the text or the part of
-            // it the field took: a commit from another cell stores no more.
-            putBackFieldValue(index, col);
-            errorBox(h, st.unitWarnings, QStringLiteral("录入"));
+            const QString message = st.unitWarnings;
             st.unitWarnings.clear();
+            refuseValue(index, col, message, QStringLiteral("录入"));
             return;
         }
     }
@@ -304,8 +419,8 @@ void EntryCells::Text1_LostFocus(int index)
         h.selectGroup(h.memoryGroupOf(s));
     h.setModified();
     if (!st.unitWarnings.isEmpty()) {
-        errorBox(h, st.unitWarnings, QStringLiteral("录入"));
-        st.unitWarnings.clear();
+        const QString warnings = std::exchange(st.unitWarnings, QString());
+        leaveBox(h, [&] { errorBox(h, warnings, QStringLiteral("录入")); });
     }
 }
 
@@ -324,25 +439,21 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
             h.setCellText(index, h.detailTime(s, true, h.currentKey()));
         return;
     }
-    common::myMsgBox(h.owner(),
-                     QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
-                         + QStringLiteral("例如： 2007-1-2 3:05 ") + kLf + QStringLiteral("或：2007-1-2 3.5 ") + kLf
-                         + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf
-                         + QStringLiteral("点击取消后时间将还原。"),
-                     QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
+    const QString message = QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
+        + QStringLiteral("例如： 2007-1-2 3:05 ") + kLf + QStringLiteral("或：2007-1-2 3.5 ") + kLf
+        + QStringLiteral("若默认年份为今年，可简写： 1-2 3:05 或 1-2 3.5 ") + kLf + QStringLiteral("点击取消后时间将还原。");
+    leaveBox(h, [&] {
+        common::myMsgBox(h.owner(), message, QStringLiteral("编辑"), common::Exclamation, QStringLiteral("取消"));
+    });
     // Typing has written each readable beginning of the text into the field
     // ("2024-02-3" of "2024-02-30"): the field gets back the time it had when
     // the cell took the focus.
     // The text put back into the cell is not written again: the field holds it.
-    if (const std::optional<QString> before = putBackFieldValue(index, col)) {
-        const bool held = h.focus().modifierKeyDown;
-        h.focus().modifierKeyDown = true;
-        h.setCellText(index, *before);
-        h.focus().modifierKeyDown = held;
-    }
+    if (const std::optional<QString> before = putBackFieldValue(index, col))
+        showUnwritten(index, *before);
 }
 
-std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col)
+std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& col, bool* dropped)
 {
     EntryCellHost& h = m_host;
     const EntryState& st = h.entry();
@@ -351,8 +462,11 @@ std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& c
     // When the record's unwritten changes are only this cell's typing, they
     // are dropped: the field holds what is stored, in the form it is stored
     // in ("2008-5-3 8:32:00" stays so), rather than the value written anew.
-    if (sameCell && st.focusEditFree && h.cancelRecordEdit())
+    if (sameCell && st.focusEditFree && h.cancelRecordEdit()) {
+        if (dropped)
+            *dropped = true;
         return before;
+    }
     h.setField(col, before ? QVariant(*before) : QVariant());
     return before;
 }

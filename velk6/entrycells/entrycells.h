@@ -47,8 +47,15 @@ private:
     void writeCell(int index, const QString& col, const QString& s);
     void timeCheck(int index, const QString& col, const QString& s);
     // The field of cell index gets back the value it had when the cell took
-    // the focus (Null: nullopt), which is returned.
-    std::optional<QString> putBackFieldValue(int index, const QString& col);
+    // the focus (Null: nullopt), which is returned; *dropped is set when the
+    // record's pending changes were only this cell's and are gone.
+    std::optional<QString> putBackFieldValue(int index, const QString& col, bool* dropped = nullptr);
+    // The cell shows the text without writing it into the record or
+    // completing it.
+    void showUnwritten(int index, const QString& text);
+    // A text the field does not take: the box, then the field and the cell
+    // back at the value from before the edit.
+    void refuseValue(int index, const QString& col, const QString& message, const QString& title);
     void enterSteps(int index, bool forward);
     void escSteps(int index);
     void recordMove(int keyCode);

@@ -327,3 +327,27 @@ TEST_F(CalculationMenu, ShortSchemeFileIsRefusedAndTheSchemeAndTheRecordStay)
 }
 
 } // namespace
+
+// F5 on a measurement whose oil temperature is empty: the quantities computed
+// at 0 ℃ carry the ★ line in the record's ★ column, which the grid shows.
+TEST_F(CalculationMenu, AnEmptyOilTemperatureIsMarkedInTheRecordsStarColumn)
+{
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath).ok());
+        ASSERT_TRUE(conn.execute(s("update 罐明细 set 油温_℃ = '' where 明细号 = ?"), {first}).ok());
+    }
+    ASSERT_EQ(w->requeryTable(), 0);
+    clickDetail(w, first);
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_自动计算");
+    const QString note = s("★油温_℃未输入，已按0计算，请补足已知条件。");
+    EXPECT_FALSE(column(first, "毛油量_t").isEmpty());
+    EXPECT_EQ(column(first, "★"), note);
+    const int star = w->DataGrid1->columnIndex(s("★"));
+    EXPECT_EQ(w->DataGrid1->model()->index(int(shownKeys(w).indexOf(first)), star).data().toString(), note);
+}

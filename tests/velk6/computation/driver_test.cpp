@@ -215,6 +215,59 @@ TEST_F(Driver, ReceiptsPairTheLatestEarlierFirstMeasurement)
     EXPECT_EQ(record(batch + s("-0008"))[s("收付毛量_t")], s("2.000"));
 }
 
+// A closing record at the time of its first measurement (a copy keeps the
+// time of its original): no receipts, and the box says which time to correct.
+TEST_F(Driver, AClosingRecordNotAfterItsFirstMeasurementSaysWhy)
+{
+    Row r = dieselRow(key1, "首次", "2024-6-1 6:00:00");
+    r[s("毛油量_t")] = s("1000.000");
+    f.insert(tankTable, r);
+    f.insert(tankTable, dieselRow(key2, "末次", "2024-6-1 6:00:00"));
+    host.boxes.clear();
+    compute(key2);
+    EXPECT_TRUE(record(key2)[s("收付毛量_t")].isEmpty());
+    QStringList texts;
+    for (const auto& b : host.boxes)
+        texts << b.text;
+    const QStringList why = texts.filter(s("没有首次数据，收付量为空！"));
+    ASSERT_EQ(why.size(), 1) << texts.join(s("\n--\n")).toStdString();
+    EXPECT_TRUE(why[0].contains(s("首次计量时间（2024-6-1 6:0:0）不早于本记录的时间（2024-6-1 6:0:0）")))
+        << why[0].toStdString();
+
+    // Without any first measurement the box says only that.
+    f.insert(tankTable, [&] {
+        Row other = dieselRow(batch + s("-0009"), "末次", "2024-6-1 8:00:00");
+        other[s("罐号")] = s("2#罐");
+        return other;
+    }());
+    host.boxes.clear();
+    compute(batch + s("-0009"));
+    texts.clear();
+    for (const auto& b : host.boxes)
+        texts << b.text;
+    EXPECT_TRUE(texts.contains(s("没有首次数据，收付量为空！"))) << texts.join(s("\n--\n")).toStdString();
+}
+
+// An entered oil temperature left empty is computed as 0: the record's ★
+// says so next to the user's marks, once however often it is computed, and
+// no longer once the temperature is there.
+TEST_F(Driver, AMeasurementComputedAsZeroIsMarkedInTheRecord)
+{
+    Row r = dieselRow(key1);
+    r[s("油温_℃")] = QString();
+    r[s("★")] = s("00012 书签");
+    f.insert(tankTable, r);
+    const QString note = s("★油温_℃未输入，已按0计算，请补足已知条件。");
+    for (int run = 0; run < 2; ++run) {
+        compute(key1);
+        EXPECT_EQ(record(key1)[s("★")], s("00012 书签 ") + note) << run;
+        EXPECT_FALSE(record(key1)[s("毛油量_t")].isEmpty()) << run;
+    }
+    ASSERT_TRUE(f.conn.execute(s("update 罐明细 set 油温_℃ = ? where 明细号 = ?"), {s("25.3"), key1}).ok());
+    compute(key1);
+    EXPECT_EQ(record(key1)[s("★")], s("00012 书签"));
+}
+
 TEST_F(Driver, AFailingReceiptsQueryIsReportedAsSuch)
 {
     f.insert(tankTable, dieselRow(key1, "首次", "2024-6-1 6:00:00"));

@@ -476,8 +476,14 @@ TEST_F(Rules, TankLookupFillsTheVesselState)
     EXPECT_TRUE(v.tankFilingText.startsWith(s("☆注意☆")));
     EXPECT_FALSE(v.noUsableTable());
 
-    tank("9#罐");   // not filed
+    // Not filed, or no calibration before the date: the summary says so and
+    // shows none of the stand-ins the object holds then.
+    tank("9#罐");
+    EXPECT_EQ(v.tankFilingText, s("☆错误☆ 无此计量容器号"));
     EXPECT_TRUE(v.noUsableTable());
+    lookupTank(host.vesselState, host.capacityTables(), s("1#罐"), QDate(1990, 1, 1));
+    EXPECT_TRUE(v.tankFilingText.startsWith(s("☆错误☆ 容积表最早检定时间"))) << v.tankFilingText.toStdString();
+    EXPECT_FALSE(v.tankFilingText.contains(s("检定有效期"))) << v.tankFilingText.toStdString();
 
     // Without a capacity-table object the tank's values stay and the summary says why.
     tank("2#罐");

@@ -37,8 +37,9 @@ TEST(AutoInput, SuccessiveCallsWalkGridUpwardThenMemoryThenStartAgain)
         EXPECT_EQ(r->selLength, r->text.size() - 1);
     }
     // The current record (position 4) is never offered; the memory list
-    // ignores letter case; then the grid again from the last record.
-    EXPECT_EQ(offered, (QStringList{u("T102@2"), u("T101@1"), u("t900@-1"), u("T901@-3"), u("T102@2"),
+    // ignores letter case (the typed letter stays as typed); then the grid
+    // again from the last record.
+    EXPECT_EQ(offered, (QStringList{u("T102@2"), u("T101@1"), u("T900@-1"), u("T901@-3"), u("T102@2"),
                                     u("T101@1")}));
 }
 
@@ -53,13 +54,24 @@ TEST(AutoInput, CasesThatCompleteNothingOrKeepTheText)
     position = 7;
     EXPECT_FALSE(autoInput({u("ABC"), 0, 3}, c.source(), position).has_value());
     EXPECT_EQ(position, 7);
-    // A candidate equal to head: the text as typed, empty selection; the
-    // part behind the selection stays.
+    // Typing in front of text that stays completes nothing: the offer would
+    // stand between the typed text and the rest.
     position = 0;
-    const auto r = autoInput({u("ABCxyz"), 3, 2}, c.source(), position);
+    EXPECT_FALSE(autoInput({u("ABCxyz"), 3, 2}, c.source(), position).has_value());
+    EXPECT_EQ(position, 0);
+    // A candidate equal to head: the text as typed, empty selection; a
+    // selection up to the end is replaced.
+    const auto r = autoInput({u("ABCxyz"), 3, 3}, c.source(), position);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->text, u("ABCz"));
+    EXPECT_EQ(r->text, u("ABC"));
     EXPECT_EQ(r->selLength, 0);
+    // A memory entry of other letter case keeps the typed letters as typed.
+    const Column upper{{}, 0, {u("ABC")}};
+    position = 0;
+    const auto kept = autoInput({u("ab"), 2, 0}, upper.source(), position);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->text, u("abC"));
+    EXPECT_EQ(kept->selLength, 1);
     // The only memory match was the last completion: the wrap-around finds
     // it at or below k, so the search starts afresh and offers it again.
     const Column m{{}, 0, {u("ab"), u("zz")}};

@@ -452,6 +452,7 @@ TEST_F(Bar, CompletionOffersTheColumnsEarlierTextsInTurn)
     QLineEdit* c = cell(2);
     auto type = [&](const QString& typed) {
         c->setText(typed);
+        c->setModified(true);   // as typing leaves it
         c->setCursorPosition(int(typed.size()));
         bar().textAutoInput(c);
         return c->text();

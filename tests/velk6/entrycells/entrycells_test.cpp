@@ -163,7 +163,9 @@ TEST_F(EntryCellsTest, WhatIsWrittenAndWhatIsOnlyJudged)
     EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QString());
     host.focusState.modifierKeyDown = false;
     type(1, QStringLiteral("T12345"));
-    EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QStringLiteral("T12345"));
+    // Too long for the field: not written, and the cell shows the value again.
+    EXPECT_EQ(host.record.value(QStringLiteral("罐号")).toString(), QString());
+    EXPECT_EQ(host.cellText(1), QString());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("《罐号》内容超长！其允许字符数 = 4"));
     cells.Text1_Change(0);   // the template does nothing

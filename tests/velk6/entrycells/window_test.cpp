@@ -343,40 +343,43 @@ TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
          {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
     ASSERT_EQ(host().definedSize(QStringLiteral("罐号")), 20);
 
-    struct Case {
-        const char* typed;
-        int bytes;
-    } cases[] = {{"ABCDEFGHIJKLMNOPQRSTUVWXY", 25}, {"一二三四五六七八九十百", 22}};
-    for (const Case& c : cases) {
-        const QString typed = QString::fromUtf8(c.typed);
-        common::scriptAnswers({});
-        type(1, typed);
-        EXPECT_EQ(cell(1)->text(), typed) << c.typed;
-        focusItem(3);
-        // The leave names the field's size and what the text takes.
-        ASSERT_FALSE(common::shownBoxes().isEmpty()) << c.typed;
-        const QString leave = boxTexts().last();
-        EXPECT_TRUE(leave.startsWith(QStringLiteral("录入|"))) << leave.toStdString();
-        EXPECT_TRUE(leave.contains(QStringLiteral("《罐号》的内容不许超过 20 个字符"))) << leave.toStdString();
-        EXPECT_TRUE(leave.contains(QStringLiteral("占用了%1个字符").arg(c.bytes))) << leave.toStdString();
-        EXPECT_EQ(velk6::entrycells::cellColourOf(cell(1)), velk6::entrycells::CellColour::red);
-        EXPECT_EQ(cell(1)->text(), typed) << c.typed;
-        EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1")) << c.typed;
-        EXPECT_EQ(app->docTable.slot(1).statusText, QStringLiteral("...")) << c.typed;
-    }
-    // Leaving another edited cell commits the record without the refused text.
+    // More bytes than the field holds (10 Chinese characters take 22): the
+    // leave names the field's size and what the text takes, once; the cell
+    // shows the stored value again, red, and no edit stays pending.
+    common::scriptAnswers({});
+    const QString chinese = QString::fromUtf8("一二三四五六七八九十百");
+    type(1, chinese);
+    EXPECT_EQ(cell(1)->text(), chinese);
+    focusItem(3);
+    ASSERT_EQ(common::shownBoxes().size(), 1) << boxTexts().join(u'\n').toStdString();
+    const QString leave = boxTexts().last();
+    EXPECT_TRUE(leave.startsWith(QStringLiteral("录入|"))) << leave.toStdString();
+    EXPECT_EQ(leave.count(QStringLiteral("《罐号》的内容不许超过 20 个字符")), 1) << leave.toStdString();
+    EXPECT_TRUE(leave.contains(QStringLiteral("占用了22个字符"))) << leave.toStdString();
+    EXPECT_EQ(velk6::entrycells::cellColourOf(cell(1)), velk6::entrycells::CellColour::red);
+    EXPECT_EQ(cell(1)->text(), QStringLiteral("T1"));
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
+    EXPECT_NE(app->docTable.slot(1).statusText, QStringLiteral("..."));
+    // Leaving another edited cell commits the record without the refused text,
+    // and no box comes back.
     common::scriptAnswers({});
     type(3, QStringLiteral("0.3"));
     focusItem(2);
+    focusItem(1);
+    focusItem(3);
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
     EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("明水高_m"), key), QStringLiteral("0.3"));
     EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
-    // More characters than the field holds: the change says so at once.
-    EXPECT_TRUE(boxTexts().filter(QStringLiteral("《罐号》内容超长！其允许字符数 = 20")).isEmpty());
+    // More characters than the field holds: the change says so at once, and
+    // the cell and the record keep the value they had.
     common::scriptAnswers({});
-    type(1, QString::fromUtf8(cases[0].typed));
-    EXPECT_TRUE(boxTexts().value(0).startsWith(QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")))
-        << boxTexts().join(u'\n').toStdString();
+    type(1, QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")});
+    EXPECT_EQ(cell(1)->text(), QStringLiteral("T1"));
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("罐号")), QStringLiteral("T1"));   // no part of it either
+    focusItem(3);
+    EXPECT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
     grab(QStringLiteral("too-long-tank-number"));
 }
 

@@ -178,6 +178,11 @@ protected:
             press(s("BackSpace"));
         else
             ASSERT_TRUE(m_x.type(value));
+        // The completion may offer the rest of an earlier value after what
+        // was typed, selected: Delete drops it.
+        waitFor([&] { return m_probe.entryItem(field).value(s("text")).toString().startsWith(value); });
+        if (m_probe.entryItem(field).value(s("text")).toString() != value)
+            press(s("Delete"));
         ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(field).value(s("text")).toString() == value; }))
             << field.toStdString() << " shows " << m_probe.entryItem(field).value(s("text")).toString().toStdString();
         press(s("Return"));
@@ -793,6 +798,81 @@ TEST_P(RealDay, AnEmptyOilTemperatureStaysEmptyAndItsStarLineShows)
             EXPECT_TRUE(value.isEmpty() || value == s("<Null>")) << "run " << run << ": " << value.toStdString();
         }
     }
+}
+
+// A density typed key by key, 40 and 120 ms apart, over the completion of
+// earlier values: after Enter the record holds what was typed, character for
+// character; typing the start of an earlier value, Delete drops its offered
+// rest.
+TEST_P(RealDay, TypingOverTheCompletionKeyByKeyStoresWhatWasTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    newDocumentWithBatch();
+    showDetails("qUery_汇总明细(1)");
+    const QString density = s("视密度_g／cm3");
+    // The cell clicked, its text selected and typed over; Delete drops an
+    // offered rest when asked; the text it then shows.
+    auto typeOver = [&](const QString& text, int delayMs, bool dropOffer) {
+        QJsonObject item;
+        EXPECT_TRUE(waitFor([&] { return (item = m_probe.entryItem(density)).value(s("enabled")).toBool(); }));
+        clickAt(rectOf(item.value(s("rect"))));
+        EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(density).value(s("focus")).toBool(); }));
+        press(s("End"));
+        press(s("shift+Home"));
+        EXPECT_TRUE(m_x.type(text, delayMs));
+        waitFor([&] { return m_probe.entryItem(density).value(s("text")).toString().startsWith(text); });
+        if (dropOffer)
+            press(s("Delete"));
+        return m_probe.entryItem(density).value(s("text")).toString();
+    };
+    const QStringList rows = keys(s("罐明细"));
+    const QString a = rows.isEmpty() ? addRecord(s("罐明细")) : rows[0];
+    EXPECT_EQ(typeOver(s("0.83950000"), 60, true), s("0.83950000"));
+    press(s("Return"));
+    EXPECT_EQ(storedOnceIs(s("罐明细"), density, a, s("0.83950000")), s("0.83950000"));
+    const QString b = addRecord(s("罐明细"));
+    EXPECT_EQ(typeOver(s("0.8395"), 60, true), s("0.8395"));
+    press(s("Return"));
+    EXPECT_EQ(storedOnceIs(s("罐明细"), density, b, s("0.8395")), s("0.8395"));
+    for (const int delay : {40, 120}) {
+        SCOPED_TRACE(delay);
+        const QString c = addRecord(s("罐明细"));
+        EXPECT_EQ(typeOver(s("0.862"), delay, false), s("0.862"));
+        press(s("Return"));
+        EXPECT_EQ(storedOnceIs(s("罐明细"), density, c, s("0.862")), s("0.862"));
+    }
+    const QString d = addRecord(s("罐明细"));
+    EXPECT_EQ(typeOver(s("0.83"), 120, true), s("0.83"));
+    press(s("Return"));
+    EXPECT_EQ(storedOnceIs(s("罐明细"), density, d, s("0.83")), s("0.83"));
+}
+
+// A level above the tank's height, its unit box answered, then an
+// impossible time: the time box puts the stored time back, and the record
+// keeps it; the grid and the entry bar show the same time.
+TEST_P(RealDay, AnImpossibleTimeAfterTheUnitBoxLeavesTheStoredTime)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    newDocumentWithBatch();
+    showDetails("qUery_汇总明细(1)");
+    const QStringList rows = keys(s("罐明细"));
+    const QString key = rows.isEmpty() ? addRecord(s("罐明细")) : rows[0];
+    type(s("时间"), s("2024-12-2 13:15:00"));
+    type(s("罐号"), s("1#罐"));
+    const QString before = stored(s("罐明细"), s("时间"), key);
+    ASSERT_FALSE(before.isEmpty());
+    type(s("液位_m"), s("98"));
+    answerBox(s("液位的单位应为"), s("知道了"));
+    type(s("时间"), s("2024-2-30 8:00"));
+    answerBox(s("注意时间格式"), s("取消"));
+    EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(s("时间")).value(s("text")).toString().startsWith(s("2024-12-2 13:15")); }))
+        << m_probe.entryItem(s("时间")).value(s("text")).toString().toStdString();
+    // The grid's cell is clicked: the record is written with the stored time.
+    clickCell(m_probe.grid().value(s("row")).toInt(), shownColumn(0));
+    EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+    EXPECT_EQ(stored(s("罐明细"), s("时间"), key), before);
+    EXPECT_EQ(stored(s("罐明细"), s("液位_m"), key), s("98"));
+    expectOneRecordNamed("after the time box");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RealDay, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);

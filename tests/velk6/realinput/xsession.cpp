@@ -223,14 +223,14 @@ bool XSession::key(const QString& keys) const
     return xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"), QStringLiteral("60"), keys});
 }
 
-bool XSession::type(const QString& text) const
+bool XSession::type(const QString& text, int delayMs) const
 {
     for (const QChar c : text)
         if (c.unicode() >= 128 && !m_mapped.contains(c)) {
             qWarning("no key for %s: name it when the session starts", qPrintable(QString(c)));
             return false;
         }
-    return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
+    return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("--"), text});
 }
 
 QJsonObject Probe::ask(const QString& question, int ms) const

@@ -54,8 +54,9 @@ public:
     bool doubleClick(const QRect& r) const;
     // Keys in xdotool's names ("ctrl+n", "F5", "Return").
     bool key(const QString& keys) const;
-    // Text typed key by key: ASCII and the characters given to start().
-    bool type(const QString& text) const;
+    // Text typed key by key, delayMs apart: ASCII and the characters given
+    // to start().
+    bool type(const QString& text, int delayMs = 60) const;
 
 private:
     qint64 m_xserver = 0;

@@ -150,6 +150,23 @@ TEST_F(MainWindow, SummaryChoiceMarksOneItemOfEachSubmenu)
     }
 }
 
+// Each item of the 明细表 submenu is reached by a key of its own.
+TEST_F(MainWindow, DetailTablesSubmenuGivesEachItemItsOwnKey)
+{
+    velk6::MDIForm1& form = loadedWindow();
+    QMenu* details = form.menu(QStringLiteral("qUery_明细表"));
+    ASSERT_TRUE(details);
+    QMap<QChar, QStringList> byKey;
+    for (QAction* a : details->actions()) {
+        const qsizetype amp = a->text().indexOf(u'&');
+        if (!a->isSeparator() && amp >= 0 && amp + 1 < a->text().size())
+            byKey[a->text().at(amp + 1).toUpper()] << a->text();
+    }
+    EXPECT_EQ(byKey.size(), 9);
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.value().join(u' ').toStdString();
+}
+
 TEST_F(MainWindow, OptionsSetCaptionChecksAndSchemeNames)
 {
     writeOptions({{1, "夏季方案"}, {2, "冬季"}, {4, "二号油库"}, {37, QStringLiteral("甲\x01乙\x01丙\x01丁\x01戊")}},
