@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -108,8 +110,8 @@ int main(int argc, char** argv)
             std::cout << "prompt" << std::endl;
             promptWatch.stop();
             if (!password.isEmpty()) {
-                f->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(password);
-                f->Command1_Click(1);
+                QTest::keyClicks(f->findChild<QLineEdit*>(QStringLiteral("Text2")), password);
+                QTest::mouseClick(f->findChild<QAbstractButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
             }
         }
     });

@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <fcntl.h>
@@ -47,8 +49,8 @@ public:
                 return;
             if (m_meanwhile)
                 std::exchange(m_meanwhile, nullptr)();
-            dlg->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(kPassword);
-            dlg->Command1_Click(1);
+            QTest::keyClicks(dlg->findChild<QLineEdit*>(QStringLiteral("Text2")), kPassword);
+            QTest::mouseClick(dlg->findChild<QAbstractButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
         });
         m_timer.start();
     }
