@@ -472,6 +472,13 @@ void FileBeside::syncFolder() const
     syncPath(m_dir, O_RDONLY | O_DIRECTORY);
 }
 
+void flushFolderOf(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const qsizetype slash = file.lastIndexOf('/');
+    syncPath(slash > 0 ? file.left(slash) : slash == 0 ? QByteArray("/") : QByteArray("."), O_RDONLY | O_DIRECTORY);
+}
+
 bool FileBeside::replace()
 {
     return put(false);
@@ -522,7 +529,7 @@ bool FileBeside::put(bool onlyNew)
         return false;
     }
     m_done = true;
-    if (!m_deferSync)
+    if (!m_deferSync && !m_leaveFolder)
         syncFolder();
     else if (m_syncLater)
         syncInBackground(m_real, m_dir);

@@ -127,6 +127,11 @@ public:
     // file, a list of openings): put in place without waiting for the disk;
     // a thread of its own then flushes the file and its folder.
     void syncLater() { m_deferSync = m_syncLater = true; }
+    // For a writer that orders the flush of the folder with what it writes
+    // next (the save of a document, whose history follows it): the file is
+    // flushed before it takes the target's place as always, and replace()
+    // leaves the folder to the writer's flushFolderOf(targetFile()).
+    void leaveFolderFlush() { m_leaveFolder = true; }
     bool write(const char* data, qint64 size);
     // The open new file, for a writer that seeks in it (-1 once finished).
     int handle() const { return m_fd; }
@@ -163,7 +168,11 @@ private:
     bool m_done = false;
     bool m_deferSync = false;
     bool m_syncLater = false;
+    bool m_leaveFolder = false;
 };
+// Flushes the folder that holds path's name, so that a name put there
+// survives a power failure.
+void flushFolderOf(const QString& path);
 // For tests: every hard link placeNew() makes fails with err, as on a file
 // system without hard links (0: links are made again).
 void failHardLinksForTest(int err);

@@ -31,9 +31,10 @@ constexpr qint64 kChunk = 4 << 20;
 constexpr qint64 kFlushStep = 16 << 20;
 // Numbers of the second names of replaced files, apart from those of the
 // temporary files themselves; a replaced file smaller than this is freed
-// by the rename itself.
+// by the rename itself (a few pages: freeing them costs less than the
+// second name).
 constexpr unsigned kOldNumbers = 1000000000u;
-constexpr qint64 kLargeOldFile = 16 << 20;
+constexpr qint64 kLargeOldFile = 256 << 10;
 
 // The second names of replaced files not yet removed.
 struct Removals {
@@ -166,10 +167,13 @@ private:
 // the last of it), and is flushed whole before the file takes its place.
 class TempBeside {
 public:
-    explicit TempBeside(const QString& target)
+    explicit TempBeside(const QString& target, bool leaveFolderFlush = false)
         : m_target(target), m_file(target, QStringLiteral("saving")), m_flusher(m_file.handle(), target)
     {
+        if (leaveFolderFlush)
+            m_file.leaveFolderFlush();
     }
+    QString targetFile() const { return m_file.targetFile(); }
 
     int error() const { return m_file.error(); }
 
@@ -412,10 +416,10 @@ int removeStaleSaveFiles(const QString& target)
 }
 
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
-                            const std::function<bool()>& beforeReplace)
+                            const std::function<bool()>& beforeReplace, bool leaveFolderFlush)
 {
     (void)removeStaleSaveFiles(target);
-    TempBeside temp(target);
+    TempBeside temp(target, leaveFolderFlush);
     if (temp.error())
         return failureFromErrno(temp.error());
     if (!temp.write(head.constData(), head.size()))
@@ -423,7 +427,10 @@ FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const
     const FileWrite image = streamDatabaseImage(workPath, temp);
     if (!image.ok())
         return image;
-    return finishTemp(temp, beforeReplace);
+    FileWrite written = finishTemp(temp, beforeReplace);
+    if (written.ok() && leaveFolderFlush)
+        written.placedFile = temp.targetFile();
+    return written;
 }
 
 FileWrite copyWorkingCopy(const QString& workPath, const QString& target)

@@ -21,13 +21,18 @@ struct FileWrite {
     Outcome outcome = Outcome::Failed;
     int errorNumber = 0;      // Failed: the runtime's error number (61 磁盘已满 ...)
     QString description;      // Failed: the runtime's description of it
+    // Written with the folder's flush left to the caller: the file that took
+    // the target's place (links followed), for text::flushFolderOf.
+    QString placedFile;
     bool ok() const { return outcome == Outcome::Written; }
 };
 
 // target = head + the database image of workPath. beforeReplace runs when
 // the temporary file is complete and flushed; false abandons the write.
+// With leaveFolderFlush the caller flushes the folder once the file is in
+// place (placedFile), ordered with what it writes next.
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
-                            const std::function<bool()>& beforeReplace = {});
+                            const std::function<bool()>& beforeReplace = {}, bool leaveFolderFlush = false);
 
 // A byte copy of a file (the backup before a save), through a temporary file
 // renamed over the target.

@@ -4,6 +4,7 @@
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/db/recordset.h"
+#include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
@@ -16,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <functional>
+#include <future>
+#include <mutex>
 
 namespace documents {
 namespace {
@@ -384,8 +388,66 @@ db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int ca
                      {fullPath, openTime, noTime(), noTime(), cacheNo, openTime});
 }
 
+namespace {
+
+// The 历史 writes queued so far: each waits for the one before it. The
+// object lives to the end of the program, whose exit waits for the last.
+class HistoryWrites {
+public:
+    void queue(std::function<void()> write)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_last = std::async(std::launch::async,
+                            [before = m_last, write = std::move(write)] {
+                                if (before.valid())
+                                    before.wait();
+                                write();
+                            })
+                     .share();
+    }
+    void wait()
+    {
+        std::shared_future<void> last;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            last = m_last;
+        }
+        if (last.valid())
+            last.wait();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::shared_future<void> m_last;
+};
+
+HistoryWrites& historyWrites()
+{
+    static HistoryWrites writes;
+    return writes;
+}
+
+} // namespace
+
+void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cacheNo)
+{
+    historyWrites().queue([=] { (void)addHistory(fullPath, openTime, cacheNo); });
+}
+
+void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time, const QString& placedFile)
+{
+    historyWrites().queue([=] {
+        if (!placedFile.isEmpty())
+            text::flushFolderOf(placedFile);
+        (void)setHistorySaveTime(cacheNo, fullPath, time);
+    });
+}
+
+void waitForHistoryWrites() { historyWrites().wait(); }
+
 db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo)
 {
+    waitForHistoryWrites();
     return executeOn(QStringLiteral("delete from 历史 where 缓存号 = ? and 文件全名 = ? and 文件打开时间 = ?"),
                      {cacheNo, fullPath, openTime});
 }
@@ -401,12 +463,14 @@ db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateT
 
 db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
 {
+    waitForHistoryWrites();
     return executeOn(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),
                      {time, cacheNo, fullPath});
 }
 
 db::Result<QStringList> closedHistoryDocuments()
 {
+    waitForHistoryWrites();
     return withList([&](db::Connection& c) -> db::Result<QStringList> {
         db::Recordset rs(c);
         if (auto st = rs.open(QStringLiteral("select distinct 文件全名 from 历史 where 文件关闭时间 > ?"), {noTime()},
@@ -422,6 +486,7 @@ db::Result<QStringList> closedHistoryDocuments()
 
 db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath)
 {
+    waitForHistoryWrites();
     return withList([&](db::Connection& c) -> db::Result<QList<HistoryRow>> {
         db::Recordset rs(c);
         if (auto st = rs.open(QStringLiteral("select 缓存号, 文件关闭时间 from 历史 where 文件全名 = ? and 文件关闭时间 > ? "
@@ -440,6 +505,7 @@ db::Status deleteHistoryRows(const QList<int>& cacheNos)
 {
     if (cacheNos.isEmpty())
         return {};
+    waitForHistoryWrites();
     QStringList marks;
     db::Params params;
     for (int n : cacheNos) {

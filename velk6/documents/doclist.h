@@ -132,6 +132,16 @@ db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int ca
 // The row addHistory wrote, taken back when that opening failed after all.
 db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+// The 历史 row of an opening and the save time of a save, written in the
+// order asked on a thread of their own, so that neither the opening nor the
+// save waits for the list database's flushes. Every other use of 历史 in
+// this process (the close, save as, the pruning, taking an opening's row
+// back) waits for them first; so does the end of the program.
+void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cacheNo);
+// A save's time, once the folder of placedFile (the file the save put in
+// place) has been flushed: 历史 records a save that a power failure cannot undo.
+void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time, const QString& placedFile);
+void waitForHistoryWrites();
 db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
 
 // For the pruning of history caches at shutdown.

@@ -155,7 +155,9 @@ struct RecordDocuments::Opening {
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
     QString path;              // the document
-    bool historyAdded = false; // its 历史 row, written while the copy was
+    bool historyAdded = false; // its 历史 row, queued
+    // The program folder's leftovers being swept meanwhile.
+    std::future<void> sweeps;
     // The document (or template) as opened once: the header, the image and
     // the stamp all come from it.
     std::shared_ptr<SourceFile> source;
@@ -166,6 +168,8 @@ struct RecordDocuments::Opening {
 int RecordDocuments::stopOpening(Opening& o)
 {
     DocSlot& s = m_docs.slot(o.slot);
+    if (o.sweeps.valid())
+        o.sweeps.wait();
     if (o.extraction.valid()) {
         o.extraction.wait();
         QFile::remove(o.headerCopy);
@@ -345,16 +349,24 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         o.extraction = std::async(std::launch::async,
                                   [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
                                    top = o.headerCopy] {
-                                      // What openings and saves cut off by a kill left in the
-                                      // program folder goes too.
-                                      (void)sweepWorkFolder();
-                                      (void)text::removeLeftTemps(winui::programFolder());
-                                      (void)text::sweepScratchPlaces(winui::programFolder());
                                       int error = 0;
                                       const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
                                       return std::make_pair(done, error);
                                   });
     }
+
+    // What openings, saves and exports cut off by a kill left in the program
+    // folder and beside the document goes, on a thread of its own: the
+    // sweeps take only what dead processes of this host left, never the
+    // files of this opening, whose claim is held.
+    o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder = !recovery] {
+        if (sweepProgramFolder) {
+            (void)sweepWorkFolder();
+            (void)text::removeLeftTemps(winui::programFolder());
+            (void)text::sweepScratchPlaces(winui::programFolder());
+        }
+        (void)removeStaleSaveFiles(path);
+    });
 
     // 2, finished: whether the document is listed.
     const auto task = listedPrintTask(name.folder, name.name);
@@ -448,12 +460,13 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 21, the history: written while the working copy is, and taken back
-    // should that copy fail. The files that interrupted saves left beside the
-    // document go.
-    if (!recovery)
-        o.historyAdded = addHistory(path, dateTimeFromText(o.openTime), n).ok();
-    (void)removeStaleSaveFiles(path);
+    // 21, the history: once every question has been answered, written on a
+    // thread of its own while the working copy is finished and the window
+    // made, and taken back should the copy fail.
+    if (!recovery) {
+        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
+        o.historyAdded = true;
+    }
 
     // 19: the working copy in place, the header in <n>.top. A journal left
     // under the working copy's name by an earlier opening would be rolled
@@ -541,6 +554,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, path, workPath);
+
+    o.sweeps.wait();
 
     // 24
     slot.modified = recovery;

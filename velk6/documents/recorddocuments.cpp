@@ -2,6 +2,7 @@
 
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
+#include "velk6/documents/doclist.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
@@ -24,6 +25,9 @@ RecordDocuments::~RecordDocuments()
 {
     for (const QMetaObject::Connection& c : m_connections)
         QObject::disconnect(c);
+    // The 历史 rows and times of this program's openings and saves are all
+    // written before it ends.
+    waitForHistoryWrites();
 }
 
 void RecordDocuments::setWindowFactory(WindowFactory factory) { m_factory = std::move(factory); }

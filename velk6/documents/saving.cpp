@@ -290,7 +290,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
             go = checkOtherSaver(name, own, path, fileTimeText(path));
         h.setProgressVisible(go);
         return go;
-    });
+    }, historySave);
     if (written.outcome == FileWrite::Outcome::Abandoned) {
         h.setProgressVisible(false);
         s.statusText.clear();
@@ -328,15 +328,11 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         s.statusText = QStringLiteral("保存时间：") + fileTime;
         h.setPanelText(4, s.statusText);
         // The history learns of the save only now that the new file stands
-        // in the old one's place; it is written while the saver file is.
-        std::future<void> history;
+        // in the old one's place, on a thread of its own that first makes
+        // the new name durable (the folder's flush, left to it).
         if (historySave)
-            history = std::async(std::launch::async, [n = workNumber(s.workPath), path, saved = dateTimeFromText(fileTime)] {
-                (void)setHistorySaveTime(n, path, saved);
-            });
+            queueHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(fileTime), written.placedFile);
         (void)writeSaverFile(path, h.userName());
-        if (history.valid())
-            history.get();
     }
 
     // 16-17

@@ -157,6 +157,8 @@ void setFileTime(const QString& path, const QDateTime& time)
 
 QList<HistoryEntry> historyRows()
 {
+    // The rows as this process left them: its queued writes done.
+    documents::waitForHistoryWrites();
     QList<HistoryEntry> rows;
     auto conn = documents::openListDatabase();
     if (!conn)

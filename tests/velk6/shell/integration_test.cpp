@@ -164,6 +164,8 @@ protected:
 // 历史 rows of a document: open, save and close times as text.
 QList<QStringList> history(const QString& doc)
 {
+    // The rows as this process left them: its queued writes done.
+    documents::waitForHistoryWrites();
     QList<QStringList> rows;
     auto conn = documents::openListDatabase();
     if (!conn)
