@@ -359,3 +359,38 @@ TEST(SavingLargeDocuments, AFailedFlushDuringTheCopyFailsTheSave)
     EXPECT_EQ(QDir(w.folders.docs).entryList(QDir::Files | QDir::Hidden),
               (QStringList {QStringLiteral("大库.rcdf"), QStringLiteral("大库.rcdf.ing")}));
 }
+
+TEST_F(Saving, OpeningAndSavingGoOnWhileTheDocumentListIsBusyAndTheHistoryFollowsInOrder)
+{
+    // Another program writes the document list meanwhile (the document
+    // manager): the opening and the save do not wait for it, and once it is
+    // done the history holds the opening, the save's time and the close, in
+    // that order.
+    w.rd.closeWindow(w.docs.currentSlot());
+    setListBusyTimeout(5000);
+    db::Connection other;
+    ASSERT_TRUE(other.open(listDatabasePath()));
+    ASSERT_TRUE(other.beginTransaction());
+    ASSERT_TRUE(other.execute(QStringLiteral("insert into 列表 values ('隐藏', '/x', 'y.rcdf', '', '1900-1-1', 0)")));
+
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    const int n = RecordDocuments::workNumber(w.current().workPath);
+    edit();
+    answerBoxes({});
+    ASSERT_TRUE(w.rd.saveDocument(false, false));
+    const QString saved = w.current().fileTimeAtOpen;
+    ASSERT_TRUE(other.commit());
+
+    QList<HistoryEntry> rows = historyRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.last().cacheNo, n);
+    EXPECT_EQ(dateTimeFromText(rows.last().saveTime), dateTimeFromText(saved));
+    EXPECT_EQ(dateTimeFromText(rows.last().closeTime), noTime());
+
+    w.rd.closeWindow(w.docs.currentSlot());
+    rows = historyRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(dateTimeFromText(rows.last().saveTime), dateTimeFromText(saved));
+    EXPECT_NE(dateTimeFromText(rows.last().closeTime), noTime());
+    setListBusyTimeout(kListBusyMs);
+}
