@@ -27,6 +27,9 @@ namespace documents {
 namespace {
 
 constexpr qint64 kChunk = 4 << 20;
+// The piece a copy through memory reads and writes at a time: small enough
+// to stay in the processor's cache between the read and the write.
+constexpr qint64 kMemoryPiece = 256 << 10;
 // How much a save writes between the flushes made while it copies.
 constexpr qint64 kFlushStep = 16 << 20;
 // Numbers of the second names of replaced files, apart from those of the
@@ -357,7 +360,7 @@ FileWrite streamDatabaseImage(const QString& path, TempBeside& temp)
     }
     QByteArray buf;
     for (; off < size; off += buf.size()) {
-        buf.resize(int(std::min<sqlite3_int64>(kChunk, size - off)));
+        buf.resize(int(std::min<sqlite3_int64>(kMemoryPiece, size - off)));
         if (file->pMethods->xRead(file, buf.data(), int(buf.size()), off) != SQLITE_OK)
             return failure(57);
         if (!temp.write(buf.constData(), buf.size()))

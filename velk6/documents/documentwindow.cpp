@@ -76,7 +76,8 @@ void DocumentWindow::rebind()
         const auto n = conn.scalar(QStringLiteral("select count(*) from ") + table);
         m_tables->addItem(table + QStringLiteral("  ") + (n ? n->toString() : QStringLiteral("?")));
     }
-    const auto last = conn.scalar(QStringLiteral("select top 1 汇总号 from 汇总 order by 结束时间 desc"));
+    // The first row in that order: a TOP 1 would rank every row for its ties.
+    const auto last = conn.scalar(QStringLiteral("select 汇总号 from 汇总 order by 结束时间 desc"));
     s.mainBatch = last && !last->isNull() ? last->toString() : QString();
     s.tableName = QStringLiteral("汇总");
     s.currentTable = 0;
