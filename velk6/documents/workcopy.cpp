@@ -361,18 +361,27 @@ void WorkClaim::giveUp()
 
 WorkCopyState workCopyState(const QString& path)
 {
+    // Size and lock are asked of one open file: an opening that puts its
+    // copy in place exchanges the claimed empty file for the written one
+    // and then lets go of its claim, so a size read by name before that and
+    // a lock tried by name after it would be those of two different files,
+    // and a written working copy would pass for one never written.
     const QByteArray p = native(path);
-    struct stat st;
-    if (::stat(p.constData(), &st) != 0)
-        return WorkCopyState::Missing;
-    if (st.st_size > 0)
-        return WorkCopyState::Written;
     const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return WorkCopyState::NeverWritten;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd < 0) {
+        struct stat st;
+        if (::stat(p.constData(), &st) != 0)
+            return WorkCopyState::Missing;
+        return st.st_size > 0 ? WorkCopyState::Written : WorkCopyState::NeverWritten;
+    }
+    struct stat st;
+    WorkCopyState state = WorkCopyState::Written;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) {
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        state = held ? WorkCopyState::Claimed : WorkCopyState::NeverWritten;
+    }
     ::close(fd);
-    return held ? WorkCopyState::Claimed : WorkCopyState::NeverWritten;
+    return state;
 }
 
 namespace {
