@@ -24,7 +24,7 @@ class Recordset;
 }
 
 namespace documents {
-enum class StateFlag : int;   // velk6/documents/stateflags.h
+enum class StateFlag : int;   // velk6/program/stateflags.h
 }
 
 namespace velk6 {
