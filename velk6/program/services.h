@@ -29,10 +29,8 @@ enum class StateFlag : int;   // velk6/program/stateflags.h
 
 namespace velk6 {
 
-class MDIForm1;
-
 namespace entrybar {
-class EntryCellEvents;   // velk6/entrybar/entrycellevents.h
+class EntryCellEvents;   // velk6/program/entrycellevents.h
 }
 
 // Writes "<hook> was called but nobody filled it" to the log as an error.
