@@ -27,6 +27,9 @@
 // across a box keeps it while another opening takes a new one.
 //
 // Everything here runs on the user-interface thread.
+//
+// The slots belong to the program's state, below every subsystem; they keep
+// the documents namespace the record documents and their users name them by.
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "velk6/program/filestamp.h"
@@ -39,7 +42,6 @@
 #include <vector>
 
 namespace documents {
-
 
 struct DocSlot {
     QPointer<QWidget> window;          // the grid window; it holds its own slot number

@@ -4,7 +4,8 @@
 // the lock and the position of the last completion. One object for the
 // whole program; it always describes the active document window and its
 // table kind. The application object owns it (its listing); the entry bar
-// reads, loads and reshapes it (velk6/entrybar/entrybarstate.h).
+// reads, loads and reshapes it (velk6/entrybar/entrybarstate.h), and the
+// model keeps the entry bar's namespace.
 #include "velk6/program/entrybarlock.h"
 
 #include <QString>
