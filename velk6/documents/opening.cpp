@@ -156,7 +156,7 @@ struct RecordDocuments::Opening {
     QString headerCopy;        // the header copy its extraction writes
     QString path;              // the document
     bool historyAdded = false; // its 历史 row, queued
-    // The program folder's leftovers being swept meanwhile.
+    // The leftovers beside the document being swept meanwhile.
     std::future<void> sweeps;
     // The document (or template) as opened once: the header, the image and
     // the stamp all come from it.
@@ -349,24 +349,20 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         o.extraction = std::async(std::launch::async,
                                   [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
                                    top = o.headerCopy] {
+                                      // What openings and saves cut off by a kill left in the
+                                      // program folder goes first.
+                                      (void)sweepWorkFolder();
+                                      (void)text::removeLeftTemps(winui::programFolder());
+                                      (void)text::sweepScratchPlaces(winui::programFolder());
                                       int error = 0;
                                       const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
                                       return std::make_pair(done, error);
                                   });
     }
 
-    // What openings, saves and exports cut off by a kill left in the program
-    // folder and beside the document goes, on a thread of its own: the
-    // sweeps take only what dead processes of this host left, never the
-    // files of this opening, whose claim is held.
-    o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder = !recovery] {
-        if (sweepProgramFolder) {
-            (void)sweepWorkFolder();
-            (void)text::removeLeftTemps(winui::programFolder());
-            (void)text::sweepScratchPlaces(winui::programFolder());
-        }
-        (void)removeStaleSaveFiles(path);
-    });
+    // The files that interrupted saves left beside the document go, on a
+    // thread of its own.
+    o.sweeps = std::async(std::launch::async, [path] { (void)removeStaleSaveFiles(path); });
 
     // 2, finished: whether the document is listed.
     const auto task = listedPrintTask(name.folder, name.name);
