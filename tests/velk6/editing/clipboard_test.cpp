@@ -53,14 +53,19 @@ protected:
     Form12* detailsWithKeys(const QStringList& keys)
     {
         startBulk();
-        newDocument();
+        Form12* w = newDocument();
+        addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"), QStringLiteral("甲"));
         // one second apart: the view shows them in this order
         for (int i = 0; i < keys.size(); ++i)
             insert(1, QStringLiteral("罐明细"),
                    {QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("时间"), QStringLiteral("品名")},
                    {keys[i], QStringLiteral("m"), QStringLiteral("2008-5-1 8:00:%1").arg(i), QStringLiteral("T1")});
-        slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
-        grids().查看表(-1);
+        // The batch current on the summary becomes the main batch: its rows
+        // are there, so no empty one is added.
+        w->requeryTable();
+        clickCell(w, rowOf(w, QStringLiteral("300501120000001")), QStringLiteral("船名"));
+        showTable(-1);
+        EXPECT_EQ(slot(1).mainBatch, QStringLiteral("300501120000001"));
         return current();
     }
 };
@@ -142,7 +147,7 @@ TEST_F(ClipTest, ACutLeavesKeysAndTimesAndPastingItBackRestoresTheRest)
 TEST_F(ClipTest, RowsSignedByAnotherAdministratorRefuseAMultiLinePasteOnly)
 {
     Form12* w = detailsWithKeys({"300501120000001-D001", "300501120000001-E002", "300501120000001-1003"});
-    slot(1).adminLetter = u'D';
+    loginAs(u'D');
     ASSERT_EQ(rowOf(w, "300501120000001-E002"), rowOf(w, "300501120000001-D001") + 1) << shownKeys(w).join(u' ').toStdString();
     w->DataGrid1->setBookmark(rowOf(w, "300501120000001-D001"));
     w->DataGrid1->setCol(4);

@@ -46,7 +46,7 @@ protected:
     Form12* detailsSelected(const QStringList& tankSigns)
     {
         batchSignedBy(tankSigns, {});
-        slot(1).adminLetter = u'B';
+        loginAs(u'B');
         // the batch is current: its rows are there, so no empty one is added
         trigger("qUery_浏览明细(1)");
         Form12* w = current();
@@ -98,7 +98,7 @@ TEST_F(DeleteTest, ABatchGoesWholeOrStaysWholeByTheAdministratorRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.admin).toStdString() + " " + c.refusal.toStdString());
         Form12* w = batchSignedBy(c.tank, c.ship);
-        slot(1).adminLetter = c.admin;
+        loginAs(c.admin);
         const int detailsBefore = detailCount();
         common::scriptAnswers({button(1)});
         trigger("Edit_删除记录");
@@ -208,7 +208,7 @@ TEST_F(DeleteTest, ARefusedBatchLeavesEverySelectedBatchInPlace)
 {
     Form12* w = batchSignedBy({"B001"}, {"B002"});
     addBatch(1, QStringLiteral("300502120000001"), QStringLiteral("2030-5-2 12:00:00"), QStringLiteral("乙"));
-    slot(1).adminLetter = u'B';
+    loginAs(u'B');
     w->requeryTable();
     const QStringList shown = shownKeys(w);
     const int first = int(shown.indexOf(QStringLiteral("300501120000001"))) + 1;

@@ -293,8 +293,8 @@ Form12* reverseRows(GridTest& t, int n)
                                .arg(B1)
                                .arg(n));
     w->requeryTable();
-    t.grids().查看表(0);
-    t.grids().查看表(1);
+    t.showTable(0);
+    t.showTable(1);
     velk6::MDIForm1& form = t.app->mainWindow();
     form.show();
     form.activateWindow();

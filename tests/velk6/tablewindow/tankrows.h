@@ -48,8 +48,8 @@ protected:
             insert(1, "罐明细", {"明细号", "★", "时间", "罐号", "品名", "液位_m"},
                    {B1 + QString("-000%1").arg(i + 1), "", "2008-5-1 8:0:0", rows[i][0], rows[i][1], rows[i][2]});
         w->requeryTable();
-        grids().查看表(0);
-        grids().查看表(1);
+        showTable(0);
+        showTable(1);
         common::scriptAnswers({});
         return w;
     }
