@@ -431,22 +431,36 @@ TEST_F(Commands, DocumentInformationBlocksFollowTheDocumentsState)
         {4, false, false, {"该文档系早期格式", "   4.在新文档中，点击主菜单： [编辑] - [批粘贴] 。", "已保存到磁盘", "已进行汇总计算"}, {}},
         {5, true, true, {"未保存到磁盘", "未进行汇总计算", "当前计算品种：　按"}, {"该文档系早期格式"}},
     };
-    at(w, 1, 0);
+    showWindow();
+    clickCell(w, 1, QStringLiteral("明细号"));
     for (const Case& c : cases) {
         slot(1).formatVersion = c.format;
         slot(1).modified = c.modified;
         slot(1).unsummarisedBatches = c.unsummarised ? slot(1).mainBatch + " " : QString();
         common::scriptAnswers({{2, std::nullopt}});
-        cmds().fileMsg();
+        trigger("qUery_显示文档版本");
         for (const QString& t : c.contains)
             EXPECT_TRUE(lastBox().text.contains(t)) << t.toStdString();
         for (const QString& t : c.lacks)
             EXPECT_FALSE(lastBox().text.contains(t)) << t.toStdString();
     }
-    // a record outside the main batch: block 3 is 非主线 alone
-    slot(1).mainBatch = B2;
+    // a record outside the main batch: block 3 is 非主线 alone. Batch B2
+    // joins; both batches are selected on the summary by a click and a
+    // shift click that leaves B2 current, the details of both are shown,
+    // and a record of B1 is clicked.
+    addBatch(1, B2, "2008-5-2 8:0:0", "长江2");
+    insert(1, "罐明细", {"明细号", "★", "时间"}, {B2 + "-0001", "", "2008-5-2 8:0:0"});
+    showTable(0);
+    const QStringList batches = shownKeys(w);
+    clickRowHeader(w, batches.indexOf(B1) + 1);
+    clickRowHeader(w, batches.indexOf(B2) + 1, Qt::ShiftModifier);
+    showTable(1);
+    EXPECT_EQ(slot(1).mainBatch, B2);
+    ASSERT_TRUE(shownKeys(w).contains(B2 + "-0001")) << shownKeys(w).join(u' ').toStdString();
+    clickCell(w, shownKeys(w).indexOf(B1 + "-0001") + 1, kTank, {});
+    EXPECT_EQ(w->DataGrid1->cellText(0, 0), B1 + "-0001");
     common::scriptAnswers({{2, std::nullopt}});
-    cmds().fileMsg();
+    trigger("qUery_显示文档版本");
     EXPECT_TRUE(lastBox().text.contains(QString(30, QChar(0x2014)) + "\n\n非主线\n\n" + QString(30, QChar(0x2014))))
         << lastBox().text.toStdString();
 }

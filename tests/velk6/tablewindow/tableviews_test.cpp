@@ -395,24 +395,32 @@ TEST_F(Views, TheCommandChannelEdgeCases)
     tablewindow::RecordGrid* g = w->DataGrid1;
     ASSERT_EQ(g->recordCount(), 120);
 
-    w->command("addSel2-4，9");
+    // Rows typed into the prompt of 编辑 > 选整行, after a click on a cell
+    // (which gives the grid the focus and leaves no row selected); the
+    // prompt offers the clicked row.
+    showWindow();
+    auto typedRows = [&](qint64 clickedRow, const QString& answer) {
+        clickCell(w, clickedRow, QStringLiteral("结束时间"));
+        ASSERT_TRUE(g->selBookmarks().isEmpty());
+        common::scriptAnswers({{1, answer}});
+        trigger("Edit_选整行");
+        ASSERT_FALSE(common::shownBoxes().isEmpty());
+        EXPECT_EQ(common::shownBoxes().last().defaultInput, QString::number(clickedRow));
+    };
+    typedRows(1, "2-4，9");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({2, 3, 4, 9}));
     EXPECT_EQ(g->bookmark(), 2);
     EXPECT_EQ(w->selection().rowSelUpper(), 3);
     EXPECT_EQ(slot(1).statusText, "共4行");
     EXPECT_EQ(w->Label25->text(), "");
-    g->clearSelBookmarks();
-    w->command("addSel5-3");
+    typedRows(1, "5-3");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({5}));
-    g->clearSelBookmarks();
-    ASSERT_TRUE(g->setBookmark(7));
-    w->command("addSel");
+    typedRows(7, "7");   // the offer taken
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({7}));
     // a typed range is expanded no further than the record count
-    g->clearSelBookmarks();
-    w->command("addSel118-999999999");
+    typedRows(1, "118-999999999");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({118, 119, 120}));
-    w->command("allSel");
+    trigger("Edit_全选");
     EXPECT_EQ(g->selBookmarks().size(), 120);
     EXPECT_EQ(w->selection().rowSelUpper(), 119);
     EXPECT_EQ(slot(1).statusText, "全选120行");
