@@ -269,14 +269,17 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     EXPECT_EQ(g->cellText(0, 0), detailKey(4));
     EXPECT_EQ(app->focus.selectedUpper, 3);
     EXPECT_TRUE(panel(4).startsWith("4条记录"));
-    // F9 with a blank main batch finds nothing and stays
-    ASSERT_TRUE(g->setBookmark(1));
-    slot(1).mainBatch = "               ";
+    // F9 once the main batch has no record in the view (those F11 selected
+    // deleted with 编辑 > 删除记录) finds nothing and stays
+    common::scriptAnswers({{1}, {1}, {1}});
+    trigger("Edit_删除记录");
+    ASSERT_EQ(shownKeys(w), QStringList{other + "-0001"}) << boxes().join(u'\n').toStdString();
+    clickCell(w, 1, QStringLiteral("明细号"));
     common::scriptAnswers({{1}});
     trigger("qUery_突出显示当前批次");
     EXPECT_EQ(common::shownBoxes().last().text, " 没找到符合“汇总信息”的记录！");
     EXPECT_EQ(g->bookmark(), 1);
-    EXPECT_EQ(slot(1).mainBatch, "               ");
+    EXPECT_EQ(slot(1).mainBatch, batch);
     // no summary record in effect: nothing at all
     slot(1).batchSummaryText.clear();
     common::scriptAnswers({});
