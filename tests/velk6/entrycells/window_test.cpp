@@ -112,8 +112,8 @@ protected:
         option(velk6::entrybar::listingFieldSlotsOption(k)) = velk6::entrybar::encodeFieldSlots(st.fieldSlots);
         app->services.grid->viewG2m(1);
         if (table == 0) {
-            app->services.grid->showTable(0);
-            w->DataGrid1->setBookmark(1);
+            showTable(0);
+            clickCell(w, 1, QStringLiteral("汇总号"));
         } else {
             w = detailView(table, B1);
         }
