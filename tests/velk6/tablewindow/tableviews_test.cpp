@@ -69,7 +69,14 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
 {
     Form12* w = threeBatches();
     ASSERT_EQ(shownKeys(w), QStringList({B1, B2, B3}));
-    w->command(QStringLiteral("addSel3,1"));
+    // Rows typed into the prompt of 编辑 > 选整行, the grid clicked first.
+    showWindow();
+    auto selectRows = [&](const char* rows) {
+        clickCell(w, 1, 2, {});
+        common::scriptAnswers({{1, QString::fromUtf8(rows)}});
+        trigger("Edit_选整行");
+    };
+    selectRows("3,1");
     showTable(1);
     EXPECT_EQ(slot(1).currentTable, 1);
     EXPECT_EQ(slot(1).batchFilter, "left(明细号,15) in('1','" + B1 + "','" + B3 + "')");
@@ -79,7 +86,7 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
     EXPECT_TRUE(w->DataGrid1->columnHidden(0, io));
 
     // two detail rows of two batches select their summary rows again
-    w->command(QStringLiteral("addSel1,3"));
+    selectRows("1,3");
     showTable(0);
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(w->DataGrid1->selBookmarks(), QList<qint64>({1, 3}));
@@ -88,56 +95,64 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
 TEST_F(Views, KeysAndTogglesLandWhereTheTableCommandsSay)
 {
     Form12* w = threeBatches();
-    ASSERT_TRUE(w->DataGrid1->setBookmark(2));   // B2
-    tablewindow::GridWindows& g = grids();
+    showWindow();
+    clickCell(w, 2, QStringLiteral("船名"));   // B2
+    ASSERT_EQ(w->DataGrid1->cellText(0, 0), B2);
+    // The table keys: Alt with PageUp, PageDown, End or Home on the grid.
+    auto altKey = [&](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at && w->isAncestorOf(at)) << "the grid has not the focus";
+        QTest::keyClick(at, key, Qt::AltModifier);
+        QApplication::processEvents();
+    };
     // After the first start End on the summary table opens 罐明细.
-    g.表切换(35);
+    altKey(Qt::Key_End);
     EXPECT_EQ(slot(1).currentTable, 1);
     EXPECT_EQ(shownKeys(w), QStringList({B2 + "-0001", B2 + "-0002"}));
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0001");
-    g.表切换(33);   // PageUp on table 1: nothing
+    altKey(Qt::Key_PageUp);   // PageUp on table 1: nothing
     EXPECT_EQ(slot(1).currentTable, 1);
-    g.表切换(34);   // PageDown: 管线明细 of the same batch
+    altKey(Qt::Key_PageDown);   // PageDown: 管线明细 of the same batch
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0001");
-    g.表切换(34);   // 流量计明细: no record of B2, one empty record keyed B2-1
+    altKey(Qt::Key_PageDown);   // 流量计明细: no record of B2, one empty record keyed B2-1
     EXPECT_EQ(slot(1).currentTable, 3);
     EXPECT_EQ(shownKeys(w), QStringList({B2 + "-1"}));
-    g.表切换(36);   // Home: the summary table on B2
+    altKey(Qt::Key_Home);   // Home: the summary table on B2
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2);
-    g.表切换(36);   // Home on the summary table: nothing
+    altKey(Qt::Key_Home);   // Home on the summary table: nothing
     EXPECT_EQ(slot(1).currentTable, 0);
-    g.表切换(35);   // End: back to 流量计明细 of the selected batches
+    altKey(Qt::Key_End);   // End: back to 流量计明细 of the selected batches
     EXPECT_EQ(slot(1).currentTable, 3);
-    g.表切换(35);   // End: all batches
+    altKey(Qt::Key_End);   // End: all batches
     EXPECT_EQ(slot(1).currentTable, -3);
     EXPECT_EQ(slot(1).batchFilter, " 1=1 ");
-    g.表切换(35);   // End in an all-batches view: nothing
+    altKey(Qt::Key_End);   // End in an all-batches view: nothing
     EXPECT_EQ(slot(1).currentTable, -3);
-    g.表切换(34);   // -4
-    g.表切换(34);   // PageDown on -4: nothing
+    altKey(Qt::Key_PageDown);   // -4
+    altKey(Qt::Key_PageDown);   // PageDown on -4: nothing
     EXPECT_EQ(slot(1).currentTable, -4);
-    g.表切换(36);   // Home: the selected batches
+    altKey(Qt::Key_Home);   // Home: the selected batches
     EXPECT_EQ(slot(1).currentTable, 4);
 
-    // The toggle keeps the current detail record.
+    // The toggle (查询 > 明细浏览切换) keeps the current detail record.
     showTable(1);
-    ASSERT_TRUE(w->DataGrid1->setBookmark(2));
+    clickCell(w, 2, QStringLiteral("明细号"));
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0002");
-    g.batchScopeToggle();
+    trigger("qUery_明细浏览切换");
     EXPECT_EQ(slot(1).currentTable, -1);
     EXPECT_EQ(shownKeys(w).size(), 6);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0002");
     // From all batches to the selected ones of another batch's record.
-    ASSERT_TRUE(w->DataGrid1->setBookmark(rowOf(w, B3 + "-0001")));
+    clickCell(w, rowOf(w, B3 + "-0001"), QStringLiteral("明细号"));
     showTable(1);
     EXPECT_EQ(slot(1).mainBatch, B3);
     EXPECT_EQ(shownKeys(w), QStringList({B3 + "-0001", B3 + "-0002"}));
     // The summary from a detail record lands on its summary record.
     showTable(0);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B3);
-    // The menu items run the same commands.
+    // The menu items of the tables.
     trigger("qUery_浏览明细(2)");
     EXPECT_EQ(slot(1).currentTable, -2);
     trigger("qUery_明细浏览切换");
