@@ -517,7 +517,8 @@ TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
 TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
 {
     Form12* w = tankRows();
-    // rows selected in the order 5, 2, 4
+    // rows selected in the order 5, 2, 4 through the window's command
+    // channel, then its selection change
     w->command("addSel5,2,4");
     EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({2, 4, 5}));
     EXPECT_EQ(slot(1).statusText, "共3行");
@@ -643,7 +644,8 @@ TEST_F(Commands, ViewCommandsCycleTheCursorSplitThePanesAndToggleThePanel)
     // 滚动跟踪 toggles both ticks and marks the options changed
     const bool was = app->options.flag(velk6::flagScrollTracking);
     app->options.optionsChanged = false;
-    cmds().scrollTracking();
+    showWindow();   // with the entry bar, which the tracking follows
+    trigger("View_记录表行首显示");
     EXPECT_NE(app->options.flag(velk6::flagScrollTracking), was);
     EXPECT_EQ(app->mainWindow().action("View_记录表行首显示")->isChecked(), !was);
     EXPECT_EQ(app->mainWindow().action("RK_Format_首列跟踪")->isChecked(), !was);
