@@ -152,8 +152,10 @@ TEST_F(ClipTest, RowsSignedByAnotherAdministratorRefuseAMultiLinePasteOnly)
     loginAs(u'D');
     ASSERT_EQ(rowOf(w, "300501120000001-E002"), rowOf(w, "300501120000001-D001") + 1) << shownKeys(w).join(u' ').toStdString();
     showWindow();
-    clickCell(w, rowOf(w, "300501120000001-D001"), 4, {});
+    // The text copied first, then the cell clicked: the menu is refreshed
+    // by the click.
     setClipboard(QStringLiteral("甲\n乙\n"));
+    clickCell(w, rowOf(w, "300501120000001-D001"), 4, {});
     trigger("Edit_粘贴");
     EXPECT_EQ(lastBox(), QStringLiteral("粘贴|目标第2行有管理员【E】的数字签名，不能粘贴!"));
     EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-D001")[4].toString(), "T1");
@@ -193,9 +195,9 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
     for (const Case& c : cases) {
         exec(slot(1).workPath, QStringLiteral("update 罐明细 set 罐号 = 'T1?', 品名 = 'T1'"));
         w->requeryTable();
+        setClipboard(c.clip);
         clickCell(w, rowOf(w, "300501120000001-1001"), vessel, {});
         common::scriptAnswers({});
-        setClipboard(c.clip);
         trigger("Edit_粘贴");
         if (c.box.isEmpty())
             EXPECT_TRUE(boxes().isEmpty()) << c.name << boxes().join(u'\n').toStdString();
@@ -210,8 +212,8 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
         EXPECT_TRUE(app->mainWindow().isEnabled()) << c.name;
     }
     // A NUL character is a character like any other.
-    clickCell(w, rowOf(w, "300501120000001-1001"), vessel, {});
     setClipboard(QStringLiteral("x") + QChar(0) + u'y');
+    clickCell(w, rowOf(w, "300501120000001-1001"), vessel, {});
     trigger("Edit_粘贴");
     EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-1001")[3].toString(), QStringLiteral("x") + QChar(0) + u'y');
 }
