@@ -7,6 +7,7 @@
 #include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/widgets/fixeddialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -208,6 +209,8 @@ protected:
         setMinimumWidth(std::max(minimumWidth(), room));
         if (width() < room)
             resize(room, height());
+        // A box of a fixed size, as the system's input box.
+        setFixedSize(size());
     }
 };
 
@@ -217,6 +220,7 @@ std::optional<QString> execInputBox(QWidget* owner, const QString& title, const 
                                     const QString& defaultText, bool hidden)
 {
     TitledInputBox box(owner);
+    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
@@ -300,6 +304,7 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     if (s.ending)
         return closedAnswer(buttons);
     TitledMessageBox box(owner);
+    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(shownText(prompt));
