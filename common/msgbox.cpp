@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -307,6 +308,11 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
+    // The text is read, not selected, as in the system's box: a label that
+    // can be selected lays its text out as a document, several times over
+    // while the box finds its size.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
     box.setText(shownText(prompt));
     switch ((style % 256) / 16) {
     case 1: box.setIcon(QMessageBox::Critical); break;
