@@ -6,21 +6,16 @@
 #include "docshelf/program.h"
 
 #include "common/ddeclient.h"
-#include "common/fontwarmup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    // The font configuration is read meanwhile; the window waits for it
-    // before its first text.
-    common::FontWarmUp fonts;
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const QString line = common::companionCommandLine(QApplication::arguments());
     // The document list of the Windows system becomes this system's, once.
     if (!line.isEmpty())
         (void)common::convertWindowsDatabases(nullptr, QStringLiteral("记录文档管理器"), {QStringLiteral("flist.dat")});
-    fonts.wait();
     return docshelf::run(line);
 }

@@ -6,7 +6,6 @@
 #include "safekeep/form10.h"
 
 #include "common/ddeclient.h"
-#include "common/fontwarmup.h"
 #include "common/msgbox.h"
 #include "platform/winui/programfolder.h"
 
@@ -14,9 +13,6 @@
 
 int main(int argc, char** argv)
 {
-    // The font configuration is read meanwhile; the window waits for it
-    // before its first text.
-    common::FontWarmUp fonts;
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const std::optional<safekeep::Mode> mode =
@@ -27,7 +23,6 @@ int main(int argc, char** argv)
     // The Windows system's document list and tank database are backed up
     // and restored as this system's files.
     (void)common::convertWindowsDatabases(nullptr, QStringLiteral("数据备份"));
-    fonts.wait();
     safekeep::Form10 form(*mode, winui::programFolder());
     QObject::connect(&form, &safekeep::Form10::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     common::closeOnTerminate(&form);
