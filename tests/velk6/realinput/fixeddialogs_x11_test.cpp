@@ -1,5 +1,5 @@
-// The print dialog, the box its hint panel raises and the print-task editor
-// are fixed dialogs: on an X server with a window manager (openbox), at
+// The print dialog, the box its hint panel raises, the print-task editor and
+// the sort dialog are fixed dialogs: on an X server with a window manager (openbox), at
 // 1024x768 and 1280x1024, each window opened by real keys and clicks has a
 // title bar with the close button alone. What is read is the window
 // manager's own view of each window (xprop): the actions it allows, and the
@@ -186,6 +186,31 @@ TEST_P(FixedDialogsX11, ThePrintDialogItsBoxAndItsEditorCanOnlyBeClosedAndMoved)
 
     ASSERT_TRUE(m_x.key(s("Escape")));
     EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "Esc left the print dialog up";
+}
+
+// The toolbar's 排序 opens the sort dialog, a tool window beside the grid:
+// it too can only be closed and moved, at its full size and at the size of
+// its title bar once the grid has the focus.
+TEST_P(FixedDialogsX11, TheSortDialogCanOnlyBeClosedAndMoved)
+{
+    const QJsonObject button = m_probe.action(s("排序"));
+    ASSERT_TRUE(button.value(s("shown")).toBool()) << "no 排序 on the toolbar";
+    ASSERT_TRUE(m_x.click(rectOf(button.value(s("rect")))));
+    QJsonObject sort;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
+            if (w.toObject().value(s("class")).toString().endsWith(s("FormSor")))
+                sort = w.toObject();
+        return !sort.isEmpty();
+    })) << "排序 opened no sort dialog";
+    expectFixedDialog(sort, "the sort dialog");
+    grab(s("sortdialog"));
+
+    // A click on the grid: the dialog shrinks to its title bar, still fixed.
+    ASSERT_TRUE(m_x.click(rectOf(m_probe.ask(s("cell 0 1")).value(s("rect")))));
+    ASSERT_TRUE(waitFor([&] { return viewOf(sort).maximum.height() < 60; })) << viewOf(sort).raw.toStdString();
+    expectFixedDialog(sort, "the sort dialog shrunk");
+    grab(s("sortdialog-shrunk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FixedDialogsX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
