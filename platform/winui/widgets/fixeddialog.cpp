@@ -1,5 +1,6 @@
 #include "platform/winui/widgets/fixeddialog.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -25,6 +26,33 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+// true when the running window manager names itself Openbox (the EWMH
+// check window's _NET_WM_NAME). Asked once: a program keeps its manager.
+bool openboxManages(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t name = internAtom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t wm = XCB_WINDOW_NONE;
+    if (r && xcb_get_property_value_length(r) >= 4)
+        wm = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+    std::free(r);
+    if (wm == XCB_WINDOW_NONE)
+        return false;
+    r = xcb_get_property_reply(c, xcb_get_property(c, 0, wm, name, utf8, 0, 64), nullptr);
+    bool openbox = false;
+    if (r) {
+        const QByteArray value(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        openbox = value.compare("Openbox", Qt::CaseInsensitive) == 0;
+    }
+    std::free(r);
+    return openbox;
+}
+
 // Written between the creation of the native window and its mapping (the
 // show event comes before the window is mapped), so the window manager
 // reads it when it takes the window on.
@@ -43,6 +71,11 @@ void writeWindowType(QWidget* window, FixedFrame frame)
     static const xcb_atom_t utility = internAtom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
     static const xcb_atom_t normal = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
     if (property == XCB_ATOM_NONE)
+        return;
+    // Other window managers follow the buttons Qt asks for: their windows keep
+    // the plain dialog type.
+    static const bool openbox = openboxManages(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    if (!openbox)
         return;
     const xcb_atom_t types[] = {toolbar, frame == FixedFrame::ToolWindow ? utility : dialog, normal};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), property, XCB_ATOM_ATOM, 32,

@@ -6,9 +6,10 @@
 // window managers follow. Openbox does not: it draws iconify and maximise for
 // every dialog or utility window whatever those hints say, and leaves them
 // out only for the window types it keeps as helpers of their main window
-// (toolbar and menu). On X the window therefore names the toolbar type first
-// in _NET_WM_WINDOW_TYPE, before the dialog type Qt gives it; a window
-// manager reads the first type it knows. WM_NORMAL_HINTS carry the fixed
+// (toolbar and menu). Under Openbox the window therefore names the toolbar
+// type first in _NET_WM_WINDOW_TYPE, before the dialog type Qt gives it (a
+// window manager reads the first type it knows); under any other manager it
+// keeps the dialog type. WM_NORMAL_HINTS carry the fixed
 // size (minimum = maximum) for those that read the size.
 class QWidget;
 
