@@ -96,8 +96,7 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         } else {
             if (s.statusText == QLatin1String("...")) {
                 DataGrid1->setEditActive(false);
-                if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
-                    (void)rs->update();
+                m_window.cellFollower().writePendingEdit();
             }
             if (col == -1 && row == -1 && x < DataGrid1->selectorRight() && y < headerBottom)
                 m_window.command(QStringLiteral("allSel"));

@@ -1,6 +1,7 @@
 // The grid's keys, in-place editing, mouse and selection changes, driven as
 // a user drives them.
 #include "tests/velk6/tablewindow/gridworkfixture.h"
+#include "tests/velk6/otheruser.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -206,6 +207,48 @@ TEST_F(GridWork, InPlaceEditsStartEndAndAreChecked)
     g->setCol(time);
     w->reRowCol(false, false, true, true, -1, -1, false, false);
     EXPECT_TRUE(panel(4).endsWith(" 【Null】")) << panel(4).toStdString();
+}
+
+// A value typed into a cell while another program holds the working copy
+// locked: the write fails, the user is told, and the cell shows the stored
+// value instead of passing the typed one off as taken. The same edit goes
+// through once the lock is gone.
+TEST_F(GridWork, ATypedValueTheLockedCopyRefusesIsToldNotShownAsTaken)
+{
+    Form12* w = detailView(3);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    app->options.optionFlags[flagCells] = true;
+    const int product = g->columnIndex("品名");
+    auto typeInto = [&](const char* text) {
+        clickCell(w, 2, "品名");
+        QTest::keyClick(g->split(0), Qt::Key_F2);
+        ASSERT_TRUE(editor(w));
+        editor(w)->selectAll();
+        QTest::keyClicks(editor(w), QString::fromUtf8(text));
+        QTest::keyClick(editor(w), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    auto storedProduct = [&] {
+        db::Connection conn;
+        EXPECT_TRUE(conn.open(slot(1).workPath));
+        return conn.scalar("select 品名 from 罐明细 where 明细号 = ?", {detailKey(2)})->toString();
+    };
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        common::scriptAnswers({{1}});
+        typeInto("B95");
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
+        EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误：")) << common::shownBoxes()[0].text.toStdString();
+        EXPECT_EQ(g->cellText(2, product), "柴油");
+    }
+    EXPECT_EQ(storedProduct(), "柴油");
+    common::scriptAnswers({});
+    typeInto("B95");
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(storedProduct(), "B95");
+    EXPECT_EQ(g->cellText(2, product), "B95");
 }
 
 // Closing the window (Ctrl+F4) while a cell is being typed into: the grid
