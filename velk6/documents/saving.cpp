@@ -264,6 +264,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
 
     // 11: header-only: the header copy beside the working copy.
     if (headerOnly) {
+        // Only a recovery after a crash reads the copy; the document file is untouched and its next save writes the header.
         (void)db::writeHeaderCopy(headerCopyPath(workNumber(s.workPath)), header);
         return done(false);
     }
@@ -332,8 +333,10 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         std::future<void> history;
         if (historySave)
             history = std::async(std::launch::async, [n = workNumber(s.workPath), path, saved = dateTimeFromText(fileTime)] {
+                // The save itself stands: a history row that cannot be written only leaves the document manager's list a save short.
                 (void)setHistorySaveTime(n, path, saved);
             });
+        // The saver's name is a note for other users; the saved document does not depend on it.
         (void)writeSaverFile(path, h.userName());
         if (history.valid())
             history.get();
