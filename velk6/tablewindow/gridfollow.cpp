@@ -8,7 +8,6 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
-#include "common/msgbox.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/documentshost.h"
@@ -36,22 +35,6 @@ bool menuTicked(const TableWindowHost& host, const char16_t* name)
 QString columnCaption(const RecordGrid& grid, int col) { return grid.model()->columnNames().value(col); }
 
 CellFollower::CellFollower(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
-
-bool CellFollower::writePendingEdit()
-{
-    db::Recordset* rs = m_window.tableView().rs();
-    if (!rs || rs->editMode() == db::EditMode::None)
-        return true;
-    const db::Status st = rs->update();
-    if (st)
-        return true;
-    // Dropping an edit fails only on a closed set.
-    (void)rs->cancelUpdate();
-    m_window.DataGrid1->model()->forgetRows();
-    common::myMsgBox(&m_window, QStringLiteral("错误：") + st.error().description, QStringLiteral("记录表"),
-                     common::Critical);
-    return false;
-}
 
 void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                       bool activeListing, bool noSelectCols)
@@ -85,7 +68,11 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     if (s.statusText == QLatin1String("...")) {
         if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
             v->commitEdit();
-        writePendingEdit();
+        // A pending edit here was typed in an entry cell or the edit box, whose
+        // leave wrote it or told the user it could not; one that fails again
+        // stays pending for the next write of the record.
+        if (db::Recordset* rs = m_window.tableView().rs(); rs && rs->editMode() != db::EditMode::None)
+            (void)rs->update();
     }
     s.statusText.clear();
     // 7-8

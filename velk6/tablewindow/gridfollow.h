@@ -21,10 +21,6 @@ public:
 
     void reRowCol(bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int intC, int intR,
                   bool activeListing, bool noSelectCols);
-    // Writes the current record's pending edit. An edit that cannot be
-    // written is dropped, so that no later move writes it unseen: the grid
-    // shows the stored value again and the user is told. False then.
-    bool writePendingEdit();
     // The grid's current row or column changed (last: the former row, Null without one).
     void rowColChanged(const QVariant& last);
     // A cell is being edited in place.

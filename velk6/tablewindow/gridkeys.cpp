@@ -113,8 +113,11 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
         if (DataGrid1->editActive()) {
             m_host.services().entryBar->combo1Save();
             DataGrid1->setEditActive(false);
-            // An edit that cannot be written is dropped, and the user is told.
-            m_window.cellFollower().writePendingEdit();
+            // An edit that cannot be written stays pending, and the user is told.
+            if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
+                if (const db::Status st = rs->update(); !st)
+                    common::myMsgBox(&m_window, QStringLiteral("错误：") + st.error().description,
+                                     QStringLiteral("记录表"), common::Critical);
         }
         // The move right runs inside this key's handling, its own KeyDown
         // and KeyUp included.

@@ -96,7 +96,10 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         } else {
             if (s.statusText == QLatin1String("...")) {
                 DataGrid1->setEditActive(false);
-                m_window.cellFollower().writePendingEdit();
+                // As on a row change (gridfollow.cpp): the edit's own leave has
+                // told a write that failed, and it stays pending.
+                if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
+                    (void)rs->update();
             }
             if (col == -1 && row == -1 && x < DataGrid1->selectorRight() && y < headerBottom)
                 m_window.command(QStringLiteral("allSel"));
