@@ -359,6 +359,27 @@ TEST_F(GridWork, MouseClicksEditMenusAndDescriptions)
     EXPECT_EQ(g->toolTip(), "");
 }
 
+// A column chosen by its header while another program holds the working copy
+// locked: its rows cannot be read, and the panel shows no totals of part of
+// them as the column's own; the user is told why.
+TEST_F(GridWork, AColumnWhoseRowsCannotBeReadShowsNoTotals)
+{
+    Form12* w = detailView(6);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    QHeaderView* head = g->split(0)->horizontalHeader();
+    const int level = g->columnIndex("液位_m");
+    velk6test::OtherUserLock other(slot(1).workPath);
+    ASSERT_TRUE(other.held());
+    common::scriptAnswers({{1}});
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
+                      QPoint(head->sectionViewportPosition(level) + head->sectionSize(level) / 2, head->height() / 2));
+    EXPECT_EQ(panel(4), QStringLiteral("1列（%1-%1）").arg(level + 1));
+    EXPECT_EQ(panel(6), "");
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
+    EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误号：")) << common::shownBoxes()[0].text.toStdString();
+}
+
 TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)
 {
     Form12* w = detailView(6);
