@@ -110,9 +110,13 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     if (m_accept && !m_accept(index.column(), value))
         return false;
-    db::Status st = m_rs->setBookmark(double(index.row() + 1));
-    if (st)
-        st = m_rs->setValue(index.column(), value);
+    // A row that cannot be reached (the edit pending on the row left could
+    // not be written) keeps that edit; the value typed is not taken.
+    if (const db::Status st = m_rs->setBookmark(double(index.row() + 1)); !st) {
+        emit writeFailed(st.number(), st.error().description);
+        return false;
+    }
+    db::Status st = m_rs->setValue(index.column(), value);
     if (st)
         st = m_rs->update();
     if (!st) {
