@@ -410,6 +410,13 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
     return msgDialogLog(owner, text, shownTitle, QString::number(style), false);
 }
 
+void errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
+{
+    myMsgBox(owner,
+             QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
+             title, Critical, QStringLiteral("知道了"));
+}
+
 QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
                      const QString& styleOrDefault, bool isInput)
 {

@@ -313,8 +313,11 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
     remember([&] {
         const QString star = QStringLiteral("★");
         const QString mark = markWithDefaults(rs->text(star), emptyInputs, rs->field(star).definedSize());
-        if (mark != rs->text(star))   // a Null mark without notes stays Null
-            (void)rs->setValue(star, mark);
+        // A Null mark without notes stays Null; a mark the record cannot
+        // take is reported with the run's other faults.
+        if (mark != rs->text(star))
+            if (const db::Status st = rs->setValue(star, mark); !st && !fault)
+                fault = st.message();
     });
     const db::Status written = writeBackRecord(host, true, false);
     if (!written) {

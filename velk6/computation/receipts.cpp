@@ -33,6 +33,7 @@ QString whyNoFirst(db::Recordset& record, QString sql, db::Params params, const 
     if (!later.open(sql, params + db::Params{firstMark}, db::CursorType::Static, db::LockType::ReadOnly)
         || later.recordCount() == 0)
         return {};
+    // The static set has rows, so its first one can be reached.
     (void)later.moveFirst();
     return QStringLiteral("\n\n本批次") + record.text(3) + QStringLiteral("的") + firstMark + QStringLiteral("计量时间（")
         + later.text(QStringLiteral("时间")) + QStringLiteral("）不早于本记录的时间（") + record.text(QStringLiteral("时间"))
@@ -107,6 +108,7 @@ bool computeReceipts(RecordHost& host, const QString& gross, const QString& net,
                     QStringLiteral("收付计算"), 48);
         return true;
     }
+    // The static set has rows, so its last one can be reached.
     (void)first.moveLast();
     for (int i = 0; i < 4; ++i) {
         const double difference = text::val(args[i]) - text::val(first.text(QString::fromUtf16(firstColumns[i])));

@@ -80,6 +80,7 @@ bool RecordDocuments::closeDocument(int k)
 
     // 8-9: the history row of this opening gets its close time.
     const int n = workNumber(s.workPath);
+    // The window closes either way: a close time that cannot be written leaves the history row open, as after a crash.
     (void)setHistoryCloseTime(n, s.fullPath, text::clock::now());
 
     // 11: nobody saved since this opening or its last save: the saver file goes.

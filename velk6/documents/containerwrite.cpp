@@ -100,6 +100,7 @@ FileWrite engineFailure(int sqliteCode, const QString& path, sqlite3* db)
 class StepFlusher {
 public:
     StepFlusher(int fd, const QString& target) : m_fd(fd), m_fault(flushFault() ? flushFault()(target) : 0) {}
+    // A destructor has no one to tell: a flush fault matters only to a write that ran to its end, which stops it itself.
     ~StepFlusher() { (void)stop(); }
     StepFlusher(const StepFlusher&) = delete;
     StepFlusher& operator=(const StepFlusher&) = delete;
@@ -275,6 +276,7 @@ private:
     {
         m_written += n;
         if (m_written - m_flushedTo >= kChunk) {
+            // Only starts the disk early; the flush at the end reports what did not reach it.
             (void)::sync_file_range(m_file.handle(), m_flushedTo, m_written - m_flushedTo, SYNC_FILE_RANGE_WRITE);
             m_flushedTo = m_written;
             m_flusher.written(m_written);
@@ -421,6 +423,7 @@ int removeStaleSaveFiles(const QString& target)
 FileWrite writeDocumentFile(const QString& target, const QByteArray& head, const QString& workPath,
                             const std::function<bool()>& beforeReplace, bool leaveFolderFlush)
 {
+    // Leftovers of cut-off saves; one that cannot go is tried again at the next save.
     (void)removeStaleSaveFiles(target);
     TempBeside temp(target, leaveFolderFlush);
     if (temp.error())
@@ -447,6 +450,7 @@ FileWrite copyFileReplacing(const QString& source, const QString& target)
     if (in < 0)
         return failureFromErrno(errno);
     auto closeIn = qScopeGuard([&] { ::close(in); });
+    // Leftovers of cut-off saves; one that cannot go is tried again at the next save.
     (void)removeStaleSaveFiles(target);
     TempBeside temp(target);
     if (temp.error())

@@ -235,6 +235,7 @@ db::Result<QStringList> shownDocuments(const QString& sortKey, db::Connection* l
             !st)
             return st.error();
         QStringList paths;
+        // A read-only set holds its rows from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext())
             paths << joinDocumentPath(rs.text(QStringLiteral("路径")), rs.text(QStringLiteral("文件名")));
         return paths;
@@ -250,6 +251,7 @@ db::Result<QStringList> listedFolders(db::Connection* list)
             !st)
             return st.error();
         QStringList folders;
+        // A read-only set holds its rows from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext())
             folders << rs.text(QStringLiteral("路径"));
         return folders;
@@ -478,6 +480,7 @@ db::Result<QStringList> closedHistoryDocuments()
             !st)
             return st.error();
         QStringList names;
+        // A read-only set holds its rows from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext())
             names << rs.text(0);
         return names;
@@ -495,6 +498,7 @@ db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath)
             !st)
             return st.error();
         QList<HistoryRow> rows;
+        // A read-only set holds its rows from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext())
             rows << HistoryRow{static_cast<int>(rs.value(0).toLongLong()), rs.value(1).toDateTime()};
         return rows;

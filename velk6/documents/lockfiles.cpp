@@ -148,6 +148,7 @@ int showInUseBox(QWidget* owner, const InUseBox& box)
 int inUseTest(QWidget* owner, const QString& docPath, bool sharedRequest, bool saving,
               const QString& userName)
 {
+    // Whether a killed repair's mark went matters only to an opening's retry; the lock file is read anew below.
     (void)clearKilledRepairs(docPath);
     const InUseDecision d = decideInUse(docPath, readLockFile(lockFilePath(docPath)), sharedRequest, saving,
                                         userName);

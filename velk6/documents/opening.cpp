@@ -179,8 +179,9 @@ int RecordDocuments::stopOpening(Opening& o)
         rewriteLockFile(o.lockPath, false, false, o.openTime, m_host.userName(), m_host.userName());
     }
     if (!o.listedWorkPath.isEmpty())
+        // Taking back a failed opening: its own failure is the one told.
         (void)removeOpenDocLines(o.listedWorkPath);
-    if (o.historyAdded)
+    if (o.historyAdded)   // as above
         (void)removeHistory(o.path, dateTimeFromText(o.openTime), o.claim.number());
     o.claim.giveUp();
     s.lockPath.clear();
@@ -351,6 +352,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                                    top = o.headerCopy] {
                                       // What openings and saves cut off by a kill left in the
                                       // program folder goes first.
+                                      // Counts are not needed; what cannot go now is tried again at the next opening.
                                       (void)sweepWorkFolder();
                                       (void)text::removeLeftTemps(winui::programFolder());
                                       (void)text::sweepScratchPlaces(winui::programFolder());
@@ -386,6 +388,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         // least of all this user: their lock lines go, as 断档恢复 clears them.
         for (const QStringList& fields : readOpenDocLines())
             if (fields.size() >= 3 && fields[0] == o.lockPath)
+                // A line that cannot go keeps nobody out but this user, who is asked by the lock test below.
                 (void)clearUnwrittenOpening(fields);
         OpeningLock lock = lockForOpening(main, path, shared, h.userName(), o.openTime);
         if (lock.result == 2) {
@@ -397,6 +400,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         slot.lockFile = std::move(lock.held);
         if (!alongside) {
             o.listedWorkPath = workPath;
+            // Only a crash recovery reads the line; the opening goes on without it.
             (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
         }
     }
@@ -448,6 +452,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 14-15: the password field; this document's password when one is set.
     slot.passwordField = header->password();
     if (slot.passwordField.size() < 8 || slot.passwordField[7] != u' ') {
+        // The answer is left in the password field, tested below.
         (void)askDocumentPassword(main, passwordEnv(o.slot));
         if (slot.passwordField == QStringLiteral("☆★取消文档★☆")) {
             slot.passwordField.clear();
@@ -497,6 +502,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     if (!listed) {
         h.setPanelText(4, QStringLiteral("更新常用文档列表..."));
         if (const auto again = listedPrintTask(name.folder, name.name); !again || !again->has_value()) {
+            // The list of common documents is a convenience; the opening stands without it.
             (void)addListedDocument(name.folder, name.name);
             h.appendCommonDocument(path);
         }

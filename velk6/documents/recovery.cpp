@@ -91,6 +91,7 @@ bool RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
         return false;
     }
     removeUnwrittenCopy(work);
+    // The copy is gone already; a line left behind names a copy that no longer exists, which the next recovery passes over.
     (void)removeOpenDocLines(work);
     return true;
 }
@@ -100,6 +101,7 @@ bool RecordDocuments::clearUnwrittenOpening(const QStringList& fields)
 void RecordDocuments::removeUnwrittenCopy(const QString& work)
 {
     if (workCopyState(work) == WorkCopyState::NeverWritten)
+        // An empty copy that cannot go is taken as unwritten again by the next start.
         (void)removeUnwrittenOpening(workNumber(work));
 }
 
@@ -165,6 +167,7 @@ int RecordDocuments::recoverBrokenDocs(int mode)
         if (neverSavedNewDocument(doc)) {
             // Back as the new document it was: its first save asks for a name.
             m_host.setProgressVisible(true);
+            // The opening tells its own failures with its boxes.
             (void)loadDocument(doc, QString(), false, false, work);
             m_host.setProgressVisible(false);
             m_host.setPanelText(4, QString());

@@ -264,6 +264,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
 
     // 11: header-only: the header copy beside the working copy.
     if (headerOnly) {
+        // Only a recovery after a crash reads the copy; the document file is untouched and its next save writes the header.
         (void)db::writeHeaderCopy(headerCopyPath(workNumber(s.workPath)), header);
         return done(false);
     }
@@ -332,6 +333,7 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         // the new name durable (the folder's flush, left to it).
         if (historySave)
             queueHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(fileTime), written.placedFile);
+        // The saver's name is a note for other users; the saved document does not depend on it.
         (void)writeSaverFile(path, h.userName());
     }
 

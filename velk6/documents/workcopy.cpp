@@ -259,6 +259,7 @@ int claimLocked(int n, int* unnamed, bool* noTmpFile)
             *noTmpFile = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT;
             return -1;
         }
+        //  LOCK_NB);|A new unnamed file no one else can reach yet: the lock cannot be held by another.
         (void)::flock(*unnamed, LOCK_EX | LOCK_NB);
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(*unnamed);
@@ -290,6 +291,7 @@ WorkClaim WorkClaim::claim(int* error)
                         0666);
             // Locked at once.
             if (fd >= 0)
+                //  LOCK_NB);|Just made with O_EXCL, so no one else holds it.
                 (void)::flock(fd, LOCK_EX | LOCK_NB);
         }
         if (fd < 0) {

@@ -150,7 +150,8 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     auto fail = [&](const PasteFailure& f) {
         common::myMsgBox(w, failureText(f), title, 16, QStringLiteral("知道了"));
         if (!f.table.isEmpty() && f.table != batchTables().first())
-            // The paste is in the document already; a view that cannot be read again keeps its rows.
+            // The paste's failure box above already asks for a refresh; a view
+            // that cannot be read again keeps its rows.
             (void)w->requeryTable();
         return false;
     };
@@ -201,8 +202,8 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
         m_host.focus().batchCopyVersion = 0;
         batchSourceKeys = QStringList {QString()};
     }
-    // The paste is in the document already; a view that cannot be read again keeps its rows.
-    (void)w->requeryTable();
+    // The paste is in the document already: a view that does not show it is told.
+    requeryView(*w, title);
     if (s.currentTable == 0)
         if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
             // The set has rows, so its first one can be reached.

@@ -4,11 +4,19 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/tableviews.h"
+#include "common/msgbox.h"
 #include "platform/winui/keystate.h"
 
 #include <QCoreApplication>
 
 namespace editing {
+
+void requeryView(tablewindow::Form12& w, const QString& title)
+{
+    if (const int number = w.requeryTable(); number != 0)
+        common::errorNumberBox(&w, number, w.tableView().lastQueryErrorText(), title);
+}
 
 BulkEditing::BulkEditing(std::unique_ptr<EditingHost> host) : m_hostObject(std::move(host)), m_host(*m_hostObject) {}
 

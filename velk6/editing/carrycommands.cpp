@@ -186,6 +186,7 @@ void RecordEditing::interactiveCarry(tablewindow::Form12& w, const db::Connectio
     const QString timeCol = timeColumn(q.currentTable);
     const QString lf(u'\n');
     const QString which = vesselCol + QStringLiteral("是 “") + q.vessel + QStringLiteral("”") + q.compartmentClause();
+    // A read-only set with rows always reaches its last one.
     if (found.recordCount() > 0)
         (void)found.moveLast();
     bool keepPosition = false;
@@ -213,6 +214,7 @@ void RecordEditing::interactiveCarry(tablewindow::Form12& w, const db::Connectio
         if (answer != QLatin1String("7"))
             return;
         keepPosition = true;
+        // Before the first row the move fails and leaves the set at BOF, which the loop reports.
         (void)found.movePrevious();
     }
 }
@@ -236,10 +238,7 @@ void RecordEditing::fillDown()
     if (!keyValueFree(*w, field, value, fillTitle))
         return;
     if (db::Status st = putValue(*w, field, value); !st)
-        common::myMsgBox(w,
-                         QStringLiteral("错误号：") + QString::number(st.number()) + QStringLiteral("\n错误信息：\n")
-                             + st.error().description,
-                         fillTitle, 16, QStringLiteral("知道了"));
+        common::errorNumberBox(w, st.number(), st.error().description, fillTitle);
 }
 
 bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
@@ -261,12 +260,25 @@ bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
     const QString value = w.DataGrid1->cellText(first, col);
     const double back = rs->bookmark();
     bool wrote = false;
+    // A failing record is passed over, its edit dropped so that it does not
+    // hold up the records after it; the first failure is told at the end.
+    db::Status failed;
     for (qint64 r = first + 1; r <= last && r <= rs->recordCount(); ++r) {
-        // A failing record is passed over, as a failing step is.
-        if (!rs->setBookmark(double(r)) || !rs->setValue(field, value) || !rs->update())
+        db::Status st = rs->setBookmark(double(r));
+        if (st)
+            st = rs->setValue(field, value);
+        if (st)
+            st = rs->update();
+        if (!st) {
+            if (failed)
+                failed = st;
+            // Dropping an edit fails only on a closed set.
+            (void)rs->cancelUpdate();
             continue;
+        }
         wrote = true;
     }
+    // Back on the record the fill started from; a record since gone leaves the set where the fill ended.
     if (back >= 1)
         (void)rs->setBookmark(back);
     w.DataGrid1->model()->forgetRows();
@@ -275,6 +287,8 @@ bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
         if (QPlainTextEdit* box = m_host.editBox())
             box->setPlainText(w.DataGrid1->cellText(w.DataGrid1->bookmark(), m_host.focus().currentColumn));
     }
+    if (!failed)
+        common::errorNumberBox(&w, failed.number(), failed.error().description, fillTitle);
     return true;
 }
 

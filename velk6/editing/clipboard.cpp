@@ -190,9 +190,13 @@ void BulkEditing::cutCopyRecords(bool isCut)
         const QString now = text::plainDateTimeText(text::clock::now());
         for (qsizetype k = 0; k < n; ++k) {
             if (escapeHeld()) {
+                // The rows cleared so far stay cleared: written here, so that
+                // a write that fails is told rather than dropped by the ending.
+                if (auto st = rs->updateBatch(); !st)
+                    error = stepError(st.error());
                 common::myMsgBox(w, QStringLiteral("剪切被终止。"), QStringLiteral("剪切"), 64);
                 stopped = true;
-                return;   // the rows cleared so far are written by the ending
+                return;
             }
             const qint64 bm = n == 1 && !t.columns && saved > 0 ? qint64(saved) : t.rows[k];
             if (auto st = rs->setBookmark(double(bm)); !st) {
@@ -213,13 +217,12 @@ void BulkEditing::cutCopyRecords(bool isCut)
     Q_UNUSED(onClipboard);
 
     // Ending, whatever happened before.
+    // Back on the record the command started from; a record since gone leaves
+    // the set where the run ended, and the run's own error is told below.
     if (rs && saved >= 1 && saved <= double(rs->recordCount()))
         (void)rs->setBookmark(saved);
     if (error)
-        common::myMsgBox(w,
-                         QStringLiteral("错误号：") + QString::number(error->number) + QStringLiteral("\n错误信息：\n")
-                             + error->description,
-                         op, 16, QStringLiteral("知道了"));
+        common::errorNumberBox(w, error->number, error->description, op);
     frame.reset();
     if (isCut) {
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
@@ -289,6 +292,8 @@ void BulkEditing::pasteRecords()
     // instead of reporting a paste done.
     int written = 0;
     auto ending = [&] {
+        // Back on the first pasted record; a record since gone leaves the set
+        // where the paste ended, and the paste's own error is told before.
         if (b >= 1 && b <= rs->recordCount())
             (void)rs->setBookmark(double(b));
         g->setFocus();
@@ -392,6 +397,7 @@ void BulkEditing::pasteRecords()
                         ++inLine;
                 }
             if (error) {
+                // The line's values are dropped; dropping fails only on a closed set.
                 (void)rs->cancelUpdate();
                 break;
             }
@@ -400,6 +406,8 @@ void BulkEditing::pasteRecords()
         }
         if (auto st = rs->updateBatch(); !st && !error) {
             error = stepError(st.error());
+            // The unwritten lines are dropped (the error above is told); a paste
+            // deletes no rows, so the cancel reads nothing again and cannot fail.
             (void)rs->cancelBatch();
             written = 0;
         }

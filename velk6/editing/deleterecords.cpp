@@ -30,6 +30,7 @@ BatchDelete testBatch(db::Connection& conn, const QString& pattern, QChar adminL
                               {pattern}, db::CursorType::Static, db::LockType::ReadOnly);
             !st)
             return BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+        // A read-only set holds its keys from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext()) {
             const QString key = rs.text(0);
             const QChar c = key.size() >= 17 ? key[16] : QChar();
@@ -117,6 +118,7 @@ void BulkEditing::deleteRecords()
     // valid (a second connection's writes would make it read the file anew).
     db::Connection own;
     db::Connection& conn = w->connection().isOpen() ? w->connection() : own;
+    // A connection that did not open fails the transaction below, which says so.
     if (!conn.isOpen())
         (void)conn.open(s.workPath);
     const qint64 remembered = g->bookmark();
@@ -237,7 +239,8 @@ void BulkEditing::deleteRecords()
     }
     // 11
     setPanel(4, QString());
-    (void)w->requeryTable();
+    // The records are gone from the document: a view that still shows them is told.
+    requeryView(*w, title);
     if (db::Recordset* after = w->recordset(); after && after->recordCount() > 0) {
         if (remembered > viewCount - 1) {
             if (after->moveLast())

@@ -67,23 +67,32 @@ void BulkEditing::restoreRecord()
     }
     // 8-9: the saved values become the record's pending edit, written to
     // the working copy as any typed value is.
+    // A value the record cannot take is passed over; the first such failure
+    // is told, so that a record not given back is not taken as restored.
     const int column = std::clamp(m_host.focus().currentColumn, 0, columns - 1);
+    db::Status restored;
+    const auto restore = [&](int c) {
+        if (db::Status st = rs->setValue(c, found.value(c)); !st && restored)
+            restored = st;
+    };
     if (found.eof()) {
         box(QStringLiteral("没找到以下记录号:\n") + key + QStringLiteral("\n  (也许该记录未曾保存)"));
     } else if (m_host.focus().selectedUpper < 0 || m_host.focus().editOrigin == 2) {
-        (void)rs->setValue(column, found.value(column));
+        restore(column);
         // The entry bar shows the value the record got back, in every cell
         // bound to the field (the focused one included).
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     } else {
         for (int c = 0; c < columns && c < found.fieldCount(); ++c)
-            (void)rs->setValue(c, found.value(c));
+            restore(c);
         // The entry bar takes the restored record's scheme from its opt and IO.
         m_host.state().schemeChanged = false;
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     }
     found.close();
     saved.close();
+    if (!restored)
+        common::errorNumberBox(w, restored.number(), restored.error().description, title);
     // 10
     w->DataGrid1->model()->forgetRows();
     w->gridToText();

@@ -766,7 +766,14 @@ void EntryBar::lockToggle()
         t.workPath = d.workPath;
         t.itemFields = state().itemFields;
         t.listingLayout = m_host.options().optionTexts[std::size_t(listingLayoutOption(std::min(std::abs(d.currentTable), 4)))];
-        (void)state().lock.lock(t);
+        // Without its own connection the lock could not write into its
+        // record: the bar stays unlocked and the user is told why.
+        if (const db::Status st = state().lock.lock(t); !st) {
+            state().lock.unlock();
+            showLocked(false);
+            common::errorNumberBox(owner(), st.number(), st.error().description, tr8("录入栏锁定"));
+            return;
+        }
         showLocked(true);
         placeLockMark(m_host.focus().currentItem, 5);
         common::myMsgBox(owner(),
@@ -895,8 +902,13 @@ void EntryBar::commitEditText(const QString& fieldCaption, const QString& text, 
         if (QWidget* w = s > 0 ? m_host.services().documents->window(s) : nullptr)
             w->setFocus();
         if (shown.isEmpty() && rs && rs->isOpen() && !rs->eof() && !rs->bof()) {
-            (void)rs->setValue(f.currentColumn, value.isNull() ? QVariant() : QVariant(QString()));
-            (void)rs->update();
+            db::Status emptied = rs->setValue(f.currentColumn, value.isNull() ? QVariant() : QVariant(QString()));
+            if (emptied)
+                emptied = rs->update();
+            if (!emptied)
+                // The field keeps its value: the edit stays pending and the user is told.
+                common::myMsgBox(owner(), tr8("录入内容未能写入记录：") + emptied.message(), tr8("录入"), kError,
+                                 tr8("知道了"));
         }
     } else if (origin == 2) {
         QCoreApplication::processEvents();

@@ -291,6 +291,7 @@ void EntryBar::fontSizeCommand()
     layoutListing(5, false, false);
     if (!locked() && m_host.action(u8("View_记录清单"))->isChecked())
         layoutListing(4, false, false);
+    // Only the look changes: a view that cannot be read again keeps its rows.
     (void)m_host.services().grid->requeryTable();
     st.listingRebuilding = false;
     documentChanged();

@@ -696,6 +696,8 @@ void FormPrint::showFilledWorkbook()
     if (!filled || filled->sheetCount() == 0)
         return;
     auto copy = std::make_unique<workbook::Workbook>();
+    // Only a look at the report so far: a sheet the copy cannot take or name
+    // shows as far as it went, and the report itself is not touched.
     for (int i = 0; i < filled->sheetCount(); ++i)
         (void)copy->copySheet(*filled, i);
     if (copy->sheetCount() > 1)
@@ -830,6 +832,7 @@ void FormPrint::writePdf(const QString& path)
     std::unique_ptr<workbook::Workbook> book = std::move(m_pdfBook);
     if (m_pagesOut == 0)
         return;
+    // The empty first sheet goes; with another sheet beside it, it always can.
     if (book->sheetCount() >= 2)
         (void)book->deleteSheet(0);
     QList<int> sheets;

@@ -75,6 +75,7 @@ void SourceRecords::moveTo(qint64 record)
     if (m_current->recordCount() > 0)
         // A set without records has none to stand on, and the target then reads nothing.
         (void)m_current->moveFirst();
+    // A record past either end leaves the set at EOF or BOF, and the target then reads nothing.
     (void)m_current->move(record - 1);
 }
 

@@ -317,7 +317,9 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
     switch (check.state) {
     case documents::ListState::Ready:
         loadCommonFileList(true, true, list);
-        // Saves cut off by a crash left their temporary files beside the documents.
+        // Saves cut off by a crash left their temporary files beside the
+        // documents; the count is not needed, and a file that cannot go is
+        // tried again at the next start.
         if (const db::Result<QStringList> folders = documents::listedFolders(list))
             for (const QString& folder : *folders)
                 (void)text::removeLeftTemps(folder);

@@ -246,7 +246,8 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     }
 
     // Writes into the program folder cut off by a crash left their temporary
-    // files, and so did exports into the folders their notes name.
+    // files, and so did exports into the folders their notes name. The counts
+    // are not needed; a file that cannot go is tried again at the next start.
     (void)text::sweepScratchPlaces(s.programFolder);
     (void)text::removeLeftTemps(s.programFolder);
     (void)documents::sweepWorkFolder();

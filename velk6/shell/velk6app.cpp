@@ -36,6 +36,7 @@ extern "C" void noteEndSignal(int signal)
 {
     const int saved = errno;
     const char number = static_cast<char>(signal);
+    // A full pipe already holds a signal for the loop to end on.
     if (g_signalWriteFd >= 0)
         (void)!::write(g_signalWriteFd, &number, 1);
     errno = saved;

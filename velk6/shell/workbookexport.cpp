@@ -110,7 +110,7 @@ private:
             ws.cellAt(0, c).value = names[c];
         // Fails only for a format code that does not parse; kDateFormat is a fixed valid one.
         (void)workbook::setColumnNumberFormat(m_book, ws, 2, kDateFormat);
-        if (m_dateInD)
+        if (m_dateInD)   // as above
             (void)workbook::setColumnNumberFormat(m_book, ws, 3, kDateFormat);
         m_dateCode = m_book.styles().at(ws.column(2).style).numberFormat;
         m_begun = true;

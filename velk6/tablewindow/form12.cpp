@@ -180,6 +180,7 @@ bool Form12::load()
     view.bind(s.workPath);
     s.currentTable = 0;
     s.tableName = QStringLiteral("汇总");
+    // A query that fails leaves no record set, and step 12 ends the loading with its error.
     (void)view.openQuery(QStringLiteral("select * from 汇总 order by 结束时间"));
     if (host.progress() < 89)
         host.setProgress(host.progress() + 10);
@@ -517,6 +518,7 @@ void Form12::timerAdminTick()
 {
     const QString& administrators = m_host.options().text(velk6::textAdministrators);
     if (!administrators.isEmpty() && m_host.options().optionFlags[flagAdminForEntry])
+        // A refused password or a failed start has told the user; the timer fires once either way.
         (void)m_host.runTool(QStringLiteral("文档管理员身份验证"), velk6::toolDocwarden,
                              velk6::adminArgs(QStringLiteral("1"), QStringLiteral(" "), administrators));
     TimerAdmin->stop();

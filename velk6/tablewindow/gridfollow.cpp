@@ -68,6 +68,9 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     if (s.statusText == QLatin1String("...")) {
         if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
             v->commitEdit();
+        // A pending edit here was typed in an entry cell or the edit box, whose
+        // leave wrote it or told the user it could not; one that fails again
+        // stays pending for the next write of the record.
         if (db::Recordset* rs = m_window.tableView().rs(); rs && rs->editMode() != db::EditMode::None)
             (void)rs->update();
     }

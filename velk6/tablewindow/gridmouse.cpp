@@ -96,6 +96,8 @@ void GridInput::DataGrid1_MouseDown(int button, int shift, double x, double y)
         } else {
             if (s.statusText == QLatin1String("...")) {
                 DataGrid1->setEditActive(false);
+                // As on a row change (gridfollow.cpp): the edit's own leave has
+                // told a write that failed, and it stays pending.
                 if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
                     (void)rs->update();
             }

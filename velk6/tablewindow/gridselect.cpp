@@ -6,6 +6,7 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
+#include "common/msgbox.h"
 #include "platform/db/jetvalue.h"
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
@@ -48,12 +49,15 @@ void GridSelection::selChanged(int* cancel)
     if (m_rowSelUpper < 0) {
         // 6: whole columns, one pass over the rows of the record set
         ColumnStats stats;
+        // Totals of part of the rows would pass for the columns' own: a pass
+        // that fails shows none and says why.
+        db::Status counted;
         db::Recordset* rs = m_window.tableView().recordset();
         if (rs && m_colSelFirst >= 0) {
             QList<int> columns;
             for (int c = m_colSelFirst; c <= m_colSelLast; ++c)
                 columns << c;
-            (void)rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
+            counted = rs->forEachRow(columns, [&stats](qint64, const QVariantList& values) {
                 for (const QVariant& v : values)
                     stats.add(db::value::vbText(v));
             });
@@ -67,7 +71,9 @@ void GridSelection::selChanged(int* cancel)
         setPanel(4, prefix + QString::number(m_colSelLast - m_colSelFirst + 1) + QStringLiteral("列（")
                         + QString::number(m_colSelFirst + 1) + u'-' + QString::number(m_colSelLast + 1)
                         + QStringLiteral("）"));
-        setPanel(6, columnStatsText(stats));
+        setPanel(6, counted ? columnStatsText(stats) : QString());
+        if (!counted)
+            common::errorNumberBox(&m_window, counted.number(), counted.error().description, QStringLiteral("记录表"));
     } else {
         // 7: whole rows, kept ascending
         m_rowSelBookmarks.clear();

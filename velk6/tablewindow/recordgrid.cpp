@@ -164,11 +164,13 @@ RecordGrid::RecordGrid(QWidget* parent)
     connect(
         model(), &RecordModel::readFailed, this,
         [this](int number, const QString& description) {
-            common::myMsgBox(this,
-                             QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
-                             caption().section(QStringLiteral(" . "), 0, 0), common::Critical, QStringLiteral("知道了"));
+            common::errorNumberBox(this, number, description, caption().section(QStringLiteral(" . "), 0, 0));
         },
         Qt::QueuedConnection);
+    // The typed value is not in the document: the user is told at once.
+    connect(model(), &RecordModel::writeFailed, this, [this](int, const QString& description) {
+        common::myMsgBox(this, QStringLiteral("错误：") + description, QStringLiteral("记录表"), common::Critical);
+    });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         forgetSelBookmarks();
         valuesChanged();

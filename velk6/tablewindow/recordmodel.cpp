@@ -110,10 +110,20 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     if (m_accept && !m_accept(index.column(), value))
         return false;
-    if (!m_rs->setBookmark(double(index.row() + 1)))
+    // A row that cannot be reached (the edit pending on the row left could
+    // not be written) keeps that edit; the value typed is not taken.
+    if (const db::Status st = m_rs->setBookmark(double(index.row() + 1)); !st) {
+        emit writeFailed(st.number(), st.error().description);
         return false;
-    if (!m_rs->setValue(index.column(), value) || !m_rs->update()) {
+    }
+    db::Status st = m_rs->setValue(index.column(), value);
+    if (st)
+        st = m_rs->update();
+    if (!st) {
+        // Dropping an edit fails only on a closed set.
         (void)m_rs->cancelUpdate();
+        m_cache.remove(index.row());
+        emit writeFailed(st.number(), st.error().description);
         return false;
     }
     m_cache.remove(index.row());

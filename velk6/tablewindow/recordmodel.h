@@ -55,6 +55,9 @@ signals:
     // A row could not be read (it shows empty): once for the rows bound, not
     // again for each row or cell that fails after it.
     void readFailed(int number, const QString& description);
+    // An edited cell could not be written (setData false): the edit is
+    // dropped and the cell shows the stored value.
+    void writeFailed(int number, const QString& description);
 
 private:
     const QVariantList& row(int r) const;

@@ -7,11 +7,11 @@
 // failed left its set as it was, and the two files stay alike (neither set
 // wrote to another record than the other).
 #include "dbfixture.h"
+#include "dbwriterprocess.h"
 
 #include "platform/db/recordset.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,34 +59,12 @@ private:
 
 class OtherProcess : public Writer {
 public:
-    OtherProcess(const QString& a, const QString& b)
-    {
-        m_process.start(QStringLiteral(DBWRITER_PATH), {a, b});
-        m_started = m_process.waitForStarted() && answer() == "ready";
-    }
-    ~OtherProcess() override
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    bool started() const { return m_started; }
-    bool run(const QByteArray& sql) override
-    {
-        m_process.write(sql + '\n');
-        return answer() == "ok";
-    }
+    OtherProcess(const QString& a, const QString& b) : m_process({a, b}) {}
+    bool started() const { return m_process.started(); }
+    bool run(const QByteArray& sql) override { return m_process.run(sql); }
 
 private:
-    QByteArray answer()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000))
-                return {};
-        return m_process.readLine().trimmed();
-    }
-    QProcess m_process;
-    bool m_started = false;
+    DbWriterProcess m_process;
 };
 
 // What a set shows: its count, position and current record.

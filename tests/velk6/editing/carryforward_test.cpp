@@ -1,10 +1,13 @@
 // 沿袭前期, the automatic fill of an entry cell and 向下填充.
 #include "tests/velk6/editing/editingfixture.h"
+#include "tests/velk6/otheruser.h"
 
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QPlainTextEdit>
 
 using namespace editingtest;
@@ -253,4 +256,39 @@ TEST_F(CarryTest, FillDownCopiesTheRowAboveButNeverAnotherRecordsKey)
     app->services.editing->fillDown();
     EXPECT_EQ(stored(1, "罐明细", "罐号"), (QStringList {"T7", "T8"}));
     EXPECT_TRUE(common::shownBoxes().isEmpty());
+}
+
+// 向下填充 over a cell range while another program holds the working copy
+// locked: no record takes the value, and the user is told so instead of the
+// fill passing for done.
+TEST_F(CarryTest, AFillOfACellRangeTheLockedCopyRefusesIsTold)
+{
+    Form12* w = rows(1, "罐明细",
+                     {{"2008-5-1 8:00:00", {"罐号", "★"}, {"T7", ""}},
+                      {"2008-5-1 9:00:00", {"罐号", "★"}, {"T8", ""}},
+                      {"2008-5-1 10:00:00", {"罐号", "★"}, {"T9", ""}}});
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const int tank = g->columnIndex("罐号");
+    QWidget* cells = g->split(0)->viewport();
+    auto centre = [&](int row) { return g->split(0)->visualRect(g->model()->index(row - 1, tank)).center(); };
+    clickCell(w, 1, "罐号");
+    QTest::mousePress(cells, Qt::LeftButton, {}, centre(1));
+    for (int row = 1; row <= 3; ++row)
+        QTest::mouseMove(cells, centre(row));
+    QTest::mouseRelease(cells, Qt::LeftButton, {}, centre(3));
+    QApplication::processEvents();
+    ASSERT_EQ(slot(1).rangeFirstRow, 1);
+    ASSERT_EQ(slot(1).rangeLastRow, 3);
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        common::scriptAnswers({{1}});
+        trigger("Edit_沿用上行数据");
+        const QStringList boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("向下填充|错误号：")) << boxes[0].toStdString();
+    }
+    EXPECT_EQ(stored(1, "罐明细", "罐号"), (QStringList {"T7", "T8", "T9"}));
+    // Nothing of the failed fill waits to be written by a later move.
+    EXPECT_EQ(w->recordset()->pendingCount(), 0);
 }

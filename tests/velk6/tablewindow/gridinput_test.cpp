@@ -1,6 +1,7 @@
 // The grid's keys, in-place editing, mouse and selection changes, driven as
 // a user drives them.
 #include "tests/velk6/tablewindow/gridworkfixture.h"
+#include "tests/velk6/otheruser.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -208,6 +209,48 @@ TEST_F(GridWork, InPlaceEditsStartEndAndAreChecked)
     EXPECT_TRUE(panel(4).endsWith(" 【Null】")) << panel(4).toStdString();
 }
 
+// A value typed into a cell while another program holds the working copy
+// locked: the write fails, the user is told, and the cell shows the stored
+// value instead of passing the typed one off as taken. The same edit goes
+// through once the lock is gone.
+TEST_F(GridWork, ATypedValueTheLockedCopyRefusesIsToldNotShownAsTaken)
+{
+    Form12* w = detailView(3);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    app->options.optionFlags[flagCells] = true;
+    const int product = g->columnIndex("品名");
+    auto typeInto = [&](const char* text) {
+        clickCell(w, 2, "品名");
+        QTest::keyClick(g->split(0), Qt::Key_F2);
+        ASSERT_TRUE(editor(w));
+        editor(w)->selectAll();
+        QTest::keyClicks(editor(w), QString::fromUtf8(text));
+        QTest::keyClick(editor(w), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    auto storedProduct = [&] {
+        db::Connection conn;
+        EXPECT_TRUE(conn.open(slot(1).workPath));
+        return conn.scalar("select 品名 from 罐明细 where 明细号 = ?", {detailKey(2)})->toString();
+    };
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        common::scriptAnswers({{1}});
+        typeInto("B95");
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
+        EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误：")) << common::shownBoxes()[0].text.toStdString();
+        EXPECT_EQ(g->cellText(2, product), "柴油");
+    }
+    EXPECT_EQ(storedProduct(), "柴油");
+    common::scriptAnswers({});
+    typeInto("B95");
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(storedProduct(), "B95");
+    EXPECT_EQ(g->cellText(2, product), "B95");
+}
+
 // Closing the window (Ctrl+F4) while a cell is being typed into: the grid
 // lets go of the record set before the set goes, and the open edit reaches
 // neither the set nor the document.
@@ -314,6 +357,27 @@ TEST_F(GridWork, MouseClicksEditMenusAndDescriptions)
     showTable(-1);
     QTest::mouseMove(g->split(0)->horizontalHeader()->viewport(), onHeader + QPoint(2, 0));
     EXPECT_EQ(g->toolTip(), "");
+}
+
+// A column chosen by its header while another program holds the working copy
+// locked: its rows cannot be read, and the panel shows no totals of part of
+// them as the column's own; the user is told why.
+TEST_F(GridWork, AColumnWhoseRowsCannotBeReadShowsNoTotals)
+{
+    Form12* w = detailView(6);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    QHeaderView* head = g->split(0)->horizontalHeader();
+    const int level = g->columnIndex("液位_m");
+    velk6test::OtherUserLock other(slot(1).workPath);
+    ASSERT_TRUE(other.held());
+    common::scriptAnswers({{1}});
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
+                      QPoint(head->sectionViewportPosition(level) + head->sectionSize(level) / 2, head->height() / 2));
+    EXPECT_EQ(panel(4), QStringLiteral("1列（%1-%1）").arg(level + 1));
+    EXPECT_EQ(panel(6), "");
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
+    EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误号：")) << common::shownBoxes()[0].text.toStdString();
 }
 
 TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)

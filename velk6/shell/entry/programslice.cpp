@@ -195,6 +195,7 @@ void WindowProgram::popupMenu(const QString& name, const QString& defaultItem)
     menu->setDefaultAction(before);
 }
 
+// A sound that cannot play is only missed; the entry goes on without it.
 void WindowProgram::playSound(int kind) { (void)velk6::playSound(kind, m_ctx.app.options.flag(flagSounds) ? 1 : 0); }
 
 void WindowProgram::setEditButtonBorder(int index)

@@ -1,0 +1,42 @@
+#pragma once
+// The db_writer helper (dbwriter.cpp) in a process of its own, on the files
+// named: each line of SQL sent runs on every file, answered "ok" or not.
+// Needs DBWRITER_PATH, the helper's path.
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+class DbWriterProcess {
+public:
+    explicit DbWriterProcess(const QStringList& files)
+    {
+        m_process.start(QStringLiteral(DBWRITER_PATH), files);
+        m_started = m_process.waitForStarted() && answer() == "ready";
+    }
+    ~DbWriterProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    DbWriterProcess(const DbWriterProcess&) = delete;
+    DbWriterProcess& operator=(const DbWriterProcess&) = delete;
+
+    bool started() const { return m_started; }
+    bool run(const QByteArray& sql)
+    {
+        m_process.write(sql + '\n');
+        return answer() == "ok";
+    }
+
+private:
+    QByteArray answer()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000))
+                return {};
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+    bool m_started = false;
+};
