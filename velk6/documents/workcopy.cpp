@@ -7,6 +7,8 @@
 #include "platform/winui/programfolder.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -435,10 +437,18 @@ int removeUnwrittenOpening(int n)
     }
     int removed = 0;
     const QString base = winui::programFolder() + u'/' + QString::number(n);
+    // Beside a written copy, the number is not held: the copy may be deleted
+    // and the number claimed by a new opening between this look and a
+    // removal. Its image on the way is new then, so only files left for a
+    // minute go (the empty claim a kill left after the exchange, say).
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
     for (const char* suffix : kOnTheWay) {
+        const QFileInfo onTheWay(base + QLatin1String(suffix));
+        if (state == WorkCopyState::Written && (!onTheWay.exists() || onTheWay.lastModified().toUTC() > settled))
+            continue;
         if (!sameFile(work, fd))
             return removed;
-        removed += QFile::remove(base + QLatin1String(suffix)) ? 1 : 0;
+        removed += QFile::remove(onTheWay.filePath()) ? 1 : 0;
     }
     if (state == WorkCopyState::NeverWritten && sameFile(work, fd))
         removed += QFile::remove(base + QStringLiteral(".top")) ? 1 : 0;

@@ -371,6 +371,9 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write((elsewhere + u'\n').toUtf8());
     }
+    // The empty claim beside a written copy goes once it has been left a
+    // minute (a newer one may be an opening's image on its way).
+    setFileTime(prog + QStringLiteral("/8.tmp.new"), QDateTime::currentDateTime().addSecs(-120));
     const QStringList noted = {note, make(elsewhere + QStringLiteral("/.新名.rcdf.") + dead + QStringLiteral("-9.saving"), 8192)};
     // History caches stay: a written working copy and its header copy.
     const QStringList kept = {make(prog + QStringLiteral("/8.tmp"), 4096), make(prog + QStringLiteral("/8.top"), 100),
