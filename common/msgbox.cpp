@@ -399,6 +399,12 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
     return msgDialogLog(owner, text, shownTitle, QString::number(style), false);
 }
 
+QString errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
+{
+    return myMsgBox(owner, QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
+                    title, Critical, QStringLiteral("知道了"));
+}
+
 QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
                      const QString& styleOrDefault, bool isInput)
 {

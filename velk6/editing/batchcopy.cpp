@@ -151,7 +151,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
         common::myMsgBox(w, failureText(f), title, 16, QStringLiteral("知道了"));
         if (!f.table.isEmpty() && f.table != batchTables().first())
             // The paste is in the document already; a view that cannot be read again keeps its rows.
-            (void)w->requeryTable();
+            w->requeryTableOrTell(title);
         return false;
     };
     if (auto st = target.open(s.workPath); !st)
@@ -202,7 +202,7 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
         batchSourceKeys = QStringList {QString()};
     }
     // The paste is in the document already; a view that cannot be read again keeps its rows.
-    (void)w->requeryTable();
+    w->requeryTableOrTell(title);
     if (s.currentTable == 0)
         if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
             // The set has rows, so its first one can be reached.

@@ -236,10 +236,7 @@ void RecordEditing::fillDown()
     if (!keyValueFree(*w, field, value, fillTitle))
         return;
     if (db::Status st = putValue(*w, field, value); !st)
-        common::myMsgBox(w,
-                         QStringLiteral("错误号：") + QString::number(st.number()) + QStringLiteral("\n错误信息：\n")
-                             + st.error().description,
-                         fillTitle, 16, QStringLiteral("知道了"));
+        common::errorNumberBox(w, st.number(), st.error().description, fillTitle);
 }
 
 bool RecordEditing::fillColumnRange(tablewindow::Form12& w)

@@ -216,10 +216,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     if (rs && saved >= 1 && saved <= double(rs->recordCount()))
         (void)rs->setBookmark(saved);
     if (error)
-        common::myMsgBox(w,
-                         QStringLiteral("错误号：") + QString::number(error->number) + QStringLiteral("\n错误信息：\n")
-                             + error->description,
-                         op, 16, QStringLiteral("知道了"));
+        common::errorNumberBox(w, error->number, error->description, op);
     frame.reset();
     if (isCut) {
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);

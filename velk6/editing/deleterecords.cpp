@@ -237,7 +237,7 @@ void BulkEditing::deleteRecords()
     }
     // 11
     setPanel(4, QString());
-    (void)w->requeryTable();
+    w->requeryTableOrTell(title);
     if (db::Recordset* after = w->recordset(); after && after->recordCount() > 0) {
         if (remembered > viewCount - 1) {
             if (after->moveLast())

@@ -164,9 +164,7 @@ RecordGrid::RecordGrid(QWidget* parent)
     connect(
         model(), &RecordModel::readFailed, this,
         [this](int number, const QString& description) {
-            common::myMsgBox(this,
-                             QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
-                             caption().section(QStringLiteral(" . "), 0, 0), common::Critical, QStringLiteral("知道了"));
+            common::errorNumberBox(this, number, description, caption().section(QStringLiteral(" . "), 0, 0));
         },
         Qt::QueuedConnection);
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
