@@ -7,7 +7,6 @@
 #include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
-#include "platform/winui/widgets/fixeddialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +14,6 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -210,8 +208,6 @@ protected:
         setMinimumWidth(std::max(minimumWidth(), room));
         if (width() < room)
             resize(room, height());
-        // A box of a fixed size, as the system's input box.
-        setFixedSize(size());
     }
 };
 
@@ -221,7 +217,6 @@ std::optional<QString> execInputBox(QWidget* owner, const QString& title, const 
                                     const QString& defaultText, bool hidden)
 {
     TitledInputBox box(owner);
-    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
@@ -305,14 +300,8 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     if (s.ending)
         return closedAnswer(buttons);
     TitledMessageBox box(owner);
-    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
-    // The text is read, not selected, as in the system's box: a label that
-    // can be selected lays its text out as a document, several times over
-    // while the box finds its size.
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
     box.setText(shownText(prompt));
     switch ((style % 256) / 16) {
     case 1: box.setIcon(QMessageBox::Critical); break;
@@ -410,11 +399,10 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
     return msgDialogLog(owner, text, shownTitle, QString::number(style), false);
 }
 
-void errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
+QString errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
 {
-    myMsgBox(owner,
-             QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
-             title, Critical, QStringLiteral("知道了"));
+    return myMsgBox(owner, QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
+                    title, Critical, QStringLiteral("知道了"));
 }
 
 QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,

@@ -63,9 +63,9 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
                  const QString& caption7 = {}, const QString& defaultInput = {},
                  bool keepPosition = false);
 
-// The error box of a failed step: "错误号：" + number, "错误信息：" and the
-// description, error style, one button "知道了".
-void errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title);
+// The box of a step that failed on an error of the database or the runtime:
+// "错误号：" and its number, "错误信息：" and its text, the error icon and 知道了.
+QString errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title);
 
 // Shows the box and writes the block; isInput gives an input box with
 // styleOrDefault as default text, otherwise styleOrDefault is the style in

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,11 +34,14 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// 100,000 detail rows with values of the usual lengths.
-const QString& detailDb()
+// `rows` detail rows with values of the usual lengths (made on first use).
+QString detailDbOf(int rows)
 {
-    static const QString path = [] {
-        const QString p = folder().filePath("detail.tmp");
+    static std::map<int, QString> made;
+    if (auto it = made.find(rows); it != made.end())
+        return it->second;
+    const QString path = [rows] {
+        const QString p = folder().filePath(QStringLiteral("detail%1.tmp").arg(rows));
         db::Connection c;
         (void)c.open(p, db::Connection::Mode::Create);
         (void)db::createRecordTables(c);
@@ -51,7 +55,7 @@ const QString& detailDb()
         sql += ")";
         sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
         const char* products[] = {"柴油", "汽油", "原油", "航煤"};
-        for (int r = 0; r < 100000; ++r) {
+        for (int r = 0; r < rows; ++r) {
             for (int i = 0; i < cols.size(); ++i) {
                 QString v;
                 switch (i) {
@@ -76,6 +80,14 @@ const QString& detailDb()
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         return p;
     }();
+    made[rows] = path;
+    return path;
+}
+
+// 100,000 detail rows.
+const QString& detailDb()
+{
+    static const QString path = detailDbOf(100000);
     return path;
 }
 
@@ -196,22 +208,31 @@ BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, filter_sort, kQuery, false)->Unit(ben
 // is at most 3 times the loop.
 const QString kWalkQuery = QStringLiteral("select * from 罐明细 order by 明细号");
 
+// The walk: every field of every row of the query, moving row by row; the
+// rows walked (-1 when the set did not open).
+qint64 walkEveryField(db::Connection& c)
+{
+    db::Recordset rs(c);
+    if (!rs.open(kWalkQuery))
+        return -1;
+    qint64 n = 0;
+    const int fields = rs.fieldCount();
+    for (; !rs.eof(); (void)rs.moveNext(), ++n)
+        for (int i = 0; i < fields; ++i)
+            benchmark::DoNotOptimize(rs.value(i));
+    return n;
+}
+
 void BM_RecordsetWalk(benchmark::State& state)
 {
     db::Connection c;
     (void)c.open(detailDb(), db::Connection::Mode::ReadOnly);
     qint64 n = 0;
     for (auto _ : state) {
-        db::Recordset rs(c);
-        if (!rs.open(kWalkQuery)) {
+        if ((n = walkEveryField(c)) < 0) {
             state.SkipWithError("open failed");
             break;
         }
-        n = 0;
-        const int fields = rs.fieldCount();
-        for (; !rs.eof(); (void)rs.moveNext(), ++n)
-            for (int i = 0; i < fields; ++i)
-                benchmark::DoNotOptimize(rs.value(i));
     }
     state.counters["rows"] = double(n);
     state.counters["us_per_row"] = benchmark::Counter(double(n) * double(state.iterations()) / 1e6,
@@ -220,6 +241,28 @@ void BM_RecordsetWalk(benchmark::State& state)
 BENCHMARK(BM_RecordsetWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(BM_TranslatedQueryAlone, walk_step_loop, kWalkQuery, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same walk in turn with the bare step loop, on 100,000 and 1,000,000
+// rows: the goal is at most 2 times the loop.
+void BM_WalkAgainstStepLoop(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    db::Connection c;
+    (void)c.open(detailDbOf(rows), db::Connection::Mode::ReadOnly);
+    const QByteArray sql = c.translate(kWalkQuery).value().toUtf8();
+    benchratio::InTurn turn;
+    qint64 walked = 0, stepped = 0;
+    for (auto _ : state) {
+        turn.ours([&] { walked = walkEveryField(c); });
+        turn.bare([&] { stepped = stepLoop(c, sql, true); });
+    }
+    if (walked != stepped)
+        state.SkipWithError("the walk and the loop met different rows");
+    state.counters["rows"] = double(walked);
+    turn.report(state, QStringLiteral("walk_every_field_%1k").arg(rows / 1000).toStdString(), 2.0,
+                "sqlite3 step loop reading every column");
+}
+BENCHMARK(BM_WalkAgainstStepLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A filter of 6,000 equalities joined by OR (as a filter built from a long
 // selection reads), on one column or alternating over two (not indexed),

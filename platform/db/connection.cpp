@@ -128,6 +128,10 @@ void keysFinal(sqlite3_context* ctx)
 
 constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
+// Bytes of the file's head mapped into memory (the header and the first pages).
+constexpr int kHeadMapBytes = 64 * 1024;
+// Bytes of the file a key reader maps.
+constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
 
 } // namespace
 
@@ -211,6 +215,12 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     sqlite3_create_function_v2(db, "velk_keys", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, nullptr, keysStep, keysFinal,
                                nullptr);
 
+    // The first pages of the file mapped into memory: the change counter
+    // that tells whether rows read earlier still hold (contentStamp) is then
+    // read from the page cache without a system call. Only the head of the
+    // file: the table's pages are read as before.
+    (void)asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kHeadMapBytes)); });
+
     // The file must be a database; never WAL, so the file is a whole image
     // whenever no transaction is open.
     Status st = asInternal(*this, [&] { return execInternal(QStringLiteral("SELECT count(*) FROM sqlite_master")); });
@@ -256,6 +266,10 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
     reader->m_busyMs = m_busyMs;
     if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
         return nullptr;
+    // The reader scans every key of a view, inside a read of its own (no
+    // writer can shrink the file meanwhile): it reads the file mapped, its
+    // pages straight from the system's cache instead of a copy each time.
+    (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kReaderMapBytes)); });
     return reader;
 }
 
@@ -338,6 +352,8 @@ Result<sqlite3_stmt*> ConnectionImpl::prepare(const QString& sql)
     return st;
 }
 
+// Read through SQLite's own file: from the mapping of the file's head when
+// there is one (no system call), otherwise by one read of the file.
 std::optional<ConnectionImpl::ContentStamp> ConnectionImpl::contentStamp() const
 {
     if (!m_db)

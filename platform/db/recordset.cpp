@@ -104,6 +104,11 @@ public:
         // when a call first needs a row past those (while pos stays inside keys).
         bool keysComplete = true;
         std::shared_ptr<KeyRead> rest;
+        // While the rest is read: the number of rows of the set, counted in
+        // the same read of the file as the keys (-1: not counted). The keys
+        // stay those read first until the rest is taken (every change takes
+        // it first), so the set holds that many rows until then.
+        qint64 countAtOpen = -1;
         std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     };
     KeyState ks;
@@ -396,14 +401,24 @@ public:
         return QStringLiteral("SELECT velk_keys(") + k.mid(7, at - 7) + QStringLiteral(".rowid)") + k.mid(at + 6);
     }
 
-    static Status readKeysInOneStep(ConnectionImpl& ci, const QString& sql, const Params& params, std::vector<qint64>& out)
+    // sql prepared on the connection on with the parameters it takes bound.
+    static Result<StatementGuard> preparedWith(ConnectionImpl& on, const QString& sql, const Params& params)
     {
-        auto p = ci.prepare(sql);
+        auto p = on.prepare(sql);
         if (!p)
             return p.error();
         StatementGuard g(p.value());
         for (int i = 0; i < params.size() && i < sqlite3_bind_parameter_count(g.get()); ++i)
             bindValue(g.get(), i + 1, params[i]);
+        return g;
+    }
+
+    static Status readKeysInOneStep(ConnectionImpl& ci, const QString& sql, const Params& params, std::vector<qint64>& out)
+    {
+        auto s = preparedWith(ci, sql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
         // A little more room than the last time, for rows added since.
         if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
             out.reserve(size_t(hint + hint / 16 + 64));
@@ -436,8 +451,17 @@ public:
         auto endRead = [&](ConnectionImpl& r, bool commit) {
             return asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
         };
-        if (auto st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete); !st || ks.keysComplete) {
+        Status st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete);
+        // More rows than the first keys: counted now, in the same read, so
+        // that the set tells its size before the rest of the keys is read.
+        if (st && !ks.keysComplete)
+            if (auto n = countRows(*reader); n)
+                ks.countAtOpen = n.value();
+            else
+                st = n.error();
+        if (!st || ks.keysComplete) {
             ks.keysComplete = true;
+            ks.countAtOpen = -1;
             if (endRead(*reader, bool(st)))
                 ci.giveBackReader(std::move(reader));
             return st;
@@ -455,6 +479,29 @@ public:
         });
         ks.rest = std::move(read);
         return {};
+    }
+
+    // The rows of the key query, counted on the connection on.
+    Result<qint64> countRows(ConnectionImpl& on) const
+    {
+        const QString sql = QStringLiteral("SELECT count(*) FROM (") + tr.keySql + u')';
+        auto s = preparedWith(on, sql, params);
+        if (!s)
+            return s.error();
+        StatementGuard& g = s.value();
+        if (const int rc = sqlite3_step(g.get()); rc != SQLITE_ROW)
+            return on.lastError(rc, sql);
+        return qint64(sqlite3_column_int64(g.get(), 0));
+    }
+
+    // The rows of the set: counted at opening while the rest of the keys is
+    // still being read, else those of the keys (which it takes first).
+    qint64 rowsOfSet()
+    {
+        if (!ks.keysComplete && ks.countAtOpen >= 0)
+            return ks.countAtOpen;
+        (void)completeKeys();
+        return count() - (currentDeleted ? 1 : 0);
     }
 
     Status load()
@@ -518,6 +565,7 @@ public:
         }
         ks.keys = std::move(all);
         ks.keysComplete = true;
+        ks.countAtOpen = -1;
         positionsValid = false;
         return {};
     }
@@ -1160,8 +1208,7 @@ qint64 Recordset::recordCount() const
 {
     if (!d->open)
         return -1;
-    (void)d->completeKeys();
-    return d->count() - (d->currentDeleted ? 1 : 0);
+    return d->rowsOfSet();
 }
 
 Status Recordset::moveFirst()

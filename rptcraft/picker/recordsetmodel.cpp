@@ -14,6 +14,7 @@ void RecordsetModel::bind(db::Recordset rs)
     // A set that reads its keys on demand tells only the rows it knows yet:
     // the rest is counted when the view asks beyond them.
     m_total = m_rs.isOpen() ? std::max<qint64>(0, m_rs.knownRecordCount()) : 0;
+    m_counted = !m_rs.isOpen() || m_rs.allRowsKnown();
     m_shown = int(std::min<qint64>(m_total, kFetchRows));
     endResetModel();
 }
@@ -35,13 +36,16 @@ int RecordsetModel::columnCount(const QModelIndex& parent) const
 
 bool RecordsetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && (m_shown < m_total || !m_rs.allRowsKnown());
+    return !parent.isValid() && (m_shown < m_total || !m_counted);
 }
 
 qint64 RecordsetModel::totalRows() const
 {
-    if (!m_rs.allRowsKnown())
+    if (!m_counted) {
+        // The count may come without the rest of the keys read.
         m_total = std::max<qint64>(0, m_rs.recordCount());
+        m_counted = true;
+    }
     return m_total;
 }
 

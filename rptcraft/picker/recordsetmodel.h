@@ -45,6 +45,7 @@ private:
     mutable db::Recordset m_rs;
     QStringList m_columns;
     mutable qint64 m_total = 0;   // the rows the set knows so far
+    mutable bool m_counted = true;   // m_total is the set's count
     int m_shown = 0;
     mutable QHash<int, QVector<QString>> m_pages;   // page -> rows * columns texts
 };

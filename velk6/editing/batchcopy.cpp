@@ -202,8 +202,8 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
         m_host.focus().batchCopyVersion = 0;
         batchSourceKeys = QStringList {QString()};
     }
-    // The paste is in the document already: a view that does not show it is told.
-    requeryView(*w, title);
+    // The paste is in the document already; a view that cannot be read again keeps its rows.
+    w->requeryTableOrTell(title);
     if (s.currentTable == 0)
         if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
             // The set has rows, so its first one can be reached.

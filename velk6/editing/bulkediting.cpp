@@ -12,12 +12,6 @@
 
 namespace editing {
 
-void requeryView(tablewindow::Form12& w, const QString& title)
-{
-    if (const int number = w.requeryTable(); number != 0)
-        common::errorNumberBox(&w, number, w.tableView().lastQueryErrorText(), title);
-}
-
 BulkEditing::BulkEditing(std::unique_ptr<EditingHost> host) : m_hostObject(std::move(host)), m_host(*m_hostObject) {}
 
 tablewindow::Form12* BulkEditing::window() const

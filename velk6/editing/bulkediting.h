@@ -83,11 +83,6 @@ private:
     bool m_menusConnected = false;
 };
 
-// The shown table's query again after a command changed the document; a view
-// that cannot be read again keeps its former rows, and the box under `title`
-// says why.
-void requeryView(tablewindow::Form12& w, const QString& title);
-
 // Puts the bulk record commands into the host's services.
 void installBulkEditing(std::unique_ptr<EditingHost> host);
 

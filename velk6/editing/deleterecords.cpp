@@ -239,8 +239,7 @@ void BulkEditing::deleteRecords()
     }
     // 11
     setPanel(4, QString());
-    // The records are gone from the document: a view that still shows them is told.
-    requeryView(*w, title);
+    w->requeryTableOrTell(title);
     if (db::Recordset* after = w->recordset(); after && after->recordCount() > 0) {
         if (remembered > viewCount - 1) {
             if (after->moveLast())

@@ -144,7 +144,8 @@ public:
     virtual QListWidget* messageList(int) const = 0;   // List1
     virtual void applyGridLayout(int) = 0;
     // requeryTable of the current window: the shown table's query again,
-    // keeping record, column and layout; the number of the error met (0 none).
+    // keeping record, column and layout; the number of the error met (0 none),
+    // told to the user in the usual box.
     virtual int requeryTable() = 0;
     // showBatchSummary of the slot's window: status panel 5 (and the slot's
     // batchSummaryText) for the batch of its current record.

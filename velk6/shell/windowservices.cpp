@@ -59,6 +59,9 @@ void setSaveFileDialogHook(std::function<QString(const QString&, const QString&)
 
 namespace {
 
+// Where a list line keeps its measured width: font key, text, width.
+constexpr int kMeasuredRole = Qt::UserRole + 71;
+
 QString fileDialog(bool save, QWidget* form, const QString& filter, const QString& title, const QString& folder)
 {
     if (const auto& hook = save ? saveDialogHook() : fileDialogHook())
@@ -92,7 +95,20 @@ int listTextWidth(QListWidget* list, int index)
     if (QWidget* parent = list->window(); parent && parent != list)
         parent->setFont(list->font());
     const QFontMetrics metrics(list->font());
-    auto width = [&](int i) { return metrics.horizontalAdvance(list->item(i)->text()) + 8; };
+    // Each line is measured once for its text in the list's font (a line
+    // keeps the width found with them); the message list asks for its widest
+    // line at every line added.
+    const QString fontKey = list->font().key();
+    auto width = [&](int i) {
+        QListWidgetItem* item = list->item(i);
+        const QString text = item->text();
+        const QVariantList kept = item->data(kMeasuredRole).toList();
+        if (kept.size() == 3 && kept[0].toString() == fontKey && kept[1].toString() == text)
+            return kept[2].toInt();
+        const int w = metrics.horizontalAdvance(text) + 8;
+        item->setData(kMeasuredRole, QVariantList {fontKey, text, w});
+        return w;
+    };
     if (index >= 0)
         return index < list->count() ? width(index) : 0;
     int widest = 0;

@@ -137,6 +137,7 @@ bool Form12::openTableView(int table, bool takeMainBatch, double bookmark, QStri
     return m_tableView->openTableView(table, takeMainBatch, bookmark, std::move(tableText), filterText);
 }
 int Form12::requeryTable() { return m_tableView->requeryTable(); }
+int Form12::requeryTableOrTell(const QString& title) { return m_tableView->requeryTableOrTell(title); }
 void Form12::showBatchSummary() { m_tableView->showBatchSummary(); }
 void Form12::updateCurrentID() { m_tableView->updateCurrentID(); }
 void Form12::applyGridLayout(int kind, int layoutOnly) { m_gridLayout->applyGridLayout(kind, layoutOnly); }
@@ -266,7 +267,7 @@ void Form12::rebind()
     if (!m_loaded || m_slot == 0)
         return;
     m_tableView->bind(docSlot().workPath);
-    m_tableView->requeryTable();
+    m_tableView->requeryTableOrTell();
 }
 
 // ---- activation ------------------------------------------------------------------------

@@ -96,6 +96,9 @@ public:
     // Runs the shown table's query again keeping record, column and layout;
     // the error number (0 = none).
     int requeryTable();
+    // The same, a failure told in the usual box titled title (the table's
+    // name when empty) while the grid keeps the rows it showed.
+    int requeryTableOrTell(const QString& title = QString());
     void showBatchSummary();
     void updateCurrentID();
     void applyGridLayout(int kind, int layoutOnly);

@@ -512,7 +512,7 @@ void FormSel::Command1_Click(int index)
             m_host.records().saveDocument(false, true);
         }
         s.userFilter = combineStoredConditions(state, k);
-        w->requeryTable();
+        w->requeryTableOrTell(title);
         // The window's own copy of the options takes the restored state.
         w->command(QStringLiteral("筛选"));
         close();
@@ -540,7 +540,7 @@ void FormSel::Command1_Click(int index)
         }
         s.userFilter = combineStoredConditions(state, k);
         s.modified = true;
-        w->requeryTable();
+        w->requeryTableOrTell(title);
         w->command(QStringLiteral("筛选"));
         close();
         break;

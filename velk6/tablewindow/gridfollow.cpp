@@ -184,7 +184,7 @@ void CellFollower::rowColChanged(const QVariant& last)
         // The requery lands on the same record again: no second arrival.
         const bool paused = m_window.rowColPaused();
         m_window.setRowColPaused(true);
-        m_window.tableView().requeryTable();
+        m_window.tableView().requeryTableOrTell();
         m_window.setRowColPaused(paused);
     }
 }

@@ -247,7 +247,7 @@ void GridWindows::取消筛选()
             a->setChecked(false);
     s.userFilter.clear();
     s.modified = true;
-    w->requeryTable();
+    w->requeryTableOrTell(QStringLiteral("取消筛选"));
     QFont head = w->DataGrid1->headFont();
     head.setItalic(false);
     w->DataGrid1->setHeadFont(head);

@@ -215,7 +215,7 @@ db::Recordset* GridWindows::recordSet(int slot) const
 int GridWindows::requeryTable()
 {
     Form12* w = current();
-    return w ? w->requeryTable() : 0;
+    return w ? w->requeryTableOrTell() : 0;
 }
 
 void GridWindows::showBatchSummary(int slot)

@@ -7,6 +7,7 @@
 #include "platform/winui/keystate.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 #include "velk6/tablewindow/sorttexts.h"
@@ -95,13 +96,19 @@ void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, const QString& 
     if (caption.isEmpty())
         return;
     w.cancelNextSelChange = true;
+    const QString previous = s.sortClause;
     s.sortClause = caption;
+    const QString key = keyAtPress.isEmpty() ? w.currentKey().value_or(QString()) : keyAtPress;
+    if (w.requeryTableOrTell(QStringLiteral("排序")) != 0) {
+        // The rows keep the order they were read in, and so does the stored sort.
+        s.sortClause = previous;
+        w.tableView().sortCaption();
+        return;
+    }
     QString& state = m_host.options().text(velk6::textTableFilterState);
     state = storeSortSetting(state, qAbs(s.currentTable), s.sortClause);
     w.view_g2m();
     s.modified = true;
-    const QString key = keyAtPress.isEmpty() ? w.currentKey().value_or(QString()) : keyAtPress;
-    w.requeryTable();
     // Back on the record that was current; the first with its key.
     if (db::Recordset* rs = w.recordset(); rs && !key.isEmpty()) {
         const QStringList keys = shownColumn(*rs, 0);
@@ -132,8 +139,7 @@ void TableCommands::captionEdit(Form12& w)
         cancelFilter();
         return;
     }
-    s.userFilter = QStringLiteral(" And ") + condition;
-    w.requeryTable();
+    applyQuickFilter(w, QStringLiteral(" And ") + condition, QStringLiteral("快速筛选"));
 }
 
 } // namespace tablewindow

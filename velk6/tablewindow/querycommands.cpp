@@ -10,6 +10,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/formsel.h"
 #include "velk6/tablewindow/formsor.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -122,8 +123,7 @@ void TableCommands::quickFilter(int mode)
             cancelFilter();
             return;
         }
-        m_host.docTable().slot(k).userFilter = QStringLiteral(" And ") + condition;
-        w->requeryTable();
+        applyQuickFilter(*w, QStringLiteral(" And ") + condition, title);
         return;
     }
     const int col = m_host.focus().currentColumn;
@@ -155,9 +155,20 @@ void TableCommands::quickFilter(int mode)
         return;
     }
     const QString op = mode == 0 ? QStringLiteral("=") : mode == 1 ? QStringLiteral(" like ") : QStringLiteral(" not like ");
-    documents::DocSlot& s = m_host.docTable().slot(k);
-    s.userFilter += QStringLiteral(" And ") + name + op + *literal;
-    w->requeryTable();
+    applyQuickFilter(*w, m_host.docTable().slot(k).userFilter + QStringLiteral(" And ") + name + op + *literal, title);
+}
+
+void TableCommands::applyQuickFilter(Form12& w, const QString& filter, const QString& title)
+{
+    documents::DocSlot& s = m_host.docTable().slot(w.slotNumber());
+    const QString previous = s.userFilter;
+    s.userFilter = filter;
+    // A filter the query cannot run is told and taken back: the grid keeps
+    // its rows, and the caption names the filter they were read with.
+    if (w.requeryTableOrTell(title) != 0) {
+        s.userFilter = previous;
+        w.tableView().sortCaption();
+    }
 }
 
 void TableCommands::cancelFilter()
@@ -214,8 +225,12 @@ void TableCommands::hideVoid()
     hide = !hide;
     tick({"qUery_隐藏作废", "RK_Format_隐藏废记录"}, hide);
     m_host.options().voidFilter = hide ? QStringLiteral(" and not ★ like '%作废%'") : QString();
-    if (Form12* w = current())
-        w->requeryTable();
+    if (Form12* w = current(); w && w->requeryTableOrTell(QStringLiteral("隐藏作废的记录")) != 0) {
+        // The rows shown are still those read before: the switch goes back with them.
+        hide = !hide;
+        tick({"qUery_隐藏作废", "RK_Format_隐藏废记录"}, hide);
+        m_host.options().voidFilter = hide ? QStringLiteral(" and not ★ like '%作废%'") : QString();
+    }
 }
 
 void TableCommands::refreshWithEntryBar()
@@ -229,13 +244,13 @@ void TableCommands::refreshWithEntryBar()
         m_host.services().entryBar->layoutListing(4, false, false);
         m_host.listing().listingRebuilding = false;
     }
-    w->requeryTable();
+    w->requeryTableOrTell(QStringLiteral("刷新"));
 }
 
 void TableCommands::refresh()
 {
     if (Form12* w = current())
-        w->requeryTable();
+        w->requeryTableOrTell(QStringLiteral("刷新"));
 }
 
 // ---- hand-over and analysis -----------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
 
     // ---- query commands -----------------------------------------------------------
     void quickFilter(int mode);
+    // The window's user filter becomes filter and the view is read again; a
+    // failure is told (titled title) and the former filter put back.
+    void applyQuickFilter(Form12& w, const QString& filter, const QString& title);
     void autoFilter();
     void advancedFilter();
     void sortCommand();

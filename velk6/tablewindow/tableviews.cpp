@@ -399,6 +399,14 @@ int TableView::requeryTable()
     return result;
 }
 
+int TableView::requeryTableOrTell(const QString& title)
+{
+    const int result = requeryTable();
+    if (result != 0)
+        common::errorNumberBox(&m_window, result, m_lastErrorText, title.isEmpty() ? m_window.docSlot().tableName : title);
+    return result;
+}
+
 void TableView::sortCaption()
 {
     RecordGrid* DataGrid1 = m_window.DataGrid1;

@@ -44,6 +44,9 @@ public:
     bool openQuery(const QString& sql);
     bool openTableView(int table, bool takeMainBatch, double bookmark, QString tableText, const QString& filterText);
     int requeryTable();
+    // requeryTable, a failure told in the usual box titled title (the table's
+    // name when empty); the rows stay those shown before.
+    int requeryTableOrTell(const QString& title = QString());
     void sortCaption();
     void showBatchSummary();
     void updateCurrentID();

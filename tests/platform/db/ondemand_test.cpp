@@ -313,3 +313,36 @@ TEST_F(OnDemandTest, ALockOfAnotherProcessFailsARequeryAndLeavesTheSet)
 }
 
 } // namespace
+
+namespace {
+
+// Rows read ahead with the current one are checked against the file's change
+// counter, read from its mapped head: what another process writes between
+// two moves is seen at the next move, each time.
+TEST_F(OnDemandTest, RowsReadAheadShowWhatAnotherProcessWroteSinceTheLastMove)
+{
+    OtherProcess other(d.path, pathB);
+    ASSERT_TRUE(other.started());
+    for (bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand);
+        db::Recordset rs(d.conn);
+        rs.setKeysOnDemand(onDemand);
+        ASSERT_TRUE(rs.open(QStringLiteral("select * from 罐明细 order by 明细号")).ok());
+        (void)rs.text(QStringLiteral("罐号"));   // the rows after it are read with it
+        for (int i = 1; i <= 20; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0'));
+            const QString tank = QStringLiteral("P%1%2").arg(int(onDemand)).arg(i);
+            ASSERT_TRUE(other.run(QStringLiteral("update 罐明细 set 罐号 = '%1' where 明细号 = '%2'").arg(tank, key).toUtf8()));
+            ASSERT_TRUE(rs.moveNext().ok());
+            ASSERT_EQ(rs.text(QStringLiteral("明细号")), key);
+            EXPECT_EQ(rs.text(QStringLiteral("罐号")), tank) << "step " << i;
+        }
+        ASSERT_TRUE(other.run("delete from 罐明细 where 明细号 = 'K00021'"));
+        ASSERT_TRUE(rs.moveNext().ok());
+        EXPECT_TRUE(rs.value(QStringLiteral("罐号")).isNull());
+        EXPECT_TRUE(rs.isGoneAt(rs.bookmark()).value());
+        ASSERT_TRUE(other.run("insert into 罐明细 (明细号, 罐号) values ('K00021', 'T0')"));
+    }
+}
+
+} // namespace

@@ -622,9 +622,17 @@ TEST_F(RecordsetTest, KeysOnDemandGiveTheResultsOfAllKeysRead)
         EXPECT_EQ(walked, n + 1);
     }
 
+    // The count comes from the opening's own read: the rest is not taken for it.
+    {
+        db::Recordset rs = onDemand();
+        EXPECT_EQ(rs.recordCount(), all.recordCount());
+        EXPECT_FALSE(rs.allRowsKnown());
+        ASSERT_TRUE(rs.moveLast().ok());
+        EXPECT_EQ(rs.bookmark(), double(all.recordCount()));
+    }
+
     // Every call that needs the rows past the first ones.
     const QList<std::pair<const char*, std::function<QString(db::Recordset&)>>> calls = {
-        {"recordCount", [](db::Recordset& rs) { return QString::number(rs.recordCount()); }},
         {"moveLast", [](db::Recordset& rs) {
              (void)rs.moveLast();
              return QStringLiteral("%1 %2").arg(rs.bookmark()).arg(rs.text("明细号"));

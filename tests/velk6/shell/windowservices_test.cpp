@@ -30,6 +30,21 @@ TEST(ListTextWidth, MeasuresWithTheListsFont)
     EXPECT_EQ(velk6::listTextWidth(list, -1), wide);
     EXPECT_EQ(velk6::listTextWidth(list, 1), wide);
     EXPECT_EQ(form.font(), list->font());
+    // A line measured before is measured again when its text or the list's
+    // font changed: the widest line is what the font gives for the texts now.
+    auto plainWidest = [list] {
+        const QFontMetrics m(list->font());
+        int w = 0;
+        for (int i = 0; i < list->count(); ++i)
+            w = std::max(w, m.horizontalAdvance(list->item(i)->text()) + 8);
+        return w;
+    };
+    list->item(2)->setText(QStringLiteral("流量计明细 1234567.5"));
+    EXPECT_EQ(velk6::listTextWidth(list, -1), plainWidest());
+    f.setPointSize(9);
+    list->setFont(f);
+    EXPECT_EQ(velk6::listTextWidth(list, -1), plainWidest());
+    EXPECT_EQ(velk6::listTextWidth(list, 1), QFontMetrics(f).horizontalAdvance(QStringLiteral("罐明细 12.5")) + 8);
 }
 
 class PlaySound : public ShellTest {};

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTest>
 #include <sqlite3.h>
@@ -119,6 +120,69 @@ TEST_F(GridWork, AHundredThousandRowsKeepTheirPlacesWhileAnotherUserWrites)
     db::Recordset left(other);
     ASSERT_TRUE(left.open(QStringLiteral("select count(*) as n from 罐明细 where ★ like 'm%'")).ok());
     EXPECT_EQ(left.value(0).toLongLong(), kRows - 25);
+}
+
+// Another process holding the working copy locked: 刷新 and a quick filter
+// are told in the usual box, the grid keeps its rows (and the caption the
+// filter they were read with), and once the lock ends the same commands work.
+TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
+{
+    Form12* w = detailView(300);
+    ASSERT_TRUE(w);
+    showWindow();
+    w->connection().setBusyTimeout(0);
+    QProcess other;
+    other.start(QStringLiteral(DBWRITER_PATH), {slot(1).workPath});
+    auto answer = [&other] {
+        while (!other.canReadLine())
+            if (!other.waitForReadyRead(10000))
+                return QByteArray();
+        return other.readLine().trimmed();
+    };
+    auto run = [&](const QByteArray& sql) {
+        other.write(sql + '\n');
+        return answer();
+    };
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_EQ(answer(), "ready");
+    ASSERT_EQ(run("insert into 罐明细 (明细号, ★) values ('" + detailKey(301).toUtf8() + "', 'm301')"), "ok");
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const int mark = g->columnIndex(QStringLiteral("★"));
+    clickCell(w, 7, QStringLiteral("★"));
+    (void)g->grab();
+    ASSERT_EQ(run("BEGIN EXCLUSIVE"), "ok");
+
+    qsizetype before = boxes().size();
+    useItem("qUery_刷新记录");
+    QStringList told = boxes().mid(before);
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("刷新|错误号："))) << told[0].toStdString();
+    EXPECT_EQ(g->recordCount(), 300);
+    EXPECT_EQ(g->bookmark(), 7);
+    EXPECT_EQ(g->cellText(7, mark), QStringLiteral("m7"));
+
+    common::scriptAnswers({{1, QStringLiteral("★ = 'm5'")}});
+    before = boxes().size();
+    useItem("qUery_快速筛选(3)");
+    told = boxes().mid(before);
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("快速筛选|错误号："))) << told[1].toStdString();
+    EXPECT_EQ(g->recordCount(), 300);
+    EXPECT_TRUE(slot(1).userFilter.isEmpty()) << slot(1).userFilter.toStdString();
+    EXPECT_FALSE(g->caption().contains(QStringLiteral("快速筛选"))) << g->caption().toStdString();
+
+    ASSERT_EQ(run("COMMIT"), "ok");
+    before = boxes().size();
+    useItem("qUery_刷新记录");
+    EXPECT_EQ(boxes().size(), before) << boxes().mid(before).join(u'\n').toStdString();
+    EXPECT_EQ(g->recordCount(), 301);
+    EXPECT_EQ(g->cellText(301, mark), QStringLiteral("m301"));
+    common::scriptAnswers({{1, QStringLiteral("★ = 'm5'")}});
+    useItem("qUery_快速筛选(3)");
+    EXPECT_EQ(g->recordCount(), 1);
+    EXPECT_TRUE(g->caption().contains(QStringLiteral("快速筛选"))) << g->caption().toStdString();
+    other.closeWriteChannel();
+    other.waitForFinished(5000);
 }
 
 // Rows that cannot be read (another user holds the working copy locked)
