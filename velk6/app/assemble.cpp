@@ -24,7 +24,8 @@ void installComputation(Velk6App& app)
 
 void installGridWindows(Velk6App& app)
 {
-    tablewindow::GridWindows& grids = tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app));
+    tablewindow::GridWindows& grids = tablewindow::installGridWindow(std::make_unique<ShellTableWindowHost>(app),
+                                                                           app.records());
     app.installed.grids = &grids;
     grids.whenGone = [&app] { app.installed.grids = nullptr; };
 }

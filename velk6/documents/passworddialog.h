@@ -30,7 +30,7 @@ class QTimer;
 
 namespace documents {
 
-enum class StateFlag : int;   // velk6/documents/stateflags.h
+enum class StateFlag : int;   // velk6/program/stateflags.h
 
 class DocTable;
 struct DocSlot;

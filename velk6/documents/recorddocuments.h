@@ -7,7 +7,9 @@
 // A document is worked on in its working copy <n>.tmp in the program folder,
 // with its header copy <n>.top beside it; the document file itself changes
 // only when it is saved. Everything runs on the user-interface thread.
+#include "velk6/documents/documentwindow.h"
 #include "velk6/documents/headertext.h"
+#include "velk6/program/documentcommands.h"
 
 #include <QDateTime>
 #include <QList>
@@ -46,10 +48,10 @@ inline constexpr const char16_t* kMarkShared = u"  (共享)";
 QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
                        const QString& no, const QString& cancel = {});
 
-class RecordDocuments {
+class RecordDocuments : public velk6::DocumentCommands {
 public:
     RecordDocuments(DocTable& docs, DocumentsHost& host);
-    ~RecordDocuments();
+    ~RecordDocuments() override;
     RecordDocuments(const RecordDocuments&) = delete;
     RecordDocuments& operator=(const RecordDocuments&) = delete;
 
@@ -78,21 +80,22 @@ public:
     // ---- saving ---------------------------------------------------------------
     void saveRequest(const QString& targetPath = {});
     // true only when a full save wrote the document file.
-    bool saveDocument(bool saveAs, bool headerOnly);
+    bool saveDocument(bool saveAs, bool headerOnly) override;
     // path "" asks with the save-file dialog; mode 0 the File menu, 1-3 the
     // Excel analysis commands, 10 ask again with the Excel type first.
-    void saveDocumentAs(const QString& path, int mode);
+    void saveDocumentAs(const QString& path, int mode) override;
     // guardPendingEdit: asked by a command that requeries, rewrites or prints
     // the table while a typed value may still be uncommitted ("..." in the
     // active document's status). 0 go on, -1 abandon the command.
-    int guardPendingEdit(const QString& operationName);
+    int guardPendingEdit(const QString& operationName) override;
     // markEdited: the current record is being edited: "..." in panel 4 and
     // the document's status, the document modified, no range frame, the
     // command states brought up to date.
-    void markEdited();
+    void markEdited() override;
 
     // ---- document windows -------------------------------------------------------
-    DocumentWindow* window(int slot) const;
+    // The window as its own class (covariant with the commands' window).
+    DocumentWindow* window(int slot) const override;
     // The window's first and later activations (Form_Activate).
     void activateWindow(int slot);
     // The closing sequence of a document window (Form_QueryUnload): true when

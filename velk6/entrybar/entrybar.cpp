@@ -324,16 +324,16 @@ void EntryBar::bindListingItem(bool assign, const QString& fieldName, int item)
     const QString layout = texts[std::size_t(listingLayoutOption(k))];
     const int version = m_host.docTable().slot(slot()).formatVersion;
     if (assign) {
-        const EntryBarState::Written w =
-            st.bind(fieldName, item, layout, version, columns(), texts[std::size_t(customFunctionsText(k))]);
+        const EntryBarState::Written w = entrybar::bindListingItem(st, fieldName, item, layout, version, columns(),
+                                                                   texts[std::size_t(customFunctionsText(k))]);
         texts[std::size_t(listingItemsOption(k))] = w.items;
         texts[std::size_t(listingFieldSlotsOption(k))] = w.slotValues;
         texts[std::size_t(customFunctionsText(k))] = w.functionTable;
         attempt([&] { m_host.services().documents->saveDocument(false, true); });
         return;
     }
-    st.load(layout, texts[std::size_t(listingItemsOption(k))], texts[std::size_t(listingFieldSlotsOption(k))],
-            version, columns());
+    loadListing(st, layout, texts[std::size_t(listingItemsOption(k))],
+                texts[std::size_t(listingFieldSlotsOption(k))], version, columns());
     layoutListing(0, false, false);
     const bool open = m_host.services().documents->stateFlag(documents::WindowOpen);
     for (int i = 1; i <= st.itemCount(); ++i)

@@ -90,56 +90,43 @@ bool validPosition(const EntryBarState& s, int p) { return p >= 1 && p <= s.item
 
 } // namespace
 
-void EntryBarState::resize(int n)
-{
-    n = std::clamp(n, 0, kMaxItems);
-    itemFields.resize(n + 1);
-    itemSpans.resize(n + 1);
-}
-
-void EntryBarState::setFieldSlot(const QString& fieldName, int item)
+void setFieldSlot(EntryBarState& state, const QString& fieldName, int item)
 {
     const int c = fieldCategory(fieldName);
     if (c >= 0)
-        fieldSlots[c] = item;
+        state.fieldSlots[c] = item;
 }
 
-void EntryBarState::clearSlotsOf(int item)
-{
-    for (int& slot : fieldSlots)
-        if (slot == item)
-            slot = 0;
-}
-
-void EntryBarState::load(const QString& layout, const QString& items, const QString& slotValues, int formatVersion,
-                         const QStringList& columns)
+void loadListing(EntryBarState& state, const QString& layout, const QString& items, const QString& slotValues,
+                 int formatVersion, const QStringList& columns)
 {
     const ListingLayout l = parseListingLayout(layout);
-    listingColumns = l.columns;
+    state.listingColumns = l.columns;
     const ItemBinding b = decodeListingItems(items, l.itemCount(), formatVersion, columns);
-    itemFields = b.fields;
-    itemSpans = b.spans;
-    fieldSlots = decodeFieldSlots(slotValues);
+    state.itemFields = b.fields;
+    state.itemSpans = b.spans;
+    state.fieldSlots = decodeFieldSlots(slotValues);
 }
 
-EntryBarState::Written EntryBarState::bind(const QString& fieldName, int item, const QString& layout,
-                                           int formatVersion, const QStringList& columns,
-                                           const QString& functionTable)
+EntryBarState::Written bindListingItem(EntryBarState& state, const QString& fieldName, int item,
+                                       const QString& layout, int formatVersion, const QStringList& columns,
+                                       const QString& functionTable)
 {
     const int n = parseListingLayout(layout).itemCount();
-    if (itemCount() < n)
-        resize(n);
-    if (item >= 1 && item < itemFields.size())
-        itemFields[item] = fieldName;
-    Written w;
-    w.items = encodeListingItems(itemFields, itemSpans, n, formatVersion, columns, functionTableItems(functionTable));
-    for (int& slot : fieldSlots)
+    if (state.itemCount() < n)
+        state.resize(n);
+    if (item >= 1 && item < state.itemFields.size())
+        state.itemFields[item] = fieldName;
+    EntryBarState::Written w;
+    w.items = encodeListingItems(state.itemFields, state.itemSpans, n, formatVersion, columns,
+                                 functionTableItems(functionTable));
+    for (int& slot : state.fieldSlots)
         if (slot == item) {
             slot = 0;
             break;
         }
-    setFieldSlot(fieldName, item);
-    w.slotValues = encodeFieldSlots(fieldSlots);
+    setFieldSlot(state, fieldName, item);
+    w.slotValues = encodeFieldSlots(state.fieldSlots);
     w.functionTable = functionTableWithin(functionTable, n);
     return w;
 }
@@ -260,7 +247,7 @@ int setListingColumns(EntryBarState& state, ListingLayout& layout, int m, const 
         state.itemSpans = spans;
         state.fieldSlots.fill(0);
         for (int j = 1; j <= R * m; ++j)
-            state.setFieldSlot(fields[j], j);
+            setFieldSlot(state, fields[j], j);
     }
     layout.columns = m;
     state.listingColumns = m;

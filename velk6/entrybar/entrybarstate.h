@@ -1,11 +1,10 @@
 #pragma once
-// The entry bar's model: which field each item shows, how many cells it
-// covers, which item shows each field category, the lock and the position
-// of the last completion. One object for the whole program; it always
-// describes the active document window and its table kind. The application
-// object owns it (its listing).
+// The entry bar's model (EntryBarState, held by the program): loading it
+// from the stored strings of a table kind, binding an item, and reshaping the
+// bar (rows, columns, inserting and deleting items).
 #include "velk6/entrybar/entrybarlock.h"
 #include "velk6/entrybar/listingstrings.h"
+#include "velk6/program/entrybarstate.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,38 +31,18 @@ struct Questions {
     std::function<bool(const QString& text, const QString& title, int style)> confirm;
 };
 
-struct EntryBarState {
-    QStringList itemFields{QString()};      // 0 .. itemCount, element 0 unused
-    QVector<int> itemSpans{0};               // 0 .. itemCount
-    QVector<int> fieldSlots = QVector<int>(kFieldCategories, 0);
-    int listingColumns = kOldFormColumns;
-    bool listingRebuilding = false;
-    int autoInputPosition = 0;
-    EntryBarLock lock;                       // the bar's lock to one record
+// setFieldSlot: the category of fieldName points to item; no category, no change.
+void setFieldSlot(EntryBarState& state, const QString& fieldName, int item);
 
-    int itemCount() const { return int(itemFields.size()) - 1; }
-    int rows() const { return listingColumns > 0 ? itemCount() / listingColumns : 0; }
-    void resize(int itemCount);
-
-    // setFieldSlot: the category of fieldName points to item; no category, no change.
-    void setFieldSlot(const QString& fieldName, int item);
-    // Every slot equal to item becomes 0.
-    void clearSlotsOf(int item);
-
-    // Loads the model of one table kind from its strings.
-    void load(const QString& layout, const QString& items, const QString& slotValues, int formatVersion,
-              const QStringList& columns);
-    // bindListingItem with assign set: binds field to item (0: only writes
-    // back) and gives the new item and slot strings and the function table
-    // cut to the item count.
-    struct Written {
-        QString items;
-        QString slotValues;
-        QString functionTable;
-    };
-    Written bind(const QString& fieldName, int item, const QString& layout, int formatVersion,
-                 const QStringList& columns, const QString& functionTable);
-};
+// Loads the model of one table kind from its strings.
+void loadListing(EntryBarState& state, const QString& layout, const QString& items, const QString& slotValues,
+                 int formatVersion, const QStringList& columns);
+// bindListingItem with assign set: binds field to item (0: only writes
+// back) and gives the new item and slot strings and the function table
+// cut to the item count.
+EntryBarState::Written bindListingItem(EntryBarState& state, const QString& fieldName, int item,
+                                       const QString& layout, int formatVersion, const QStringList& columns,
+                                       const QString& functionTable);
 
 // The answer to a row or column question: its leading number rounded half
 // to even; empty, cancelled (Chr(0)), unreadable or negative answers are 0.

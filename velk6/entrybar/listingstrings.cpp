@@ -73,14 +73,6 @@ ListingLayout parseListingLayout(const QString& s)
     return l;
 }
 
-int layoutStyleDigit(const QString& s)
-{
-    const qsizetype y = s.indexOf(u'y');
-    if (y < 0 || y + 1 >= s.size() || !s[y + 1].isDigit())
-        return 1;
-    return s[y + 1].digitValue();
-}
-
 int fieldCategory(const QString& fieldName)
 {
     static const QHash<QString, int> categories = [] {

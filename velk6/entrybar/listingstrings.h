@@ -3,15 +3,13 @@
 // per-document options: the layout (rows, columns, cell style, full grid),
 // the items (field code and span of each item), the field slotValues and the
 // font sizes of the five table kinds.
+#include "velk6/program/entrybarstate.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 namespace velk6::entrybar {
-
-inline constexpr int kMaxItems = 99;
-inline constexpr int kFieldCategories = 31;
-inline constexpr int kOldFormColumns = 14;
 
 // Option numbers of the strings of table kind k (0 汇总 .. 4 车船明细).
 inline constexpr int listingLayoutOption(int kind) { return 46 + 3 * kind; }
@@ -34,9 +32,7 @@ struct ListingLayout {
     QString text() const;       // written back in the current form
 };
 ListingLayout parseListingLayout(const QString& s);
-// The cell style of a layout string as the lock reads it: the digit behind
-// the first "y", 1 when there is none.
-int layoutStyleDigit(const QString& s);
+// layoutStyleDigit, the cell style as the lock reads it, stands with the lock.
 
 // Field categories of the entry bar: the category of a field name (exact
 // comparison), -1 for a name without one. The empty name is category 30.

@@ -5,9 +5,9 @@
 // services of the other subsystems. A host that needs all of it derives from
 // ProgramState; the shell's hosts take it from the application object
 // (ShellProgramState in programstateimpl.h).
-#include "velk6/documents/docslot.h"
-#include "velk6/documents/recorddocuments.h"
-#include "velk6/entrybar/entrybarstate.h"
+#include "velk6/program/docslot.h"
+#include "velk6/program/documentcommands.h"
+#include "velk6/program/entrybarstate.h"
 #include "velk6/program/optionstore.h"
 #include "velk6/program/services.h"
 #include "velk6/program/shellstate.h"
@@ -19,7 +19,7 @@ public:
     virtual ~ProgramState() = default;
 
     virtual documents::DocTable& docTable() = 0;
-    virtual documents::RecordDocuments& records() = 0;   // markEdited, the slots' windows
+    virtual DocumentCommands& records() = 0;              // markEdited, the slots' windows
     virtual OptionStore& options() = 0;
     virtual EditFocus& focus() = 0;
     virtual ShellState& state() = 0;

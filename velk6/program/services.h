@@ -24,15 +24,13 @@ class Recordset;
 }
 
 namespace documents {
-enum class StateFlag : int;   // velk6/documents/stateflags.h
+enum class StateFlag : int;   // velk6/program/stateflags.h
 }
 
 namespace velk6 {
 
-class MDIForm1;
-
 namespace entrybar {
-class EntryCellEvents;   // velk6/entrybar/entrycellevents.h
+class EntryCellEvents;   // velk6/program/entrycellevents.h
 }
 
 // Writes "<hook> was called but nobody filled it" to the log as an error.

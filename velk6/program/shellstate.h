@@ -3,7 +3,7 @@
 // the shell's own bookkeeping of dialogs, companions and passwords.
 // One copy per process, owned by the application object, user-interface
 // thread only.
-#include "velk6/documents/stateflags.h"
+#include "velk6/program/stateflags.h"
 
 #include <QString>
 #include <QStringList>

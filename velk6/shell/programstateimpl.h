@@ -3,6 +3,7 @@
 // the application object: ShellProgramState<Host> fills ProgramState's part
 // of Host and leaves the rest to the subsystem's own host class, which
 // reaches the main window through m_mainWindow.
+#include "velk6/documents/recorddocuments.h"
 #include "velk6/program/programstate.h"
 #include "velk6/shell/velk6app.h"
 
@@ -51,7 +52,7 @@ public:
     }
 
     documents::DocTable& docTable() override { return m_app.docTable; }
-    documents::RecordDocuments& records() override { return m_app.records(); }
+    DocumentCommands& records() override { return m_app.records(); }
     OptionStore& options() override { return m_app.options; }
     EditFocus& focus() override { return m_app.focus; }
     ShellState& state() override { return m_app.state; }

@@ -315,14 +315,14 @@ QStringList GridWindows::selectedKeys(int slot) const
     return keys;
 }
 
-GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host)
+GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host, documents::RecordDocuments& documents)
 {
     auto grids = std::make_unique<GridWindows>(std::move(host));
     GridWindows* g = grids.get();
     velk6::Services& services = g->host().services();
     services.grid = std::move(grids);
     services.dialogs = std::make_unique<TableDialogServices>(std::move(services.dialogs), g->commands());
-    g->host().records().setWindowFactory([g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
+    documents.setWindowFactory([g](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
         g->connectMenus();
         auto* w = new Form12(docs, g->host(), *g);
         g->commands().attach(*w);

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace documents {
+class RecordDocuments;
+}
+
 namespace tablewindow {
 
 class Form12;
@@ -93,7 +97,7 @@ private:
 
 // Puts the grid windows into the program over their host, which they keep:
 // GridServices, the filter and sort dialogs, and Form12 as the window of
-// every document opened from now on.
-GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host);
+// every document the record documents open from now on.
+GridWindows& installGridWindow(std::unique_ptr<TableWindowHost> host, documents::RecordDocuments& documents);
 
 } // namespace tablewindow

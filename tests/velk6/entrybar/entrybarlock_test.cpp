@@ -28,7 +28,7 @@ protected:
         for (const char* key : {"202401010001-0001", "202401010001-0002"})
             ASSERT_TRUE(peer.execute(u("insert into 罐明细 (明细号, 罐号, 油温_℃, 时间) values (?, 'T1', '20', '2024-1-1 8:0:0')"),
                                      {u(key)}));
-        state.load(u("1x3y2z0"), u("**0031100"), QString(), 5, columns());
+        loadListing(state, u("1x3y2z0"), u("**0031100"), QString(), 5, columns());
     }
     QStringList columns() const
     {

@@ -54,7 +54,7 @@ struct Bar {
         state.itemFields[i] = name;
         state.itemSpans[i] = span;
         captions[i] = name;
-        state.setFieldSlot(name, i);
+        setFieldSlot(state, name, i);
     }
     void function(int i)
     {
@@ -139,17 +139,17 @@ TEST(ListingBinding, BindWritesItemsSlotsAndFunctionTable)
     EntryBarState state;
     const QStringList columns{QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("时间"),
                               QStringLiteral("罐号"), QStringLiteral("品名"), QStringLiteral("液位_m")};
-    state.load(QStringLiteral("1x4y1z0"), QStringLiteral("**0**0**0**0"), QString(), 5, columns);
-    state.bind(QStringLiteral("液位_m"), 3, QStringLiteral("1x4y1z0"), 5, columns, {});
+    loadListing(state, QStringLiteral("1x4y1z0"), QStringLiteral("**0**0**0**0"), QString(), 5, columns);
+    bindListingItem(state, QStringLiteral("液位_m"), 3, QStringLiteral("1x4y1z0"), 5, columns, {});
     state.itemSpans[2] = 1;
-    const auto w = state.bind(QStringLiteral("品名"), 2, QStringLiteral("1x4y1z0"), 5, columns,
-                              QStringLiteral("{04[f]=1}{12[g]=2}"));
+    const auto w = bindListingItem(state, QStringLiteral("品名"), 2, QStringLiteral("1x4y1z0"), 5, columns,
+                                    QStringLiteral("{04[f]=1}{12[g]=2}"));
     EXPECT_EQ(w.items, QStringLiteral("**0041050==0"));
     EXPECT_EQ(w.functionTable, QStringLiteral("{04[f]=1}"));
     EXPECT_EQ(w.slotValues.mid(0, 2), QStringLiteral("03"));
     EXPECT_EQ(w.slotValues.mid(50, 2), QStringLiteral("02"));
     // Unbinding records the item in category 30.
-    const auto u = state.bind(QString(), 3, QStringLiteral("1x4y1z0"), 5, columns, {});
+    const auto u = bindListingItem(state, QString(), 3, QStringLiteral("1x4y1z0"), 5, columns, {});
     EXPECT_EQ(u.slotValues.mid(0, 2), QStringLiteral("00"));
     EXPECT_EQ(u.slotValues.mid(60, 2), QStringLiteral("03"));
 }

@@ -101,7 +101,7 @@ protected:
         st.resize(n);
         for (auto f = fields.cbegin(); f != fields.cend(); ++f) {
             st.itemFields[f.key()] = f.value();
-            st.setFieldSlot(f.value(), f.key());
+            setFieldSlot(st, f.value(), f.key());
         }
         option(velk6::entrybar::listingLayoutOption(k)) = layout;
         option(velk6::entrybar::listingItemsOption(k)) = velk6::entrybar::encodeListingItems(

@@ -1,6 +1,4 @@
-#include "velk6/entrybar/entrybarlock.h"
-
-#include "velk6/entrybar/listingstrings.h"
+#include "velk6/program/entrybarlock.h"
 
 #include "platform/text/vbdate.h"
 
@@ -14,6 +12,14 @@ QString fixedText(const QString& s, int length) { return s.left(length).leftJust
 QString bracketed(const QString& name) { return u'[' + name + u']'; }
 
 } // namespace
+
+int layoutStyleDigit(const QString& s)
+{
+    const qsizetype y = s.indexOf(u'y');
+    if (y < 0 || y + 1 >= s.size() || !s[y + 1].isDigit())
+        return 1;
+    return s[y + 1].digitValue();
+}
 
 db::Status EntryBarLock::lock(const Target& t)
 {
