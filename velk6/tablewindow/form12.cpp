@@ -35,7 +35,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -225,16 +224,6 @@ bool Form12::load()
     // 20-21
     view_g2m();
     m_host.hookWheel(this, this);
-    m_keepCurrentInView = true;
-    if (GridView* v = DataGrid1->split(0)) {
-        v->installEventFilter(this);
-        v->viewport()->installEventFilter(this);
-        connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-            if (m_keepCurrentInView)
-                QTimer::singleShot(0, this, [this] { showCurrentRecord(); });
-        });
-    }
-    showCurrentRecord();
     // 22
     if (s.passwordField.startsWith(QChar(2) + QStringLiteral("P"))) {
         DataGrid1->hide();
@@ -354,31 +343,6 @@ void Form12::resizeEvent(QResizeEvent* e)
 {
     DocumentWindow::resizeEvent(e);
     windowResized(minimised());
-}
-
-// The user's own press, key or wheel on the grid ends the keeping of the
-// current record in view; the keys the window sends itself do not.
-bool Form12::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::Wheel:
-        if (event->spontaneous())
-            m_keepCurrentInView = false;
-        break;
-    default:
-        break;
-    }
-    return DocumentWindow::eventFilter(watched, event);
-}
-
-void Form12::showCurrentRecord()
-{
-    const qint64 bm = DataGrid1->bookmark();
-    const int split = DataGrid1->currentSplit();
-    if (GridView* v = DataGrid1->split(split); v && bm > 0 && m_keepCurrentInView)
-        v->scrollTo(DataGrid1->model()->index(int(bm - 1), DataGrid1->leftCol(split)));
 }
 
 void Form12::changeEvent(QEvent* e)

@@ -153,7 +153,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
 
 private:
@@ -179,12 +178,6 @@ private:
     bool m_rowColPaused = true;
     bool m_wasMinimised = false;
     bool m_loading = false;   // activation waits until the load has run
-    // From the load until the user's first press, key or wheel on the grid:
-    // when the grid's rows get another room (the window system sizes the
-    // shown window, the bars are laid out), the current record is put in
-    // view again.
-    bool m_keepCurrentInView = false;
-    void showCurrentRecord();
     bool m_busyRunning = false;
 };
 
