@@ -12,6 +12,7 @@
 #include "common/optionsfile.h"
 #include "common/syscolours.h"
 #include "platform/winui/objectfactory.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "planbay/geometry.h"
 
 #include <QApplication>
@@ -193,8 +194,8 @@ Form1::~Form1() = default;
 
 void Form1::build()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    winui::makeFixedDialog(this);
     setWindowTitle(QStringLiteral("选项卡"));
     setFixedSize(twipsToPixels(8685), twipsToPixels(5640));
 

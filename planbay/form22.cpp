@@ -7,6 +7,7 @@
 #include "common/msgbox.h"
 #include "common/schemefile.h"
 #include "platform/text/clock.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "planbay/geometry.h"
 
 #include <QApplication>
@@ -87,8 +88,8 @@ Form22::~Form22() { qApp->removeEventFilter(this); }
 
 void Form22::build()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    winui::makeFixedDialog(this);
     setFixedSize(twipsToPixels(7455), twipsToPixels(7365));
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));

@@ -4,6 +4,7 @@
 #include "platform/text/vbconv.h"
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/scriptlines.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
@@ -91,9 +92,9 @@ void setItemsKeepText(QComboBox* c, const QStringList& items)
 QString InstructionEditor::caption() { return QStringLiteral("内容编辑"); }
 
 InstructionEditor::InstructionEditor(ScriptLines& lines, Context context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_lines(lines), m_ctx(std::move(context))
+    : QDialog(owner), m_lines(lines), m_ctx(std::move(context))
 {
+    winui::makeFixedDialog(this);
     setWindowTitle(caption());
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);

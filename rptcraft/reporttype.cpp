@@ -1,6 +1,7 @@
 #include "rptcraft/reporttype.h"
 
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/scriptlines.h"
 
@@ -33,8 +34,9 @@ int rowsFromText(const QString& text)
 }
 
 ReportTypeDialog::ReportTypeDialog(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(owner)
 {
+    winui::makeFixedDialog(this, winui::FixedFrame::ToolWindow);
     setWindowTitle(QStringLiteral("报表设置"));
     setModal(true);
     auto* heading = new QLabel(QStringLiteral("选择报表类型："), this);

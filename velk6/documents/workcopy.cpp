@@ -360,23 +360,37 @@ void WorkClaim::giveUp()
     m_number = 0;
 }
 
-WorkCopyState workCopyState(const QString& path)
+namespace {
+
+// What the file under path is, judged from one descriptor of it (the name may
+// change hands while it is looked at: an opening puts its copy in place by an
+// exchange of names). *fd keeps the descriptor; with lockIfDead, a claim
+// whose opening is gone is locked through it, so that of two sweeps only one
+// takes it.
+WorkCopyState judgeWorkCopy(const QByteArray& path, int* fd, bool lockIfDead)
 {
-    const QByteArray p = native(path);
+    *fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (*fd < 0)
+        return errno == ENOENT ? WorkCopyState::Missing : WorkCopyState::NeverWritten;
     struct stat st;
-    if (::stat(p.constData(), &st) != 0)
-        return WorkCopyState::Missing;
+    if (::fstat(*fd, &st) != 0)
+        return WorkCopyState::NeverWritten;
     if (st.st_size > 0)
         return WorkCopyState::Written;
-    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return WorkCopyState::NeverWritten;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held ? WorkCopyState::Claimed : WorkCopyState::NeverWritten;
+    if (::flock(*fd, (lockIfDead ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? WorkCopyState::Claimed : WorkCopyState::NeverWritten;
+    if (!lockIfDead)
+        (void)::flock(*fd, LOCK_UN);   // only a look
+    return WorkCopyState::NeverWritten;
 }
 
-namespace {
+// true while the name still stands for the file open as fd.
+bool sameFile(const QByteArray& path, int fd)
+{
+    struct stat named, open;
+    return ::stat(path.constData(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_ino == open.st_ino
+           && named.st_dev == open.st_dev;
+}
 
 // The files an opening writes under its number besides the working copy:
 // the image on its way and the older name of it, and the header copy.
@@ -384,19 +398,52 @@ const char* const kOnTheWay[] = {".tmp.new", ".tmp.part"};
 
 } // namespace
 
+WorkCopyState workCopyState(const QString& path)
+{
+    int fd = -1;
+    const WorkCopyState state = judgeWorkCopy(native(path), &fd, false);
+    if (fd >= 0)
+        ::close(fd);
+    return state;
+}
+
 int removeUnwrittenOpening(int n)
 {
-    const QString work = RecordDocuments::workCopyPath(n);
-    const WorkCopyState state = workCopyState(work);
+    // The files of number n are only taken while n is held: a claim left by
+    // a dead opening is locked by this sweep first, a missing one is claimed
+    // for the sweep, and a written copy is checked to be the same file before
+    // each removal. An opening that claims or puts its copy in place meanwhile
+    // keeps everything it wrote.
+    const QByteArray work = native(RecordDocuments::workCopyPath(n));
+    int fd = -1;
+    WorkCopyState state = judgeWorkCopy(work, &fd, true);
+    auto closeFd = qScopeGuard([&] {
+        if (fd >= 0)
+            ::close(fd);
+    });
     if (state == WorkCopyState::Claimed)
         return 0;
+    if (state == WorkCopyState::Missing) {
+        // Held by a claim of the sweep's own; a number an opening took
+        // meanwhile is that opening's.
+        fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return 0;
+    } else if (fd < 0) {
+        return 0;   // unreadable: not ours to judge
+    }
     int removed = 0;
     const QString base = winui::programFolder() + u'/' + QString::number(n);
-    for (const char* suffix : kOnTheWay)
+    for (const char* suffix : kOnTheWay) {
+        if (!sameFile(work, fd))
+            return removed;
         removed += QFile::remove(base + QLatin1String(suffix)) ? 1 : 0;
-    if (state == WorkCopyState::NeverWritten) {
+    }
+    if (state == WorkCopyState::NeverWritten && sameFile(work, fd))
         removed += QFile::remove(base + QStringLiteral(".top")) ? 1 : 0;
-        removed += QFile::remove(work) ? 1 : 0;
+    if (state != WorkCopyState::Written && sameFile(work, fd)) {
+        const bool gone = ::unlink(work.constData()) == 0;
+        removed += gone && state == WorkCopyState::NeverWritten ? 1 : 0;
     }
     return removed;
 }

@@ -6,6 +6,7 @@
 #include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook_ui/previewwindow.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 
@@ -92,8 +93,7 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
     setWindowTitle(QStringLiteral("打印报表"));
     // A dialog's title bar: its caption and the close button, no minimise
     // or maximise; the fixed size keeps the border from resizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    winui::makeFixedDialog(this);
     // Modal to the main window, which keeps the documents away while the
     // dialog is up; the preview window, which belongs to no window, stays
     // usable beside it.
@@ -160,6 +160,7 @@ void FormPrint::buildControls()
     hintScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hintScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     Label2 = new QLabel;
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(song105);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "platform/text/syserror.h"
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/balloontip.h"
+#include "platform/winui/widgets/fixeddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ FormPrintA::FormPrintA(TaskEditorEnvironment env, reports::PrintTask& task, QStr
     : QDialog(parent), m_env(std::move(env)), m_task(task), m_current(currentPrintTask)
 {
     setWindowTitle(QStringLiteral("打印任务设定（高级）"));
-    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    winui::makeFixedDialog(this, winui::FixedFrame::ToolWindow);
     setModal(true);
     buildControls();
     load();
@@ -198,7 +199,7 @@ void FormPrintA::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(SSTab1);
     top->addWidget(Command1[2], 0, Qt::AlignRight);
-    resize(560, 520);
+    setFixedSize(QSize(560, 520).expandedTo(minimumSizeHint()));
     Text3->raise();
     // Tab order: the description box keeps its place after the name.
     setTabOrder(Text2, Text3);

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
@@ -47,9 +48,9 @@ QString listTip(QString item)
 } // namespace
 
 FormSel::FormSel(GridWindows& windows)
-    : QDialog(windows.host().mainWindow(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_host(windows.host()), m_windows(windows)
+    : QDialog(windows.host().mainWindow()), m_host(windows.host()), m_windows(windows)
 {
+    winui::makeFixedDialog(this, winui::FixedFrame::ToolWindow);
     setObjectName(QStringLiteral("FormSel"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -188,7 +189,7 @@ void FormSel::build()
     CheckAutoSize->setChecked(true);
     CheckAutoSize2->setChecked(true);
     Frame1[1]->setEnabled(false);
-    resize(winui::twipsToPixels(kFullWidth), winui::twipsToPixels(kFullHeight));
+    setFixedSize(winui::twipsToPixels(kFullWidth), winui::twipsToPixels(kFullHeight));
 
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     connect(List1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/fixeddialog.h"
 #include "velk6/documents/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -31,9 +32,9 @@ constexpr int kInvalidProperty = 380;
 } // namespace
 
 FormSor::FormSor(GridWindows& windows)
-    : QDialog(windows.host().mainWindow(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_host(windows.host()), m_windows(windows)
+    : QDialog(windows.host().mainWindow()), m_host(windows.host()), m_windows(windows)
 {
+    winui::makeFixedDialog(this, winui::FixedFrame::ToolWindow);
     setObjectName(QStringLiteral("FormSor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -97,7 +98,7 @@ void FormSor::build()
     Command1[0]->setDefault(true);
     outer->addLayout(buttons);
     connect(Check0, &QCheckBox::toggled, this, [this] { Check0_Click(); });
-    resize(winui::twipsToPixels(kFullWidth), winui::twipsToPixels(kFullHeight));
+    setFixedSize(winui::twipsToPixels(kFullWidth), winui::twipsToPixels(kFullHeight));
 }
 
 bool FormSor::load()

@@ -23,10 +23,12 @@ void keepOnTop(QWidget& w, bool on)
 
 void followActivation(QWidget& w, bool autoSize, int fullWidth, int fullHeight, int shrunkWidth, int shrunkHeight)
 {
+    // A fixed border: the window takes one size or the other, never one the
+    // user drags it to.
     if (w.isActiveWindow())
-        w.resize(winui::twipsToPixels(fullWidth), winui::twipsToPixels(fullHeight));
+        w.setFixedSize(winui::twipsToPixels(fullWidth), winui::twipsToPixels(fullHeight));
     else if (autoSize)
-        w.resize(winui::twipsToPixels(shrunkWidth), winui::twipsToPixels(shrunkHeight));
+        w.setFixedSize(winui::twipsToPixels(shrunkWidth), winui::twipsToPixels(shrunkHeight));
 }
 
 void releaseBusyMark(documents::DocTable& docTable, documents::StateFlag flag, bool& held)

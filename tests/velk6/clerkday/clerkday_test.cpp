@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -153,6 +154,11 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     const QStringList batches = keys(s("汇总"));
     ASSERT_EQ(batches.size(), 1) << boxes().join(u'\n').toStdString();
     const QString batch = batches[0];
+    // The new batch: yymmddhhmmss of its making and a counter of three
+    // digits; ★ "新" alone (a batch added from the menu carries no serial
+    // number).
+    EXPECT_TRUE(QRegularExpression(s("^\\d{15}$")).match(batch).hasMatch()) << batch.toStdString();
+    EXPECT_EQ(stored(s("汇总"), s("★"), batch), s("新"));
     type(s("船名"), s("长江油588"));
     type(s("品名"), s("柴油"));
     type(s("动向"), s("收"));
@@ -177,6 +183,15 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
         for (const QString& k : now)
             if (!details.contains(k))
                 details << k;
+        // Without an administrator the record the view adds for a batch
+        // without records is keyed batch-1; those added from the menu run
+        // -0000, -0001 ..., each with the batch's ship name in ★.
+        if (details.size() == 1) {
+            EXPECT_EQ(details.last(), batch + s("-1"));
+        } else {
+            EXPECT_EQ(details.last(), batch + QStringLiteral("-%1").arg(details.size() - 2, 4, 10, QLatin1Char('0')));
+            EXPECT_EQ(stored(s("罐明细"), s("★"), details.last()), s("长江油588"));
+        }
         type(s("时间"), details.size() == 1 ? s("2024-12-2 8:00:00") : s("2024-12-2 16:00:00"));
         type(s("罐号"), s("1#罐"));
         type(s("品名"), s("柴油"));

@@ -57,7 +57,7 @@ protected:
             return nullptr;
         insertRecord(batch + s("-0001"), s("首次"), s("2024-6-1 6:00:00"));
         insertRecord(key, s("末次"), s("2024-6-1 8:00:00"));
-        grids().查看表(-1);
+        showTable(-1);
         const QStringList keys = shownKeys(w);
         if (slot(1).currentTable != -1 || !w->DataGrid1->setBookmark(keys.indexOf(key) + 1) || w->currentKey() != key)
             return nullptr;

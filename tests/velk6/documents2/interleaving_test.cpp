@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 
 using namespace docstest;
 using namespace documents;
@@ -408,4 +410,42 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
     EXPECT_EQ(w.current().workPath, prog + QStringLiteral("/2.tmp"));
     underWay.giveUp();
     EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/1.tmp.new")));
+}
+
+// Another copy of velk6 sweeps the program folder (at its start or opening)
+// while this one puts its working copy in place: the sweep takes only what
+// dead openings left, never the copy that has just taken its claimed name,
+// nor its header copy.
+TEST_F(Interleaving, ASweepBesideAnOpeningNeverTakesItsWorkingCopy)
+{
+    std::atomic<bool> done {false};
+    std::thread sweeper([&] {
+        while (!done.load())
+            (void)sweepWorkFolder();
+    });
+    int lost = 0;
+    constexpr int kOpenings = 3000;
+    for (int i = 0; i < kOpenings; ++i) {
+        WorkClaim claim = WorkClaim::claim();
+        ASSERT_GT(claim.number(), 0);
+        const QString top = RecordDocuments::headerCopyPath(claim.number());
+        {
+            QFile staged(claim.stagingPath());
+            ASSERT_TRUE(staged.open(QIODevice::WriteOnly));
+            staged.write(QByteArray(512, 'w'));
+            QFile header(top);
+            ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+            header.write("top");
+        }
+        ASSERT_TRUE(claim.putInPlace());
+        const QString work = claim.path();
+        claim.keep();
+        if (QFileInfo(work).size() != 512 || !QFileInfo::exists(top))
+            ++lost;
+        QFile::remove(work);
+        QFile::remove(top);
+    }
+    done = true;
+    sweeper.join();
+    EXPECT_EQ(lost, 0) << "of " << kOpenings << " openings";
 }

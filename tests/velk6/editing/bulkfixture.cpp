@@ -67,10 +67,18 @@ void BulkTest::exec(const QString& path, const QString& sql) const
     sqlite3_close(db);
 }
 
-void BulkTest::selectRows(tablewindow::Form12* w, const QString& list) const
+void BulkTest::selectRows(tablewindow::Form12* w, const QString& list)
 {
-    w->command(QStringLiteral("addSel") + list);
-    QApplication::processEvents();
+    // The grid takes the focus with a click on a cell of its current record
+    // (column 4, an editable column of every record table), then the rows
+    // are typed into the prompt of 编辑 > 选整行; its box is not the test's.
+    if (!app->mainWindow().isVisible())
+        showWindow();
+    const int editable = 4;
+    clickCell(w, std::max<qint64>(1, w->DataGrid1->bookmark()), editable, Qt::KeyboardModifiers());
+    common::scriptAnswers({{1, list}});
+    trigger("Edit_选整行");
+    common::scriptAnswers({});
 }
 
 QString BulkTest::clipboard() const { return QApplication::clipboard()->text(); }

@@ -26,8 +26,8 @@ public:
     QVariantList rowByKey(const QString& table, const QString& key) const;
     // SQL straight into the database at path (triggers, damage).
     void exec(const QString& path, const QString& sql) const;
-    // Selects whole rows of the window ("2,3,7", "4-6").
-    void selectRows(tablewindow::Form12* w, const QString& list) const;
+    // Selects whole rows of the window ("2,3,7", "4-6") as a clerk does.
+    void selectRows(tablewindow::Form12* w, const QString& list);
     QString clipboard() const;
     void setClipboard(const QString& text) const;
     // Texts of the boxes shown, as "title|text".

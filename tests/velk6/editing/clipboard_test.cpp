@@ -53,14 +53,19 @@ protected:
     Form12* detailsWithKeys(const QStringList& keys)
     {
         startBulk();
-        newDocument();
+        Form12* w = newDocument();
+        addBatch(1, QStringLiteral("300501120000001"), QStringLiteral("2030-5-1 12:00:00"), QStringLiteral("甲"));
         // one second apart: the view shows them in this order
         for (int i = 0; i < keys.size(); ++i)
             insert(1, QStringLiteral("罐明细"),
                    {QStringLiteral("明细号"), QStringLiteral("★"), QStringLiteral("时间"), QStringLiteral("品名")},
                    {keys[i], QStringLiteral("m"), QStringLiteral("2008-5-1 8:00:%1").arg(i), QStringLiteral("T1")});
-        slot(1).mainBatch = QStringLiteral("300501120000001");   // its rows are there: no empty one is added
-        grids().查看表(-1);
+        // The batch current on the summary becomes the main batch: its rows
+        // are there, so no empty one is added.
+        w->requeryTable();
+        clickCell(w, rowOf(w, QStringLiteral("300501120000001")), QStringLiteral("船名"));
+        showTable(-1);
+        EXPECT_EQ(slot(1).mainBatch, QStringLiteral("300501120000001"));
         return current();
     }
 };
@@ -100,11 +105,13 @@ TEST_F(ClipTest, ACellRangeOfOneColumnKeepsABlankForItsNullValue)
     insert(1, QStringLiteral("汇总"), cols, {"300503120000001", "2030-5-3 12:00:00", "z"});
     w->requeryTable();
     const int ship = w->DataGrid1->columnIndex(QStringLiteral("船名"));
-    documents::DocSlot& s = slot(1);
-    s.rangeFirstRow = 2;
-    s.rangeLastRow = 4;
-    s.rangeFirstCol = s.rangeLastCol = ship;
-    bulk().cutCopyRecords(false);
+    // The range clicked: its first cell, then its last with Shift held.
+    showWindow();
+    clickCell(w, 2, ship, {});
+    clickCell(w, 4, ship, Qt::ShiftModifier);
+    const documents::DocSlot& s = slot(1);
+    ASSERT_EQ(QList<int>({s.rangeFirstRow, s.rangeLastRow, s.rangeFirstCol, s.rangeLastCol}), QList<int>({2, 4, ship, ship}));
+    trigger("Edit_复制");
     EXPECT_EQ(clipboard(), QStringLiteral("x\n \nz"));
 }
 
@@ -114,7 +121,7 @@ TEST_F(ClipTest, ACutLeavesKeysAndTimesAndPastingItBackRestoresTheRest)
     const QList<QStringList> before = texts();
     text::clock::setFixed(QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)));
     selectRows(w, QStringLiteral("4-6"));
-    bulk().cutCopyRecords(true);
+    trigger("Edit_剪切");
     EXPECT_TRUE(slot(1).modified);
     const QString cut = clipboard();
     EXPECT_EQ(cut.count(u'\n'), 2);
@@ -128,12 +135,12 @@ TEST_F(ClipTest, ACutLeavesKeysAndTimesAndPastingItBackRestoresTheRest)
         EXPECT_EQ(r[4].toString(), "");
     }
 
-    // Back onto row 4 as one selected whole row: the key column is not written.
-    w->DataGrid1->clearSelBookmarks();
-    w->DataGrid1->setBookmark(4);
-    selectRows(w, QStringLiteral("4"));
+    // Back onto row 4 as one selected whole row (its header clicked): the
+    // key column is not written.
+    clickRowHeader(w, 4);
+    ASSERT_EQ(w->DataGrid1->selBookmarks(), QList<qint64>({4}));
     common::scriptAnswers({button(1)});
-    bulk().pasteRecords();
+    trigger("Edit_粘贴");
     EXPECT_TRUE(boxes().join(u'\n').contains(QStringLiteral("粘贴内容共3行，从当前行开始粘贴？！")));
     EXPECT_EQ(texts(), before);
     EXPECT_EQ(app->mainWindow().panelText(4), QStringLiteral(" ... 粘贴完毕"));
@@ -142,29 +149,38 @@ TEST_F(ClipTest, ACutLeavesKeysAndTimesAndPastingItBackRestoresTheRest)
 TEST_F(ClipTest, RowsSignedByAnotherAdministratorRefuseAMultiLinePasteOnly)
 {
     Form12* w = detailsWithKeys({"300501120000001-D001", "300501120000001-E002", "300501120000001-1003"});
-    slot(1).adminLetter = u'D';
+    loginAs(u'D');
     ASSERT_EQ(rowOf(w, "300501120000001-E002"), rowOf(w, "300501120000001-D001") + 1) << shownKeys(w).join(u' ').toStdString();
-    w->DataGrid1->setBookmark(rowOf(w, "300501120000001-D001"));
-    w->DataGrid1->setCol(4);
+    showWindow();
+    // The text copied first, then the cell clicked: the menu is refreshed
+    // by the click.
     setClipboard(QStringLiteral("甲\n乙\n"));
-    bulk().pasteRecords();
+    clickCell(w, rowOf(w, "300501120000001-D001"), 4, {});
+    trigger("Edit_粘贴");
     EXPECT_EQ(lastBox(), QStringLiteral("粘贴|目标第2行有管理员【E】的数字签名，不能粘贴!"));
     EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-D001")[4].toString(), "T1");
 
-    // A single value and a cut make no signature test.
-    w->DataGrid1->setBookmark(rowOf(w, "300501120000001-E002"));
+    // On E's record the menus offer neither paste nor cut.
     setClipboard(QStringLiteral("丙"));
-    bulk().pasteRecords();
-    EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-E002")[4].toString(), "丙");
-    bulk().cutCopyRecords(true);
+    clickCell(w, rowOf(w, "300501120000001-E002"), 4, {});
+    EXPECT_FALSE(app->mainWindow().action(QStringLiteral("Edit_粘贴"))->isEnabled());
+    EXPECT_FALSE(app->mainWindow().action(QStringLiteral("Edit_剪切"))->isEnabled());
+    // A single value and a cut make no signature test: on D's own record,
+    // E's the row after it, they go through.
+    clickCell(w, rowOf(w, "300501120000001-D001"), 4, {});
+    trigger("Edit_粘贴");
+    EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-D001")[4].toString(), "丙");
+    EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-E002")[4].toString(), "T1");
+    trigger("Edit_剪切");
     EXPECT_EQ(clipboard(), QStringLiteral("丙"));
-    EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-E002")[4].toString(), "");
+    EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-D001")[4].toString(), "");
 }
 
 TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
 {
     Form12* w = detailsWithKeys({"300501120000001-1001", "300501120000001-1002", "300501120000001-1003"});
     const int vessel = w->DataGrid1->columnIndex(QStringLiteral("罐号"));
+    showWindow();
     struct Case {
         const char* name;
         QString clip;
@@ -179,11 +195,10 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
     for (const Case& c : cases) {
         exec(slot(1).workPath, QStringLiteral("update 罐明细 set 罐号 = 'T1?', 品名 = 'T1'"));
         w->requeryTable();
-        w->DataGrid1->setBookmark(rowOf(w, "300501120000001-1001"));
-        w->DataGrid1->setCol(vessel);
-        common::scriptAnswers({});
         setClipboard(c.clip);
-        bulk().pasteRecords();
+        clickCell(w, rowOf(w, "300501120000001-1001"), vessel, {});
+        common::scriptAnswers({});
+        trigger("Edit_粘贴");
         if (c.box.isEmpty())
             EXPECT_TRUE(boxes().isEmpty()) << c.name << boxes().join(u'\n').toStdString();
         else
@@ -197,9 +212,9 @@ TEST_F(ClipTest, EachLineIsCheckedWholeBeforeItIsWritten)
         EXPECT_TRUE(app->mainWindow().isEnabled()) << c.name;
     }
     // A NUL character is a character like any other.
-    w->DataGrid1->setBookmark(rowOf(w, "300501120000001-1001"));
     setClipboard(QStringLiteral("x") + QChar(0) + u'y');
-    bulk().pasteRecords();
+    clickCell(w, rowOf(w, "300501120000001-1001"), vessel, {});
+    trigger("Edit_粘贴");
     EXPECT_EQ(rowByKey(QStringLiteral("罐明细"), "300501120000001-1001")[3].toString(), QStringLiteral("x") + QChar(0) + u'y');
 }
 
@@ -224,7 +239,7 @@ TEST_F(ClipTest, PictureOfTheWindowWhileACutRuns)
         QCoreApplication::sendEvent(w, &release);
         return common::ScriptedAnswer {1, std::nullopt};
     });
-    bulk().cutCopyRecords(true);
+    trigger("Edit_剪切");
     common::setBoxHook({});
     EXPECT_TRUE(app->mainWindow().grab().save(out + QStringLiteral("/editing-cut-done.png")));
 }

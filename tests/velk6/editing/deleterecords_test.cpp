@@ -46,7 +46,7 @@ protected:
     Form12* detailsSelected(const QStringList& tankSigns)
     {
         batchSignedBy(tankSigns, {});
-        slot(1).adminLetter = u'B';
+        loginAs(u'B');
         // the batch is current: its rows are there, so no empty one is added
         trigger("qUery_浏览明细(1)");
         Form12* w = current();
@@ -98,7 +98,7 @@ TEST_F(DeleteTest, ABatchGoesWholeOrStaysWholeByTheAdministratorRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.admin).toStdString() + " " + c.refusal.toStdString());
         Form12* w = batchSignedBy(c.tank, c.ship);
-        slot(1).adminLetter = c.admin;
+        loginAs(c.admin);
         const int detailsBefore = detailCount();
         common::scriptAnswers({button(1)});
         trigger("Edit_删除记录");
@@ -118,6 +118,47 @@ TEST_F(DeleteTest, ABatchGoesWholeOrStaysWholeByTheAdministratorRule)
         EXPECT_TRUE(slot(1).modified);
         EXPECT_TRUE(w->DataGrid1->isVisible());
         EXPECT_TRUE(app->mainWindow().isEnabled());
+        app.reset();
+    }
+}
+
+// A detail record signed by administrator B, clicked in the grid: signed in
+// as A the menus offer deleting and copying it, not changing it; signed in
+// as C neither deleting nor cutting.
+TEST_F(DeleteTest, ARecordOfAnotherAdministratorOffersWhatTheSignedInOneMay)
+{
+    const QString key = QStringLiteral("300501120000001-Babc");
+    struct Case {
+        QChar admin;
+        QStringList on, off;
+    } cases[] = {
+        {u'A', {"Edit_删除记录", "Edit_复制"},
+         {"Edit_剪切", "Edit_还原", "Edit_搜索上次数据", "Edit_沿用上行数据", "Run_自动计算", "Run_明细计算(1)", "#6", "Combo1"}},
+        {u'C', {}, {"Edit_删除记录", "Edit_剪切"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.admin).toStdString());
+        batchSignedBy({QStringLiteral("Babc")}, {});
+        showWindow();
+        loginAs(c.admin);
+        trigger("qUery_浏览明细(1)");
+        Form12* w = current();
+        clickCell(w, shownKeys(w).indexOf(key) + 1, 3, {});
+        ASSERT_EQ(w->DataGrid1->cellText(0, 0), key);
+        velk6::MDIForm1& form = app->mainWindow();
+        auto enabled = [&](const QString& name) {
+            if (name.startsWith(u'#'))
+                return form.toolbarButton(name.mid(1).toInt())->isEnabled();
+            if (QAction* a = form.action(name))
+                return a->isEnabled();
+            QWidget* widget = form.findChild<QWidget*>(name);
+            EXPECT_TRUE(widget) << name.toStdString();
+            return widget && widget->isEnabled();
+        };
+        for (const QString& name : c.on)
+            EXPECT_TRUE(enabled(name)) << name.toStdString();
+        for (const QString& name : c.off)
+            EXPECT_FALSE(enabled(name)) << name.toStdString();
         app.reset();
     }
 }
@@ -208,7 +249,7 @@ TEST_F(DeleteTest, ARefusedBatchLeavesEverySelectedBatchInPlace)
 {
     Form12* w = batchSignedBy({"B001"}, {"B002"});
     addBatch(1, QStringLiteral("300502120000001"), QStringLiteral("2030-5-2 12:00:00"), QStringLiteral("乙"));
-    slot(1).adminLetter = u'B';
+    loginAs(u'B');
     w->requeryTable();
     const QStringList shown = shownKeys(w);
     const int first = int(shown.indexOf(QStringLiteral("300501120000001"))) + 1;

@@ -42,22 +42,22 @@ public:
         return out;
     }
 
-    // The window showing detail table `table` of the batch `batch` (chosen
-    // on the summary table), on its last row.
+    // The window showing detail table `table` of the batch `batch` (clicked
+    // on the summary table, the table's toolbar button clicked), its last
+    // row clicked.
     tablewindow::Form12* detailView(int table, const QString& batch)
     {
         tablewindow::Form12* w = current();
         if (slot(w->slotNumber()).currentTable != 0)
-            app->services.grid->showTable(0);
+            showTable(0);
         EXPECT_EQ(w->requeryTable(), 0);
         for (qint64 r = 1; r <= w->DataGrid1->recordCount(); ++r)
             if (w->DataGrid1->cellText(r, 0) == batch)
-                w->DataGrid1->setBookmark(r);
-        app->services.grid->showTable(table);
+                clickCell(w, r, QStringLiteral("汇总号"));
+        showTable(table);
         EXPECT_EQ(slot(w->slotNumber()).mainBatch, batch);
         if (w->DataGrid1->recordCount() > 0)
-            w->DataGrid1->setBookmark(w->DataGrid1->recordCount());
-        w->showBatchSummary();
+            clickCell(w, w->DataGrid1->recordCount(), QStringLiteral("明细号"));
         return w;
     }
 

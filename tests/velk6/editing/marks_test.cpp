@@ -60,15 +60,16 @@ TEST_F(MarkTest, MarksStandOnceInTheSelectedRecords)
         {"ship name of a batch without one", 2, {}, "", {"   A书签", " ", "B书签"}},
     };
     Form12* w = tanks({"A", QString(), "B"});
+    showWindow();
     for (const Case& c : cases) {
-        w->DataGrid1->clearSelBookmarks();
-        w->DataGrid1->setBookmark(1);
-        w->command(QStringLiteral("DataGrid1_SelChange"));
+        // Row 1 clicked (no row selected), then the rows selected; the mark
+        // from 编辑 > 标记.
+        clickCell(w, 1, 4, {});
+        ASSERT_TRUE(w->DataGrid1->selBookmarks().isEmpty()) << c.name;
         if (!QString(c.selection).isEmpty())
             selectRows(w, c.selection);
-        w->DataGrid1->setBookmark(1);
         common::scriptAnswers(c.answers);
-        bulk().markRecords(c.index);
+        useItem(app->mainWindow().action(QStringLiteral("Edit_标记(%1)").arg(c.index)));
         EXPECT_EQ(stars(), c.after) << c.name;
     }
     EXPECT_TRUE(slot(1).modified);

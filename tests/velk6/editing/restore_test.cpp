@@ -16,7 +16,7 @@ namespace {
 class RestoreTest : public BulkTest {
 protected:
     // A saved document with batch 300501120000001 (ship 甲), reopened, the
-    // batch edited since.
+    // batch edited since, its 船名 clicked.
     Form12* savedThenEdited(const QString& name = QStringLiteral("还原.rcdf"))
     {
         startBulk();
@@ -26,11 +26,10 @@ protected:
         Form12* w = open(doc);
         exec(slot(1).workPath, QStringLiteral("update 汇总 set 船名 = '乙', 货主 = '丙', ★ = '改' where 汇总号 = '300501120000001'"));
         w->requeryTable();
-        const QStringList shown = shownKeys(w);
-        w->DataGrid1->setBookmark(shown.indexOf(QStringLiteral("300501120000001")) + 1);
-        w->DataGrid1->setCol(w->DataGrid1->columnIndex(QStringLiteral("船名")));
-        app->focus.currentColumn = w->DataGrid1->col();
-        app->focus.selectedUpper = -1;
+        if (!app->mainWindow().isVisible())
+            showWindow();
+        clickCell(w, shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1, QStringLiteral("船名"));
+        EXPECT_EQ(app->focus.currentColumn, w->DataGrid1->columnIndex(QStringLiteral("船名")));
         return w;
     }
     QVariantList batch() const
@@ -47,10 +46,10 @@ protected:
 TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBackAsAPendingEdit)
 {
     Form12* w = savedThenEdited();
-    slot(1).modified = false;
+    ASSERT_FALSE(slot(1).modified);
     app->state.schemeChanged = true;
     common::scriptAnswers({});
-    bulk().restoreRecord();
+    trigger("Edit_还原");
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     // The current cell shows its saved value, pending like a typed one.
     db::Recordset* rs = w->recordset();
@@ -78,14 +77,14 @@ TEST_F(RestoreTest, ACellOrAWholeRowGetsItsSavedValuesBackAsAPendingEdit)
     exec(slot(1).workPath, QStringLiteral("update 汇总 set 货主 = '丙' where 汇总号 = '300501120000001'"));
     w->requeryTable();
     selectRows(w, QString::number(shownKeys(w).indexOf(QStringLiteral("300501120000001")) + 1));
-    bulk().restoreRecord();
+    trigger("Edit_还原");
     rs = w->recordset();   // the query ran again
     EXPECT_NE(rs->text(1), "改");
     EXPECT_TRUE(rs->text(7).isEmpty());
     EXPECT_EQ(batch()[7].toString(), "丙");
     EXPECT_FALSE(app->state.schemeChanged);
-    // Moving off the record writes it.
-    w->DataGrid1->setBookmark(w->DataGrid1->bookmark() == 1 ? 2 : 1);
+    // Moving off the record (a click on another) writes it.
+    clickCell(w, w->DataGrid1->bookmark() == 1 ? 2 : 1, QStringLiteral("船名"));
     const QVariantList r = batch();
     EXPECT_NE(r[1].toString(), "改");
     EXPECT_TRUE(r[7].toString().isEmpty() || r[7].isNull());
@@ -101,7 +100,7 @@ TEST_F(RestoreTest, TheTemporaryImageIsReplacedWholeEveryTime)
     f.write(QByteArray(4 << 20, 'x'));
     f.close();
     common::scriptAnswers({});
-    bulk().restoreRecord();
+    trigger("Edit_还原");
     EXPECT_EQ(w->recordset()->text(4), "甲");
     EXPECT_LT(QFileInfo(temp).size(), 4 << 20);
 }
@@ -116,13 +115,19 @@ TEST_F(RestoreTest, WhatCannotBeRestoredIsSaidAndChangesNothing)
     } cases[] = {
         {"two rows", [](RestoreTest& t, Form12* w) { t.selectRows(w, QStringLiteral("1,2")); },
          "还原|不能还原多行记录，只能还原一个单元格或一整行记录。", false},
-        {"a cell range", [](RestoreTest& t, Form12*) { t.slot(1).rangeLastRow = 2; },
+        {"a cell range",
+         [](RestoreTest& t, Form12* w) {
+             // the clicked cell and the one below it, Shift held
+             const int ship = w->DataGrid1->columnIndex(QStringLiteral("船名"));
+             const qint64 row = w->DataGrid1->bookmark();
+             t.clickCell(w, row == 1 ? 2 : row - 1, ship, Qt::ShiftModifier);
+         },
          "还原|不能还原选择区域或整列，只能还原一个单元格或一整行记录。", false},
         {"a record added since",
          [](RestoreTest& t, Form12* w) {
              t.addBatch(1, QStringLiteral("300509120000001"), QStringLiteral("2031-5-1 12:00:00"));
              w->requeryTable();
-             w->DataGrid1->setBookmark(t.shownKeys(w).indexOf(QStringLiteral("300509120000001")) + 1);
+             t.clickCell(w, t.shownKeys(w).indexOf(QStringLiteral("300509120000001")) + 1, QStringLiteral("船名"));
          },
          "还原|没找到以下记录号:\n300509120000001\n  (也许该记录未曾保存)", true},
         {"a saved file shorter than its header",
@@ -136,10 +141,10 @@ TEST_F(RestoreTest, WhatCannotBeRestoredIsSaidAndChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Form12* w = savedThenEdited(QString::fromUtf8(c.name) + QStringLiteral(".rcdf"));
+        ASSERT_FALSE(slot(1).modified);
         c.arrange(*this, w);
-        slot(1).modified = false;
         common::scriptAnswers({});
-        bulk().restoreRecord();
+        trigger("Edit_还原");
         EXPECT_TRUE(lastBox().startsWith(c.box)) << lastBox().toStdString();
         EXPECT_EQ(batch()[4].toString(), "乙");
         EXPECT_EQ(slot(1).modified, c.marksEdited);

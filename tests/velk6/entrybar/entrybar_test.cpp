@@ -68,11 +68,11 @@ protected:
         option(50) = slot(1).formatVersion > 3 ? QStringLiteral("020**0**0100") : QStringLiteral("02****10");
         option(51) = QString();
         app->services.grid->viewG2m(1);
-        grids().查看表(-1);
+        showTable(-1);
         // An empty view of the selected batches got a new record on the
         // way; B1's row alone stays, and is clicked.
         EXPECT_TRUE(conn.execute(QStringLiteral("delete from 罐明细 where 明细号 <> ?"), {B1 + QStringLiteral("-0001")}));
-        grids().查看表(-1);
+        showTable(-1);
         clickCell(w, 1, QStringLiteral("明细号"));
         return w;
     }
@@ -262,7 +262,7 @@ TEST_F(Bar, ABindingSurvivesSaveAndReopen)
     const QString path = saveAsAndClose(QStringLiteral("bound.rcdf"));
     option(50).clear();
     open(path);
-    grids().查看表(-1);
+    showTable(-1);
     EXPECT_EQ(option(50), items);
     EXPECT_EQ(option(51), slotText);
     EXPECT_EQ(bar().state().itemFields.value(2), QStringLiteral("品名"));
@@ -436,7 +436,7 @@ TEST_F(Bar, CompletionOffersTheColumnsEarlierTextsInTurn)
     for (const char* tank : {"T12", "t13", "T14"})
         insert(1, QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("罐号")},
                {B1 + QStringLiteral("-") + QString::fromUtf8(tank), QString::fromUtf8(tank)});
-    grids().查看表(-1);
+    showTable(-1);
     rs = app->services.grid->recordSet(1);
     ASSERT_TRUE(rs);
     // B1's four rows first; the record the view switch added for the new

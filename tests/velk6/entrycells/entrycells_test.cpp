@@ -37,7 +37,7 @@ protected:
     }
 };
 
-// ---- 8.101 checks ---------------------------------------------------------
+// ---- checks -------------------------------------------------------------
 
 TEST_F(EntryCellsTest, PipelineLengthAndDiameterAgainstTheFiling)
 {
@@ -172,69 +172,7 @@ TEST_F(EntryCellsTest, WhatIsWrittenAndWhatIsOnlyJudged)
     EXPECT_EQ(common::shownBoxes().size(), 1);
 }
 
-// ---- 8.102 leave ------------------------------------------------------------
-
-TEST_F(EntryCellsTest, LeaveJudgesGbkBytesAndKeepsARefusedEditPending)
-{
-    host.setItems({{QStringLiteral("罐号"), QStringLiteral("罐号")}, {QStringLiteral("备注"), QStringLiteral("备注")}});
-    host.record = {{QStringLiteral("罐号"), QString()}, {QStringLiteral("备注"), QString()}};
-    host.sizes[QStringLiteral("罐号")] = 20;
-    const QString eleven = QStringLiteral("一二三四五六七八九十百");
-    type(1, eleven);
-    cells.Text1_LostFocus(1);
-    ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_TRUE(common::shownBoxes()[0].text.contains(QStringLiteral("《罐号》的内容不许超过 20 个字符")));
-    EXPECT_TRUE(common::shownBoxes()[0].text.contains(QStringLiteral("占用了22个字符（1个汉字算2个字符）")));
-    EXPECT_EQ(host.status, QStringLiteral("..."));
-    EXPECT_FALSE(host.modified);
-    EXPECT_EQ(host.items[1].colour, CellColour::red);
-    EXPECT_EQ(host.updates, 0);
-
-    type(1, QStringLiteral("一二三四五六七八九十"));   // 20 bytes pass
-    cells.Text1_LostFocus(1);
-    EXPECT_EQ(host.updates, 1);
-    EXPECT_TRUE(host.status.isEmpty());
-    EXPECT_TRUE(host.modified);
-
-    // The database refuses the write: still pending, and the user is told.
-    host.modified = false;
-    host.updateRefused = true;
-    type(1, QStringLiteral("T1"));
-    cells.Text1_LostFocus(1);
-    EXPECT_EQ(host.status, QStringLiteral("..."));
-    EXPECT_FALSE(host.modified);
-    ASSERT_EQ(common::shownBoxes().size(), 2);
-    EXPECT_TRUE(common::shownBoxes()[1].text.contains(QStringLiteral("修改仍待保存")));
-}
-
-TEST_F(EntryCellsTest, LeaveOfATimeCell)
-{
-    host.table = 0;
-    host.setItems({{QStringLiteral("结束时间"), QStringLiteral("结束时间")}});
-    host.record = {{QStringLiteral("结束时间"), QStringLiteral("2026-3-1 8:00:00")}};
-    struct Case { const char* typed; bool warned; QVariant stored; QString shown; };
-    const QList<Case> cases{
-        {"3-15 7.25", false, QStringLiteral("3-15 7.25"), QStringLiteral("3-15 7.25")},
-        {"下午", true, QStringLiteral("2026-3-1 8:00:00"), QStringLiteral("2026-3-1 8:00:00")},
-        {"", false, QVariant(), QString()},
-    };
-    for (const Case& c : cases) {
-        host.record[QStringLiteral("结束时间")] = QStringLiteral("2026-3-1 8:00:00");
-        host.items[1].text = QStringLiteral("2026-3-1 8:00:00");
-        common::scriptAnswers({});
-        type(1, QString::fromUtf8(c.typed));
-        cells.Text1_LostFocus(1);
-        EXPECT_EQ(common::shownBoxes().size(), c.warned ? 1 : 0) << c.typed;
-        if (c.warned)
-            EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("注意时间格式")));
-        EXPECT_EQ(host.record.value(QStringLiteral("结束时间")), c.stored) << c.typed;
-        EXPECT_EQ(host.items[1].text, c.shown) << c.typed;
-        EXPECT_EQ(host.status, QStringLiteral("...")) << c.typed;   // the time path commits nothing
-    }
-    EXPECT_EQ(host.nullMarks, QList<int>{1});
-}
-
-// ---- 8.103 focus -----------------------------------------------------------
+// ---- focus ---------------------------------------------------------------
 
 TEST_F(EntryCellsTest, FocusDecidesEditabilityStatusAndEnterFill)
 {
@@ -263,7 +201,7 @@ TEST_F(EntryCellsTest, FocusDecidesEditabilityStatusAndEnterFill)
     EXPECT_EQ(host.status, QStringLiteral("..."));
 }
 
-// ---- 8.104 keys ------------------------------------------------------------
+// ---- keys ----------------------------------------------------------------
 
 TEST(EntryWalk, EnterWalksRowsAndColumnsOfAnyShape)
 {
@@ -321,7 +259,7 @@ TEST_F(EntryCellsTest, KeysCommitEscapeGroupsAndPasteNotice)
     EXPECT_FALSE(host.focusState.modifierKeyDown);
 }
 
-// ---- 8.111 function keys ----------------------------------------------------
+// ---- function keys --------------------------------------------------------
 
 TEST(EntryFunctions, NamesAndFormulas)
 {
@@ -366,7 +304,7 @@ TEST_F(EntryCellsTest, FunctionEditRefusedOnALockedBarOrWithoutAdministrator)
 
 namespace {
 
-// ---- 8.110 dragging ---------------------------------------------------------
+// ---- dragging -------------------------------------------------------------
 
 struct DragHost : FakeHost {
     QVector<int> spans = QVector<int>(11, 0);

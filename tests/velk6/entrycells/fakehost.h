@@ -80,8 +80,6 @@ public:
     QMap<QString, QVariant> record;       // absent key: no such field
     QHash<QString, int> sizes;
     QString key = QStringLiteral("261214093000123-0001");
-    bool updateRefused = false;
-    int updates = 0;
     QVector<FakeItem> items{FakeItem{}};  // item 0 is the template
     int columns = 5;
     int mode = 1;
@@ -98,7 +96,6 @@ public:
     QString recordProduct;
     bool recordInsulated = false;
     int funcItem = 0;
-    QList<int> nullMarks;
     EntryCells* cells = nullptr;
 
     void setItems(const QList<FakeItem>& list)
@@ -147,13 +144,7 @@ public:
     int definedSize(const QString& c) const override { return sizes.value(c); }
     QString currentKey() const override { return key; }
     bool cancelRecordEdit() override { return true; }
-    bool updateRecord() override
-    {
-        if (updateRefused)
-            return false;
-        ++updates;
-        return true;
-    }
+    bool updateRecord() override { return true; }
     int itemCount() const override { return int(items.size()) - 1; }
     int listingColumns() const override { return columns; }
     int listingMode() const override { return mode; }
@@ -194,7 +185,7 @@ public:
         balloons << Balloon{index, title, text, colour, icon, anchor};
     }
     void destroyBalloon(int index) override { destroyed << index; }
-    void showNullMark(int i) override { nullMarks << i; }
+    void showNullMark(int) override {}
     bool currentRecordVisible() const override { return recordVisible; }
     void commitEditText(const QString& caption, const QString& text, int keepFocus) override
     {

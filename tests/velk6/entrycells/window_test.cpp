@@ -30,11 +30,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace editingtest;
 using velk6::entrybar::EntryBar;
@@ -109,8 +112,8 @@ protected:
         option(velk6::entrybar::listingFieldSlotsOption(k)) = velk6::entrybar::encodeFieldSlots(st.fieldSlots);
         app->services.grid->viewG2m(1);
         if (table == 0) {
-            app->services.grid->showTable(0);
-            w->DataGrid1->setBookmark(1);
+            showTable(0);
+            clickCell(w, 1, QStringLiteral("汇总号"));
         } else {
             w = detailView(table, B1);
         }
@@ -118,11 +121,11 @@ protected:
         return w;
     }
 
-    // Gives the cell the focus as a click would.
+    // A click into the cell, which takes the focus.
     void focusItem(int i)
     {
         ASSERT_TRUE(cell(i));
-        cell(i)->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(cell(i), Qt::LeftButton, {}, cell(i)->rect().center());
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), cell(i)) << i;
     }
@@ -172,6 +175,18 @@ protected:
                                        + QStringLiteral(" where 汇总号 = ?"),
                                    {key});
         return v && v->isNull();
+    }
+    // SQL straight into the working copy, past the record-set layer (an
+    // index that refuses a write).
+    void rawSql(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(slot(1).workPath).constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
     }
     QStringList boxTexts() const
     {
@@ -281,6 +296,96 @@ TEST_F(CellWindow, LeaveChecksAndStoredTimes)
     EXPECT_EQ(*text::parseDate(cell(2)->text()), stored);
 }
 
+// A write the working copy refuses at the leave (here a unique index on the
+// tank number that another record holds): the edit stays pending and the
+// user is told; the next leave, with the working copy willing again, writes
+// it.
+TEST_F(CellWindow, ARefusedWriteStaysPendingUntilTheNextLeave)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
+             {{B1 + QStringLiteral("-0000"), QDateTime(QDate(2008, 5, 1), QTime(9, 0)), QStringLiteral("T2")},
+              {key, QDateTime(QDate(2008, 5, 1), QTime(10, 0)), QStringLiteral("T1")}});
+    show(1, QStringLiteral("1x3y1z0"),
+         {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
+    ASSERT_EQ(current()->DataGrid1->cellText(0, 0), key);
+    ASSERT_NO_FATAL_FAILURE(rawSql("create unique index one_tank on 罐明细 (罐号)"));
+
+    common::scriptAnswers({});
+    type(1, QStringLiteral("T2"));
+    focusItem(3);
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("录入|录入内容未能写入文档（文档忙或磁盘已满），修改仍待保存。")))
+        << boxTexts()[0].toStdString();
+    EXPECT_EQ(slot(1).statusText, QStringLiteral("..."));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("罐号")), QStringLiteral("T2"));
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
+
+    ASSERT_NO_FATAL_FAILURE(rawSql("drop index one_tank"));
+    common::scriptAnswers({});
+    focusItem(1);
+    focusItem(3);
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T2"));
+    EXPECT_NE(slot(1).statusText, QStringLiteral("..."));
+    EXPECT_TRUE(slot(1).modified);
+}
+
+// Leaving a detail's time: a time that reads is stored as this year's, one
+// that does not is warned and the stored time comes back, an emptied one is
+// stored Null; the leave itself writes nothing, the next committed cell does.
+TEST_F(CellWindow, ADetailTimeLeftIsStoredWithTheNextCommit)
+{
+    const QString key = B1 + QStringLiteral("-0001");
+    const QDateTime was(QDate(2008, 5, 1), QTime(10, 0));
+    const QDateTime typed(QDate(text::clock::now().date().year(), 3, 15), QTime(7, 25));
+    struct Case {
+        const char* typed;
+        bool warned;
+        std::optional<QDateTime> stored;   // nullopt: Null
+    } cases[] = {
+        {"3-15 7.25", false, typed},
+        {"下午", true, was},
+        {"", false, std::nullopt},
+    };
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
+             {{key, was, QStringLiteral("T1")}});
+    show(1, QStringLiteral("1x3y1z0"),
+         {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        ASSERT_TRUE(conn.execute(QStringLiteral("update 罐明细 set 时间 = ? where 明细号 = ?"), {was, key}));
+        ASSERT_EQ(current()->requeryTable(), 0);
+        common::scriptAnswers({});
+        type(2, QString::fromUtf8(c.typed));
+        focusItem(1);
+        EXPECT_EQ(common::shownBoxes().size(), c.warned ? 1 : 0) << boxTexts().join(u'\n').toStdString();
+        if (c.warned) {
+            EXPECT_TRUE(boxTexts().value(0).startsWith(QStringLiteral("编辑|注意时间格式")));
+            EXPECT_EQ(text::parseDate(cell(2)->text()), was);
+        }
+        EXPECT_EQ(text::parseDate(storedIn(QStringLiteral("罐明细"), QStringLiteral("时间"), key)), was);
+        EXPECT_EQ(label(2)->font().strikeOut(), !c.stored);   // the Null mark
+        // The next committed cell writes the record.
+        common::scriptAnswers({});
+        type(1, QStringLiteral("T%1").arg(++n));
+        focusItem(3);
+        EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
+        EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T%1").arg(n));
+        db::Connection check;
+        ASSERT_TRUE(check.open(slot(1).workPath));
+        const auto v = check.scalar(QStringLiteral("select 时间 from 罐明细 where 明细号 = ?"), {key});
+        ASSERT_TRUE(v);
+        if (c.stored)
+            EXPECT_EQ(text::parseDate(v->toString()), *c.stored);
+        else
+            EXPECT_TRUE(v->isNull()) << v->toString().toStdString();
+    }
+}
+
 TEST_F(CellWindow, AnEmptiedEndTimeIsStoredNullWithTheNullMark)
 {
     document(QStringLiteral("罐明细"), {}, {});
@@ -381,6 +486,14 @@ TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
     grab(QStringLiteral("too-long-tank-number"));
+    // Exactly as many bytes as the field holds (10 Chinese characters, 20
+    // bytes): stored at the leave.
+    common::scriptAnswers({});
+    type(1, QString::fromUtf8("一二三四五六七八九十"));
+    focusItem(3);
+    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QString::fromUtf8("一二三四五六七八九十"));
+    EXPECT_TRUE(slot(1).modified);
 }
 
 TEST_F(CellWindow, ClosingAllLeavesNoRecordValuesInTheBar)

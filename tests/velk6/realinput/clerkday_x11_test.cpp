@@ -299,9 +299,39 @@ protected:
     }
 
     // A new record added with Ctrl+N on the view, once it is stored; its key.
+    // A batch is keyed by the time of its making and a counter of three
+    // digits, its ★ "新" alone (Ctrl+N gives no serial number); a detail
+    // record, without an administrator, takes the first of the batch's keys
+    // -0000 to -9999 not yet used, with the batch's ship name in ★.
     QString addRecord(const QString& table)
     {
-        const QStringList before = keys(table);
+        QStringList before;
+        const QString key = addedRecord(table, before);
+        if (key.isEmpty())
+            return key;
+        if (table == s("汇总")) {
+            EXPECT_TRUE(QRegularExpression(s("^\\d{15}$")).match(key).hasMatch()) << key.toStdString();
+            EXPECT_EQ(stored(table, s("★"), key), s("新"));
+            return key;
+        }
+        const QStringList batches = keys(s("汇总"));
+        if (batches.size() != 1)
+            return key;   // the tests here keep one batch a document
+        const QString batch = batches[0];
+        QString expected;
+        for (int i = 0; i <= 9999 && expected.isEmpty(); ++i) {
+            const QString k = batch + QStringLiteral("-%1").arg(i, 4, 10, QLatin1Char('0'));
+            if (!before.contains(k))
+                expected = k;
+        }
+        EXPECT_EQ(key, expected);
+        EXPECT_EQ(stored(table, s("★"), key), stored(s("汇总"), s("船名"), batch)) << key.toStdString();
+        return key;
+    }
+    // The record added with Ctrl+N; the table's keys before it.
+    QString addedRecord(const QString& table, QStringList& before)
+    {
+        before = keys(table);
         EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Edit_新建记录")).value(s("enabled")).toBool(); }))
             << "编辑 > 添加记录 is grey; focus on "
             << QJsonDocument(m_probe.ask(s("focus"))).toJson(QJsonDocument::Compact).toStdString() << ", panel 4 "

@@ -4,6 +4,7 @@
 // while an entry cell holds the focus, and Esc held down with the key
 // repeating while a long cut or numbering run stops and says so.
 #include "tests/velk6/clerkday/freshfolder.h"
+#include "tests/velk6/realinput/batchdocument.h"
 #include "tests/velk6/realinput/x11test.h"
 #include "tests/velk6/realinput/xsession.h"
 
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         ASSERT_TRUE(QFile::copy(m_program + s("/Options0.dat"), m_program + s("/Options.dat")));
         m_document = docs + s("/批次.rcdf");
-        ASSERT_NO_FATAL_FAILURE(makeDocument(m_document));
+        ASSERT_NO_FATAL_FAILURE(makeBatchDocument(m_program, m_dir.filePath(s("made.db")), m_document, kBatches));
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
         // The key repeats when held, as on a clerk's desk.
         QProcess xset;
@@ -56,39 +57,11 @@ protected:
     void TearDown() override
     {
         (void)m_x.xdo({s("keyup"), s("Escape")});
-        if (HasFailure()) {
-            const QString shot = QStringLiteral(VELK_PROBE_PLUGIN_DIR "/../gridkeys-%1-%2.png")
-                                     .arg(s(testing::UnitTest::GetInstance()->current_test_info()->name()).replace(u'/', u'_'))
-                                     .arg(GetParam().width());
-            if (m_probe.grab(shot))
-                std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
-        }
+        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("gridkeys"), GetParam().width());
         if (m_velk6.state() != QProcess::NotRunning) {
             m_velk6.kill();
             m_velk6.waitForFinished(5000);
         }
-    }
-
-    // The template with kBatches batches in its summary table, saved as a document.
-    void makeDocument(const QString& path)
-    {
-        const QString work = m_dir.filePath(s("made.db"));
-        const auto header = db::extractContainer(m_program + s("/rcdf.modl"), work);
-        ASSERT_TRUE(header) << header.error().description.toStdString();
-        {
-            db::Connection conn;
-            ASSERT_TRUE(conn.open(work));
-            ASSERT_TRUE(conn.beginTransaction());
-            for (int n = 1; n <= kBatches; ++n) {
-                const auto done = conn.execute(
-                    s("insert into 汇总 (汇总号, ★, 开始时间, 结束时间, 船名, 动向, 品名) values (?, '', ?, ?, ?, '收', '柴油')"),
-                    {QStringLiteral("B%1").arg(n, 14, 10, QLatin1Char('0')), s("2024-6-1 8:00:00"), s("2024-6-1 8:00:00"),
-                     s("长江%1").arg(n)});
-                ASSERT_TRUE(done) << done.error().description.toStdString();
-            }
-            ASSERT_TRUE(conn.commit());
-        }
-        ASSERT_TRUE(db::writeContainer(path, *header, work));
     }
 
     void startVelk6()

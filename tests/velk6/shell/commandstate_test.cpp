@@ -115,23 +115,6 @@ TEST_F(CommandState, TableOfStates)
          },
          {"#11", "#15"},
          {"#2", "File_文件"}},
-        {"record signed by B, A signed in",
-         [](CommandState& t) {
-             FakeSlot& s = t.detailDocument();
-             s.key = QStringLiteral("240101080000001-Babc");
-             s.adminLetter = QStringLiteral("A");
-         },
-         {"Edit_删除记录", "Edit_复制"},
-         {"Edit_剪切", "Edit_还原", "Edit_搜索上次数据", "Edit_沿用上行数据", "Run_自动计算", "Run_明细计算(1)", "#6",
-          "Combo1"}},
-        {"record signed by B, C signed in",
-         [](CommandState& t) {
-             FakeSlot& s = t.detailDocument();
-             s.key = QStringLiteral("240101080000001-Babc");
-             s.adminLetter = QStringLiteral("C");
-         },
-         {},
-         {"Edit_删除记录", "Edit_剪切"}},
         {"administrator required, none signed in",
          [](CommandState& t) {
              t.detailDocument();

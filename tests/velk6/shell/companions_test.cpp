@@ -5,6 +5,7 @@
 #include "platform/ipc/commandserver.h"
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
+#include "velk6/shell/commandstate.h"
 #include "velk6/shell/companions.h"
 
 #include <QAction>
@@ -266,7 +267,13 @@ TEST_F(Companions, CommandLinesBuiltByVelk6)
 
     FakeSlot& s = world.open(1);
     s.currentTable = -2;
-    s.adminLetter = QStringLiteral("C");
+    app->focus.editOrigin = 1;   // the document's window has the focus
+    velk6::refreshCommands();    // as the document's opening does
+    // Administrator C signs in: 文件 > 管理员, docwarden's reply names C.
+    script(QStringLiteral("docwarden"), QStringLiteral("reply"),
+           QStringLiteral("\x08" "2C") + app->options.optionTexts[8]);
+    useItem("File_管理员");
+    ASSERT_TRUE(waitFor([&] { return s.adminLetter == QLatin1String("C") && form->isEnabled(); }));
     s.record = std::map<QString, QString> {{QStringLiteral("备注"), QStringLiteral("x【方案说明：没有结尾")}};
     const QString block = form->settingsBlock();
     EXPECT_EQ(block[41], QLatin1Char('1'));
@@ -279,11 +286,13 @@ TEST_F(Companions, AdministratorCommandLogsAndStartsDocwarden)
 {
     text::clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     FakeSlot& s = world.open(1);
-    s.adminLetter = QStringLiteral(" ");
+    ASSERT_EQ(s.adminLetter, QStringLiteral(" "));   // nobody signed in
+    app->focus.editOrigin = 1;   // the document's window has the focus
+    velk6::refreshCommands();    // as the document's opening does
     app->options.optionTexts[8].clear();
     app->options.optionFlags[23] = true;
     script(QStringLiteral("docwarden"), QStringLiteral("silent"));
-    form->File_管理员_Click();
+    useItem("File_管理员");
     EXPECT_EQ(got(QStringLiteral("docwarden")).value(QStringLiteral("line")).toString(), QStringLiteral("1"));
     const QString log = text::fromGbk(readFile(QStringLiteral("对话记录.txt")));
     EXPECT_TRUE(log.contains(QStringLiteral("【工作文档】：/数据/文档1.rcdf\r\n【对话窗口】：《管理员登录》......\r\n")))

@@ -22,7 +22,9 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/recordgrid.h"
 #include "platform/winui/objectfactory.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -1109,7 +1111,44 @@ TEST_F(Export, FailuresNameTheirStepAndLeaveNothingAtTheTarget)
     EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
 }
 
-TEST_F(Export, AnalysisOfTheShownRowsTheMainBatchAndTheSelectedRows)
+// 分析主选批次 from the menu: the batch of the record clicked on the summary,
+// in all five tables.
+TEST_F(Export, AnalysisOfTheMainBatchTakesTheClickedBatch)
+{
+    fill(12);
+    write(QStringLiteral("book1.xlsx"), "x");
+    trigger("qUery_汇总表");   // the view shows the batches written
+    auto* w = qobject_cast<tablewindow::Form12*>(app->records().window(1));
+    ASSERT_TRUE(w);
+    app->mainWindow().show();
+    const QString batch = QStringLiteral("240101080000007");
+    qint64 row = 0;
+    for (qint64 r = 1; r <= w->DataGrid1->recordCount(); ++r)
+        if (w->DataGrid1->cellText(r, 0) == batch)
+            row = r;
+    ASSERT_GT(row, 0);
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    const QModelIndex cell = w->DataGrid1->model()->index(int(row - 1), w->DataGrid1->columnIndex(QStringLiteral("品名")));
+    v->scrollTo(cell);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+    QApplication::processEvents();
+    ASSERT_EQ(w->DataGrid1->cellText(0, 0), batch);
+    trigger("qUery_用Excel分析(2)");
+    auto b = book(file(QStringLiteral("book2.xlsx")));
+    ASSERT_TRUE(b) << boxes().join(u'\n').toStdString();
+    ASSERT_EQ(b->sheetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(cellText(*b, i, "A2").startsWith(batch)) << i;
+        EXPECT_EQ(cellText(*b, i, "A3"), QString()) << i;
+    }
+    EXPECT_EQ(app->docTable.slot(1).mainBatch, batch);
+    EXPECT_EQ(opened(1).size(), 1);
+}
+
+// The rows the window shows and the selected rows, by the filters the grid
+// hands the export (a grid put in its place gives them, hostile values
+// among them: they are bound, never spliced into the SQL).
+TEST_F(Export, AnalysisOfTheShownRowsAndTheSelectedRows)
 {
     fill(120);
     auto grid = std::make_unique<ExportGrid>();
@@ -1119,7 +1158,6 @@ TEST_F(Export, AnalysisOfTheShownRowsTheMainBatchAndTheSelectedRows)
     documents::DocSlot& slot = app->docTable.slot(1);
     slot.tableName = QStringLiteral("汇总");
     slot.currentTable = 0;
-    slot.mainBatch = QStringLiteral("240101080000007");
     write(QStringLiteral("book1.xlsx"), "x");
     write(QStringLiteral("book2.xlsx"), "x");
     const QString temp = file(QStringLiteral("temp.xlsx"));
@@ -1136,30 +1174,20 @@ TEST_F(Export, AnalysisOfTheShownRowsTheMainBatchAndTheSelectedRows)
     EXPECT_EQ(cellText(*b, 0, "A3"), QString());
     EXPECT_TRUE(workbook::isNumber(b->sheet(0).cell(1, 3)->value));   // D on the summary table
 
-    // Mode 2: the main batch in all five tables.
-    app->records().saveDocumentAs(temp, 2);
-    b = book(file(QStringLiteral("book4.xlsx")));
-    ASSERT_TRUE(b);
-    ASSERT_EQ(b->sheetCount(), 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(cellText(*b, i, "A2").startsWith(slot.mainBatch)) << i;
-        EXPECT_EQ(cellText(*b, i, "A3"), QString()) << i;
-    }
-
     // Mode 3: nothing selected, then 120 rows with a user filter.
     app->records().saveDocumentAs(temp, 3);
     EXPECT_EQ(boxes().last(), QStringLiteral("选定行分析|请选择若干整行"));
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("book5.xlsx"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("book4.xlsx"))));
     for (int i = 120; i >= 1; --i)
         g.keys << QStringLiteral("2401010800%1").arg(i, 5, 10, QLatin1Char('0'));
     g.user = {QStringLiteral(" and 结算毛量_t <> ?"), {QStringLiteral("1.25")}};
     app->records().saveDocumentAs(temp, 3);
-    b = book(file(QStringLiteral("book5.xlsx")));
+    b = book(file(QStringLiteral("book4.xlsx")));
     ASSERT_TRUE(b);
     EXPECT_EQ(cellText(*b, 0, "A2"), QStringLiteral("240101080000120"));
     EXPECT_EQ(cellText(*b, 0, "A120"), QStringLiteral("240101080000002"));   // row 1 filtered out
     EXPECT_EQ(cellText(*b, 0, "A121"), QString());
-    EXPECT_EQ(opened(3).size(), 3);
+    EXPECT_EQ(opened(2).size(), 2);
     EXPECT_FALSE(QFile::exists(temp));
 }
 

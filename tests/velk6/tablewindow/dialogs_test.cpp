@@ -147,7 +147,7 @@ TEST_F(Dialogs, RestoreAfterApplyStaysRestoredAndIsRefusedOnAnotherDocument)
     // a second document showing the same table
     Form12* b = newDocument();
     ASSERT_NE(a, b);
-    grids().查看表(1);
+    showTable(1);
     const QString ofB = app->options.optionTexts[45];
     click(d->Command1[0]);   // 还原 on B: refused
     EXPECT_TRUE(lastBox().text.contains("文档，再点击该按钮")) << lastBox().text.toStdString();
@@ -203,7 +203,7 @@ TEST_F(Dialogs, TheAdvancedPageAndTheRefusalOnAnotherTable)
 
     // another table shown: every button is refused
     d = openSel();
-    grids().查看表(0);
+    showTable(0);
     for (int i : {0, 1, 3}) {
         click(d->Command1[size_t(i)]);
         EXPECT_EQ(lastBox().text, "请切换到《罐明细》表，再点击该按钮");
@@ -261,7 +261,7 @@ TEST_F(Dialogs, NumericKeysSortByValueAndComeBackWhenReopened)
     EXPECT_FALSE(d->Check1[1]->isChecked());
 
     // another table shown: refused, nothing changes
-    grids().查看表(0);
+    showTable(0);
     const QString before = slot(1).sortClause;
     click(d->Command1[2]);
     EXPECT_EQ(lastBox().text, "请切换到《罐明细》表，再点击该按钮");

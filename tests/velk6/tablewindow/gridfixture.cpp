@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QToolBar>
 
@@ -113,6 +115,48 @@ void GridTest::clickButton(const char* key)
             return;
         }
     FAIL() << key;
+}
+
+void GridTest::showTable(int table)
+{
+    static const char* const keys[] = {"汇总", "罐明细", "管线明细", "流量计明细", "车船明细"};
+    ASSERT_LE(std::abs(table), 4) << table;
+    if (table >= 0) {
+        clickButton(keys[table]);
+        return;
+    }
+    velk6::MDIForm1& form = app->mainWindow();
+    if (!form.Toolbar1->isVisible())
+        showWindow();
+    for (int i = 0; i < 2 && !form.Toolbar1->isVisible(); ++i)
+        trigger("View_工具栏");
+    for (int i = 2; i <= 17; ++i)
+        if (QAction* b = form.toolbarButton(i); b && b->objectName() == QString::fromUtf8(keys[-table])) {
+            QWidget* tool = form.Toolbar1->widgetForAction(b);
+            ASSERT_TRUE(tool && tool->isVisible() && b->isEnabled()) << keys[-table];
+            QTest::mouseMove(tool, tool->rect().center());
+            QTest::mouseClick(tool, Qt::RightButton, {}, tool->rect().center());
+            QApplication::processEvents();
+            return;
+        }
+    FAIL() << keys[-table];
+}
+
+void GridTest::loginAs(QChar letter)
+{
+    const int cur = app->docTable.currentSlot();
+    ASSERT_GT(cur, 0);
+    // "2": a verification's reply, which leaves the switch as it was; the
+    // administrator table comes back as it went.
+    QJsonObject reply;
+    reply[QStringLiteral("mode")] = QStringLiteral("reply");
+    reply[QStringLiteral("reply")] = QStringLiteral("\x08" "2") + letter + app->options.text(velk6::textAdministrators);
+    writeFile(QStringLiteral("docwarden.reply"), QJsonDocument(reply).toJson());
+    trigger("File_管理员");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolDocwarden] == 0 && app->mainWindow().isEnabled()
+                                             && slot(cur).adminLetter == letter; }, 20000))
+        << "docwarden's reply was not taken";
+    QApplication::processEvents();
 }
 
 QLineEdit* GridTest::startFunctionEdit()

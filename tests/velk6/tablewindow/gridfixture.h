@@ -42,6 +42,14 @@ public:
     void clickCell(tablewindow::Form12* w, qint64 row, int col, Qt::KeyboardModifiers held);
     void clickRowHeader(tablewindow::Form12* w, qint64 row, Qt::KeyboardModifiers held = {});
     void clickButton(const char* key);
+    // The table shown as a clerk switches to it on the toolbar: 0 the
+    // summary, k the detail table k of the selected batches (a left click on
+    // its button), -k that of all batches (a right click).
+    void showTable(int table);
+    // The administrator with the letter signs in to the current document as
+    // a clerk does (文件 > 管理员, docwarden's reply naming the letter; a
+    // blank signs out); returns once velk6 has taken the reply.
+    void loginAs(QChar letter);
     // "=" in an empty entry cell starts a custom function's edit: the
     // template's bar holds 2 rows of 7 bound items, a third row adds empty
     // ones, and the last of them, Text1(21), takes the function. Status

@@ -47,13 +47,13 @@ TEST_F(GridWork, InPlaceEditingFollowsColumnTableAndAdministrator)
     };
     for (const Case& c : cases) {
         if (slot(1).currentTable != c.table)
-            grids().查看表(c.table);
-        slot(1).adminLetter = c.admin;
+            showTable(c.table);
+        if (slot(1).adminLetter != c.admin)
+            loginAs(c.admin);
         app->options.optionFlags[flagAdmin] = c.adminForEntry;
         app->options.optionFlags[flagCells] = c.cellsEditable;
-        ASSERT_TRUE(w->DataGrid1->setBookmark(std::min(c.row, w->DataGrid1->recordCount())));
-        w->DataGrid1->setCol(c.col);
-        w->reRowCol(false, false, false, false, -1, -1, false, false);
+        clickCell(w, std::min(c.row, w->DataGrid1->recordCount()), c.col, {});
+        ASSERT_EQ(w->DataGrid1->col(), c.col);
         EXPECT_EQ(w->DataGrid1->allowUpdate(), c.editable)
             << "table " << c.table << " row " << c.row << " col " << c.col << " admin " << QString(c.admin).toStdString();
     }
@@ -323,7 +323,7 @@ TEST_F(GridWork, CancellingTheFilterResetsOnlyTheModeOfTheShownKind)
             + c4 + part({"1", "2", "1", "2", "1"});
     slot(1).userFilter = " And 品名 = '柴油'";
     for (int table : {1, -1}) {
-        grids().查看表(table);
+        showTable(table);
         slot(1).userFilter = " And 品名 = '柴油'";
         grids().取消筛选();
         EXPECT_EQ(state, part({"", "罐号", "", "", ""}) + c4 + part({"a", "b", "c", "d", "e"}) + c4

@@ -311,7 +311,7 @@ TEST_F(GridWork, MouseClicksEditMenusAndDescriptions)
     app->options.optionTexts[9] = descriptions.join(QChar(4));
     QTest::mouseMove(head->viewport(), onHeader);
     EXPECT_EQ(g->toolTip(), "【罐号】：罐的编号");
-    grids().查看表(-1);
+    showTable(-1);
     QTest::mouseMove(g->split(0)->horizontalHeader()->viewport(), onHeader + QPoint(2, 0));
     EXPECT_EQ(g->toolTip(), "");
 }

@@ -90,7 +90,7 @@ TEST_F(GridWork, InformationPanelButtonsCopyClearAndInform)
     // the vessel: a Null 罐号 gives "：", the summary table its own name
     press(w, 4);
     EXPECT_TRUE(list->item(7)->text().startsWith("：罐容表有效")) << list->item(7)->text().toStdString();
-    grids().查看表(0);
+    showTable(0);
     const int shown = list->count();   // with what the summary view wrote
     press(w, 4);
     ASSERT_GT(list->count(), shown);
@@ -208,7 +208,7 @@ TEST_F(GridWork, SerialNumberAnswersThatAreNoNumberChangeNothing)
     }
     // another table restarts the counter from its record count
     w->serialNumbers().settings.serialCounter = 500;
-    grids().查看表(0);
+    showTable(0);
     w->command("addSel1");
     emit w->DataGrid1->SelChange(nullptr);
     w->IDReMark(0);
@@ -259,7 +259,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     const QString other = "080502000000001";
     addBatch(1, other, "2008-5-2 8:00:00");
     insert(1, "罐明细", {"明细号", "★"}, {other + "-0001", ""});
-    grids().查看表(-1);
+    showTable(-1);
     const QStringList keys = shownKeys(w);
     ASSERT_EQ(keys.size(), 5);
     // F11: every detail of the current record's batch, the last one current
@@ -269,14 +269,17 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     EXPECT_EQ(g->cellText(0, 0), detailKey(4));
     EXPECT_EQ(app->focus.selectedUpper, 3);
     EXPECT_TRUE(panel(4).startsWith("4条记录"));
-    // F9 with a blank main batch finds nothing and stays
-    ASSERT_TRUE(g->setBookmark(1));
-    slot(1).mainBatch = "               ";
+    // F9 once the main batch has no record in the view (those F11 selected
+    // deleted with 编辑 > 删除记录) finds nothing and stays
+    common::scriptAnswers({{1}, {1}, {1}});
+    trigger("Edit_删除记录");
+    ASSERT_EQ(shownKeys(w), QStringList{other + "-0001"}) << boxes().join(u'\n').toStdString();
+    clickCell(w, 1, QStringLiteral("明细号"));
     common::scriptAnswers({{1}});
     trigger("qUery_突出显示当前批次");
     EXPECT_EQ(common::shownBoxes().last().text, " 没找到符合“汇总信息”的记录！");
     EXPECT_EQ(g->bookmark(), 1);
-    EXPECT_EQ(slot(1).mainBatch, "               ");
+    EXPECT_EQ(slot(1).mainBatch, batch);
     // no summary record in effect: nothing at all
     slot(1).batchSummaryText.clear();
     common::scriptAnswers({});
@@ -290,7 +293,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     EXPECT_EQ(common::shownBoxes().last().text, "您没有修改任何记录");
     slot(1).lastEditKey = other + "-0001";
     slot(1).lastEditTable = 1;
-    grids().查看表(2);
+    showTable(2);
     common::scriptAnswers({{1}});
     trigger("qUery_突出显示上次编辑");
     EXPECT_EQ(slot(1).currentTable, -1);
@@ -298,7 +301,7 @@ TEST_F(GridWork, HighlightingSelectsABatchAndFindsTheLastEdit)
     EXPECT_TRUE(g->selBookmarks().contains(g->bookmark()));
     // a record that is gone: the former view comes back
     slot(1).lastEditKey = "gone";
-    grids().查看表(2);
+    showTable(2);
     const QString before = g->cellText(0, 0);
     common::scriptAnswers({{1}, {1}});
     trigger("qUery_突出显示上次编辑");

@@ -18,8 +18,8 @@ tablewindow::Form12* GridWork::detailView(int rows)
                                   QStringLiteral("柴油")}));
     EXPECT_TRUE(conn.commit());
     EXPECT_EQ(w->requeryTable(), 0);
-    grids().查看表(0);
-    grids().查看表(1);
+    showTable(0);
+    showTable(1);
     EXPECT_EQ(w->DataGrid1->recordCount(), rows);
     return w;
 }

@@ -43,8 +43,8 @@ TEST_F(GridWork, AHundredThousandRowsKeepTheirPlacesWhileAnotherUserWrites)
                                       QStringLiteral("柴油")}));
         ASSERT_TRUE(tx.commit());
     }
-    grids().查看表(0);
-    grids().查看表(1);
+    showTable(0);
+    showTable(1);
     w = current();
     ASSERT_EQ(w->DataGrid1->recordCount(), kRows);
     showWindow();

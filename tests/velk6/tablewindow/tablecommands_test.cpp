@@ -78,7 +78,7 @@ TEST_F(Commands, TheCaptionEditsTheQuickFilterOnlyWhileOneIsInForce)
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 
     at(w, 1, kProduct);
-    cmds().quickFilter(0);   // 品名='柴油'
+    quickFilter(0);   // 品名='柴油'
     ASSERT_EQ(w->DataGrid1->recordCount(), 3);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(band, &move);
@@ -103,19 +103,19 @@ TEST_F(Commands, QuickFiltersFrameTheCellValueAndCombine)
     Form12* w = tankRows();
     // a ' in the cell filters exactly its rows
     at(w, 2, kProduct);
-    cmds().quickFilter(0);
+    quickFilter(0);
     EXPECT_EQ(slot(1).userFilter, " And 品名='o''k'");
     EXPECT_EQ(column(w, kProduct), QStringList({"o'k"}));
 
     // cancelled or empty answers of 包含 and 排除 change nothing
     common::scriptAnswers({{1, std::nullopt}, {1, QString()}});
-    cmds().quickFilter(1);
-    cmds().quickFilter(2);
+    quickFilter(1);
+    quickFilter(2);
     EXPECT_EQ(slot(1).userFilter, " And 品名='o''k'");
 
     // 编辑 shows the conditions without the first " And " and replaces them
     common::scriptAnswers({{1, QString(" 品名 <> 'ABC' ")}});
-    cmds().quickFilter(3);
+    quickFilter(3);
     EXPECT_EQ(lastBox().defaultInput, "品名='o''k'");
     EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC'");
     ASSERT_EQ(w->DataGrid1->recordCount(), 5);
@@ -123,24 +123,24 @@ TEST_F(Commands, QuickFiltersFrameTheCellValueAndCombine)
     // 排除 appends after " And "; the pattern is quoted too
     at(w, 1, kTank);
     common::scriptAnswers({{1, QString("T'")}, {1, QString("T")}});
-    cmds().quickFilter(2);
+    quickFilter(2);
     EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC' And 罐号 not like '%T''%'");
     at(w, 1, kTank);
-    cmds().quickFilter(1);
+    quickFilter(1);
     EXPECT_EQ(lastBox().title, "快速筛选包含");
     EXPECT_EQ(slot(1).userFilter, " And 品名 <> 'ABC' And 罐号 not like '%T''%' And 罐号 like '%T%'");
     EXPECT_EQ(column(w, kTank), QStringList({"T1", "T2", "T3", "T1"}));
 
     // a time value is framed by "#"
     at(w, 1, 2);
-    cmds().quickFilter(0);
+    quickFilter(0);
     EXPECT_TRUE(slot(1).userFilter.endsWith(" And 时间=#2008-5-1 8:00:00#") || slot(1).userFilter.endsWith("#"))
         << slot(1).userFilter.toStdString();
     EXPECT_EQ(w->DataGrid1->recordCount(), 4);
 
     // an empty 编辑 answer cancels the filter rather than leaving " And " alone
     common::scriptAnswers({{1, QString("   ")}});
-    cmds().quickFilter(3);
+    quickFilter(3);
     EXPECT_EQ(slot(1).userFilter, "");
     EXPECT_EQ(w->DataGrid1->recordCount(), 6);
 }
@@ -169,44 +169,44 @@ TEST_F(Commands, FindGoesRowByRowWithoutWrappingAndRemembersItsText)
     // the very first 查找 searches upward
     at(w, 6, kTank);
     common::scriptAnswers({{1, QString("T")}});
-    cmds().findContent(0, -1);
+    find(0, -1);
     EXPECT_EQ(lastBox().title, "向上查找指定内容");
     EXPECT_EQ(w->DataGrid1->bookmark(), 5);
     // Ctrl+F7 on the found cell searches on without asking
     const int boxes = int(common::shownBoxes().size());
-    cmds().findContent(-1, 1);
+    find(-1, 1);
     EXPECT_EQ(w->DataGrid1->bookmark(), 3);
     EXPECT_EQ(common::shownBoxes().size(), boxes);
     // after leaving the cell it asks again
     at(w, 6, kTank);
     common::scriptAnswers({{1, QString("T2")}});
-    cmds().findContent(-1, 1);
+    find(-1, 1);
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(w->DataGrid1->bookmark(), 2);
 
     // F7 on row 5 (T1) goes to row 1; exact in case: t1 is not T1
     at(w, 6, kTank);
     common::scriptAnswers({});
-    cmds().findContent(1, 0);   // t1 below row 6: none
+    find(1, 0);   // t1 below row 6: none
     EXPECT_EQ(lastBox().title, "向下寻找");
     EXPECT_EQ(lastBox().text, "向下没找到罐号为“t1”的记录");
     EXPECT_EQ(w->DataGrid1->bookmark(), 6);
     at(w, 5, kTank);
-    cmds().findContent(-1, 0);
+    find(-1, 0);
     EXPECT_EQ(w->DataGrid1->bookmark(), 1);
     // an empty cell finds the nearest empty cell above
     insert(1, "罐明细", {"明细号", "★", "时间", "罐号"}, {B1 + "-0007", "", "2008-5-1 8:0:0", ""});
     w->requeryTable();
     at(w, 7, kTank);
-    cmds().findContent(-1, 0);
+    find(-1, 0);
     EXPECT_EQ(w->DataGrid1->bookmark(), 4);
     // after a downward search 查找 searches downward
     common::scriptAnswers({{1, QString("T")}});
     at(w, 1, kTank);
-    cmds().findContent(1, 1);
+    find(1, 1);
     EXPECT_EQ(w->DataGrid1->bookmark(), 2);
     common::scriptAnswers({{1, QString("t")}});
-    cmds().findContent(0, -1);
+    find(0, -1);
     EXPECT_EQ(lastBox().title, "向下查找指定内容");
     EXPECT_EQ(w->DataGrid1->bookmark(), 6);
 }
@@ -217,7 +217,7 @@ TEST_F(Commands, FindNotFoundOffersANewSearchAndCancelDoesNothing)
     at(w, 1, kProduct);
     // not found: "找" forgets the column and asks again; "不找了" ends
     common::scriptAnswers({{1, QString("煤油")}, {6, std::nullopt}, {1, QString("汽油")}});
-    cmds().findContent(1, 1);
+    find(1, 1);
     QStringList titles;
     for (const auto& b : common::shownBoxes())
         titles << b.title;
@@ -227,8 +227,8 @@ TEST_F(Commands, FindNotFoundOffersANewSearchAndCancelDoesNothing)
     EXPECT_EQ(w->DataGrid1->bookmark(), 4);
     // a cancelled or empty box moves nothing
     common::scriptAnswers({{1, std::nullopt}, {1, QString()}});
-    cmds().findContent(-1, -1);
-    cmds().findContent(-1, 2);
+    find(0, -1);
+    find(-1, 2);
     EXPECT_EQ(w->DataGrid1->bookmark(), 4);
     EXPECT_EQ(common::shownBoxes().size(), 2);
 }
@@ -236,10 +236,9 @@ TEST_F(Commands, FindNotFoundOffersANewSearchAndCancelDoesNothing)
 TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
 {
     Form12* w = tankRows();
-    at(w, 1, kProduct);
-    w->command("addSel");   // row 1 was selected before
+    at(w, 1, kProduct);   // the menu offers the search on a single cell, no row selected
     common::scriptAnswers({{1, QString("油")}});
-    cmds().findContent(1, 2);
+    find(1, 2);
     // rows 1, 3, 4, 5 hold 油 (row 1 itself is examined)
     EXPECT_EQ(w->DataGrid1->bookmark(), 1);
     QList<double> sel = app->focus.selectedBookmarks;
@@ -250,8 +249,6 @@ TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
     // in a sorted view the hits are the rows as shown
     slot(1).sortClause = "液位_m DESC";
     w->requeryTable();
-    w->DataGrid1->clearSelBookmarks();
-    w->command("DataGrid1_SelChange");
     const QStringList levels = column(w, kLevel);
     QList<double> expected;
     for (int r = 0; r < levels.size(); ++r)
@@ -260,7 +257,7 @@ TEST_F(Commands, FindAllSelectsEveryHitBelowAndCountsThem)
     ASSERT_EQ(expected.size(), 2);   // 100 and 10
     at(w, 1, kLevel);
     common::scriptAnswers({{1, QString("1")}});
-    cmds().findContent(1, 2);
+    find(1, 2);
     EXPECT_EQ(app->focus.selectedBookmarks, expected);
 }
 
@@ -293,8 +290,8 @@ Form12* reverseRows(GridTest& t, int n)
                                .arg(B1)
                                .arg(n));
     w->requeryTable();
-    t.grids().查看表(0);
-    t.grids().查看表(1);
+    t.showTable(0);
+    t.showTable(1);
     velk6::MDIForm1& form = t.app->mainWindow();
     form.show();
     form.activateWindow();
@@ -431,22 +428,36 @@ TEST_F(Commands, DocumentInformationBlocksFollowTheDocumentsState)
         {4, false, false, {"该文档系早期格式", "   4.在新文档中，点击主菜单： [编辑] - [批粘贴] 。", "已保存到磁盘", "已进行汇总计算"}, {}},
         {5, true, true, {"未保存到磁盘", "未进行汇总计算", "当前计算品种：　按"}, {"该文档系早期格式"}},
     };
-    at(w, 1, 0);
+    showWindow();
+    clickCell(w, 1, QStringLiteral("明细号"));
     for (const Case& c : cases) {
         slot(1).formatVersion = c.format;
         slot(1).modified = c.modified;
         slot(1).unsummarisedBatches = c.unsummarised ? slot(1).mainBatch + " " : QString();
         common::scriptAnswers({{2, std::nullopt}});
-        cmds().fileMsg();
+        trigger("qUery_显示文档版本");
         for (const QString& t : c.contains)
             EXPECT_TRUE(lastBox().text.contains(t)) << t.toStdString();
         for (const QString& t : c.lacks)
             EXPECT_FALSE(lastBox().text.contains(t)) << t.toStdString();
     }
-    // a record outside the main batch: block 3 is 非主线 alone
-    slot(1).mainBatch = B2;
+    // a record outside the main batch: block 3 is 非主线 alone. Batch B2
+    // joins; both batches are selected on the summary by a click and a
+    // shift click that leaves B2 current, the details of both are shown,
+    // and a record of B1 is clicked.
+    addBatch(1, B2, "2008-5-2 8:0:0", "长江2");
+    insert(1, "罐明细", {"明细号", "★", "时间"}, {B2 + "-0001", "", "2008-5-2 8:0:0"});
+    showTable(0);
+    const QStringList batches = shownKeys(w);
+    clickRowHeader(w, batches.indexOf(B1) + 1);
+    clickRowHeader(w, batches.indexOf(B2) + 1, Qt::ShiftModifier);
+    showTable(1);
+    EXPECT_EQ(slot(1).mainBatch, B2);
+    ASSERT_TRUE(shownKeys(w).contains(B2 + "-0001")) << shownKeys(w).join(u' ').toStdString();
+    clickCell(w, shownKeys(w).indexOf(B1 + "-0001") + 1, kTank, {});
+    EXPECT_EQ(w->DataGrid1->cellText(0, 0), B1 + "-0001");
     common::scriptAnswers({{2, std::nullopt}});
-    cmds().fileMsg();
+    trigger("qUery_显示文档版本");
     EXPECT_TRUE(lastBox().text.contains(QString(30, QChar(0x2014)) + "\n\n非主线\n\n" + QString(30, QChar(0x2014))))
         << lastBox().text.toStdString();
 }
@@ -506,7 +517,8 @@ TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
 TEST_F(Commands, SelectionStatisticsOfRowsRangesAndColumns)
 {
     Form12* w = tankRows();
-    // rows selected in the order 5, 2, 4
+    // rows selected in the order 5, 2, 4 through the window's command
+    // channel, then its selection change
     w->command("addSel5,2,4");
     EXPECT_EQ(app->focus.selectedBookmarks, QList<double>({2, 4, 5}));
     EXPECT_EQ(slot(1).statusText, "共3行");
@@ -632,7 +644,8 @@ TEST_F(Commands, ViewCommandsCycleTheCursorSplitThePanesAndToggleThePanel)
     // 滚动跟踪 toggles both ticks and marks the options changed
     const bool was = app->options.flag(velk6::flagScrollTracking);
     app->options.optionsChanged = false;
-    cmds().scrollTracking();
+    showWindow();   // with the entry bar, which the tracking follows
+    trigger("View_记录表行首显示");
     EXPECT_NE(app->options.flag(velk6::flagScrollTracking), was);
     EXPECT_EQ(app->mainWindow().action("View_记录表行首显示")->isChecked(), !was);
     EXPECT_EQ(app->mainWindow().action("RK_Format_首列跟踪")->isChecked(), !was);

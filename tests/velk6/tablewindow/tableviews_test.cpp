@@ -59,7 +59,7 @@ protected:
                 addDetail(1, "罐明细", b + n, QString(), "柴油");
         addDetail(1, "管线明细", B2 + "-0001");
         EXPECT_EQ(w->requeryTable(), 0);
-        grids().查看表(0);
+        showTable(0);
         return w;
     }
     qint64 rowOf(Form12* w, const QString& key) { return shownKeys(w).indexOf(key) + 1; }
@@ -69,8 +69,15 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
 {
     Form12* w = threeBatches();
     ASSERT_EQ(shownKeys(w), QStringList({B1, B2, B3}));
-    w->command(QStringLiteral("addSel3,1"));
-    grids().查看表(1);
+    // Rows typed into the prompt of 编辑 > 选整行, the grid clicked first.
+    showWindow();
+    auto selectRows = [&](const char* rows) {
+        clickCell(w, 1, 2, {});
+        common::scriptAnswers({{1, QString::fromUtf8(rows)}});
+        trigger("Edit_选整行");
+    };
+    selectRows("3,1");
+    showTable(1);
     EXPECT_EQ(slot(1).currentTable, 1);
     EXPECT_EQ(slot(1).batchFilter, "left(明细号,15) in('1','" + B1 + "','" + B3 + "')");
     EXPECT_EQ(shownKeys(w), QStringList({B1 + "-0001", B1 + "-0002", B3 + "-0001", B3 + "-0002"}));
@@ -79,8 +86,8 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
     EXPECT_TRUE(w->DataGrid1->columnHidden(0, io));
 
     // two detail rows of two batches select their summary rows again
-    w->command(QStringLiteral("addSel1,3"));
-    grids().查看表(0);
+    selectRows("1,3");
+    showTable(0);
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(w->DataGrid1->selBookmarks(), QList<qint64>({1, 3}));
 }
@@ -88,56 +95,64 @@ TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
 TEST_F(Views, KeysAndTogglesLandWhereTheTableCommandsSay)
 {
     Form12* w = threeBatches();
-    ASSERT_TRUE(w->DataGrid1->setBookmark(2));   // B2
-    tablewindow::GridWindows& g = grids();
+    showWindow();
+    clickCell(w, 2, QStringLiteral("船名"));   // B2
+    ASSERT_EQ(w->DataGrid1->cellText(0, 0), B2);
+    // The table keys: Alt with PageUp, PageDown, End or Home on the grid.
+    auto altKey = [&](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at && w->isAncestorOf(at)) << "the grid has not the focus";
+        QTest::keyClick(at, key, Qt::AltModifier);
+        QApplication::processEvents();
+    };
     // After the first start End on the summary table opens 罐明细.
-    g.表切换(35);
+    altKey(Qt::Key_End);
     EXPECT_EQ(slot(1).currentTable, 1);
     EXPECT_EQ(shownKeys(w), QStringList({B2 + "-0001", B2 + "-0002"}));
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0001");
-    g.表切换(33);   // PageUp on table 1: nothing
+    altKey(Qt::Key_PageUp);   // PageUp on table 1: nothing
     EXPECT_EQ(slot(1).currentTable, 1);
-    g.表切换(34);   // PageDown: 管线明细 of the same batch
+    altKey(Qt::Key_PageDown);   // PageDown: 管线明细 of the same batch
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0001");
-    g.表切换(34);   // 流量计明细: no record of B2, one empty record keyed B2-1
+    altKey(Qt::Key_PageDown);   // 流量计明细: no record of B2, one empty record keyed B2-1
     EXPECT_EQ(slot(1).currentTable, 3);
     EXPECT_EQ(shownKeys(w), QStringList({B2 + "-1"}));
-    g.表切换(36);   // Home: the summary table on B2
+    altKey(Qt::Key_Home);   // Home: the summary table on B2
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2);
-    g.表切换(36);   // Home on the summary table: nothing
+    altKey(Qt::Key_Home);   // Home on the summary table: nothing
     EXPECT_EQ(slot(1).currentTable, 0);
-    g.表切换(35);   // End: back to 流量计明细 of the selected batches
+    altKey(Qt::Key_End);   // End: back to 流量计明细 of the selected batches
     EXPECT_EQ(slot(1).currentTable, 3);
-    g.表切换(35);   // End: all batches
+    altKey(Qt::Key_End);   // End: all batches
     EXPECT_EQ(slot(1).currentTable, -3);
     EXPECT_EQ(slot(1).batchFilter, " 1=1 ");
-    g.表切换(35);   // End in an all-batches view: nothing
+    altKey(Qt::Key_End);   // End in an all-batches view: nothing
     EXPECT_EQ(slot(1).currentTable, -3);
-    g.表切换(34);   // -4
-    g.表切换(34);   // PageDown on -4: nothing
+    altKey(Qt::Key_PageDown);   // -4
+    altKey(Qt::Key_PageDown);   // PageDown on -4: nothing
     EXPECT_EQ(slot(1).currentTable, -4);
-    g.表切换(36);   // Home: the selected batches
+    altKey(Qt::Key_Home);   // Home: the selected batches
     EXPECT_EQ(slot(1).currentTable, 4);
 
-    // The toggle keeps the current detail record.
-    g.查看表(1);
-    ASSERT_TRUE(w->DataGrid1->setBookmark(2));
+    // The toggle (查询 > 明细浏览切换) keeps the current detail record.
+    showTable(1);
+    clickCell(w, 2, QStringLiteral("明细号"));
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0002");
-    g.batchScopeToggle();
+    trigger("qUery_明细浏览切换");
     EXPECT_EQ(slot(1).currentTable, -1);
     EXPECT_EQ(shownKeys(w).size(), 6);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0002");
     // From all batches to the selected ones of another batch's record.
-    ASSERT_TRUE(w->DataGrid1->setBookmark(rowOf(w, B3 + "-0001")));
-    g.查看表(1);
+    clickCell(w, rowOf(w, B3 + "-0001"), QStringLiteral("明细号"));
+    showTable(1);
     EXPECT_EQ(slot(1).mainBatch, B3);
     EXPECT_EQ(shownKeys(w), QStringList({B3 + "-0001", B3 + "-0002"}));
-    // 查看表(0) from a detail record lands on its summary record.
-    g.查看表(0);
+    // The summary from a detail record lands on its summary record.
+    showTable(0);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B3);
-    // The menu items run the same commands.
+    // The menu items of the tables.
     trigger("qUery_浏览明细(2)");
     EXPECT_EQ(slot(1).currentTable, -2);
     trigger("qUery_明细浏览切换");
@@ -147,14 +162,14 @@ TEST_F(Views, KeysAndTogglesLandWhereTheTableCommandsSay)
 TEST_F(Views, AnEmptyViewGetsItsEmptyRecord)
 {
     Form12* w = threeBatches();
-    slot(1).adminLetter = u'A';
+    loginAs(u'A');
     ASSERT_TRUE(w->DataGrid1->setBookmark(3));   // B3, a stock-taking (存) with ship 长江3
-    grids().查看表(0);
+    showTable(0);
     ASSERT_TRUE(w->DataGrid1->setBookmark(3));
     app->options.schemeInputs[velk6::OptionStore::element(0, 1)] = true;
     app->options.schemeInputs[velk6::OptionStore::element(2, 1)] = true;
     app->options.optionTexts[42] = "2233";
-    grids().查看表(4);
+    showTable(4);
     ASSERT_EQ(w->DataGrid1->recordCount(), 1);
     db::Recordset* rs = w->recordset();
     ASSERT_TRUE(rs);
@@ -179,11 +194,11 @@ TEST_F(Views, TheRecordCountWarningOnBothSidesOfItsThreshold)
             ASSERT_TRUE(conn.execute("insert into 罐明细 (明细号) values (?)", {QString("X%1").arg(i, 6, 10, QChar('0'))}));
         ASSERT_TRUE(t.commit());
     }
-    grids().查看表(-1);
+    showTable(-1);
     EXPECT_FALSE(boxTitles().contains("打开明细表"));
     ASSERT_TRUE(conn.execute("insert into 罐明细 (明细号) values ('Y')"));
-    grids().查看表(1);
-    grids().查看表(-1);
+    showTable(1);
+    showTable(-1);
     ASSERT_EQ(boxTitles().count("打开明细表"), 1);
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith("罐明细记录数量超过5千个"));
 }
@@ -198,13 +213,13 @@ TEST_F(Views, AStoredFilterAppliesAtEverySwitchWithCaptionBoldHeaderAndTicks)
     QAction* automatic = app->mainWindow().action("qUery_筛选条件");
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
     for (int round = 0; round < 2; ++round) {
-        grids().查看表(1);
+        showTable(1);
         EXPECT_EQ(shownKeys(w), QStringList({B2 + "-0003"}));
         EXPECT_EQ(slot(1).userFilter, " AND (品名 = '汽油')");
         EXPECT_EQ(w->DataGrid1->caption(), "罐明细 . 自动筛选 —— (品名 = '汽油')");
         EXPECT_TRUE(w->DataGrid1->headFont().bold());
         EXPECT_TRUE(automatic->isChecked());
-        grids().查看表(2);
+        showTable(2);
         EXPECT_EQ(w->DataGrid1->caption(), "管线明细");
         EXPECT_FALSE(w->DataGrid1->headFont().bold());
         EXPECT_FALSE(automatic->isChecked());
@@ -221,14 +236,14 @@ TEST_F(Views, AValueHoldingAnApostropheFiltersExactlyItsRows)
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
     for (const QString& v : {QString("O'Brien"), QString("x'or'1'='1")}) {
         app->options.optionTexts[45] = filterState({QString(), autoEntry("品名", "等于", v)}, {}, {"0", "1"});
-        grids().查看表(-1);
+        showTable(-1);
         EXPECT_EQ(shownKeys(w).size(), 1) << v.toStdString();
         EXPECT_EQ(w->recordset()->text("品名"), v);
-        grids().查看表(0);
+        showTable(0);
     }
     // a non-date under # gives no condition and a message; the view shows unfiltered
     app->options.optionTexts[45] = filterState({QString(), autoEntry("时间", "小于", "2008-5-1# or #1")}, {}, {"0", "1"});
-    grids().查看表(-1);
+    showTable(-1);
     EXPECT_TRUE(boxTitles().contains("筛选条件"));
     EXPECT_EQ(slot(1).userFilter, "");
     EXPECT_EQ(shownKeys(w).size(), 9);
@@ -270,7 +285,7 @@ TEST_F(Views, ATypedOrShowsNoOtherBatchAndNoHiddenVoidRow)
     app->options.voidFilter = " and not ★ like '%作废%'";
     app->options.optionTexts[45] = filterState({}, {QString(), "品名 = 'a' or 品名 = 'b'"}, {"0", "2"});
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
-    grids().查看表(1);
+    showTable(1);
     EXPECT_EQ(slot(1).userFilter, " and 品名 = 'a' or 品名 = 'b'");
     EXPECT_EQ(w->DataGrid1->caption(), "罐明细 . 高级筛选 —— 品名 = 'a' or 品名 = 'b'");
     EXPECT_EQ(shownKeys(w), QStringList({B2 + "-0004"}));
@@ -290,7 +305,7 @@ TEST_F(Views, ATypedOrShowsNoOtherBatchAndNoHiddenVoidRow)
 TEST_F(Views, RequeryKeepsRecordColumnAndEachSplitsLeftColumnAndWidths)
 {
     Form12* w = threeBatches();
-    grids().查看表(-1);
+    showTable(-1);
     tablewindow::RecordGrid* g = w->DataGrid1;
     g->addSplit(0);
     ASSERT_EQ(g->splitCount(), 2);
@@ -395,24 +410,32 @@ TEST_F(Views, TheCommandChannelEdgeCases)
     tablewindow::RecordGrid* g = w->DataGrid1;
     ASSERT_EQ(g->recordCount(), 120);
 
-    w->command("addSel2-4，9");
+    // Rows typed into the prompt of 编辑 > 选整行, after a click on a cell
+    // (which gives the grid the focus and leaves no row selected); the
+    // prompt offers the clicked row.
+    showWindow();
+    auto typedRows = [&](qint64 clickedRow, const QString& answer) {
+        clickCell(w, clickedRow, QStringLiteral("结束时间"));
+        ASSERT_TRUE(g->selBookmarks().isEmpty());
+        common::scriptAnswers({{1, answer}});
+        trigger("Edit_选整行");
+        ASSERT_FALSE(common::shownBoxes().isEmpty());
+        EXPECT_EQ(common::shownBoxes().last().defaultInput, QString::number(clickedRow));
+    };
+    typedRows(1, "2-4，9");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({2, 3, 4, 9}));
     EXPECT_EQ(g->bookmark(), 2);
     EXPECT_EQ(w->selection().rowSelUpper(), 3);
     EXPECT_EQ(slot(1).statusText, "共4行");
     EXPECT_EQ(w->Label25->text(), "");
-    g->clearSelBookmarks();
-    w->command("addSel5-3");
+    typedRows(1, "5-3");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({5}));
-    g->clearSelBookmarks();
-    ASSERT_TRUE(g->setBookmark(7));
-    w->command("addSel");
+    typedRows(7, "7");   // the offer taken
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({7}));
     // a typed range is expanded no further than the record count
-    g->clearSelBookmarks();
-    w->command("addSel118-999999999");
+    typedRows(1, "118-999999999");
     EXPECT_EQ(g->selBookmarks(), QList<qint64>({118, 119, 120}));
-    w->command("allSel");
+    trigger("Edit_全选");
     EXPECT_EQ(g->selBookmarks().size(), 120);
     EXPECT_EQ(w->selection().rowSelUpper(), 119);
     EXPECT_EQ(slot(1).statusText, "全选120行");
@@ -460,7 +483,7 @@ TEST_F(Views, TheBatchLineOnSummaryAndDetailTables)
 {
     Form12* w = threeBatches();
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
-    grids().查看表(0);
+    showTable(0);
     const QString summary = " 主线 \n 动向:收\n 开始:2008-5-2 8:0:0\n 结束:2008-5-2 8:0:0\n 船名:长江2\n 品名:柴油\n 合计:12.5t";
     EXPECT_EQ(slot(1).batchSummaryText, summary);
     EXPECT_EQ(app->mainWindow().panelText(5), summary);
@@ -471,7 +494,7 @@ TEST_F(Views, TheBatchLineOnSummaryAndDetailTables)
     slot(1).statusText = "...";
     app->mainWindow().setPanelText(4, "...");
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
-    grids().查看表(1);
+    showTable(1);
     EXPECT_EQ(slot(1).batchSummaryText,
               " 主线 \n 动向:收\n 开始2008-5-2 8:0:0\n 结束2008-5-2 8:0:0\n 船名:长江2\n 品名:柴油\n 合计:12.5t");
     EXPECT_NE(app->mainWindow().panelText(4), "...");
@@ -486,7 +509,7 @@ TEST_F(Views, TheBatchLineOnSummaryAndDetailTables)
     ASSERT_TRUE(w->DataGrid1->setBookmark(1));
     w->updateCurrentID();
     EXPECT_EQ(slot(1).mainBatch, B2);
-    grids().查看表(-1);
+    showTable(-1);
     ASSERT_TRUE(w->DataGrid1->setBookmark(rowOf(w, B1 + "-0001")));
     w->updateCurrentID();
     EXPECT_EQ(slot(1).mainBatch, B1);
@@ -495,7 +518,7 @@ TEST_F(Views, TheBatchLineOnSummaryAndDetailTables)
 
     // an empty summary table: empty panel 5
     ASSERT_TRUE(conn.execute("delete from 汇总"));
-    grids().查看表(0);
+    showTable(0);
     ASSERT_TRUE(conn.execute("delete from 汇总"));
     ASSERT_EQ(w->requeryTable(), 0);
     w->showBatchSummary();
@@ -513,11 +536,11 @@ TEST_F(Views, PictureOfTheWindow)
     app->mainWindow().resize(1100, 700);
     app->mainWindow().show();
     ASSERT_TRUE(w->DataGrid1->setBookmark(2));
-    grids().查看表(0);
+    showTable(0);
     w->subWindow()->showMaximized();
     QApplication::processEvents();
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_summary.png"));
-    grids().查看表(1);
+    showTable(1);
     w->DataGrid1->addSplit(0);
     QApplication::processEvents();
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_detail.png"));

@@ -48,8 +48,8 @@ protected:
             insert(1, "罐明细", {"明细号", "★", "时间", "罐号", "品名", "液位_m"},
                    {B1 + QString("-000%1").arg(i + 1), "", "2008-5-1 8:0:0", rows[i][0], rows[i][1], rows[i][2]});
         w->requeryTable();
-        grids().查看表(0);
-        grids().查看表(1);
+        showTable(0);
+        showTable(1);
         common::scriptAnswers({});
         return w;
     }
@@ -61,11 +61,34 @@ protected:
             out << w->DataGrid1->cellText(r, col);
         return out;
     }
+    // A click on the cell of the row and column (the window shown first).
     void at(tablewindow::Form12* w, qint64 row, int col)
     {
-        ASSERT_TRUE(w->DataGrid1->setBookmark(row));
-        w->DataGrid1->setCol(col);
-        app->focus.currentColumn = col;
+        if (!app->mainWindow().isVisible())
+            showWindow();
+        clickCell(w, row, col, Qt::KeyboardModifiers());
+        ASSERT_EQ(w->DataGrid1->bookmark(), row);
+        ASSERT_EQ(app->focus.currentColumn, col);
+    }
+    // An item of the 查询 menu by its name and index, as a clerk uses it.
+    void query(const char* item, int index)
+    {
+        QAction* a = app->mainWindow().action(QStringLiteral("%1(%2)").arg(QString::fromUtf8(item)).arg(index));
+        ASSERT_TRUE(a) << item << index;
+        useItem(a);
+    }
+    // 快速筛选 m (0 全等, 1 包含, 2 排除, 3 编辑).
+    void quickFilter(int m) { query("qUery_快速筛选", m); }
+    // The find item of 查询 > 光标定位 for a direction and a mode.
+    void find(int direction, int mode)
+    {
+        static constexpr int items[7][2] = {{0, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}, {-1, 2}, {1, 2}};
+        for (int i = 0; i < 7; ++i)
+            if (items[i][0] == direction && items[i][1] == mode) {
+                query("qUery_光标定位", i);
+                return;
+            }
+        FAIL() << "no find item for " << direction << ", " << mode;
     }
     QString panel(int p) { return app->mainWindow().panelText(p); }
     const common::ShownBox& lastBox() { return common::shownBoxes().last(); }

@@ -7,7 +7,8 @@
 // an event, calls a handler or changes a widget.
 //
 //   windows                  the visible top-level windows, the active and
-//                            the modal one (title, class, texts, buttons)
+//                            the modal one (title, class, texts, buttons,
+//                            native window id)
 //   widgets <objectName>     every visible widget of that name: class, text,
 //                            enabled, global rectangle
 //   action <name>            an action by object name or shown text: in the
@@ -95,6 +96,8 @@ QJsonObject windowFacts(QWidget* w)
 {
     QJsonObject o = widgetFacts(w);
     o[QStringLiteral("title")] = w->windowTitle();
+    // The native window, for the window manager's view of it (xprop).
+    o[QStringLiteral("window")] = QString::number(w->internalWinId());
     QJsonArray texts;
     if (auto* box = qobject_cast<QMessageBox*>(w))
         texts.append(box->text());

@@ -1,0 +1,56 @@
+#pragma once
+// What the X tests that run velk6 on a document of their own share: the
+// template of the program folder with a number of batches in its summary
+// table, saved as a document, and the screen kept when a test fails.
+#include "tests/velk6/realinput/xsession.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/container.h"
+
+#include <QString>
+
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+namespace realinput {
+
+// rcdf.modl of the program folder with `batches` batches of one day, each
+// with its own ship name (长江1, 长江2, ...), saved as the document `path`;
+// `work` is the scratch database.
+inline void makeBatchDocument(const QString& program, const QString& work, const QString& path, int batches)
+{
+    const auto header = db::extractContainer(program + QStringLiteral("/rcdf.modl"), work);
+    ASSERT_TRUE(header) << header.error().description.toStdString();
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(work));
+        ASSERT_TRUE(conn.beginTransaction());
+        for (int n = 1; n <= batches; ++n) {
+            const auto done = conn.execute(
+                QString::fromUtf8("insert into 汇总 (汇总号, ★, 开始时间, 结束时间, 船名, 动向, 品名) values (?, '', ?, ?, ?, '收', '柴油')"),
+                {QStringLiteral("B%1").arg(n, 14, 10, QLatin1Char('0')), QStringLiteral("2024-6-1 8:00:00"),
+                 QStringLiteral("2024-6-1 8:00:00"), QString::fromUtf8("长江%1").arg(n)});
+            ASSERT_TRUE(done) << done.error().description.toStdString();
+        }
+        ASSERT_TRUE(conn.commit());
+    }
+    ASSERT_TRUE(db::writeContainer(path, *header, work));
+}
+
+// The screen when the current test has failed, into `folder` as
+// <prefix>-<test>-<width>.png, named on stderr.
+inline void grabOnFailure(const Probe& probe, const QString& folder, const QString& prefix, int width)
+{
+    if (!testing::Test::HasFailure())
+        return;
+    const QString shot = QStringLiteral("%1/%2-%3-%4.png")
+                             .arg(folder, prefix,
+                                  QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name())
+                                      .replace(u'/', u'_'))
+                             .arg(width);
+    if (probe.grab(shot))
+        std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
+}
+
+} // namespace realinput
