@@ -247,11 +247,17 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
 
     // The image goes to a temporary file beside the working copy, is checked
     // to open as a database, and only then takes the working copy's name.
-    const QString temp = workPath + QStringLiteral(".part");
+    // Its name carries host and process, so that one a kill left is swept.
+    int made = 0;
+    const QString temp = text::makeTempBeside(workPath, QStringLiteral("tmp"), &made);
+    if (temp.isEmpty())
+        return ioError(workPath, text::systemErrorText(made != 0 ? made : EIO));
     if (jet) {
         f.close();
-        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp); !st)
+        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp); !st) {
+            QFile::remove(temp);
             return st.error();
+        }
     } else {
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

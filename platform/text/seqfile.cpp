@@ -305,6 +305,22 @@ void syncPath(const QByteArray& path, int flags)
     }
 }
 
+// Creates ".<name>.<host>.<pid>-<k>.<suffix>" in dir, a name no one else
+// uses; answers the descriptor (open for writing) or -1 and errno.
+int openTempBeside(const QByteArray& dir, const QByteArray& name, const QByteArray& suffix, QByteArray* path)
+{
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *path = dir + "/." + name + '.' + hostToken() + '.' + QByteArray::number(::getpid()) + '-'
+                + QByteArray::number(counter.fetch_add(1)) + '.' + suffix;
+        fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
 } // namespace
 
 QByteArray hostToken()
@@ -331,14 +347,16 @@ bool processGone(qint64 pid)
 int removeLeftTemps(const QString& folder, int staleSeconds)
 {
     // ".<name>.<host>.<pid>-<k>.<suffix>"; in the older form without a host the
-    // last extension of the name stands where the host does.
+    // last extension of the name stands where the host does. A scratch file
+    // used as a database may have its journal beside it.
     static const QRegularExpression pattern(
-        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)$"));
+        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)(?:-journal)?$"));
     const QDir dir(folder);
     const QString host = QString::fromLatin1(hostToken());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
     int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.saving"), QStringLiteral("*.tmp")},
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.saving"), QStringLiteral("*.tmp"),
+                                                     QStringLiteral("*.tmp-journal")},
                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& f : entries) {
         const QRegularExpressionMatch m = pattern.match(f.fileName());
@@ -378,19 +396,25 @@ FileBeside::FileBeside(const QString& target, const QString& suffix)
     }
     m_mode = m_existed ? (old.st_mode & 07777) : 0;
 
-    // A name beside the target that no one else uses.
-    static std::atomic<unsigned> counter{0};
-    const QByteArray name = m_real.mid(slash + 1);
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = m_dir + "/." + name + '.' + hostToken() + '.' + QByteArray::number(::getpid()) + '-'
-                 + QByteArray::number(counter.fetch_add(1)) + '.' + QFile::encodeName(suffix);
-        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
+    m_fd = openTempBeside(m_dir, m_real.mid(slash + 1), QFile::encodeName(suffix), &m_temp);
     if (m_fd < 0)
         m_error = errno;
     m_created = m_fd >= 0;
+}
+
+QString makeTempBeside(const QString& target, const QString& suffix, int* error)
+{
+    const QFileInfo info(target);
+    QByteArray path;
+    const int fd = openTempBeside(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()),
+                                  QFile::encodeName(suffix), &path);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return {};
+    }
+    ::close(fd);
+    return QFile::decodeName(path);
 }
 
 FileBeside::~FileBeside()

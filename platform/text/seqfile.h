@@ -96,11 +96,17 @@ QByteArray hostToken();
 // Whether the process `pid` of this host no longer runs (a number no process
 // can have counts as gone).
 bool processGone(qint64 pid);
+// Makes a new empty file named as FileBeside names its temporary file beside
+// `target` (its folder, its name), for a scratch file that the sweeps below
+// must know should this process be killed. Answers the file's path, or an
+// empty text and *error the errno.
+QString makeTempBeside(const QString& target, const QString& suffix = QStringLiteral("tmp"), int* error = nullptr);
 // Removes from `folder` the temporary files of FileBeside whose writer ended
 // before it put them in place: at once those of this host whose process is
 // gone, and those of other hosts (and of the older name without a host) only
 // when nothing wrote them for `staleSeconds` and the file they were to
-// replace stands beside them. Answers how many went.
+// replace stands beside them. A database's journal left beside such a file
+// ("-journal" after its name) goes with it. Answers how many went.
 int removeLeftTemps(const QString& folder, int staleSeconds = 600);
 
 // The one writer of "a new file beside the target, then renamed over it":

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <functional>
 #include <future>
@@ -138,23 +138,28 @@ db::Status createListDatabase(const QString& path)
 {
     // Built beside the target and moved in whole, so that no other program
     // opens a half-made list and two copies starting at once make one file.
-    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        const int why = errno;
-        return db::Error::make(db::err::ContainerIo, QStringLiteral("文件读写错误：") + text::fileErrorReason(temp, why),
-                               temp.errorString());
+    // Its name carries host and process, so that one a kill left is swept.
+    int why = 0;
+    const QString temp = text::makeTempBeside(path, QStringLiteral("tmp"), &why);
+    if (temp.isEmpty()) {
+        QFile target(path);
+        return db::Error::make(db::err::ContainerIo, QStringLiteral("文件读写错误：") + text::fileErrorReason(target, why),
+                               text::systemErrorText(why));
     }
-    temp.close();
+    const auto dropTemp = qScopeGuard([&] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    });
     {
         db::Connection conn;
-        if (auto st = conn.open(temp.fileName(), db::Connection::Mode::ReadWrite); !st)
+        if (auto st = conn.open(temp, db::Connection::Mode::ReadWrite); !st)
             return st;
         if (QFileInfo(path).absoluteFilePath() == QFileInfo(listDatabasePath()).absoluteFilePath())
             if (auto st = defineTables(conn); !st)
                 return st;
         conn.close();
     }
-    QFile built(temp.fileName());
+    QFile built(temp);
     if (!built.open(QIODevice::ReadOnly)) {
         const int why = errno;
         return db::Error::make(db::err::ContainerIo, QStringLiteral("文件读写错误：") + text::fileErrorReason(built, why),

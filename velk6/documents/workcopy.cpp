@@ -6,6 +6,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "platform/winui/programfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QDateTime>
@@ -476,6 +477,22 @@ int sweepWorkFolder()
     int removed = 0;
     for (const int n : numbers)
         removed += removeUnwrittenOpening(n);
+    return removed + removeOlderScratchNames();
+}
+
+int removeOlderScratchNames(int staleSeconds)
+{
+    // The saved image on its way to restoreCell.tmp (and its journal), named
+    // before the name carried its process: it goes once nobody wrote it for
+    // a while, as no restore takes that long.
+    const QDir folder(winui::programFolder());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
+    int removed = 0;
+    for (const QString& name : {QStringLiteral("restoreCell.tmp.part"), QStringLiteral("restoreCell.tmp.part-journal")}) {
+        const QFileInfo f(folder.filePath(name));
+        if (f.isFile() && !f.isSymLink() && f.lastModified() <= before && QFile::remove(f.filePath()))
+            ++removed;
+    }
     return removed;
 }
 

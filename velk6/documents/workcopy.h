@@ -105,7 +105,13 @@ WorkCopyState workCopyState(const QString& path);
 // holds the claim. A written working copy stays (a history cache), only
 // what was on its way to it goes. Answers how many files went.
 int removeUnwrittenOpening(int n);
-// The same for every number in the program folder (start and opening).
+// The same for every number in the program folder (start and opening), and
+// the scratch names of the program folder written before they carried their
+// process (removeOlderScratchNames).
 int sweepWorkFolder();
+// The restore's scratch file under the name it had before it carried host
+// and process: removed once nothing wrote it for staleSeconds. Answers how
+// many went.
+int removeOlderScratchNames(int staleSeconds = 600);
 
 } // namespace documents

@@ -6,6 +6,7 @@
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <sqlite3.h>
 #include <atomic>
@@ -136,7 +137,8 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
         }
         EXPECT_FALSE(QFile::exists(work));
         EXPECT_FALSE(QFile::exists(top));
-        EXPECT_FALSE(QFile::exists(work + ".part"));
+        // Nothing on its way to the working copy is left beside it.
+        EXPECT_EQ(QDir(d.file(".")).entryList({"*9.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 }
 

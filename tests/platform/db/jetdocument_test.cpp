@@ -120,7 +120,9 @@ TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
         EXPECT_EQ(r.number(), db::err::JetNoRecordTables) << name;
         EXPECT_FALSE(QFile::exists(work)) << name;
         EXPECT_FALSE(QFile::exists(scratch.file(QStringLiteral("9.top")))) << name;
-        EXPECT_FALSE(QFile::exists(work + QStringLiteral(".part"))) << name;
+        // Nothing on its way to the working copy is left beside it.
+        EXPECT_EQ(QDir(scratch.file(QStringLiteral("."))).entryList({QStringLiteral("*9.tmp*")}, QDir::Files | QDir::Hidden),
+                  QStringList()) << name;
     }
 }
 

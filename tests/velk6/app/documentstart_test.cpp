@@ -61,9 +61,11 @@ class DocumentStart : public Desk {};
 
 // A document of over 20,000 rows named on the command line: its warning
 // comes up with velk6's main window shown behind it, the box its own.
-// Disabled: showing the main window before the opening left the entry cells
-// holding the focus against a later right click on the grid under X; the
-// warning still comes before the window until that is solved.
+// Disabled: with the main window shown before the opening, the window system
+// sizes the document window after the opening put its last record in view,
+// which leaves that record below the grid's edge under X (a first click on it
+// misses the grid); the warning still comes before the window until the grid
+// keeps its current record in view through that sizing.
 TEST_F(DocumentStart, DISABLED_ALargeTablesWarningStandsInFrontOfTheMainWindow)
 {
     const QString doc = docs + QStringLiteral("/大表.rcdf");

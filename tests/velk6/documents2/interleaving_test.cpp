@@ -15,6 +15,8 @@
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/workcopy.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -332,6 +334,12 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
         f.write(QByteArray(bytes, 'x'));
         return path;
     };
+    auto aged = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        return path;
+    };
     const QString prog = w.folders.prog, docs = w.folders.docs;
     // An opening of this process still on its way: its claim and its image.
     WorkClaim underWay = WorkClaim::claim();
@@ -353,12 +361,22 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
         make(prog + QStringLiteral("/.fopen.use.") + dead + QStringLiteral("-3.tmp"), 10),
         make(prog + QStringLiteral("/.(备份)甲 罐区.rcdf.") + dead + QStringLiteral("-4.saving"), 8192),
         make(prog + QStringLiteral("/.12.tmp.") + dead + QStringLiteral("-5.saving"), 8192),
+        // Killed while building the document list, with its journal, and
+        // while taking the saved image out for a restore of a cell.
+        make(prog + QStringLiteral("/.flist.dat.") + dead + QStringLiteral("-10.tmp"), 8192),
+        make(prog + QStringLiteral("/.flist.dat.") + dead + QStringLiteral("-10.tmp-journal"), 512),
+        make(prog + QStringLiteral("/.restoreCell.tmp.") + dead + QStringLiteral("-11.tmp"), 8192),
+        make(prog + QStringLiteral("/.restoreCell.tmp.") + dead + QStringLiteral("-11.tmp-journal"), 512),
+        // The restore's image under its older name, an hour old.
+        aged(make(prog + QStringLiteral("/restoreCell.tmp.part"), 8192)),
         // Beside the document: a save's new file, the old file under its
         // second name, the lock and saver files rewritten.
         make(docs + QStringLiteral("/.甲 罐区.rcdf.") + dead + QStringLiteral("-6.saving"), 8192),
         make(docs + QStringLiteral("/.甲 罐区.rcdf.") + dead + QStringLiteral("-1000000001.saving"), 8192),
         make(docs + QStringLiteral("/.甲 罐区.rcdf.ing.") + dead + QStringLiteral("-7.tmp"), 10),
         make(docs + QStringLiteral("/.甲 罐区.rcdf.svd.") + dead + QStringLiteral("-8.tmp"), 10),
+        // An export's sheet streamed beside its workbook.
+        make(docs + QStringLiteral("/.甲 罐区.xlsx.") + dead + QStringLiteral("-1000001.tmp"), 8192),
     };
     // A save as (or an export) into a folder nobody lists: its new file and
     // the note that names the folder.
@@ -376,8 +394,13 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
     setFileTime(prog + QStringLiteral("/8.tmp.new"), QDateTime::currentDateTime().addSecs(-120));
     const QStringList noted = {note, make(elsewhere + QStringLiteral("/.新名.rcdf.") + dead + QStringLiteral("-9.saving"), 8192)};
     // History caches stay: a written working copy and its header copy.
+    // A restore of this process under way keeps its image, and a user's copy
+    // of the list keeps its name.
+    const QString alive = QString::fromLatin1(text::hostToken()) + u'.' + QString::number(QCoreApplication::applicationPid());
     const QStringList kept = {make(prog + QStringLiteral("/8.tmp"), 4096), make(prog + QStringLiteral("/8.top"), 100),
-                              underWay.path(), underWay.stagingPath()};
+                              underWay.path(), underWay.stagingPath(),
+                              make(prog + QStringLiteral("/.restoreCell.tmp.") + alive + QStringLiteral("-12.tmp"), 8192),
+                              aged(make(prog + QStringLiteral("/flist.dat.backup"), 8192))};
 
     answerBoxes({});
     ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
