@@ -7,6 +7,7 @@
 #include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/widgets/fixeddialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -208,6 +210,8 @@ protected:
         setMinimumWidth(std::max(minimumWidth(), room));
         if (width() < room)
             resize(room, height());
+        // A box of a fixed size, as the system's input box.
+        setFixedSize(size());
     }
 };
 
@@ -217,6 +221,7 @@ std::optional<QString> execInputBox(QWidget* owner, const QString& title, const 
                                     const QString& defaultText, bool hidden)
 {
     TitledInputBox box(owner);
+    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
@@ -300,8 +305,14 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     if (s.ending)
         return closedAnswer(buttons);
     TitledMessageBox box(owner);
+    winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
+    // The text is read, not selected, as in the system's box: a label that
+    // can be selected lays its text out as a document, several times over
+    // while the box finds its size.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
     box.setText(shownText(prompt));
     switch ((style % 256) / 16) {
     case 1: box.setIcon(QMessageBox::Critical); break;
@@ -401,7 +412,8 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
 
 QString errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
 {
-    return myMsgBox(owner, QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
+    return myMsgBox(owner,
+                    QStringLiteral("错误号：") + QString::number(number) + QStringLiteral("\n错误信息：\n") + description,
                     title, Critical, QStringLiteral("知道了"));
 }
 
