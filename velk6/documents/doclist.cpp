@@ -438,6 +438,8 @@ HistoryWrites& historyWrites()
 
 void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cacheNo)
 {
+    // The opening stands without its row: a row that cannot be written only
+    // leaves the document manager's 历史 an opening short.
     historyWrites().queue([=] { (void)addHistory(fullPath, openTime, cacheNo); });
 }
 
@@ -446,6 +448,7 @@ void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime&
     historyWrites().queue([=] {
         if (!placedFile.isEmpty())
             text::flushFolderOf(placedFile);
+        // The save itself stands: a time that cannot be written only leaves 历史 a save short.
         (void)setHistorySaveTime(cacheNo, fullPath, time);
     });
 }
