@@ -2,12 +2,17 @@
 // What the X tests that run velk6 on a document of their own share: the
 // template of the program folder with a number of batches in its summary
 // table, saved as a document, and the screen kept when a test fails.
+#include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/realinput/xsession.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <iostream>
 
@@ -36,6 +41,36 @@ inline void makeBatchDocument(const QString& program, const QString& work, const
         ASSERT_TRUE(conn.commit());
     }
     ASSERT_TRUE(db::writeContainer(path, *header, work));
+}
+
+// A fresh program folder under dir/program (its options the shipped ones)
+// and a document of `batches` batches under dir/docs.
+inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* program, QString* document)
+{
+    ASSERT_TRUE(dir.isValid());
+    *program = dir.filePath(QStringLiteral("program"));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(docs);
+    const QString failed = freshfolder::fill(*program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(QFile::copy(*program + QStringLiteral("/Options0.dat"), *program + QStringLiteral("/Options.dat")));
+    *document = docs + QString::fromUtf8("/批次.rcdf");
+    ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches));
+}
+
+// velk6 of the program folder started on the X display with the document,
+// its probe at `probe`, its output beside in dir.
+inline void startVelk6On(QProcess& velk6, const XSession& x, const Probe& probe, const QTemporaryDir& dir,
+                         const QString& program, const QString& document)
+{
+    QProcessEnvironment env = x.environment(probe.socket());
+    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), program);
+    env.insert(QStringLiteral("VELK_CHANNEL_DIR"), dir.filePath(QStringLiteral("channel")));
+    velk6.setProcessEnvironment(env);
+    velk6.setStandardOutputFile(dir.filePath(QStringLiteral("velk6.out")));
+    velk6.setStandardErrorFile(dir.filePath(QStringLiteral("velk6.err")));
+    velk6.start(program + QStringLiteral("/velk6"), {document});
+    ASSERT_TRUE(velk6.waitForStarted(10000));
 }
 
 // The screen when the current test has failed, into `folder` as

@@ -40,24 +40,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_program = m_dir.filePath(s("program"));
-        const QString docs = m_dir.filePath(s("docs"));
-        QDir().mkpath(docs);
-        const QString failed = freshfolder::fill(m_program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        ASSERT_TRUE(QFile::copy(m_program + s("/Options0.dat"), m_program + s("/Options.dat")));
-        m_document = docs + s("/批次.rcdf");
-        ASSERT_NO_FATAL_FAILURE(makeBatchDocument(m_program, m_dir.filePath(s("made.db")), m_document, 3));
+        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        QProcessEnvironment env = m_x.environment(m_probe.socket());
-        env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
-        env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
-        m_velk6.setProcessEnvironment(env);
-        m_velk6.setStandardOutputFile(m_dir.filePath(s("velk6.out")));
-        m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
-        m_velk6.start(m_program + s("/velk6"), {m_document});
-        ASSERT_TRUE(m_velk6.waitForStarted(10000));
+        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }))
             << "the document's batches are not shown";
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
