@@ -262,7 +262,7 @@ int claimLocked(int n, int* unnamed, bool* noTmpFile)
             *noTmpFile = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT;
             return -1;
         }
-        //  LOCK_NB);|A new unnamed file no one else can reach yet: the lock cannot be held by another.
+        // A new unnamed file no one else can reach yet: the lock cannot be held by another.
         (void)::flock(*unnamed, LOCK_EX | LOCK_NB);
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(*unnamed);
@@ -274,6 +274,21 @@ int claimLocked(int n, int* unnamed, bool* noTmpFile)
         return -1;
     }
     return std::exchange(*unnamed, -1);
+}
+
+// The file of number n, made and locked: by claimLocked, or where the file
+// system has no unnamed files, by an exclusive create locked at once. -1 with
+// errno (EEXIST: taken).
+int claimNumber(int n, int* unnamed, bool* noTmpFile)
+{
+    int fd = *noTmpFile ? -1 : claimLocked(n, unnamed, noTmpFile);
+    if (fd < 0 && *noTmpFile) {
+        fd = ::open(native(RecordDocuments::workCopyPath(n)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    0666);
+        if (fd >= 0)
+            (void)::flock(fd, LOCK_EX | LOCK_NB);   // just made with O_EXCL: nobody else holds it
+    }
+    return fd;
 }
 
 } // namespace
@@ -288,15 +303,7 @@ WorkClaim WorkClaim::claim(int* error)
             ::close(unnamed);
     });
     for (int n = 1; n <= kLastNumber; ++n) {
-        int fd = noTmpFile ? -1 : claimLocked(n, &unnamed, &noTmpFile);
-        if (fd < 0 && noTmpFile) {
-            fd = ::open(native(RecordDocuments::workCopyPath(n)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0666);
-            // Locked at once.
-            if (fd >= 0)
-                //  LOCK_NB);|Just made with O_EXCL, so no one else holds it.
-                (void)::flock(fd, LOCK_EX | LOCK_NB);
-        }
+        const int fd = claimNumber(n, &unnamed, &noTmpFile);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -430,8 +437,12 @@ int removeUnwrittenOpening(int n)
     if (state == WorkCopyState::Missing) {
         // Held by a claim of the sweep's own; a number an opening took
         // meanwhile is that opening's.
-        fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        int unnamed = -1;
+        bool noTmpFile = false;
+        fd = claimNumber(n, &unnamed, &noTmpFile);
+        if (unnamed >= 0)
+            ::close(unnamed);
+        if (fd < 0)
             return 0;
     } else if (fd < 0) {
         return 0;   // unreadable: not ours to judge
