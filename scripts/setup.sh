@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev
   qt6-translations-l10n
-  libgl-dev libxkbcommon-dev libfontconfig-dev
+  libgl-dev libxkbcommon-dev libfontconfig-dev libxcb1-dev
   libsqlite3-dev libzip-dev libpugixml-dev
   mdbtools-dev libmdb3 mdbtools
   libgtest-dev libgmock-dev googletest libbenchmark-dev
