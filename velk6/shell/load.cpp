@@ -216,8 +216,13 @@ void MDIForm1::MDIForm_Load()
     StatusBar1->setFont(statusFont);
     StatusBar1->setFixedHeight(twipsY(300 * s.screenScaleY));
 
-    if (!s.commandLine.isEmpty())
+    if (!s.commandLine.isEmpty()) {
+        // The boxes of the opening (the password, a large table's warning,
+        // the lock) stand in front of the main window, never alone on the
+        // screen.
+        show();
         docs.openRecordFile(s.commandLine, 0);
+    }
     documents::dropPrefetchedCopy();   // the opening took it, or it is of no use
 
     const bool enterFills = m_app.options.flag(flagEnterFills);

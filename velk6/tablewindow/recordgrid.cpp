@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -134,6 +135,23 @@ void GridView::scrollContentsBy(int dx, int dy)
         int cancel = 0;
         emit m_grid.Scroll(&cancel);
     }
+}
+
+void GridView::resizeEvent(QResizeEvent* e)
+{
+    // The rows' places do not depend on the room they have: where the current
+    // row stands now is where it stood before the resize.
+    const QModelIndex current = currentIndex();
+    const QRect row = current.isValid() ? visualRect(current) : QRect();
+    const bool wasInView = row.isValid() && e->oldSize().isValid() && row.top() >= 0
+                           && row.bottom() < e->oldSize().height();
+    QTableView::resizeEvent(e);
+    // Only a row the resize itself pushed out is brought back: a scroll the
+    // user or the program made before stays as it is.
+    if (!wasInView || row.bottom() < viewport()->height())
+        return;
+    const int shownColumn = columnAt(0);
+    scrollTo(model()->index(current.row(), shownColumn >= 0 ? shownColumn : current.column()));
 }
 
 // ---- RecordGrid ---------------------------------------------------------------------------

@@ -56,6 +56,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The rows' room changed size: a current record that stood whole in view
+    // before stays in view after it.
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     RecordGrid& m_grid;

@@ -59,33 +59,39 @@ class DocumentStart : public Desk {};
 
 } // namespace
 
-// A document of over 20,000 rows named on the command line: its warning
-// comes up with velk6's main window shown behind it, the box its own.
-// Disabled: with the main window shown before the opening, the window system
-// sizes the document window after the opening put its last record in view,
-// which leaves that record below the grid's edge under X (a first click on it
-// misses the grid); the warning still comes before the window until the grid
-// keeps its current record in view through that sizing.
-TEST_F(DocumentStart, DISABLED_ALargeTablesWarningStandsInFrontOfTheMainWindow)
+// A document of over 20,000 rows opened: its warning comes up with velk6's
+// main window shown behind it, the box its own, whether the document was
+// named on the command line or picked with 打开.
+TEST_F(DocumentStart, ALargeTablesWarningStandsInFrontOfTheMainWindow)
 {
     const QString doc = docs + QStringLiteral("/大表.rcdf");
     makeDocument(programFile(QStringLiteral("rcdf.modl")), doc, 20001, QByteArray(8, ' '));
-    app = std::make_unique<velk6::Velk6App>();
-    velk6::assembleVelk6(*app);
-    QStringList texts;
-    QList<bool> behind;
-    withRealBoxes(
-        [&] { ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running); },
-        [&](QWidget* w) {
+    const auto warnedInFront = [&](const char* how, const std::function<void()>& open) {
+        QStringList texts;
+        QList<bool> behind;
+        withRealBoxes(open, [&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             texts << box->text();
             QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             behind << (owner == &form() && form().isVisible());
             QTest::keyClick(box, Qt::Key_Return);
         });
-    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("超过2万个"))) << texts[0].toStdString();
-    EXPECT_TRUE(behind[0]) << "the box stood alone on the screen";
+        ASSERT_EQ(texts.size(), 1) << how << ": " << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("超过2万个"))) << how << ": " << texts[0].toStdString();
+        EXPECT_TRUE(behind[0]) << how << ": the box stood alone on the screen";
+        ASSERT_TRUE(current()) << how;
+        EXPECT_EQ(current()->DataGrid1->recordCount(), 20001) << how;
+    };
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    warnedInFront("the command line", [&] {
+        ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running);
+    });
+    pick({"File_文件", "File_全部关闭"});
+    ASSERT_FALSE(current());
+    velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
+    warnedInFront("打开", [&] { pick({"File_文件", "File_打开"}); });
+    velk6::setOpenFileDialogHook({});
 }
 
 // Another user's save renamed over the document while its password prompt is

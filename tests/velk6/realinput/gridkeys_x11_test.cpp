@@ -61,10 +61,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
         // Over 5000 batches the opening warns about the size, once.
         ASSERT_TRUE(waitFor([&] { return boxText().contains(s("超过5千个")); })) << "no warning about the size";
+        // The warning stands in front of the main window, never alone.
+        bool mainShown = false;
+        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
+            mainShown = mainShown || w.toObject().value(s("name")).toString() == s("MDIForm1");
+        EXPECT_TRUE(mainShown) << "the warning stood alone on the screen";
+        if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+            m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/start-warning-%1.png").arg(GetParam().width()));
         ASSERT_TRUE(m_x.key(s("Return")));
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
             << "the document's batches are not shown";
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
+        // The window system gives the shown window its last size after the
+        // opening put the last batch in view: once the main window is active
+        // and the sizes hold, that batch is still whole in the grid's rows.
+        QRect last;
+        int same = 0;
+        ASSERT_TRUE(waitFor([&] {
+            const bool active = m_probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("MDIForm1");
+            const QRect now = rectOf(m_probe.ask(QStringLiteral("cell %1 1").arg(kBatches - 1)).value(s("rect")));
+            same = !now.isEmpty() && now == last ? same + 1 : 0;
+            last = now;
+            return active && same >= 3;
+        })) << "the document window never settled";
+        const QRect view = rectOf(m_probe.grid().value(s("viewport")));
+        EXPECT_TRUE(view.contains(last)) << "the last batch at " << last.y() << "+" << last.height()
+                                         << ", the grid's rows in " << view.y() << "+" << view.height();
     }
 
     void clickAt(const QRect& r)

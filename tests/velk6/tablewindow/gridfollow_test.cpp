@@ -236,6 +236,54 @@ TEST_F(GridWork, TheFrameCoversTheVisiblePartOfTheRange)
     EXPECT_FALSE(w->selectionFrame().Text11[1]->isVisible());
 }
 
+// The window system sizes a shown window after the grid put its current
+// record in view (a start's document opened in front of the main window): a
+// record that stood whole in view stays in view when the grid's rows get less
+// room; a scroll made before, by the user or the program, stays as it was.
+TEST_F(GridWork, ARecordInViewStaysInViewWhenTheGridShrinks)
+{
+    Form12* w = detailView(80);
+    showWindow();
+    velk6::MDIForm1& form = app->mainWindow();
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1000, 700);
+    QApplication::processEvents();
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    tablewindow::GridView* v = g->split(0);
+    QScrollBar* bar = v->verticalScrollBar();
+    const auto shownWhole = [&](int row) {
+        const QRect r = v->visualRect(g->model()->index(row, g->leftCol(0)));
+        return r.top() >= 0 && r.bottom() < v->viewport()->height();
+    };
+    struct Case {
+        const char* what;
+        Qt::Key key;       // pressed with Ctrl on the grid
+        int scrollAfter;   // rows the program scrolls after the key
+        bool keptInView;   // else the rows stay where they were
+    } cases[] = {
+        {"the last record", Qt::Key_End, 0, true},
+        {"the first record", Qt::Key_Home, 0, false},
+        {"the last record scrolled out of view", Qt::Key_End, -40, false},
+    };
+    for (const Case& c : cases) {
+        form.resize(1000, 700);
+        QApplication::processEvents();
+        QTest::keyClick(v, c.key, Qt::ControlModifier);
+        g->scrollRows(c.scrollAfter);
+        QApplication::processEvents();
+        const int row = int(g->bookmark()) - 1, before = bar->value(), roomBefore = v->viewport()->height();
+        ASSERT_EQ(row, c.key == Qt::Key_End ? 79 : 0) << c.what;
+        ASSERT_EQ(shownWhole(row), c.scrollAfter == 0) << c.what;
+        form.resize(1000, 700 - 3 * v->rowHeight(row));
+        QApplication::processEvents();
+        ASSERT_LT(v->viewport()->height(), roomBefore) << c.what;
+        if (c.keptInView)
+            EXPECT_TRUE(shownWhole(row)) << c.what << ": the record went below the grid's edge";
+        else
+            EXPECT_EQ(bar->value(), before) << c.what << ": the rows moved";
+    }
+}
+
 TEST_F(GridWork, ColumnAndRowSizesFollowAndAreRemembered)
 {
     Form12* w = detailView(3);

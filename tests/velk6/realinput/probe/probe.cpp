@@ -194,7 +194,8 @@ QJsonObject gridFacts()
                   {QStringLiteral("visible"), rows},
                   {QStringLiteral("editing"), QApplication::focusWidget() && v->viewport()->isAncestorOf(QApplication::focusWidget())},
                   {QStringLiteral("focus"), v->hasFocus()},
-                  {QStringLiteral("rect"), rectOf(globalRect(v, v->rect()))}};
+                  {QStringLiteral("rect"), rectOf(globalRect(v, v->rect()))},
+                  {QStringLiteral("viewport"), rectOf(globalRect(v->viewport(), v->viewport()->rect()))}};
     QJsonArray selected;
     if (v->selectionModel())
         for (const QModelIndex& i : v->selectionModel()->selectedRows())
