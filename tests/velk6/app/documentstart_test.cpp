@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace desktest {
@@ -92,6 +93,34 @@ TEST_F(DocumentStart, ALargeTablesWarningStandsInFrontOfTheMainWindow)
     velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
     warnedInFront("打开", [&] { pick({"File_文件", "File_打开"}); });
     velk6::setOpenFileDialogHook({});
+}
+
+// A document with a password named on the command line: its prompt comes up
+// in front of velk6's main window, shown behind it.
+TEST_F(DocumentStart, APasswordPromptAtStartStandsInFrontOfTheMainWindow)
+{
+    const QString doc = docs + QStringLiteral("/罐区.rcdf");
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), doc, 1,
+                 common::passwords::scrambleDocumentPassword(kPassword, 3)->toLatin1());
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    std::optional<bool> behind;
+    QTimer atPrompt;
+    atPrompt.setInterval(10);
+    QObject::connect(&atPrompt, &QTimer::timeout, [&] {
+        auto* dlg = documents::PasswordFrame::loaded(documents::PasswordPrompt);
+        if (!dlg || !dlg->isVisible())
+            return;
+        atPrompt.stop();
+        behind = dlg->parentWidget() && dlg->parentWidget()->window() == &form() && form().isVisible();
+        QTest::keyClicks(dlg->findChild<QLineEdit*>(QStringLiteral("Text2")), kPassword);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
+    });
+    atPrompt.start();
+    ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running);
+    ASSERT_TRUE(behind.has_value()) << "no password prompt";
+    EXPECT_TRUE(*behind) << "the prompt stood alone on the screen";
+    EXPECT_TRUE(current());
 }
 
 // Another user's save renamed over the document while its password prompt is
