@@ -58,6 +58,23 @@ QByteArray bytesOf(const QString& path)
 
 class DocumentStart : public Desk {};
 
+// Watches for the document password prompt; once it is up, `atPrompt` sees
+// it, then the password is typed and confirmed as a user does.
+void answerPasswordPrompt(QTimer& poll, const std::function<void(QWidget* prompt)>& atPrompt)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, atPrompt] {
+        auto* dlg = documents::PasswordFrame::loaded(documents::PasswordPrompt);
+        if (!dlg || !dlg->isVisible())
+            return;
+        poll.stop();
+        atPrompt(dlg);
+        QTest::keyClicks(dlg->findChild<QLineEdit*>(QStringLiteral("Text2")), kPassword);
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
+    });
+    poll.start();
+}
+
 } // namespace
 
 // A document of over 20,000 rows opened: its warning comes up with velk6's
@@ -105,18 +122,10 @@ TEST_F(DocumentStart, APasswordPromptAtStartStandsInFrontOfTheMainWindow)
     app = std::make_unique<velk6::Velk6App>();
     velk6::assembleVelk6(*app);
     std::optional<bool> behind;
-    QTimer atPrompt;
-    atPrompt.setInterval(10);
-    QObject::connect(&atPrompt, &QTimer::timeout, [&] {
-        auto* dlg = documents::PasswordFrame::loaded(documents::PasswordPrompt);
-        if (!dlg || !dlg->isVisible())
-            return;
-        atPrompt.stop();
-        behind = dlg->parentWidget() && dlg->parentWidget()->window() == &form() && form().isVisible();
-        QTest::keyClicks(dlg->findChild<QLineEdit*>(QStringLiteral("Text2")), kPassword);
-        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
+    QTimer poll;
+    answerPasswordPrompt(poll, [&](QWidget* prompt) {
+        behind = prompt->parentWidget() && prompt->parentWidget()->window() == &form() && form().isVisible();
     });
-    atPrompt.start();
     ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running);
     ASSERT_TRUE(behind.has_value()) << "no password prompt";
     EXPECT_TRUE(*behind) << "the prompt stood alone on the screen";
@@ -134,19 +143,10 @@ TEST_F(DocumentStart, CtrlWNeverSavesOverAVersionPutInPlaceDuringThePasswordProm
     makeDocument(programFile(QStringLiteral("rcdf.modl")), newer, 3, field);
     const QByteArray newerBytes = bytesOf(newer);
 
-    QTimer atPrompt;
-    atPrompt.setInterval(10);
-    QObject::connect(&atPrompt, &QTimer::timeout, [&] {
-        auto* dlg = documents::PasswordFrame::loaded(documents::PasswordPrompt);
-        if (!dlg || !dlg->isVisible())
-            return;
-        atPrompt.stop();
+    QTimer poll;
+    answerPasswordPrompt(poll, [&](QWidget*) {
         ASSERT_EQ(std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(doc).constData()), 0);
-        auto* entry = dlg->findChild<QLineEdit*>(QStringLiteral("Text2"));
-        QTest::keyClicks(entry, kPassword);
-        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("Command1(1)")), Qt::LeftButton);
     });
-    atPrompt.start();
     velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
     pick({"File_文件", "File_打开"});
     velk6::setOpenFileDialogHook({});
