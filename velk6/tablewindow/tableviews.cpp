@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTimer>
 
 namespace tablewindow {
 
@@ -79,8 +81,16 @@ bool TableView::syncRecordToGrid()
     // be written, the row could not be reached): the grid goes back to that
     // record, so that the grid, the status bar and the entry bar name the
     // record the next edit goes to, and the user is told.
-    if (const qint64 at = qint64(m_rs->bookmark()); at > 0)
+    if (const qint64 at = qint64(m_rs->bookmark()); at > 0) {
         DataGrid1->setBookmark(at);
+        // The cell a click selected on its way loses the mark once the
+        // click is through; the record's own cell holds it.
+        QTimer::singleShot(0, DataGrid1, [DataGrid1] {
+            const QModelIndex current = DataGrid1->selectionModel()->currentIndex();
+            if (current.isValid())
+                DataGrid1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        });
+    }
     common::errorNumberBox(&m_window, st.number(), st.error().description, m_window.docSlot().tableName);
     return false;
 }

@@ -279,6 +279,14 @@ TEST_F(GridWork, AnEditTheLockedCopyRefusesKeepsGridPanelAndEntryBarOnItsRecord)
         EXPECT_FALSE(told.isEmpty());
         oneRecord(2);
         EXPECT_EQ(cell->text(), QStringLiteral("for2"));
+        // No cell of row 5 is left marked as if it were where the grid stands.
+        for (int c = 0; c < g->columnCount(); ++c)
+            EXPECT_FALSE(g->selectionModel()->isSelected(g->model()->index(4, c))) << c;
+        if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+            app->mainWindow().resize(1024, 768);
+            QApplication::processEvents();
+            EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_edit_kept.png"));
+        }
         // The same by the keyboard.
         g->split(0)->setFocus();
         QTest::keyClick(g->split(0), Qt::Key_Down);
