@@ -83,6 +83,11 @@ void Highlighting::highlightBatch(QString batchKey)
             (void)rs->setBookmark(origin);
             DataGrid1->setBookmark(qint64(origin));
         }
+        // The grid is followed again, and the status bar names its record.
+        m_window.command(QString());
+        m_window.reRowCol(false, false, true, true, -1, -1, false, false);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
+        return;
     } else if (found == 0) {
         common::myMsgBox(&m_window, QStringLiteral(" 没找到符合“汇总信息”的记录！"), QStringLiteral("突出显示批次"),
                          common::Critical, QStringLiteral("知道了"));

@@ -2,6 +2,9 @@
 // the grid keeps the rows of the view, a row gone shows as deleted, the
 // status panel, the grid and the entry bar name one record, and a cut that
 // meets a row gone stops with the box instead of reporting itself done.
+// While another process holds the copy locked, an edit that cannot be
+// written keeps the grid on its record, and finds tell the error instead of
+// "not found".
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 #include "tests/velk6/otheruser.h"
 
@@ -364,6 +367,14 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("|错误号："))) << told[0].toStdString();
         stays("突出显示上次编辑");
+
+        before = boxes().size();
+        useItem("qUery_突出显示当前批次");
+        told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("突出显示批次|错误号："))) << told[0].toStdString();
+        EXPECT_TRUE(g->selBookmarks().isEmpty());
+        stays("突出显示当前批次");
     }
     const qsizetype before = boxes().size();
     useItem("qUery_光标定位(2)");
@@ -371,6 +382,8 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
     useItem("qUery_突出显示上次编辑");
     EXPECT_EQ(g->bookmark(), 250);
     EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), 250);
+    useItem("qUery_突出显示当前批次");
+    EXPECT_EQ(g->selBookmarks().size(), 300);
     EXPECT_EQ(boxes().size(), before) << boxes().mid(before).join(u'\n').toStdString();
 }
 
