@@ -37,6 +37,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace documents {
 
@@ -135,6 +136,15 @@ void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+// What openings and saves cut off by a kill left in the program folder.
+// Counts are not needed; what cannot go now is tried again at the next opening.
+void sweepWorkingFiles()
+{
+    (void)sweepWorkFolder();
+    (void)text::removeLeftTemps(winui::programFolder());
+    (void)text::sweepScratchPlaces(winui::programFolder());
 }
 
 } // namespace
@@ -334,10 +344,21 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 19, begun here: the database image goes into the working copy on a
     // thread of its own while the lock file, fopen.use and the questions
     // below take their turn; it is put in place once all of them passed.
+    // What killed openings and saves left in the program folder, and beside
+    // the document, is swept on another thread meanwhile; when the space is
+    // short, the program folder is swept first, as its leftovers may hold
+    // the space this copy needs.
     const qint64 needed = workBytes + header->headerCopyBytes().size();
+    bool sweepProgramFolder = !recovery;
     if (!recovery) {
-        const qint64 free = freeSpace(winui::programFolder());
-        if (free >= 0 && free < needed - prefetchedBytes(source)) {
+        qint64 free = freeSpace(winui::programFolder());
+        const qint64 prefetched = prefetchedBytes(source);
+        if (free >= 0 && free < 2 * needed - prefetched) {
+            sweepWorkingFiles();
+            sweepProgramFolder = false;
+            free = freeSpace(winui::programFolder());
+        }
+        if (free >= 0 && free < needed - prefetched) {
             h.setProgressVisible(false);
             stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             return stopOpening(o);
@@ -347,24 +368,22 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         if (jet.ready())
             imageHeader.imageOffset = 0;   // the database read from the Jet image
         const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
+        // A schema found on the image's first pages spares opening the copy
+        // as a database before it takes its place.
+        const RecordCheck known = recordSchemaAtTheStart(*image, imageHeader);
         o.extraction = std::async(std::launch::async,
-                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
-                                   top = o.headerCopy] {
-                                      // What openings and saves cut off by a kill left in the
-                                      // program folder goes first.
-                                      // Counts are not needed; what cannot go now is tried again at the next opening.
-                                      (void)sweepWorkFolder();
-                                      (void)text::removeLeftTemps(winui::programFolder());
-                                      (void)text::sweepScratchPlaces(winui::programFolder());
+                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(), known] {
                                       int error = 0;
-                                      const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
+                                      const Extraction done = extractWorkingCopy(*file, head, staging, known, &error);
                                       return std::make_pair(done, error);
                                   });
     }
 
-    // The files that interrupted saves left beside the document go, on a
-    // thread of its own.
-    o.sweeps = std::async(std::launch::async, [path] { (void)removeStaleSaveFiles(path); });
+    o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder] {
+        if (sweepProgramFolder)
+            sweepWorkingFiles();
+        (void)removeStaleSaveFiles(path);
+    });
 
     // 2, finished: whether the document is listed.
     const auto task = listedPrintTask(name.folder, name.name);
@@ -473,7 +492,15 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // under the working copy's name by an earlier opening would be rolled
     // into the new copy: it goes first.
     if (!recovery) {
+        // The header copy is written while the image is still on its way.
+        int topError = 0;
+        const bool topWritten = writeHeaderCopy(*header, o.headerCopy, &topError);
         auto [extracted, error] = o.extraction.get();
+        if (extracted == Extraction::Written && !topWritten) {
+            ::unlink(QFile::encodeName(o.claim.stagingPath()).constData());
+            extracted = Extraction::Failed;
+            error = topError;
+        }
         if (extracted == Extraction::Written) {
             QFile::remove(workPath + QStringLiteral("-journal"));
             if (!o.claim.putInPlace())

@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sqlite3.h>
@@ -34,8 +36,31 @@ namespace documents {
 namespace {
 
 constexpr int kLastNumber = 32767;
+// The head of an image read to find its schema: the template's tables are
+// defined on its first few pages, and so are those of every document made
+// from it.
+constexpr qint64 kSchemaBytes = 64 * 1024;
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// true when the database open as db holds the record tables; nullopt when
+// its schema cannot be read.
+std::optional<bool> holdsRecordTables(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    const QStringList needed = db::recordTableNames();
+    return std::all_of(needed.begin(), needed.end(),
+                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+}
 
 // true when the file opens as a database whose schema holds the five record
 // tables; an SQLite database of another program, or bytes that only begin
@@ -46,19 +71,7 @@ bool isRecordDatabase(const QString& path)
     auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (sqlite3_open_v2(native(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
-    QStringList tables;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE)
-        return false;
-    const QStringList needed = db::recordTableNames();
-    return std::all_of(needed.begin(), needed.end(),
-                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+    return holdsRecordTables(db).value_or(false);
 }
 
 // One prefetched image. The thread that copies it holds it too, so that it
@@ -184,9 +197,51 @@ void dropPrefetchedCopy()
     prefetched().reset();
 }
 
-Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
-                              const QString& headerCopyPath, int* error)
+RecordCheck recordSchemaAtTheStart(const SourceFile& source, const db::ContainerHeader& header)
 {
+    // The page size is the two bytes at 16 of the database header (1 stands for 65536).
+    unsigned char head[100];
+    if (source.fd < 0 || header.imageSize < qint64(sizeof head)
+        || ::pread(source.fd, head, sizeof head, header.imageOffset) != ssize_t(sizeof head))
+        return RecordCheck::Unknown;
+    const int size = head[16] << 8 | head[17];
+    const qint64 pageSize = size == 1 ? 65536 : size;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || pageSize > header.imageSize)
+        return RecordCheck::Unknown;
+    // The first pages alone, as a database of that many pages: the page
+    // count in the header (28) cleared, so that the engine takes the size of
+    // what it is given. A schema that reaches a page beyond them makes the
+    // engine read a page it has not got, which it finds damaged (no page of
+    // a table is all zeros, nor ends a chain of overflow pages early): the
+    // query ends with an error then, and nothing is known.
+    const qint64 bytes = std::min(header.imageSize, std::max<qint64>(kSchemaBytes, pageSize)) / pageSize * pageSize;
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes)));
+    if (!image)
+        return RecordCheck::Unknown;
+    if (::pread(source.fd, image, size_t(bytes), header.imageOffset) != ssize_t(bytes)) {
+        sqlite3_free(image);
+        return RecordCheck::Unknown;
+    }
+    std::memset(image + 28, 0, 4);
+    sqlite3* db = nullptr;
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_free(image);
+        return RecordCheck::Unknown;
+    }
+    // The engine frees the pages from here on, whatever the outcome.
+    if (sqlite3_deserialize(db, "main", image, bytes, bytes, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return RecordCheck::Unknown;
+    const std::optional<bool> record = holdsRecordTables(db);
+    return !record ? RecordCheck::Unknown : *record ? RecordCheck::Record : RecordCheck::NotRecord;
+}
+
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
+                              RecordCheck known, int* error)
+{
+    if (known == RecordCheck::NotRecord)
+        return Extraction::NotRecord;
     if (!takePrefetched(source.path, source.stamp, header, path)) {
         if (::lseek(source.fd, header.imageOffset, SEEK_SET) < 0) {
             *error = errno;
@@ -199,18 +254,22 @@ Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeade
             return Extraction::Failed;
         }
     }
-    if (!isRecordDatabase(path)) {
+    if (known == RecordCheck::Unknown && !isRecordDatabase(path)) {
         ::unlink(native(path).constData());
         return Extraction::NotRecord;
     }
-    text::FileBeside top(headerCopyPath);
+    return Extraction::Written;
+}
+
+bool writeHeaderCopy(const db::ContainerHeader& header, const QString& path, int* error)
+{
+    text::FileBeside top(path);
     top.deferSync();
     if (!top.write(header.headerCopyBytes()) || !top.finish() || !top.replace()) {
         *error = top.error();
-        ::unlink(native(path).constData());
-        return Extraction::Failed;
+        return false;
     }
-    return Extraction::Written;
+    return true;
 }
 
 SourceFile::SourceFile(const QString& p) : path(p)
