@@ -369,14 +369,18 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             imageHeader.imageOffset = 0;   // the database read from the Jet image
         const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
         // A schema found on the image's first pages spares opening the copy
-        // as a database before it takes its place.
-        const RecordCheck known = recordSchemaAtTheStart(*image, imageHeader);
+        // as a database before it takes its place; it is looked for here
+        // while the copy is under way, and always answered before anything
+        // can stop this opening.
+        auto check = std::make_shared<std::promise<RecordCheck>>();
         o.extraction = std::async(std::launch::async,
-                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(), known] {
+                                  [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
+                                   known = check->get_future()]() mutable {
                                       int error = 0;
                                       const Extraction done = extractWorkingCopy(*file, head, staging, known, &error);
                                       return std::make_pair(done, error);
                                   });
+        check->set_value(recordSchemaAtTheStart(*image, imageHeader));
     }
 
     o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder] {

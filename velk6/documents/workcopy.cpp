@@ -238,10 +238,8 @@ RecordCheck recordSchemaAtTheStart(const SourceFile& source, const db::Container
 }
 
 Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
-                              RecordCheck known, int* error)
+                              std::future<RecordCheck>& checked, int* error)
 {
-    if (known == RecordCheck::NotRecord)
-        return Extraction::NotRecord;
     if (!takePrefetched(source.path, source.stamp, header, path)) {
         if (::lseek(source.fd, header.imageOffset, SEEK_SET) < 0) {
             *error = errno;
@@ -254,11 +252,21 @@ Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeade
             return Extraction::Failed;
         }
     }
-    if (known == RecordCheck::Unknown && !isRecordDatabase(path)) {
+    const RecordCheck known = checked.valid() ? checked.get() : RecordCheck::Unknown;
+    if (known == RecordCheck::NotRecord || (known == RecordCheck::Unknown && !isRecordDatabase(path))) {
         ::unlink(native(path).constData());
         return Extraction::NotRecord;
     }
     return Extraction::Written;
+}
+
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
+                              RecordCheck known, int* error)
+{
+    std::promise<RecordCheck> check;
+    check.set_value(known);
+    std::future<RecordCheck> checked = check.get_future();
+    return extractWorkingCopy(source, header, path, checked, error);
 }
 
 bool writeHeaderCopy(const db::ContainerHeader& header, const QString& path, int* error)

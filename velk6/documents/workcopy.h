@@ -13,6 +13,7 @@
 #include "velk6/documents/filestamp.h"
 
 #include <QString>
+#include <future>
 
 namespace db {
 struct ContainerHeader;
@@ -78,10 +79,12 @@ RecordCheck recordSchemaAtTheStart(const SourceFile& source, const db::Container
 // before) into a new file at path, copied by the kernel where the file
 // systems allow it. The file is not flushed to the disk: a working copy is a
 // cache of the document, which is the one copy that must survive a power
-// failure. What recordSchemaAtTheStart found is known; NotRecord copies
-// nothing, Unknown has the new file opened as a database, which must hold
-// the record tables.
+// failure. What recordSchemaAtTheStart found is known (checked: waited for
+// once the image is copied); Unknown has the new file opened as a database,
+// which must hold the record tables. NotRecord leaves no file.
 enum class Extraction { Written, NotRecord, Failed };
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
+                              std::future<RecordCheck>& checked, int* error);
 Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
                               RecordCheck known, int* error);
 // The header copy <n>.top of the container (not flushed either). false: errno in *error.
