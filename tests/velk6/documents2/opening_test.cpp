@@ -528,3 +528,29 @@ TEST_F(Opening, LeftoversAreSweptBeforeTheSpaceIsFoundShort)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(left));
 }
+
+// The image is copied byte for byte wherever it begins in the file (header
+// texts of every length put it at any offset, on a page boundary or not) and
+// however much larger than one pass of the copy it is.
+TEST_F(Opening, TheWorkingCopyIsTheImageAtAnyOffset)
+{
+    const QString base = w.folders.doc(QStringLiteral("基.rcdf"));
+    makePaddedDocument(base, 3, 3 * 1000 * 1000);
+    const QString image = w.folders.doc(QStringLiteral("基.db"));
+    ASSERT_TRUE(db::extractContainer(base, image));
+    const QString work = w.folders.doc(QStringLiteral("copy.tmp"));
+    for (const int textLength : {0, 1, 37, 4096 - 36, 9000}) {
+        SCOPED_TRACE(textLength);
+        const QString path = w.folders.doc(QStringLiteral("偏移.rcdf"));
+        ASSERT_TRUE(db::writeContainer(path, db::makeHeader(5, QString(textLength, u'设'), QByteArray(8, ' ')), image));
+        const SourceFile source(path);
+        const auto header = db::readContainerHeader(source.fd, path);
+        ASSERT_TRUE(header);
+        int error = 0;
+        ASSERT_EQ(extractWorkingCopy(source, *header, work, recordSchemaAtTheStart(source, *header), &error),
+                  Extraction::Written);
+        EXPECT_TRUE(readAll(work) == readAll(path).mid(header->imageOffset));
+        QFile::remove(work);
+        QFile::remove(path);
+    }
+}
