@@ -30,6 +30,7 @@
 #include <memory>
 #include <utility>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <thread>
 #include <sqlite3.h>
@@ -365,9 +366,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
         o.headerCopy = headerCopyPath(n);
         db::ContainerHeader imageHeader = *header;
-        if (jet.ready())
-            imageHeader.imageOffset = 0;   // the database read from the Jet image
         const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
+        if (jet.ready()) {
+            // The database read from the Jet image, the whole file.
+            imageHeader.imageOffset = 0;
+            imageHeader.imageSize = QFileInfo(jet.copyPath()).size();
+        }
         // A schema found on the image's first pages spares opening the copy
         // as a database before it takes its place; it is looked for here
         // while the copy is under way, and always answered before anything
@@ -492,6 +496,16 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         o.historyAdded = true;
     }
 
+    // 16: the header's settings become the option store's. 23, begun: the
+    // window is made (neither bound nor shown) while the image is on its
+    // way. A copy that fails takes both back.
+    const DocumentSettings before = h.documentSettings();
+    DocumentSettings settings = before;
+    readHeaderText(header->headerText(), slot.formatVersion, settings);
+    h.setDocumentSettings(settings);
+    m_docs.setCurrentSlot(o.slot);
+    QPointer<DocumentWindow> w = makeWindow(o.slot);
+
     // 19: the working copy in place, the header in <n>.top. A journal left
     // under the working copy's name by an earlier opening would be rolled
     // into the new copy: it goes first.
@@ -513,6 +527,11 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         if (extracted != Extraction::Written || error != 0) {
             h.setProgressVisible(false);
             QFile::remove(o.headerCopy);
+            if (w) {
+                slot.window = nullptr;
+                delete (w->subWindow() ? static_cast<QWidget*>(w->subWindow()) : w.data());
+            }
+            h.setDocumentSettings(before);
             const qint64 left = freeSpace(winui::programFolder());
             if (extracted == Extraction::NotRecord)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
@@ -539,10 +558,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 16: the header's settings become the option store's.
-    DocumentSettings settings = h.documentSettings();
-    readHeaderText(header->headerText(), slot.formatVersion, settings);
-    h.setDocumentSettings(settings);
     h.setProgress(50);
     h.setPanelText(4, QStringLiteral("打开..."));
 
@@ -582,7 +597,8 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 23: the window takes the current slot and the option store as its own.
     m_docs.setCurrentSlot(o.slot);
     h.setDocumentSettings(settings);
-    DocumentWindow* w = makeWindow(o.slot);
+    if (!w)
+        w = makeWindow(o.slot);
     w->setCaption(path + suffix);
 
     // A database that fails SQLite's quick check opens, but never silently.

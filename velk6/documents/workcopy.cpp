@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <limits>
 #include <vector>
 
 namespace documents {
@@ -113,6 +114,8 @@ bool copyPlain(int in, loff_t from, qint64 left, int out)
     }
     return true;
 }
+
+constexpr qint64 kToTheEnd = std::numeric_limits<qint64>::max() / 2;
 
 // Copies size bytes of in from offset to out's position, through a pipe of
 // its own: the kernel moves the pages, never this process. An image that
@@ -318,7 +321,9 @@ Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeade
     if (!takePrefetched(source.path, source.stamp, header, path)) {
         text::FileBeside image(path);
         image.deferSync();
-        if (image.error() == 0 && !copyRange(source.fd, header.imageOffset, header.imageSize, image.handle()))
+        // To the end of the file, whatever size the header gave (a database
+        // converted from a Windows document is not the size of its original).
+        if (image.error() == 0 && !copyRange(source.fd, header.imageOffset, kToTheEnd, image.handle()))
             image.setError(errno);
         if (!(image.finish() && image.replace())) {
             *error = image.error();

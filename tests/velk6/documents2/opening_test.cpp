@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -268,9 +269,15 @@ TEST_F(Opening, PipesFullFoldersAndDamagedImages)
     EXPECT_EQ(boxTexts(), (QStringList {QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular,
                                          QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular}));
 
+    // Refused once its copy turned out no record database: the window made
+    // meanwhile and the header's settings go with it.
+    const DocumentSettings settingsBefore = w.host.settings;
     answerBoxes({});
     EXPECT_EQ(w.rd.loadDocument(fake, QString(), false, false), NotOpened);
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("这不是VELK记录文件,无法打开：\n") + fake});
+    EXPECT_TRUE(w.host.settings == settingsBefore);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.host.mdiArea()->subWindowList().isEmpty());
 
     RecordDocuments::setFreeSpaceProbe([](const QString&) { return qint64(4096); });
     answerBoxes({});
