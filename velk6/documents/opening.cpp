@@ -165,8 +165,6 @@ struct RecordDocuments::Opening {
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
-    QString path;              // the document
-    bool historyAdded = false; // its 历史 row, queued
     // The leftovers beside the document being swept meanwhile.
     std::future<void> sweeps;
     // The document (or template) as opened once: the header, the image and
@@ -192,8 +190,6 @@ int RecordDocuments::stopOpening(Opening& o)
     if (!o.listedWorkPath.isEmpty())
         // Taking back a failed opening: its own failure is the one told.
         (void)removeOpenDocLines(o.listedWorkPath);
-    if (o.historyAdded)   // as above
-        (void)removeHistory(o.path, dateTimeFromText(o.openTime), o.claim.number());
     o.claim.giveUp();
     s.lockPath.clear();
     s.passwordField.clear();
@@ -265,7 +261,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 6: take a slot. A slot keeps its place while the table grows, so this
     // opening works on it even when another opening takes a slot meanwhile.
     Opening o;
-    o.path = path;
     o.previousSlot = m_docs.currentSlot();
     o.slot = m_docs.takeSlot();
     m_docs.setCurrentSlot(o.slot);
@@ -488,14 +483,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 21, the history: once every question has been answered, written on a
-    // thread of its own while the working copy is finished and the window
-    // made, and taken back should the copy fail.
-    if (!recovery) {
-        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
-        o.historyAdded = true;
-    }
-
     // 16: the header's settings become the option store's. 23, begun: the
     // window is made (neither bound nor shown) while the image is on its
     // way. A copy that fails takes both back.
@@ -600,6 +587,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     if (!w)
         w = makeWindow(o.slot);
     w->setCaption(path + suffix);
+
+    // 21, the history: written on a thread of its own once the opening
+    // stands. Not while the copy is put in place: the list database's flush
+    // holds up every change of names on its disk until it is done.
+    if (!recovery)
+        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, path, workPath);
