@@ -33,6 +33,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
@@ -114,11 +116,32 @@ QString quickCheck(const QString& path)
 // The quick check reads the whole database, which takes as long as copying
 // it; it runs on a thread of its own once the window is open, and a
 // warning naming the document follows when it finds damage.
+struct DamageChecks {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+
+DamageChecks& damageChecks()
+{
+    static auto* checks = new DamageChecks;   // outlives a check still running at exit
+    return *checks;
+}
+
 void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
 {
     QPointer<QWidget> guardedOwner(owner);
+    {
+        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+        ++damageChecks().running;
+    }
     std::thread([guardedOwner, path, workPath] {
         const QString damage = quickCheck(workPath);
+        {
+            const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+            --damageChecks().running;
+            damageChecks().done.notify_all();
+        }
         QCoreApplication* app = QCoreApplication::instance();
         if (damage.isEmpty() || !app)
             return;
@@ -149,6 +172,12 @@ void sweepWorkingFiles()
 }
 
 } // namespace
+
+void waitForDamageChecks()
+{
+    std::unique_lock<std::mutex> lock(damageChecks().mutex);
+    damageChecks().done.wait(lock, [] { return damageChecks().running == 0; });
+}
 
 QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
                        const QString& no, const QString& cancel)
