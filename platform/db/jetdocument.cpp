@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -382,12 +381,17 @@ JetConversion convertJetFileInPlace(const QString& path)
         return out;   // converted meanwhile by another program
 
     const QStringList required = requiredTables(QFileInfo(path).fileName());
-    QTemporaryFile scratchName(QDir(QDir::tempPath()).filePath(QStringLiteral("velk-jet-XXXXXX.db")));
-    if (!scratchName.open())
-        return ioError(errno != 0 ? errno : EIO);
-    const QString scratch = scratchName.fileName();
-    scratchName.close();
-    auto dropScratch = qScopeGuard([&] { QFile::remove(scratch + QStringLiteral("-journal")); });
+    // The converted database is built beside the file under the name of a
+    // temporary of this process: a kill leaves it where the next start
+    // sweeps (the program folder, a listed document's folder).
+    int scratchError = 0;
+    const QString scratch = text::makeTempBeside(path, QStringLiteral("tmp"), &scratchError);
+    if (scratch.isEmpty())
+        return ioError(scratchError != 0 ? scratchError : EIO);
+    auto dropScratch = qScopeGuard([&] {
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+    });
     auto read = readJetDatabase(image, scratch);
     image.clear();
     if (!read)

@@ -3,6 +3,8 @@
 #include "common/msgbox.h"
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
+#include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/documents/containerwrite.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace documents {
 
@@ -27,21 +28,29 @@ QByteArray digestOf(const QString& path)
 
 } // namespace
 
-QString JetDocumentImage::copyPath() const { return copy ? copy->fileName() : QString(); }
+ScratchDatabase::~ScratchDatabase()
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+QString JetDocumentImage::copyPath() const { return copy ? copy->path : QString(); }
 
 JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header)
 {
     JetDocumentImage out;
     if (header.imageSize <= 0 || !db::jetImageAt(source, header.imageOffset))
         return out;
-    auto copy = std::make_shared<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("velk-jetdoc-XXXXXX.db")));
-    if (!copy->open()) {
+    int error = 0;
+    const QString path = text::makeTempBeside(winui::programFile(QStringLiteral("jetdoc.db")), QStringLiteral("tmp"), &error);
+    if (path.isEmpty()) {
         out.state = JetDocumentImage::Unreadable;
-        out.message = QStringLiteral("无法为下面的记录文档建立临时文件：\n") + source + QStringLiteral("\n\n") + copy->errorString();
+        out.message = QStringLiteral("无法为下面的记录文档建立临时文件：\n") + source + QStringLiteral("\n\n")
+                      + text::systemErrorText(error != 0 ? error : EIO);
         return out;
     }
-    copy->close();
-    const db::Status read = db::jetImageToWorkingCopy(source, header.imageOffset, copy->fileName());
+    auto copy = std::make_shared<ScratchDatabase>(path);
+    const db::Status read = db::jetImageToWorkingCopy(source, header.imageOffset, copy->path);
     if (read.number() == db::err::JetNoRecordTables) {
         out.state = JetDocumentImage::NoRecordTables;
         return out;

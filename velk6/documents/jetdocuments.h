@@ -8,16 +8,27 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
 
-class QTemporaryFile;
 class QWidget;
 
 namespace documents {
 
+// A scratch database in the program folder under the name of a temporary of
+// this process, removed (with its journal) when the last holder lets go; a
+// kill leaves it to the sweeps of the next start and opening.
+struct ScratchDatabase {
+    explicit ScratchDatabase(QString file) : path(std::move(file)) {}
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+    const QString path;
+};
+
 struct JetDocumentImage {
     enum State { NotJet, Ready, NoRecordTables, Unreadable } state = NotJet;
-    QString message;                       // Unreadable: the box's text
-    std::shared_ptr<QTemporaryFile> copy;  // Ready: the database read from the image
+    QString message;                        // Unreadable: the box's text
+    std::shared_ptr<ScratchDatabase> copy;  // Ready: the database read from the image
     bool ready() const { return state == Ready; }
     QString copyPath() const;
 };

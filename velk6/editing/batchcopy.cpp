@@ -9,6 +9,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 
 namespace editing {
 
@@ -204,13 +205,10 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     }
     // The paste is in the document already; a view that cannot be read again keeps its rows.
     w->requeryTableOrTell(title);
+    // The first pasted batch becomes current; a look-up that fails is told
+    // and the grid keeps its record.
     if (s.currentTable == 0)
-        if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
-            // The set has rows, so its first one can be reached.
-            (void)rs->moveFirst();
-            if (rs->find(QStringLiteral("汇总号 like '") + *stamp + QStringLiteral("%'")) && !rs->eof())
-                g->setBookmark(qint64(rs->bookmark()));
-        }
+        (void)w->tableView().findRow(QStringLiteral("汇总号"), QStringLiteral("like"), *stamp + u'%');
     host.refreshCommands();
     return true;
 }

@@ -242,8 +242,12 @@ void BulkEditing::deleteRecords()
     w->requeryTableOrTell(title);
     if (db::Recordset* after = w->recordset(); after && after->recordCount() > 0) {
         if (remembered > viewCount - 1) {
-            if (after->moveLast())
+            // The last row; a set that cannot reach it says why, and the
+            // grid stays on the row the requery put it on.
+            if (const db::Status last = after->moveLast(); last)
                 g->setBookmark(qint64(after->bookmark()));
+            else
+                common::errorNumberBox(w, last.number(), last.error().description, title);
         } else {
             g->setBookmark(remembered);
         }

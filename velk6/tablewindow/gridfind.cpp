@@ -22,19 +22,21 @@ QString shownText(db::Recordset& rs, qint64 bookmark, int col)
     return v ? db::value::vbText(*v) : QString();
 }
 
-QStringList shownColumn(db::Recordset& rs, int col)
+db::Result<QStringList> readShownColumn(db::Recordset& rs, int col)
 {
     // The rows in the set's own order (its bookmarks), as the grid shows
     // them; the current row with its edit in progress.
-    QStringList out;
     const auto values = rs.columnValues(col);
     if (!values)
-        return out;
+        return values.error();
+    QStringList out;
     out.reserve(values->size());
     for (const QVariant& v : *values)
         out << db::value::vbText(v);
     return out;
 }
+
+QStringList shownColumn(db::Recordset& rs, int col) { return readShownColumn(rs, col).valueOr(QStringList()); }
 
 void TableCommands::findContent(double direction, int mode)
 {
@@ -98,6 +100,15 @@ void TableCommands::findContent(double direction, int mode)
     // names its rows; others are read whole.
     const auto containing = rs && col >= 0 && mode == 2 ? rs->positionsContaining(col, target)
                                                          : db::Result<QList<qint64>>(db::Error::make(db::err::NotSupported));
+    // A search that could not read the rows (the copy locked) is told as the
+    // error it is, never as "not found"; the grid stays where it was.
+    auto tellFailure = [&](const db::Error& e) {
+        common::errorNumberBox(w, e.number, e.description, find.direction + QStringLiteral("寻找"));
+    };
+    if (!containing && containing.error().number != db::err::NotSupported) {
+        tellFailure(containing.error());
+        return;
+    }
     if (containing) {
         for (qint64 row : *containing)
             if (row < limit && (step > 0 ? row >= from : row <= from))
@@ -105,7 +116,12 @@ void TableCommands::findContent(double direction, int mode)
         if (step < 0)
             std::reverse(hits.begin(), hits.end());
     } else if (rs && col >= 0) {
-        const QStringList texts = shownColumn(*rs, col);
+        const auto shown = readShownColumn(*rs, col);
+        if (!shown) {
+            tellFailure(shown.error());
+            return;
+        }
+        const QStringList& texts = *shown;
         qint64 row = from;
         for (; row > 0 && row < limit && row <= texts.size(); row += step) {
             const QString& t = texts[row - 1];

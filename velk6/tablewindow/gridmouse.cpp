@@ -200,8 +200,11 @@ void GridInput::DataGrid1_MouseUp(int button, int shift, double x, double y)
             m_host.services().entryBar->sendTextToFun(DataGrid1->cellText(row, col));
         } else {
             f.editOrigin = 1;
-            m_window.tableView().syncRecordToGrid();
-            m_window.cellFollower().reRowCol(false, true, true, true, col, int(row) - 1, true, false);
+            // The grid's record is followed: a record the set could not leave
+            // (its edit could not be written) kept the grid on it.
+            (void)m_window.tableView().syncRecordToGrid();
+            const qint64 at = DataGrid1->bookmark() > 0 ? DataGrid1->bookmark() : row;
+            m_window.cellFollower().reRowCol(false, true, true, true, col, int(at) - 1, true, false);
         }
     } else if (f.funcEditItem == 0) {
         // A row's header or the space beside the cells: typing now goes to

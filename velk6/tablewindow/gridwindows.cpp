@@ -6,6 +6,7 @@
 #include "velk6/tablewindow/inplaceedit.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/tablecommands.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
@@ -55,12 +56,9 @@ void GridWindows::查看表(int iD)
         w->openTableView(iD, true, 0, QString(), QString());
     } else if (w->openTableView(0, true, 0, QStringLiteral("汇总"), QString())) {
         w->command(QStringLiteral("exitRowColChange"));
-        if (db::Recordset* rs = w->recordset(); rs && rs->recordCount() > 0) {
-            // The set has rows, so its first one can be reached.
-            (void)rs->moveFirst();
-            if (rs->find(QStringLiteral("汇总号 = ") + quoted(s.mainBatch)) && !rs->eof())
-                w->DataGrid1->setBookmark(qint64(rs->bookmark()));
-        }
+        // The main batch's row becomes current; a look-up that fails is told
+        // and the grid keeps its record.
+        (void)w->tableView().findRow(QStringLiteral("汇总号"), QStringLiteral("="), s.mainBatch);
         w->command(QString());
     }
     if (QLabel* lock = m_host->lockLabel())

@@ -59,18 +59,36 @@ void Highlighting::highlightBatch(QString batchKey)
     // 8: one look-up from each found row on
     const QString criterion = keyColumn + QStringLiteral(" like ") + quoted(batchKey + u'%');
     qint64 found = 0;
+    db::Status failed;
     while (!rs->eof()) {
-        if (!rs->find(criterion) || rs->eof())
+        failed = rs->find(criterion);
+        if (!failed || rs->eof())
             break;
         const qint64 bm = qint64(rs->bookmark());
         DataGrid1->addSelBookmark(bm);
         m_host.focus().selectedBookmarks = {double(bm)};
         found = bm;
-        if (!rs->moveNext())
+        if (failed = rs->moveNext(); !failed)
             break;
     }
     // 9-12
-    if (found == 0) {
+    if (!failed) {
+        // The search could not go on (the copy locked): told as the error it
+        // is, the selection of the rows found so far dropped, and the grid and
+        // the set back on the record they were on.
+        common::errorNumberBox(&m_window, failed.number(), failed.error().description, QStringLiteral("突出显示批次"));
+        DataGrid1->clearSelBookmarks();
+        m_host.focus().selectedBookmarks = {0};
+        if (origin > 0) {
+            (void)rs->setBookmark(origin);
+            DataGrid1->setBookmark(qint64(origin));
+        }
+        // The grid is followed again, and the status bar names its record.
+        m_window.command(QString());
+        m_window.reRowCol(false, false, true, true, -1, -1, false, false);
+        m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
+        return;
+    } else if (found == 0) {
         common::myMsgBox(&m_window, QStringLiteral(" 没找到符合“汇总信息”的记录！"), QStringLiteral("突出显示批次"),
                          common::Critical, QStringLiteral("知道了"));
         if (origin > 0) {
@@ -101,10 +119,12 @@ void Highlighting::highlightLastEdit()
     const int table = s.currentTable;
     const QString mainBatch = s.mainBatch, batchFilter = s.batchFilter, key = s.lastEditKey;
     auto lookUp = [this, &view, &key] {
-        return view.findRow(m_window.DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key) > 0;
+        return view.findRow(m_window.DataGrid1->model()->columnNames().value(0), QStringLiteral("="), key);
     };
-    if (lookUp()) {
-        m_window.command(QStringLiteral("addSel"));
+    // A look-up that failed has been told; it is no "not found".
+    if (const qint64 found = lookUp(); found != 0) {
+        if (found > 0)
+            m_window.command(QStringLiteral("addSel"));
         return;
     }
     const QString tableText = kTableNames.value(qAbs(s.lastEditTable));
@@ -116,8 +136,9 @@ void Highlighting::highlightLastEdit()
     if (answer != QLatin1String("1"))
         return;
     view.openTableView(-qAbs(s.lastEditTable), false, 1, QString(), QString());
-    if (lookUp()) {
-        m_window.command(QStringLiteral("addSel"));
+    if (const qint64 found = lookUp(); found != 0) {
+        if (found > 0)
+            m_window.command(QStringLiteral("addSel"));
         return;
     }
     common::myMsgBox(&m_window,

@@ -9,6 +9,7 @@
 //
 // The members are defined by feature: headersort.cpp, gridfind.cpp,
 // docinfo.cpp, querycommands.cpp, viewcommands.cpp.
+#include "platform/db/dberror.h"
 #include "velk6/program/services.h"
 
 #include <QObject>
@@ -34,8 +35,10 @@ class TableWindowHost;
 // moving it.
 QString shownText(db::Recordset& rs, qint64 bookmark, int col);
 // The texts the grid shows in column col of every row, in the window's
-// order (element 0 = bookmark 1), read in one pass.
+// order (element 0 = bookmark 1), read in one pass; empty when they cannot
+// be read, and readShownColumn gives the error then.
 QStringList shownColumn(db::Recordset& rs, int col);
+db::Result<QStringList> readShownColumn(db::Recordset& rs, int col);
 
 class TableCommands : public QObject {
 public:

@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTimer>
 
 namespace tablewindow {
 
@@ -63,14 +65,34 @@ void TableView::requeryRows()
     m_window.DataGrid1->setRecordset(m_rs.get());
 }
 
-void TableView::syncRecordToGrid()
+bool TableView::syncRecordToGrid()
 {
     if (!m_rs || !m_rs->isOpen())
-        return;
-    const qint64 bm = m_window.DataGrid1->bookmark();
-    if (bm > 0 && qint64(m_rs->bookmark()) != bm)
-        // A row the set no longer has leaves the pointer where it stood; the grid rereads the set's rows.
-        (void)m_rs->setBookmark(double(bm));
+        return true;
+    RecordGrid* DataGrid1 = m_window.DataGrid1;
+    const qint64 bm = DataGrid1->bookmark();
+    if (bm <= 0 || qint64(m_rs->bookmark()) == bm)
+        return true;
+    const db::Status st = m_rs->setBookmark(double(bm));
+    // A row the set no longer has leaves the pointer where it stood; the grid rereads the set's rows.
+    if (st || st.number() == db::err::ArgumentWrongType)
+        return true;
+    // The set could not leave its record (the edit pending there could not
+    // be written, the row could not be reached): the grid goes back to that
+    // record, so that the grid, the status bar and the entry bar name the
+    // record the next edit goes to, and the user is told.
+    if (const qint64 at = qint64(m_rs->bookmark()); at > 0) {
+        DataGrid1->setBookmark(at);
+        // The cell a click selected on its way loses the mark once the
+        // click is through; the record's own cell holds it.
+        QTimer::singleShot(0, DataGrid1, [DataGrid1] {
+            const QModelIndex current = DataGrid1->selectionModel()->currentIndex();
+            if (current.isValid())
+                DataGrid1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        });
+    }
+    common::errorNumberBox(&m_window, st.number(), st.error().description, m_window.docSlot().tableName);
+    return false;
 }
 
 bool TableView::moveTo(qint64 bm)
@@ -86,10 +108,18 @@ qint64 TableView::findRow(const QString& column, const QString& op, const QStrin
         return 0;
     // The value is bound into the look-up, never read as SQL.
     const QString criterion = column + u' ' + op + u' ' + quoted(value);
-    if (last) {
-        if (!m_rs->moveLast() || !m_rs->find(criterion, 0, db::SearchDirection::Backward) || m_rs->bof())
-            return 0;
-    } else if (!m_rs->moveFirst() || !m_rs->find(criterion) || m_rs->eof()) {
+    db::Status st = last ? m_rs->moveLast() : m_rs->moveFirst();
+    if (st)
+        st = last ? m_rs->find(criterion, 0, db::SearchDirection::Backward) : m_rs->find(criterion);
+    if (!st) {
+        // The look-up failed (the copy locked, the keys unreadable): told,
+        // and the set goes back to the grid's record; it is no "not found".
+        common::errorNumberBox(&m_window, st.number(), st.error().description, m_window.docSlot().tableName);
+        syncRecordToGrid();
+        return -1;
+    }
+    if (last ? m_rs->bof() : m_rs->eof()) {
+        syncRecordToGrid();
         return 0;
     }
     const qint64 bm = qint64(m_rs->bookmark());

@@ -26,11 +26,14 @@ public:
     const std::unique_ptr<db::Recordset>& current() const { return m_rs; }
     // The open record set on the grid's current row, or nullptr.
     db::Recordset* recordset();
-    // The record set's current record follows the grid's.
-    void syncRecordToGrid();
+    // The record set's current record follows the grid's. A set that cannot
+    // leave its record (an edit there that cannot be written) keeps it, the
+    // grid goes back to it and the user is told: false then.
+    bool syncRecordToGrid();
     bool moveTo(qint64 bookmark);
     // The row whose column compares to the value (the first, or the last);
-    // it becomes current. 0 when there is none.
+    // it becomes current. 0 when there is none; -1 when the look-up failed,
+    // which is told in the usual box (the grid keeps its record).
     qint64 findRow(const QString& column, const QString& op, const QString& value, bool last = false);
     // The error of the last query the window ran (0 = none).
     int lastQueryError() const { return m_lastError; }

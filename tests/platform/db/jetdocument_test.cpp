@@ -9,9 +9,11 @@
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
 #include "platform/db/recordtables.h"
+#include "platform/text/seqfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -232,6 +234,12 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
 {
     const QByteArray original = bytesOf(sample("nwind.mdb"));
     const QString path = file(QStringLiteral("sample.dat"));
+    // The system's temporary folder is watched: nothing of the conversion
+    // may be left there, where no sweep of this system looks.
+    QTemporaryDir systemTemp;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
+    auto putBack = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
     int oldSeen = 0, newSeen = 0;
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
@@ -262,6 +270,16 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
         if (QFile::exists(db::keptOriginalPath(path))) {
             EXPECT_EQ(bytesOf(db::keptOriginalPath(path)), original);
         }
+        // What the kill left goes with the next start's sweep of the folder.
+        (void)text::removeLeftTemps(dir.path());
+        QStringList expected {QStringLiteral("sample.dat")};
+        if (QFile::exists(db::keptOriginalPath(path)))
+            expected << QFileInfo(db::keptOriginalPath(path)).fileName();
+        QStringList left = leftovers();
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(QDir(systemTemp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         // Converting after the kill finishes the job from whatever was left.
         const db::JetConversion after = db::convertJetFileInPlace(path);
         EXPECT_NE(after.outcome, db::JetConversion::Refused) << after.error.message().toStdString();

@@ -6,12 +6,14 @@
 
 #include "common/passwordkeys.h"
 #include "platform/db/container.h"
+#include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"
+#include "velk6/documents/jetdocuments.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/workcopy.h"
 
@@ -21,10 +23,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
 #include <thread>
@@ -413,6 +419,51 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
     EXPECT_EQ(w.current().workPath, prog + QStringLiteral("/2.tmp"));
     underWay.giveUp();
     EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/1.tmp.new")));
+}
+
+// A document of the Windows system is read into a scratch database before
+// its working copy is made. A kill while it is read leaves that scratch in
+// the program folder under this process's name, where the next opening's
+// sweeps take it, and nothing in the system's temporary folder, where no
+// sweep looks.
+TEST_F(Interleaving, AKillWhileAWindowsDocumentIsReadLeavesNothingPastTheNextOpening)
+{
+    const QString doc = w.folders.doc(QStringLiteral("旧系统.rcdf"));
+    {
+        QFile sample(QStringLiteral(VELK_TEST_DATA_DIR "/jet/nwind.mdb"));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes() + sample.readAll());
+    }
+    const auto header = db::readContainerHeader(doc);
+    ASSERT_TRUE(header.ok());
+    QTemporaryDir systemTemp;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
+    auto putBack = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    const QStringList before = QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    int caught = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)readJetDocumentImage(doc, *header);
+            ::_exit(0);
+        }
+        ::usleep(useconds_t(5000 + QRandomGenerator::global()->bounded(round < 4 ? 20000 : 120000)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        caught += QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden, QDir::Name) != before;
+        EXPECT_EQ(QDir(systemTemp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // The sweeps an opening runs.
+        (void)sweepWorkFolder();
+        (void)text::removeLeftTemps(w.folders.prog);
+        EXPECT_EQ(QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    }
+    EXPECT_GT(caught, 0) << "no kill came while the document was read";
 }
 
 // Another copy of velk6 sweeps the program folder (at its start or opening)

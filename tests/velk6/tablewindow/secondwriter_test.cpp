@@ -2,7 +2,11 @@
 // the grid keeps the rows of the view, a row gone shows as deleted, the
 // status panel, the grid and the entry bar name one record, and a cut that
 // meets a row gone stops with the box instead of reporting itself done.
+// While another process holds the copy locked, an edit that cannot be
+// written keeps the grid on its record, and finds tell the error instead of
+// "not found".
 #include "tests/velk6/tablewindow/gridworkfixture.h"
+#include "tests/velk6/otheruser.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -10,6 +14,7 @@
 #include "velk6/documents/docslot.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordmodel.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -210,6 +215,176 @@ TEST_F(GridWork, RowsThatCannotBeReadAreToldOnce)
     EXPECT_TRUE(w->DataGrid1->cellText(300, 1).isEmpty());
     sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(locker);
+}
+
+} // namespace
+
+namespace {
+
+// The entry item bound to a field of the record, and the text typed into it
+// by the keyboard (the cell clicked first), without Enter.
+QLineEdit* entryCellOf(GridTest& t, const QString& field)
+{
+    for (int i = 1; i < t.app->listing.itemFields.size(); ++i)
+        if (t.app->listing.itemFields[i] == field)
+            if (auto* c = t.app->mainWindow().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); c && c->isVisible())
+                return c;
+    return nullptr;
+}
+
+void typeIntoEntryCell(QLineEdit* c, const QString& text)
+{
+    QTest::mouseClick(c, Qt::LeftButton);
+    QApplication::processEvents();
+    c->selectAll();
+    QTest::keyClicks(c, text);
+    QApplication::processEvents();
+}
+
+QString storedMark(const QString& path, int n)
+{
+    db::Connection conn;
+    EXPECT_TRUE(conn.open(path));
+    return conn.scalar(QStringLiteral("select ★ from 罐明细 where 明细号 = ?"), {GridWork::detailKey(n)})->toString();
+}
+
+// A value typed into the entry bar while another process holds the working
+// copy locked cannot be written; the grid cannot leave that record for
+// another while the edit stays pending: the user is told, and the grid,
+// status panel 4, the record set and the entry bar stay on the record the
+// edit belongs to, so that nothing typed next lands on a record the user did
+// not mean. Once the lock ends each value reaches its own record.
+TEST_F(GridWork, AnEditTheLockedCopyRefusesKeepsGridPanelAndEntryBarOnItsRecord)
+{
+    Form12* w = detailView(8);
+    ASSERT_TRUE(w);
+    showWindow();
+    w->connection().setBusyTimeout(0);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const QString mark = QStringLiteral("★");
+    auto oneRecord = [&](qint64 row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(g->bookmark(), row);
+        EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), row);
+        EXPECT_TRUE(panel(4).startsWith(QStringLiteral("第 %1行").arg(row))) << panel(4).toStdString();
+    };
+    clickCell(w, 2, mark);
+    QLineEdit* cell = entryCellOf(*this, mark);
+    ASSERT_TRUE(cell);
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        typeIntoEntryCell(cell, QStringLiteral("for2"));
+        // The click on row 5 would write the edit of row 2: it cannot.
+        const qsizetype before = boxes().size();
+        clickCell(w, 5, mark);
+        const QStringList told = boxes().mid(before);
+        EXPECT_FALSE(told.isEmpty());
+        oneRecord(2);
+        EXPECT_EQ(cell->text(), QStringLiteral("for2"));
+        // No cell of row 5 is left marked as if it were where the grid stands.
+        for (int c = 0; c < g->columnCount(); ++c)
+            EXPECT_FALSE(g->selectionModel()->isSelected(g->model()->index(4, c))) << c;
+        if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+            app->mainWindow().resize(1024, 768);
+            QApplication::processEvents();
+            EXPECT_TRUE(app->mainWindow().grab().save(out + "/gridwork_edit_kept.png"));
+        }
+        // The same by the keyboard.
+        g->split(0)->setFocus();
+        QTest::keyClick(g->split(0), Qt::Key_Down);
+        QApplication::processEvents();
+        {
+            SCOPED_TRACE("down");
+            oneRecord(2);
+        }
+        // What is typed next belongs to the record all of them show.
+        typeIntoEntryCell(cell, QStringLiteral("next"));
+        EXPECT_EQ(g->bookmark(), 2);
+        EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), 2);
+    }
+    // The lock gone, the move writes row 2's edit to row 2; what is typed on
+    // row 5 goes to row 5.
+    clickCell(w, 5, mark);
+    oneRecord(5);
+    EXPECT_EQ(storedMark(slot(1).workPath, 2), QStringLiteral("next"));
+    EXPECT_EQ(storedMark(slot(1).workPath, 3), QStringLiteral("m3"));
+    EXPECT_EQ(cell->text(), QStringLiteral("m5"));
+    typeIntoEntryCell(cell, QStringLiteral("for5"));
+    clickCell(w, 7, mark);
+    oneRecord(7);
+    EXPECT_EQ(storedMark(slot(1).workPath, 2), QStringLiteral("next"));
+    EXPECT_EQ(storedMark(slot(1).workPath, 5), QStringLiteral("for5"));
+}
+
+} // namespace
+
+namespace {
+
+// Finds that meet another process's lock on the working copy: 查找 and
+// 突出显示上次编辑 tell the error in the usual box instead of "not found" (or
+// an offer to look in another table), and the grid keeps its rows, its
+// record and the set's record. Once the lock ends the same finds work.
+TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
+{
+    Form12* w = detailView(300);
+    ASSERT_TRUE(w);
+    showWindow();
+    w->connection().setBusyTimeout(0);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    const QString mark = QStringLiteral("★");
+    // An edit of row 250 in its cell: the record 突出显示上次编辑 looks for.
+    app->options.optionFlags[25] = true;
+    clickCell(w, 250, mark);
+    QTest::keyClick(g->split(0), Qt::Key_F2);
+    QLineEdit* edit = g->split(0)->cellEditor();
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("m7"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(slot(1).lastEditKey, detailKey(250));
+    clickCell(w, 7, mark);
+    auto stays = [&](const char* what) {
+        EXPECT_EQ(g->recordCount(), 300) << what;
+        EXPECT_EQ(g->bookmark(), 7) << what;
+        EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), 7) << what;
+        EXPECT_TRUE(panel(4).startsWith(QStringLiteral("第 7行"))) << what << panel(4).toStdString();
+    };
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        qsizetype before = boxes().size();
+        useItem("qUery_光标定位(2)");   // 向下找 the current cell's text
+        QStringList told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("向下寻找|错误号："))) << told[0].toStdString();
+        stays("查找");
+
+        before = boxes().size();
+        useItem("qUery_突出显示上次编辑");
+        told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("|错误号："))) << told[0].toStdString();
+        stays("突出显示上次编辑");
+
+        before = boxes().size();
+        useItem("qUery_突出显示当前批次");
+        told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("突出显示批次|错误号："))) << told[0].toStdString();
+        EXPECT_TRUE(g->selBookmarks().isEmpty());
+        stays("突出显示当前批次");
+    }
+    const qsizetype before = boxes().size();
+    useItem("qUery_光标定位(2)");
+    EXPECT_EQ(g->bookmark(), 250);
+    useItem("qUery_突出显示上次编辑");
+    EXPECT_EQ(g->bookmark(), 250);
+    EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), 250);
+    useItem("qUery_突出显示当前批次");
+    EXPECT_EQ(g->selBookmarks().size(), 300);
+    EXPECT_EQ(boxes().size(), before) << boxes().mid(before).join(u'\n').toStdString();
 }
 
 } // namespace
