@@ -196,13 +196,14 @@ void Form4::Form_Load()
     m_model->close();
     m_conn.close();
     db::Status st;
+    std::optional<PreparedList> list;
     if (m_prepared.valid()) {
-        PreparedList list = m_prepared.get();
-        m_conn = list.conn;
-        st = list.status;
+        list = m_prepared.get();
+        m_conn = list->conn;
+        st = list->status;
         // The dialog log takes an error's engine detail from the thread that
         // shows the box.
-        db::noteErrorDetail(std::move(list.detail));
+        db::noteErrorDetail(std::move(list->detail));
     } else {
         st = openList(m_conn);
         if (st)
@@ -213,12 +214,16 @@ void Form4::Form_Load()
         setColumnWidths(kLoadWidths);
         return;
     }
-    // A key with " DESC" never occurs in the column text: natural order.
-    const QString key = m_state.docListSortKey;
-    const bool ordered = !key.isEmpty()
-                         && QStringLiteral(" 常用 路径 文件名 打印任务 修改时间 文件字节 ").contains(key);
-    if (!runQuery(ordered ? key : QString()))
+    // The start's rows were read beside the window's building, in the
+    // loading order of the key it began with, which nothing changed since.
+    if (list && list->rows.isOpen()) {
+        m_model->adopt(std::move(list->rows));
+    } else if (list && !list->query) {
+        showListError(list->query);
         return;
+    } else if (!runQuery(loadingOrder(m_state.docListSortKey))) {
+        return;
+    }
     setColumnWidths(kLoadWidths);
     widenToContents(*DataGrid1, *m_model);
     // The rows were read a moment ago: no second query (listReDraw) here.

@@ -64,6 +64,12 @@ QString listQuery(const QString& orderKey)
     return sql;
 }
 
+QString loadingOrder(const QString& sortKey)
+{
+    return !sortKey.isEmpty() && QStringLiteral(" 常用 路径 文件名 打印任务 修改时间 文件字节 ").contains(sortKey) ? sortKey
+                                                                                                            : QString();
+}
+
 db::Params listQueryParams() { return {winui::programFolder(), kMissing + u'%', noTime()}; }
 
 QString historyQuery(const QString& where, const QString& order)
@@ -133,13 +139,20 @@ db::Status refreshFileFacts(db::Connection& conn)
     return tx.commit();
 }
 
-std::future<PreparedList> prepareList()
+std::future<PreparedList> prepareList(const QString& sortKey)
 {
-    return std::async(std::launch::async, [path = listDatabasePath()] {
+    return std::async(std::launch::async, [path = listDatabasePath(), sql = listQuery(loadingOrder(sortKey)),
+                                           params = listQueryParams()] {
         PreparedList list;
         list.status = openList(list.conn, path);
         if (list.status)
             list.status = refreshFileFacts(list.conn);
+        if (list.status)
+            list.query = list.rows.open(list.conn, sql, params, db::CursorType::Static, db::LockType::ReadOnly);
+        // The first row read brings the first screen of rows with it: the
+        // window measures and paints them without a read of its own.
+        if (list.rows.isOpen() && !list.rows.eof())
+            (void)list.rows.text(0);
         list.detail = db::takeLastErrorDetail();
         return list;
     });

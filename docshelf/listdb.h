@@ -8,6 +8,7 @@
 // with an apostrophe is one row like any other.
 #include "platform/db/connection.h"
 #include "platform/db/errordetail.h"
+#include "platform/db/recordset.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,10 @@ QString joinPath(const QString& folder, const QString& name);
 // saved: missing on disk and never seen there (修改时间 still 1900-1-1).
 // The list query (ordered by orderKey when it is not empty) and its values.
 QString listQuery(const QString& orderKey);
+// The order a loading of the list window gives the sort key: the key when
+// it occurs in " 常用 路径 文件名 打印任务 修改时间 文件字节 " (a key with
+// " DESC" never does), else none (natural order).
+QString loadingOrder(const QString& sortKey);
 db::Params listQueryParams();
 // The history query of a view: its WHERE condition, which the view's own
 // values bind, then the order; the seed's value follows the view's.
@@ -46,16 +51,20 @@ db::Status openList(db::Connection& conn, const QString& path = listDatabasePath
 // missing one gets "(文件无)" and minus the absolute stored size.
 db::Status refreshFileFacts(db::Connection& conn);
 
-// openList and refreshFileFacts on a thread of their own: the start begins
-// them while the list window is built, and its loading takes the connection
-// and the status from there. The file's path is found before the thread
-// starts (the program folder is read on the calling thread only).
+// openList, refreshFileFacts and the list query in the loading order of
+// sortKey on a thread of their own: the start begins them while the list
+// window is built, and its loading takes the connection, the rows and the
+// status from there. The file's path and the query's values are found
+// before the thread starts (the program folder is read on the calling
+// thread only).
 struct PreparedList {
     db::Connection conn;
-    db::Status status;
+    db::Status status;                       // of the opening and refresh
+    db::Recordset rows;                      // open when the query ran
+    db::Status query;                        // of the list query
     std::optional<db::ErrorDetail> detail;   // the engine's, for the dialog log
 };
-std::future<PreparedList> prepareList();
+std::future<PreparedList> prepareList(const QString& sortKey);
 
 // The commands' statements on the row (路径, 文件名).
 db::Status setShownMark(db::Connection& conn, const QString& folder, const QString& name, const QString& mark);

@@ -22,8 +22,9 @@ int run(const QString& commandLine)
     };
     common::setProfile(profile);
 
-    // flist.dat is opened and its facts refreshed while the window is built.
-    std::future<PreparedList> list = prepareList();
+    // flist.dat is opened, its facts refreshed and its rows read while the
+    // window is built.
+    std::future<PreparedList> list = prepareList(state.docListSortKey);
     Form4 form(state);
     form.setPreparedList(std::move(list));
     form.setEndHandler([] { QCoreApplication::quit(); });

@@ -38,13 +38,20 @@ RecordsetModel::RecordsetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 db::Status RecordsetModel::open(const db::Connection& conn, const QString& sql, const db::Params& params)
 {
-    beginResetModel();
     m_rs.close();
-    db::Status st = m_rs.open(conn, sql, params, db::CursorType::Static, db::LockType::ReadOnly);
-    m_names = st ? m_rs.fieldNames() : QStringList();
-    m_rows = st ? int(std::max<qint64>(0, m_rs.recordCount())) : 0;
-    endResetModel();
+    db::Recordset rows;
+    const db::Status st = rows.open(conn, sql, params, db::CursorType::Static, db::LockType::ReadOnly);
+    adopt(st ? std::move(rows) : db::Recordset());
     return st;
+}
+
+void RecordsetModel::adopt(db::Recordset rows)
+{
+    beginResetModel();
+    m_rs = std::move(rows);
+    m_names = m_rs.isOpen() ? m_rs.fieldNames() : QStringList();
+    m_rows = m_rs.isOpen() ? int(std::max<qint64>(0, m_rs.recordCount())) : 0;
+    endResetModel();
 }
 
 db::Status RecordsetModel::requery()

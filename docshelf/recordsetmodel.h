@@ -22,6 +22,8 @@ public:
     db::Recordset& recordset() { return m_rs; }
     // Opens the set on sql (static, read-only) over conn and resets the view.
     db::Status open(const db::Connection& conn, const QString& sql, const db::Params& params = {});
+    // Shows rows, a set opened elsewhere (static, read-only), and resets the view.
+    void adopt(db::Recordset rows);
     // Runs the same query again (rows added or removed meanwhile show or go).
     db::Status requery();
     void close();

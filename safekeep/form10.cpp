@@ -65,8 +65,6 @@ Form10::Form10(Mode mode, const QString& programFolder, QWidget* parent)
     const bool exporting = mode == Mode::Export;
     const QString word = modeWord(mode);
     Label1->setText(exporting ? QStringLiteral("目标路径(&S)：") : QStringLiteral("源路径(&S)："));
-    SSTab1->setTabText(0, exporting ? QStringLiteral("用户数据(&D)") : QStringLiteral("导入数据(&D)"));
-    SSTab1->setTabText(1, exporting ? QStringLiteral("目标路径内容(&P)") : QStringLiteral("源路径内容(&P)"));
     Label7->setText((exporting ? QStringLiteral("请指定目标路径......") : QStringLiteral("请指定源路径......"))
                     + QString(5, QChar(10)) + QStringLiteral("请注意：") + QChar(10)
                     + (exporting ? QStringLiteral("导出数据后，") + QStringLiteral("当前工作路径中的用户数据将覆盖目标路径中的同名数据。")
@@ -118,6 +116,46 @@ void Form10::buildWindow()
     pathRow->addWidget(Text1, 1);
     pathRow->addWidget(Command3);
 
+    Label7 = new QLabel(this);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label7->setWordWrap(true);
+    Label7->setMargin(12);
+
+    Command1 = new QPushButton(QStringLiteral("确定(&O)"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setEnabled(false);
+    Command2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { close(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+
+    // The tab control takes Label7's place once a folder is set; it is made
+    // when the window first needs it (buildTabs).
+    m_stack = new QGridLayout;
+    m_stack->addWidget(Label7, 0, 0);
+    auto* right = new QVBoxLayout;
+    right->addLayout(pathRow);
+    right->addLayout(m_stack, 1);
+    right->addLayout(buttons);
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(leftPanel);
+    top->addLayout(right, 1);
+    setFixedSize(680, 460);
+}
+
+// The tab control is hidden until a folder is set: a start that shows the
+// instructions in its place does not make its 20 type boxes and two lists
+// before the window is up. Every handler that reads or changes them calls
+// this first.
+void Form10::buildTabs()
+{
+    if (SSTab1)
+        return;
     // Tab 0: the types and the list of files to copy.
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -210,36 +248,15 @@ void Form10::buildWindow()
     }
     SSTab1->hide();
     SSTab1->installEventFilter(this);
+    const bool exporting = m_mode == Mode::Export;
+    SSTab1->setTabText(0, exporting ? QStringLiteral("用户数据(&D)") : QStringLiteral("导入数据(&D)"));
+    SSTab1->setTabText(1, exporting ? QStringLiteral("目标路径内容(&P)") : QStringLiteral("源路径内容(&P)"));
+    m_stack->addWidget(SSTab1, 0, 0);
+    // In the focus chain between 浏览 and 确定, where a window built in one
+    // go has it.
+    QWidget::setTabOrder(Command3, SSTab1);
+    QWidget::setTabOrder(SSTab1, Command1);
 
-    Label7 = new QLabel(this);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label7->setWordWrap(true);
-    Label7->setMargin(12);
-
-    Command1 = new QPushButton(QStringLiteral("确定(&O)"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setEnabled(false);
-    Command2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { close(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-
-    auto* stack = new QGridLayout;
-    stack->addWidget(SSTab1, 0, 0);
-    stack->addWidget(Label7, 0, 0);
-    auto* right = new QVBoxLayout;
-    right->addLayout(pathRow);
-    right->addLayout(stack, 1);
-    right->addLayout(buttons);
-    auto* top = new QHBoxLayout(this);
-    top->addWidget(leftPanel);
-    top->addLayout(right, 1);
-    setFixedSize(680, 460);
 }
 
 QString Form10::listingFolder() const
@@ -266,6 +283,7 @@ void Form10::Form_Activate()
     m_activated = true;
     const QString word = modeWord(m_mode);
     common::myMsgBox(this, QStringLiteral("请关闭正在使用中的数据文件，否则") + word + QStringLiteral("可能会失败。"), word, 48);
+    buildTabs();
     Check2->setCheckState(Qt::Checked);
     Check3->setCheckState(Qt::Checked);
     if (x() < 0 || y() < 0)
@@ -275,6 +293,7 @@ void Form10::Form_Activate()
 
 void Form10::listDataFiles(int index, const QString& folder)
 {
+    buildTabs();
     m_updating = true;
     if (index < 0)
         List1->clear();
@@ -306,12 +325,16 @@ void Form10::refreshCounts()
 
 QString Form10::countText() const
 {
+    if (!List1)
+        return QStringLiteral("已选 0 个，  总共 0 个");
     return QStringLiteral("已选 %1 个，  总共 %2 个").arg(tickedEntries().size()).arg(List1->count());
 }
 
 QStringList Form10::listedEntries() const
 {
     QStringList out;
+    if (!List1)
+        return out;
     for (int i = 0; i < List1->count(); ++i)
         out << List1->item(i)->text();
     return out;
@@ -320,6 +343,8 @@ QStringList Form10::listedEntries() const
 QStringList Form10::tickedEntries() const
 {
     QStringList out;
+    if (!List1)
+        return out;
     for (int i = 0; i < List1->count(); ++i)
         if (List1->item(i)->checkState() == Qt::Checked)
             out << List1->item(i)->text();
@@ -328,6 +353,7 @@ QStringList Form10::tickedEntries() const
 
 void Form10::Check1_Click(int index)
 {
+    buildTabs();
     int ticked = 0;
     for (const TypeCheckBox* b : Check1)
         ticked += b->checkState() == Qt::Checked ? 1 : 0;
@@ -337,6 +363,7 @@ void Form10::Check1_Click(int index)
 
 void Form10::Check2_Click()
 {
+    buildTabs();
     const Qt::CheckState state = Check2->checkState();
     if (state == Qt::PartiallyChecked)
         return;
@@ -346,6 +373,7 @@ void Form10::Check2_Click()
 
 void Form10::Check3_Click()
 {
+    buildTabs();
     const Qt::CheckState state = Check3->checkState();
     if (state == Qt::PartiallyChecked)
         return;
@@ -358,6 +386,7 @@ void Form10::Check3_Click()
 
 void Form10::List1_Click()
 {
+    buildTabs();
     refreshCounts();
     const qsizetype ticked = tickedEntries().size();
     Check3->setCheckState(ticked == 0 ? Qt::Unchecked : ticked == List1->count() ? Qt::Checked : Qt::PartiallyChecked);
@@ -365,6 +394,7 @@ void Form10::List1_Click()
 
 void Form10::refreshFileList()
 {
+    buildTabs();
     File1->clear();
     if (m_other.isEmpty())
         return;
@@ -375,6 +405,7 @@ void Form10::refreshFileList()
 
 void Form10::showFolder(const QString& folder)
 {
+    buildTabs();
     m_other = folder;
     Text1->setText(folder);
     refreshFileList();
@@ -390,7 +421,8 @@ void Form10::hideFolder(const QString& message)
 {
     Label7->setText(message);
     Command1->setEnabled(false);
-    SSTab1->hide();
+    if (SSTab1)
+        SSTab1->hide();
     Label7->show();
 }
 
@@ -445,6 +477,7 @@ void Form10::Text1_LostFocus()
 
 void Form10::Command5_Click()
 {
+    buildTabs();
     const QString path = Text1->text().trimmed();
     if (path.isEmpty()) {
         common::myMsgBox(this, QStringLiteral("请选择路径！"), kBoxTitle, 16);
@@ -461,11 +494,13 @@ void Form10::Command5_Click()
 
 void Form10::Check4_Click()
 {
+    buildTabs();
     refreshFileList();
 }
 
 void Form10::File1_Click()
 {
+    buildTabs();
     QListWidgetItem* item = File1->currentItem();
     if (!item)
         return;
@@ -507,7 +542,7 @@ bool Form10::eventFilter(QObject* watched, QEvent* event)
         Text1_LostFocus();
     } else if (event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
-        if (move->buttons() == Qt::NoButton) {
+        if (move->buttons() == Qt::NoButton && SSTab1) {
             if (watched == List1->viewport())
                 hoverList(move->position().toPoint());
             else if (watched == File1->viewport())

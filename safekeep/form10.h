@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -59,6 +60,9 @@ public:
     int reloadFlags() const { return m_reloadFlags; }
     QString countText() const;
 
+    // The tab control and the widgets on its pages are made when the window
+    // first needs them (its first activation, a folder set, a handler of
+    // theirs): null until then.
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command3 = nullptr;
@@ -90,6 +94,7 @@ protected:
 
 private:
     void buildWindow();
+    void buildTabs();
     QString listingFolder() const;
     QString otherFolder() const;
     void setEntryTicked(QListWidgetItem* item, bool ticked);
@@ -105,6 +110,7 @@ private:
     Mode m_mode;
     QString m_program;
     QString m_other;          // the folder tab 1 shows
+    QGridLayout* m_stack = nullptr;   // Label7's place, which the tab control shares
     int m_reloadFlags = 0;
     bool m_activated = false;
     bool m_closed = false;

@@ -49,27 +49,41 @@ protected:
 
 TEST_F(ListWindow, StartRefreshesTheFactsOfEveryRowAndMarksMissingFiles)
 {
-    fourDocuments();
-    open(QStringLiteral(":"));
-    const QList<ListRow> rows = listRows();
-    ASSERT_EQ(rows.size(), 4);
-    // Found: size, time and 常用 without "(文件无)"; the apostrophe is a name like any other.
-    EXPECT_EQ(rows[0].mark, QStringLiteral("显示"));
-    EXPECT_EQ(rows[0].size, 300);
-    EXPECT_EQ(rows[0].time, QStringLiteral("2024-3-5 9:30:15"));
-    EXPECT_EQ(rows[1].size, 200);
-    EXPECT_EQ(rows[1].time, QStringLiteral("2024-3-6 9:30:15"));
-    // Found again: "(文件无)" goes from 常用, the rest of it stays.
-    EXPECT_EQ(rows[2].mark, QStringLiteral("显示"));
-    EXPECT_EQ(rows[2].size, 100);
-    // Missing: "(文件无)", minus its last size, its time kept.
-    EXPECT_EQ(rows[3].mark, QStringLiteral("(文件无)"));
-    EXPECT_EQ(rows[3].size, -77);
-    EXPECT_EQ(rows[3].time, QStringLiteral("2020-1-2 3:04:05"));
-    EXPECT_EQ(form->windowTitle().left(9), QStringLiteral("记录文档管理器 V"));
-    EXPECT_EQ(form->Text1->text(), doc(QStringLiteral("乙.rcdf")));
-    EXPECT_EQ(form->Text2->text(), QStringLiteral("第1，共4"));
-    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    // The start reads the list on a thread of its own beside the window's
+    // building; a window loaded again reads it itself: both show the facts
+    // as the refresh left them.
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "plain");
+        fourDocuments();
+        open(QStringLiteral(":"), prepared);
+        const QList<ListRow> rows = listRows();
+        ASSERT_EQ(rows.size(), 4);
+        // Found: size, time and 常用 without "(文件无)"; the apostrophe is a name like any other.
+        EXPECT_EQ(rows[0].mark, QStringLiteral("显示"));
+        EXPECT_EQ(rows[0].size, 300);
+        EXPECT_EQ(rows[0].time, QStringLiteral("2024-3-5 9:30:15"));
+        EXPECT_EQ(rows[1].size, 200);
+        EXPECT_EQ(rows[1].time, QStringLiteral("2024-3-6 9:30:15"));
+        // Found again: "(文件无)" goes from 常用, the rest of it stays.
+        EXPECT_EQ(rows[2].mark, QStringLiteral("显示"));
+        EXPECT_EQ(rows[2].size, 100);
+        // Missing: "(文件无)", minus its last size, its time kept.
+        EXPECT_EQ(rows[3].mark, QStringLiteral("(文件无)"));
+        EXPECT_EQ(rows[3].size, -77);
+        EXPECT_EQ(rows[3].time, QStringLiteral("2020-1-2 3:04:05"));
+        // The window shows the rows as the refresh left them.
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(form->rowText(r, QStringLiteral("常用")).trimmed(), rows[r].mark) << r;
+            EXPECT_EQ(form->rowText(r, QStringLiteral("文件字节")).toDouble(), rows[r].size) << r;
+            EXPECT_EQ(form->rowText(r, QStringLiteral("修改时间")), rows[r].time) << r;
+        }
+        EXPECT_EQ(form->windowTitle().left(9), QStringLiteral("记录文档管理器 V"));
+        EXPECT_EQ(form->Text1->text(), doc(QStringLiteral("乙.rcdf")));
+        EXPECT_EQ(form->Text2->text(), QStringLiteral("第1，共4"));
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+        if (prepared)
+            form->close();
+    }
 
     // A start that finds every file as the list has it writes nothing.
     form->close();
@@ -109,15 +123,18 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
         {":\t文件名", natural, "\x05"},
         {"\x7f", natural, "\x05"},
     };
-    for (const Case& c : cases) {
-        replies.clear();
-        const auto key = docshelf::initialSortKey(QString::fromUtf8(c.line));
-        ASSERT_TRUE(key);
-        open(*key);
-        EXPECT_EQ(names(), c.order) << c.line;
-        form->close();
-        EXPECT_EQ(replies, QStringList {QString::fromUtf8(c.reply)}) << c.line;
-    }
+    // The start's rows, read on a thread of its own, and those of a window
+    // loaded again, read by the window itself, come in the same order.
+    for (const bool prepared : {true, false})
+        for (const Case& c : cases) {
+            replies.clear();
+            const auto key = docshelf::initialSortKey(QString::fromUtf8(c.line));
+            ASSERT_TRUE(key);
+            open(*key, prepared);
+            EXPECT_EQ(names(), c.order) << c.line << (prepared ? " prepared" : " plain");
+            form->close();
+            EXPECT_EQ(replies, QStringList {QString::fromUtf8(c.reply)}) << c.line;
+        }
     EXPECT_FALSE(docshelf::initialSortKey(QString()));
 
     // One header three times: ascending, descending, ascending; the same document stays current.

@@ -104,7 +104,7 @@ docshelf::Form4& Shelf::open(const QString& key, bool prepared)
     state.docListSortKey = key;
     std::future<docshelf::PreparedList> list;
     if (prepared)
-        list = docshelf::prepareList();
+        list = docshelf::prepareList(key);
     form = std::make_unique<docshelf::Form4>(state);
     if (prepared)
         form->setPreparedList(std::move(list));

@@ -337,4 +337,37 @@ TEST_F(Safekeep, PictureOfTheOtherFoldersPage)
         image.save(out + QStringLiteral("/safekeep_other.png"));
 }
 
+// The window at its start (the instructions in place of the tab control)
+// and with a target folder set (the types and files): the tab control is
+// made only when the window first needs it, and the pictures are those of
+// a window that had it from the start. Tab moves from 浏览 into the tab
+// control and on to 确定, as in a window built in one go.
+TEST_F(Safekeep, PicturesOfTheStartAndOfTheTypesPage)
+{
+    put(program, QStringLiteral("flist.dat"));
+    put(program, QStringLiteral("油库.rcdf"));
+    open(Mode::Export);
+    ASSERT_TRUE(form->SSTab1 == nullptr || form->SSTab1->isHidden());
+    const QImage start = form->grab().toImage();
+    EXPECT_EQ(start.size(), form->size());
+    typePath(other);
+    ASSERT_FALSE(form->SSTab1->isHidden());
+    const QImage types = form->grab().toImage();
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
+        start.save(out + QStringLiteral("/safekeep_start.png"));
+        types.save(out + QStringLiteral("/safekeep_types.png"));
+    }
+    QWidget* tabs = form->SSTab1;
+    form->Command3->setFocus();
+    QTest::keyClick(form->Command3, Qt::Key_Tab);
+    EXPECT_TRUE(tabs->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == tabs)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QWidget* last = QApplication::focusWidget();
+    for (int i = 0; i < 40 && tabs->isAncestorOf(last); ++i) {
+        QTest::keyClick(last, Qt::Key_Tab);
+        last = QApplication::focusWidget();
+    }
+    EXPECT_EQ(last, form->Command1) << (last ? last->objectName().toStdString() : "none");
+}
+
 } // namespace
