@@ -182,6 +182,9 @@ void closeAndClean(World& w)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QFile::remove(work);
     QFile::remove(work.chopped(4) + QStringLiteral(".top"));
+    // The opening's quick check, on a thread of its own, is done before the
+    // next copy (cp's or ours) is timed: neither shares the machine with it.
+    documents::waitForDamageChecks();
 }
 
 void OpenAgainstCp(benchmark::State& state)

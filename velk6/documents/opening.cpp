@@ -30,13 +30,17 @@
 #include <memory>
 #include <utility>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace documents {
 
@@ -112,11 +116,32 @@ QString quickCheck(const QString& path)
 // The quick check reads the whole database, which takes as long as copying
 // it; it runs on a thread of its own once the window is open, and a
 // warning naming the document follows when it finds damage.
+struct DamageChecks {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+
+DamageChecks& damageChecks()
+{
+    static auto* checks = new DamageChecks;   // outlives a check still running at exit
+    return *checks;
+}
+
 void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
 {
     QPointer<QWidget> guardedOwner(owner);
+    {
+        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+        ++damageChecks().running;
+    }
     std::thread([guardedOwner, path, workPath] {
         const QString damage = quickCheck(workPath);
+        {
+            const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+            --damageChecks().running;
+            damageChecks().done.notify_all();
+        }
         QCoreApplication* app = QCoreApplication::instance();
         if (damage.isEmpty() || !app)
             return;
@@ -137,7 +162,22 @@ void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
     }).detach();
 }
 
+// What openings and saves cut off by a kill left in the program folder.
+// Counts are not needed; what cannot go now is tried again at the next opening.
+void sweepWorkingFiles()
+{
+    (void)sweepWorkFolder();
+    (void)text::removeLeftTemps(winui::programFolder());
+    (void)text::sweepScratchPlaces(winui::programFolder());
+}
+
 } // namespace
+
+void waitForDamageChecks()
+{
+    std::unique_lock<std::mutex> lock(damageChecks().mutex);
+    damageChecks().done.wait(lock, [] { return damageChecks().running == 0; });
+}
 
 QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
                        const QString& no, const QString& cancel)
@@ -154,8 +194,6 @@ struct RecordDocuments::Opening {
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
-    QString path;              // the document
-    bool historyAdded = false; // its 历史 row, queued
     // The leftovers beside the document being swept meanwhile.
     std::future<void> sweeps;
     // The document (or template) as opened once: the header, the image and
@@ -181,8 +219,6 @@ int RecordDocuments::stopOpening(Opening& o)
     if (!o.listedWorkPath.isEmpty())
         // Taking back a failed opening: its own failure is the one told.
         (void)removeOpenDocLines(o.listedWorkPath);
-    if (o.historyAdded)   // as above
-        (void)removeHistory(o.path, dateTimeFromText(o.openTime), o.claim.number());
     o.claim.giveUp();
     s.lockPath.clear();
     s.passwordField.clear();
@@ -254,7 +290,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 6: take a slot. A slot keeps its place while the table grows, so this
     // opening works on it even when another opening takes a slot meanwhile.
     Opening o;
-    o.path = path;
     o.previousSlot = m_docs.currentSlot();
     o.slot = m_docs.takeSlot();
     m_docs.setCurrentSlot(o.slot);
@@ -334,37 +369,53 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 19, begun here: the database image goes into the working copy on a
     // thread of its own while the lock file, fopen.use and the questions
     // below take their turn; it is put in place once all of them passed.
+    // What killed openings and saves left in the program folder, and beside
+    // the document, is swept on another thread meanwhile; when the space is
+    // short, the program folder is swept first, as its leftovers may hold
+    // the space this copy needs.
     const qint64 needed = workBytes + header->headerCopyBytes().size();
+    bool sweepProgramFolder = !recovery;
     if (!recovery) {
-        const qint64 free = freeSpace(winui::programFolder());
-        if (free >= 0 && free < needed - prefetchedBytes(source)) {
+        qint64 free = freeSpace(winui::programFolder());
+        const qint64 prefetched = prefetchedBytes(source);
+        if (free >= 0 && free < 2 * needed - prefetched) {
+            sweepWorkingFiles();
+            sweepProgramFolder = false;
+            free = freeSpace(winui::programFolder());
+        }
+        if (free >= 0 && free < needed - prefetched) {
             h.setProgressVisible(false);
             stopBox(main, programFolderFullText(path, needed), QStringLiteral("打开文档"));
             return stopOpening(o);
         }
         o.headerCopy = headerCopyPath(n);
         db::ContainerHeader imageHeader = *header;
-        if (jet.ready())
-            imageHeader.imageOffset = 0;   // the database read from the Jet image
         const std::shared_ptr<SourceFile> image = jet.ready() ? std::make_shared<SourceFile>(jet.copyPath()) : o.source;
+        if (jet.ready()) {
+            // The database read from the Jet image, the whole file.
+            imageHeader.imageOffset = 0;
+            imageHeader.imageSize = QFileInfo(jet.copyPath()).size();
+        }
+        // A schema found on the image's first pages spares opening the copy
+        // as a database before it takes its place; it is looked for here
+        // while the copy is under way, and always answered before anything
+        // can stop this opening.
+        auto check = std::make_shared<std::promise<RecordCheck>>();
         o.extraction = std::async(std::launch::async,
                                   [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
-                                   top = o.headerCopy] {
-                                      // What openings and saves cut off by a kill left in the
-                                      // program folder goes first.
-                                      // Counts are not needed; what cannot go now is tried again at the next opening.
-                                      (void)sweepWorkFolder();
-                                      (void)text::removeLeftTemps(winui::programFolder());
-                                      (void)text::sweepScratchPlaces(winui::programFolder());
+                                   known = check->get_future()]() mutable {
                                       int error = 0;
-                                      const Extraction done = extractWorkingCopy(*file, head, staging, top, &error);
+                                      const Extraction done = extractWorkingCopy(*file, head, staging, known, &error);
                                       return std::make_pair(done, error);
                                   });
+        check->set_value(recordSchemaAtTheStart(*image, imageHeader));
     }
 
-    // The files that interrupted saves left beside the document go, on a
-    // thread of its own.
-    o.sweeps = std::async(std::launch::async, [path] { (void)removeStaleSaveFiles(path); });
+    o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder] {
+        if (sweepProgramFolder)
+            sweepWorkingFiles();
+        (void)removeStaleSaveFiles(path);
+    });
 
     // 2, finished: whether the document is listed.
     const auto task = listedPrintTask(name.folder, name.name);
@@ -461,19 +512,29 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 21, the history: once every question has been answered, written on a
-    // thread of its own while the working copy is finished and the window
-    // made, and taken back should the copy fail.
-    if (!recovery) {
-        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
-        o.historyAdded = true;
-    }
+    // 16: the header's settings become the option store's. 23, begun: the
+    // window is made (neither bound nor shown) while the image is on its
+    // way. A copy that fails takes both back.
+    const DocumentSettings before = h.documentSettings();
+    DocumentSettings settings = before;
+    readHeaderText(header->headerText(), slot.formatVersion, settings);
+    h.setDocumentSettings(settings);
+    m_docs.setCurrentSlot(o.slot);
+    QPointer<DocumentWindow> w = makeWindow(o.slot);
 
     // 19: the working copy in place, the header in <n>.top. A journal left
     // under the working copy's name by an earlier opening would be rolled
     // into the new copy: it goes first.
     if (!recovery) {
+        // The header copy is written while the image is still on its way.
+        int topError = 0;
+        const bool topWritten = writeHeaderCopy(*header, o.headerCopy, &topError);
         auto [extracted, error] = o.extraction.get();
+        if (extracted == Extraction::Written && !topWritten) {
+            ::unlink(QFile::encodeName(o.claim.stagingPath()).constData());
+            extracted = Extraction::Failed;
+            error = topError;
+        }
         if (extracted == Extraction::Written) {
             QFile::remove(workPath + QStringLiteral("-journal"));
             if (!o.claim.putInPlace())
@@ -482,6 +543,11 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         if (extracted != Extraction::Written || error != 0) {
             h.setProgressVisible(false);
             QFile::remove(o.headerCopy);
+            if (w) {
+                slot.window = nullptr;
+                delete (w->subWindow() ? static_cast<QWidget*>(w->subWindow()) : w.data());
+            }
+            h.setDocumentSettings(before);
             const qint64 left = freeSpace(winui::programFolder());
             if (extracted == Extraction::NotRecord)
                 stopBox(main, notRecord, QStringLiteral("打开文档"));
@@ -508,10 +574,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         }
     }
 
-    // 16: the header's settings become the option store's.
-    DocumentSettings settings = h.documentSettings();
-    readHeaderText(header->headerText(), slot.formatVersion, settings);
-    h.setDocumentSettings(settings);
     h.setProgress(50);
     h.setPanelText(4, QStringLiteral("打开..."));
 
@@ -551,8 +613,15 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 23: the window takes the current slot and the option store as its own.
     m_docs.setCurrentSlot(o.slot);
     h.setDocumentSettings(settings);
-    DocumentWindow* w = makeWindow(o.slot);
+    if (!w)
+        w = makeWindow(o.slot);
     w->setCaption(path + suffix);
+
+    // 21, the history: written on a thread of its own once the opening
+    // stands. Not while the copy is put in place: the list database's flush
+    // holds up every change of names on its disk until it is done.
+    if (!recovery)
+        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, path, workPath);

@@ -176,4 +176,8 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
+// The quick check of a document just opened runs on a thread of its own:
+// returns once every check begun so far is done.
+void waitForDamageChecks();
+
 } // namespace documents

@@ -18,24 +18,51 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <limits>
+#include <vector>
 
 namespace documents {
 
 namespace {
 
 constexpr int kLastNumber = 32767;
+// The head of an image read to find its schema: the template's tables are
+// defined on its first few pages, and so are those of every document made
+// from it.
+constexpr qint64 kSchemaBytes = 64 * 1024;
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// true when the database open as db holds the record tables; nullopt when
+// its schema cannot be read.
+std::optional<bool> holdsRecordTables(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    const QStringList needed = db::recordTableNames();
+    return std::all_of(needed.begin(), needed.end(),
+                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+}
 
 // true when the file opens as a database whose schema holds the five record
 // tables; an SQLite database of another program, or bytes that only begin
@@ -46,19 +73,95 @@ bool isRecordDatabase(const QString& path)
     auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
     if (sqlite3_open_v2(native(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
-    QStringList tables;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE)
-        return false;
-    const QStringList needed = db::recordTableNames();
-    return std::all_of(needed.begin(), needed.end(),
-                       [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+    return holdsRecordTables(db).value_or(false);
+}
+
+// Copies left bytes of in from *from to out's position without a pipe: by
+// the kernel where the file systems allow it, else through a buffer.
+bool copyPlain(int in, loff_t from, qint64 left, int out)
+{
+    bool kernel = true;
+    static thread_local std::vector<char> buffer;
+    while (left > 0) {
+        ssize_t n;
+        if (kernel) {
+            n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min<qint64>(left, qint64(1) << 30)), 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(size_t(1) << 18);
+            n = ::pread(in, buffer.data(), size_t(std::min<qint64>(left, qint64(buffer.size()))), from);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return false;
+                done += w;
+            }
+            if (n > 0)
+                from += n;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;   // the file ends early: what there is
+        left -= n;
+    }
+    return true;
+}
+
+constexpr qint64 kToTheEnd = std::numeric_limits<qint64>::max() / 2;
+
+// Copies size bytes of in from offset to out's position, through a pipe of
+// its own: the kernel moves the pages, never this process. An image that
+// begins at an offset that is no multiple of the page size copies faster
+// through a pipe of a megabyte than by copy_file_range (whose pipe is a
+// sixteenth of that): by about a sixth for a large document. Copies what
+// there is when the file ends early. false: errno.
+bool copyRange(int in, qint64 offset, qint64 size, int out)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return copyPlain(in, offset, size, out);
+    auto closePipe = qScopeGuard([&] {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+    });
+    // A smaller pipe (the system's limit is lower) only copies slower.
+    const int room = std::max({::fcntl(pipeFds[1], F_SETPIPE_SZ, 1 << 20), ::fcntl(pipeFds[1], F_GETPIPE_SZ), 4096});
+    qint64 written = 0;
+    // Files that cannot be spliced (EINVAL) are copied the plain way from
+    // where the pipe left off; what is in the pipe then is dropped with it.
+    auto plainFromHere = [&] { return copyPlain(in, offset + written, size - written, out); };
+    while (written < size) {
+        loff_t from = offset + written;
+        const ssize_t got = ::splice(in, &from, pipeFds[1], nullptr, size_t(std::min<qint64>(size - written, room)), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno == EINVAL || errno == ENOSYS ? plainFromHere() : false;
+        if (got == 0)
+            return true;   // the file ends early: what there is
+        for (ssize_t inPipe = got; inPipe > 0;) {
+            const ssize_t put = ::splice(pipeFds[0], nullptr, out, nullptr, size_t(inPipe), 0);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return errno == EINVAL || errno == ENOSYS ? plainFromHere() : false;
+            if (put == 0) {
+                errno = EIO;
+                return false;
+            }
+            inPipe -= put;
+            written += put;
+        }
+    }
+    return true;
 }
 
 // One prefetched image. The thread that copies it holds it too, so that it
@@ -110,19 +213,7 @@ void runPrefetch(const std::shared_ptr<Prefetch>& p)
     const int out = ::open(native(winui::programFolder()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (out < 0)
         return finish(false, -1);
-    qint64 left = header->imageSize;
-    loff_t from = header->imageOffset;
-    while (left > 0) {
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min<qint64>(left, qint64(1) << 30)), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(out);
-            return finish(false, -1);
-        }
-        left -= n;
-    }
-    if (stampOfDescriptor(in) != stampOf(before)) {
+    if (!copyRange(in, header->imageOffset, header->imageSize, out) || stampOfDescriptor(in) != stampOf(before)) {
         ::close(out);
         return finish(false, -1);
     }
@@ -184,33 +275,87 @@ void dropPrefetchedCopy()
     prefetched().reset();
 }
 
+RecordCheck recordSchemaAtTheStart(const SourceFile& source, const db::ContainerHeader& header)
+{
+    // The page size is the two bytes at 16 of the database header (1 stands for 65536).
+    unsigned char head[100];
+    if (source.fd < 0 || header.imageSize < qint64(sizeof head)
+        || ::pread(source.fd, head, sizeof head, header.imageOffset) != ssize_t(sizeof head))
+        return RecordCheck::Unknown;
+    const int size = head[16] << 8 | head[17];
+    const qint64 pageSize = size == 1 ? 65536 : size;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || pageSize > header.imageSize)
+        return RecordCheck::Unknown;
+    // The first pages alone, as a database of that many pages: the page
+    // count in the header (28) cleared, so that the engine takes the size of
+    // what it is given. A schema that reaches a page beyond them makes the
+    // engine read a page it has not got, which it finds damaged (no page of
+    // a table is all zeros, nor ends a chain of overflow pages early): the
+    // query ends with an error then, and nothing is known.
+    const qint64 bytes = std::min(header.imageSize, std::max<qint64>(kSchemaBytes, pageSize)) / pageSize * pageSize;
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes)));
+    if (!image)
+        return RecordCheck::Unknown;
+    if (::pread(source.fd, image, size_t(bytes), header.imageOffset) != ssize_t(bytes)) {
+        sqlite3_free(image);
+        return RecordCheck::Unknown;
+    }
+    std::memset(image + 28, 0, 4);
+    sqlite3* db = nullptr;
+    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_free(image);
+        return RecordCheck::Unknown;
+    }
+    // The engine frees the pages from here on, whatever the outcome.
+    if (sqlite3_deserialize(db, "main", image, bytes, bytes, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return RecordCheck::Unknown;
+    const std::optional<bool> record = holdsRecordTables(db);
+    return !record ? RecordCheck::Unknown : *record ? RecordCheck::Record : RecordCheck::NotRecord;
+}
+
 Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
-                              const QString& headerCopyPath, int* error)
+                              std::future<RecordCheck>& checked, int* error)
 {
     if (!takePrefetched(source.path, source.stamp, header, path)) {
-        if (::lseek(source.fd, header.imageOffset, SEEK_SET) < 0) {
-            *error = errno;
-            return Extraction::Failed;
-        }
         text::FileBeside image(path);
         image.deferSync();
-        if (!(image.copyFrom(source.fd) && image.finish() && image.replace())) {
+        // To the end of the file, whatever size the header gave (a database
+        // converted from a Windows document is not the size of its original).
+        if (image.error() == 0 && !copyRange(source.fd, header.imageOffset, kToTheEnd, image.handle()))
+            image.setError(errno);
+        if (!(image.finish() && image.replace())) {
             *error = image.error();
             return Extraction::Failed;
         }
     }
-    if (!isRecordDatabase(path)) {
+    const RecordCheck known = checked.valid() ? checked.get() : RecordCheck::Unknown;
+    if (known == RecordCheck::NotRecord || (known == RecordCheck::Unknown && !isRecordDatabase(path))) {
         ::unlink(native(path).constData());
         return Extraction::NotRecord;
     }
-    text::FileBeside top(headerCopyPath);
+    return Extraction::Written;
+}
+
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
+                              RecordCheck known, int* error)
+{
+    std::promise<RecordCheck> check;
+    check.set_value(known);
+    std::future<RecordCheck> checked = check.get_future();
+    return extractWorkingCopy(source, header, path, checked, error);
+}
+
+bool writeHeaderCopy(const db::ContainerHeader& header, const QString& path, int* error)
+{
+    text::FileBeside top(path);
     top.deferSync();
     if (!top.write(header.headerCopyBytes()) || !top.finish() || !top.replace()) {
         *error = top.error();
-        ::unlink(native(path).constData());
-        return Extraction::Failed;
+        return false;
     }
-    return Extraction::Written;
+    return true;
 }
 
 SourceFile::SourceFile(const QString& p) : path(p)

@@ -13,6 +13,7 @@
 #include "velk6/documents/filestamp.h"
 
 #include <QString>
+#include <future>
 
 namespace db {
 struct ContainerHeader;
@@ -67,15 +68,27 @@ struct SourceFile {
     FileStamp stamp;     // the file as it was when opened, before anything was read
 };
 
+// Whether the database image of the container at source holds the record
+// tables, judged from its first pages alone (read by the source's
+// descriptor): Unknown when the schema does not lie wholly on them, or they
+// cannot be read as a database; the copy is judged then.
+enum class RecordCheck { Record, NotRecord, Unknown };
+RecordCheck recordSchemaAtTheStart(const SourceFile& source, const db::ContainerHeader& header);
+
 // Takes the database image of the container at source (header read from it
 // before) into a new file at path, copied by the kernel where the file
-// systems allow it, and writes the header copy beside it. Neither file is
-// flushed to the disk: a working copy is a cache of the document, which is
-// the one copy that must survive a power failure. The new file must open as
-// a database holding the record tables.
+// systems allow it. The file is not flushed to the disk: a working copy is a
+// cache of the document, which is the one copy that must survive a power
+// failure. What recordSchemaAtTheStart found is known (checked: waited for
+// once the image is copied); Unknown has the new file opened as a database,
+// which must hold the record tables. NotRecord leaves no file.
 enum class Extraction { Written, NotRecord, Failed };
 Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
-                              const QString& headerCopyPath, int* error);
+                              std::future<RecordCheck>& checked, int* error);
+Extraction extractWorkingCopy(const SourceFile& source, const db::ContainerHeader& header, const QString& path,
+                              RecordCheck known, int* error);
+// The header copy <n>.top of the container (not flushed either). false: errno in *error.
+bool writeHeaderCopy(const db::ContainerHeader& header, const QString& path, int* error);
 
 // The image of the document named on velk6's command line, copied into an
 // unnamed file of the program folder on a thread of its own while the main

@@ -236,7 +236,9 @@ EntryBarItems& EntryBar::items()
     mark->setPalette(p);
     mark->setAttribute(Qt::WA_TranslucentBackground);
     mark->setToolTip(tr8("清单位置已被锁定！点击可解锁"));
-    mark->adjustSize();
+    // Sized when it shows: a hidden mark would load its large bold face for nothing.
+    if (locked())
+        mark->adjustSize();
     mark->setVisible(locked());
     mark->installEventFilter(new ClickFilter(mark, [this] { labelLockClick(); }));
     QObject::connect(qApp, &QApplication::focusChanged, m_items, [this](QWidget*, QWidget* now) {
@@ -739,6 +741,8 @@ void EntryBar::showLocked(bool on)
     for (const char* name : {"View_锁定清单", "RK_Listing_锁定清单"})
         if (QAction* a = m_host.action(tr8(name)))
             a->setChecked(on);
+    if (on)
+        form.LabelLock->adjustSize();
     form.LabelLock->setVisible(on);
     QWidget* bar = form.Picture3[2];
     QPalette p = bar->palette();

@@ -3,6 +3,7 @@
 #include "velk6/entrybar/entrybarstate.h"
 #include "velk6/entrybar/entrycellrouter.h"
 
+#include "common/fontfamilies.h"
 #include "platform/text/vbconv.h"
 
 #include <algorithm>
@@ -12,19 +13,6 @@
 #include <QPalette>
 
 namespace velk6::entrybar {
-
-namespace {
-
-QFont templateFont()
-{
-    QFont f;
-    // 宋体 where it is installed, else the serif CJK face that stands in for it.
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
-    f.setPointSizeF(10.5);
-    return f;
-}
-
-} // namespace
 
 EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject(bar), m_bar(bar), m_state(state)
 {
@@ -59,6 +47,20 @@ EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject
 
 QLabel* EntryBarItems::label(int i) const { return i >= 0 && i < m_labels.size() ? m_labels[i] : nullptr; }
 QLineEdit* EntryBarItems::text(int i) const { return i >= 0 && i < m_texts.size() ? m_texts[i] : nullptr; }
+
+QFont EntryBarItems::templateFont()
+{
+    // 宋体 where it is installed, else the serif CJK face that stands in for
+    // it. The families named are those installed: a missing one would be
+    // searched through the font configuration's fallbacks first, for a face
+    // it never shows.
+    static const QStringList families =
+        common::installedFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(10.5);
+    return f;
+}
 
 int EntryBarItems::toPixels(double twips) { return int(text::roundEven(twips / 15.0)); }
 

@@ -6,6 +6,7 @@
 #include "velk6/entrybar/listinggeometry.h"
 
 #include <QList>
+#include <QFont>
 #include <QObject>
 #include <functional>
 
@@ -37,6 +38,10 @@ public:
     void place(const ListingGeometry& g, float fontSize, bool clearContents);
 
     static int toPixels(double twips);
+
+    // The font of the items' templates, and of the memory list's entries:
+    // 宋体 at 10.5 points, or the serif CJK face that stands in for it.
+    static QFont templateFont();
 
     // Shows every caption and value whole in the room its cell gives it: a
     // text wider than its room is drawn smaller (never below 5 points); the

@@ -3,6 +3,7 @@
 #include "velk6/entrycells/productjudge.h"
 
 #include "velk6/entrybar/committext.h"
+#include "velk6/entrybar/entrybaritems.h"
 
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
@@ -125,10 +126,7 @@ int dropDownWidth(const QStringList& entries, int editBoxWidthPx)
     for (const QString& e : entries)
         if (e.size() > longest.size())
             longest = e;
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
-    f.setPointSizeF(10.5);
-    const int w = QFontMetrics(f).horizontalAdvance(longest) + 28;
+    const int w = QFontMetrics(entrybar::EntryBarItems::templateFont()).horizontalAdvance(longest) + 28;
     return std::min(w, editBoxWidthPx);
 }
 

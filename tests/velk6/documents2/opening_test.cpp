@@ -5,6 +5,7 @@
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
+#include "platform/text/seqfile.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
@@ -15,10 +16,12 @@
 #include <QFile>
 #include <QApplication>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QTest>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace docstest;
@@ -266,9 +269,15 @@ TEST_F(Opening, PipesFullFoldersAndDamagedImages)
     EXPECT_EQ(boxTexts(), (QStringList {QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular,
                                          QStringLiteral("无法读取下面的记录文档：\n") + fifo + notRegular}));
 
+    // Refused once its copy turned out no record database: the window made
+    // meanwhile and the header's settings go with it.
+    const DocumentSettings settingsBefore = w.host.settings;
     answerBoxes({});
     EXPECT_EQ(w.rd.loadDocument(fake, QString(), false, false), NotOpened);
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("这不是VELK记录文件,无法打开：\n") + fake});
+    EXPECT_TRUE(w.host.settings == settingsBefore);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.host.mdiArea()->subWindowList().isEmpty());
 
     RecordDocuments::setFreeSpaceProbe([](const QString&) { return qint64(4096); });
     answerBoxes({});
@@ -416,4 +425,139 @@ TEST_F(Opening, ACopyMadeAheadIsTakenOnlyForTheFileItWasMadeOf)
     }
     // Nothing of the copies ahead stays in the program folder.
     EXPECT_FALSE(QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden).join(u' ').contains(QStringLiteral(".new")));
+}
+
+// Whether an image holds the record tables is judged from its first pages
+// where the whole schema is on them, without opening the copy: the verdict is
+// the one the opened copy gives, or "unknown" (the copy is judged then). The
+// template's own schema fits, so the quick way is the one ordinary
+// documents take.
+TEST_F(Opening, TheFirstPageVerdictIsTheOpenedCopysOrNone)
+{
+    auto container = [&](const QString& name, const std::function<void(sqlite3*)>& shape, int pageSize) {
+        const QString work = w.folders.doc(name + QStringLiteral(".db"));
+        if (shape) {
+            sqlite3* c = nullptr;
+            EXPECT_EQ(sqlite3_open(QFile::encodeName(work).constData(), &c), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(c, QByteArray("PRAGMA page_size = " + QByteArray::number(pageSize)).constData(),
+                                   nullptr, nullptr, nullptr), SQLITE_OK);
+            shape(c);
+            sqlite3_close(c);
+        } else {
+            EXPECT_TRUE(db::extractContainer(db::templatePath(w.folders.prog), work));
+        }
+        const QString path = w.folders.doc(name + QStringLiteral(".rcdf"));
+        EXPECT_TRUE(db::writeContainer(path, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')), work));
+        QFile::remove(work);
+        return path;
+    };
+    auto run = [](sqlite3* c, const QString& sql) {
+        EXPECT_EQ(sqlite3_exec(c, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+    };
+    auto recordTables = [&](sqlite3* c) {
+        for (const QString& t : db::recordTableNames())
+            run(c, QStringLiteral("create table \"%1\" (k text)").arg(t));
+    };
+    // A definition of 40 KB: overflow pages up to the end of the head read.
+    auto longSchema = [&](sqlite3* c) {
+        QStringList columns;
+        for (int i = 0; i < 1500; ++i)
+            columns << QStringLiteral("第%1列的一个很长的名字 text").arg(i);
+        run(c, QStringLiteral("create table 宽表 (") + columns.join(u',') + u')');
+    };
+    // Tables whose rows fill the head before the last table is made.
+    auto filler = [&](sqlite3* c) {
+        run(c, QStringLiteral("create table 填充 (k text)"));
+        run(c, QStringLiteral("insert into 填充 values (zeroblob(200000))"));
+    };
+    auto foreign = [&](sqlite3* c) { run(c, QStringLiteral("create table other (k text)")); };
+    struct Case {
+        const char* what;
+        QString path;
+        RecordCheck quick;   // what the first page tells
+    };
+    const Case cases[] = {
+        {"the template's tables", container(QStringLiteral("模板"), {}, 0), RecordCheck::Record},
+        {"another program's database", container(QStringLiteral("外来"), foreign, 4096), RecordCheck::NotRecord},
+        {"record tables, a definition beyond the head",
+         container(QStringLiteral("长定义"), [&](sqlite3* c) { recordTables(c); longSchema(c); }, 4096), RecordCheck::Unknown},
+        {"record tables, the last one defined beyond the head",
+         container(QStringLiteral("后定义"), [&](sqlite3* c) { filler(c); recordTables(c); longSchema(c); }, 512),
+         RecordCheck::Unknown},
+        {"another program's tables beyond the head",
+         container(QStringLiteral("外来后定义"), [&](sqlite3* c) { filler(c); longSchema(c); foreign(c); }, 1024),
+         RecordCheck::Unknown},
+        {"record tables on small pages", container(QStringLiteral("小页"), recordTables, 512), RecordCheck::Record},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SourceFile source(c.path);
+        const auto header = db::readContainerHeader(source.fd, c.path);
+        ASSERT_TRUE(header);
+        const RecordCheck quick = recordSchemaAtTheStart(source, *header);
+        EXPECT_EQ(quick, c.quick);
+        const QString plainCopy = w.folders.doc(QStringLiteral("plain.tmp"));
+        const QString quickCopy = w.folders.doc(QStringLiteral("quick.tmp"));
+        int error = 0;
+        const Extraction plain = extractWorkingCopy(source, *header, plainCopy, RecordCheck::Unknown, &error);
+        const Extraction fast = extractWorkingCopy(source, *header, quickCopy, quick, &error);
+        EXPECT_EQ(fast, plain);
+        if (quick != RecordCheck::Unknown)
+            EXPECT_EQ(plain, quick == RecordCheck::Record ? Extraction::Written : Extraction::NotRecord);
+        EXPECT_EQ(QFile::exists(quickCopy), plain == Extraction::Written);
+        if (plain == Extraction::Written)
+            EXPECT_EQ(readAll(quickCopy), readAll(plainCopy));
+        QFile::remove(plainCopy);
+        QFile::remove(quickCopy);
+    }
+}
+
+// A program folder filled by what killed openings left: the space an opening
+// finds short is judged after they went, so the opening is not refused for
+// space its own leftovers hold.
+TEST_F(Opening, LeftoversAreSweptBeforeTheSpaceIsFoundShort)
+{
+    makeDocument(doc, 1);
+    const qint64 gone = goneProcessId();
+    ASSERT_GT(gone, 0);
+    const QString left = w.folders.prog + QStringLiteral("/.3.tmp.new.") + QString::fromLatin1(text::hostToken()) + u'.'
+                         + QString::number(gone) + QStringLiteral("-1.tmp");
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, 'x'));
+    }
+    // The folder's disk as full as the leftover makes it.
+    RecordDocuments::setFreeSpaceProbe([&](const QString&) -> qint64 { return QFile::exists(left) ? 4096 : qint64(1) << 40; });
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    RecordDocuments::setFreeSpaceProbe({});
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(left));
+}
+
+// The image is copied byte for byte wherever it begins in the file (header
+// texts of every length put it at any offset, on a page boundary or not) and
+// however much larger than one pass of the copy it is.
+TEST_F(Opening, TheWorkingCopyIsTheImageAtAnyOffset)
+{
+    const QString base = w.folders.doc(QStringLiteral("基.rcdf"));
+    makePaddedDocument(base, 3, 3 * 1000 * 1000);
+    const QString image = w.folders.doc(QStringLiteral("基.db"));
+    ASSERT_TRUE(db::extractContainer(base, image));
+    const QString work = w.folders.doc(QStringLiteral("copy.tmp"));
+    for (const int textLength : {0, 1, 37, 4096 - 36, 9000}) {
+        SCOPED_TRACE(textLength);
+        const QString path = w.folders.doc(QStringLiteral("偏移.rcdf"));
+        ASSERT_TRUE(db::writeContainer(path, db::makeHeader(5, QString(textLength, u'设'), QByteArray(8, ' ')), image));
+        const SourceFile source(path);
+        const auto header = db::readContainerHeader(source.fd, path);
+        ASSERT_TRUE(header);
+        int error = 0;
+        ASSERT_EQ(extractWorkingCopy(source, *header, work, recordSchemaAtTheStart(source, *header), &error),
+                  Extraction::Written);
+        EXPECT_TRUE(readAll(work) == readAll(path).mid(header->imageOffset));
+        QFile::remove(work);
+        QFile::remove(path);
+    }
 }

@@ -164,6 +164,7 @@ TEST_F(Bar, LockShowsItsMarkWarnsOnAnotherWindowAndEndsWithItsDocument)
     EXPECT_FALSE(form.LabelLock->isHidden());
     EXPECT_EQ(form.LabelLock->text(), QString(QChar(0x2639)));
     EXPECT_EQ(form.LabelLock->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(form.LabelLock->size(), form.LabelLock->sizeHint());   // sized as it shows
     EXPECT_FALSE(form.Text2->isEnabled());
     EXPECT_EQ(bar().state().lock.lockSqlHead(), QStringLiteral("update 罐明细 set   "));
     EXPECT_EQ(bar().layoutListing(4, false, false), 0);

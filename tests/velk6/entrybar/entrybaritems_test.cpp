@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QRawFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -140,6 +144,25 @@ TEST(EntryBarItems, WrappedCaptionEndsAtItsBox)
     items.fitTexts();
     EXPECT_GE(label->contentsRect().width(), label->width() - 2 * label->frameWidth());
     EXPECT_LT(label->x() + label->contentsRect().left(), items.text(1)->x() + items.text(1)->width() / 2);
+}
+
+// The cells' font names only the families this machine has, and draws with
+// the very face (and size) the whole list of Windows names and stand-ins
+// gives, for Chinese and for Latin text alike.
+TEST(EntryBarItems, TemplateFontIsTheFaceTheFullListChooses)
+{
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    QFont full;
+    full.setFamilies({u("宋体"), u("SimSun"), u("Noto Serif CJK SC")});
+    full.setPointSizeF(10.5);
+    const QFont font = EntryBarItems::templateFont();
+    EXPECT_EQ(QFontInfo(font).family(), QFontInfo(full).family());
+    EXPECT_EQ(font.pointSizeF(), 10.5);
+    for (QFontDatabase::WritingSystem w : {QFontDatabase::SimplifiedChinese, QFontDatabase::Latin})
+        EXPECT_EQ(QRawFont::fromFont(font, w).familyName(), QRawFont::fromFont(full, w).familyName()) << int(w);
+    for (const QString& text : {u("罐号 长江19号"), u("0#柴油 12.5")})
+        EXPECT_EQ(QFontMetrics(font).horizontalAdvance(text), QFontMetrics(full).horizontalAdvance(text)) << text.toStdString();
 }
 
 } // namespace

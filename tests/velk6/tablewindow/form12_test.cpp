@@ -55,12 +55,21 @@ TEST_F(GridTest, ANewDocumentGetsItsFirstBatchAndAnOpenedOneItsLastBatch)
 TEST_F(GridTest, AFailedLoadShowsWhyAndFreesTheSlot)
 {
     start();
-    // The working copy loses its summary table before the window loads.
-    app->records().setWindowFactory([this](documents::RecordDocuments& docs, int k) -> documents::DocumentWindow* {
-        db::Connection conn;
-        EXPECT_TRUE(conn.open(docs.docs().slot(k).workPath));
-        EXPECT_TRUE(conn.execute(QStringLiteral("drop table 汇总")));
-        return new Form12(docs, grids().host(), grids());
+    // The working copy loses its summary table before the window loads
+    // (the window is made while the copy is still being written).
+    class LoadsDamaged : public Form12 {
+    public:
+        using Form12::Form12;
+        bool load() override
+        {
+            db::Connection conn;
+            EXPECT_TRUE(conn.open(m_documents.docs().current().workPath));
+            EXPECT_TRUE(conn.execute(QStringLiteral("drop table 汇总")));
+            return Form12::load();
+        }
+    };
+    app->records().setWindowFactory([this](documents::RecordDocuments& docs, int) -> documents::DocumentWindow* {
+        return new LoadsDamaged(docs, grids().host(), grids());
     });
     trigger("File_新建new");
     EXPECT_TRUE(boxTitles().contains("打开文档窗口")) << boxes().join(u'\n').toStdString();
