@@ -16,7 +16,6 @@
 #include "platform/db/jetdocument.h"
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
-#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
 #include "platform/text/vbdate.h"
@@ -160,15 +159,6 @@ void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
             },
             Qt::QueuedConnection);
     }).detach();
-}
-
-// What openings and saves cut off by a kill left in the program folder.
-// Counts are not needed; what cannot go now is tried again at the next opening.
-void sweepWorkingFiles()
-{
-    (void)sweepWorkFolder();
-    (void)text::removeLeftTemps(winui::programFolder());
-    (void)text::sweepScratchPlaces(winui::programFolder());
 }
 
 } // namespace

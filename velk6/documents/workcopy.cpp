@@ -2,6 +2,7 @@
 
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
+#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "velk6/documents/recorddocuments.h"
 #include "platform/winui/programfolder.h"
@@ -634,6 +635,13 @@ int sweepWorkFolder()
     for (const int n : numbers)
         removed += removeUnwrittenOpening(n);
     return removed + removeOlderScratchNames();
+}
+
+void sweepWorkingFiles()
+{
+    (void)text::sweepScratchPlaces(winui::programFolder());
+    (void)text::removeLeftTemps(winui::programFolder());
+    (void)sweepWorkFolder();
 }
 
 int removeOlderScratchNames(int staleSeconds)

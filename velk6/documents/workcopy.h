@@ -122,6 +122,11 @@ int removeUnwrittenOpening(int n);
 // the scratch names of the program folder written before they carried their
 // process (removeOlderScratchNames).
 int sweepWorkFolder();
+// Every sweep of the program folder that a start and an opening run: the
+// working-copy numbers (sweepWorkFolder), the temporary files of this host's
+// ended processes, and the folders their notes name (exports, save as).
+// Counts are not needed; what cannot go now is tried again the next time.
+void sweepWorkingFiles();
 // The restore's scratch file under the name it had before it carried host
 // and process: removed once nothing wrote it for staleSeconds. Answers how
 // many went.

@@ -12,7 +12,6 @@
 #include "velk6/documents/workcopy.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "platform/winui/keystate.h"
 #include "platform/winui/programfolder.h"
@@ -246,11 +245,8 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     }
 
     // Writes into the program folder cut off by a crash left their temporary
-    // files, and so did exports into the folders their notes name. The counts
-    // are not needed; a file that cannot go is tried again at the next start.
-    (void)text::sweepScratchPlaces(s.programFolder);
-    (void)text::removeLeftTemps(s.programFolder);
-    (void)documents::sweepWorkFolder();
+    // files, and so did exports into the folders their notes name.
+    documents::sweepWorkingFiles();
 
     // 5. d0.dll.
     const QString d0 = winui::programFile(QStringLiteral("d0.dll"));

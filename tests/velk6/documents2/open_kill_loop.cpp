@@ -15,7 +15,6 @@
 
 #include "common/passwordkeys.h"
 #include "platform/db/container.h"
-#include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/documents/doclist.h"
@@ -52,11 +51,9 @@ QString readLine(QProcess& p, int ms)
 
 // What velk6's start sweeps: the notes of exports, the program folder, the
 // working-copy numbers, the folders of the listed documents.
-void startSweeps(const QString& prog)
+void startSweeps()
 {
-    (void)text::sweepScratchPlaces(prog);
-    (void)text::removeLeftTemps(prog);
-    (void)documents::sweepWorkFolder();
+    documents::sweepWorkingFiles();
     if (const auto listed = documents::listedFolders())
         for (const QString& folder : *listed)
             (void)text::removeLeftTemps(folder);
@@ -174,7 +171,7 @@ int main(int argc, char** argv)
         ++killed[phase][withPassword];
 
         // The next start.
-        startSweeps(folders.prog);
+        startSweeps();
 
         // The document: the old one or the saved one, whole.
         const int before = batches[doc];
