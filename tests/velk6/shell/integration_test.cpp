@@ -998,15 +998,16 @@ TEST_F(Export, NothingOfAKilledExportOutlivesTheNextStart)
 TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotStopIt)
 {
     fill(1);
-    // Enough tank rows for the bar to move within their table.
-    constexpr int kTankRows = 3000;
+    // Enough tank rows that writing their table outlasts the bar's pause
+    // between values many times over, on a fast machine too.
+    constexpr int kTankRows = 20000;
     {
         db::Connection c;
         ASSERT_TRUE(c.open(app->docTable.slot(1).workPath).ok());
         db::Transaction t(c);
         for (int r = 2; r <= kTankRows; ++r)
             ASSERT_TRUE(c.execute(QStringLiteral("insert into 罐明细 (明细号, 时间, 品名) values (?, ?, ?)"),
-                                  {QStringLiteral("240101080000001-%1").arg(r, 4, 10, QLatin1Char('0')),
+                                  {QStringLiteral("24010108000001-%1").arg(r, 5, 10, QLatin1Char('0')),
                                    QStringLiteral("2024-1-2 9:00:00"), QStringLiteral("汽油")})
                             .ok());
         ASSERT_TRUE(t.commit().ok());
@@ -1044,7 +1045,7 @@ TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotSto
     auto b = book(target);
     ASSERT_TRUE(b);
     EXPECT_EQ(cellText(*b, 1, QStringLiteral("A%1").arg(kTankRows + 1).toLatin1().constData()),
-              QStringLiteral("240101080000001-%1").arg(kTankRows, 4, 10, QLatin1Char('0')));
+              QStringLiteral("24010108000001-%1").arg(kTankRows, 5, 10, QLatin1Char('0')));
 }
 
 TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)
