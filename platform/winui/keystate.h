@@ -6,7 +6,10 @@
 namespace winui::keys {
 
 Qt::KeyboardModifiers modifiers();    // Shift/Ctrl/Alt held now
-bool isKeyDown(int qtKey);             // tracked through an application event filter
+// Held now: pressed in one of our windows and not released (an application
+// event filter tracks them), or, for Esc, Delete and Backspace on X, down
+// on the keyboard whichever window has the focus.
+bool isKeyDown(int qtKey);
 // The Esc latch: set when Esc is pressed while a long operation runs.
 void armEscape();                       // clears the latch; call at the start of an operation
 bool escapePressed();                   // polled between items (processes pending events first)

@@ -130,7 +130,8 @@ void SerialNumbers::IDReMark(int index)
                                                                             : m_host.focus().selectedBookmarks;
     for (double entry : entries) {
         QCoreApplication::processEvents();
-        if (winui::keys::escapePressed()) {
+        // A press seen during the run, or the key held down now.
+        if (winui::keys::escapePressed() || winui::keys::isKeyDown(Qt::Key_Escape)) {
             common::myMsgBox(&m_window, QStringLiteral("您中断了对序号的编辑"), QStringLiteral("取消操作序号"),
                              common::Information);
             break;

@@ -22,8 +22,10 @@ namespace realinput {
 
 // rcdf.modl of the program folder with `batches` batches of one day, each
 // with its own ship name (长江1, 长江2, ...), saved as the document `path`;
-// `work` is the scratch database.
-inline void makeBatchDocument(const QString& program, const QString& work, const QString& path, int batches)
+// `work` is the scratch database; `firstNote`, when given, is the 备注 of
+// the first batch.
+inline void makeBatchDocument(const QString& program, const QString& work, const QString& path, int batches,
+                              const QString& firstNote = {})
 {
     const auto header = db::extractContainer(program + QStringLiteral("/rcdf.modl"), work);
     ASSERT_TRUE(header) << header.error().description.toStdString();
@@ -38,6 +40,11 @@ inline void makeBatchDocument(const QString& program, const QString& work, const
                  QStringLiteral("2024-6-1 8:00:00"), QString::fromUtf8("长江%1").arg(n)});
             ASSERT_TRUE(done) << done.error().description.toStdString();
         }
+        if (!firstNote.isEmpty()) {
+            const auto done = conn.execute(QString::fromUtf8("update 汇总 set 备注 = ? where 汇总号 = ?"),
+                                           {firstNote, QStringLiteral("B%1").arg(1, 14, 10, QLatin1Char('0'))});
+            ASSERT_TRUE(done) << done.error().description.toStdString();
+        }
         ASSERT_TRUE(conn.commit());
     }
     ASSERT_TRUE(db::writeContainer(path, *header, work));
@@ -45,7 +52,8 @@ inline void makeBatchDocument(const QString& program, const QString& work, const
 
 // A fresh program folder under dir/program (its options the shipped ones)
 // and a document of `batches` batches under dir/docs.
-inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* program, QString* document)
+inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* program, QString* document,
+                          const QString& firstNote = {})
 {
     ASSERT_TRUE(dir.isValid());
     *program = dir.filePath(QStringLiteral("program"));
@@ -55,7 +63,7 @@ inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* progra
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     ASSERT_TRUE(QFile::copy(*program + QStringLiteral("/Options0.dat"), *program + QStringLiteral("/Options.dat")));
     *document = docs + QString::fromUtf8("/批次.rcdf");
-    ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches));
+    ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches, firstNote));
 }
 
 // velk6 of the program folder started on the X display with the document,

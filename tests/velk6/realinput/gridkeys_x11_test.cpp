@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,13 +37,12 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_document));
+        // The first batch's note holds a line break: a whole-row cut warns
+        // about it once the text is made, before it clears a record.
+        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_document, s("第一行\r\n第二行")));
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
         // The key repeats when held, as on a clerk's desk.
-        QProcess xset;
-        xset.setProcessEnvironment(m_x.environment(QString()));
-        xset.start(s("xset"), {s("r"), s("on"), s("r"), s("rate"), s("250"), s("30")});
-        xset.waitForFinished(kWaitMs);
+        ASSERT_NO_FATAL_FAILURE(xset({s("r"), s("on"), s("r"), s("rate"), s("250"), s("30")}));
         ASSERT_NO_FATAL_FAILURE(startVelk6());
     }
 
@@ -89,6 +89,13 @@ protected:
                                          << ", the grid's rows in " << view.y() << "+" << view.height();
     }
 
+    void xset(const QStringList& args)
+    {
+        QProcess xset;
+        xset.setProcessEnvironment(m_x.environment(QString()));
+        xset.start(s("xset"), args);
+        ASSERT_TRUE(xset.waitForFinished(kWaitMs));
+    }
     void clickAt(const QRect& r)
     {
         ASSERT_FALSE(r.isEmpty());
@@ -118,17 +125,29 @@ protected:
         ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("全选")); }))
             << "Ctrl+A selected nothing: " << m_probe.statusPanel(4).toStdString();
     }
-    // Esc goes down once the run is under way and stays down, repeating: the
-    // box that says the run stopped comes and is still up after the held key
-    // repeated into it and after the key came up; a new key press answers it.
-    // `start` (xdotool key names) starts the run by keys, in the same
-    // command as the Esc, so that the key goes down while the run is young.
+    // A cut of every batch from the menu by keys, waiting on its warning
+    // about the line break in the first batch: the text is made, and no
+    // record is cleared yet.
+    void startCut()
+    {
+        ASSERT_TRUE(waitFor([&] { return m_probe.action(s("Edit_剪切")).value(s("enabled")).toBool(); }));
+        // 编辑(&E) > 剪切(&T) from the keyboard.
+        ASSERT_TRUE(m_x.xdo({s("key"), s("alt+e"), s("t")}));
+        ASSERT_TRUE(waitFor([&] { return boxText().contains(s("剪切的内容可能有问题")); }))
+            << "no warning before the clearing: " << boxText().toStdString();
+    }
+    // Esc goes down and stays down, repeating, while a run starts or waits
+    // to go on (its press answers the box it waits on): the run stops before
+    // its next record, whatever the time it takes; the box that says so
+    // comes and is still up after the held key repeated into it and after
+    // the key came up; a new key press answers it. `start` (xdotool key
+    // names) starts the run by keys with the key already down.
     void holdEscapeThrough(const QString& boxSays, const QString& start = {})
     {
-        QStringList keys;
+        QStringList keys {s("keydown"), s("Escape")};
         if (!start.isEmpty())
             keys << s("key") << start.split(u' ');
-        ASSERT_TRUE(m_x.xdo(keys << s("keydown") << s("Escape")));
+        ASSERT_TRUE(m_x.xdo(keys));
         ASSERT_TRUE(waitFor([&] { return boxText().contains(boxSays); })) << "no box saying " << boxSays.toStdString();
         QThread::msleep(2000);   // the key repeats at 30 a second after 250 ms
         EXPECT_TRUE(boxText().contains(boxSays)) << "the held key closed the box";
@@ -181,14 +200,53 @@ TEST_P(GridKeysX11, EscHeldStopsTheRunsAndTheirBoxesWait)
 {
     ASSERT_NO_FATAL_FAILURE(selectAll());
     const QString before = m_probe.statusPanel(4);
-    ASSERT_TRUE(waitFor([&] { return m_probe.action(s("Edit_剪切")).value(s("enabled")).toBool(); }));
-    // 编辑(&E) > 剪切(&T) from the keyboard.
-    ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("剪切被终止"), s("alt+e t")));
+    ASSERT_NO_FATAL_FAILURE(startCut());
+    ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("剪切被终止")));
     EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == s("剪切被终止 —— ") + before; }))
         << m_probe.statusPanel(4).toStdString() << " after " << before.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(selectAll());
     ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("您中断了对序号的编辑"), s("ctrl+m")));
+}
+
+// A cut of every batch waiting on its warning while the clerk turns to
+// another program's window and holds Esc there, on a keyboard that does not
+// repeat: velk6 is sent no press of the key at all. Answered with the
+// mouse, the cut stops before its first record all the same (the key's
+// state is the keyboard's, whichever window has the focus).
+TEST_P(GridKeysX11, EscHeldInAnotherProgramStopsTheCut)
+{
+    ASSERT_NO_FATAL_FAILURE(xset({s("r"), s("off")}));
+    // Another program, its window under velk6's.
+    QProcess other;
+    other.setProcessEnvironment(m_x.environment(QString()));
+    other.start(s("xev"), {s("-event"), s("focus"), s("-geometry"), s("200x120+20+20")});
+    QString otherWindow;
+    ASSERT_TRUE(waitFor([&] {
+        const QString out = QString::fromLatin1(other.readAllStandardOutput());
+        const qsizetype at = out.indexOf(s("Outer window is "));
+        if (at >= 0)
+            otherWindow = out.mid(at + 16).section(u',', 0, 0).trimmed();
+        return !otherWindow.isEmpty();
+    })) << "the other program's window never came";
+    ASSERT_NO_FATAL_FAILURE(selectAll());
+    const QString last = m_probe.entryItem(s("船名")).value(s("text")).toString();
+    ASSERT_EQ(last, s("长江%1").arg(kBatches));
+    ASSERT_NO_FATAL_FAILURE(startCut());
+    const QJsonArray buttons = m_probe.modal().value(s("buttons")).toArray();
+    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_TRUE(m_x.xdo({s("windowactivate"), s("--sync"), otherWindow, s("keydown"), s("Escape")}));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
+    ASSERT_TRUE(waitFor([&] { return boxText().contains(s("剪切被终止")); }))
+        << "the held Esc did not stop the cut: " << m_probe.statusPanel(4).toStdString();
+    ASSERT_TRUE(m_x.xdo({s("keyup"), s("Escape")}));
+    ASSERT_TRUE(m_x.xdo({s("windowactivate"), s("--sync"), m_probe.modal().value(s("window")).toString()}));
+    ASSERT_TRUE(m_x.key(s("Return")));
+    ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "the box is still up";
+    // Nothing was cleared: the batch the window stands on is as it was.
+    EXPECT_EQ(m_probe.entryItem(s("船名")).value(s("text")).toString(), last);
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GridKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
