@@ -591,13 +591,12 @@ protected:
         QJsonObject pdfButton;
         EXPECT_TRUE(waitFor([&] { return (pdfButton = m_probe.action(s("actionPdf"))).value(s("enabled")).toBool(); }))
             << "预览 showed no preview with 输出PDF";
-        // A click while the window manager still places the preview may miss.
+        // One click, once the window manager has placed the preview: a click
+        // more would land on the file dialog it opens.
+        clickAt(settledRect([&] { return rectOf(m_probe.action(s("actionPdf")).value(s("rect"))); }));
         QJsonObject name;
-        for (int i = 0; i < 3 && name.isEmpty(); ++i) {
-            clickAt(rectOf(m_probe.action(s("actionPdf")).value(s("rect"))));
-            waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }, kWaitMs / 3);
-        }
-        EXPECT_FALSE(name.isEmpty()) << "输出PDF asked for no file";
+        EXPECT_TRUE(waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }))
+            << "输出PDF asked for no file";
         clickAt(rectOf(name.value(s("rect"))));
         press(s("ctrl+a"));
         m_x.type(pdf);

@@ -46,6 +46,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }))
             << "the document's batches are not shown";
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+        // Clicks wait until the window manager has placed the main window.
+        const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
+                                       [&] { return m_probe.activeName() == s("MDIForm1"); });
+        ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
     }
 
     void TearDown() override
@@ -191,8 +195,11 @@ TEST_P(FixedDialogsX11, TheSortDialogCanOnlyBeClosedAndMoved)
     expectFixedDialog(sort, "the sort dialog");
     grab(s("sortdialog"));
 
-    // A click on the grid: the dialog shrinks to its title bar, still fixed.
-    ASSERT_TRUE(m_x.click(rectOf(m_probe.ask(s("cell 0 1")).value(s("rect")))));
+    // A click on the grid, where the cell stays once the dialog is placed:
+    // the dialog shrinks to its title bar, still fixed.
+    const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); });
+    ASSERT_FALSE(cell.isEmpty());
+    ASSERT_TRUE(m_x.click(cell));
     ASSERT_TRUE(waitFor([&] { return viewOf(sort).maximum.height() < 60; })) << viewOf(sort).raw.toStdString();
     expectFixedDialog(sort, "the sort dialog shrunk");
     grab(s("sortdialog-shrunk"));

@@ -75,15 +75,10 @@ protected:
         // The window system gives the shown window its last size after the
         // opening put the last batch in view: once the main window is active
         // and the sizes hold, that batch is still whole in the grid's rows.
-        QRect last;
-        int same = 0;
-        ASSERT_TRUE(waitFor([&] {
-            const bool active = m_probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("MDIForm1");
-            const QRect now = rectOf(m_probe.ask(QStringLiteral("cell %1 1").arg(kBatches - 1)).value(s("rect")));
-            same = !now.isEmpty() && now == last ? same + 1 : 0;
-            last = now;
-            return active && same >= 3;
-        })) << "the document window never settled";
+        const QRect last = settledRect(
+            [&] { return rectOf(m_probe.ask(QStringLiteral("cell %1 1").arg(kBatches - 1)).value(s("rect"))); },
+            [&] { return m_probe.activeName() == s("MDIForm1"); });
+        ASSERT_FALSE(last.isEmpty()) << "the document window never settled";
         const QRect view = rectOf(m_probe.grid().value(s("viewport")));
         EXPECT_TRUE(view.contains(last)) << "the last batch at " << last.y() << "+" << last.height()
                                          << ", the grid's rows in " << view.y() << "+" << view.height();
@@ -178,7 +173,10 @@ TEST_P(GridKeysX11, ARightClickFromAnEntryCellOpensTheCellMenu)
     ASSERT_NO_FATAL_FAILURE(clickCell(last, product));
     ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.entryItem(s("品名")).value(s("rect")))));
     ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("品名")).value(s("focus")).toBool(); }));
-    const QRect target = rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(last - 2).arg(product)).value(s("rect")));
+    // The bar may lay itself out anew with the focus: the cell is clicked
+    // where it stays.
+    const QRect target =
+        settledRect([&] { return rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(last - 2).arg(product)).value(s("rect"))); });
     ASSERT_FALSE(target.isEmpty());
     ASSERT_TRUE(m_x.click(target.center(), 3));
     QJsonObject popup;

@@ -36,6 +36,20 @@ QRect rectOf(const QJsonValue& v)
                  o.value(QStringLiteral("w")).toInt(), o.value(QStringLiteral("h")).toInt());
 }
 
+QRect settledRect(const std::function<QRect()>& where, const std::function<bool()>& ready)
+{
+    QRect last;
+    int same = 0;
+    const bool settled = waitFor([&] {
+        const bool now = !ready || ready();
+        const QRect r = where();
+        same = now && !r.isEmpty() && r == last ? same + 1 : 0;
+        last = r;
+        return same >= 3;
+    });
+    return settled ? last : QRect();
+}
+
 namespace {
 
 bool runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env, QString* out = nullptr)

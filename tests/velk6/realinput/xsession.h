@@ -28,6 +28,12 @@ bool waitFor(const std::function<bool()>& done, int ms = kWaitMs);
 
 QRect rectOf(const QJsonValue& v);
 
+// The rect where() gives once it holds still, not empty, over four answers
+// in a row while ready() holds: the window manager has placed and sized the
+// window it lies in, and a click there lands where it was aimed. An empty
+// rect when it never settled.
+QRect settledRect(const std::function<QRect()>& where, const std::function<bool()>& ready = {});
+
 class XSession {
 public:
     XSession() = default;
@@ -78,6 +84,11 @@ public:
     // Shortcuts to the answers.
     QJsonObject windows() const { return ask(QStringLiteral("windows")); }
     QJsonObject modal() const { return windows().value(QStringLiteral("modal")).toObject(); }
+    // The object name of the active window (empty when none is).
+    QString activeName() const
+    {
+        return windows().value(QStringLiteral("active")).toObject().value(QStringLiteral("name")).toString();
+    }
     QJsonObject grid() const { return ask(QStringLiteral("grid")); }
     QJsonArray entryItems() const { return ask(QStringLiteral("entry")).value(QStringLiteral("items")).toArray(); }
     QJsonObject action(const QString& name) const { return ask(QStringLiteral("action ") + name); }
