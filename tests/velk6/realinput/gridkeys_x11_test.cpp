@@ -60,7 +60,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
         // Over 5000 batches the opening warns about the size, once.
-        ASSERT_TRUE(waitFor([&] { return boxText().contains(s("超过5千个")); })) << "no warning about the size";
+        ASSERT_FALSE(boxWithKeys(s("超过5千个")).isEmpty()) << "no warning about the size: " << boxText().toStdString();
         // The warning stands in front of the main window, never alone.
         bool mainShown = false;
         for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
@@ -110,7 +110,24 @@ protected:
         ADD_FAILURE() << "no column " << caption.toStdString();
         return 1;
     }
-    QString boxText() { return m_probe.modal().value(s("texts")).toVariant().toStringList().join(u'\n'); }
+    static QString boxText(const QJsonObject& box) { return box.value(s("texts")).toVariant().toStringList().join(u'\n'); }
+    QString boxText() { return boxText(m_probe.modal()); }
+    // The box in front once it says `says`, has the keys and stays where it
+    // is: a key pressed before goes to the window behind it. Empty when it
+    // never does.
+    QJsonObject boxWithKeys(const QString& says)
+    {
+        QJsonObject box;
+        const QRect at = settledRect([&] {
+            const QJsonObject windows = m_probe.windows();
+            box = windows.value(s("modal")).toObject();
+            const QJsonObject active = windows.value(s("active")).toObject();
+            const bool hasKeys = active.value(s("class")) == box.value(s("class"))
+                                 && active.value(s("rect")) == box.value(s("rect"));
+            return boxText(box).contains(says) && hasKeys ? rectOf(box.value(s("rect"))) : QRect();
+        });
+        return at.isEmpty() ? QJsonObject() : box;
+    }
     // Every row selected with Ctrl+A from a click on the last batch's cell
     // (the document opens on it).
     void selectAll()
@@ -122,14 +139,19 @@ protected:
     }
     // A cut of every batch from the menu by keys, waiting on its warning
     // about the line break in the first batch: the text is made, and no
-    // record is cleared yet.
-    void startCut()
+    // record is cleared yet. Its box has the keys and stays where it is
+    // (`button`: where its one button is).
+    void startCut(QRect* button = nullptr)
     {
         ASSERT_TRUE(waitFor([&] { return m_probe.action(s("Edit_剪切")).value(s("enabled")).toBool(); }));
         // 编辑(&E) > 剪切(&T) from the keyboard.
         ASSERT_TRUE(m_x.xdo({s("key"), s("alt+e"), s("t")}));
-        ASSERT_TRUE(waitFor([&] { return boxText().contains(s("剪切的内容可能有问题")); }))
-            << "no warning before the clearing: " << boxText().toStdString();
+        const QJsonObject box = boxWithKeys(s("剪切的内容可能有问题"));
+        ASSERT_FALSE(box.isEmpty()) << "no warning with the keys before the clearing: " << boxText().toStdString();
+        const QJsonArray buttons = box.value(s("buttons")).toArray();
+        ASSERT_EQ(buttons.size(), 1);
+        if (button)
+            *button = rectOf(buttons[0].toObject().value(s("rect")));
     }
     // Esc goes down and stays down, repeating, while a run starts or waits
     // to go on (its press answers the box it waits on): the run stops before
@@ -143,7 +165,7 @@ protected:
         if (!start.isEmpty())
             keys << s("key") << start.split(u' ');
         ASSERT_TRUE(m_x.xdo(keys));
-        ASSERT_TRUE(waitFor([&] { return boxText().contains(boxSays); })) << "no box saying " << boxSays.toStdString();
+        ASSERT_FALSE(boxWithKeys(boxSays).isEmpty()) << "no box saying " << boxSays.toStdString();
         QThread::msleep(2000);   // the key repeats at 30 a second after 250 ms
         EXPECT_TRUE(boxText().contains(boxSays)) << "the held key closed the box";
         ASSERT_TRUE(m_x.xdo({s("keyup"), s("Escape")}));
@@ -230,11 +252,10 @@ TEST_P(GridKeysX11, EscHeldInAnotherProgramStopsTheCut)
     ASSERT_NO_FATAL_FAILURE(selectAll());
     const QString last = m_probe.entryItem(s("船名")).value(s("text")).toString();
     ASSERT_EQ(last, s("长江%1").arg(kBatches));
-    ASSERT_NO_FATAL_FAILURE(startCut());
-    const QJsonArray buttons = m_probe.modal().value(s("buttons")).toArray();
-    ASSERT_EQ(buttons.size(), 1);
+    QRect button;
+    ASSERT_NO_FATAL_FAILURE(startCut(&button));
     ASSERT_TRUE(m_x.xdo({s("windowactivate"), s("--sync"), otherWindow, s("keydown"), s("Escape")}));
-    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
+    ASSERT_NO_FATAL_FAILURE(clickAt(button));
     ASSERT_TRUE(waitFor([&] { return boxText().contains(s("剪切被终止")); }))
         << "the held Esc did not stop the cut: " << m_probe.statusPanel(4).toStdString();
     ASSERT_TRUE(m_x.xdo({s("keyup"), s("Escape")}));
