@@ -62,17 +62,17 @@ protected:
     }
 
     // The modal window once its class name ends with `cls` (or its title
-    // is `title`); its facts.
+    // is `title`) and it has the keys; its facts.
     QJsonObject waitForModal(const QString& cls, const QString& title = {})
     {
-        QJsonObject modal;
-        const bool up = waitFor([&] {
-            modal = m_probe.modal();
-            return title.isEmpty() ? modal.value(s("class")).toString().endsWith(cls)
-                                   : modal.value(s("title")).toString() == title;
-        });
-        EXPECT_TRUE(up) << "no window " << cls.toStdString() << title.toStdString() << "; in front: "
-                        << QJsonDocument(modal).toJson(QJsonDocument::Compact).toStdString();
+        QJsonObject last;
+        const QJsonObject modal = m_probe.modalWithKeys(
+            [&](const QJsonObject& m) {
+                return title.isEmpty() ? m.value(s("class")).toString().endsWith(cls) : m.value(s("title")).toString() == title;
+            },
+            &last);
+        EXPECT_FALSE(modal.isEmpty()) << "no window " << cls.toStdString() << title.toStdString() << " with the keys; in front: "
+                                      << QJsonDocument(last).toJson(QJsonDocument::Compact).toStdString();
         return modal;
     }
 

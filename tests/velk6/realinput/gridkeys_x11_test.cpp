@@ -112,21 +112,10 @@ protected:
     }
     static QString boxText(const QJsonObject& box) { return box.value(s("texts")).toVariant().toStringList().join(u'\n'); }
     QString boxText() { return boxText(m_probe.modal()); }
-    // The box in front once it says `says`, has the keys and stays where it
-    // is: a key pressed before goes to the window behind it. Empty when it
-    // never does.
+    // The box in front once it says `says` and has the keys.
     QJsonObject boxWithKeys(const QString& says)
     {
-        QJsonObject box;
-        const QRect at = settledRect([&] {
-            const QJsonObject windows = m_probe.windows();
-            box = windows.value(s("modal")).toObject();
-            const QJsonObject active = windows.value(s("active")).toObject();
-            const bool hasKeys = active.value(s("class")) == box.value(s("class"))
-                                 && active.value(s("rect")) == box.value(s("rect"));
-            return boxText(box).contains(says) && hasKeys ? rectOf(box.value(s("rect"))) : QRect();
-        });
-        return at.isEmpty() ? QJsonObject() : box;
+        return m_probe.modalWithKeys([&](const QJsonObject& box) { return boxText(box).contains(says); });
     }
     // Every row selected with Ctrl+A from a click on the last batch's cell
     // (the document opens on it).

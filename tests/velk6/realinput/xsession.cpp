@@ -264,6 +264,22 @@ QJsonObject Probe::ask(const QString& question, int ms) const
     return QJsonDocument::fromJson(s.readLine()).object();
 }
 
+QJsonObject Probe::modalWithKeys(const std::function<bool(const QJsonObject&)>& is, QJsonObject* last) const
+{
+    QJsonObject modal;
+    const QRect at = settledRect([&] {
+        const QJsonObject now = windows();
+        modal = now.value(QStringLiteral("modal")).toObject();
+        const QJsonObject active = now.value(QStringLiteral("active")).toObject();
+        const bool hasKeys = !modal.isEmpty() && active.value(QStringLiteral("class")) == modal.value(QStringLiteral("class"))
+                             && active.value(QStringLiteral("rect")) == modal.value(QStringLiteral("rect"));
+        return hasKeys && is(modal) ? rectOf(modal.value(QStringLiteral("rect"))) : QRect();
+    });
+    if (last)
+        *last = modal;
+    return at.isEmpty() ? QJsonObject() : modal;
+}
+
 QJsonObject Probe::widget(const QString& objectName) const
 {
     return ask(QStringLiteral("widgets ") + objectName).value(QStringLiteral("widgets")).toArray().at(0).toObject();

@@ -84,6 +84,11 @@ public:
     // Shortcuts to the answers.
     QJsonObject windows() const { return ask(QStringLiteral("windows")); }
     QJsonObject modal() const { return windows().value(QStringLiteral("modal")).toObject(); }
+    // The modal window once is() holds for it, it is the active window (it
+    // has the keys: a key pressed before goes to the window behind it) and
+    // it stays where it is; empty when it never does (`last`: the modal
+    // window of the last answer).
+    QJsonObject modalWithKeys(const std::function<bool(const QJsonObject&)>& is, QJsonObject* last = nullptr) const;
     // The object name of the active window (empty when none is).
     QString activeName() const
     {
