@@ -440,6 +440,10 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         // This user's openings of the document that ended before writing their
         // working copy (velk6 ended at the password prompt) keep nobody out,
         // least of all this user: their lock lines go, as 断档恢复 clears them.
+        // The sweep locks such an opening's claim while it takes it away,
+        // which would make the claim look like that of an opening still on
+        // its way: it has ended before the claims are looked at.
+        o.sweeps.wait();
         for (const QStringList& fields : readOpenDocLines())
             if (fields.size() >= 3 && fields[0] == o.lockPath)
                 // A line that cannot go keeps nobody out but this user, who is asked by the lock test below.
