@@ -34,6 +34,15 @@
 
 namespace benchwindow {
 
+// How long the wait for a starting companion's SIGTERM handler pauses
+// between two looks at it. Each look wakes this process, and looks every
+// 0.1 ms took their share of the machine from the companion while it loaded
+// (its starts timed 10-20 % longer than with a look each millisecond), while
+// the bare window's wait wakes only until its socket is there. A signal sent
+// up to a millisecond late can only lengthen the companion's time: it is
+// read from the companion's event loop, once its window is up.
+inline constexpr unsigned long kLookPauseUs = 1000;
+
 // velk6's channel in this process, counting the replies that come in.
 class ReplyCounter {
 public:
@@ -60,7 +69,7 @@ public:
                 signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (!signalled)
-                QThread::usleep(100);
+                QThread::usleep(kLookPauseUs);
         }
         return m_replies != before;
     }
@@ -74,7 +83,7 @@ public:
             signalled = testsupport::catchesTerminate(process.processId())
                 && ::kill(pid_t(process.processId()), SIGTERM) == 0;
             if (!signalled)
-                QThread::usleep(100);
+                QThread::usleep(kLookPauseUs);
         }
         return signalled && process.waitForFinished(int(std::max<qint64>(1, 20000 - clock.elapsed())));
     }
