@@ -22,6 +22,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -67,9 +68,18 @@ public:
         while (m_replies == before && clock.elapsed() < 20000) {
             if (!signalled && testsupport::catchesTerminate(process.processId()))
                 signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!signalled)
+            if (!signalled) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 QThread::usleep(kLookPauseUs);
+                continue;
+            }
+            // Signalled: this process sleeps until the reply comes, as the
+            // bare window's wait does in its socket, instead of spinning on
+            // a core the companion may want (a tick bounds each sleep).
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return m_replies != before;
     }
