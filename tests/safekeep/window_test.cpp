@@ -167,6 +167,25 @@ TEST_F(Safekeep, StartBoxFollowsTheWindowsFirstPaint)
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 }
 
+// A path typed in the moment between the window's first paint and its
+// start box is kept: once the box is answered, leaving the path box sets
+// the folder over the list the start built.
+TEST_F(Safekeep, PathTypedBeforeTheStartBoxIsKept)
+{
+    put(program, QStringLiteral("flist.dat"));
+    form = std::make_unique<safekeep::Form10>(Mode::Export, program);
+    form->setNoticeSender([this](const QString& n) { notices << n; });
+    form->show();
+    QTest::keyClicks(form->Text1, other);
+    ASSERT_TRUE(common::shownBoxes().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, 3000));
+    EXPECT_EQ(form->Text1->text(), other);
+    QTest::keyClick(form->Text1, Qt::Key_Tab);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    ASSERT_TRUE(form->SSTab1 && form->SSTab1->isVisible());
+    EXPECT_EQ(form->tickedEntries(), QStringList {QStringLiteral("flist.dat")});
+}
+
 TEST_F(Safekeep, TypeAndFileTicksKeepTheAllBoxesInStep)
 {
     for (const char* name : {"flist.dat", "Options.dat", "a.cp", "b.cp", "name.dat"})
