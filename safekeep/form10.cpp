@@ -269,11 +269,16 @@ QString Form10::otherFolder() const
     return m_other;
 }
 
-void Form10::showEvent(QShowEvent* e)
+bool Form10::event(QEvent* e)
 {
-    QWidget::showEvent(e);
-    if (!m_activated)
+    const bool done = QWidget::event(e);
+    // The start box follows the window's first paint: the window shows at
+    // once, and a close that arrives meanwhile is taken before the box.
+    if (e->type() == QEvent::Paint && !m_activated && !m_activationQueued) {
+        m_activationQueued = true;
         QMetaObject::invokeMethod(this, [this] { Form_Activate(); }, Qt::QueuedConnection);
+    }
+    return done;
 }
 
 void Form10::Form_Activate()

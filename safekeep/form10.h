@@ -36,7 +36,9 @@ public:
     Form10(Mode mode, const QString& programFolder, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
-    // The first activation: the warning box, all types and files ticked.
+    // The first activation: the warning box, all types and files ticked. It
+    // comes once the window has first been painted, so that the window is up
+    // and the program answers a close before the box is made.
     void Form_Activate();
 
     void Check1_Click(int index);
@@ -89,7 +91,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -113,6 +115,7 @@ private:
     QGridLayout* m_stack = nullptr;   // Label7's place, which the tab control shares
     int m_reloadFlags = 0;
     bool m_activated = false;
+    bool m_activationQueued = false;
     bool m_closed = false;
     bool m_updating = false;
     std::function<QString(const QString&)> m_browse;

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -33,6 +34,15 @@
 #include <vector>
 
 namespace benchwindow {
+
+// How long the wait for a starting companion's SIGTERM handler pauses
+// between two looks at it. Each look wakes this process, and looks every
+// 0.1 ms took their share of the machine from the companion while it loaded
+// (its starts timed 10-20 % longer than with a look each millisecond), while
+// the bare window's wait wakes only until its socket is there. A signal sent
+// up to a millisecond late can only lengthen the companion's time: it is
+// read from the companion's event loop, once its window is up.
+inline constexpr unsigned long kLookPauseUs = 1000;
 
 // velk6's channel in this process, counting the replies that come in.
 class ReplyCounter {
@@ -58,9 +68,18 @@ public:
         while (m_replies == before && clock.elapsed() < 20000) {
             if (!signalled && testsupport::catchesTerminate(process.processId()))
                 signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!signalled)
-                QThread::usleep(100);
+            if (!signalled) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QThread::usleep(kLookPauseUs);
+                continue;
+            }
+            // Signalled: this process sleeps until the reply comes, as the
+            // bare window's wait does in its socket, instead of spinning on
+            // a core the companion may want (a tick bounds each sleep).
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return m_replies != before;
     }
@@ -74,7 +93,7 @@ public:
             signalled = testsupport::catchesTerminate(process.processId())
                 && ::kill(pid_t(process.processId()), SIGTERM) == 0;
             if (!signalled)
-                QThread::usleep(100);
+                QThread::usleep(kLookPauseUs);
         }
         return signalled && process.waitForFinished(int(std::max<qint64>(1, 20000 - clock.elapsed())));
     }

@@ -46,7 +46,8 @@ TEST_F(SafekeepWithVelk6, ToolsImportStartsItAndTakesItsNotice)
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(task));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     EXPECT_TRUE(cmdline.readAll().contains(QStringLiteral("数据导入").toUtf8()));
-    // The start box is up; closing the program still sends the notice.
+    // Closed as soon as it can take the signal (the start box up or still to
+    // come): the notice still goes out.
     ::kill(static_cast<pid_t>(task), SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolSafekeep] == 0; }, 20000));
     EXPECT_TRUE(form.isEnabled());

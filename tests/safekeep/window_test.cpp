@@ -71,6 +71,8 @@ protected:
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 3000));
+        // The start box follows the window's first paint.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, 3000));
         QApplication::processEvents();
     }
     // A path pasted over the path box's text, then the box left with Tab.
@@ -117,6 +119,71 @@ TEST_F(Safekeep, ExportStartListsEveryCoveredFileTicked)
     EXPECT_FALSE(form->Command1->isEnabled());
     EXPECT_TRUE(form->SSTab1->isHidden());
     EXPECT_TRUE(form->Label7->text().startsWith(QStringLiteral("请指定目标路径......")));
+}
+
+// Counts the paint events a widget has had.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The start box comes once the window has been painted: the window is up
+// before the box is made, and a close that comes first sends the one notice
+// and leaves no box to answer.
+TEST_F(Safekeep, StartBoxFollowsTheWindowsFirstPaint)
+{
+    put(program, QStringLiteral("flist.dat"));
+    PaintCount count;
+    int paintsAtBox = -1;
+    common::setBoxHook([&](const common::ShownBox&) {
+        paintsAtBox = count.paints;
+        return ScriptedAnswer {};
+    });
+    form = std::make_unique<safekeep::Form10>(Mode::Export, program);
+    form->installEventFilter(&count);
+    form->setNoticeSender([this](const QString& n) { notices << n; });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtBox >= 0; }, 3000));
+    common::setBoxHook({});
+    EXPECT_GT(paintsAtBox, 0);
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("数据导出|请关闭正在使用中的数据文件，否则数据导出可能会失败。")});
+    EXPECT_EQ(form->listedEntries(), QStringList {QStringLiteral("flist.dat")});
+
+    // Closed as soon as it is shown, before any event reached it.
+    form = std::make_unique<safekeep::Form10>(Mode::Export, program);
+    form->setNoticeSender([this](const QString& n) { notices << n; });
+    common::scriptAnswers({});
+    form->show();
+    form->close();
+    QTest::qWait(50);
+    EXPECT_EQ(notices, QStringList {QString(QChar(4))});
+    EXPECT_TRUE(common::shownBoxes().isEmpty());
+}
+
+// A path typed in the moment between the window's first paint and its
+// start box is kept: once the box is answered, leaving the path box sets
+// the folder over the list the start built.
+TEST_F(Safekeep, PathTypedBeforeTheStartBoxIsKept)
+{
+    put(program, QStringLiteral("flist.dat"));
+    form = std::make_unique<safekeep::Form10>(Mode::Export, program);
+    form->setNoticeSender([this](const QString& n) { notices << n; });
+    form->show();
+    QTest::keyClicks(form->Text1, other);
+    ASSERT_TRUE(common::shownBoxes().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, 3000));
+    EXPECT_EQ(form->Text1->text(), other);
+    QTest::keyClick(form->Text1, Qt::Key_Tab);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    ASSERT_TRUE(form->SSTab1 && form->SSTab1->isVisible());
+    EXPECT_EQ(form->tickedEntries(), QStringList {QStringLiteral("flist.dat")});
 }
 
 TEST_F(Safekeep, TypeAndFileTicksKeepTheAllBoxesInStep)
