@@ -6,6 +6,7 @@
 #include "platform/text/clock.h"
 
 #include <QFileInfo>
+#include <mutex>
 
 namespace db {
 
@@ -135,6 +136,54 @@ constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
 
 } // namespace
 
+// What the tables of a schema look like to the translator, and the
+// statements translated for it. The tables' column lists follow from their
+// definitions alone, so a database whose tables have the very same
+// definitions (in the same order) has the same catalog and translations.
+struct SharedSchema {
+    explicit SharedSchema(jet::Catalog c) : catalog(std::move(c)) {}
+    const jet::Catalog catalog;
+    std::mutex mutex;
+    QHash<QString, ConnectionImpl::KeptTranslation> translations;
+};
+
+namespace {
+
+constexpr int kSharedSchemaLimit = 16;
+
+struct SharedSchemas {
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<SharedSchema>> byDefinition;
+};
+
+SharedSchemas& sharedSchemas()
+{
+    static auto* schemas = new SharedSchemas;   // connections on threads may outlive the statics
+    return *schemas;
+}
+
+std::shared_ptr<SharedSchema> findSharedSchema(const QString& definition)
+{
+    SharedSchemas& all = sharedSchemas();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    return all.byDefinition.value(definition);
+}
+
+std::shared_ptr<SharedSchema> keepSharedSchema(const QString& definition, const jet::Catalog& catalog)
+{
+    SharedSchemas& all = sharedSchemas();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    if (auto known = all.byDefinition.value(definition))
+        return known;
+    if (all.byDefinition.size() >= kSharedSchemaLimit)
+        all.byDefinition.clear();
+    auto made = std::make_shared<SharedSchema>(catalog);
+    all.byDefinition.insert(definition, made);
+    return made;
+}
+
+} // namespace
+
 ConnectionImpl::~ConnectionImpl() { close(); }
 
 void ConnectionImpl::noteKeyCount(const QString& sql, qint64 n)
@@ -162,6 +211,7 @@ void ConnectionImpl::close()
     }
     m_schemaVersion = -1;
     m_catalog = {};
+    m_shared.reset();
     savepointDepth = 0;
 }
 
@@ -422,14 +472,29 @@ const jet::Catalog& ConnectionImpl::catalog()
         return m_catalog;
     m_schemaVersion = version;
     m_catalog = {};
+    m_shared.reset();
     m_translations.clear();
     QStringList names;
-    if (auto p = prepare(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    // The tables' definitions, in order: the key of a catalog read before.
+    QString definition;
+    bool whole = false;
+    if (auto p = prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                        "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
         p) {
         StatementGuard g(p.value());
-        while (sqlite3_step(g.get()) == SQLITE_ROW)
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             names << columnValue(g.get(), 0).toString();
+            definition += names.last() + QChar(0) + columnValue(g.get(), 1).toString() + QChar(0);
+        }
+        whole = rc == SQLITE_DONE;
+    }
+    if (whole) {
+        if (auto known = findSharedSchema(definition)) {
+            m_shared = std::move(known);
+            m_catalog = m_shared->catalog;
+            return m_catalog;
+        }
     }
     for (const QString& n : names) {
         TableInfo t;
@@ -439,16 +504,23 @@ const jet::Catalog& ConnectionImpl::catalog()
             q.replace(u'"', QStringLiteral("\"\""));
             if (auto p = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(q)); p) {
                 StatementGuard g(p.value());
-                while (sqlite3_step(g.get()) == SQLITE_ROW) {
+                int rc;
+                while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
                     ColumnInfo c = columnFromDeclaredType(columnValue(g.get(), 1).toString(), columnValue(g.get(), 2).toString());
                     c.primaryKey = sqlite3_column_int(g.get(), 5) > 0 && c.kind == ColumnKind::Integer;
                     t.columns << c;
                 }
+                whole = whole && rc == SQLITE_DONE;
+            } else {
+                whole = false;
             }
             return 0;
         });
         m_catalog.tables << t;
     }
+    // Only a catalog read whole is one for other connections.
+    if (whole)
+        m_shared = keepSharedSchema(definition, m_catalog);
     return m_catalog;
 }
 
@@ -460,14 +532,36 @@ Result<jet::Translation> ConnectionImpl::translate(const QString& jetSql)
     if (m_catalogFailure)
         return *std::exchange(m_catalogFailure, std::nullopt);
     auto year = [] { return text::clock::now().date().year(); };
+    auto keepHere = [&](const KeptTranslation& kept) {
+        if (m_translations.size() >= kTranslationLimit)
+            m_translations.clear();
+        m_translations.insert(jetSql, kept);
+    };
     if (auto it = m_translations.constFind(jetSql); it != m_translations.constEnd())
         if (!it->tr.literalDates || it->year == year())
             return it->tr;
+    if (m_shared) {
+        std::optional<KeptTranslation> kept;
+        {
+            const std::lock_guard<std::mutex> lock(m_shared->mutex);
+            if (auto it = m_shared->translations.constFind(jetSql); it != m_shared->translations.constEnd())
+                kept = *it;
+        }
+        if (kept && (!kept->tr.literalDates || kept->year == year())) {
+            keepHere(*kept);
+            return kept->tr;
+        }
+    }
     auto tr = jet::translate(jetSql, cat);
     if (tr) {
-        if (m_translations.size() >= kTranslationLimit)
-            m_translations.clear();
-        m_translations.insert(jetSql, KeptTranslation {tr.value(), tr->literalDates ? year() : 0});
+        const KeptTranslation kept {tr.value(), tr->literalDates ? year() : 0};
+        keepHere(kept);
+        if (m_shared) {
+            const std::lock_guard<std::mutex> lock(m_shared->mutex);
+            if (m_shared->translations.size() >= kTranslationLimit)
+                m_shared->translations.clear();
+            m_shared->translations.insert(jetSql, kept);
+        }
     }
     return tr;
 }
@@ -542,6 +636,13 @@ void Connection::close()
 bool Connection::isOpen() const { return m_impl && m_impl->isOpen(); }
 QString Connection::path() const { return m_impl ? m_impl->path() : QString(); }
 bool Connection::readOnly() const { return m_impl && m_impl->readOnly(); }
+
+void Connection::mapForScanning()
+{
+    if (!m_impl || !m_impl->isOpen() || !m_impl->readOnly())
+        return;
+    (void)asInternal(*m_impl, [&] { return m_impl->execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kReaderMapBytes)); });
+}
 sqlite3* Connection::handle() const { return m_impl ? m_impl->db() : nullptr; }
 void Connection::setBusyTimeout(int ms) { m_impl->setBusyTimeout(ms); }
 int Connection::busyTimeout() const { return m_impl->busyTimeout(); }

@@ -31,8 +31,15 @@ private:
     sqlite3_stmt* m_st;
 };
 
+struct SharedSchema;
+
 class ConnectionImpl {
 public:
+    struct KeptTranslation {
+        jet::Translation tr;
+        int year = 0;             // literalDates: the clock's year it was made in
+    };
+
     ~ConnectionImpl();
 
     // rolledBack: the journal a killed writer left was rolled back once
@@ -112,11 +119,11 @@ private:
     quint64 m_rollbacks = 0;
     jet::Catalog m_catalog;
     QHash<QString, sqlite3_stmt*> m_cache;
-    struct KeptTranslation {
-        jet::Translation tr;
-        int year = 0;             // literalDates: the clock's year it was made in
-    };
     QHash<QString, KeptTranslation> m_translations;
+    // The catalog and translations of every database of this process whose
+    // tables are defined by the same statements (every record document is
+    // made from one template): read from the table definitions once.
+    std::shared_ptr<SharedSchema> m_shared;
     QHash<QString, qint64> m_keyCounts;
     std::unique_ptr<ConnectionImpl> m_spareReader;
 };

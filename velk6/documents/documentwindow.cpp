@@ -72,6 +72,8 @@ void DocumentWindow::rebind()
     db::Connection conn;
     if (!conn.open(s.workPath, db::Connection::Mode::ReadOnly))
         return;   // an empty list, as a grid that cannot bind stays empty
+    // Every row of every table is counted.
+    conn.mapForScanning();
     for (const QString& table : db::recordTableNames()) {
         const auto n = conn.scalar(QStringLiteral("select count(*) from ") + table);
         m_tables->addItem(table + QStringLiteral("  ") + (n ? n->toString() : QStringLiteral("?")));

@@ -232,7 +232,13 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                          common::Exclamation, kNoButtonCaption);
     h.setPanelText(1, QString());
     const DocumentName name = splitDocumentPath(path);
-    // The document list is asked once the working copy is being written.
+    // 2: the document list is read on a thread of its own while the
+    // document is looked at; a path without a folder asks nothing.
+    std::future<db::Result<std::optional<QString>>> listing;
+    if (!name.folder.isEmpty())
+        listing = std::async(std::launch::async, [folder = name.folder, file = name.name] {
+            return listedPrintTask(folder, file);
+        });
     const bool prepared = !name.folder.isEmpty();
     h.setProgress(20);
     h.setPanelText(4, QStringLiteral("打开文档..."));
@@ -387,18 +393,25 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             imageHeader.imageSize = QFileInfo(jet.copyPath()).size();
         }
         // A schema found on the image's first pages spares opening the copy
-        // as a database before it takes its place; it is looked for here
-        // while the copy is under way, and always answered before anything
-        // can stop this opening.
-        auto check = std::make_shared<std::promise<RecordCheck>>();
+        // as a database before it takes its place; it is looked for on a
+        // thread of its own while the copy is under way, and the extraction
+        // waits for the answer, so that a stop waits for both.
+        // The header copy follows the image on the same thread: an image
+        // without it is no working copy.
         o.extraction = std::async(std::launch::async,
                                   [file = image, head = imageHeader, hold = jet.copy, staging = o.claim.stagingPath(),
-                                   known = check->get_future()]() mutable {
+                                   top = *header, topPath = o.headerCopy]() mutable {
+                                      std::future<RecordCheck> known = std::async(std::launch::async, [file, head] {
+                                          return recordSchemaAtTheStart(*file, head);
+                                      });
                                       int error = 0;
-                                      const Extraction done = extractWorkingCopy(*file, head, staging, known, &error);
+                                      Extraction done = extractWorkingCopy(*file, head, staging, known, &error);
+                                      if (done == Extraction::Written && !writeHeaderCopy(top, topPath, &error)) {
+                                          ::unlink(QFile::encodeName(staging).constData());
+                                          done = Extraction::Failed;
+                                      }
                                       return std::make_pair(done, error);
                                   });
-        check->set_value(recordSchemaAtTheStart(*image, imageHeader));
     }
 
     o.sweeps = std::async(std::launch::async, [path, sweepProgramFolder] {
@@ -408,7 +421,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     });
 
     // 2, finished: whether the document is listed.
-    const auto task = listedPrintTask(name.folder, name.name);
+    const auto task = listing.get();
     if (!task.ok()) {
         notFound();
         return stopOpening(o);
@@ -427,6 +440,10 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         // This user's openings of the document that ended before writing their
         // working copy (velk6 ended at the password prompt) keep nobody out,
         // least of all this user: their lock lines go, as 断档恢复 clears them.
+        // The sweep locks such an opening's claim while it takes it away,
+        // which would make the claim look like that of an opening still on
+        // its way: it has ended before the claims are looked at.
+        o.sweeps.wait();
         for (const QStringList& fields : readOpenDocLines())
             if (fields.size() >= 3 && fields[0] == o.lockPath)
                 // A line that cannot go keeps nobody out but this user, who is asked by the lock test below.
@@ -516,15 +533,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // under the working copy's name by an earlier opening would be rolled
     // into the new copy: it goes first.
     if (!recovery) {
-        // The header copy is written while the image is still on its way.
-        int topError = 0;
-        const bool topWritten = writeHeaderCopy(*header, o.headerCopy, &topError);
         auto [extracted, error] = o.extraction.get();
-        if (extracted == Extraction::Written && !topWritten) {
-            ::unlink(QFile::encodeName(o.claim.stagingPath()).constData());
-            extracted = Extraction::Failed;
-            error = topError;
-        }
         if (extracted == Extraction::Written) {
             QFile::remove(workPath + QStringLiteral("-journal"));
             if (!o.claim.putInPlace())

@@ -6,6 +6,10 @@
 #include "platform/text/vbdate.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -283,6 +287,73 @@ TEST_F(JetSql, KeptTranslationsFollowTheSchemaAndTheYear)
     EXPECT_EQ(rows(d.conn, newYear).toStdString(), "4");
     text::clock::setFixed(QDateTime(QDate(2007, 1, 1), QTime(0, 0)));
     EXPECT_EQ(rows(d.conn, newYear).toStdString(), "2");
+}
+
+TEST(JetSqlSharedSchema, FilesShareTranslationsOnlyWhileTheirTablesAreDefinedAlike)
+{
+    // Every connection opened on a file whose tables have the definitions of
+    // one seen before takes its catalog and translations; a file whose
+    // column differs only in its kind, or a schema changed after the open,
+    // is read as its own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto made = [&](const QString& name, const char* bKind) {
+        const QString path = dir.filePath(name);
+        db::Connection c;
+        EXPECT_TRUE(c.open(path, db::Connection::Mode::Create).ok());
+        EXPECT_TRUE(c.execute(QStringLiteral("create table t (a text(10), b %1)").arg(QLatin1String(bKind))).ok());
+        return path;
+    };
+    const QString dated = made(QStringLiteral("dated.db"), "datetime");
+    const QString texted = made(QStringLiteral("texted.db"), "text(30)");
+    const QString datedToo = made(QStringLiteral("dated2.db"), "datetime");
+    const QString datedThird = made(QStringLiteral("dated3.db"), "datetime");
+    const QString insert = QStringLiteral("insert into t (a, b) values ('x', '2007-01-02 03:04:05')");
+    auto written = [&](const QString& path) {
+        db::Connection c;
+        EXPECT_TRUE(c.open(path).ok());
+        EXPECT_TRUE(c.execute(insert).ok());
+        return rows(c, QStringLiteral("select * from t")).toStdString();
+    };
+    EXPECT_EQ(written(dated), "x|2007-1-2 3:04:05");
+    EXPECT_EQ(written(texted), "x|2007-01-02 03:04:05");
+    EXPECT_EQ(written(datedToo), "x|2007-1-2 3:04:05");
+
+    // A column added on one file leaves the others of its first definition alone.
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(dated).ok());
+        ASSERT_TRUE(c.execute(QStringLiteral("alter table t add column c text")).ok());
+        EXPECT_EQ(rows(c, QStringLiteral("select * from t")).toStdString(), "x|2007-1-2 3:04:05|~");
+        ASSERT_EQ(c.table(QStringLiteral("t"))->columns.size(), 3);
+    }
+    {
+        db::Connection c;
+        ASSERT_TRUE(c.open(datedThird).ok());
+        EXPECT_EQ(c.table(QStringLiteral("t"))->columns.size(), 2);
+    }
+
+    // Connections on threads of their own, taking and adding translations at once.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong {0};
+    for (const QString& path : {datedToo, texted, dated, datedToo}) {
+        threads.emplace_back([&, path] {
+            db::Connection c;
+            if (!c.open(path).ok()) {
+                ++wrong;
+                return;
+            }
+            const std::string expected = path == texted ? "2007-01-02 03:04:05" : "2007-1-2 3:04:05";
+            for (int i = 0; i < 40; ++i) {
+                const QString sql = QStringLiteral("select b from t where a = 'x' and %1 = %1").arg(i);
+                if (rows(c, sql).toStdString() != expected)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(JetSql, TimesWrittenAsTextReadBackAsTheDatesTheyName)

@@ -381,6 +381,101 @@ TEST_F(Opening, AnUnreadableDocumentListStopsTheOpeningWithoutATrace)
     EXPECT_FALSE(w.docs.taken(1));
 }
 
+// The header copy is written after the image, on the thread that copies it:
+// one that cannot be written stops the opening like an image that cannot,
+// and takes the image, the registration and the window back with it.
+TEST_F(Opening, AHeaderCopyThatCannotBeWrittenStopsTheOpeningWithoutATrace)
+{
+    makePaddedDocument(doc, 400, 0);
+    // A folder of that name, not empty: nothing can be renamed over it.
+    const QString top = RecordDocuments::headerCopyPath(1);
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/inside")));
+    const DocumentSettings settingsBefore = w.host.settings;
+    answerBoxes({});
+    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("无法建立工作文件：\n") + RecordDocuments::workCopyPath(1)))
+        << boxTexts()[0].toStdString();
+    EXPECT_TRUE(w.host.settings == settingsBefore);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.host.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(text::fromGbk(readAll(doc + QStringLiteral(".ing"))).trimmed().isEmpty());
+    EXPECT_TRUE(readOpenDocLines().isEmpty());
+    EXPECT_TRUE(QDir(w.folders.prog).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(w.docs.currentSlot(), 0);
+    EXPECT_FALSE(w.docs.taken(1));
+
+    // With the folder gone, the same document opens whole.
+    ASSERT_TRUE(QDir(top).removeRecursively());
+    answerBoxes({});
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(readAll(top).size() + QFileInfo(w.current().workPath).size(), QFileInfo(doc).size());
+}
+
+// The window counts its tables through the file mapped into memory: what it
+// shows after the working copy grew or shrank under it (another connection
+// wrote, or compacted it) is what a plain read of the file counts.
+TEST_F(Opening, TheWindowsCountsFollowTheWorkingCopyAsItGrowsAndShrinks)
+{
+    makePaddedDocument(doc, 3, 0);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    const QString work = w.current().workPath;
+    DocumentWindow* window = w.rd.window(1);
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] {
+        QStringList items;
+        for (int i = 0; i < window->tableList()->count(); ++i)
+            items << window->tableList()->item(i)->text();
+        return items;
+    };
+    auto counted = [&] {
+        sqlite3* plain = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(work).constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QStringList items;
+        for (const QString& table : db::recordTableNames()) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = ("select count(*) from \"" + table + "\"").toUtf8();
+            EXPECT_EQ(sqlite3_prepare_v2(plain, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+            items << table + QStringLiteral("  ") + QString::number(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(plain);
+        return items;
+    };
+    EXPECT_EQ(shown(), counted());
+    db::Connection writer;
+    ASSERT_TRUE(writer.open(work).ok());
+    const QString remark(2000, u'注');
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        bool resized;
+    };
+    const std::vector<Change> changes = {
+        {"grown by far", [&] {
+             db::Transaction t(writer);
+             for (int i = 0; i < 1000; ++i)
+                 ASSERT_TRUE(writer.execute(QStringLiteral("insert into 罐明细 (明细号, 备注) values (?, ?)"),
+                                            {QStringLiteral("T%1").arg(i), remark}).ok());
+             ASSERT_TRUE(t.commit().ok());
+         }, true},
+        {"rows deleted", [&] {
+             ASSERT_TRUE(writer.execute(QStringLiteral("delete from 罐明细 where 明细号 like 'T1%'")).ok());
+         }, false},
+        {"compacted to a smaller file", [&] { ASSERT_TRUE(writer.compact().ok()); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = QFileInfo(work).size();
+        c.change();
+        window->rebind();
+        EXPECT_EQ(shown(), counted());
+        EXPECT_EQ(QFileInfo(work).size() != before, c.resized);
+    }
+}
+
 // The document named at start-up is copied while velk6 builds its window; the
 // opening takes that copy only while the document is still the file copied.
 TEST_F(Opening, ACopyMadeAheadIsTakenOnlyForTheFileItWasMadeOf)
