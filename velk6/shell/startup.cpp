@@ -20,6 +20,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+
+#include <future>
+#include <system_error>
 
 #include <cerrno>
 #include <cstring>
@@ -197,6 +201,14 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
                  qPrintable(m_server->error()));
     // Commands wait until the main window has loaded.
     m_server->hold();
+    // The installed fonts are listed (fontconfig's configuration and caches
+    // read) while the checks below run and the window's controls are made;
+    // the first control that measures a text takes the list when it is done.
+    // Without a thread the first such control lists them, as before.
+    try {
+        m_fontDatabase = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
+    } catch (const std::system_error&) {
+    }
     watchEndSignals();
     // Esc stops the long runs (cut, paste, deletion, serial numbers, reports)
     // and Delete/Backspace hold back the entry bar's completion: they ask the

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <future>
 #include <memory>
 
 class QSocketNotifier;
@@ -127,6 +128,10 @@ private:
     std::unique_ptr<ipc::CommandServer> m_server;
     std::unique_ptr<ipc::ProcessTracker> m_tracker;
     std::unique_ptr<CapacityTableLibrary> m_capacityTables;
+    // The font database, read on a thread of its own at the start (the first
+    // control that measures a text waits for it); waited for when the
+    // application object goes, before the QApplication does.
+    std::future<void> m_fontDatabase;
     std::unique_ptr<ShellDocumentsHost> m_documentsHost;
     std::unique_ptr<documents::RecordDocuments> m_records;
     std::unique_ptr<MDIForm1> m_mainWindow;

@@ -10,6 +10,8 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tablewindow {
 
 namespace {
@@ -167,18 +169,28 @@ constexpr int kFitMaxWidth = 480;
 
 void RecordGridSplits::fitColumnsToContents()
 {
-    // The caption and the first rows, whether or not the grid is laid out yet.
+    // The caption and the rows about the current record, as many as the
+    // grid's window could show (the grid itself is not laid out while its
+    // table loads): the first rows when the record is among them, else those
+    // that end with it (a table opens on its last record, and the grid then
+    // shows the rows before it). Only these are read: a table's first rows
+    // far from the view may hold remarks of 100 KB each. Rows scrolled into
+    // view later widen their columns as they come.
+    const int shown = std::min(kFitRows, m_grid.window()->height() / std::max(1, m_grid.m_rowHeightPx) + 1);
+    const int rows = m_grid.model()->rowCount();
+    const int current = int(std::clamp<qint64>(m_grid.bookmark() - 1, 0, std::max(0, rows - 1)));
+    const int first = std::clamp(current - shown + 1, 0, std::max(0, rows - shown));
     const QFontMetrics cells(m_grid.shownGridFont()), heads(m_grid.shownHeadFont());
     m_syncing = true;
     m_fitted.fill(0, m_grid.columnCount());
     for (int c = 0; c < m_grid.columnCount(); ++c) {
-        const int w = common::columnContentWidth(*m_grid.model(), c, kFitRows, heads, cells, 0, kFitMaxWidth);
+        const int w = common::columnContentWidth(*m_grid.model(), c, shown, heads, cells, first, kFitMaxWidth);
         for (GridView* v : m_views)
             v->setColumnWidth(c, w);
         m_fitted[c] = m_views.isEmpty() ? 0 : m_views.first()->columnWidth(c);
     }
-    m_measuredFirst = 0;
-    m_measuredEnd = std::min(kFitRows, m_grid.model()->rowCount());
+    m_measuredFirst = first;
+    m_measuredEnd = std::min(first + shown, rows);
     m_syncing = false;
 }
 

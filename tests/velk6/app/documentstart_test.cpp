@@ -12,11 +12,14 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +113,33 @@ TEST_F(DocumentStart, ALargeTablesWarningStandsInFrontOfTheMainWindow)
     velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
     warnedInFront("打开", [&] { pick({"File_文件", "File_打开"}); });
     velk6::setOpenFileDialogHook({});
+}
+
+// A document named on the command line takes the clerk's keys and menus as
+// soon as the start returns, before its event loop has run once: Ctrl+N adds
+// a record to the grid shown, and the 视图 menu opened with the mouse hides
+// the status bar.
+TEST_F(DocumentStart, KeysAndMenusWorkTheMomentAStartWithADocumentReturns)
+{
+    const QString doc = docs + QStringLiteral("/罐区.rcdf");
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), doc, 3, QByteArray(8, ' '));
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running);
+    tablewindow::Form12* w = current();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->DataGrid1->recordCount(), 3);
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty()) {
+        form().setGeometry(QRect(0, 0, 1024, 768));
+        form().grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/start-document-1024.png"));
+    }
+    QApplication::setActiveWindow(&form());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->DataGrid1->split(0), Qt::Key_N,
+                    Qt::ControlModifier);
+    EXPECT_EQ(w->DataGrid1->recordCount(), 4) << "Ctrl+N added no record";
+    ASSERT_TRUE(form().StatusBar1->isVisible());
+    pick({"View_视图", "View_状态栏"});
+    EXPECT_FALSE(form().StatusBar1->isVisible());
 }
 
 // A document with a password named on the command line: its prompt comes up

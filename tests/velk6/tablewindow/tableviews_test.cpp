@@ -63,6 +63,26 @@ protected:
         return w;
     }
     qint64 rowOf(Form12* w, const QString& key) { return shownKeys(w).indexOf(key) + 1; }
+    // B4 gets 80 罐明细 rows (10 to 89), the one numbered wideRow with a remark
+    // wider than the others; every batch's rows are then shown, on the record
+    // openOn (0: where the view opens by itself), the main window up. The
+    // remark column and the width the wide remark asks for.
+    struct RemarkView {
+        tablewindow::GridView* view;
+        int column;
+        int wanted;
+    };
+    RemarkView remarkView(Form12* w, int wideRow, qint64 openOn)
+    {
+        const QString wide = QStringLiteral("柴油").repeated(12);
+        for (int i = 10; i < 90; ++i)
+            insert(1, "罐明细", {"明细号", "备注"}, {B4 + QStringLiteral("-00%1").arg(i), i == wideRow ? wide : QStringLiteral("汽油")});
+        app->mainWindow().show();
+        w->openTableView(-1, false, double(openOn), QString(), QString());
+        EXPECT_TRUE(openOn == 0 || w->DataGrid1->bookmark() == openOn);
+        return {w->DataGrid1->split(0), w->DataGrid1->columnIndex("备注"),
+                std::min(480, QFontMetrics(w->DataGrid1->shownGridFont()).horizontalAdvance(wide) + 10)};
+    }
 };
 
 TEST_F(Views, SelectedSummaryRowsSwitchedToADetailTableShowExactlyTheirBatches)
@@ -249,30 +269,35 @@ TEST_F(Views, AValueHoldingAnApostropheFiltersExactlyItsRows)
     EXPECT_EQ(shownKeys(w).size(), 9);
 }
 
-// The columns take the width of their captions and of the first rows; a
-// wider text that comes into view later widens its column once shown.
+// The columns take the width of their captions and of the rows about the
+// current record; a wider text that comes into view later widens its column
+// once shown, and keeps that width.
 TEST_F(Views, AFittedColumnWidensToAWiderTextScrolledIntoView)
 {
-    Form12* w = threeBatches();
-    const QString wide = QStringLiteral("柴油").repeated(12);
-    for (int i = 10; i < 90; ++i)
-        insert(1, "罐明细", {"明细号", "备注"}, {B4 + QStringLiteral("-00%1").arg(i), i == 89 ? wide : QStringLiteral("汽油")});
-    app->mainWindow().show();
-    w->openTableView(-1, false, 0, QString(), QString());
-    tablewindow::GridView* v = w->DataGrid1->split(0);
-    const int remark = w->DataGrid1->columnIndex("备注");
-    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    const RemarkView r = remarkView(threeBatches(), 89, 0);
+    QTest::keyClick(r.view, Qt::Key_Home, Qt::ControlModifier);
     QApplication::processEvents();
-    const int narrow = v->columnWidth(remark);
-    const int wanted = std::min(480, QFontMetrics(w->DataGrid1->shownGridFont()).horizontalAdvance(wide) + 10);
-    ASSERT_LT(narrow, wanted);
-    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_LT(r.view->columnWidth(r.column), r.wanted);
+    QTest::keyClick(r.view, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(v->columnWidth(remark), wanted);
+    EXPECT_EQ(r.view->columnWidth(r.column), r.wanted);
     // back at the top the column keeps that width
-    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(r.view, Qt::Key_Home, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(v->columnWidth(remark), wanted);
+    EXPECT_EQ(r.view->columnWidth(r.column), r.wanted);
+}
+
+// A table opened on its last record fits its columns to the rows about
+// that record, those in view: a wide text among the first rows is not read
+// then, and widens its column once it is scrolled into view.
+TEST_F(Views, ATableOpenedOnItsLastRecordFitsTheRowsInViewAndWidensAtTheTop)
+{
+    const RemarkView r = remarkView(threeBatches(), 10, 6 + 80);
+    QApplication::processEvents();
+    EXPECT_LT(r.view->columnWidth(r.column), r.wanted) << "a row far from the view was measured";
+    QTest::keyClick(r.view, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(r.view->columnWidth(r.column), r.wanted);
 }
 
 TEST_F(Views, ATypedOrShowsNoOtherBatchAndNoHiddenVoidRow)
