@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
@@ -22,6 +23,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -474,50 +477,85 @@ Result<QStringList> readHere(const QByteArray& image, const QString& target)
     return written;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+// The reader program: beside the program that asks, or where the build put it.
+QString readerProgram()
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    const QString beside = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path()
+        + QStringLiteral("/jetread");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+#ifdef VELK_BUILT_PROGRAM_DIR
+    const QString built = QStringLiteral(VELK_BUILT_PROGRAM_DIR "/jetread");
+    if (QFileInfo(built).isExecutable())
+        return built;
+#endif
+    return QString();
 }
 
 } // namespace
 
+Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target) { return readHere(image, target); }
+
 // libmdb trusts the pages it reads: a damaged file can make it read past its
-// buffers and crash. The reading runs in a child process of its own; what
-// it found comes back through a pipe, and a crash or a hang is a refusal of
-// the file, never of the program.
+// buffers and crash. The reading runs in a process of its own, the reader
+// program (a fork alone would inherit the locks other threads of this
+// process hold at that moment, SQLite's and the allocator's, and could wait
+// on them for good). The image goes in as its standard input, what it found
+// comes back through a pipe as its descriptor 3, and a crash or a hang is a refusal of the file,
+// never of the program.
 Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target)
 {
     if (!standInFor(image).isEmpty())
         return readHere(image, target);
+    const QString program = readerProgram();
+    if (program.isEmpty())
+        return refused(QStringLiteral("读取程序jetread不在程序文件夹中"));
+    // The image in a memory file of its own: the reader reads it at its pace.
+    const int imageFd = ::memfd_create("jetimage", MFD_CLOEXEC);
+    if (imageFd < 0)
+        return refused(text::systemErrorText(errno));
+    auto closeImage = qScopeGuard([&] { ::close(imageFd); });
+    for (qsizetype done = 0; done < image.size();) {
+        const ssize_t n = ::write(imageFd, image.constData() + done, size_t(image.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return refused(text::systemErrorText(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+    if (::lseek(imageFd, 0, SEEK_SET) != 0)
+        return refused(text::systemErrorText(errno));
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return refused(text::systemErrorText(errno));
-    const pid_t child = ::fork();
-    if (child < 0) {
+    // Above the descriptors the reader is given, so that each is a copy
+    // (and loses its close-on-exec mark) in the reader.
+    const int imageIn = ::fcntl(imageFd, F_DUPFD_CLOEXEC, 10);
+    const int reportOut = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(fds[1]);
+    if (imageIn < 0 || reportOut < 0) {
         const int e = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
+        for (int fd : {imageIn, reportOut, fds[0]})
+            if (fd >= 0)
+                ::close(fd);
         return refused(text::systemErrorText(e));
     }
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // no reader outlives the program that wanted it
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, imageIn, 0);
+    posix_spawn_file_actions_adddup2(&actions, reportOut, 3);   // libmdb talks on 1 and 2
+    const QByteArray programPath = QFile::encodeName(program);
+    const QByteArray targetPath = QFile::encodeName(target);
+    char* argv[] = {const_cast<char*>(programPath.constData()), const_cast<char*>(targetPath.constData()), nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, programPath.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(imageIn);
+    ::close(reportOut);
+    if (spawned != 0) {
         ::close(fds[0]);
-        const auto r = readHere(image, target);
-        // "1" + the tables, one a line; or "0" + description, LF, detail.
-        const QByteArray report = r.ok() ? QByteArray("1") + r->join(u'\n').toUtf8()
-                                         : QByteArray("0") + (r.error().description + u'\n' + r.error().detail).toUtf8();
-        ::_exit(writeAll(fds[1], report) ? 0 : 3);
+        return refused(text::systemErrorText(spawned));
     }
-    ::close(fds[1]);
     // A bound for a reading that hangs: a minute, and a second per megabyte.
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 60000 + image.size() / 1000;
     QByteArray report;

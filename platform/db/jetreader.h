@@ -37,10 +37,13 @@ bool jetImageAt(const QString& path, qint64 offset = 0);
 
 // Writes every user table of the Jet image into a new SQLite database at
 // target (an existing file there is replaced). The result lists the names of
-// the tables written. The reading runs in a child process: a file that makes
+// the tables written. The reading runs in a process of its own (the reader
+// program jetread of the program folder): a file that makes
 // libmdb crash or hang is refused (err::UnrecognizedFormat, the reason as
 // detail) like any other file it cannot read.
 Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target);
+// The same reading in this process: what the reader program runs.
+Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target);
 
 // For tests, where no Jet file can be written: an image for which standIn
 // names an SQLite database (in the shape this reader writes) reads as that

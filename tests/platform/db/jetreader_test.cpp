@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -152,6 +155,45 @@ TEST(JetDate, SerialsAndTimesOfDay)
                           Case {-1.99999999, "1899-12-30 00:00:00"},
                           Case {2958466, ""}, Case {-700000, ""}})
         EXPECT_EQ(db::jetDateText(c.serial), QString::fromLatin1(c.text)) << c.serial;
+}
+
+// Another thread of the program inside SQLite while a file is read (a
+// document's check or the document list's query, say): it holds SQLite's
+// own locks at that moment, and the reading must not wait on them.
+TEST_F(JetReader, ReadsWhileAnotherThreadHoldsSQLitesLocks)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, done = false;
+    std::thread other([&] {
+        sqlite3_mutex* locks[] = {sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_MAIN), sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_MEM),
+                                  sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_VFS1)};
+        for (sqlite3_mutex* l : locks)
+            sqlite3_mutex_enter(l);
+        std::unique_lock<std::mutex> lock(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+        for (sqlite3_mutex* l : locks)
+            sqlite3_mutex_leave(l);
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return holding; });
+    }
+    const QString target = dir.filePath(QStringLiteral("held.db"));
+    auto r = db::readJetDatabase(bytesOf(sample("nwind.mdb")), target);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    other.join();
+    ASSERT_TRUE(r.ok()) << r.message().toStdString() << " " << r.error().detail.toStdString();
+    EXPECT_TRUE(r->contains(QStringLiteral("Customers")));
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(target).ok());
+    EXPECT_EQ(one(conn, QStringLiteral("select count(*) from Customers")).toInt(), 91);
 }
 
 // Bad input: a cut-off file, zeroed pages, a file that only claims to be Jet.
