@@ -546,7 +546,10 @@ Result<QStringList> readJetDatabase(const QByteArray& image, const QString& targ
     posix_spawn_file_actions_adddup2(&actions, reportOut, 3);   // libmdb talks on 1 and 2
     const QByteArray programPath = QFile::encodeName(program);
     const QByteArray targetPath = QFile::encodeName(target);
-    char* argv[] = {const_cast<char*>(programPath.constData()), const_cast<char*>(targetPath.constData()), nullptr};
+    // The reader is told who asks: it ends at once when that one is gone.
+    const QByteArray asking = QByteArray::number(::getpid());
+    char* argv[] = {const_cast<char*>(programPath.constData()), const_cast<char*>(targetPath.constData()),
+                    const_cast<char*>(asking.constData()), nullptr};
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, programPath.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -33,10 +33,11 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    // No reader outlives the program that wanted it.
-    const pid_t parent = ::getppid();
+    // No reader outlives the program that wanted it (its process id is the
+    // second argument): one that ended before this line leaves this one
+    // with another parent, and nothing is read.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent || argc != 2)
+    if (argc != 3 || QByteArray(argv[2]).toLongLong() != qint64(::getppid()))
         return 2;
     QByteArray image;
     char buf[1 << 16];

@@ -135,6 +135,9 @@ int main(int argc, char** argv)
     for (std::string line; std::getline(std::cin, line);) {
         QCoreApplication::processEvents();
         if (line == "edit") {
+            // A clerk's edit comes seconds after the opening, whose 历史 row
+            // (written on a thread of its own) is in the list by then.
+            documents::waitForHistoryWrites();
             addBatch(docs.current().workPath, QStringLiteral("0801011200%1").arg(++edits, 5, 10, QLatin1Char('0')));
             docs.current().modified = true;
             std::cout << "edited" << std::endl;
