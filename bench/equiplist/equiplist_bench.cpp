@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,11 +137,18 @@ double startEquiplistOnce(const QProcessEnvironment& env, const bool& replied)
     clock.start();
     process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
     process.waitForStarted();
+    // Looks at the start as seldom as the other process starts do, and
+    // sleeps until the reply (benchwindow::ReplyCounter): a wait that spins
+    // takes a core from the program it times.
     while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
-        QThread::usleep(200);
+        QThread::usleep(benchwindow::kLookPauseUs);
     ::kill(pid_t(process.processId()), SIGTERM);
-    while (!replied && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!replied && clock.elapsed() < 20000) {
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.start(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     process.waitForFinished();
     return replied ? seconds : -1;
