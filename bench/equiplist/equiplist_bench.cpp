@@ -212,6 +212,7 @@ void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
     EquiplistStarts starts;
     benchwindow::StartTimes equiplist(state, "equiplist in turn");
     benchwindow::StartTimes bare(state, "bare window in turn");
+    benchratio::Samples ours, yardstick;
     for (auto _ : state) {
         const double e = starts.once();
         const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
@@ -221,7 +222,12 @@ void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
         }
         equiplist.add(e);
         bare.keep(b);
+        ours.add(e * 1000);
+        yardstick.add(b * 1000);
     }
+    if (!state.error_occurred() && yardstick.median() > 0)
+        benchratio::putRatio("equiplist_start", ours.median() / yardstick.median(), 1.1,
+                             "bare Qt window with one Chinese menu, started in turn");
 }
 BENCHMARK(BM_StartEquiplistAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -8,7 +8,8 @@
 // program takes it from its event loop, that is once its window is up and
 // filled; the close and the reply are the same small step for both.
 //   BM_InTurn             the two started in turn, 30 of each
-// The ratios of the medians are printed after the table.
+// The ratios of the medians are printed after the table; the one in turn
+// also as planbay_start for scripts/bench.sh.
 #include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
@@ -61,7 +62,7 @@ public:
         return true;
     }
     // One start until the reply; its time goes to times. False without a reply.
-    bool start(const QString& program, benchwindow::StartTimes& times)
+    bool start(const QString& program, benchwindow::StartTimes& times, benchratio::Samples* samples = nullptr)
     {
         QProcess process;
         process.setProcessEnvironment(m_env);
@@ -73,6 +74,8 @@ public:
         process.closeWriteChannel();
         const bool replied = m_replies.waitForReply(process, before, clock);
         times.add(clock);
+        if (samples)
+            samples->add(double(clock.nsecsElapsed()) / 1e6);
         process.waitForFinished();
         return replied;
     }
@@ -116,12 +119,16 @@ void BM_InTurn(benchmark::State& st)
         return;
     }
     benchwindow::StartTimes planbay(st, "planbay in turn"), bare(st, "bare dialog in turn");
+    benchratio::Samples ours, yardstick;
     for (auto _ : st)
-        if (!starter.start(QStringLiteral(PLANBAY_PROGRAM), planbay)
-            || !starter.start(QStringLiteral(MINIMAL_DIALOG_PROGRAM), bare)) {
+        if (!starter.start(QStringLiteral(PLANBAY_PROGRAM), planbay, &ours)
+            || !starter.start(QStringLiteral(MINIMAL_DIALOG_PROGRAM), bare, &yardstick)) {
             st.SkipWithError("no reply");
             break;
         }
+    if (!st.error_occurred() && yardstick.median() > 0)
+        benchratio::putRatio("planbay_start", ours.median() / yardstick.median(), 1.1,
+                             "bare Qt dialog with one label, started in turn the same way");
 }
 
 BENCHMARK(BM_PlanbayProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
