@@ -1,6 +1,8 @@
 // infopane (关于软件): velk6's Help menu starts it with its version text as
 // the command line. Without a command line it shows nothing: it removes a
-// leftover first-run program and ends.
+// leftover first-run program and ends. A SIGTERM closes the window as
+// 关闭 does.
+#include "common/ddeclient.h"
 #include "common/qttranslations.h"
 #include "infopane/formmsg.h"
 
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     QScreen* screen = QGuiApplication::primaryScreen();
     infopane::FormMsg form(line, winui::programFolder(), screen ? screen->size() : QSize(1024, 768));
     QObject::connect(&form, &infopane::FormMsg::finished, &app, &QApplication::quit);
+    common::closeOnTerminate(&form);
     form.Form_Load(text::clock::now());
     if (!form.hiddenMode())
         form.showMaximized();

@@ -1,5 +1,7 @@
 // welcome: the first run. Builds Options.dat from Options0.dat and shows the
-// welcome text full screen; it reads no command line and sends nothing.
+// welcome text full screen; it reads no command line and sends nothing. A
+// SIGTERM closes the window as 确定 does.
+#include "common/ddeclient.h"
 #include "common/qttranslations.h"
 #include "welcome/form1.h"
 
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     common::loadQtTranslations(app);
     QScreen* screen = QGuiApplication::primaryScreen();
     welcome::Form1 form(screen ? screen->size() : QSize(1024, 768));
+    common::closeOnTerminate(&form);
     form.Form_Load(winui::programFolder(), text::clock::now());
     form.showMaximized();
     return app.exec();

@@ -1,12 +1,19 @@
 // infopane as a program: without a command line it shows nothing, removes a
 // leftover first-run program and ends; with one it opens its window, which
-// reads the tanks through the real capacity-table library.
+// reads the tanks through the real capacity-table library, and a SIGTERM
+// closes it as the user would.
+#include "tests/common/terminate.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -35,6 +42,26 @@ TEST(InfopaneProgram, WithoutACommandLineItRemovesWelcomeAndEnds)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("welcome"))));
     }
+}
+
+TEST(InfopaneProgram, ASignalClosesTheAboutBoxAndEndsTheProgram)
+{
+    QTemporaryDir folder;
+    for (const char* f : {"gaugetab.so", "tkdt6.tkb"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(f), folder.filePath(QLatin1String(f))));
+    QProcess p;
+    p.setProcessEnvironment(environmentFor(folder.path()));
+    p.start(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/infopane"), {QStringLiteral("6.0001.0")});
+    ASSERT_TRUE(p.waitForStarted(20000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!testsupport::catchesTerminate(p.processId()) && clock.elapsed() < 20000 && p.state() == QProcess::Running)
+        QThread::msleep(1);
+    ASSERT_TRUE(testsupport::catchesTerminate(p.processId()));
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 } // namespace
