@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -174,15 +175,18 @@ inline QString& bareWindowInTurn()
 inline double startBareWindowOnce(const QString& program);
 
 // A companion started as velk6 starts it (the program folder in its
-// environment and as its working folder, its line as the one argument),
-// each start until its reply (or its end), on this process's own command
-// channel. With a bare window program set (bareWindowInTurn), each start of
+// environment and as its working folder, its line as the one argument; a
+// null line: no argument, for a program started without one), each start
+// until its reply (or its end), on this process's own command channel.
+// beforeEach, when given, runs before each start, outside its clock (to
+// put back what the program's last start changed in its folder). With a bare window program set (bareWindowInTurn), each start of
 // the companion is followed by one of the bare window, so that a change of
 // the machine's load falls on both alike; the iteration time is the
 // companion's, and the ratio of the medians goes to scripts/bench.sh as
 // <name>_start against its goal of 1.1.
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
-                           const std::string& name, StartSeen seen = StartSeen::Reply)
+                           const std::string& name, StartSeen seen = StartSeen::Reply,
+                           const std::function<void()>& beforeEach = {})
 {
     shellbench::ensureApplication<QCoreApplication>();
     useOwnChannel();
@@ -192,8 +196,11 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
     StartTimes times(state, name);
     StartTimes bareTimes(state, "bare window");
     benchratio::Samples ours, bare;
+    const QStringList arguments = line.isNull() ? QStringList() : QStringList {line};
     for (auto _ : state) {
         double seconds = -1;
+        if (beforeEach)
+            beforeEach();
         {
             // The channel is this process's only while the companion runs:
             // the bare window takes it next.
@@ -208,7 +215,7 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
             const int before = replies.replies();
             QElapsedTimer clock;
             clock.start();
-            process.start(program, {line});
+            process.start(program, arguments);
             const bool replied = seen == StartSeen::Reply ? replies.waitForReply(process, before, clock)
                                                           : ReplyCounter::waitForEnd(process, clock);
             seconds = double(clock.nsecsElapsed()) / 1e9;

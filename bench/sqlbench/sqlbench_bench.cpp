@@ -6,7 +6,8 @@
 //   through 100 rows (goal: at most 2 times and under 300 ms);
 // - sqlbench started as velk6's 自定义查询 starts it, on that working copy,
 //   to its event loop with the window filled, against the bare Qt window
-//   program (one Chinese menu) to its event loop; and a 4-row query from the
+//   program (one Chinese menu) to its event loop, started in turn (goal: at
+//   most 1.1 times, the medians); and a 4-row query from the
 //   click on 查询 to its rows (with the start, the way from velk6's click to
 //   the rows: goal under 300 ms);
 // - the export of 100,000 x 40 cells into a book, against libxlsxwriter
@@ -29,23 +30,20 @@
 #include "rptcraft/picker/previewgrid.h"
 #include "rptcraft/picker/recordsetmodel.h"
 #include "bench/common/processstart.h"
-#include "tests/common/terminate.h"
+#include "velk6/program/companionlines.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
-#include <csignal>
 
 namespace {
 
@@ -217,49 +215,19 @@ void BM_Run_ClickToFourRows(benchmark::State& state)
 }
 BENCHMARK(BM_Run_ClickToFourRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The program started as velk6 starts it, with the command channel of this
-// process taking its reply: the time runs from the start until its
-// QueryClosed arrives. SIGTERM goes out as soon as it catches it; it takes it
-// from its event loop, that is once its start-up has run and its window is up.
+// The program started as velk6's 自定义查询 starts it (QueryArgs, the
+// working copy named in usercdf.tmp), each start followed by one of the bare
+// window: the time runs from the start until its QueryClosed arrives.
+// SIGTERM goes out as soon as it catches it; it takes it from its event loop,
+// that is once its start-up has run and its window is up.
 void BM_StartProcess(benchmark::State& state)
 {
     (void)workingCopy();
-    static QTemporaryDir channel;
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    benchwindow::ReplyCounter replies;
-    if (!replies.claim()) {
-        state.SkipWithError("the command channel is taken");
-        return;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder());
-    env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), folder() + QStringLiteral("/store"));
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        const int before = replies.replies();
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(SQLBENCH_PROGRAM), {QStringLiteral("usercdf.tmp")});
-        process.waitForStarted();
-        const bool replied = replies.waitForReply(process, before, clock);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        process.waitForFinished();
-        if (!replied) {
-            state.SkipWithError("sqlbench did not reply");
-            break;
-        }
-    }
+    qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(folder() + QStringLiteral("/store")));
+    benchwindow::bareWindowInTurn() = QStringLiteral(MINIMAL_WINDOW_PROGRAM);
+    benchwindow::startCompanion(state, QStringLiteral(SQLBENCH_PROGRAM), folder(), velk6::queryArgs(), "sqlbench");
 }
-BENCHMARK(BM_StartProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_StartBareWindow(benchmark::State& state)
-{
-    static QTemporaryDir channel;
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_Run_Sqlite3Step100(benchmark::State& state)
 {
@@ -365,5 +333,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    benchwindow::printStartRatio("sqlbench", "bare window");
     return 0;
 }

@@ -1,0 +1,56 @@
+// infopane started as velk6's Help > 关于软件 starts it (velk6's version as
+// its line), against the bare Qt window program with one Chinese menu
+// (bench/shell/minimal_window.cpp), started in turn:
+//   BM_InfopaneProcess    a program folder with the capacity-table library
+//                         and the build's tank database, to the about box
+//                         with the tanks' validity
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
+// infopane sends nothing back, so it is counted from the start of the
+// process until it ends: SIGTERM goes out as soon as it catches it, and it
+// takes it from its event loop, once the window is up; its close and its
+// exit are counted too. The ratio of the medians is printed after the table.
+#include "bench/common/processstart.h"
+
+#include "velk6/shell/companions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The program folder, and a settings store of the benchmark's own (the
+// company name the box shows).
+QString programFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString prog = dir.filePath(QStringLiteral("prog")), store = dir.filePath(QStringLiteral("store"));
+        QDir().mkpath(prog);
+        QDir().mkpath(store);
+        qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(store));
+        for (const char* f : {"gaugetab.so", "tkdt6.tkb"})
+            if (!QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(f), prog + u'/' + QLatin1String(f)))
+                qFatal("no %s in the build's program folder", f);
+        return prog;
+    }();
+    return folder;
+}
+
+void BM_InfopaneProcess(benchmark::State& state)
+{
+    const QString folder = programFolder();
+    benchwindow::startCompanion(state, QStringLiteral(INFOPANE_PROGRAM), folder, velk6::aboutArgs(), "infopane",
+                                benchwindow::StartSeen::End);
+}
+BENCHMARK(BM_InfopaneProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "infopane", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}

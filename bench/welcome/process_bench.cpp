@@ -1,0 +1,50 @@
+// welcome started as the first run starts it, against the bare Qt window
+// program with one Chinese menu (bench/shell/minimal_window.cpp), started in
+// turn:
+//   BM_WelcomeProcess     a program folder with the shipped Options0.dat and
+//                         no Options.dat, no command line, to the welcome
+//                         window with Options.dat built
+//   each start followed by one of the bare window, until its event loop
+//                         answers (in turn, so that the machine's load falls on both)
+// welcome sends nothing back, so it is counted from the start of the process
+// until it ends: SIGTERM goes out as soon as it catches it, and it takes it
+// from its event loop, once the window is up; its close and its exit are
+// counted too. The ratio of the medians is printed after the table.
+#include "bench/common/processstart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString programFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        QDir().mkpath(prog);
+        if (!QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/Options0.dat"), prog + QStringLiteral("/Options0.dat")))
+            qFatal("no Options0.dat in the build's program folder");
+        return prog;
+    }();
+    return folder;
+}
+
+void BM_WelcomeProcess(benchmark::State& state)
+{
+    const QString folder = programFolder();
+    benchwindow::startCompanion(state, QStringLiteral(WELCOME_PROGRAM), folder, QString(), "welcome",
+                                benchwindow::StartSeen::End,
+                                [&folder] { QFile::remove(folder + QStringLiteral("/Options.dat")); });
+}
+BENCHMARK(BM_WelcomeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchwindow::runAgainstBareWindow(argc, argv, "welcome", QStringLiteral(MINIMAL_WINDOW_PROGRAM));
+}
