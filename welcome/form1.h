@@ -45,8 +45,13 @@ public:
     QPushButton* Command2 = nullptr;
     QTimer* Timer1 = nullptr;
 
+signals:
+    // The window has closed, by 确定 or otherwise: the program's end.
+    void closed();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
 

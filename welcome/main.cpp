@@ -17,6 +17,9 @@ int main(int argc, char** argv)
     common::loadQtTranslations(app);
     QScreen* screen = QGuiApplication::primaryScreen();
     welcome::Form1 form(screen ? screen->size() : QSize(1024, 768));
+    // A window of the Tool kind does not end the program by closing, as a
+    // main window would: its close does.
+    QObject::connect(&form, &welcome::Form1::closed, &app, &QApplication::quit);
     common::closeOnTerminate(&form);
     form.Form_Load(winui::programFolder(), text::clock::now());
     form.showMaximized();
