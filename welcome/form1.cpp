@@ -106,8 +106,21 @@ void Form1::Form_Load(const QString& folder, const QDateTime& now)
     m_installProblem = installProblemText(buildOptionsFile(folder, now));
     Command2->setEnabled(true);
     m_welcomeLines = welcomeLines(m_installProblem);
-    m_font = fittedTextFont(m_scale, m_welcomeLines, size(), Label1[1]->geometry().top());
+    // Measuring every line takes a while; no text shows before the first
+    // tick, so the font is fitted then, to the window as it is now (the
+    // maximising after the load may still change it).
+    m_fitTo = size();
+    m_fontFitted = false;
     Timer1->start();
+}
+
+const QFont& Form1::textFont()
+{
+    if (!m_fontFitted) {
+        m_font = fittedTextFont(m_scale, m_welcomeLines, m_fitTo, Label1[1]->geometry().top());
+        m_fontFitted = true;
+    }
+    return m_font;
 }
 
 void Form1::Command1_Click(int16_t index)
@@ -144,7 +157,7 @@ void Form1::toPrint(int16_t intFrome, int16_t intTo)
 {
     if (intTo < intFrome)
         return;
-    printLines(m_font, 1000 / winui::twipsPerPixel, m_welcomeLines.mid(intFrome, intTo - intFrome + 1));
+    printLines(textFont(), 1000 / winui::twipsPerPixel, m_welcomeLines.mid(intFrome, intTo - intFrome + 1));
 }
 
 void Form1::keyPressEvent(QKeyEvent* e)

@@ -37,8 +37,9 @@ public:
     const QStringList& lines() const { return m_welcomeLines; }
     const QString& installProblem() const { return m_installProblem; }
     const DesignScale& scale() const { return m_scale; }
-    // The font of the welcome text, fitted to the window by the load.
-    const QFont& textFont() const { return m_font; }
+    // The font of the welcome text, fitted to the window as the load found
+    // it; fitted when a page is first printed (no text shows before).
+    const QFont& textFont();
 
     std::array<QLabel*, 2> Label1 {};
     std::array<QPushButton*, 2> Command1 {};
@@ -57,6 +58,8 @@ private:
 
     DesignScale m_scale;
     QFont m_font;
+    bool m_fontFitted = true;
+    QSize m_fitTo;   // the window's size at the load, which the text fits
     GradientState m_gradient;
     QStringList m_welcomeLines;
     QString m_installProblem;

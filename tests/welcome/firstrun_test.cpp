@@ -199,6 +199,30 @@ TEST(Welcome, TextFitsTheScreen)
     }
 }
 
+// The text's font is fitted when the first page is printed, to the window
+// as the load found it: a window that grew in between (maximised after the
+// load) prints the page as one that did not, in the font fitted at its load.
+TEST(Welcome, TextKeepsTheFontFittedToTheWindowAtItsLoad)
+{
+    ensureApp();
+    QTemporaryDir folder;
+    const QSize narrow(600, 768);
+    welcome::Form1 atLoad(QSize(1024, 768)), grown(QSize(1024, 768));
+    for (welcome::Form1* form : {&atLoad, &grown}) {
+        form->resize(narrow);
+        form->Form_Load(folder.path(), kRun);
+        form->Timer1->stop();
+    }
+    const QFont fitted = atLoad.textFont();
+    EXPECT_LT(fitted.pixelSize(), qRound(26.25 * 4 / 3));   // shrunk to the narrow window
+    grown.resize(1024, 768);
+    for (welcome::Form1* form : {&atLoad, &grown})
+        EXPECT_EQ(uitest::clicked(form->Command1[1]), QString());
+    EXPECT_EQ(grown.textFont().pixelSize(), fitted.pixelSize());
+    EXPECT_TRUE(grown.textFont() == fitted);
+    EXPECT_TRUE(grown.backing().copy(QRect(QPoint(), narrow)) == atLoad.backing()) << "the page printed differently";
+}
+
 TEST(Gradient, StateRunsThroughTheModes)
 {
     welcome::GradientState s;
