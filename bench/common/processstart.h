@@ -179,11 +179,12 @@ inline double startBareWindowOnce(const QString& program);
 // null line: no argument, for a program started without one), each start
 // until its reply (or its end), on this process's own command channel.
 // beforeEach, when given, runs before each start, outside its clock (to
-// put back what the program's last start changed in its folder). With a bare window program set (bareWindowInTurn), each start of
-// the companion is followed by one of the bare window, so that a change of
-// the machine's load falls on both alike; the iteration time is the
-// companion's, and the ratio of the medians goes to scripts/bench.sh as
-// <name>_start against its goal of 1.1.
+// put back what the program's last start changed in its folder). With a
+// bare window program set (bareWindowInTurn), each start of the companion
+// is followed by one of the bare window, so that a change of the machine's
+// load falls on both alike; the iteration time is the companion's, and the
+// ratio of the medians goes to scripts/bench.sh as <name>_start against its
+// goal of 1.1.
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
                            const std::string& name, StartSeen seen = StartSeen::Reply,
                            const std::function<void()>& beforeEach = {})

@@ -44,7 +44,6 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
-
 namespace {
 
 constexpr int kRows = 100000;
