@@ -4,7 +4,6 @@
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "platform/winui/programfolder.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 
 #include <QApplication>
@@ -16,12 +15,8 @@ int main(int argc, char** argv)
     const auto args = rptcraft::parseDesignerArgs(common::companionCommandLine(QApplication::arguments()));
     if (!args)
         return 0;
-    // This designer's template copy is unwrapped and opened on a thread of
-    // its own while the window is made and shown; the start takes it up.
-    auto templateOpening = rptcraft::TemplateCopy::openAhead(winui::programFolder());
     common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
     rptcraft::DesignerWindow window;
-    window.setTemplateOpening(std::move(templateOpening));
     common::closeOnTerminate(&window);
     window.show();
     if (!window.start(*args))

@@ -288,11 +288,6 @@ FindWindow* DesignerWindow::findWindow() const
 
 DesignerWindow::~DesignerWindow()
 {
-    // An opening begun ahead and never taken up: its copy goes as well.
-    if (m_templateAhead.valid()) {
-        (void)m_template.open(std::move(m_templateAhead));
-        m_template.close();
-    }
     if (m_find)
         delete m_find.data();
     if (m_book)
@@ -595,11 +590,6 @@ bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 
 // ---- start --------------------------------------------------------------------
 
-void DesignerWindow::setTemplateOpening(std::future<TemplateCopy::Opening> ahead)
-{
-    m_templateAhead = std::move(ahead);
-}
-
 bool DesignerWindow::start(const DesignerArgs& args)
 {
     restorePlacement();
@@ -610,7 +600,7 @@ bool DesignerWindow::start(const DesignerArgs& args)
         releaseWorkbook();
         return false;
     };
-    if (auto failure = m_templateAhead.valid() ? m_template.open(std::move(m_templateAhead)) : m_template.open(folder()))
+    if (auto failure = m_template.open(folder()))
         return failed(failure->description, failure->detail);
     m_lines.editLineIndex = -1;
     if (args.hasDocument)

@@ -49,10 +49,6 @@ public:
     // the command line, the recent reports, the placement. False after a
     // start failure (its box has been shown; the program is to end).
     bool start(const DesignerArgs& args);
-    // The template copy's opening begun ahead (TemplateCopy::openAhead on
-    // the program folder), which start() then takes up instead of opening
-    // the copy itself; the result is the same.
-    void setTemplateOpening(std::future<TemplateCopy::Opening> ahead);
 
     ScriptLines& lines() { return m_lines; }
     QString reportPath() const { return m_reportPath; }
@@ -156,7 +152,6 @@ private:
     bool m_polling = false;          // the capture follows the workbook's active cell
     bool m_tickPending = false;
     TemplateCopy m_template;
-    std::future<TemplateCopy::Opening> m_templateAhead;
     db::Connection m_recordConnection;
     QString m_recordDocumentPath;
     QPointer<WorkbookWindow> m_book;

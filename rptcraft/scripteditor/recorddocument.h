@@ -4,10 +4,8 @@
 // record tables, and the record document opened beside the report, read from
 // a copy of its database image beside the document.
 #include "platform/db/connection.h"
-#include "platform/db/errordetail.h"
 
 #include <QString>
-#include <future>
 #include <optional>
 
 namespace rptcraft {
@@ -29,20 +27,6 @@ public:
     // Unwraps programFolder/rcdf.modl into copyPathFor(programFolder) and
     // opens it read-only.
     std::optional<Failure> open(const QString& programFolder);
-
-    // The same unwrapping and opening on a thread of its own, begun by the
-    // program's start while its window is made (an invalid future when no
-    // thread could be had). open(ahead) takes it up as open(programFolder)
-    // would have left this copy, failure and the engine's detail of it
-    // included. An opening never taken up keeps its copy on disk.
-    struct Opening {
-        db::Connection conn;
-        QString path;                      // the copy, once it was written
-        std::optional<Failure> failure;
-        std::optional<db::ErrorDetail> detail;
-    };
-    static std::future<Opening> openAhead(const QString& programFolder);
-    std::optional<Failure> open(std::future<Opening> ahead);
     // The connection on the copy (closed before open() or after a failure).
     db::Connection& connection() { return m_conn; }
     QString path() const { return m_path; }
@@ -53,9 +37,6 @@ public:
     static QString copyPathFor(const QString& programFolder);
 
 private:
-    static Opening unwrap(const QString& programFolder);
-    std::optional<Failure> takeUp(Opening opening);
-
     db::Connection m_conn;
     QString m_path;
 };

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -223,40 +222,6 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Builder));
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Editor));
     EXPECT_FALSE(w.action(QStringLiteral("显示筛选窗口"))->isEnabled());
-}
-
-TEST_F(RptcraftDesignerEditor, TheEditorListsTheSameFieldsWhenTheTemplateCopyWasOpenedAhead)
-{
-    // The program opens its template copy on a thread while the window is
-    // made; Enter on the first line then lists the template's fields as a
-    // copy opened by the start itself does.
-    const QString base = program.path() + QStringLiteral("/日报");
-    writePair(base, {sourced(QStringLiteral("罐明细"), QStringLiteral("液位_m"), QString()), QString()});
-    QStringList fields[2];
-    QString chosen[2];
-    for (const bool ahead : {false, true}) {
-        DesignerWindow w;
-        if (ahead)
-            w.setTemplateOpening(TemplateCopy::openAhead(program.path()));
-        w.show();
-        ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
-        auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
-        ASSERT_TRUE(list);
-        QTest::keyClick(list, Qt::Key_Return);
-        auto* editor = qobject_cast<InstructionEditor*>(w.windows().window(DesignerWindows::Editor));
-        ASSERT_TRUE(editor);
-        for (int i = 0; i < editor->fieldBox()->count(); ++i)
-            fields[ahead] << editor->fieldBox()->itemText(i);
-        chosen[ahead] = editor->fieldBox()->currentText();
-        QTest::keyClick(editor, Qt::Key_Escape);
-        EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Editor));
-        EXPECT_TRUE(w.close());
-    }
-    EXPECT_GE(fields[true].indexOf(QStringLiteral("液位_m")), 0) << fields[true].join(u' ').toStdString();
-    EXPECT_EQ(fields[true], fields[false]);
-    EXPECT_EQ(chosen[true], QStringLiteral("液位_m"));
-    EXPECT_EQ(chosen[true], chosen[false]);
-    EXPECT_TRUE(QDir(program.path()).entryList({QStringLiteral("rcdf.modl*.tmp")}).isEmpty());
 }
 
 TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)

@@ -145,75 +145,36 @@ TEST_F(RptcraftWindow, EachDesignerUnwrapsTheTemplateUnderANameOfItsOwnAndDelete
     const QString shared = program.path() + QStringLiteral("/rcdf.modl.tmp");
     ASSERT_TRUE(db::extractContainer(db::templatePath(program.path()), shared).ok());
     const QByteArray sharedBytes = bytes(shared);
-    const QByteArray templateBytes = bytes(db::templatePath(program.path()));
-    auto copies = [&] { return QDir(program.path()).entryList({QStringLiteral("rcdf.modl.*.tmp")}, QDir::Files); };
-    // the copy opened by the start itself, and opened ahead on a thread
-    // while the window is made, as the program does
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "opened ahead" : "opened by the start");
-        {
-            QFile sound(db::templatePath(program.path()));
-            ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
-            sound.write(templateBytes);
-        }
-        auto begin = [&](DesignerWindow& w) {
-            if (ahead)
-                w.setTemplateOpening(TemplateCopy::openAhead(program.path()));
-            return w.start(*parseDesignerArgs(QString(QChar(1))));
-        };
-        {
-            DesignerWindow w;
-            ASSERT_TRUE(begin(w));
-            const QString copy = w.templateCopy().path();
-            EXPECT_EQ(copy, TemplateCopy::copyPathFor(program.path()));
-            EXPECT_NE(copy, shared);
-            EXPECT_TRUE(QFileInfo(copy).isFile());
-            EXPECT_EQ(QFileInfo(copy).path(), program.path());
-            EXPECT_TRUE(w.close());
-            EXPECT_FALSE(QFile::exists(copy));
-        }
-        EXPECT_EQ(bytes(shared), sharedBytes);
-
-        // a designer that ends before its start takes its copy up leaves none
-        if (ahead) {
-            {
-                DesignerWindow w;
-                w.setTemplateOpening(TemplateCopy::openAhead(program.path()));
-            }
-            EXPECT_TRUE(copies().isEmpty()) << copies().join(u' ').toStdString();
-        }
-
-        // a missing template ends the start with its message
-        QFile::remove(db::templatePath(program.path()));
-        {
-            DesignerWindow w;
-            common::scriptAnswers({{1, std::nullopt}});
-            EXPECT_FALSE(begin(w));
-            EXPECT_EQ(lastText(),
-                      QStringLiteral("即将退出报表设计，原因是：\n\n以下模板文件丢失：\n") + db::templatePath(program.path()));
-            EXPECT_EQ(common::shownBoxes().back().captions.value(0), QStringLiteral("退出"));
-        }
-
-        // a template that is no container (its header length is no number) too,
-        // with the same message either way, and no copy left behind
-        QFile bad(db::templatePath(program.path()));
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write("velk5     abcdefghij" + QByteArray(64, 'x'));
-        bad.close();
-        {
-            DesignerWindow again;
-            common::scriptAnswers({{1, std::nullopt}});
-            EXPECT_FALSE(begin(again));
-            const QString refused = lastText();
-            EXPECT_TRUE(refused.startsWith(QStringLiteral("即将退出报表设计，原因是：\n"))) << refused.toStdString();
-            EXPECT_FALSE(refused.contains(QStringLiteral("以下模板文件丢失")));
-            DesignerWindow plain;
-            common::scriptAnswers({{1, std::nullopt}});
-            EXPECT_FALSE(plain.start(*parseDesignerArgs(QString(QChar(1)))));
-            EXPECT_EQ(lastText(), refused);
-        }
-        EXPECT_TRUE(copies().isEmpty()) << copies().join(u' ').toStdString();
+    {
+        DesignerWindow w;
+        ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+        const QString copy = w.templateCopy().path();
+        EXPECT_NE(copy, shared);
+        EXPECT_TRUE(QFileInfo(copy).isFile());
+        EXPECT_EQ(QFileInfo(copy).path(), program.path());
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(QFile::exists(copy));
     }
+    EXPECT_EQ(bytes(shared), sharedBytes);
+
+    // a missing template ends the start with its message
+    QFile::remove(db::templatePath(program.path()));
+    DesignerWindow w;
+    common::scriptAnswers({{1, std::nullopt}});
+    EXPECT_FALSE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+    EXPECT_EQ(lastText(), QStringLiteral("即将退出报表设计，原因是：\n\n以下模板文件丢失：\n") + db::templatePath(program.path()));
+    EXPECT_EQ(common::shownBoxes().back().captions.value(0), QStringLiteral("退出"));
+
+    // a template that is no container (its header length is no number) too
+    QFile bad(db::templatePath(program.path()));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("velk5     abcdefghij" + QByteArray(64, 'x'));
+    bad.close();
+    DesignerWindow again;
+    common::scriptAnswers({{1, std::nullopt}});
+    EXPECT_FALSE(again.start(*parseDesignerArgs(QString(QChar(1)))));
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n"))) << qPrintable(lastText());
+    EXPECT_FALSE(lastText().contains(QStringLiteral("以下模板文件丢失")));
 }
 
 TEST_F(RptcraftWindow, AStartWithAMissingWorkbookEndsWithTheStartFailure)
