@@ -3,7 +3,9 @@
 // companions' start benchmarks: a companion until its closing reply on the
 // command channel (SIGTERM as soon as it catches it), or until it ends on that
 // SIGTERM when it sends nothing back, the bare Qt window program
-// (bench/shell/minimal_window.cpp) until its event loop answers.
+// (bench/shell/minimal_window.cpp) until its event loop answers, or, beside a
+// companion timed until it ends, until it too ends on a SIGTERM sent as soon
+// as it catches it.
 // The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
 // median start, and printStartRatio prints one over the other after the run
 // (the median, as a start now and then waits for the machine's other work).
@@ -173,6 +175,9 @@ inline QString& bareWindowInTurn()
 
 // One start of the bare window (with its one Chinese menu), defined below.
 inline double startBareWindowOnce(const QString& program);
+// The same, counted as a companion that sends no reply is: until it ends on
+// the SIGTERM sent as soon as it catches it.
+inline double startBareWindowToEndOnce(const QString& program);
 
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument; a
@@ -230,7 +235,8 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
         ours.add(seconds * 1000);
         if (bareProgram.isEmpty())
             continue;
-        const double b = startBareWindowOnce(bareProgram);
+        const double b = seen == StartSeen::Reply ? startBareWindowOnce(bareProgram)
+                                                   : startBareWindowToEndOnce(bareProgram);
         if (b < 0) {
             state.SkipWithError("the bare window did not come up");
             break;
@@ -240,7 +246,9 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
     }
     if (!state.error_occurred() && !bare.empty() && bare.median() > 0)
         benchratio::putRatio(name + "_start", ours.median() / bare.median(), 1.1,
-                             "bare Qt window with one Chinese menu, started in turn");
+                             seen == StartSeen::Reply
+                                 ? "bare Qt window with one Chinese menu, started in turn"
+                                 : "bare Qt window with one Chinese menu, started in turn, until it ends on SIGTERM");
 }
 
 // main() of a start benchmark: the benchmarks (on the offscreen platform,
@@ -284,6 +292,21 @@ inline double startUntilIdle(const QString& program, const QStringList& argument
 inline double startBareWindowOnce(const QString& program)
 {
     return startUntilIdle(program, {QStringLiteral("--menu")});
+}
+
+inline double startBareWindowToEndOnce(const QString& program)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {QStringLiteral("--menu"), QStringLiteral("--end-on-term")});
+    const bool ended = ReplyCounter::waitForEnd(process, clock);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return ended ? seconds : -1;
 }
 
 inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")

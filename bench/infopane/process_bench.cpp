@@ -4,12 +4,12 @@
 //   BM_InfopaneProcess    a program folder with the capacity-table library
 //                         and the build's tank database, to the about box
 //                         with the tanks' validity
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
+//   each start followed by one of the bare window, until it ends on the
+//                         same SIGTERM (in turn, so that the machine's load falls on both)
 // infopane sends nothing back, so it is counted from the start of the
 // process until it ends: SIGTERM goes out as soon as it catches it, and it
 // takes it from its event loop, once the window is up; its close and its
-// exit are counted too. The ratio of the medians is printed after the table.
+// exit are counted too, as the bare window's are. The ratio of the medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include "velk6/shell/companions.h"

@@ -3,12 +3,12 @@
 // (bench/shell/minimal_window.cpp), started in turn:
 //   BM_RptcraftProcess    a program folder with the template rcdf.modl, to
 //                         the designer's window with its empty line list
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
+//   each start followed by one of the bare window, until it ends on the
+//                         same SIGTERM (in turn, so that the machine's load falls on both)
 // rptcraft sends nothing back to velk6, so it is counted from the start of
 // the process until it ends: SIGTERM goes out as soon as it catches it, and
 // it takes it from its event loop, once the window is up; its closing (the
-// placement stored, the template copy deleted) and its exit are counted too.
+// placement stored, the template copy deleted) and its exit are counted too, as the bare window's are.
 // The ratio of the medians is printed after the table.
 #include "bench/common/processstart.h"
 

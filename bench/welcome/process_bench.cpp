@@ -4,12 +4,12 @@
 //   BM_WelcomeProcess     a program folder with the shipped Options0.dat and
 //                         no Options.dat, no command line, to the welcome
 //                         window with Options.dat built
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
+//   each start followed by one of the bare window, until it ends on the
+//                         same SIGTERM (in turn, so that the machine's load falls on both)
 // welcome sends nothing back, so it is counted from the start of the process
 // until it ends: SIGTERM goes out as soon as it catches it, and it takes it
 // from its event loop, once the window is up; its close and its exit are
-// counted too. The ratio of the medians is printed after the table.
+// counted too, as the bare window's are. The ratio of the medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include <QDir>
