@@ -21,8 +21,59 @@ namespace tablewindow {
 
 // ---- GridView ---------------------------------------------------------------------------
 
+namespace {
+
+// The record selectors down the left of a split. Every row's selector is
+// alike (no text, no picture, the header's own font), so the room its
+// contents ask for is measured once and given to every row until the font,
+// the style or the sort mark changes; the view asks it of up to 200 rows
+// each time it lays out its geometry. A row whose header the model gives a
+// text, a font, a picture or a size is measured as any header measures it.
+class RowSelectors : public QHeaderView {
+public:
+    explicit RowSelectors(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the table view's own vertical header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QAbstractItemModel* m = model();
+        if (!m || !plainSection(*m, logicalIndex))
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString fontKey = font().key();
+        if (!m_plainSize.isValid() || m_fontKey != fontKey || m_style != style() || m_sortShown != isSortIndicatorShown()) {
+            m_plainSize = QHeaderView::sectionSizeFromContents(logicalIndex);
+            m_fontKey = fontKey;
+            m_style = style();
+            m_sortShown = isSortIndicatorShown();
+        }
+        return m_plainSize;
+    }
+
+private:
+    bool plainSection(const QAbstractItemModel& m, int section) const
+    {
+        for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+            if (m.headerData(section, orientation(), role).isValid())
+                return false;
+        return m.headerData(section, orientation(), Qt::DisplayRole).toString().isEmpty();
+    }
+
+    mutable QSize m_plainSize;
+    mutable QString m_fontKey;
+    mutable const QStyle* m_style = nullptr;
+    mutable bool m_sortShown = false;
+};
+
+} // namespace
+
 GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
+    setVerticalHeader(new RowSelectors(this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -570,3 +570,47 @@ TEST_F(Views, PictureOfTheWindow)
     QApplication::processEvents();
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_detail.png"));
 }
+
+// The record selectors measure one row's room and give it to every row: the
+// header asks for exactly the room a plain header over the same rows, font
+// and style asks for, on a table longer than the 200 rows a header measures,
+// and again after the font and the sort mark change.
+TEST_F(Views, RowSelectorsAskForTheRoomAPlainHeaderMeasures)
+{
+    start();
+    newDocument();
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        db::Transaction t(conn);
+        for (int i = 0; i < 450; ++i)
+            ASSERT_TRUE(conn.execute("insert into 汇总 (汇总号, 结束时间) values (?, ?)",
+                                     {QString("0805010000%1").arg(i, 5, 10, QChar('0')), "2008-5-1 12:00:00"}));
+        ASSERT_TRUE(t.commit());
+    }
+    showTable(0);
+    Form12* w = current();
+    ASSERT_TRUE(w);
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    ASSERT_GT(v->model()->rowCount(), 400);
+    QHeaderView* rows = v->verticalHeader();
+
+    QTableView plain;
+    plain.setModel(v->model());
+    auto same = [&](const char* when) {
+        plain.verticalHeader()->setFont(rows->font());
+        plain.verticalHeader()->setSortIndicatorShown(rows->isSortIndicatorShown());
+        EXPECT_EQ(rows->sizeHint(), plain.verticalHeader()->sizeHint()) << when;
+    };
+    same("as opened");
+    QFont large = rows->font();
+    large.setPointSizeF(large.pointSizeF() * 2.5);
+    large.setBold(true);
+    rows->setFont(large);
+    same("in a larger bold font");
+    rows->setSortIndicatorShown(true);
+    same("with the sort mark");
+    rows->setFont(QFont());
+    rows->setSortIndicatorShown(false);
+    same("back in the plain font");
+}
