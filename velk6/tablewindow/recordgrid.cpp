@@ -44,12 +44,13 @@ protected:
         const QAbstractItemModel* m = model();
         if (!m || !plainSection(*m, logicalIndex))
             return QHeaderView::sectionSizeFromContents(logicalIndex);
-        const QString fontKey = font().key();
-        if (!m_plainSize.isValid() || m_fontKey != fontKey || m_style != style() || m_sortShown != isSortIndicatorShown()) {
+        // The font and the style are asked each time: a change reaches the
+        // header's viewport, which lays the view out anew, before the header.
+        if (!m_plainSize.isValid() || m_sortShown != isSortIndicatorShown() || m_style != style() || m_font != font()) {
             m_plainSize = QHeaderView::sectionSizeFromContents(logicalIndex);
-            m_fontKey = fontKey;
-            m_style = style();
             m_sortShown = isSortIndicatorShown();
+            m_style = style();
+            m_font = font();
         }
         return m_plainSize;
     }
@@ -64,9 +65,9 @@ private:
     }
 
     mutable QSize m_plainSize;
-    mutable QString m_fontKey;
-    mutable const QStyle* m_style = nullptr;
     mutable bool m_sortShown = false;
+    mutable const QStyle* m_style = nullptr;
+    mutable QFont m_font;
 };
 
 } // namespace

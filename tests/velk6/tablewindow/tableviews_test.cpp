@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 using namespace gridtest;
 using tablewindow::Form12;
@@ -603,14 +607,24 @@ TEST_F(Views, RowSelectorsAskForTheRoomAPlainHeaderMeasures)
         EXPECT_EQ(rows->sizeHint(), plain.verticalHeader()->sizeHint()) << when;
     };
     same("as opened");
-    QFont large = rows->font();
+    QFont large = v->font();
     large.setPointSizeF(large.pointSizeF() * 2.5);
+    v->setFont(large);
+    same("in the grid's larger font");
     large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
     rows->setFont(large);
-    same("in a larger bold font");
+    same("in a font of its own");
     rows->setSortIndicatorShown(true);
     same("with the sort mark");
+    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    ASSERT_TRUE(windows);
+    rows->setStyle(windows.get());
+    plain.verticalHeader()->setStyle(windows.get());
+    same("in another style");
+    rows->setStyle(nullptr);
     rows->setFont(QFont());
     rows->setSortIndicatorShown(false);
+    plain.verticalHeader()->setStyle(nullptr);
     same("back in the plain font");
 }
