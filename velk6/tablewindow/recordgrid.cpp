@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -23,17 +24,18 @@ namespace tablewindow {
 
 namespace {
 
-// The record selectors down the left of a split. Every row's selector is
-// alike (no text, no picture, the header's own font), so the room its
-// contents ask for is measured once and given to every row until the font,
-// the style or the sort mark changes; the view asks it of up to 200 rows
-// each time it lays out its geometry. A row whose header the model gives a
-// text, a font, a picture or a size is measured as any header measures it.
-class RowSelectors : public QHeaderView {
+// A split's headers: the column captions along the top and the record
+// selectors down the left. The view asks a header for the room of up to 200
+// sections each time it lays out its geometry; every record selector is
+// alike (no text), and a caption asks for the same room each time, so the
+// room a text asks for is measured once and kept until the header's font,
+// its style or its sort mark changes. A section the model gives a font, a
+// picture or a size of its own is measured each time, as by any header.
+class MeasuredHeader : public QHeaderView {
 public:
-    explicit RowSelectors(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    MeasuredHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
     {
-        // As the table view's own vertical header.
+        // As the table view's own headers.
         setSectionsClickable(true);
         setHighlightSections(true);
     }
@@ -42,29 +44,28 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
         const QAbstractItemModel* m = model();
-        if (!m || !plainSection(*m, logicalIndex))
+        if (!m)
             return QHeaderView::sectionSizeFromContents(logicalIndex);
+        for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+            if (m->headerData(logicalIndex, orientation(), role).isValid())
+                return QHeaderView::sectionSizeFromContents(logicalIndex);
         // The font and the style are asked each time: a change reaches the
         // header's viewport, which lays the view out anew, before the header.
-        if (!m_plainSize.isValid() || m_sortShown != isSortIndicatorShown() || m_style != style() || m_font != font()) {
-            m_plainSize = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (m_sortShown != isSortIndicatorShown() || m_style != style() || m_font != font()) {
+            m_sizes.clear();
             m_sortShown = isSortIndicatorShown();
             m_style = style();
             m_font = font();
         }
-        return m_plainSize;
+        const QString text = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        auto it = m_sizes.constFind(text);
+        if (it == m_sizes.constEnd())
+            it = m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return it.value();
     }
 
 private:
-    bool plainSection(const QAbstractItemModel& m, int section) const
-    {
-        for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
-            if (m.headerData(section, orientation(), role).isValid())
-                return false;
-        return m.headerData(section, orientation(), Qt::DisplayRole).toString().isEmpty();
-    }
-
-    mutable QSize m_plainSize;
+    mutable QHash<QString, QSize> m_sizes;
     mutable bool m_sortShown = false;
     mutable const QStyle* m_style = nullptr;
     mutable QFont m_font;
@@ -74,7 +75,8 @@ private:
 
 GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
-    setVerticalHeader(new RowSelectors(this));
+    setHorizontalHeader(new MeasuredHeader(Qt::Horizontal, this));
+    setVerticalHeader(new MeasuredHeader(Qt::Vertical, this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

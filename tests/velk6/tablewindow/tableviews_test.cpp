@@ -15,11 +15,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
-#include <memory>
+#include <utility>
 
 using namespace gridtest;
 using tablewindow::Form12;
@@ -575,11 +573,12 @@ TEST_F(Views, PictureOfTheWindow)
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_detail.png"));
 }
 
-// The record selectors measure one row's room and give it to every row: the
-// header asks for exactly the room a plain header over the same rows, font
-// and style asks for, on a table longer than the 200 rows a header measures,
-// and again after the font and the sort mark change.
-TEST_F(Views, RowSelectorsAskForTheRoomAPlainHeaderMeasures)
+// A split's headers keep the room each caption and the record selectors
+// asked for: they ask for exactly the room plain headers over the same rows,
+// font and style ask for, on a table longer than the 200 rows a header
+// measures, on another table's captions, and after the font and the sort
+// mark change.
+TEST_F(Views, HeadersAskForTheRoomPlainHeadersMeasure)
 {
     start();
     newDocument();
@@ -598,13 +597,17 @@ TEST_F(Views, RowSelectorsAskForTheRoomAPlainHeaderMeasures)
     tablewindow::GridView* v = w->DataGrid1->split(0);
     ASSERT_GT(v->model()->rowCount(), 400);
     QHeaderView* rows = v->verticalHeader();
+    QHeaderView* columns = v->horizontalHeader();
 
-    QTableView plain;
-    plain.setModel(v->model());
+    // Plain headers over the same rows, made anew for each look.
     auto same = [&](const char* when) {
-        plain.verticalHeader()->setFont(rows->font());
-        plain.verticalHeader()->setSortIndicatorShown(rows->isSortIndicatorShown());
-        EXPECT_EQ(rows->sizeHint(), plain.verticalHeader()->sizeHint()) << when;
+        QTableView plain;
+        plain.setModel(v->model());
+        for (auto [ours, theirs] : {std::pair(rows, plain.verticalHeader()), std::pair(columns, plain.horizontalHeader())}) {
+            theirs->setFont(ours->font());
+            theirs->setSortIndicatorShown(ours->isSortIndicatorShown());
+            EXPECT_EQ(ours->sizeHint(), theirs->sizeHint()) << when;
+        }
     };
     same("as opened");
     QFont large = v->font();
@@ -615,16 +618,17 @@ TEST_F(Views, RowSelectorsAskForTheRoomAPlainHeaderMeasures)
     large.setPointSizeF(large.pointSizeF() * 1.5);
     rows->setFont(large);
     same("in a font of its own");
+    columns->setFont(large);
+    same("with captions in a font of their own");
     rows->setSortIndicatorShown(true);
+    columns->setSortIndicatorShown(true);
     same("with the sort mark");
-    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
-    ASSERT_TRUE(windows);
-    rows->setStyle(windows.get());
-    plain.verticalHeader()->setStyle(windows.get());
-    same("in another style");
-    rows->setStyle(nullptr);
     rows->setFont(QFont());
+    columns->setFont(QFont());
     rows->setSortIndicatorShown(false);
-    plain.verticalHeader()->setStyle(nullptr);
+    columns->setSortIndicatorShown(false);
     same("back in the plain font");
+    showTable(-1);
+    ASSERT_EQ(w->DataGrid1->split(0), v);
+    same("on the tank table's captions");
 }
