@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -21,8 +22,61 @@ namespace tablewindow {
 
 // ---- GridView ---------------------------------------------------------------------------
 
+namespace {
+
+// A split's headers: the column captions along the top and the record
+// selectors down the left. The view asks a header for the room of up to 200
+// sections each time it lays out its geometry; every record selector is
+// alike (no text), and a caption asks for the same room each time, so the
+// room a text asks for is measured once and kept until the header's font,
+// its style or its sort mark changes. A section the model gives a font, a
+// picture or a size of its own is measured each time, as by any header.
+class MeasuredHeader : public QHeaderView {
+public:
+    MeasuredHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        // As the table view's own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QAbstractItemModel* m = model();
+        if (!m)
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+            if (m->headerData(logicalIndex, orientation(), role).isValid())
+                return QHeaderView::sectionSizeFromContents(logicalIndex);
+        // The font and the style are asked each time: a change reaches the
+        // header's viewport, which lays the view out anew, before the header.
+        if (m_sortShown != isSortIndicatorShown() || m_style != style() || m_font != font()) {
+            m_sizes.clear();
+            m_sortShown = isSortIndicatorShown();
+            m_style = style();
+            m_font = font();
+        }
+        const QString text = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        auto it = m_sizes.constFind(text);
+        if (it == m_sizes.constEnd())
+            it = m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return it.value();
+    }
+
+private:
+    mutable QHash<QString, QSize> m_sizes;
+    mutable bool m_sortShown = false;
+    mutable const QStyle* m_style = nullptr;
+    mutable QFont m_font;
+};
+
+} // namespace
+
 GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
+    setHorizontalHeader(new MeasuredHeader(Qt::Horizontal, this));
+    setVerticalHeader(new MeasuredHeader(Qt::Vertical, this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

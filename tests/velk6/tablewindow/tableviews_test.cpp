@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <utility>
+
 using namespace gridtest;
 using tablewindow::Form12;
 
@@ -569,4 +571,64 @@ TEST_F(Views, PictureOfTheWindow)
     w->DataGrid1->addSplit(0);
     QApplication::processEvents();
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/form12_detail.png"));
+}
+
+// A split's headers keep the room each caption and the record selectors
+// asked for: they ask for exactly the room plain headers over the same rows,
+// font and style ask for, on a table longer than the 200 rows a header
+// measures, on another table's captions, and after the font and the sort
+// mark change.
+TEST_F(Views, HeadersAskForTheRoomPlainHeadersMeasure)
+{
+    start();
+    newDocument();
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        db::Transaction t(conn);
+        for (int i = 0; i < 450; ++i)
+            ASSERT_TRUE(conn.execute("insert into 汇总 (汇总号, 结束时间) values (?, ?)",
+                                     {QString("0805010000%1").arg(i, 5, 10, QChar('0')), "2008-5-1 12:00:00"}));
+        ASSERT_TRUE(t.commit());
+    }
+    showTable(0);
+    Form12* w = current();
+    ASSERT_TRUE(w);
+    tablewindow::GridView* v = w->DataGrid1->split(0);
+    ASSERT_GT(v->model()->rowCount(), 400);
+    QHeaderView* rows = v->verticalHeader();
+    QHeaderView* columns = v->horizontalHeader();
+
+    // Plain headers over the same rows, made anew for each look.
+    auto same = [&](const char* when) {
+        QTableView plain;
+        plain.setModel(v->model());
+        for (auto [ours, theirs] : {std::pair(rows, plain.verticalHeader()), std::pair(columns, plain.horizontalHeader())}) {
+            theirs->setFont(ours->font());
+            theirs->setSortIndicatorShown(ours->isSortIndicatorShown());
+            EXPECT_EQ(ours->sizeHint(), theirs->sizeHint()) << when;
+        }
+    };
+    same("as opened");
+    QFont large = v->font();
+    large.setPointSizeF(large.pointSizeF() * 2.5);
+    v->setFont(large);
+    same("in the grid's larger font");
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    rows->setFont(large);
+    same("in a font of its own");
+    columns->setFont(large);
+    same("with captions in a font of their own");
+    rows->setSortIndicatorShown(true);
+    columns->setSortIndicatorShown(true);
+    same("with the sort mark");
+    rows->setFont(QFont());
+    columns->setFont(QFont());
+    rows->setSortIndicatorShown(false);
+    columns->setSortIndicatorShown(false);
+    same("back in the plain font");
+    showTable(-1);
+    ASSERT_EQ(w->DataGrid1->split(0), v);
+    same("on the tank table's captions");
 }
