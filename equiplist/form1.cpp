@@ -331,6 +331,9 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
 {
     setObjectName(QStringLiteral("Form1"));
     m_lists->setOwner(this);
+    // The list files are read while the window is built (its first text
+    // loads the fonts); Form_Load takes them as read.
+    m_lists->readAhead();
     m_send = [](const QString& reply) { (void)common::sendDdeCommand(reply); };
     buildWindow();
     buildMenus();
@@ -552,13 +555,10 @@ void Form1::Form_Load()
         SSTab1->setCurrentIndex(m_args.tabIndex);
         SSTab1->blockSignals(false);
     }
-    show();
-    QStringList help;
-    for (const char* line : kCabinHelp)
-        help.append(QString::fromUtf8(line));
-    Label3->setText(help.join(LF));
+    // The lists and the group captions are in before the window is shown:
+    // the tab shown first is made with them, and its boxes take their names
+    // once, as they are shown.
     m_lists->currentList = -1;
-    Label1->clear();
     m_lists->loadAll();
     for (int i = 0; i < 20; ++i)
         if (m_args.hasCaption[size_t(i % 5)]) {
@@ -570,6 +570,12 @@ void Form1::Form_Load()
                 Label2[size_t(i)]->setToolTip(caption);
             }
         }
+    show();
+    QStringList help;
+    for (const char* line : kCabinHelp)
+        help.append(QString::fromUtf8(line));
+    Label3->setText(help.join(LF));
+    Label1->clear();
     m_startList = m_args.startList;
     SSTab1_Click(0);
     m_lists->currentList = -1;

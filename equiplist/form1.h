@@ -87,7 +87,7 @@ public:
     Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The load sequence (shows the window first).
+    // The load sequence: the lists, then the window is shown.
     void Form_Load();
 
     ListCommands& lists() { return *m_lists; }

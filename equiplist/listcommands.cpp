@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <system_error>
+
 namespace equiplist {
 
 namespace {
@@ -126,13 +128,34 @@ bool ListCommands::tellSaveFailed(const QString& path, const QString& error)
 
 // ---- files -------------------------------------------------------------------
 
+ListCommands::LoadedFiles ListCommands::readFiles(const QString& folder)
+{
+    LoadedFiles files;
+    files.pipelines = loadPipelines(folder + QLatin1Char('/') + QString::fromLatin1(kPipelineFile));
+    files.tables = listCabinTables(folder);
+    for (int i = 0; i < kNameListCount; ++i)
+        files.names[size_t(i)] = readNameList(folder + nameListFile(i));
+    return files;
+}
+
+void ListCommands::readAhead()
+{
+    if (m_readAhead.valid())
+        return;
+    try {
+        m_readAhead = std::async(std::launch::async, &ListCommands::readFiles, m_folder);
+    } catch (const std::system_error&) {
+        // No thread to be had: loadAll reads the files itself.
+    }
+}
+
 void ListCommands::loadAll()
 {
-    listGXFile(false);
-    listCCFile(false, QString());
-    for (int i = 0; i < kNameListCount; ++i) {
-        listNameFile(i, false);
-    }
+    LoadedFiles files = m_readAhead.valid() ? m_readAhead.get() : readFiles(m_folder);
+    takePipelines(files.pipelines);
+    takeTableNames(files.tables);
+    for (int i = 0; i < kNameListCount; ++i)
+        takeNameList(i, std::move(files.names[size_t(i)]));
 }
 
 bool ListCommands::listNameFile(int id, bool save)
@@ -145,7 +168,11 @@ bool ListCommands::listNameFile(int id, bool save)
         setModified(id, false);
         return true;
     }
-    NameListBytes loaded = readNameList(path);
+    return takeNameList(id, readNameList(path));
+}
+
+bool ListCommands::takeNameList(int id, NameListBytes loaded)
+{
     m_names[size_t(id)].clear();
     m_undecoded[size_t(id)] = std::move(loaded.bytes);
     emit nameTextLoaded(id);
@@ -163,26 +190,24 @@ bool ListCommands::listGXFile(bool save)
         QString error;
         if (!savePipelines(path, t, &error))
             return tellSaveFailed(path, error);
+        clearMarks(24, 28);
     } else {
-        const PipelineLoad loaded = loadPipelines(path);
-        for (int c = 0; c < 5; ++c)
-            setItems(24 + c, items(24 + c) + loaded.table.columns[size_t(c)]);
+        takePipelines(loadPipelines(path));
     }
-    clearMarks(24, 28);
     return true;
+}
+
+void ListCommands::takePipelines(const PipelineLoad& loaded)
+{
+    for (int c = 0; c < 5; ++c)
+        setItems(24 + c, items(24 + c) + loaded.table.columns[size_t(c)]);
+    clearMarks(24, 28);
 }
 
 bool ListCommands::listCCFile(bool save, const QString& tank)
 {
     if (tank.isEmpty()) {
-        QStringList tables = items(29), vehicles = items(33);
-        for (const CabinName& n : listCabinTables(m_folder)) {
-            tables.append(n.table);
-            vehicles.append(n.vehicle);
-        }
-        setItems(29, tables);
-        setItems(33, vehicles);
-        clearMarks(29, 33);
+        takeTableNames(listCabinTables(m_folder));
         return true;
     }
     QString stem = tank;
@@ -204,6 +229,18 @@ bool ListCommands::listCCFile(bool save, const QString& tank)
     }
     clearMarks(29, 33);
     return true;
+}
+
+void ListCommands::takeTableNames(const std::vector<CabinName>& names)
+{
+    QStringList tables = items(29), vehicles = items(33);
+    for (const CabinName& n : names) {
+        tables.append(n.table);
+        vehicles.append(n.vehicle);
+    }
+    setItems(29, tables);
+    setItems(33, vehicles);
+    clearMarks(29, 33);
 }
 
 QString ListCommands::shownTableName() const

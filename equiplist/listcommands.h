@@ -21,7 +21,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <future>
 #include <optional>
+#include <vector>
 
 
 namespace equiplist {
@@ -62,7 +64,12 @@ public:
 
     // ---- files ----
     // The window's load sequence: pipelines, the table list, the 24 name lists.
+    // After readAhead() it takes the files as read there.
     void loadAll();
+    // Reads what loadAll loads (and makes the files that are missing, in the
+    // same order) on a thread of its own, so that a window can be built
+    // meanwhile; the next loadAll waits for it and takes what it read.
+    void readAhead();
     bool listNameFile(int id, bool save);
     bool listGXFile(bool save);
     bool listCCFile(bool save, const QString& tank);
@@ -110,6 +117,17 @@ signals:
     void menuStateChanged();
 
 private:
+    // What loadAll reads, read all at once.
+    struct LoadedFiles {
+        PipelineLoad pipelines;
+        std::vector<CabinName> tables;
+        std::array<NameListBytes, kNameListCount> names;
+    };
+    static LoadedFiles readFiles(const QString& folder);
+    void takePipelines(const PipelineLoad& loaded);
+    void takeTableNames(const std::vector<CabinName>& names);
+    bool takeNameList(int id, NameListBytes loaded);
+
     QStringList& itemsRef(int list) { return m_items[size_t(list - 24)]; }
     void setItems(int list, const QStringList& items);
     void setSelectedQuiet(int list, int row);
@@ -135,6 +153,7 @@ private:
     int m_shownTableRow = 0;
     bool m_aligning = false;
     MenuState m_menu;
+    std::future<LoadedFiles> m_readAhead;
 };
 
 } // namespace equiplist

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -80,19 +81,27 @@ QString builtInCaption(int i)
 
 // Calls line(view) for every line of the decoded file (a QStringView) or of
 // its bytes (a QByteArrayView): CR LF or a lone CR ends a line; a last line
-// without a line end counts too.
+// without a line end counts too. A line() that gives a bool stops the walk
+// by giving false. True when the last line had its line end.
 template <class View, class F>
 bool forEachLine(View all, F&& line)
 {
     using Unit = typename View::value_type;
+    const auto take = [&line](View l) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, View>, bool>)
+            return line(l);
+        else
+            return line(l), true;
+    };
     qsizetype start = 0;
     while (start < all.size()) {
         const qsizetype cr = all.indexOf(Unit('\r'), start);
         if (cr < 0) {
-            line(all.sliced(start));
+            take(all.sliced(start));
             return false;
         }
-        line(all.sliced(start, cr - start));
+        if (!take(all.sliced(start, cr - start)))
+            return false;
         start = cr + 1;
         if (start < all.size() && all[start] == Unit('\n'))
             ++start;
@@ -207,19 +216,21 @@ std::optional<QString> firstNames(const QString& text, int lines)
 std::optional<QString> firstNames(const QByteArray& bytes, int lines)
 {
     // A line end is never part of a GBK character: each line decodes alone.
+    // The walk ends at the first name past those: the rest is not looked at.
     QString text;
     int count = 0;
     bool more = false;
     forEachLine(QByteArrayView(bytes), [&](QByteArrayView line) {
-        if (line.isEmpty() || more)
-            return;
+        if (line.isEmpty())
+            return true;
         if (count == lines) {
             more = true;
-            return;
+            return false;
         }
         if (count++ > 0)
             text += QStringLiteral("\r\n");
         text += text::fromGbk(line);
+        return true;
     });
     return more ? std::optional<QString>(text) : std::nullopt;
 }

@@ -293,3 +293,62 @@ TEST_F(EquiplistLists, MenuEnabling)
     EXPECT_FALSE(lists->menuState().insert);
     EXPECT_FALSE(lists->menuState().remove);
 }
+
+// Files read ahead on their own thread (as the window starts) load the lists
+// as the load sequence reads them itself: the same names, tables, pipelines
+// and marks, the same files made where they were missing, an unreadable list
+// passed over alike; a list restored afterwards is read from its file again.
+TEST_F(EquiplistLists, FilesReadAheadLoadAsTheLoadSequenceReadsThem)
+{
+    struct Loaded {
+        std::array<QStringList, 10> items;
+        std::array<QString, kNameListCount> names;
+        std::array<bool, kListCount> marks{};
+        QStringList files;
+    };
+    const auto load = [this](bool ahead) {
+        QTemporaryDir folder;
+        const auto put = [&folder](const QString& name, const QByteArray& bytes) {
+            QFile f(folder.filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.cc.dat"), QStringLiteral("gxdat.dat")}))
+            put(name, read(name));
+        put(QStringLiteral("pipeline0.dat"), gbk("大庆线\r\n鲁宁线\r\n"));
+        put(QStringLiteral("oil0.dat"), gbk("原油甲\r\n\r\n\r\n原油乙"));   // two blank lines: marked
+        put(QStringLiteral("name.dat"), gbk("张三\r李四\r\n"));
+        EXPECT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ship0.dat")));   // cannot be read
+        ListCommands lists(folder.path());
+        if (ahead)
+            lists.readAhead();
+        lists.loadAll();
+        Loaded got;
+        for (int i = 24; i < kListCount; ++i)
+            got.items[size_t(i - 24)] = lists.items(i);
+        for (int i = 0; i < kNameListCount; ++i)
+            got.names[size_t(i)] = lists.nameText(i);
+        for (int i = 0; i < kListCount; ++i)
+            got.marks[size_t(i)] = lists.modified(i);
+        got.files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+
+        if (ahead) {
+            put(QStringLiteral("pipeline0.dat"), gbk("新线\r\n"));
+            lists.currentList = 0;
+            answers({button(1)});
+            lists.restoreList();
+            EXPECT_EQ(lists.nameText(0), QStringLiteral("新线"));
+        }
+        return got;
+    };
+    const Loaded plain = load(false);
+    const Loaded ahead = load(true);
+    EXPECT_EQ(plain.names[0], QStringLiteral("大庆线\r\n鲁宁线"));
+    EXPECT_TRUE(plain.marks[15]);
+    EXPECT_EQ(plain.items[0], (QStringList{QStringLiteral("一号线"), QStringLiteral("二号线")}));
+    EXPECT_EQ(plain.files.size(), kNameListCount - 1 + 3);   // ship0.dat is a folder
+    EXPECT_EQ(ahead.items, plain.items);
+    EXPECT_EQ(ahead.names, plain.names);
+    EXPECT_EQ(ahead.marks, plain.marks);
+    EXPECT_EQ(ahead.files, plain.files);
+}

@@ -3,6 +3,7 @@
 // reply reaches the command service.
 #include "common/ddeclient.h"
 #include "platform/ipc/commandserver.h"
+#include "tests/common/terminate.h"
 
 #include "fixture.h"
 
@@ -73,8 +74,11 @@ TEST_F(EquiplistProgram, TerminateClosesTheWindowAndRepliesOnce)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), path(QStringLiteral("tkdt6.tkb"))));
     start(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01"));
-    // The lists are loaded once the window stands (its close handler is in place before).
-    ASSERT_TRUE(waitFor([this] { return QFile::exists(path(QStringLiteral("by.dat"))); }));
+    // The lists are read while the window is built; its close handler is in
+    // place once it stands.
+    ASSERT_TRUE(waitFor([this] {
+        return QFile::exists(path(QStringLiteral("by.dat"))) && testsupport::catchesTerminate(process.processId());
+    }));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(waitFor([this] { return process.state() == QProcess::NotRunning && !received.isEmpty(); }));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
