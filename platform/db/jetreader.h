@@ -42,8 +42,14 @@ bool jetImageAt(const QString& path, qint64 offset = 0);
 // libmdb crash or hang is refused (err::UnrecognizedFormat, the reason as
 // detail) like any other file it cannot read.
 Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target);
-// The same reading in this process: what the reader program runs.
+// The same reading in this process: what the reader program runs (defined
+// in platform/db/jetread/jetimage.cpp, the library velk_jetimage, so that
+// only the reader program links libmdb).
 Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target);
+
+// The refusal of an image that cannot be read (err::UnrecognizedFormat,
+// the reason as detail).
+Error jetRefusal(const QString& detail);
 
 // For tests, where no Jet file can be written: an image for which standIn
 // names an SQLite database (in the shape this reader writes) reads as that

@@ -1,0 +1,396 @@
+// The reading of a Jet image through libmdb, linked only into the reader
+// program (platform/db/jetreader.cpp starts it): every other program of the
+// system goes without libmdb and glib.
+#include "platform/db/jetreader.h"
+
+#include "platform/db/schema.h"
+#include "platform/text/gbk.h"
+#include "platform/text/syserror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <mdbtools.h>
+
+namespace db {
+
+namespace {
+
+Error refused(const QString& detail) { return jetRefusal(detail); }
+
+struct MdbCloser {
+    void operator()(MdbHandle* h) const
+    {
+        if (h)
+            mdb_close(h);
+    }
+};
+using MdbPtr = std::unique_ptr<MdbHandle, MdbCloser>;
+
+struct TableCloser {
+    void operator()(MdbTableDef* t) const
+    {
+        if (t)
+            mdb_free_tabledef(t);
+    }
+};
+using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
+
+// An open image: libmdb reads it from memory, which must stay as long as the
+// handle does.
+struct JetImage {
+    QByteArray bytes;
+    MdbPtr mdb;
+    MdbPtr blobs;   // a second handle for memo and OLE pages, so the row's page stays loaded
+    bool jet3 = false;
+    bool gbk = false;   // a Jet 3 file of code page 936
+};
+
+Result<std::unique_ptr<JetImage>> openImage(const QByteArray& image)
+{
+    if (!looksLikeJet(image))
+        return refused(QStringLiteral("文件头不是旧版系统的数据库"));
+    if (image.size() < 2 * MDB_PGSIZE)
+        return refused(QStringLiteral("文件短于两页"));
+    auto img = std::make_unique<JetImage>();
+    img->bytes = image;
+    img->bytes.detach();
+    img->mdb.reset(mdb_open_buffer(img->bytes.data(), size_t(img->bytes.size()), MDB_NOFLAGS));
+    if (!img->mdb)
+        return refused(QStringLiteral("无法打开数据库"));
+    const guint32 version = img->mdb->f->jet_version;
+    if (version != MDB_VER_JET3 && version != MDB_VER_JET4)
+        return refused(QStringLiteral("数据库的版本无法读取"));
+    img->jet3 = version == MDB_VER_JET3;
+    img->gbk = img->jet3 && img->mdb->f->code_page == 936;
+    if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
+        return refused(QStringLiteral("无法读取目录"));
+    img->blobs.reset(mdb_clone_handle(img->mdb.get()));
+    if (!img->blobs)
+        return refused(QStringLiteral("无法打开数据库"));
+    return img;
+}
+
+// A name libmdb decoded as code page 1252 from a Jet 3 file of code page 936.
+QString objectName(const JetImage& img, const char* utf8)
+{
+    const QString name = QString::fromUtf8(utf8);
+    if (!img.gbk)
+        return name;
+    QStringEncoder back("windows-1252");
+    if (!back.isValid())
+        return name;
+    const QByteArray raw = back.encode(name);
+    return back.hasError() ? name : text::fromGbk(raw);
+}
+
+QList<MdbCatalogEntry*> userTables(MdbHandle* mdb)
+{
+    QList<MdbCatalogEntry*> out;
+    for (guint i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e && e->object_type == MDB_TABLE && !mdb_is_system_table(e))
+            out << e;
+    }
+    return out;
+}
+
+QString quoted(const QString& name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString declaration(MdbColumn* col, bool jet3, bool autoNumber)
+{
+    switch (col->col_type) {
+    case MDB_TEXT: {
+        const int chars = jet3 ? col->col_size : col->col_size / 2;
+        return declaredType(ColumnKind::Text, chars > 0 ? chars : 255) + QStringLiteral(" COLLATE NOCASE");
+    }
+    case MDB_MEMO: return declaredType(ColumnKind::LongText) + QStringLiteral(" COLLATE NOCASE");
+    case MDB_DATETIME: return declaredType(ColumnKind::DateTime);
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_MONEY:
+    case MDB_NUMERIC: return declaredType(ColumnKind::Double);
+    case MDB_LONGINT:
+        if (autoNumber)
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return declaredType(ColumnKind::Integer);
+    case MDB_INT:
+    case MDB_BYTE: return declaredType(ColumnKind::Integer);
+    case MDB_BOOL: return declaredType(ColumnKind::YesNo);
+    case MDB_REPID: return declaredType(ColumnKind::Text, 38) + QStringLiteral(" COLLATE NOCASE");
+    default: return declaredType(ColumnKind::Binary);
+    }
+}
+
+// Text as Jet stores it: Jet 4 in UTF-16 (or its compressed form), Jet 3 in
+// the file's code page. NUL characters are kept.
+QByteArray utf8Text(const JetImage& img, const char* raw, size_t size)
+{
+    if (size == 0)
+        return QByteArray("");
+    if (img.gbk)
+        return text::fromGbk(QByteArrayView(raw, qsizetype(size))).toUtf8();
+    std::vector<char> out(size * 3 + 16);
+    const int n = mdb_unicode2ascii(img.mdb.get(), raw, size, out.data(), out.size());
+    return QByteArray(out.data(), n < 0 ? 0 : n);
+}
+
+// A memo's or OLE object's bytes, read through the second handle.
+bool longValue(const JetImage& img, MdbColumn* col, const MdbField& f, QByteArray* out)
+{
+    // libmdb reads the value's pointer from the column's bind buffer and
+    // puts each page's part there while it gathers them: a bind buffer's size.
+    const size_t bind = std::max({size_t(MDB_BIND_SIZE), img.mdb->bind_size, img.blobs->bind_size, size_t(MDB_PGSIZE)});
+    std::vector<char> head(size_t(std::max(f.siz, 0)) + bind + MDB_MEMO_OVERHEAD + 16, 0);
+    if (f.siz > 0)
+        std::memcpy(head.data(), f.value, size_t(f.siz));
+    // A short value stands in the row itself, after its 12-byte pointer.
+    if (f.siz >= MDB_MEMO_OVERHEAD) {
+        const quint32 word = quint32(mdb_get_int32(head.data(), 0));
+        if (word & 0x80000000u) {
+            const int length = int(word & 0x3fffffffu);
+            if (length > f.siz - MDB_MEMO_OVERHEAD)
+                return false;
+            *out = QByteArray(head.data() + MDB_MEMO_OVERHEAD, length);
+            return true;
+        }
+    }
+    void* saved = col->bind_ptr;
+    col->bind_ptr = head.data();
+    size_t size = 0;
+    void* data = f.siz >= MDB_MEMO_OVERHEAD ? mdb_ole_read_full(img.blobs.get(), col, &size) : nullptr;
+    col->bind_ptr = saved;
+    if (!data) {
+        out->clear();
+        // A value of length 0 has no pages to read.
+        return f.siz >= 4 && (mdb_get_int32(head.data(), 0) & 0x3fffffff) == 0;
+    }
+    *out = QByteArray(static_cast<const char*>(data), qsizetype(size));
+    free(data);
+    return true;
+}
+
+QString guidText(const unsigned char* b)
+{
+    auto hex = [](const unsigned char* p, int n, bool reverse) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QStringLiteral("%1").arg(p[reverse ? n - 1 - i : i], 2, 16, QLatin1Char('0')).toUpper();
+        return s;
+    };
+    return u'{' + hex(b, 4, true) + u'-' + hex(b + 4, 2, true) + u'-' + hex(b + 6, 2, true) + u'-' + hex(b + 8, 2, false)
+           + u'-' + hex(b + 10, 6, false) + u'}';
+}
+
+struct Sqlite {
+    sqlite3* db = nullptr;
+    ~Sqlite() { sqlite3_close_v2(db); }
+    Status exec(const QString& sql)
+    {
+        char* msg = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            const QString m = QString::fromUtf8(msg ? msg : sqlite3_errmsg(db));
+            sqlite3_free(msg);
+            return Error::make(err::UnspecifiedError, QStringLiteral("无法写入转换后的数据库。"), m);
+        }
+        return {};
+    }
+    Error error() const
+    {
+        return Error::make(err::UnspecifiedError, QStringLiteral("无法写入转换后的数据库。"), QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+};
+
+// Binds column i's value of the row just cracked; false when the value
+// cannot be read.
+bool bindValue(const JetImage& img, sqlite3_stmt* st, int i, MdbColumn* col, const MdbField& f)
+{
+    if (col->col_type == MDB_BOOL)   // the null bit is the value
+        return sqlite3_bind_int(st, i, f.is_null ? 0 : 1) == SQLITE_OK;
+    if (f.is_null)
+        return sqlite3_bind_null(st, i) == SQLITE_OK;
+    const auto* v = static_cast<const unsigned char*>(f.value);
+    auto need = [&](int n) { return f.siz >= n; };
+    switch (col->col_type) {
+    case MDB_BYTE: return need(1) && sqlite3_bind_int(st, i, v[0]) == SQLITE_OK;
+    case MDB_INT: return need(2) && sqlite3_bind_int(st, i, mdb_get_int16(f.value, 0)) == SQLITE_OK;
+    case MDB_LONGINT: return need(4) && sqlite3_bind_int64(st, i, qint32(mdb_get_int32(f.value, 0))) == SQLITE_OK;
+    case MDB_FLOAT:
+        return need(4)
+               && sqlite3_bind_double(st, i, QString::number(double(mdb_get_single(f.value, 0)), 'g', 7).toDouble())
+                      == SQLITE_OK;
+    case MDB_DOUBLE: return need(8) && sqlite3_bind_double(st, i, mdb_get_double(f.value, 0)) == SQLITE_OK;
+    case MDB_MONEY: {
+        if (!need(8))
+            return false;
+        qint64 cents = 0;
+        std::memcpy(&cents, v, 8);   // little-endian, as Jet stores it
+        return sqlite3_bind_double(st, i, QString::number(double(cents) / 10000.0, 'f', 4).toDouble()) == SQLITE_OK;
+    }
+    case MDB_NUMERIC: {
+        if (!need(17))
+            return false;
+        char* s = mdb_numeric_to_string(img.mdb.get(), f.start, col->col_scale, col->col_prec);
+        const double d = s ? QByteArray(s).toDouble() : 0;
+        free(s);
+        return s && sqlite3_bind_double(st, i, d) == SQLITE_OK;
+    }
+    case MDB_DATETIME: {
+        if (!need(8))
+            return false;
+        const QByteArray t = jetDateText(mdb_get_double(f.value, 0)).toUtf8();
+        if (t.isEmpty())
+            return sqlite3_bind_null(st, i) == SQLITE_OK;
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case MDB_TEXT: {
+        const QByteArray t = utf8Text(img, static_cast<const char*>(f.value), size_t(std::max(f.siz, 0)));
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case MDB_MEMO: {
+        QByteArray raw;
+        if (!longValue(img, col, f, &raw))
+            return false;
+        const QByteArray t = utf8Text(img, raw.constData(), size_t(raw.size()));
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case MDB_OLE: {
+        QByteArray raw;
+        if (!longValue(img, col, f, &raw))
+            return false;
+        return sqlite3_bind_blob(st, i, raw.constData(), int(raw.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case MDB_REPID: {
+        if (!need(16))
+            return false;
+        const QByteArray t = guidText(v).toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case MDB_BINARY: return sqlite3_bind_blob(st, i, f.value, std::max(f.siz, 0), SQLITE_TRANSIENT) == SQLITE_OK;
+    default: return sqlite3_bind_null(st, i) == SQLITE_OK;
+    }
+}
+
+Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const QString& jetName, const QString& name)
+{
+    TablePtr table(mdb_read_table(entry));
+    if (!table || !mdb_read_columns(table.get()) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS)
+        return refused(QStringLiteral("无法读取表 %1 的定义").arg(jetName));
+    const int n = int(table->num_cols);
+    std::vector<MdbColumn*> cols(size_t(n), nullptr);
+    QStringList defs, names;
+    QSet<QString> seen;
+    bool autoTaken = false;
+    for (int i = 0; i < n; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, guint(i)));
+        cols[size_t(i)] = col;
+        const QString colName = storedColumnName(objectName(img, col->name));
+        if (seen.contains(colName.toCaseFolded()))
+            return refused(QStringLiteral("表 %1 有两个同名字段 %2").arg(jetName, colName));
+        seen.insert(colName.toCaseFolded());
+        const bool autoNumber = !autoTaken && col->col_type == MDB_LONGINT && col->is_long_auto;
+        autoTaken = autoTaken || autoNumber;
+        defs << quoted(colName) + u' ' + declaration(col, img.jet3, autoNumber);
+        names << quoted(colName);
+    }
+    if (auto st = out.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), defs.join(QStringLiteral(", ")))); !st)
+        return st;
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoted(name), names.join(u','), marks.join(u','))
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(out.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        return out.error();
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+
+    MdbHandle* mdb = img.mdb.get();
+    std::vector<MdbField> fields(MDB_MAX_COLS + 1);
+    mdb_rewind_table(table.get());
+    guint32 rows = 0;
+    while (mdb_fetch_row(table.get())) {
+        int start = 0;
+        size_t size = 0;
+        if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0)
+            return refused(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
+        const int cracked = mdb_crack_row(table.get(), start, size, fields.data());
+        if (cracked != n)
+            return refused(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        for (int k = 0; k < n; ++k) {
+            const MdbField& f = fields[size_t(k)];
+            const int c = f.colnum;
+            if (c < 0 || c >= n || !bindValue(img, st, c + 1, cols[size_t(c)], f))
+                return refused(QStringLiteral("表 %1 第 %2 行的字段无法读取").arg(jetName).arg(rows + 1));
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            return out.error();
+        ++rows;
+    }
+    // Pages that could not be read end the scan early: the table is not whole.
+    if (rows != table->num_rows)
+        return refused(QStringLiteral("表 %1 应有 %2 行，只读出 %3 行").arg(jetName).arg(table->num_rows).arg(rows));
+    return {};
+}
+
+} // namespace
+
+Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target)
+{
+    auto opened = openImage(image);
+    if (!opened)
+        return opened.error();
+    const JetImage& img = *opened.value();
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
+    Sqlite out;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &out.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return out.error();
+    if (auto st = out.exec(QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN")); !st)
+        return st.error();
+    QStringList written;
+    for (MdbCatalogEntry* e : userTables(img.mdb.get())) {
+        const QString jetName = objectName(img, e->object_name);
+        if (auto st = copyTable(img, out, e, jetName, jetName); !st)
+            return st.error();
+        written << jetName;
+    }
+    if (auto st = out.exec(QStringLiteral("COMMIT")); !st)
+        return st.error();
+    return written;
+}
+
+} // namespace db
