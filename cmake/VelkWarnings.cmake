@@ -3,6 +3,17 @@ function(velk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 endfunction()
 
+# velk_qt_libraries_first(<program>): Qt's libraries and the C++ runtime named
+# first among the program's libraries. The loader looks a symbol up library
+# by library in that order, and the thousands that Qt's libraries take from
+# one another and from the runtime are then found before it searches the
+# database, workbook and print libraries the program needs as well (about a
+# millisecond of every start).
+function(velk_qt_libraries_first target)
+  target_link_options(${target} PRIVATE "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:Qt6::Widgets> \
+$<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Core> -lstdc++ -lgcc_s -Wl,--pop-state")
+endfunction()
+
 # velk_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable run by
 # ctest, under the offscreen platform and with a private program folder.
 function(velk_add_test name)
