@@ -245,6 +245,7 @@ void Form3::Form_Load()
     // 8. The private copy: the working copy as it stands now, through the
     // database's own backup, so that a write of velk6 meanwhile never tears it.
     db::Status st;
+    bool copying = false;
     if (m_privateCopyPath.isEmpty())
         st = db::Error::make(db::err::ContainerIo, claimError, QString());
     else if (m_workPath.isEmpty())
@@ -252,19 +253,33 @@ void Form3::Form_Load()
                              text::fileErrorText(ENOENT, m_folder + QStringLiteral("/usercdf.tmp"), true), QString());
     else if (!QFileInfo(m_workPath).isFile())
         st = db::Error::make(db::err::ContainerIo, text::fileErrorText(ENOENT, m_workPath, true), QString());
-    else
-        st = backupDatabase(m_workPath, m_privateCopyPath);
-    // 9. The connection to it.
-    if (st)
-        st = m_queryConnection.open(m_privateCopyPath);
-    if (!st) {
-        startUpError(st.message());
-        return;
+    else {
+        // The read transaction begins here; the pages follow on a thread.
+        m_snapshot = std::make_unique<SnapshotCopy>();
+        st = m_snapshot->begin(m_workPath);
+        copying = bool(st);
+        if (copying)
+            startCopy();
+        else
+            m_snapshot.reset();
+    }
+    // 9. The connection to it (once the copy is there: settleCopy).
+    if (!copying) {
+        if (st)
+            st = m_queryConnection.open(m_privateCopyPath);
+        if (!st) {
+            startUpError(st.message());
+            return;
+        }
     }
 
+    // The steps below run while the copy is made; a box of theirs waits for
+    // the copy, whose own error comes first.
     // 10. and 11. The template's copy.
     const QString templatePath = db::templatePath(m_folder);
     if (!QFileInfo(templatePath).isFile()) {
+        if (!settleCopy())
+            return;
         common::myMsgBox(this, QStringLiteral("发生错误,以下模板文件丢失：\n") + templatePath +
                                    QStringLiteral("\n\n模板文件丢失会造成列表失败"),
                          kTitle, 16);
@@ -272,10 +287,14 @@ void Form3::Form_Load()
     }
     m_templateCopyPath = templateCopyPathFor(m_folder);
     if (auto extracted = db::extractContainer(templatePath, m_templateCopyPath); !extracted) {
+        if (!settleCopy())
+            return;
         startUpError(extracted.error().message());
         return;
     }
     if (db::Status opened = m_templateConnection.open(m_templateCopyPath, db::Connection::Mode::ReadOnly); !opened) {
+        if (!settleCopy())
+            return;
         startUpError(opened.message());
         return;
     }
@@ -285,6 +304,8 @@ void Form3::Form_Load()
     m_tableSetReady = true;
     m_queriesChanged = false;
     if (!m_picker->tankFailure().isEmpty()) {
+        if (!settleCopy())
+            return;
         startUpError(m_picker->tankFailure());
         return;
     }
@@ -295,6 +316,75 @@ void Form3::Form_Load()
     m_tip->DelayTime = 250;
     m_tip->VisibleTime = 30000;
     m_tip->Style = 1;
+}
+
+void Form3::startCopy()
+{
+    m_copyRunning = true;
+    // Every input to the window waits for the copy (eventFilter).
+    qApp->installEventFilter(this);
+    m_copyThread = std::thread([this, snapshot = m_snapshot.get(), target = m_privateCopyPath, hold = m_copyHold] {
+        if (hold)
+            hold();
+        m_copyStatus = snapshot->copyTo(target);
+        QMetaObject::invokeMethod(this, [this] { settleCopy(); }, Qt::QueuedConnection);
+    });
+}
+
+// The end of the copy's part of the load: steps 8 and 9 as the load without
+// a thread ends them. False when that showed the start-up error; what asked
+// for it then goes no further, as the box would have been up before it.
+bool Form3::settleCopy()
+{
+    if (!m_copyRunning)
+        return true;
+    m_copyRunning = false;
+    qApp->removeEventFilter(this);
+    m_copyThread.join();
+    m_snapshot.reset();
+    db::Status st = m_copyStatus;
+    if (st)
+        st = m_queryConnection.open(m_privateCopyPath);
+    if (st)
+        return true;
+    // Without the copy the load stops at its box: what it did after step 8
+    // is undone.
+    unloadAfterCopyFailure();
+    startUpError(st.message());
+    return false;
+}
+
+void Form3::unloadAfterCopyFailure()
+{
+    m_templateConnection.close();
+    if (!m_templateCopyPath.isEmpty())
+        QFile::remove(m_templateCopyPath);
+    m_templateCopyPath.clear();
+    delete m_picker;
+    m_picker = new reportpick::ContentPicker(this, this);
+    List2[0]->clear();
+    List2[1]->clear();
+    m_tableSetReady = false;
+    m_tip.reset();
+}
+
+// A close that is not the user's input (velk6's SIGTERM): the copy's part of
+// the load is not finished and its pages are not used; its thread is let end
+// (after the reply) before the file goes.
+void Form3::dropCopy()
+{
+    if (!m_copyRunning)
+        return;
+    m_copyRunning = false;
+    qApp->removeEventFilter(this);
+    m_copyThread.join();
+    m_snapshot.reset();
+}
+
+db::Connection Form3::queryConnection()
+{
+    settleCopy();
+    return m_queryConnection;
 }
 
 // ---- the query list ---------------------------------------------------------
@@ -322,6 +412,31 @@ void Form3::Text1_Change()
 
 bool Form3::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_copyRunning) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            // The input waits for the copy; an input the copy's error box
+            // would have kept from the window goes nowhere.
+            if (!settleCopy())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == Text1) {
         if (event->type() == QEvent::FocusIn)
             m_editFocused = true;
@@ -333,6 +448,8 @@ bool Form3::eventFilter(QObject* watched, QEvent* event)
 
 void Form3::Command3_Click(int index)
 {
+    if (!settleCopy())
+        return;
     switch (index) {
     case 0: {   // 新建
         Combo2->addItem(QStringLiteral("新查询"));
@@ -401,6 +518,8 @@ int Form3::saveQueries(const QString& title)
 
 void Form3::Command2_Click(int index)
 {
+    if (!settleCopy())
+        return;
     switch (index) {
     case 0:
         if (!m_exporting)
@@ -423,12 +542,16 @@ void Form3::Command2_Click(int index)
 
 void Form3::Option2_Click(int index)
 {
+    if (!settleCopy())
+        return;
     Option2[index]->setChecked(true);
     m_picker->chooseMode(reportpick::PickerMode(index));
 }
 
 void Form3::Option3_Click(int index)
 {
+    if (!settleCopy())
+        return;
     Option3[index]->setChecked(true);
     m_picker->chooseTable(Option3[index]->toolTip());
 }
@@ -544,6 +667,11 @@ void Form3::exportCellByCell(const QString& text)
 
 void Form3::closeEvent(QCloseEvent* event)
 {
+    // The user's close (the window's own button) is an input like any other.
+    if (m_copyRunning && event->spontaneous() && !settleCopy()) {
+        event->ignore();
+        return;
+    }
     if (m_exporting) {
         m_closeAfterExport = true;
         event->ignore();
@@ -572,6 +700,7 @@ void Form3::closeEvent(QCloseEvent* event)
 
 void Form3::releaseDatabases()
 {
+    dropCopy();
     if (m_form4)
         m_form4->unbind();
     m_queryConnection.close();

@@ -7,6 +7,14 @@
 // edits in velk6 included, and nothing a query does reaches the document)
 // and its own copy of the template rcdf.modl for the column lists. Both are
 // deleted when the window closes, which also sends QueryClosed to velk6.
+//
+// The private copy is taken at the start (its read transaction begins in the
+// load, so the copy is the working copy as it stood then) but its pages go on
+// a thread while the rest of the load runs and the window comes up. Until
+// they are there, the first input to the window, and every command that
+// reads the copy, waits for them and finishes the copy's part of the load
+// first, with its error box in the place the load gives it; a close that is
+// not the user's (velk6's SIGTERM) drops the copy instead of waiting.
 #include "platform/db/connection.h"
 #include "rptcraft/picker/contentpicker.h"
 #include "rptcraft/picker/previewgrid.h"
@@ -15,6 +23,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +38,8 @@ namespace winui { class BalloonTip; }
 namespace workbook_ui { class PreviewWindow; }
 
 namespace sqlbench {
+
+class SnapshotCopy;
 
 class Form3 : public QWidget, public reportpick::PickerHost, public reportpick::PreviewHost {
     Q_OBJECT
@@ -46,6 +57,9 @@ public:
     // what opens an exported book with the desktop's spreadsheet program.
     void setNoticeSender(std::function<void(const QString&)> send) { m_sendNotice = std::move(send); }
     void setBookOpener(std::function<void(const QString&)> open) { m_openBook = std::move(open); }
+    // Seam for tests: run on the copying thread before the private copy's
+    // pages go (to hold the copy while the window is used).
+    void setCopyHold(std::function<void()> hold) { m_copyHold = std::move(hold); }
 
     // ---- events -----------------------------------------------------------
     void Form_Load();
@@ -65,7 +79,10 @@ public:
     QString privateCopyPath() const { return m_privateCopyPath; }
     QString templateCopyPath() const { return m_templateCopyPath; }
     QString documentFullPath() const { return m_documentFullPath; }
-    db::Connection queryConnection() const { return m_queryConnection; }
+    // Waits for the private copy when it is still being made.
+    db::Connection queryConnection();
+    // The private copy's pages are still being copied.
+    bool copyRunning() const { return m_copyRunning; }
     reportpick::PreviewGrid* resultWindow() const { return m_form4; }
     workbook_ui::PreviewWindow* workbookWindow() const { return m_books; }
     reportpick::ContentPicker* picker() const { return m_picker; }
@@ -116,6 +133,10 @@ private:
     void exportResult(const QString& text);
     void exportCellByCell(const QString& text);
     void releaseDatabases();
+    void startCopy();
+    bool settleCopy();
+    void dropCopy();
+    void unloadAfterCopyFailure();
 
     QString m_folder;
     QStringList m_queryTexts;
@@ -140,6 +161,13 @@ private:
     bool m_closing = false;
     std::function<void(const QString&)> m_sendNotice;
     std::function<void(const QString&)> m_openBook;
+    // The private copy on its way: the source's snapshot, the thread that
+    // copies it and what it ended with (read once the thread is joined).
+    std::unique_ptr<SnapshotCopy> m_snapshot;
+    std::thread m_copyThread;
+    db::Status m_copyStatus;
+    bool m_copyRunning = false;
+    std::function<void()> m_copyHold;
 };
 
 } // namespace sqlbench

@@ -150,40 +150,74 @@ db::Status copyLockedFile(sqlite3* from, int own, const QString& source, const Q
 
 } // namespace
 
-db::Status backupDatabase(const QString& source, const QString& target)
+SnapshotCopy::~SnapshotCopy()
 {
-    // Declared before the connection, so that it is closed after it.
-    struct OwnDescriptor {
-        int fd;
-        ~OwnDescriptor()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } own{::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC)};
-    Handle from;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK)
-        return sqliteFailure(from.db, rc, source);
-    sqlite3_busy_timeout(from.db, 5000);
+    end();
+}
+
+void SnapshotCopy::end()
+{
+    if (m_db) {
+        sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    // Only after the connection: closing this descriptor drops every lock of
+    // the process on the file.
+    if (m_own >= 0) {
+        ::close(m_own);
+        m_own = -1;
+    }
+}
+
+db::Status SnapshotCopy::begin(const QString& source)
+{
+    end();
+    m_source = source;
+    m_own = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const db::Status st = sqliteFailure(m_db, rc, source);
+        end();
+        return st;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
     // The read transaction: a source that is not a database shows at its
     // first read (an empty file is a database too), and a writer in the
     // middle of its commit is waited for.
-    rc = sqlite3_exec(from.db, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return sqliteFailure(from.db, rc, source);
+    rc = sqlite3_exec(m_db, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const db::Status st = sqliteFailure(m_db, rc, source);
+        end();
+        return st;
+    }
     // A database in WAL mode keeps committed pages outside its file: those
     // only the online backup collects. The working copies never are.
     sqlite3_stmt* mode = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(from.db, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
-        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    m_wal = false;
+    if (sqlite3_prepare_v2(m_db, "pragma journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+        m_wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
     sqlite3_finalize(mode);
-    db::Status st = wal ? db::Status() : copyLockedFile(from.db, own.fd, source, target);
-    sqlite3_exec(from.db, "commit", nullptr, nullptr, nullptr);
-    if (wal)
-        st = onlineBackup(from.db, source, target);
+    return {};
+}
+
+db::Status SnapshotCopy::copyTo(const QString& target)
+{
+    if (!m_db)
+        return db::Error::make(db::err::UnspecifiedError, m_source, QString());
+    db::Status st = m_wal ? db::Status() : copyLockedFile(m_db, m_own, m_source, target);
+    sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+    if (m_wal)
+        st = onlineBackup(m_db, m_source, target);
+    end();
     return st;
+}
+
+db::Status backupDatabase(const QString& source, const QString& target)
+{
+    SnapshotCopy snapshot;
+    const db::Status begun = snapshot.begin(source);
+    return begun ? snapshot.copyTo(target) : begun;
 }
 
 QString templateCopyPathFor(const QString& programFolder)

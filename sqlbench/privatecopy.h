@@ -6,6 +6,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace sqlbench {
 
 // The first free folder/<prefix><n><suffix> (n = 1, 2, ... without limit),
@@ -27,6 +29,31 @@ QString claimPrivateCopy(const QString& programFolder, QString* error);
 // this process must hold no other connection to source (closing a descriptor
 // drops every lock of the process on the file), as sqlbench holds none.
 db::Status backupDatabase(const QString& source, const QString& target);
+
+// backupDatabase in two halves, so that the copy can be made on another
+// thread while it is still of the source as it stood when begin ran: begin
+// opens the source and takes the read transaction (a source that is not a
+// database, or one its writer keeps locked, fails here), copyTo copies the
+// pages into target and ends the transaction. The two may run on different
+// threads, one after the other; the destructor ends what is still open.
+class SnapshotCopy {
+public:
+    SnapshotCopy() = default;
+    SnapshotCopy(const SnapshotCopy&) = delete;
+    SnapshotCopy& operator=(const SnapshotCopy&) = delete;
+    ~SnapshotCopy();
+
+    db::Status begin(const QString& source);
+    db::Status copyTo(const QString& target);
+
+private:
+    void end();
+
+    QString m_source;
+    int m_own = -1;
+    sqlite3* m_db = nullptr;
+    bool m_wal = false;
+};
 
 // programFolder + "/rcdf.modl." + this process's id + ".tmp": the template
 // unwrapped for this sqlbench alone.

@@ -58,10 +58,11 @@ TEST_F(SqlbenchWithVelk6, StartsOnTheHandedOverCopyAndRepliesWhenClosed)
     const qint64 task = app->state.toolTasks[velk6::toolSqlbench];
     ASSERT_NE(task, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shelltest::catchesTerminate(task); }, 20000));
-    // The template copy comes after the private copy.
+    // The template copy is made while the private copy's pages are on their
+    // way; the private copy ends up with the edit velk6 had not saved.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(m_program).entryList({QStringLiteral("rcdf.modl.*.tmp")}).isEmpty(); }, 20000));
     const QString copy = programFile(QStringLiteral("2.tmp"));
-    EXPECT_EQ(rowsIn(copy), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsIn(copy) == 1; }, 20000));
     // An edit after the start stays out of the copy.
     ASSERT_TRUE(conn.execute(QStringLiteral("insert into 罐明细 (明细号) values ('200801010000001002')")).ok());
     EXPECT_EQ(rowsIn(copy), 1);

@@ -29,6 +29,9 @@
 #include <QScrollBar>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace sqlbench;
 using common::ScriptedAnswer;
 using sqlbenchtest::readBytes;
@@ -405,4 +408,206 @@ TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
     EXPECT_EQ(s.usedRange()->last.row, 3);
     EXPECT_TRUE(f->Command2[0]->isEnabled());
     f->close();
+}
+
+// The private copy is made on a thread while the window comes up; whatever
+// reads it waits for it. These hold the copy back (setCopyHold) so that the
+// window is used while it is still on its way.
+class CopyOnItsWay : public QueryWindow {
+protected:
+    // The window with its copy held back for ms on the copying thread.
+    // then, on that thread, does then.
+    std::unique_ptr<Form3> startHeld(int ms, std::function<void()> then = {})
+    {
+        auto f = std::make_unique<Form3>(folder);
+        f->setNoticeSender([this](const QString& n) { notices << n; });
+        f->setBookOpener([this](const QString& b) { opened << b; });
+        f->setCopyHold([ms, then] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            if (then)
+                then();
+        });
+        f->Form_Load();
+        return f;
+    }
+    static QStringList texts(const QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    // The rows of the grid, each as its cells joined.
+    static QStringList grid(Form3& f)
+    {
+        QStringList out;
+        auto* m = f.resultWindow()->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->data(m->index(r, c)).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    static QString startUpBox(const QString& error)
+    {
+        return QStringLiteral("筛选条件|发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：") + error;
+    }
+};
+
+TEST_F(CopyOnItsWay, QueriesAndTheAssistantGiveWhatTheyGiveOnceTheCopyIsThere)
+{
+    const QStringList queries = {
+        "select * from 罐明细 order by 明细号",
+        "select 罐号, count(*) as n from 罐明细 group by 罐号 order by 罐号",
+        "select 明细号 from 罐明细 where 时间 > #2008-2-1# and 备注 = 'tk'",
+    };
+    for (const QString& query : queries) {
+        ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", query}}, nullptr));
+        // At once: 查询 is the window's first input, the copy still held.
+        auto early = startHeld(400);
+        ASSERT_TRUE(early->copyRunning());
+        // A write of velk6 after the start does not reach the copy.
+        if (query == queries[0])
+            ASSERT_TRUE(work.execute("insert into 罐明细 (明细号, 罐号) values ('200801010000001009', '9#罐')").ok());
+        EXPECT_EQ(uitest::clicked(early->Command2[0]), QString());
+        EXPECT_FALSE(early->copyRunning());
+        const QStringList atOnce = grid(*early);
+        if (query == queries[0]) {
+            ASSERT_TRUE(work.execute("delete from 罐明细 where 罐号 = '9#罐'").ok());
+            EXPECT_EQ(atOnce.size(), 3) << "the copy is the document as it stood at the start";
+        }
+        early->close();
+
+        auto late = start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !late->copyRunning(); }, 5000));
+        EXPECT_EQ(uitest::clicked(late->Command2[0]), QString());
+        EXPECT_EQ(grid(*late), atOnce) << query.toStdString();
+        EXPECT_FALSE(atOnce.isEmpty()) << query.toStdString();
+        late->close();
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    }
+
+    // The assistant's values of the document: the table chosen at once, then
+    // its column's values, against the same once the copy is there.
+    QStringList lists[2];
+    for (int run = 0; run < 2; ++run) {
+        auto f = run == 0 ? startHeld(400) : start();
+        if (run == 1)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, 5000));
+        else
+            ASSERT_TRUE(f->copyRunning());
+        EXPECT_EQ(uitest::clicked(f->Option3[1]), QString());   // 罐
+        EXPECT_EQ(uitest::clicked(f->Option2[2]), QString());   // FILE
+        const QList<QListWidgetItem*> tank = f->List2[0]->findItems("罐号", Qt::MatchExactly);
+        ASSERT_EQ(tank.size(), 1);
+        EXPECT_EQ(uitest::clickedEntry(f->List2[0], f->List2[0]->row(tank[0])), QString());
+        lists[run] = texts(f->List2[1]);
+        f->close();
+    }
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_TRUE(lists[0].contains("'1#罐'")) << lists[0].join(' ').toStdString();
+}
+
+TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRest)
+{
+    // The private copy taken away before its pages go: the copy fails as the
+    // load without a thread fails on it, and nothing after step 8 stands.
+    // The template is missing too: its box, which comes after, never shows.
+    QFile::remove(db::templatePath(folder));
+    const QString priv = path("2.tmp");
+    for (const int answer : {1, 2}) {
+        common::scriptAnswers({button(answer)});
+        notices.clear();
+        auto f = startHeld(50, [priv] { QFile::remove(priv); });
+        ASSERT_EQ(f->privateCopyPath(), priv);
+        const db::Status plain = backupDatabase(workPath, priv);
+        ASSERT_FALSE(plain);
+        EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
+        if (answer == 2) {
+            // Cancel: the window closes, with its one reply.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(notices.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(f->tipObject(), nullptr);
+        EXPECT_FALSE(f->queryConnection().isOpen());
+        f->close();
+        EXPECT_EQ(notices.size(), 1);
+    }
+    // The template there and the copy failing after the window is up: the
+    // window is left as the load leaves it at that box.
+    ASSERT_TRUE(db::writeTemplate(db::templatePath(folder)).ok());
+    {
+        common::scriptAnswers({button(1)});
+        auto f = startHeld(300);
+        ASSERT_TRUE(f->copyRunning());
+        const QString templ = f->templateCopyPath();
+        EXPECT_TRUE(QFile::exists(templ));
+        ASSERT_TRUE(QFile::remove(priv));
+        const db::Status plain = backupDatabase(workPath, priv);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, 5000));
+        EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
+        EXPECT_FALSE(QFile::exists(templ));
+        EXPECT_TRUE(f->templateCopyPath().isEmpty());
+        EXPECT_EQ(f->tipObject(), nullptr);
+        EXPECT_EQ(f->List2[1]->count(), 0);
+        EXPECT_EQ(uitest::clicked(f->Option3[1]), QString());
+        EXPECT_EQ(f->List2[0]->count(), 0) << "no column lists without the template's copy";
+        f->close();
+    }
+    EXPECT_TRUE(QDir(folder).entryList({"rcdf.modl.*.tmp"}).isEmpty());
+
+    // With the template there, the first input while the copy fails: the box
+    // comes first and the click it kept from the window does nothing.
+    ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", "select * from 罐明细"}}, nullptr));
+    common::scriptAnswers({button(1)});
+    auto f = startHeld(300);
+    const QString templ = f->templateCopyPath();
+    EXPECT_TRUE(QFile::exists(templ));
+    ASSERT_TRUE(QFile::remove(priv));
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+    ASSERT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(boxes()[0].startsWith(startUpBox(QString()))) << boxes()[0].toStdString();
+    EXPECT_FALSE(f->resultWindow()->isVisible());
+    EXPECT_FALSE(QFile::exists(templ)) << "the template's copy is the load's after step 8";
+    // The next click runs as after that box without the thread.
+    common::scriptAnswers({});
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("查看|"))) << boxes()[0].toStdString();
+    f->close();
+}
+
+TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
+{
+    // velk6's SIGTERM closes the window as close() does: no wait for the copy.
+    {
+        auto f = startHeld(300);
+        ASSERT_TRUE(f->copyRunning());
+        const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
+        ASSERT_TRUE(QFile::exists(templ));
+        EXPECT_TRUE(f->close());
+        EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+        EXPECT_FALSE(QFile::exists(priv));
+        EXPECT_FALSE(QFile::exists(templ));
+        QTest::qWait(50);
+        EXPECT_EQ(notices.size(), 1);
+    }
+    // 关闭 clicked at once: the click waits for the copy, then closes.
+    notices.clear();
+    {
+        auto f = startHeld(300);
+        ASSERT_TRUE(f->copyRunning());
+        const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
+        EXPECT_EQ(uitest::clicked(f->Command2[2]), QString());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+        EXPECT_FALSE(QFile::exists(priv));
+        EXPECT_FALSE(QFile::exists(templ));
+    }
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({"*.tmp"}), QStringList({"1.tmp", "usercdf.tmp"}));
 }
