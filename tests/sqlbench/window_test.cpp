@@ -273,11 +273,13 @@ TEST_F(QueryWindow, RunsAndRefusals)
         } else {
             ASSERT_EQ(shown.size(), 1) << c.text.toStdString();
             EXPECT_TRUE(shown[0].startsWith(c.box)) << shown[0].toStdString();
-            if (c.rows == 0)
+            if (c.rows == 0) {
                 EXPECT_TRUE(shown[0].endsWith(QStringLiteral("查询语句：\n") + sqlbench::runText(c.text))) << shown[0].toStdString();
+            }
         }
-        if (c.rows >= 0)
+        if (c.rows >= 0) {
             EXPECT_EQ(gridRows(*f), c.rows) << c.text.toStdString();
+        }
     }
     EXPECT_EQ(f->resultWindow()->windowTitle(), QStringLiteral("/data/文档,甲.rcdf"));
     EXPECT_EQ(column(*f, 0), QStringList()) << "the refused run left the grid empty";
@@ -469,8 +471,9 @@ TEST_F(CopyOnItsWay, QueriesAndTheAssistantGiveWhatTheyGiveOnceTheCopyIsThere)
         auto early = startHeld(400);
         ASSERT_TRUE(early->copyRunning());
         // A write of velk6 after the start does not reach the copy.
-        if (query == queries[0])
+        if (query == queries[0]) {
             ASSERT_TRUE(work.execute("insert into 罐明细 (明细号, 罐号) values ('200801010000001009', '9#罐')").ok());
+        }
         EXPECT_EQ(uitest::clicked(early->Command2[0]), QString());
         EXPECT_FALSE(early->copyRunning());
         const QStringList atOnce = grid(*early);
