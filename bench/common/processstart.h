@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -159,6 +160,22 @@ inline void useOwnChannel()
 {
     static QTemporaryDir channel;
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
+}
+
+// The program folder of this process's companion starts ("prog" in a
+// temporary folder), filled once by fill, beside a settings store of its own
+// (VELK_SETTINGS_FOLDER, what a program stores on closing); a fill that
+// fails ends the benchmark with its text.
+inline QString startFolder(const std::function<QString(const QString& prog)>& fill)
+{
+    static QTemporaryDir dir;
+    const QString prog = dir.filePath(QStringLiteral("prog")), store = dir.filePath(QStringLiteral("store"));
+    QDir().mkpath(prog);
+    QDir().mkpath(store);
+    qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(store));
+    if (const QString failure = fill(prog); !failure.isEmpty())
+        qFatal("%s", qPrintable(failure));
+    return prog;
 }
 
 // How a companion's start is seen to be over: its closing reply, or the end

@@ -22,21 +22,15 @@
 
 namespace {
 
-// The program folder, and a settings store of the benchmark's own (the
-// company name the box shows).
+// The program folder with the capacity-table library and the tank database.
 QString programFolder()
 {
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString prog = dir.filePath(QStringLiteral("prog")), store = dir.filePath(QStringLiteral("store"));
-        QDir().mkpath(prog);
-        QDir().mkpath(store);
-        qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(store));
+    static const QString folder = benchwindow::startFolder([](const QString& prog) {
         for (const char* f : {"gaugetab.so", "tkdt6.tkb"})
             if (!QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + QLatin1String(f), prog + u'/' + QLatin1String(f)))
-                qFatal("no %s in the build's program folder", f);
-        return prog;
-    }();
+                return QStringLiteral("no %1 in the build's program folder").arg(QLatin1String(f));
+        return QString();
+    });
     return folder;
 }
 

@@ -23,19 +23,12 @@
 
 namespace {
 
-// The program folder with the template, and a settings store of the
-// benchmark's own (the placement the designer stores on closing).
+// The program folder with the template.
 QString programFolder()
 {
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString prog = dir.filePath(QStringLiteral("prog")), store = dir.filePath(QStringLiteral("store"));
-        QDir().mkpath(prog);
-        QDir().mkpath(store);
-        qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(store));
-        (void)db::writeTemplate(db::templatePath(prog));
-        return prog;
-    }();
+    static const QString folder = benchwindow::startFolder([](const QString& prog) {
+        return db::writeTemplate(db::templatePath(prog)) ? QString() : QStringLiteral("the template could not be written");
+    });
     return folder;
 }
 

@@ -20,16 +20,14 @@
 
 namespace {
 
+// The program folder with the shipped Options0.dat.
 QString programFolder()
 {
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString prog = dir.filePath(QStringLiteral("prog"));
-        QDir().mkpath(prog);
-        if (!QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/Options0.dat"), prog + QStringLiteral("/Options0.dat")))
-            qFatal("no Options0.dat in the build's program folder");
-        return prog;
-    }();
+    static const QString folder = benchwindow::startFolder([](const QString& prog) {
+        return QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/Options0.dat"), prog + QStringLiteral("/Options0.dat"))
+            ? QString()
+            : QStringLiteral("no Options0.dat in the build's program folder");
+    });
     return folder;
 }
 

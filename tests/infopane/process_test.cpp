@@ -53,15 +53,7 @@ TEST(InfopaneProgram, ASignalClosesTheAboutBoxAndEndsTheProgram)
     p.setProcessEnvironment(environmentFor(folder.path()));
     p.start(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/infopane"), {QStringLiteral("6.0001.0")});
     ASSERT_TRUE(p.waitForStarted(20000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!testsupport::catchesTerminate(p.processId()) && clock.elapsed() < 20000 && p.state() == QProcess::Running)
-        QThread::msleep(1);
-    ASSERT_TRUE(testsupport::catchesTerminate(p.processId()));
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    ASSERT_TRUE(testsupport::endsCleanlyOnTerminate(p));
 }
 
 } // namespace
