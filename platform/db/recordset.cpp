@@ -454,11 +454,12 @@ public:
         Status st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete);
         // More rows than the first keys: counted now, in the same read, so
         // that the set tells its size before the rest of the keys is read.
-        if (st && !ks.keysComplete)
+        if (st && !ks.keysComplete) {
             if (auto n = countRows(*reader); n)
                 ks.countAtOpen = n.value();
             else
                 st = n.error();
+        }
         if (!st || ks.keysComplete) {
             ks.keysComplete = true;
             ks.countAtOpen = -1;

@@ -204,8 +204,9 @@ TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)
             names << history->rowText(i, QStringLiteral("文件全名"));
             EXPECT_NE(history->rowText(i, QStringLiteral("缓存号")).trimmed(), QStringLiteral("0")) << view;
         }
-        if (QByteArray(view) == "查看所有历史")
+        if (QByteArray(view) == "查看所有历史") {
             EXPECT_EQ(names.size(), 3) << names.join(u'\n').toStdString();
+        }
         EXPECT_FALSE(names.contains(QStringLiteral("c:\\file.velk"))) << view;
     }
     const QImage image = history->grab().toImage();

@@ -194,8 +194,9 @@ TEST(Welcome, TextFitsTheScreen)
         EXPECT_LE(1000 / 15 + 13 * welcome::songLineHeight(form.textFont()), form.Label1[1]->geometry().top())
             << screen.width();
         // Not shrunk for nothing: within a few pixels of the design size on the design screen.
-        if (screen == QSize(1024, 768))
+        if (screen == QSize(1024, 768)) {
             EXPECT_GE(form.textFont().pixelSize(), qRound(26.25 * 4 / 3) - 4);
+        }
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(Toolbar, RightReleaseBesideTheButtonsLeavesNoMark)
 
 TEST_F(Toolbar, PrintTasksOfTheDropDown)
 {
-    velk6::MDIForm1& form = shownWindow();
+    shownWindow();
     // The listing of the print dialog's task box: case is ignored in the order.
     for (const char* f : {"b.plan", "Ab.plan", "a.plan", ".plan", "c.txt"})
         writeFile(QString::fromLatin1(f), "x");
