@@ -38,7 +38,9 @@ EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject
     p.setColor(QPalette::Text, QColor(0, 0, 192));
     text->setPalette(p);
     text->setMaxLength(65535);
-    text->setFont(templateFont());
+    // Its font comes with the first look at it (text(0), the first item
+    // loaded): a line edit lays out its text at every font change, and the
+    // serif face would be loaded at the start for a hidden box.
     text->hide();
     // Item 0 is the template: its changes do nothing.
     m_labels << label;
@@ -46,7 +48,22 @@ EntryBarItems::EntryBarItems(QWidget* bar, const EntryBarState& state) : QObject
 }
 
 QLabel* EntryBarItems::label(int i) const { return i >= 0 && i < m_labels.size() ? m_labels[i] : nullptr; }
-QLineEdit* EntryBarItems::text(int i) const { return i >= 0 && i < m_texts.size() ? m_texts[i] : nullptr; }
+QLineEdit* EntryBarItems::text(int i) const
+{
+    if (i == 0)
+        templateText();
+    return i >= 0 && i < m_texts.size() ? m_texts[i] : nullptr;
+}
+
+QLineEdit* EntryBarItems::templateText() const
+{
+    QLineEdit* t = m_texts[0];
+    if (!m_templateTextFont) {
+        m_templateTextFont = true;
+        t->setFont(templateFont());
+    }
+    return t;
+}
 
 QFont EntryBarItems::templateFont()
 {
@@ -80,7 +97,7 @@ void EntryBarItems::load(int i)
         label->setFont(lt->font());
         label->setPalette(lt->palette());
         label->setAutoFillBackground(lt->autoFillBackground());
-        const QLineEdit* tt = m_texts[0];
+        const QLineEdit* tt = templateText();
         auto* text = new QLineEdit(m_bar);
         text->setObjectName(QStringLiteral("Text1(%1)").arg(n));
         text->setFrame(tt->hasFrame());

@@ -50,6 +50,7 @@ public:
 
 private:
     void load(int i);
+    QLineEdit* templateText() const;   // Text1(0), with its font set
     void unloadBeyond(int n);
     void fitCaption(int i);
     void fitValue(int i);
@@ -61,6 +62,7 @@ private:
     EntryCellRouter* m_router = nullptr;
     float m_fontSize = 10.5f;   // the bar's font size of the last layout
     bool m_oneLine = false;     // its cells are one-line cells (style 2)
+    mutable bool m_templateTextFont = false;   // Text1(0) has templateFont()
 };
 
 } // namespace velk6::entrybar

@@ -1,6 +1,7 @@
 #include "velk6/entrycells/controls.h"
 
 #include "common/syscolours.h"
+#include "velk6/entrybar/memorylistbox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,7 +48,9 @@ void fillMemoryList(QComboBox* combo, const QStringList& entries, int editBoxWid
         return;
     combo->clear();
     combo->addItems(entries);
-    if (combo->view())
+    if (auto* box = dynamic_cast<entrybar::MemoryListBox*>(combo))
+        box->setDropDownWidth([entries, editBoxWidthPx] { return dropDownWidth(entries, editBoxWidthPx); });
+    else if (combo->view())
         combo->view()->setMinimumWidth(dropDownWidth(entries, editBoxWidthPx));
 }
 

@@ -18,7 +18,8 @@ void applyCellColour(QLineEdit* cell, CellColour colour);
 CellColour cellColourOf(const QLineEdit* cell);
 
 // Empties Combo1, adds the entries and sets the drop-down's minimum width
-// (dropDownWidth against the edit box's width).
+// (dropDownWidth against the edit box's width); velk6's own memory list
+// measures it as it opens.
 void fillMemoryList(QComboBox* combo, const QStringList& entries, int editBoxWidthPx);
 
 } // namespace velk6::entrycells

@@ -3,6 +3,7 @@
 #include "common/showntext.h"
 
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/entrybar/memorylistbox.h"
 
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
@@ -299,7 +300,7 @@ void MDIForm1::buildBars()
     Picture3[1]->setObjectName(indexed("Picture3", 1));
     Text2 = new QPlainTextEdit(Picture3[1]);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Combo1 = new QComboBox(Picture3[1]);
+    Combo1 = new entrybar::MemoryListBox(Picture3[1]);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     const char* groups[5] = {"原油", "柴油", "汽油", "A组", "B组"};
     for (int i = 0; i < 5; ++i) {

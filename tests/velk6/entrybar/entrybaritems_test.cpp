@@ -79,6 +79,10 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
     state.listingRebuilding = false;
     EXPECT_TRUE(changed.isEmpty());
     EXPECT_TRUE(bar->findChild<QLabel*>(u("Label1(0)"))->isHidden());
+    // The template box, set up as it is first looked at, and the boxes made
+    // from it carry the items' face.
+    EXPECT_EQ(items.text(0)->font(), EntryBarItems::templateFont());
+    EXPECT_EQ(items.text(3)->font().families(), EntryBarItems::templateFont().families());
     EXPECT_EQ(bar->findChild<QLineEdit*>(u("Text1(3)")), items.text(3));
     EXPECT_EQ(items.text(4)->maxLength(), 65535);   // a longer text is judged, not cut
     EXPECT_EQ(items.text(5)->maxLength(), 19);

@@ -601,6 +601,42 @@ TEST_F(CellWindow, TheMemoryListFollowsTheFocusedCellAndKeepsANewProduct)
     form.Combo1->hidePopup();
 }
 
+// The memory list's drop-down, opened from a cell with Alt+Down, is as wide
+// as its longest entry in the items' face (at most the edit box's width),
+// the width a plain list filled the same way takes at once; a list filled
+// again for another cell opens at the width of its new entries.
+TEST_F(CellWindow, TheMemoryListOpensAsWideAsItsLongestEntry)
+{
+    writeFile(QStringLiteral("oil1.dat"), text::toGbk(QStringLiteral("0#柴油(国四)乙醇汽油调和组分油\r\n-10#柴油\r\n")));
+    document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间")},
+             {{B1 + QStringLiteral("-0001"), QStringLiteral("2008-5-1 10:00:00")}});
+    show(1, QStringLiteral("1x2y1z0"), {{1, QStringLiteral("品名")}, {2, QStringLiteral("保温")}});
+    app->docTable.slot(1).memoryGroup = 1;   // 柴油
+    velk6::MDIForm1& form = app->mainWindow();
+    QComboBox plain;
+    auto opened = [&](int item) {
+        focusItem(item);
+        QTest::keyClick(cell(item), Qt::Key_Down, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.Combo1->view()->isVisible()) << item;
+        QStringList entries;
+        for (int i = 0; i < form.Combo1->count(); ++i)
+            entries << form.Combo1->itemText(i);
+        velk6::entrycells::fillMemoryList(&plain, entries, form.Text2->width());
+        EXPECT_EQ(form.Combo1->view()->minimumWidth(), plain.view()->minimumWidth()) << item;
+        EXPECT_EQ(form.Combo1->view()->minimumWidth(), velk6::entrycells::dropDownWidth(entries, form.Text2->width()));
+        EXPECT_GE(form.Combo1->view()->window()->width(), form.Combo1->view()->minimumWidth()) << item;
+        QTest::keyClick(form.Combo1->view(), Qt::Key_Escape);
+        QApplication::processEvents();
+        return entries;
+    };
+    const QStringList products = opened(1);
+    EXPECT_TRUE(products.contains(QStringLiteral("0#柴油(国四)乙醇汽油调和组分油"))) << products.join(u'|').toStdString();
+    const int wide = form.Combo1->view()->minimumWidth();
+    EXPECT_EQ(opened(2), QStringList({QStringLiteral("有"), QStringLiteral("无")}));
+    EXPECT_LT(form.Combo1->view()->minimumWidth(), wide);
+}
+
 TEST_F(CellWindow, CtrlAndAltKeysMoveRecordsAndGroups)
 {
     const QString k1 = B1 + QStringLiteral("-0001"), k2 = B1 + QStringLiteral("-0002");
