@@ -49,6 +49,10 @@ public:
     // the command line, the recent reports, the placement. False after a
     // start failure (its box has been shown; the program is to end).
     bool start(const DesignerArgs& args);
+    // True once a close of the window went through: the report closed, the
+    // placement stored, the other windows closed and the copies closed (the
+    // template's deleted).
+    bool closed() const { return m_closed; }
 
     ScriptLines& lines() { return m_lines; }
     QString reportPath() const { return m_reportPath; }
@@ -151,6 +155,7 @@ private:
     bool m_syncing = false;
     bool m_polling = false;          // the capture follows the workbook's active cell
     bool m_tickPending = false;
+    bool m_closed = false;
     TemplateCopy m_template;
     db::Connection m_recordConnection;
     QString m_recordDocumentPath;
