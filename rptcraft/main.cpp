@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
     rptcraft::DesignerWindow window;
     common::closeOnTerminate(&window);
+    window.placeAsStored();
     window.show();
     if (!window.start(*args))
         return 0;

@@ -590,9 +590,17 @@ bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 
 // ---- start --------------------------------------------------------------------
 
+void DesignerWindow::placeAsStored()
+{
+    if (m_placedAsStored)
+        return;
+    m_placedAsStored = true;
+    restorePlacement();
+}
+
 bool DesignerWindow::start(const DesignerArgs& args)
 {
-    restorePlacement();
+    placeAsStored();
     auto failed = [this](const QString& description, const QString& detail) {
         common::myMsgBox(this, QStringLiteral("即将退出报表设计，原因是：") + LF + description + LF + detail,
                          QStringLiteral("退出"), 16, QStringLiteral("退出"));
