@@ -7,6 +7,10 @@
 #include "rptcraft/scripteditor/designerwindow.h"
 
 #include <QApplication>
+#include <QClipboard>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -18,8 +22,19 @@ int main(int argc, char** argv)
     common::setProfile(common::companionProfile(QStringLiteral("《报表设计》")));
     rptcraft::DesignerWindow window;
     common::closeOnTerminate(&window);
+    window.placeAsStored();
     window.show();
     if (!window.start(*args))
         return 0;
-    return app.exec();
+    const int code = app.exec();
+    // Once the window's closing has done its work (placement stored, copies
+    // closed and the template's deleted, every file written through and
+    // closed), nothing is left for the teardown of the widgets and of Qt to
+    // keep: the process ends there. Not so while this program holds the
+    // clipboard, which Qt hands on to the desktop as it ends.
+    if (window.closed() && !QGuiApplication::clipboard()->ownsClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

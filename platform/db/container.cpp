@@ -231,7 +231,13 @@ Result<ContainerHeader> readContainerHeader(int fd, const QString& path)
     return readHeader(f, path);
 }
 
-Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath)
+namespace {
+
+// The image unwrapped as extractContainer and extractContainerOpen do: with
+// opened null, checked on its temporary file before it takes workPath's
+// name; else checked by opening it as opened at workPath once it is there.
+Result<ContainerHeader> extractImage(const QString& path, const QString& workPath, const QString& headerCopyPath,
+                                     Connection* opened)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -273,7 +279,7 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
             return ioError(workPath, text::systemErrorText(errno != 0 ? errno : EIO));
         }
     }
-    {
+    if (!opened) {
         Connection check;
         Status st = check.open(temp, Connection::Mode::ReadOnly);
         check.close();
@@ -293,7 +299,27 @@ Result<ContainerHeader> extractContainer(const QString& path, const QString& wor
         QFile::remove(temp);
         return ioError(workPath, text::systemErrorText(errno));
     }
+    if (opened) {
+        if (Status st = opened->open(workPath, Connection::Mode::ReadOnly); !st) {
+            opened->close();
+            QFile::remove(workPath);
+            return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。").arg(path), st.message());
+        }
+    }
     return h;
+}
+
+} // namespace
+
+Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath)
+{
+    return extractImage(path, workPath, headerCopyPath, nullptr);
+}
+
+Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn)
+{
+    conn.close();
+    return extractImage(path, workPath, {}, &conn);
 }
 
 Status writeHeaderCopy(const QString& topPath, const ContainerHeader& header)

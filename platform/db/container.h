@@ -28,6 +28,8 @@
 
 namespace db {
 
+class Connection;
+
 inline constexpr int kTagSize = 10;
 inline constexpr int kLengthSize = 10;
 inline constexpr int kPasswordSize = 8;
@@ -71,6 +73,12 @@ Result<ContainerHeader> parseContainerHeader(const QByteArray& bytes, const QStr
 // Both files are written beside their targets and renamed over them.
 Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath,
                                          const QString& headerCopyPath = {});
+// The same for a working copy that is the caller's alone, with nothing at
+// workPath to keep when the image is refused: the image takes workPath's
+// name first and its check is the read-only opening of conn on it, which
+// stays open for the caller. On a failure conn is closed and nothing is
+// left at workPath; the messages are extractContainer's.
+Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn);
 
 // Saving: writes header + the image of the database at workPath into target
 // (through a temporary file renamed over it, so the file ends with the last

@@ -186,26 +186,45 @@ int getSettingInt(const QString& app, const QString& section, const QString& key
     return readSection(app, section).intValue(key, defaultValue);
 }
 
+namespace {
+
+// Puts key = value into the section (made when missing); false when the
+// store already held that value.
+bool put(Store& store, const QString& section, const QString& key, const QString& value)
+{
+    Store::Section* s = store.find(section);
+    if (!s) {
+        store.sections.append({section, {}});
+        s = &store.sections.last();
+    }
+    for (auto& kv : s->items) {
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+            // A value the store already holds leaves its file as it is:
+            // no rewrite, no flush.
+            if (kv.second == value)
+                return false;
+            kv.second = value;
+            return true;
+        }
+    }
+    s->items.append({key, value});
+    return true;
+}
+
+} // namespace
+
 Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
+    return change(app, [&](Store& store) { return put(store, section, key, value); });
+}
+
+Written saveSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values)
+{
     return change(app, [&](Store& store) {
-        Store::Section* s = store.find(section);
-        if (!s) {
-            store.sections.append({section, {}});
-            s = &store.sections.last();
-        }
-        for (auto& kv : s->items) {
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-                // A value the store already holds leaves its file as it is:
-                // no rewrite, no flush.
-                if (kv.second == value)
-                    return false;
-                kv.second = value;
-                return true;
-            }
-        }
-        s->items.append({key, value});
-        return true;
+        bool changed = false;
+        for (const auto& [key, value] : values)
+            changed = put(store, section, key, value) || changed;
+        return changed;
     });
 }
 

@@ -24,6 +24,9 @@ struct Written {
 };
 // A value equal to the one stored leaves the store's file untouched.
 Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+// Several keys of one section in one change of the store (one write of its
+// file, none when every value is already stored), as saveSetting of each in turn.
+Written saveSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 // Every key and value of a section, in the order they were first written.
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section);
 // Deletes a key, or the whole section when key is empty.

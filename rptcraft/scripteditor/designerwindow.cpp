@@ -314,18 +314,18 @@ void DesignerWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     m_fileMenu = file;
     file->setObjectName(QStringLiteral("文件"));
-    item(file, QStringLiteral("新建报表"), QStringLiteral("新建报表(&N)"), QKeySequence(QStringLiteral("Ctrl+N")),
+    item(file, QStringLiteral("新建报表"), QStringLiteral("新建报表(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N),
          [this] { newReportCommand(); });
-    item(file, QStringLiteral("打开报表"), QStringLiteral("打开报表(&O)"), QKeySequence(QStringLiteral("Ctrl+O")),
+    item(file, QStringLiteral("打开报表"), QStringLiteral("打开报表(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O),
          [this] { openReportCommand(); });
-    item(file, QStringLiteral("保存"), QStringLiteral("保存脚本(&S)"), QKeySequence(QStringLiteral("Ctrl+S")),
+    item(file, QStringLiteral("保存"), QStringLiteral("保存脚本(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
          [this] { saveCommand(); });
-    item(file, QStringLiteral("保存表格"), QStringLiteral("保存表格(&W)"), QKeySequence(QStringLiteral("Ctrl+W")),
+    item(file, QStringLiteral("保存表格"), QStringLiteral("保存表格(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
          [this] { saveWorkbookCommand(); });
     item(file, QStringLiteral("另存为"), QStringLiteral("另存为(&A)..."), {}, [this] { saveAsCommand(); });
     item(file, QStringLiteral("关闭报表"), QStringLiteral("关闭报表(&C)"), {}, [this] { closeReportCommand(); });
     file->addSeparator();
-    item(file, QStringLiteral("打开记录"), QStringLiteral("打开记录(&R)"), QKeySequence(QStringLiteral("Ctrl+R")),
+    item(file, QStringLiteral("打开记录"), QStringLiteral("打开记录(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R),
          [this] { openRecordCommand(); });
     item(file, QStringLiteral("关闭记录"), QStringLiteral("关闭记录(&Q)"), {}, [this] { closeRecordCommand(); });
     file->addSeparator();
@@ -336,31 +336,31 @@ void DesignerWindow::buildMenus()
     m_editMenu = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     QMenu* edit = m_editMenu;
     edit->setObjectName(QStringLiteral("编辑"));
-    item(edit, QStringLiteral("修改"), QStringLiteral("修改当前行(&M)"), QKeySequence(QStringLiteral("Ctrl+M")),
+    item(edit, QStringLiteral("修改"), QStringLiteral("修改当前行(&M)"), QKeySequence(Qt::CTRL | Qt::Key_M),
          [this] { modifyCurrent(); });
-    item(edit, QStringLiteral("插入"), QStringLiteral("插入空行(&N)"), QKeySequence(QStringLiteral("Ctrl+I")),
+    item(edit, QStringLiteral("插入"), QStringLiteral("插入空行(&N)"), QKeySequence(Qt::CTRL | Qt::Key_I),
          [L] { L->insertEmpty(); });
     item(edit, QStringLiteral("删除"), QStringLiteral("删除选定行(&K)"), {}, [L] { L->deleteSelected(); });
     edit->addSeparator();
-    item(edit, QStringLiteral("全选"), QStringLiteral("全选(&A)"), QKeySequence(QStringLiteral("Ctrl+A")),
+    item(edit, QStringLiteral("全选"), QStringLiteral("全选(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A),
          [L] { L->selectAll(); });
-    item(edit, QStringLiteral("剪切"), QStringLiteral("剪切(&X)"), QKeySequence(QStringLiteral("Ctrl+X")),
+    item(edit, QStringLiteral("剪切"), QStringLiteral("剪切(&X)"), QKeySequence(Qt::CTRL | Qt::Key_X),
          [L] { L->cut(); });
-    item(edit, QStringLiteral("复制"), QStringLiteral("复制(&C)"), QKeySequence(QStringLiteral("Ctrl+C")),
+    item(edit, QStringLiteral("复制"), QStringLiteral("复制(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
          [L] { L->copyClip(); });
     QAction* paste = item(edit, QStringLiteral("粘贴"), QStringLiteral("粘贴(&V)"),
-                          QKeySequence(QStringLiteral("Ctrl+V")), [L] { L->paste(); });
+                          QKeySequence(Qt::CTRL | Qt::Key_V), [L] { L->paste(); });
     connect(edit, &QMenu::aboutToShow, this, [this, paste] {
         paste->setEnabled(!m_lines.readClipboard().isEmpty());
         updateCommands();
     });
     edit->addSeparator();
-    item(edit, QStringLiteral("findText"), QStringLiteral("查找与替换(&F)"), QKeySequence(QStringLiteral("Ctrl+F")),
+    item(edit, QStringLiteral("findText"), QStringLiteral("查找与替换(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F),
          [this] { showFindWindow(); });
     edit->addSeparator();
-    item(edit, QStringLiteral("上移"), QStringLiteral("上移一行(&U)"), QKeySequence(QStringLiteral("Ctrl+U")),
+    item(edit, QStringLiteral("上移"), QStringLiteral("上移一行(&U)"), QKeySequence(Qt::CTRL | Qt::Key_U),
          [L] { L->doUpDown(1); });
-    item(edit, QStringLiteral("下移"), QStringLiteral("下移一行(&D)"), QKeySequence(QStringLiteral("Ctrl+D")),
+    item(edit, QStringLiteral("下移"), QStringLiteral("下移一行(&D)"), QKeySequence(Qt::CTRL | Qt::Key_D),
          [L] { L->doUpDown(2); });
     edit->addSeparator();
     QMenu* insert = edit->addMenu(QStringLiteral("插入(&R)"));
@@ -390,7 +390,7 @@ void DesignerWindow::buildMenus()
     view->setObjectName(QStringLiteral("查看"));
     item(view, QStringLiteral("显示相同筛选条件"), QStringLiteral("相同筛选条件(&S)"), QKeySequence(Qt::Key_F11),
          [L] { L->sameFilter(); });
-    item(view, QStringLiteral("相同目标"), QStringLiteral("相同目标(&O)"), QKeySequence(QStringLiteral("Ctrl+F11")),
+    item(view, QStringLiteral("相同目标"), QStringLiteral("相同目标(&O)"), QKeySequence(Qt::CTRL | Qt::Key_F11),
          [L] { L->sameTarget(); });
     auto references = [this, L](int mode) {
         L->do显示引用关系(mode);
@@ -398,7 +398,7 @@ void DesignerWindow::buildMenus()
     };
     item(view, QStringLiteral("显示引用关系_0"), QStringLiteral("宏展开(&Y)"), QKeySequence(Qt::Key_F12),
          [references] { references(0); });
-    item(view, QStringLiteral("显示引用关系_1"), QStringLiteral("宏定义(&D)"), QKeySequence(QStringLiteral("Shift+F12")),
+    item(view, QStringLiteral("显示引用关系_1"), QStringLiteral("宏定义(&D)"), QKeySequence(Qt::SHIFT | Qt::Key_F12),
          [references] { references(1); });
     view->addSeparator();
     item(view, QStringLiteral("所有重复的目标"), QStringLiteral("所有重复的目标(&O)"), {},
@@ -590,9 +590,17 @@ bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 
 // ---- start --------------------------------------------------------------------
 
+void DesignerWindow::placeAsStored()
+{
+    if (m_placedAsStored)
+        return;
+    m_placedAsStored = true;
+    restorePlacement();
+}
+
 bool DesignerWindow::start(const DesignerArgs& args)
 {
-    restorePlacement();
+    placeAsStored();
     auto failed = [this](const QString& description, const QString& detail) {
         common::myMsgBox(this, QStringLiteral("即将退出报表设计，原因是：") + LF + description + LF + detail,
                          QStringLiteral("退出"), 16, QStringLiteral("退出"));
@@ -1218,6 +1226,7 @@ void DesignerWindow::closeEvent(QCloseEvent* event)
     releaseWorkbook();
     m_recordConnection.close();
     m_template.close();
+    m_closed = true;
     event->accept();
 }
 
@@ -1249,9 +1258,8 @@ void DesignerWindow::storePlacement()
     const QString section = windowTitle();
     const bool max = isMaximized();
     const QRect g = max ? normalGeometry() : geometry();
-    auto put = [&](const char* key, int twips) {
-        saveSetting(kSettingsApp, section, QString::fromLatin1(key), QString::number(twips));
-    };
+    QList<QPair<QString, QString>> values;
+    auto put = [&](const char* key, int twips) { values.append({QString::fromLatin1(key), QString::number(twips)}); };
     // A value the window still has in pixels goes back in the twips it came
     // in: pixels hold whole multiples of 15 twips, and 3500 must not come
     // back as 3495.
@@ -1263,6 +1271,7 @@ void DesignerWindow::storePlacement()
     put("width", max ? 10000 : twips(width(), m_placed.pixels.width(), m_placed.width));
     put("Height", max ? 6045 : twips(height(), m_placed.pixels.height(), m_placed.height));
     put("WindowState", max ? 2 : 0);
+    saveSettings(kSettingsApp, section, values);
 }
 
 } // namespace rptcraft

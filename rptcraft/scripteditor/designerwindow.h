@@ -49,6 +49,14 @@ public:
     // the command line, the recent reports, the placement. False after a
     // start failure (its box has been shown; the program is to end).
     bool start(const DesignerArgs& args);
+    // The placement stored at the last closing, put on the window before it
+    // is first shown, so that it comes up where it was; start() puts it on
+    // when it was not yet.
+    void placeAsStored();
+    // True once a close of the window went through: the report closed, the
+    // placement stored, the other windows closed and the copies closed (the
+    // template's deleted).
+    bool closed() const { return m_closed; }
 
     ScriptLines& lines() { return m_lines; }
     QString reportPath() const { return m_reportPath; }
@@ -133,6 +141,7 @@ private:
         int left = -1, top = -1, width = -1, height = -1;
         QRect pixels {-1, -1, -1, -1};
     } m_placed;
+    bool m_placedAsStored = false;
 
     ScriptLines m_lines;
     QLabel* m_reportLabel = nullptr;
@@ -151,6 +160,7 @@ private:
     bool m_syncing = false;
     bool m_polling = false;          // the capture follows the workbook's active cell
     bool m_tickPending = false;
+    bool m_closed = false;
     TemplateCopy m_template;
     db::Connection m_recordConnection;
     QString m_recordDocumentPath;

@@ -26,11 +26,11 @@ std::optional<TemplateCopy::Failure> TemplateCopy::open(const QString& programFo
     if (!QFileInfo(source).isFile())
         return Failure{QString(), QStringLiteral("以下模板文件丢失：\n") + source};
     const QString copy = copyPathFor(programFolder);
-    if (auto extracted = db::extractContainer(source, copy); !extracted)
+    // The copy is this designer's alone: its opening is the check that the
+    // image is a database, and the template is read once.
+    if (auto extracted = db::extractContainerOpen(source, copy, m_conn); !extracted)
         return Failure{extracted.error().message(), QString()};
     m_path = copy;
-    if (db::Status st = m_conn.open(copy, db::Connection::Mode::ReadOnly); !st)
-        return Failure{st.message(), QString()};
     return std::nullopt;
 }
 

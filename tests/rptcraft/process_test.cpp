@@ -111,14 +111,18 @@ TEST_F(RptcraftProgram, TwoDesignersAndAnotherTemplateReaderRunSideBySide)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(templateCopies().isEmpty());
     EXPECT_TRUE(QFile::exists(shared));
+    // The whole placement of the maximized window (as it starts) is in the
+    // store, written through before the process ended.
     winui::settings::setStoreFolder(store.path());
-    bool placed = false;
-    for (const auto& [key, value] : winui::settings::getAllSettings(
-             QStringLiteral("kvor"), QStringLiteral("报表脚本编辑器 V%1.%2.%3")
-                                         .arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH)))
-        placed = placed || key.compare(QStringLiteral("WindowState"), Qt::CaseInsensitive) == 0;
+    const auto placed = winui::settings::getAllSettings(
+        QStringLiteral("kvor"), QStringLiteral("报表脚本编辑器 V%1.%2.%3")
+                                    .arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
     winui::settings::setStoreFolder(QString());
+    const QList<QPair<QString, QString>> expected {
+        {QStringLiteral("Left"), QStringLiteral("3500")},   {QStringLiteral("Top"), QStringLiteral("2000")},
+        {QStringLiteral("width"), QStringLiteral("10000")}, {QStringLiteral("Height"), QStringLiteral("6045")},
+        {QStringLiteral("WindowState"), QStringLiteral("2")}};
     QFile ini(store.path() + QStringLiteral("/kvor.ini"));
     ini.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(placed) << ini.readAll().toStdString();
+    EXPECT_EQ(placed, expected) << ini.readAll().toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
+#include "platform/winui/twips.h"
 #include "platform/workbook_ui/sheetview.h"
 #include "tests/common/terminate.h"
 
@@ -533,10 +534,25 @@ TEST_F(RptcraftWindow, AStoredPlacementComesBackInTheTwipsItWasStoredIn)
     saveSetting(app, section, QStringLiteral("Height"), QStringLiteral("5902"));
     saveSetting(app, section, QStringLiteral("WindowState"), QStringLiteral("0"));
 
-    for (int round = 0; round < 2; ++round) {
+    // Placed by start(), and placed before it is first shown as the program
+    // does: it comes up where it was, and start() leaves it there.
+    for (int round = 0; round < 3; ++round) {
         DesignerWindow w;
+        QRect placed;
+        if (round == 2) {
+            w.placeAsStored();
+            placed = w.geometry();
+            EXPECT_EQ(placed.topLeft(), QPoint(winui::twipsToPixels(3500), winui::twipsToPixels(2000)));
+            w.show();
+            EXPECT_EQ(w.geometry(), placed);
+            // a placement stored meanwhile is not taken up again
+            saveSetting(app, section, QStringLiteral("Left"), QStringLiteral("4500"));
+        }
         ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
         ASSERT_EQ(w.windowState(), Qt::WindowNoState);
+        if (round == 2) {
+            EXPECT_EQ(w.geometry(), placed);
+        }
         w.close();
         EXPECT_EQ(getSetting(app, section, QStringLiteral("Left")), QStringLiteral("3500"));
         EXPECT_EQ(getSetting(app, section, QStringLiteral("Top")), QStringLiteral("2000"));

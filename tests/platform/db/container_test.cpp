@@ -139,7 +139,37 @@ TEST_F(ContainerTest, BadContainersAreRefusedAndNothingIsWritten)
         EXPECT_FALSE(QFile::exists(top));
         // Nothing on its way to the working copy is left beside it.
         EXPECT_EQ(QDir(d.file(".")).entryList({"*9.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
+
+        // The same refusal when the check is the opening of the caller's own
+        // copy: the connection stays closed and no copy is left.
+        db::Connection conn;
+        auto opened = db::extractContainerOpen(path, work, conn);
+        EXPECT_EQ(opened.number(), c.number) << opened.message().toStdString();
+        EXPECT_EQ(opened.error().description, r.error().description);
+        EXPECT_FALSE(conn.isOpen());
+        EXPECT_EQ(QDir(d.file(".")).entryList({"*9.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// A copy of the caller's own is opened once, and that opening is its check:
+// the connection reads the copy at its own name, which holds the image
+// byte for byte as the checked extraction writes it.
+TEST_F(ContainerTest, AnOwnCopyIsCheckedByItsOneOpening)
+{
+    const QString doc = makeDocument();
+    const QString checked = d.file("1.tmp"), own = d.file("2.tmp");
+    ASSERT_TRUE(db::extractContainer(doc, checked).ok());
+    db::Connection conn;
+    auto h = db::extractContainerOpen(doc, own, conn);
+    ASSERT_TRUE(h.ok()) << h.message().toStdString();
+    EXPECT_EQ(h->version, 5);
+    EXPECT_EQ(readAll(own), readAll(checked));
+    ASSERT_TRUE(conn.isOpen());
+    EXPECT_TRUE(conn.readOnly());
+    EXPECT_EQ(conn.path(), own);
+    EXPECT_EQ(conn.scalar(QStringLiteral("select 罐号 from 罐明细 where 明细号 = 'B1-0001'")).value().toString(),
+              QStringLiteral("T1"));
+    EXPECT_EQ(QDir(d.file(".")).entryList({"*2.tmp*"}, QDir::Files | QDir::Hidden), QStringList{QStringLiteral("2.tmp")});
 }
 
 TEST_F(ContainerTest, ImageIsNeverTornWhileAnotherConnectionWrites)

@@ -52,6 +52,32 @@ TEST_F(SettingsTest, AnUnchangedValueLeavesTheFileAsItIs)
     EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("Top")), QStringLiteral("1015"));
 }
 
+// Several keys saved at once read as saved one by one; the file is not
+// rewritten when the store already holds every value.
+TEST_F(SettingsTest, SeveralKeysOfASectionInOneChange)
+{
+    const QString app = QStringLiteral("velkX");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(storeFile(app)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Width"), QStringLiteral("8865")).ok);
+    const QList<QPair<QString, QString>> placed {{QStringLiteral("Left"), QStringLiteral("3500")},
+                                                 {QStringLiteral("width"), QStringLiteral("10000")},
+                                                 {QStringLiteral("WindowState"), QStringLiteral("2")}};
+    ASSERT_TRUE(saveSettings(app, QStringLiteral("MAIN"), placed).ok);
+    const ino_t written = inode();
+    const QList<QPair<QString, QString>> expected {{QStringLiteral("Width"), QStringLiteral("10000")},
+                                                   {QStringLiteral("Left"), QStringLiteral("3500")},
+                                                   {QStringLiteral("WindowState"), QStringLiteral("2")}};
+    EXPECT_EQ(getAllSettings(app, QStringLiteral("main")), expected);
+    EXPECT_TRUE(saveSettings(app, QStringLiteral("main"), placed).ok);
+    EXPECT_EQ(inode(), written);
+    EXPECT_TRUE(saveSettings(app, QStringLiteral("main"), {{QStringLiteral("Left"), QStringLiteral("3515")}}).ok);
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(getSetting(app, QStringLiteral("main"), QStringLiteral("left")), QStringLiteral("3515"));
+}
+
 TEST_F(SettingsTest, SectionNamesWithBlanksDotsSlashesAndAwkwardValues)
 {
     const QString app = QStringLiteral("kvor");
