@@ -17,12 +17,15 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace equiplist {
 
@@ -71,9 +74,6 @@ QString listBoxHelp(int list)
     default: return {};
     }
 }
-
-// Names a shown box holds before its first paint: more than its height shows.
-constexpr int kFirstLines = 100;
 
 // The tab of the controls of a list.
 int tabOfList(int list)
@@ -152,8 +152,11 @@ void NameListBox::showEvent(QShowEvent* e)
 void NameListBox::showFirstLines()
 {
     const QSignalBlocker quiet(this);   // a text loaded earlier is no edit
+    // Its height is not laid out yet when it is shown, but no box is taller
+    // than its window: the lines the window's height holds are its first screen.
+    m_firstLineCount = linesFitting(window()->height());
     const std::optional<QString> first =
-        m_source.firstLines ? m_source.firstLines(kFirstLines) : firstNames(pendingText(), kFirstLines);
+        m_source.firstLines ? m_source.firstLines(m_firstLineCount) : firstNames(pendingText(), m_firstLineCount);
     if (!first) {
         apply(pendingText());
         m_pending.clear();
@@ -213,6 +216,20 @@ bool NameListBox::eventFilter(QObject* watched, QEvent* e)
         && (watched == verticalScrollBar() || watched == horizontalScrollBar()))
         completeFill();
     return QPlainTextEdit::eventFilter(watched, e);
+}
+
+int NameListBox::linesFitting(int height) const
+{
+    return height / std::max(1, fontMetrics().lineSpacing()) + 2;
+}
+
+void NameListBox::resizeEvent(QResizeEvent* e)
+{
+    QPlainTextEdit::resizeEvent(e);
+    // A box grown past its first lines (its window made taller before it was
+    // painted) shows all of them at once.
+    if (m_firstLinesShown && linesFitting(viewport()->height()) > m_firstLineCount)
+        completeFill();
 }
 
 void NameListBox::paintEvent(QPaintEvent* e)

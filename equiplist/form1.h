@@ -62,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -72,12 +73,14 @@ private:
     static QString boxText(const QString& text);
     void apply(const QString& text);
     void showFirstLines();
+    int linesFitting(int height) const;
     void completeFill();
     const QString& pendingText() const;
     mutable QString m_pending;
     mutable TextSource m_source;   // makes m_pending when it is needed
     bool m_hasPending = false;
     bool m_firstLinesShown = false;   // the document holds the first lines of m_pending
+    int m_firstLineCount = 0;
     bool m_completionQueued = false;
 };
 

@@ -246,6 +246,37 @@ TEST_F(EquiplistWindow, LongListsAreWholeInTheirBoxesAndEditsAreKept)
     EXPECT_EQ(read(nameListFile(12).mid(1)), text::toGbk(file + QStringLiteral("\r\n")));
 }
 
+// A shown box holds only the names its window's height can show until it is
+// first painted: that first paint is the one of the whole list, and a box
+// made taller before it was painted shows the whole list at once.
+TEST_F(EquiplistWindow, AFirstScreenOfALongListIsThatOfTheWholeList)
+{
+    QStringList names;
+    for (int k = 0; k < 3000; ++k)
+        names.append(QStringLiteral("名称%1").arg(k));
+    const QString file = names.join(QStringLiteral("\r\n"));
+    const QString shown = names.join(u'\n');
+
+    NameListBox box;
+    box.setFocusPolicy(Qt::NoFocus);   // no caret blinking between the two pictures
+    box.resize(200, 300);
+    box.setListText(file);
+    box.show();
+    ASSERT_NE(box.toPlainText(), shown);   // still its first screen
+    const QImage first = box.viewport()->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.toPlainText() == shown; }));
+    EXPECT_EQ(box.viewport()->grab().toImage(), first);
+
+    NameListBox grown;
+    grown.resize(200, 60);
+    grown.setListText(file);
+    grown.show();
+    ASSERT_NE(grown.toPlainText(), shown);
+    grown.resize(200, 60 + 40 * grown.fontMetrics().lineSpacing());
+    EXPECT_EQ(grown.toPlainText(), shown);
+    EXPECT_EQ(grown.listText(), file);
+}
+
 // Tabs not shown at the start get their controls when first clicked: the
 // lists read at the start, the start's group captions, the tips and the
 // tanks are there then, and the boxes answer the focus as the others do.
