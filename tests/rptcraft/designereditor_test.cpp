@@ -56,8 +56,9 @@ protected:
     static FilterBuilder* openBuilder(InstructionEditor* editor)
     {
         for (QPushButton* b : editor->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("编辑(&E)"))
+            if (b->text() == QStringLiteral("编辑(&E)")) {
                 EXPECT_EQ(uitest::clicked(b), QString());   // on its page, its tab clicked first
+            }
         return editor->findChild<FilterBuilder*>();
     }
     static void grab(QWidget* w, const char* name)
@@ -186,7 +187,7 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     const QAbstractItemModel* model = grid->model();
     ASSERT_EQ(model->columnCount(), check.fieldCount());
     int row = 0;
-    for (; !check.eof(); check.moveNext(), ++row) {
+    for (; !check.eof(); (void)check.moveNext(), ++row) {
         ASSERT_LT(row, model->rowCount());
         for (int c = 0; c < check.fieldCount(); ++c) {
             const QVariant v = check.field(c).value();

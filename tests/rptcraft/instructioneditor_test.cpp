@@ -150,13 +150,13 @@ TEST_F(EditorFixture, ConfirmRefusesAFieldSeparatorAndAsksAboutColumnsAndFilters
     EXPECT_EQ(lines.line(0), before);
     e->formatBox()->setEditText("");
 
-    common::scriptAnswers({{2}});
+    common::scriptAnswers({{2, std::nullopt}});
     e->fieldBox()->setEditText("没有的列");
     EXPECT_FALSE(e->confirm());
     EXPECT_TRUE(common::shownBoxes().last().text.contains("数据来源的列“没有的列”不存在"));
     e->fieldBox()->setEditText("罐号");
 
-    common::scriptAnswers({{2}});
+    common::scriptAnswers({{2, std::nullopt}});
     e->setCurrentFilter(" 1 = 1");
     EXPECT_FALSE(e->confirm());
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith("筛选条件默认为打印一个浏览表中的所有记录！"));
@@ -237,8 +237,9 @@ TEST_F(EditorFixture, ReportTypeDialogPicture)
             continue;
         const QRect inDialog(c->mapTo(&d, QPoint(0, 0)), c->size());
         EXPECT_TRUE(d.rect().contains(inDialog)) << c->metaObject()->className() << " " << c->objectName().toStdString();
-        if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c))
+        if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c)) {
             EXPECT_GE(c->width(), c->sizeHint().width()) << c->metaObject()->className() << " " << c->objectName().toStdString();
+        }
     }
 }
 
@@ -320,8 +321,9 @@ TEST_F(EditorFixture, CaptionsShowAccessKeysAndTheKeyFocusesTheirControl)
     QApplication::processEvents();
     for (QLabel* l : e->findChildren<QLabel*>()) {
         const QString t = l->text();
-        if (t.contains(QRegularExpression(QStringLiteral("\\(&.\\)"))))
+        if (t.contains(QRegularExpression(QStringLiteral("\\(&.\\)")))) {
             EXPECT_TRUE(l->buddy()) << t.toStdString();
+        }
     }
     const struct {
         Qt::Key key;

@@ -381,7 +381,7 @@ TEST_F(PickerFixture, GridShowsExactlyTheRowsOfTheQuery)
     RecordsetModel* m = grid.model();
     ASSERT_EQ(m->rowCount(), check.recordCount());
     ASSERT_EQ(m->columnCount(), check.fieldCount());
-    for (int r = 0; !check.eof(); check.moveNext(), ++r)
+    for (int r = 0; !check.eof(); (void)check.moveNext(), ++r)
         for (int c = 0; c < check.fieldCount(); ++c)
             EXPECT_EQ(m->data(m->index(r, c)).toString(), check.text(c)) << r << " " << c;
     EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);

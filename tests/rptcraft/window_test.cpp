@@ -334,8 +334,9 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
     int n = 0;
     for (const Case& c : cases) {
         const QString target = program.path() + QStringLiteral("/备份%1").arg(++n);
-        if (c.book)
+        if (c.book) {
             ASSERT_TRUE(QFile::copy(base + QStringLiteral(".xlsx"), target + QStringLiteral(".xlsx")));
+        }
         if (c.script) {
             QFile f(target + QStringLiteral(".rdsl"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
