@@ -18,9 +18,11 @@
 #include "platform/text/syserror.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 
 #include <future>
 #include <system_error>
@@ -207,6 +209,20 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // Without a thread the first such control lists them, as before.
     try {
         m_fontDatabase = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
+    } catch (const std::system_error&) {
+    }
+    // The first image read, the PNG icon of the menu bar's extension button
+    // made with the main window, looks the image format plugins up and loads
+    // each of them to ask whether it reads PNG. Qt keeps the plugins once for
+    // the process and hands them to the main thread, so the same lookup is
+    // done here, on a thread, while the checks below run; the first read
+    // takes the plugins when it is done. Without a thread the first read
+    // does it, as before.
+    try {
+        m_imageFormats = std::async(std::launch::async, [] {
+            QBuffer nothing;
+            (void)QImageReader(&nothing, "png").canRead();
+        });
     } catch (const std::system_error&) {
     }
     watchEndSignals();

@@ -6,10 +6,16 @@
 #include "platform/text/seqfile.h"
 #include "velk6/shell/startup.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMenuBar>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -269,6 +275,38 @@ TEST_F(Startup, TheRunningCopyOpensAHandedOverDocumentAfterItsLoad)
     second.start(QStringLiteral(VELK6_PROGRAM), {QStringLiteral("/数据/b.rcdf")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return world.log.contains(QStringLiteral("openRecordFile(/数据/b.rcdf,0)")); }, 5000));
+}
+
+// The image format plugins are looked up and loaded on a thread at the start;
+// the images of the main thread read as before: the menu bar's extension
+// button shows the style's own picture, and an image of every format the
+// plugins write reads back.
+TEST_F(Startup, ImagesReadAsBeforeWhenTheFormatsAreLookedUpOnAThread)
+{
+    writeProgramFiles();
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    QMenuBar* bar = app->mainWindow().menuBar();
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    const QIcon own = bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(extension->icon().pixmap(16).toImage(), own.pixmap(16).toImage());
+
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        SCOPED_TRACE(format.constData());
+        QBuffer file;
+        file.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(QImageWriter(&file, format).write(picture));
+        if (!readable.contains(format))
+            continue;
+        file.seek(0);
+        QImageReader reader(&file, format);
+        const QImage back = reader.read();
+        EXPECT_EQ(back.size(), picture.size()) << qPrintable(reader.errorString());
+    }
 }
 
 } // namespace
