@@ -95,6 +95,45 @@ TEST_F(Startup, AnUnreadableTankDatabaseIsNamed)
     }
 }
 
+// The tank database is read on a thread while the main window is built; the
+// box of a database that cannot be read keeps its place: before the start-up
+// password's prompt, and before the boxes of the main window's load.
+TEST_F(Startup, TheUnreadableTanksBoxKeepsItsPlaceBeforeThePromptAndTheLoad)
+{
+    struct Dialogs : FakeDialogs {
+        using FakeDialogs::FakeDialogs;
+        qsizetype boxesAtPrompt = -1;
+        std::optional<bool> askPassword(const QString& caption) override
+        {
+            boxesAtPrompt = common::shownBoxes().size();
+            return FakeDialogs::askPassword(caption);
+        }
+    };
+    for (const bool prompt : {false, true}) {
+        SCOPED_TRACE(prompt ? "with the prompt" : "without the prompt");
+        app = std::make_unique<velk6::Velk6App>();
+        auto tables = std::make_unique<FakeTables>();
+        tables->createWorks = false;
+        tables->worksAfterRegistering = false;
+        app->setCapacityTableLibrary(std::move(tables));
+        app->services.documents = std::make_unique<FakeDocuments>(world);
+        auto dialogs = std::make_unique<Dialogs>(world);
+        const Dialogs* seen = dialogs.get();
+        app->services.dialogs = std::move(dialogs);
+        world.passwordAnswer = true;
+        writeProgramFiles();
+        writeFile(QStringLiteral("tkdt6.tkb"), "x");
+        if (prompt)
+            writeFile(QStringLiteral("d0.dll"), record(1000, 3, 1));
+        ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("警告|运行受限制，原因是以下文件不能读取"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("velk数据引用|自动注册引用失败"))) << shown[1].toStdString();
+        EXPECT_EQ(seen->boxesAtPrompt, prompt ? 1 : -1);
+    }
+}
+
 TEST_F(Startup, PermissionRecordLengthAndWelcome)
 {
     writeProgramFiles();
