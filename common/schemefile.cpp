@@ -21,9 +21,12 @@ QString numberForm(bool set) { return set ? QStringLiteral(" 1 ") : QStringLiter
 QStringList schemeNames(const QString& folder)
 {
     QStringList names;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.cp")}, QDir::Files, QDir::Name);
+    // The files named *.cp in any case, as a name filter took them; the
+    // ending is compared here rather than by a filter compiled at every call.
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString& f : files)
-        names << f.left(f.size() - 3);
+        if (f.endsWith(QLatin1String(".cp"), Qt::CaseInsensitive))
+            names << f.left(f.size() - 3);
     return names;
 }
 

@@ -355,11 +355,18 @@ int removeLeftTemps(const QString& folder, int staleSeconds)
     const QString host = QString::fromLatin1(hostToken());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
     int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.saving"), QStringLiteral("*.tmp"),
-                                                     QStringLiteral("*.tmp-journal")},
-                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The files named *.saving, *.tmp and *.tmp-journal (in any case, as the
+    // folder's name filters took them). The endings are compared here: a
+    // listing by name filters compiles a pattern of each filter at every
+    // call, most of a sweep's time.
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& f : entries) {
-        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        const QString fileName = f.fileName();
+        if (!fileName.endsWith(QLatin1String(".saving"), Qt::CaseInsensitive)
+            && !fileName.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
+            && !fileName.endsWith(QLatin1String(".tmp-journal"), Qt::CaseInsensitive))
+            continue;
+        const QRegularExpressionMatch m = pattern.match(fileName);
         if (!m.hasMatch() || f.isSymLink())
             continue;
         const qint64 pid = m.captured(3).toLongLong();

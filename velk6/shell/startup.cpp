@@ -18,9 +18,11 @@
 #include "platform/text/syserror.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 
 #include <future>
 #include <system_error>
@@ -104,6 +106,33 @@ QString messageTanksUnreadable(const QString& path, const QString& reason)
 
 namespace {
 std::optional<QStringList> startUnlistable;
+
+// The start's reading of the tank database, made on a thread: its answer,
+// the names the tank list cannot show, and the database's own detail of a
+// failure, which the warning box records in the dialog log as when the
+// reading was made on the main thread.
+struct TankReading {
+    std::optional<QString> unreadable;
+    QStringList unlistable;
+    std::optional<text::ErrorDetail> detail;
+};
+
+TankReading readTankDatabase(const QString& path)
+{
+    TankReading r;
+    r.unreadable = tankDatabaseUnreadable(path, &r.unlistable);
+    r.detail = text::takeLastErrorDetail();
+    return r;
+}
+
+std::future<TankReading> startTankReading(const QString& path)
+{
+    try {
+        return std::async(std::launch::async, readTankDatabase, path);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, readTankDatabase, path);
+    }
+}
 } // namespace
 
 std::optional<QStringList> unlistableTanksOfStart() { return startUnlistable; }
@@ -209,6 +238,20 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
         m_fontDatabase = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
     } catch (const std::system_error&) {
     }
+    // The first image read, the PNG icon of the menu bar's extension button
+    // made with the main window, looks the image format plugins up and loads
+    // each of them to ask whether it reads PNG. Qt keeps the plugins once for
+    // the process and hands them to the main thread, so the same lookup is
+    // done here, on a thread, while the checks below run; the first read
+    // takes the plugins when it is done. Without a thread the first read
+    // does it, as before.
+    try {
+        m_imageFormats = std::async(std::launch::async, [] {
+            QBuffer nothing;
+            (void)QImageReader(&nothing, "png").canRead();
+        });
+    } catch (const std::system_error&) {
+    }
     watchEndSignals();
     // Esc stops the long runs (cut, paste, deletion, serial numbers, reports)
     // and Delete/Backspace hold back the entry bar's completion: they ask the
@@ -275,20 +318,36 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
 
     // 6, 7.
     // The main window's load names the tanks the tank list cannot show,
-    // from this one reading of the database.
+    // from this one reading of the database. The reading is made on a
+    // thread while the main window is built (nothing of it shows before the
+    // load); its box, when the database cannot be read, comes before the
+    // start-up password's prompt and the main window's load, as it always did.
     const QString tanks = winui::programFile(QStringLiteral("tkdt6.tkb"));
     QStringList unlistable;
+    std::future<TankReading> tankReading;
     if (!QFileInfo::exists(tanks))
         common::plainMsgBox(nullptr, messageTanksMissing(tanks), QStringLiteral("警告"), 48);
-    else if (const std::optional<QString> why = tankDatabaseUnreadable(tanks, &unlistable))
-        common::plainMsgBox(nullptr, messageTanksUnreadable(tanks, *why), QStringLiteral("警告"), 48);
-    QFile::remove(winui::programFile(QStringLiteral("welcome")));
+    else
+        tankReading = startTankReading(tanks);
+    bool tanksDone = false;
+    auto tanksRead = [&] {
+        tanksDone = true;
+        if (tankReading.valid()) {
+            TankReading r = tankReading.get();
+            unlistable = r.unlistable;
+            text::noteErrorDetail(std::move(r.detail));
+            if (r.unreadable)
+                common::plainMsgBox(nullptr, messageTanksUnreadable(tanks, *r.unreadable), QStringLiteral("警告"), 48);
+        }
+        QFile::remove(winui::programFile(QStringLiteral("welcome")));
+    };
 
     // 8. The stored user password, asked at start when the record says so.
     if (record->passwordLength > 0) {
         s.userPasswordKey = common::passwords::userPasswordKey();
         s.userPasswordText = record->userPasswordText();
         if (record->askAtStart == 1) {
+            tanksRead();
             const std::optional<bool> given = services.dialogs->askPassword(QStringLiteral("用户口令") + s.userPasswordText);
             if (!given) {
                 // Without the password prompt nobody may pass.
@@ -316,6 +375,8 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // build, named here so that it cannot go unseen.
     for (const QString& fault : assemblyFaults())
         qCritical("velk6: %s", qUtf8Printable(fault));
+    if (!tanksDone)
+        tanksRead();
     startUnlistable = unlistable;
     form.MDIForm_Load();
     startUnlistable.reset();

@@ -132,6 +132,10 @@ private:
     // control that measures a text waits for it); waited for when the
     // application object goes, before the QApplication does.
     std::future<void> m_fontDatabase;
+    // The image format plugins, looked up and loaded on a thread of their own
+    // at the start (the first image read waits for them); waited for with
+    // the font database.
+    std::future<void> m_imageFormats;
     std::unique_ptr<ShellDocumentsHost> m_documentsHost;
     std::unique_ptr<documents::RecordDocuments> m_records;
     std::unique_ptr<MDIForm1> m_mainWindow;

@@ -106,12 +106,13 @@ TEST(SchemeFile, AShortFileReadsAsFarAsItGoesAndRawCommasInLine39AreKeptInOneVal
 TEST(SchemeFile, OneListingSortedByName)
 {
     QTemporaryDir dir;
-    for (const char* name : {"乙.cp", "b.cp", "a.cp", "c.cpx", "x.cp.bak"}) {
+    for (const char* name : {"乙.cp", "b.cp", "a.cp", "c.cpx", "x.cp.bak", "E.CP", ".h.cp"}) {
         QFile f(dir.filePath(QString::fromUtf8(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("d.cp")));
-    EXPECT_EQ(schemeNames(dir.path()), (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("乙")}));
+    EXPECT_EQ(schemeNames(dir.path()),
+              (QStringList {QStringLiteral("E"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("乙")}));
 }
 
 TEST(SchemeFile, NamesThatCannotBeFilesOfTheFolderAreRefused)

@@ -259,8 +259,12 @@ TEST(FileBesideTest, LeftTemporaryFilesOfEndedWritersAreRemoved)
         {make(QStringLiteral(".a.rcdf.") + gone + QStringLiteral("-7.saving"), 3600), false},
         {make(QStringLiteral(".笔记.2024-1.tmp"), 3600), true},
         {make(QStringLiteral("a.rcdf.") + host + u'.' + gone + QStringLiteral("-8.tmp"), 0), true},
+        // A database scratch file's journal goes with it; a saving has none.
+        {make(QStringLiteral(".a.rcdf.") + host + u'.' + gone + QStringLiteral("-9.tmp-journal"), 0), false},
+        {make(QStringLiteral(".a.rcdf.") + host + u'.' + gone + QStringLiteral("-10.saving-journal"), 0), true},
+        {make(QStringLiteral(".a.rcdf.") + host + u'.' + gone + QStringLiteral("-11.TMP"), 0), true},
     };
-    EXPECT_EQ(text::removeLeftTemps(dir.path()), 4);
+    EXPECT_EQ(text::removeLeftTemps(dir.path()), 5);
     for (const Case& c : cases)
         EXPECT_EQ(QFile::exists(dir.filePath(c.name)), c.stays) << c.name.toStdString();
 }

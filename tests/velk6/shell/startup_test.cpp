@@ -6,10 +6,16 @@
 #include "platform/text/seqfile.h"
 #include "velk6/shell/startup.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMenuBar>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +92,45 @@ TEST_F(Startup, AnUnreadableTankDatabaseIsNamed)
         EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("警告|运行受限制，原因是以下文件不能读取，无法计算油罐容积：\n")
                                                + programFile(QStringLiteral("tkdt6.tkb")) + QLatin1Char('\n')))
             << boxes().first().toStdString();
+    }
+}
+
+// The tank database is read on a thread while the main window is built; the
+// box of a database that cannot be read keeps its place: before the start-up
+// password's prompt, and before the boxes of the main window's load.
+TEST_F(Startup, TheUnreadableTanksBoxKeepsItsPlaceBeforeThePromptAndTheLoad)
+{
+    struct Dialogs : FakeDialogs {
+        using FakeDialogs::FakeDialogs;
+        qsizetype boxesAtPrompt = -1;
+        std::optional<bool> askPassword(const QString& caption) override
+        {
+            boxesAtPrompt = common::shownBoxes().size();
+            return FakeDialogs::askPassword(caption);
+        }
+    };
+    for (const bool prompt : {false, true}) {
+        SCOPED_TRACE(prompt ? "with the prompt" : "without the prompt");
+        app = std::make_unique<velk6::Velk6App>();
+        auto tables = std::make_unique<FakeTables>();
+        tables->createWorks = false;
+        tables->worksAfterRegistering = false;
+        app->setCapacityTableLibrary(std::move(tables));
+        app->services.documents = std::make_unique<FakeDocuments>(world);
+        auto dialogs = std::make_unique<Dialogs>(world);
+        const Dialogs* seen = dialogs.get();
+        app->services.dialogs = std::move(dialogs);
+        world.passwordAnswer = true;
+        writeProgramFiles();
+        writeFile(QStringLiteral("tkdt6.tkb"), "x");
+        if (prompt)
+            writeFile(QStringLiteral("d0.dll"), record(1000, 3, 1));
+        ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("警告|运行受限制，原因是以下文件不能读取"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("velk数据引用|自动注册引用失败"))) << shown[1].toStdString();
+        EXPECT_EQ(seen->boxesAtPrompt, prompt ? 1 : -1);
     }
 }
 
@@ -269,6 +314,38 @@ TEST_F(Startup, TheRunningCopyOpensAHandedOverDocumentAfterItsLoad)
     second.start(QStringLiteral(VELK6_PROGRAM), {QStringLiteral("/数据/b.rcdf")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return world.log.contains(QStringLiteral("openRecordFile(/数据/b.rcdf,0)")); }, 5000));
+}
+
+// The image format plugins are looked up and loaded on a thread at the start;
+// the images of the main thread read as before: the menu bar's extension
+// button shows the style's own picture, and an image of every format the
+// plugins write reads back.
+TEST_F(Startup, ImagesReadAsBeforeWhenTheFormatsAreLookedUpOnAThread)
+{
+    writeProgramFiles();
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    QMenuBar* bar = app->mainWindow().menuBar();
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    const QIcon own = bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(extension->icon().pixmap(16).toImage(), own.pixmap(16).toImage());
+
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        SCOPED_TRACE(format.constData());
+        QBuffer file;
+        file.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(QImageWriter(&file, format).write(picture));
+        if (!readable.contains(format))
+            continue;
+        file.seek(0);
+        QImageReader reader(&file, format);
+        const QImage back = reader.read();
+        EXPECT_EQ(back.size(), picture.size()) << qPrintable(reader.errorString());
+    }
 }
 
 } // namespace
