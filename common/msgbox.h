@@ -94,7 +94,7 @@ std::optional<QString> readToolTmpTitle();
 // input box the typed text, or nullopt for Cancel.
 struct ScriptedAnswer {
     int button = 1;
-    std::optional<QString> input;
+    std::optional<QString> input = std::nullopt;
 };
 struct ShownBox {
     QString title, text, prompt;   // prompt = text with the note appended
