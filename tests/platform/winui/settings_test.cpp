@@ -16,6 +16,12 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { setStoreFolder(dir.path()); }
     void TearDown() override { setStoreFolder({}); }
+    // The store file's inode: a rewrite puts a new file in its place; 0 when there is none.
+    static ino_t storeInode(const QString& app)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(storeFile(app)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    }
     QTemporaryDir dir;
 };
 
@@ -34,10 +40,7 @@ TEST_F(SettingsTest, KeysMatchWithoutCaseAndKeepFirstSpelling)
 TEST_F(SettingsTest, AnUnchangedValueLeavesTheFileAsItIs)
 {
     const QString app = QStringLiteral("velkX");
-    auto inode = [&] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(storeFile(app)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
+    auto inode = [&] { return storeInode(app); };
     ASSERT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Left"), QStringLiteral("1000")).ok);
     const ino_t first = inode();
     ASSERT_NE(first, ino_t(0));
@@ -57,10 +60,7 @@ TEST_F(SettingsTest, AnUnchangedValueLeavesTheFileAsItIs)
 TEST_F(SettingsTest, SeveralKeysOfASectionInOneChange)
 {
     const QString app = QStringLiteral("velkX");
-    auto inode = [&] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(storeFile(app)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
+    auto inode = [&] { return storeInode(app); };
     ASSERT_TRUE(saveSetting(app, QStringLiteral("main"), QStringLiteral("Width"), QStringLiteral("8865")).ok);
     const QList<QPair<QString, QString>> placed {{QStringLiteral("Left"), QStringLiteral("3500")},
                                                  {QStringLiteral("width"), QStringLiteral("10000")},
