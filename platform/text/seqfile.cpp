@@ -350,23 +350,16 @@ int removeLeftTemps(const QString& folder, int staleSeconds)
     // last extension of the name stands where the host does. A scratch file
     // used as a database may have its journal beside it.
     static const QRegularExpression pattern(
-        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp)(?:-journal)?$"));
+        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9_-]{1,64})\\.(\\d{1,10})-\\d+\\.(?:saving|tmp|tmp-journal)$"));
     const QDir dir(folder);
     const QString host = QString::fromLatin1(hostToken());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-staleSeconds);
     int removed = 0;
-    // The files named *.saving, *.tmp and *.tmp-journal (in any case, as the
-    // folder's name filters took them). The endings are compared here: a
-    // listing by name filters compiles a pattern of each filter at every
-    // call, most of a sweep's time.
+    // The pattern alone picks the files: a listing by name filters would
+    // compile a pattern of each filter at every call, most of a sweep's time.
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& f : entries) {
-        const QString fileName = f.fileName();
-        if (!fileName.endsWith(QLatin1String(".saving"), Qt::CaseInsensitive)
-            && !fileName.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
-            && !fileName.endsWith(QLatin1String(".tmp-journal"), Qt::CaseInsensitive))
-            continue;
-        const QRegularExpressionMatch m = pattern.match(fileName);
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
         if (!m.hasMatch() || f.isSymLink())
             continue;
         const qint64 pid = m.captured(3).toLongLong();
