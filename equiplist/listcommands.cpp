@@ -1,5 +1,6 @@
 #include "equiplist/listcommands.h"
 
+#include "common/aside.h"
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 
-#include <system_error>
 
 namespace equiplist {
 
@@ -142,11 +142,8 @@ void ListCommands::readAhead()
 {
     if (m_readAhead.valid())
         return;
-    try {
-        m_readAhead = std::async(std::launch::async, &ListCommands::readFiles, m_folder);
-    } catch (const std::system_error&) {
-        // No thread to be had: loadAll reads the files itself.
-    }
+    // Without a thread to be had, the files are read when loadAll asks.
+    m_readAhead = common::startAside([folder = m_folder] { return readFiles(folder); });
 }
 
 void ListCommands::loadAll()

@@ -2,6 +2,7 @@
 #include "common/windowsdatabases.h"
 #include "velk6/shell/startup.h"
 
+#include "common/aside.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -25,7 +26,6 @@
 #include <QImageReader>
 
 #include <future>
-#include <system_error>
 
 #include <cerrno>
 #include <cstring>
@@ -125,14 +125,6 @@ TankReading readTankDatabase(const QString& path)
     return r;
 }
 
-std::future<TankReading> startTankReading(const QString& path)
-{
-    try {
-        return std::async(std::launch::async, readTankDatabase, path);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, readTankDatabase, path);
-    }
-}
 } // namespace
 
 std::optional<QStringList> unlistableTanksOfStart() { return startUnlistable; }
@@ -234,10 +226,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // read) while the checks below run and the window's controls are made;
     // the first control that measures a text takes the list when it is done.
     // Without a thread the first such control lists them, as before.
-    try {
-        m_fontDatabase = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
-    } catch (const std::system_error&) {
-    }
+    m_fontDatabase = common::startAside([] { (void)QFontDatabase::families(); });
     // The first image read, the PNG icon of the menu bar's extension button
     // made with the main window, looks the image format plugins up and loads
     // each of them to ask whether it reads PNG. Qt keeps the plugins once for
@@ -245,13 +234,10 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // done here, on a thread, while the checks below run; the first read
     // takes the plugins when it is done. Without a thread the first read
     // does it, as before.
-    try {
-        m_imageFormats = std::async(std::launch::async, [] {
-            QBuffer nothing;
-            (void)QImageReader(&nothing, "png").canRead();
-        });
-    } catch (const std::system_error&) {
-    }
+    m_imageFormats = common::startAside([] {
+        QBuffer nothing;
+        (void)QImageReader(&nothing, "png").canRead();
+    });
     watchEndSignals();
     // Esc stops the long runs (cut, paste, deletion, serial numbers, reports)
     // and Delete/Backspace hold back the entry bar's completion: they ask the
@@ -328,7 +314,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     if (!QFileInfo::exists(tanks))
         common::plainMsgBox(nullptr, messageTanksMissing(tanks), QStringLiteral("警告"), 48);
     else
-        tankReading = startTankReading(tanks);
+        tankReading = common::startAside([tanks] { return readTankDatabase(tanks); });
     bool tanksDone = false;
     auto tanksRead = [&] {
         tanksDone = true;
