@@ -107,8 +107,9 @@ TEST_F(EquiplistFiles, NameListSaveThatCannotWriteKeepsTheOldFileAndSaysWhy)
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());
     }
-    if (!saved)
+    if (!saved) {
         EXPECT_EQ(read(QStringLiteral("oil0.dat")), gbk("原油\r\n"));
+    }
 
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sqr.dat/x"))));
     error.clear();

@@ -357,8 +357,9 @@ TEST(Xlsx, WhatTheLayerDoesNotUnderstandIsKept)
     EXPECT_TRUE(parts.value(QStringLiteral("xl/workbook.xml")).contains("数据!$A$1:$C$4"));
     EXPECT_TRUE(parts.value(QStringLiteral("xl/workbook.xml")).contains("<mc:AlternateContent>"));
     for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
-        if (it.key().endsWith(QLatin1String(".xml")) || it.key().endsWith(QLatin1String(".rels")))
+        if (it.key().endsWith(QLatin1String(".xml")) || it.key().endsWith(QLatin1String(".rels"))) {
             EXPECT_EQ(undeclaredPrefixes(it.value()), QStringList()) << it.key().toStdString();
+        }
 }
 
 TEST(Xlsx, SheetOperationsFollowExcelRules)

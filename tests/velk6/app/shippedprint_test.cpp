@@ -202,8 +202,9 @@ TEST_F(ShippedPrint, EveryTankGetsItsOwnTicketAndTheSummaryFitsOnePage)
         // The page's tank in its header and over both gauges, and no other tank.
         EXPECT_EQ(page.count(tank), 3) << page.toStdString();
         for (const char* other : {"T101", "T102", "T103"})
-            if (s(other) != tank)
+            if (s(other) != tank) {
                 EXPECT_FALSE(page.contains(s(other))) << other;
+            }
         for (const auto& r : rows) {
             // The row's line: its label, the first gauge's value, then the last gauge's.
             const QString a = shown(s("罐明细"), first, s(r.field), s(r.format));

@@ -166,8 +166,9 @@ TEST_F(NewerFile, AnOpeningNeverSavesOverAVersionPutInPlaceMeanwhile)
             EXPECT_FALSE(saved);
             EXPECT_EQ(readAll(doc), onDisk);
         }
-        if (c.atPrompt && !c.paddingBytes && std::string(c.what).find("in place") == std::string::npos)
+        if (c.atPrompt && !c.paddingBytes && std::string(c.what).find("in place") == std::string::npos) {
             EXPECT_EQ(onDisk, newerBytes);
+        }
         w.current().modified = false;
         answerBoxes({});
         EXPECT_TRUE(w.rd.closeWindow(w.docs.currentSlot()));

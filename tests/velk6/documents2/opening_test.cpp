@@ -597,11 +597,13 @@ TEST_F(Opening, TheFirstPageVerdictIsTheOpenedCopysOrNone)
         const Extraction plain = extractWorkingCopy(source, *header, plainCopy, RecordCheck::Unknown, &error);
         const Extraction fast = extractWorkingCopy(source, *header, quickCopy, quick, &error);
         EXPECT_EQ(fast, plain);
-        if (quick != RecordCheck::Unknown)
+        if (quick != RecordCheck::Unknown) {
             EXPECT_EQ(plain, quick == RecordCheck::Record ? Extraction::Written : Extraction::NotRecord);
+        }
         EXPECT_EQ(QFile::exists(quickCopy), plain == Extraction::Written);
-        if (plain == Extraction::Written)
+        if (plain == Extraction::Written) {
             EXPECT_EQ(readAll(quickCopy), readAll(plainCopy));
+        }
         QFile::remove(plainCopy);
         QFile::remove(quickCopy);
     }

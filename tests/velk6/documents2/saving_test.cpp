@@ -217,8 +217,9 @@ TEST_F(Saving, ASaveThatDoesNotTakeThePlaceOfTheOldFileLeavesTheHistoryAsItWas)
         ASSERT_EQ(boxes.size(), c.failed ? 3 : 1);
         for (qsizetype i = 0; i < boxes.size() - (c.failed ? 1 : 0); ++i)
             EXPECT_TRUE(boxes[i].contains(QStringLiteral("保存过的数据将被覆盖！")));
-        if (c.failed)
+        if (c.failed) {
             EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("保存失败,原因是："))) << boxes.last().toStdString();
+        }
         EXPECT_TRUE(QFileInfo(doc).isDir());
         const QList<HistoryEntry> after = historyRows();
         ASSERT_EQ(after.size(), 1);

@@ -171,8 +171,9 @@ TEST_F(EditingTest, ANewDetailTakesItsBatchesShipAndTheCommonSchemesInputs)
         const QString key = QString(c.batch) + "-0001";
         const QString where = "明细号 = ?";
         EXPECT_EQ(stored(1, table, "★", where, {key}), QStringList {c.mark});
-        if (c.vehicle)
+        if (c.vehicle) {
             EXPECT_EQ(stored(1, table, "车船号", where, {key}), QStringList {c.vehicle});
+        }
         EXPECT_EQ(stored(1, table, "首／末", where, {key}), QStringList {c.firstLast});
         EXPECT_EQ(stored(1, table, "时间", where, {key}), QStringList {"2008-5-1 10:30:5"});
         EXPECT_EQ(stored(1, table, "IO", where, {key}), QStringList {"10010010010010" + QString(53, u'2')});

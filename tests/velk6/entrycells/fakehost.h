@@ -50,8 +50,8 @@ inline void ensureApp()
 struct FakeItem {
     QString caption;
     QString field;
-    QString text;
-    QString tip;
+    QString text {};
+    QString tip {};
     CellColour colour = CellColour::buttonFace;
     bool input = true;
     bool locked = false;

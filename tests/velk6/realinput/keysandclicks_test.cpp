@@ -88,8 +88,9 @@ TEST_F(KeysAndClicks, TheCopyKeyOnARowSelectedFromTheEntryBarCopiesTheWholeRecor
     clickRowHeader(w, rowOf(w, added));
     pick({"Edit_编辑", "Edit_粘贴"});
     for (const QString& column : fieldsOf(w)) {
-        if (column != u8("明细号"))
+        if (column != u8("明细号")) {
             EXPECT_EQ(stored(u8("罐明细"), added, column), stored(u8("罐明细"), source, column)) << column.toStdString();
+        }
     }
     EXPECT_EQ(form().panelText(4), u8(" ... 粘贴完毕"));
     expectMenusAtRest("the paste");

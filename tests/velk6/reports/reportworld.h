@@ -34,16 +34,16 @@ inline QApplication& reportsTestApp()
 struct Ins {
     QString mark = QStringLiteral(" ");
     QString sheet = QStringLiteral("Sheet1");
-    QString cell;
-    QString source;
-    QString field;
-    QString range;
+    QString cell {};
+    QString source {};
+    QString field {};
+    QString range {};
     QString noSource = QStringLiteral("清空_忽略继续");
-    QString format;
-    QString filter;
+    QString format {};
+    QString filter {};
     QString operation = QStringLiteral("无运算");
     QString offset = QStringLiteral("0,0");
-    QString form;
+    QString form {};
 
     QString line() const
     {

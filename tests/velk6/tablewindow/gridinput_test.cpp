@@ -68,8 +68,9 @@ TEST_F(GridWork, PagingKeysWriteTheRowTheyLeadToAndSwitchTablesOnExactSums)
         QApplication::sendEvent(g->split(0), &press);
         EXPECT_EQ(label->text(), QStringLiteral("（%1行%2列）").arg(c.shownRow).arg(app->focus.currentColumn))
             << c.from << " key " << c.key;
-        if (c.landsOn)
+        if (c.landsOn) {
             EXPECT_EQ(g->bookmark(), c.landsOn) << c.from;
+        }
         QKeyEvent release(QEvent::KeyRelease, c.key, c.mods);
         QApplication::sendEvent(g->split(0), &release);
         EXPECT_FALSE(w->rowColPaused());
