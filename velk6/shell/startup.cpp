@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <future>
 
@@ -286,8 +287,16 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     }
 
     // Writes into the program folder cut off by a crash left their temporary
-    // files, and so did exports into the folders their notes name.
-    documents::sweepWorkingFiles();
+    // files, and so did exports into the folders their notes name. They are
+    // swept on a thread while the checks below run and the main window is
+    // built (only files of processes gone are taken, never one of ours); the
+    // main window's load, which may open a document, waits for the sweep.
+    std::future<void> sweep = common::startAside([] { documents::sweepWorkingFiles(); });
+    // A start that stops early has swept all the same.
+    const auto sweptOnEveryPath = qScopeGuard([&sweep] {
+        if (sweep.valid())
+            sweep.get();
+    });
 
     // 5. d0.dll.
     const QString d0 = winui::programFile(QStringLiteral("d0.dll"));
@@ -364,6 +373,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     if (!tanksDone)
         tanksRead();
     startUnlistable = unlistable;
+    sweep.get();
     form.MDIForm_Load();
     startUnlistable.reset();
     form.show();
