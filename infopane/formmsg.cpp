@@ -62,7 +62,6 @@ FormMsg::FormMsg(const QString& commandLine, const QString& programFolder, const
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    m_image = QImage(size(), QImage::Format_RGB32);
     clearImage();
 }
 
@@ -110,7 +109,7 @@ void FormMsg::Timer1_Timer()
             emit finished();
         return;
     }
-    welcome::paintGradient(m_image, m_gradient);
+    welcome::paintGradient(image(), m_gradient);
     // A line wider than the window (line 8 with an earliest end that has a
     // time of day, or a long folder) is printed smaller, in its own place.
     const int lineHeight = welcome::songLineHeight(m_font);

@@ -95,7 +95,6 @@ Form1::Form1(const QSize& screen, QWidget* parent) : BackedWindow(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    m_image = QImage(size(), QImage::Format_RGB32);
     clearImage();
 }
 
@@ -149,7 +148,7 @@ void Form1::Command2_Click()
 
 void Form1::Timer1_Timer()
 {
-    paintGradient(m_image, m_gradient);
+    paintGradient(image(), m_gradient);
     toPrint(m_pageFirst, m_pageLast);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/winui/twips.h"
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStringList>
@@ -110,13 +111,32 @@ BackedWindow::BackedWindow(QWidget* parent) : QWidget(parent)
 
 void BackedWindow::clearImage()
 {
-    m_image.fill(palette().color(QPalette::Window));
+    if (!m_image.isNull())
+        m_image.fill(palette().color(QPalette::Window));
     update();
+}
+
+QImage& BackedWindow::image()
+{
+    if (m_image.isNull()) {
+        m_image = QImage(size(), QImage::Format_RGB32);
+        m_image.fill(palette().color(QPalette::Window));
+    }
+    return m_image;
+}
+
+QImage BackedWindow::backing() const
+{
+    if (!m_image.isNull())
+        return m_image;
+    QImage empty(size(), QImage::Format_RGB32);
+    empty.fill(palette().color(QPalette::Window));
+    return empty;
 }
 
 void BackedWindow::printLines(const QFont& font, int y, const QStringList& lines)
 {
-    QPainter p(&m_image);
+    QPainter p(&image());
     p.setFont(font);
     p.setPen(Qt::black);
     const int height = songLineHeight(font);
@@ -129,16 +149,19 @@ void BackedWindow::printLines(const QFont& font, int y, const QStringList& lines
     update();
 }
 
-void BackedWindow::paintEvent(QPaintEvent*)
+void BackedWindow::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.drawImage(0, 0, m_image);
+    if (m_image.isNull())
+        p.fillRect(e->rect(), palette().color(QPalette::Window));
+    else
+        p.drawImage(0, 0, m_image);
 }
 
 void BackedWindow::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (m_image.size() != size()) {
+    if (!m_image.isNull() && m_image.size() != size()) {
         QImage bigger(size(), QImage::Format_RGB32);
         bigger.fill(palette().color(QPalette::Window));
         QPainter p(&bigger);

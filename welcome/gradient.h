@@ -50,21 +50,27 @@ QFont songFont(double points, bool bold = false, bool italic = false);
 int songLineHeight(const QFont& font);
 
 // A window that draws into a persistent image shown whole, so what is
-// painted survives covering and uncovering.
+// painted survives covering and uncovering. An empty window has no image
+// yet: it shows the window's colour, and the image, as large as the window
+// (a whole screen), is made when something is first drawn into it.
 class BackedWindow : public QWidget {
 public:
     explicit BackedWindow(QWidget* parent = nullptr);
-    const QImage& backing() const { return m_image; }
+    // What the window shows, as an image of its size.
+    QImage backing() const;
 
 protected:
     // The image emptied to the window's colour.
     void clearImage();
+    // The image to draw into, made in the window's colour when there is none.
+    QImage& image();
     // Prints lines in black at the left edge from y (pixels) down, one
     // 宋体 cell each; a line feed inside a line breaks it there.
     void printLines(const QFont& font, int y, const QStringList& lines);
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
+private:
     QImage m_image;
 };
 
