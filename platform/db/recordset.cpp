@@ -14,6 +14,26 @@ namespace db {
 
 namespace {
 
+// A text read for showing is cut when it is longer than this many bytes (a
+// remark of 100 KB in each row of a grid's window would otherwise be read
+// whole for cells that show the start of one line), to its first
+// kShownTextChars characters, which any UTF-8 of kShownTextBytes holds.
+constexpr int kShownTextChars = 4096;
+constexpr qsizetype kShownTextBytes = 4 * kShownTextChars;
+
+QVariant shownColumnValue(sqlite3_stmt* st, int i, qsizetype cutAt)
+{
+    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) <= cutAt)
+        return columnValue(st, i);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    QString text = QString::fromUtf8(p, std::min<qsizetype>(cutAt, kShownTextBytes));
+    qsizetype keep = std::min<qsizetype>(text.size(), kShownTextChars);
+    if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    return QVariant(text);
+}
+
 QString quoteName(const QString& n)
 {
     QString q = n;
@@ -128,6 +148,15 @@ public:
     std::optional<ConnectionImpl::ContentStamp> batchStamp;
     qint64 lastLoaded = -1;           // position of the row read last
 
+    // Rows read for showing (shownAt): as the rows read ahead, but a text of
+    // more than kShownTextBytes is kept as its start only, what a grid cell
+    // can show; an empty list is a row gone from the database. They never
+    // serve valueAt, and are kept while the content stamp says they hold.
+    QHash<qint64, QVariantList> shownRows;
+    std::optional<ConnectionImpl::ContentStamp> shownStamp;
+    qint64 lastShown = -1;            // position of the row shown last
+    qint64 shownCheckedKey = 0;       // the row checked against the stamp since the last move
+
     EditMode mode = EditMode::None;
     QHash<int, QVariant> edits;       // stored values of the current row's edit
     qint64 posBeforeAdd = 0;
@@ -157,6 +186,7 @@ public:
     {
         pos = p;
         rowChecked = false;
+        shownCheckedKey = 0;
     }
 
     ConnectionImpl& c() { return *conn.impl(); }
@@ -195,6 +225,9 @@ public:
         batch.clear();
         goneKeys.clear();
         batchStamp.reset();
+        shownRows.clear();
+        shownStamp.reset();
+        shownCheckedKey = 0;
         positionsValid = false;
     }
 
@@ -273,14 +306,23 @@ public:
         return g;
     }
 
-    Status readBatch(qint64 position, int rows)
+    // The keys of up to rows written rows from position on, or back from it
+    // when the row read before was the one after it; a row with a pending
+    // change is left out when asked.
+    std::vector<qint64> keysAround(qint64 position, qint64 before, int rows, bool withoutPending) const
     {
-        const qint64 step = lastLoaded == position + 1 ? -1 : 1;
+        const qint64 step = before == position + 1 ? -1 : 1;
         std::vector<qint64> wanted;
         wanted.reserve(size_t(rows));
         for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows && knownAt(at); at += step)
-            if (const qint64 k = keyAt(at); k > 0)
+            if (const qint64 k = keyAt(at); k > 0 && (!withoutPending || pending.find(k) == pending.end()))
                 wanted.push_back(k);
+        return wanted;
+    }
+
+    Status readBatch(qint64 position, int rows)
+    {
+        const std::vector<qint64> wanted = keysAround(position, lastLoaded, rows, false);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
         if (auto st = readRows(wanted); !st)
@@ -296,8 +338,9 @@ public:
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
     Status readRows(const std::vector<qint64>& wanted) { return readRows(wanted, batch); }
 
-    // The same into rows.
-    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into)
+    // The same into rows; with cutAt, a text of more bytes is kept as the
+    // start that shownText gives.
+    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, qsizetype cutAt = 0)
     {
         auto s = bound(tr.rowsSql, params);
         if (!s)
@@ -311,7 +354,7 @@ public:
             QVariantList row;
             row.reserve(n - 1);
             for (int i = 1; i < n; ++i)
-                row << columnValue(g.get(), i);
+                row << (cutAt > 0 ? shownColumnValue(g.get(), i, cutAt) : columnValue(g.get(), i));
             into.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
         }
         if (rc != SQLITE_DONE) {
@@ -341,6 +384,77 @@ public:
         if (auto st = loadRow(position); !st)
             return st.error();
         return shown(f, cache.value(f));
+    }
+
+    // valueAt for showing: the same value, but a text of more than
+    // kShownTextBytes may come as its first kShownTextChars characters. The
+    // current row, a row with a pending change and a new row are valueAt's.
+    Result<QVariant> shownAt(qint64 position, int f)
+    {
+        const bool current = position == pos;
+        if (f < 0 || f >= tr.columns.size() || !keyed || current)
+            return valueAt(position, f, current);
+        if (auto st = knowKeyAt(position); !st)
+            return st.error();
+        if (position >= count())
+            return QVariant();   // gone from the database when the rest of the keys was read
+        const qint64 key = keyAt(position);
+        if (key < 0 || pending.find(key) != pending.end())
+            return valueAt(position, f, false);
+        // The fields of one row shown one after another cost one look at the file.
+        if (shownCheckedKey != key) {
+            const auto stamp = c().contentStamp();
+            // Without a stamp nothing read ahead could be trusted: the row whole.
+            if (!stamp)
+                return valueAt(position, f, false);
+            if (stamp != shownStamp) {
+                shownRows.clear();
+                shownStamp.reset();
+            }
+            // A row read whole and still holding serves as it is.
+            if (stamp == batchStamp && ((cacheValid && cacheKey == key) || batch.contains(key)))
+                return valueAt(position, f, false);
+            if (!shownRows.contains(key)) {
+                if (auto st = readShownRows(position); !st)
+                    return st.error();
+                shownStamp = stamp;
+            }
+            shownCheckedKey = key;
+        }
+        const QVariantList row = shownRows.value(key);
+        if (row.isEmpty())
+            return QVariant();   // deleted by another connection: the row reads as Null
+        return shown(f, row.value(f));
+    }
+
+    // The rows from position on (or back from it, as the rows are being
+    // shown backwards), up to kRowBatch, read for showing.
+    Status readShownRows(qint64 position)
+    {
+        const std::vector<qint64> wanted = keysAround(position, lastShown, jet::kRowBatch, true);
+        shownRows.clear();
+        shownRows.reserve(qsizetype(wanted.size()));
+        if (auto st = readRows(wanted, shownRows, kShownTextBytes); !st)
+            return st;
+        for (qint64 k : wanted)
+            if (shownRows.contains(k)) {
+                goneKeys.remove(k);
+            } else {
+                goneKeys.insert(k);
+                shownRows.insert(k, QVariantList());
+            }
+        lastShown = position;
+        return {};
+    }
+
+    // Whether the rows read for showing tell, as they stand, whether the row
+    // of key is gone.
+    bool shownTells(qint64 key)
+    {
+        if (!shownRows.contains(key))
+            return false;
+        const auto stamp = c().contentStamp();
+        return stamp && stamp == shownStamp;
     }
 
     Result<QVariant> read(int f)
@@ -1516,6 +1630,14 @@ Result<QVariant> Recordset::valueAt(double bookmark, int index)
     return d->valueAt(*p, index, *p == d->pos);
 }
 
+Result<QVariant> Recordset::shownAt(double bookmark, int index)
+{
+    auto p = d->positionOf(bookmark);
+    if (!p)
+        return p.error();
+    return d->shownAt(*p, index);
+}
+
 Result<bool> Recordset::isGoneAt(double bookmark)
 {
     auto p = d->positionOf(bookmark);
@@ -1524,6 +1646,8 @@ Result<bool> Recordset::isGoneAt(double bookmark)
     const qint64 key = d->keyed ? d->keyAt(*p) : 0;
     if (key <= 0)
         return false;
+    if (*p != d->pos && d->pending.find(key) == d->pending.end() && d->shownTells(key))
+        return d->goneKeys.contains(key);
     if (auto st = d->loadRow(*p); !st)
         return st.error();
     return d->goneKeys.contains(key);

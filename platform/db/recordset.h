@@ -164,6 +164,10 @@ public:
     // (what a grid reads for the rows it paints); the current row shows its
     // edit in progress. 3001 when no such row, 3265 when no such field.
     Result<QVariant> valueAt(double bookmark, int index);
+    // valueAt for showing in a grid: the same, except that a text of more
+    // than 16 KB may come as its first 4,096 characters (its rows are read
+    // without the rest). Never a value to keep, compare or write back.
+    Result<QVariant> shownAt(double bookmark, int index);
     // Whether the row at bookmark is gone from the database (deleted by
     // another user or by a statement of its own) since the set read its
     // keys: it reads as Null and cannot be changed (3001 when no such row).

@@ -93,7 +93,7 @@ QVariant RecordGridCursor::cellValue(qint64 bm, int c) const
     const QModelIndex i = m_model->index(int(bm - 1), c);
     if (m_model->data(i, kNullRole).toBool())
         return {};
-    return m_model->data(i, Qt::DisplayRole);
+    return m_model->text(i.row(), i.column());
 }
 
 QString RecordGridCursor::cellText(qint64 bm, int c) const { return cellValue(bm, c).toString(); }

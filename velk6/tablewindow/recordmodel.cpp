@@ -56,7 +56,7 @@ const QVariantList& RecordModel::row(int r) const
     // A row that fails to read shows empty, its failure told once.
     std::optional<db::Error> failure;
     for (int c = 0; c < m_columns.size(); ++c) {
-        auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->valueAt(double(r + 1), c);
+        auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->shownAt(double(r + 1), c);
         if (!v)
             failure = v.error();
         values << (v ? v.value() : QVariant());
@@ -77,14 +77,26 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole && role != kGoneRole)
         return {};
+    if (role == Qt::EditRole)
+        return text(index.row(), index.column());
     const QVariant& v = row(index.row()).at(index.column());
     if (role == kGoneRole)
         return m_gone.contains(index.row());
     if (role == kNullRole)
         return v.isNull();
     if (v.isNull())
-        return role == Qt::EditRole ? QVariant(QString()) : QVariant();
+        return QVariant();
     return db::value::vbText(v);
+}
+
+QVariant RecordModel::text(int r, int c) const
+{
+    if (!m_rs || r < 0 || r >= m_rows || c < 0 || c >= m_columns.size())
+        return {};
+    const db::Result<QVariant> v = m_rs->valueAt(double(r + 1), c);
+    if (!v || v->isNull())
+        return QString();
+    return db::value::vbText(*v);
 }
 
 QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const

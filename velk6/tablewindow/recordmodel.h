@@ -36,7 +36,11 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // The rows keep what their cells show: a long text (a remark of 100 KB)
+    // only as far as a cell can show it. EditRole, and text, give the whole.
     QVariant data(const QModelIndex& index, int role) const override;
+    // The whole text of row r's column c ("" for Null).
+    QVariant text(int r, int c) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;

@@ -302,6 +302,46 @@ TEST_F(Views, ATableOpenedOnItsLastRecordFitsTheRowsInViewAndWidensAtTheTop)
     EXPECT_EQ(r.view->columnWidth(r.column), r.wanted);
 }
 
+// Remarks of 100 KB: the grid keeps of each row it shows only the start a
+// cell can show, while what the commands read of a cell (its text, as the
+// copy and the finds take it) and what an editor starts from are the whole.
+TEST_F(Views, LongRemarksShowTheirStartWhileTheCellsGiveThemWhole)
+{
+    Form12* w = threeBatches();
+    const QString remark = QStringLiteral("备注").repeated(50000);
+    for (int i = 10; i < 40; ++i)
+        insert(1, "罐明细", {"明细号", "备注"}, {B4 + QStringLiteral("-00%1").arg(i), QString::number(i) + remark});
+    app->mainWindow().show();
+    // On its last record, as a table opens by itself: the rows read with the
+    // current one are those after it, none.
+    w->openTableView(-1, false, 0, QString(), QString());
+    const qint64 last = w->DataGrid1->recordCount();
+    w->openTableView(-1, false, double(last), QString(), QString());
+    QApplication::processEvents();
+    ASSERT_EQ(w->DataGrid1->bookmark(), last);
+    const int column = w->DataGrid1->columnIndex("备注");
+    ASSERT_GE(column, 0);
+    // What the cells show first, then what they give.
+    QStringList shownTexts;
+    for (qint64 bm = 1; bm <= w->DataGrid1->recordCount(); ++bm)
+        shownTexts << w->DataGrid1->model()->index(int(bm - 1), column).data(Qt::DisplayRole).toString();
+    int long_ = 0;
+    for (qint64 bm = 1; bm <= w->DataGrid1->recordCount(); ++bm) {
+        const QString whole = w->DataGrid1->cellText(bm, column);
+        const QString shown = shownTexts.at(int(bm - 1));
+        EXPECT_EQ(w->DataGrid1->model()->index(int(bm - 1), column).data(Qt::EditRole).toString(), whole) << bm;
+        if (!whole.endsWith(remark)) {
+            EXPECT_EQ(shown, whole) << bm;
+            continue;
+        }
+        ++long_;
+        EXPECT_EQ(whole.size(), 2 + remark.size()) << bm;
+        EXPECT_EQ(shown.size(), bm == last ? whole.size() : 4096) << bm;
+        EXPECT_TRUE(whole.startsWith(shown)) << bm;
+    }
+    EXPECT_EQ(long_, 30);
+}
+
 TEST_F(Views, ATypedOrShowsNoOtherBatchAndNoHiddenVoidRow)
 {
     Form12* w = threeBatches();

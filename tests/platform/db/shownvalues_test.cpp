@@ -1,0 +1,183 @@
+// What a grid shows of a record set (shownAt) against its values (valueAt):
+// the same value, except that a text of more than 16 KB may come as its
+// first 4,096 characters (the whole when the row was read whole already). Checked at every row after
+// seeded random steps of the set (moves, edits of the current row, requeries)
+// and of another user writing the file (long and short remarks, Null,
+// deletions, insertions), with the rows shown first and read whole after,
+// and the other way round.
+#include "dbfixture.h"
+
+#include "platform/db/recordset.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 150;   // a few batches of rows read at once
+
+// Remarks around the cut: short, at the limit in bytes, one byte over, long
+// Chinese (3 bytes a character), long with pairs of surrogates falling on
+// the cut, and Null.
+QVariant remark(int kind, int n)
+{
+    const QString tag = QString::number(n) + u':';
+    switch (kind % 7) {
+    case 0: return tag + QStringLiteral("短");
+    case 1: return QString(16384 - 3, u'a') + QStringLiteral("末");   // 16,384 bytes: whole
+    case 2: return QString(16385, u'b');
+    case 3: return tag + QStringLiteral("备注").repeated(40000);
+    case 4: return tag.left(1) + QStringLiteral("\U0001F600").repeated(30000);
+    case 5: return QString(4095, u'c') + QStringLiteral("\U0001F600") + QString(20000, u'd');
+    default: return QVariant();
+    }
+}
+
+class ShownValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::Transaction tx(d.conn);
+        for (int i = 0; i < kRows; ++i)
+            ASSERT_TRUE(d.conn.execute(QStringLiteral("insert into 汇总 (汇总号, 备注, 船名) values (?, ?, ?)"),
+                                       {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), remark(i, i),
+                                        QStringLiteral("船%1").arg(i)})
+                            .ok());
+        ASSERT_TRUE(tx.commit().ok());
+        ASSERT_EQ(sqlite3_open_v2(d.path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+    }
+    void TearDown() override { sqlite3_close_v2(other); }
+
+    void otherWrites(QRandomGenerator& random, int step)
+    {
+        const int n = random.bounded(kRows);
+        const QString key = QStringLiteral("B%1").arg(n, 4, 10, QLatin1Char('0'));
+        sqlite3_stmt* st = nullptr;
+        switch (random.bounded(3)) {
+        case 0:
+            sqlite3_prepare_v2(other, "update 汇总 set 备注 = ?1 where 汇总号 = ?2", -1, &st, nullptr);
+            if (const QVariant r = remark(random.bounded(7), step); r.isNull())
+                sqlite3_bind_null(st, 1);
+            else
+                sqlite3_bind_text(st, 1, r.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            break;
+        case 1: sqlite3_prepare_v2(other, "delete from 汇总 where 汇总号 = ?2", -1, &st, nullptr); break;
+        default:
+            sqlite3_prepare_v2(other, "insert into 汇总 (汇总号, 备注) values (?2 || 'n', ?1)", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, remark(random.bounded(7), step).toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            break;
+        }
+        sqlite3_bind_text(st, 2, key.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+
+    // Every row of the set, shown first or read whole first.
+    void checkEveryRow(db::Recordset& rs, bool shownFirst, int step)
+    {
+        const int remarkField = rs.field(QStringLiteral("备注")).index();
+        const int shipField = rs.field(QStringLiteral("船名")).index();
+        ASSERT_GE(remarkField, 0);
+        for (qint64 b = 1; b <= rs.recordCount(); ++b) {
+            for (int f : {remarkField, shipField}) {
+                db::Result<QVariant> shown = QVariant(), whole = QVariant();
+                if (shownFirst) {
+                    shown = rs.shownAt(double(b), f);
+                    whole = rs.valueAt(double(b), f);
+                } else {
+                    whole = rs.valueAt(double(b), f);
+                    shown = rs.shownAt(double(b), f);
+                }
+                ASSERT_TRUE(shown.ok() && whole.ok()) << "step " << step << " row " << b;
+                ASSERT_EQ(shown->isNull(), whole->isNull()) << "step " << step << " row " << b;
+                const QString s = shown->toString(), w = whole->toString();
+                // A row read whole already serves whole.
+                if (w.toUtf8().size() <= 16384 || s.size() == w.size()) {
+                    ASSERT_EQ(s, w) << "step " << step << " row " << b;
+                } else {
+                    ASSERT_TRUE(s.size() == 4096 || (s.size() == 4095 && w.at(4095).isHighSurrogate()))
+                        << "step " << step << " row " << b << " shows " << s.size() << " characters";
+                    ASSERT_TRUE(w.startsWith(s)) << "step " << step << " row " << b;
+                }
+            }
+            ASSERT_EQ(rs.isGoneAt(double(b)).value(), rs.valueAt(double(b), 0)->isNull()) << "step " << step << " row " << b;
+        }
+    }
+
+    dbtest::RecordDb d;
+    sqlite3* other = nullptr;
+};
+
+TEST_F(ShownValues, AreTheValuesOrTheirStartUnderChangesOfBothUsers)
+{
+    for (const bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand);
+        QRandomGenerator random(onDemand ? 7 : 11);
+        db::Recordset rs(d.conn);
+        rs.setKeysOnDemand(onDemand);
+        ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
+        for (int step = 0; step < 40; ++step) {
+            switch (random.bounded(4)) {
+            case 0: otherWrites(random, step); break;
+            case 1: {
+                ASSERT_TRUE(rs.setBookmark(double(1 + random.bounded(int(rs.recordCount())))).ok());
+                if (!rs.isGoneAt(rs.bookmark()).value()) {
+                    ASSERT_TRUE(rs.setValue(QStringLiteral("备注"), remark(random.bounded(7), 1000 + step)).ok());
+                    ASSERT_TRUE(rs.update().ok());
+                }
+                break;
+            }
+            case 2: ASSERT_TRUE(rs.requery().ok()); break;
+            default: break;
+            }
+            // A move: what another user wrote since shows from here on.
+            ASSERT_TRUE(rs.setBookmark(double(1 + random.bounded(int(rs.recordCount())))).ok());
+            checkEveryRow(rs, step % 2 == 0, step);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(ShownValues, AGridReadsLongRemarksOnlyAsFarAsItShows)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
+    const int f = rs.field(QStringLiteral("备注")).index();
+    // Row 4 holds 40,000 times 备注: shown, its start; read, the whole of it,
+    // and shown again after the whole was read, the whole as it stands.
+    const QString start = rs.shownAt(4, f)->toString();
+    EXPECT_EQ(start.size(), 4096);
+    const QString whole = rs.valueAt(4, f)->toString();
+    EXPECT_EQ(whole.size(), 2 + 2 * 40000);
+    EXPECT_TRUE(whole.startsWith(start));
+    EXPECT_EQ(rs.shownAt(4, f)->toString().left(4096), start);
+    // The current row is always read whole: its edit shows as it is.
+    ASSERT_TRUE(rs.setBookmark(11).ok());
+    ASSERT_TRUE(rs.setValue(QStringLiteral("备注"), QString(20000, u'e')).ok());
+    EXPECT_EQ(rs.shownAt(11, f)->toString(), QString(20000, u'e'));
+    EXPECT_EQ(rs.shownAt(99999, f).error().number, rs.valueAt(99999, f).error().number);
+}
+
+TEST_F(ShownValues, RowsShownBeforeAnotherUserWroteShowWhatHeWroteAfterAMove)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
+    const int f = rs.field(QStringLiteral("备注")).index();
+    EXPECT_EQ(rs.shownAt(29, f)->toString(), QStringLiteral("28:短"));   // the rows from 29 on are read for showing
+    EXPECT_FALSE(rs.isGoneAt(30).value());
+    ASSERT_EQ(sqlite3_exec(other,
+                           "update 汇总 set 备注 = '新的' || hex(zeroblob(10000)) where 汇总号 = 'B0028';"
+                           "delete from 汇总 where 汇总号 = 'B0029'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(rs.setBookmark(1).ok());
+    EXPECT_EQ(rs.shownAt(29, f)->toString().left(6), QStringLiteral("新的0000"));
+    EXPECT_EQ(rs.shownAt(29, f)->toString().size(), 4096);
+    EXPECT_TRUE(rs.shownAt(30, f)->isNull());
+    EXPECT_TRUE(rs.isGoneAt(30).value());
+}
+
+} // namespace
