@@ -137,7 +137,8 @@ TEST(InstructionSources, FieldListsOnTheTemplate)
     };
     const QStringList tail = {"(源记录总数)", "(源记录行号)"};
     EXPECT_EQ(fieldList("汇总", "", templ), columns("汇总") + tail);
-    for (const QString& t : {"罐明细", "管线明细", "流量计明细", "车船明细"}) {
+    for (const char* name : {"罐明细", "管线明细", "流量计明细", "车船明细"}) {
+        const QString t = QString::fromUtf8(name);
         const QStringList cols = columns(t);
         EXPECT_EQ(cols.mid(cols.size() - 2), (QStringList{"io", "opt"}));
         EXPECT_EQ(fieldList(t, "a = 1", templ), cols.mid(0, cols.size() - 2) + tail) << t;

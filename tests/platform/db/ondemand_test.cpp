@@ -183,8 +183,9 @@ protected:
         case 10: {
             const qint64 key = rs.currentKey();
             const db::Status st = rs.deleteRecord();
-            if (st)
+            if (st) {
                 EXPECT_EQ(storedTank(conn, key), QStringLiteral("(gone)"));
+            }
             return outcome(st);
         }
         case 11: return outcome(rs.requery());
@@ -220,14 +221,15 @@ protected:
             const int u = int(rng.bounded(12));
             const qint64 key = 1 + qint64(rng.bounded(quint32(topKey)));
             bool locked = false;
-            if (u == 0)   // sorts first
+            if (u == 0) {   // sorts first
                 ASSERT_TRUE(other.run(QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('A%1', 'W')").arg(i).toUtf8()));
-            else if (u == 1)
+            } else if (u == 1) {
                 ASSERT_TRUE(other.run(QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('K%1x', 'W')").arg(i % kRows, 5, 10, QLatin1Char('0')).toUtf8()));
-            else if (u == 2 || u == 3)
+            } else if (u == 2 || u == 3) {
                 ASSERT_TRUE(other.run(QStringLiteral("delete from 罐明细 where rowid = %1").arg(key).toUtf8()));
-            else if (u == 4)
+            } else if (u == 4) {
                 ASSERT_TRUE(other.run(QStringLiteral("update 罐明细 set 罐号 = 'U%1' where rowid = %2").arg(i).arg(key).toUtf8()));
+            }
             const QString beforeA = shown(a), beforeB = shown(b);
             if (u == 5 || u == 6)
                 locked = other.run("BEGIN EXCLUSIVE");
@@ -244,15 +246,18 @@ protected:
                 // A step that failed on the lock left its set as it was (an
                 // addition that could not be written leaves the row it
                 // started from, as any move does).
-                if (!ra.startsWith(u'0') && s.op != 9)
+                if (!ra.startsWith(u'0') && s.op != 9) {
                     EXPECT_EQ(shown(a).toStdString(), beforeA.toStdString()) << "step " << i << " op " << s.op;
-                if (!rb.startsWith(u'0') && s.op != 9)
+                }
+                if (!rb.startsWith(u'0') && s.op != 9) {
                     EXPECT_EQ(shown(b).toStdString(), beforeB.toStdString()) << "step " << i << " op " << s.op;
+                }
             }
             EXPECT_EQ(ra.toStdString(), rb.toStdString()) << "step " << i << " op " << s.op << " locked " << locked;
             EXPECT_EQ(shown(a).toStdString(), shown(b).toStdString()) << "step " << i << " op " << s.op;
-            if (i % 50 == 49 || HasFailure())
+            if (i % 50 == 49 || HasFailure()) {
                 EXPECT_EQ(fileRows(d.conn), fileRows(connB)) << "step " << i;
+            }
             if (HasFailure())
                 return;
         }

@@ -78,7 +78,7 @@ TEST_F(Rules, PipelineAndFlowMeterVolumes)
     // A factor of 0 divides by zero in the height look-up.
     m.vesselFactor = 0;
     v(W::waterLevel).clear();
-    EXPECT_THROW(waterRule(m), text::VbError);
+    EXPECT_THROW((void)waterRule(m), text::VbError);
 }
 
 TEST_F(Rules, TankLevelsWaterLayersAndUnitDoubts)
@@ -318,7 +318,7 @@ TEST_F(Rules, GrossMassAndItsInverses)
         EngineContext& c = context(RecordKind::tank);
         v(W::volume20) = s(k.v20);
         v(W::density20) = s(k.rho);
-        massRules(c);
+        (void)massRules(c);
         EXPECT_EQ(v(W::grossMass), s(k.gross)) << k.rho;
         EXPECT_EQ(host.lines.value(0), s(k.line)) << k.rho;
     }
@@ -329,7 +329,7 @@ TEST_F(Rules, GrossMassAndItsInverses)
     EngineContext& f = context(RecordKind::tank);
     v(W::volume20) = s("1000");
     v(W::density20) = s("1.2");
-    massRules(f);
+    (void)massRules(f);
     EXPECT_EQ(host.lines, (QStringList{s("★F值-99"), s("★毛油量未计算：标准密度超出空气浮力系数F的范围")}));
 
     // Back to V20 and to rho20; whole litres with ties to even.
@@ -344,7 +344,7 @@ TEST_F(Rules, GrossMassAndItsInverses)
         EngineContext& c = context(RecordKind::tank);
         v(W::grossMass) = s(k.gross);
         v(W::density20) = s(k.rho);
-        massRules(c);
+        (void)massRules(c);
         EXPECT_EQ(v(W::volume20), s(k.v20)) << k.gross;
     }
     EXPECT_EQ(host.lines.last(), s("★毛油量标密反推标体0.004m^3"));
@@ -352,7 +352,7 @@ TEST_F(Rules, GrossMassAndItsInverses)
     EngineContext& d = context(RecordKind::tank);
     v(W::grossMass) = s("848.9");
     v(W::volume20) = s("1000");
-    massRules(d);
+    (void)massRules(d);
     EXPECT_EQ(v(W::density20), s("0.85"));
     EXPECT_EQ(host.lines.last(), s("★毛油量标体反推标密0.85g/cm^3"));
 }

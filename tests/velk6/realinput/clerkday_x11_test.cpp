@@ -370,9 +370,10 @@ protected:
             << " column " << col + 1;
         const QString caption = g.value(s("headers")).toArray().at(col).toString().trimmed();
         const QJsonObject item = m_probe.entryItem(caption);
-        if (!item.isEmpty())
+        if (!item.isEmpty()) {
             EXPECT_EQ(item.value(s("text")).toString(), g.value(s("current")).toArray().at(col).toString())
                 << after << ": the entry cell of " << caption.toStdString() << " shows another record than the grid";
+        }
         return {row, col};
     }
 
@@ -541,9 +542,10 @@ protected:
                 answerBox(s("汇总吗"), s("汇总"));
             EXPECT_TRUE(waitFor([&] { return stored(s("罐明细"), s("毛油量_t"), d.gauges.last()) != s("<Null>"); }))
                 << "F5 computed no mass";
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4).contains(s("计算完毕")); }))
                     << "panel 4 says " << m_probe.statusPanel(4).toStdString();
+            }
             // The clerk looks at the result in the grid before the next gauge.
             clickCell(m_probe.grid().value(s("row")).toInt(), shownColumn(0));
         }
