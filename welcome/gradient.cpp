@@ -116,23 +116,21 @@ void BackedWindow::clearImage()
     update();
 }
 
-QImage& BackedWindow::image()
+QImage BackedWindow::emptyImage() const
 {
-    if (m_image.isNull()) {
-        m_image = QImage(size(), QImage::Format_RGB32);
-        m_image.fill(palette().color(QPalette::Window));
-    }
-    return m_image;
-}
-
-QImage BackedWindow::backing() const
-{
-    if (!m_image.isNull())
-        return m_image;
     QImage empty(size(), QImage::Format_RGB32);
     empty.fill(palette().color(QPalette::Window));
     return empty;
 }
+
+QImage& BackedWindow::image()
+{
+    if (m_image.isNull())
+        m_image = emptyImage();
+    return m_image;
+}
+
+QImage BackedWindow::backing() const { return m_image.isNull() ? emptyImage() : m_image; }
 
 void BackedWindow::printLines(const QFont& font, int y, const QStringList& lines)
 {
@@ -162,8 +160,7 @@ void BackedWindow::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     if (!m_image.isNull() && m_image.size() != size()) {
-        QImage bigger(size(), QImage::Format_RGB32);
-        bigger.fill(palette().color(QPalette::Window));
+        QImage bigger = emptyImage();
         QPainter p(&bigger);
         p.drawImage(0, 0, m_image);
         p.end();

@@ -71,6 +71,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // An image of the window's size in the window's colour.
+    QImage emptyImage() const;
     QImage m_image;
 };
 

@@ -21,12 +21,12 @@ namespace {
 constexpr int kShownTextChars = 4096;
 constexpr qsizetype kShownTextBytes = 4 * kShownTextChars;
 
-QVariant shownColumnValue(sqlite3_stmt* st, int i, qsizetype cutAt)
+QVariant shownColumnValue(sqlite3_stmt* st, int i)
 {
-    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) <= cutAt)
+    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) <= kShownTextBytes)
         return columnValue(st, i);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    QString text = QString::fromUtf8(p, std::min<qsizetype>(cutAt, kShownTextBytes));
+    QString text = QString::fromUtf8(p, kShownTextBytes);
     qsizetype keep = std::min<qsizetype>(text.size(), kShownTextChars);
     if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate())
         --keep;
@@ -156,6 +156,7 @@ public:
     std::optional<ConnectionImpl::ContentStamp> shownStamp;
     qint64 lastShown = -1;            // position of the row shown last
     qint64 shownCheckedKey = 0;       // the row checked against the stamp since the last move
+    bool shownCheckedWhole = false;   // and found read whole: valueAt serves it
 
     EditMode mode = EditMode::None;
     QHash<int, QVariant> edits;       // stored values of the current row's edit
@@ -307,22 +308,21 @@ public:
     }
 
     // The keys of up to rows written rows from position on, or back from it
-    // when the row read before was the one after it; a row with a pending
-    // change is left out when asked.
-    std::vector<qint64> keysAround(qint64 position, qint64 before, int rows, bool withoutPending) const
+    // when the row read before was the one after it.
+    std::vector<qint64> keysAround(qint64 position, qint64 before, int rows) const
     {
         const qint64 step = before == position + 1 ? -1 : 1;
         std::vector<qint64> wanted;
         wanted.reserve(size_t(rows));
         for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows && knownAt(at); at += step)
-            if (const qint64 k = keyAt(at); k > 0 && (!withoutPending || pending.find(k) == pending.end()))
+            if (const qint64 k = keyAt(at); k > 0)
                 wanted.push_back(k);
         return wanted;
     }
 
     Status readBatch(qint64 position, int rows)
     {
-        const std::vector<qint64> wanted = keysAround(position, lastLoaded, rows, false);
+        const std::vector<qint64> wanted = keysAround(position, lastLoaded, rows);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
         if (auto st = readRows(wanted); !st)
@@ -338,9 +338,8 @@ public:
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
     Status readRows(const std::vector<qint64>& wanted) { return readRows(wanted, batch); }
 
-    // The same into rows; with cutAt, a text of more bytes is kept as the
-    // start that shownText gives.
-    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, qsizetype cutAt = 0)
+    // The same into rows; for showing, with long texts cut (shownColumnValue).
+    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing = false)
     {
         auto s = bound(tr.rowsSql, params);
         if (!s)
@@ -354,7 +353,7 @@ public:
             QVariantList row;
             row.reserve(n - 1);
             for (int i = 1; i < n; ++i)
-                row << (cutAt > 0 ? shownColumnValue(g.get(), i, cutAt) : columnValue(g.get(), i));
+                row << (forShowing ? shownColumnValue(g.get(), i) : columnValue(g.get(), i));
             into.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
         }
         if (rc != SQLITE_DONE) {
@@ -412,15 +411,17 @@ public:
                 shownStamp.reset();
             }
             // A row read whole and still holding serves as it is.
-            if (stamp == batchStamp && ((cacheValid && cacheKey == key) || batch.contains(key)))
-                return valueAt(position, f, false);
-            if (!shownRows.contains(key)) {
+            const bool whole = stamp == batchStamp && ((cacheValid && cacheKey == key) || batch.contains(key));
+            if (!whole && !shownRows.contains(key)) {
                 if (auto st = readShownRows(position); !st)
                     return st.error();
                 shownStamp = stamp;
             }
             shownCheckedKey = key;
+            shownCheckedWhole = whole;
         }
+        if (shownCheckedWhole)
+            return valueAt(position, f, false);
         const QVariantList row = shownRows.value(key);
         if (row.isEmpty())
             return QVariant();   // deleted by another connection: the row reads as Null
@@ -431,10 +432,10 @@ public:
     // shown backwards), up to kRowBatch, read for showing.
     Status readShownRows(qint64 position)
     {
-        const std::vector<qint64> wanted = keysAround(position, lastShown, jet::kRowBatch, true);
+        const std::vector<qint64> wanted = keysAround(position, lastShown, jet::kRowBatch);
         shownRows.clear();
         shownRows.reserve(qsizetype(wanted.size()));
-        if (auto st = readRows(wanted, shownRows, kShownTextBytes); !st)
+        if (auto st = readRows(wanted, shownRows, true); !st)
             return st;
         for (qint64 k : wanted)
             if (shownRows.contains(k)) {
@@ -447,15 +448,9 @@ public:
         return {};
     }
 
-    // Whether the rows read for showing tell, as they stand, whether the row
-    // of key is gone.
-    bool shownTells(qint64 key)
-    {
-        if (!shownRows.contains(key))
-            return false;
-        const auto stamp = c().contentStamp();
-        return stamp && stamp == shownStamp;
-    }
+    // Whether the row of key was read for showing and checked against the
+    // stamp since the last move: its read tells whether it is gone.
+    bool shownTells(qint64 key) const { return shownCheckedKey == key && !shownCheckedWhole && shownRows.contains(key); }
 
     Result<QVariant> read(int f)
     {
