@@ -180,4 +180,24 @@ TEST_F(ShownValues, RowsShownBeforeAnotherUserWroteShowWhatHeWroteAfterAMove)
     EXPECT_TRUE(rs.isGoneAt(30).value());
 }
 
+TEST_F(ShownValues, ARowThatCannotBeReadFailsAsItsValueDoes)
+{
+    db::Recordset rs(d.conn);
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
+    const int f = rs.field(QStringLiteral("备注")).index();
+    d.conn.setBusyTimeout(0);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const db::Result<QVariant> shown = rs.shownAt(95, f);
+    const db::Result<QVariant> whole = rs.valueAt(95, f);
+    ASSERT_FALSE(shown.ok());
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(shown.error().number, whole.error().number);
+    // Nothing was kept of the failed read: once the lock goes, the row shows.
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(rs.setBookmark(1).ok());
+    EXPECT_EQ(rs.shownAt(95, f)->toString().left(3), QStringLiteral("94:"));
+    EXPECT_EQ(rs.shownAt(95, f)->toString().size(), 4096);
+    EXPECT_FALSE(rs.isGoneAt(95).value());
+}
+
 } // namespace
