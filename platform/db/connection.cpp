@@ -131,8 +131,10 @@ constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
 // Bytes of the file's head mapped into memory (the header and the first pages).
 constexpr int kHeadMapBytes = 64 * 1024;
-// Bytes of the file a key reader maps.
+// Bytes of the file a scan for counting maps.
 constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
+// Pages a key reader keeps in its cache.
+constexpr int kReaderCachePages = 32;
 
 } // namespace
 
@@ -316,10 +318,12 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
     reader->m_busyMs = m_busyMs;
     if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
         return nullptr;
-    // The reader scans every key of a view, inside a read of its own (no
-    // writer can shrink the file meanwhile): it reads the file mapped, its
-    // pages straight from the system's cache instead of a copy each time.
-    (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kReaderMapBytes)); });
+    // The reader scans every key of a view, inside a read of its own, and
+    // meets each page once: it reads them through a few buffers used again
+    // and again. Mapped, every page of a table whose rows stand apart (a
+    // long remark after each) cost a fault of its own, and a cache of the
+    // usual size a fresh buffer for each page.
+    (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("PRAGMA cache_size = %1").arg(kReaderCachePages)); });
     return reader;
 }
 

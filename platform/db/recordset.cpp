@@ -1,6 +1,7 @@
 #include "platform/db/recordset.h"
 
 #include "platform/db/connectionimpl.h"
+#include "platform/db/errordetail.h"
 #include "platform/db/jetvalue.h"
 
 #include <QHash>
@@ -21,18 +22,100 @@ namespace {
 constexpr int kShownTextChars = 4096;
 constexpr qsizetype kShownTextBytes = 4 * kShownTextChars;
 
-QVariant shownColumnValue(sqlite3_stmt* st, int i)
+// The bytes of the first kShownTextChars characters (UTF-16 units) of the
+// UTF-8 at p, which holds kShownTextBytes bytes: ending before a pair that
+// would be cut. -1 when those bytes are not all well-formed UTF-8 (the
+// decoder then puts replacement characters of its own in).
+qsizetype shownStartBytes(const char* p)
 {
-    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) <= kShownTextBytes)
-        return columnValue(st, i);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    qsizetype at = 0;
+    int units = 0;
+    while (units < kShownTextChars) {
+        const unsigned char b = u[at];
+        int length = 1;
+        unsigned char low = 0x80, high = 0xBF;   // the bounds of the second byte
+        if (b < 0x80)
+            length = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        else
+            return -1;
+        if (at + length > kShownTextBytes)
+            return -1;
+        for (int k = 1; k < length; ++k)
+            if (u[at + k] < (k == 1 ? low : 0x80) || u[at + k] > (k == 1 ? high : 0xBF))
+                return -1;
+        const int adds = length == 4 ? 2 : 1;
+        if (units + adds > kShownTextChars)
+            break;
+        units += adds;
+        at += length;
+    }
+    return at;
+}
+
+// The start of a text of more than kShownTextBytes bytes of UTF-8 (p holds
+// at least that many): its first kShownTextChars characters, never half a
+// surrogate pair, in no more room than they take.
+QString shownStart(const char* p)
+{
+    // Well-formed, only the bytes of the characters kept are decoded.
+    if (const qsizetype bytes = shownStartBytes(p); bytes >= 0)
+        return QString::fromUtf8(p, bytes);
     QString text = QString::fromUtf8(p, kShownTextBytes);
     qsizetype keep = std::min<qsizetype>(text.size(), kShownTextChars);
     if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate())
         --keep;
     text.truncate(keep);
-    return QVariant(text);
+    text.squeeze();
+    return text;
 }
+
+QVariant shownColumnValue(sqlite3_stmt* st, int i)
+{
+    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) <= kShownTextBytes)
+        return columnValue(st, i);
+    return QVariant(shownStart(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+}
+
+// Incremental reads of the long texts of one statement's rows, closed with it.
+class TextStarts {
+public:
+    explicit TextStarts(int columns) : m_blobs(size_t(columns), nullptr) {}
+    ~TextStarts()
+    {
+        for (sqlite3_blob* b : m_blobs)
+            sqlite3_blob_close(b);
+    }
+    TextStarts(const TextStarts&) = delete;
+    TextStarts& operator=(const TextStarts&) = delete;
+
+    // The text stored in column of the row key as shownColumnValue gives
+    // it, reading no more of it than that; nullopt when it cannot be read so.
+    std::optional<QString> read(sqlite3* db, int slot, const QByteArray& table, const QByteArray& column, qint64 key)
+    {
+        sqlite3_blob*& b = m_blobs[size_t(slot)];
+        const int rc = b ? sqlite3_blob_reopen(b, key)
+                         : sqlite3_blob_open(db, "main", table.constData(), column.constData(), key, 0, &b);
+        if (rc != SQLITE_OK)
+            return std::nullopt;
+        const int bytes = sqlite3_blob_bytes(b);
+        const int take = int(std::min<qsizetype>(bytes, kShownTextBytes));
+        m_start.resize(take);
+        if (take > 0 && sqlite3_blob_read(b, m_start.data(), take, 0) != SQLITE_OK)
+            return std::nullopt;
+        return bytes > kShownTextBytes ? shownStart(m_start.constData()) : QString::fromUtf8(m_start.constData(), bytes);
+    }
+
+private:
+    std::vector<sqlite3_blob*> m_blobs;
+    QByteArray m_start;
+};
 
 QString quoteName(const QString& n)
 {
@@ -157,6 +240,18 @@ public:
     qint64 lastShown = -1;            // position of the row shown last
     qint64 shownCheckedKey = 0;       // the row checked against the stamp since the last move
     bool shownCheckedWhole = false;   // and found read whole: valueAt serves it
+    // How rows are read for showing: the statement gives only the type of
+    // each long text column (a plain column of the table declared long), and
+    // a text there is read from its start, as much of it as is shown.
+    // Loaded by the statement, a remark of 100 KB was read and converted
+    // whole for each row. Made once per query; no long fields: rowsSql.
+    struct ShownRead {
+        bool made = false;
+        QString sql;
+        QVector<int> longFields;
+        QList<QByteArray> columns;    // their stored names
+    };
+    ShownRead shownRead;
 
     EditMode mode = EditMode::None;
     QHash<int, QVariant> edits;       // stored values of the current row's edit
@@ -341,6 +436,10 @@ public:
     // The same into rows; for showing, with long texts cut (shownColumnValue).
     Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing = false)
     {
+        if (forShowing)
+            if (const ShownRead& plan = shownReadPlan(); !plan.longFields.isEmpty())
+                if (std::optional<Status> st = readShownStarts(wanted, into, plan))
+                    return *st;
         auto s = bound(tr.rowsSql, params);
         if (!s)
             return s.error();
@@ -361,6 +460,99 @@ public:
             return c().lastError(rc, tr.rowsSql);
         }
         return {};
+    }
+
+    const ShownRead& shownReadPlan()
+    {
+        if (shownRead.made)
+            return shownRead;
+        shownRead.made = true;
+        if (!keyed || tr.selectItemsSql.size() != tr.columns.size() || !textIsUtf8())
+            return shownRead;
+        QStringList items = tr.selectItemsSql;
+        for (int f = 0; f < tr.columns.size(); ++f) {
+            const jet::ResultColumn& col = tr.columns[f];
+            if (col.kind != ColumnKind::LongText || columnOfField.value(f, -1) < 0 || col.storedName.isEmpty())
+                continue;
+            // The item is the column, named as the set names it ("t"."c" AS "c").
+            const qsizetype as = items[f].lastIndexOf(QLatin1String(" AS \""));
+            items[f] = QStringLiteral("typeof(") + (as > 0 ? items[f].left(as) : items[f]) + u')';
+            shownRead.longFields << f;
+            shownRead.columns << col.storedName.toUtf8();
+        }
+        const qsizetype at = tr.rowsSql.indexOf(tr.selectListSql);
+        if (shownRead.longFields.isEmpty() || at < 0) {
+            shownRead.longFields.clear();
+            return shownRead;
+        }
+        shownRead.sql = tr.rowsSql.left(at) + items.join(QStringLiteral(", ")) + tr.rowsSql.mid(at + tr.selectListSql.size());
+        return shownRead;
+    }
+
+    // Whether the database keeps its texts as UTF-8 (what an incremental
+    // read of a text gives as it is).
+    bool textIsUtf8()
+    {
+        return asInternal(c(), [&] {
+            auto p = c().prepare(QStringLiteral("PRAGMA encoding"));
+            if (!p)
+                return false;
+            StatementGuard g(p.value());
+            return sqlite3_step(g.get()) == SQLITE_ROW
+                   && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 0)), "UTF-8") == 0;
+        });
+    }
+
+    // readRows for showing by the plan: nullopt when a long column of a row
+    // holds what an incremental read cannot give as shownColumnValue would (a
+    // number, a text kept as bytes), and the caller reads the rows whole.
+    std::optional<Status> readShownStarts(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into,
+                                          const ShownRead& plan)
+    {
+        auto s = bound(plan.sql, params);
+        if (!s) {
+            // Not a statement this connection takes: the rows are read whole from now on.
+            (void)takeLastErrorDetail();
+            shownRead.longFields.clear();
+            return std::nullopt;
+        }
+        StatementGuard& g = s.value();
+        for (size_t i = 0; i < wanted.size(); ++i)
+            sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + int(i), wanted[i]);
+        // The starts are read while the statement stands, in its read of the file.
+        TextStarts starts(int(plan.longFields.size()));
+        const QByteArray table = tr.singleTable.toUtf8();
+        const int n = sqlite3_column_count(g.get());
+        QHash<qint64, QVariantList> read;
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(g.get(), 0);
+            QVariantList row;
+            row.reserve(n - 1);
+            for (int i = 1; i < n; ++i) {
+                const qsizetype slot = plan.longFields.indexOf(i - 1);
+                if (slot < 0) {
+                    row << shownColumnValue(g.get(), i);
+                    continue;
+                }
+                const char* type = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), i));
+                if (qstrcmp(type, "null") == 0) {
+                    row << QVariant();
+                    continue;
+                }
+                if (qstrcmp(type, "text") != 0)
+                    return std::nullopt;
+                std::optional<QString> text = starts.read(c().db(), int(slot), table, plan.columns[slot], key);
+                if (!text)
+                    return std::nullopt;
+                row << QVariant(std::move(*text));
+            }
+            read.insert(key, std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            return Status(c().lastError(rc, plan.sql));
+        into.insert(read);
+        return Status();
     }
 
     Result<QVariant> valueAt(qint64 position, int f, bool current)
@@ -971,6 +1163,7 @@ public:
         setPos(0);
         invalidate();
         cache.clear();
+        shownRead = ShownRead{};
     }
 
     // The positions (from 1, ascending) of the rows whose field index, as

@@ -19,11 +19,14 @@ constexpr int kRows = 150;   // a few batches of rows read at once
 
 // Remarks around the cut: short, at the limit in bytes, one byte over, long
 // Chinese (3 bytes a character), long with pairs of surrogates falling on
-// the cut, and Null.
+// the cut, Null, empty, and long with a lone surrogate (kept as its bytes).
+constexpr int kRemarkKinds = 9;
 QVariant remark(int kind, int n)
 {
     const QString tag = QString::number(n) + u':';
-    switch (kind % 7) {
+    switch (kind % kRemarkKinds) {
+    case 7: return QStringLiteral("");
+    case 8: return tag + QString(20000, u'f') + QChar(0xD800);
     case 0: return tag + QStringLiteral("短");
     case 1: return QString(16384 - 3, u'a') + QStringLiteral("末");   // 16,384 bytes: whole
     case 2: return QString(16385, u'b');
@@ -58,7 +61,7 @@ protected:
         switch (random.bounded(3)) {
         case 0:
             sqlite3_prepare_v2(other, "update 汇总 set 备注 = ?1 where 汇总号 = ?2", -1, &st, nullptr);
-            if (const QVariant r = remark(random.bounded(7), step); r.isNull())
+            if (const QVariant r = remark(random.bounded(kRemarkKinds), step); r.isNull())
                 sqlite3_bind_null(st, 1);
             else
                 sqlite3_bind_text(st, 1, r.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
@@ -66,7 +69,7 @@ protected:
         case 1: sqlite3_prepare_v2(other, "delete from 汇总 where 汇总号 = ?2", -1, &st, nullptr); break;
         default:
             sqlite3_prepare_v2(other, "insert into 汇总 (汇总号, 备注) values (?2 || 'n', ?1)", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, remark(random.bounded(7), step).toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 1, remark(random.bounded(kRemarkKinds), step).toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
             break;
         }
         sqlite3_bind_text(st, 2, key.toUtf8().constData(), -1, SQLITE_TRANSIENT);
@@ -124,7 +127,7 @@ TEST_F(ShownValues, AreTheValuesOrTheirStartUnderChangesOfBothUsers)
             case 1: {
                 ASSERT_TRUE(rs.setBookmark(double(1 + random.bounded(int(rs.recordCount())))).ok());
                 if (!rs.isGoneAt(rs.bookmark()).value()) {
-                    ASSERT_TRUE(rs.setValue(QStringLiteral("备注"), remark(random.bounded(7), 1000 + step)).ok());
+                    ASSERT_TRUE(rs.setValue(QStringLiteral("备注"), remark(random.bounded(kRemarkKinds), 1000 + step)).ok());
                     ASSERT_TRUE(rs.update().ok());
                 }
                 break;
@@ -138,6 +141,32 @@ TEST_F(ShownValues, AreTheValuesOrTheirStartUnderChangesOfBothUsers)
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// Long remarks whose bytes are not all well-formed UTF-8, as another
+// program may store them, each shown before its row is read whole: the
+// start of what the value reads.
+TEST_F(ShownValues, MalformedLongTextsShowTheStartOfTheirValues)
+{
+    const QByteArray a(100, 'a'), b(20000, 'b');
+    const QByteArray texts[] = {a + "\xC3\x28" + b, a + "\xED\xA0\x80" + b, a + "\xE0\x80\xAF" + b,
+                                a + "\xF4\x90\x80\x80" + b, QByteArray(4094, 'c') + "\xE4\xB8" + b, a + "\xFF" + b,
+                                a + "\xC0\xAF" + b, a + "\xF0\x9F\x98" + b, QByteArray(16383, 'd') + "\xE4\xB8\x80" + b};
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.mid(98, 8).toHex().toStdString());
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "update 汇总 set 备注 = ?1 where 汇总号 = 'B0010'", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
+        const int f = rs.field(QStringLiteral("备注")).index();
+        const QString shown = rs.shownAt(11, f)->toString();
+        const QString whole = rs.valueAt(11, f)->toString();
+        EXPECT_TRUE(shown.size() == 4096 || (shown.size() == 4095 && whole.at(4095).isHighSurrogate())) << shown.size();
+        EXPECT_TRUE(whole.startsWith(shown));
     }
 }
 
@@ -166,18 +195,18 @@ TEST_F(ShownValues, RowsShownBeforeAnotherUserWroteShowWhatHeWroteAfterAMove)
     db::Recordset rs(d.conn);
     ASSERT_TRUE(rs.open(QStringLiteral("select * from 汇总 order by 汇总号")).ok());
     const int f = rs.field(QStringLiteral("备注")).index();
-    EXPECT_EQ(rs.shownAt(29, f)->toString(), QStringLiteral("28:短"));   // the rows from 29 on are read for showing
-    EXPECT_FALSE(rs.isGoneAt(30).value());
+    EXPECT_EQ(rs.shownAt(28, f)->toString(), QStringLiteral("27:短"));   // the rows from 28 on are read for showing
+    EXPECT_FALSE(rs.isGoneAt(29).value());
     ASSERT_EQ(sqlite3_exec(other,
-                           "update 汇总 set 备注 = '新的' || hex(zeroblob(10000)) where 汇总号 = 'B0028';"
-                           "delete from 汇总 where 汇总号 = 'B0029'",
+                           "update 汇总 set 备注 = '新的' || hex(zeroblob(10000)) where 汇总号 = 'B0027';"
+                           "delete from 汇总 where 汇总号 = 'B0028'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     ASSERT_TRUE(rs.setBookmark(1).ok());
-    EXPECT_EQ(rs.shownAt(29, f)->toString().left(6), QStringLiteral("新的0000"));
-    EXPECT_EQ(rs.shownAt(29, f)->toString().size(), 4096);
-    EXPECT_TRUE(rs.shownAt(30, f)->isNull());
-    EXPECT_TRUE(rs.isGoneAt(30).value());
+    EXPECT_EQ(rs.shownAt(28, f)->toString().left(6), QStringLiteral("新的0000"));
+    EXPECT_EQ(rs.shownAt(28, f)->toString().size(), 4096);
+    EXPECT_TRUE(rs.shownAt(29, f)->isNull());
+    EXPECT_TRUE(rs.isGoneAt(29).value());
 }
 
 TEST_F(ShownValues, ARowThatCannotBeReadFailsAsItsValueDoes)
@@ -187,17 +216,17 @@ TEST_F(ShownValues, ARowThatCannotBeReadFailsAsItsValueDoes)
     const int f = rs.field(QStringLiteral("备注")).index();
     d.conn.setBusyTimeout(0);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const db::Result<QVariant> shown = rs.shownAt(95, f);
-    const db::Result<QVariant> whole = rs.valueAt(95, f);
+    const db::Result<QVariant> shown = rs.shownAt(94, f);
+    const db::Result<QVariant> whole = rs.valueAt(94, f);
     ASSERT_FALSE(shown.ok());
     ASSERT_FALSE(whole.ok());
     EXPECT_EQ(shown.error().number, whole.error().number);
     // Nothing was kept of the failed read: once the lock goes, the row shows.
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(rs.setBookmark(1).ok());
-    EXPECT_EQ(rs.shownAt(95, f)->toString().left(3), QStringLiteral("94:"));
-    EXPECT_EQ(rs.shownAt(95, f)->toString().size(), 4096);
-    EXPECT_FALSE(rs.isGoneAt(95).value());
+    EXPECT_EQ(rs.shownAt(94, f)->toString().left(3), QStringLiteral("93:"));
+    EXPECT_EQ(rs.shownAt(94, f)->toString().size(), 4096);
+    EXPECT_FALSE(rs.isGoneAt(94).value());
 }
 
 } // namespace
