@@ -643,7 +643,7 @@ bool Connection::readOnly() const { return m_impl && m_impl->readOnly(); }
 
 void Connection::mapForScanning()
 {
-    if (!m_impl || !m_impl->isOpen() || !m_impl->readOnly())
+    if (!m_impl || !m_impl->isOpen())
         return;
     (void)asInternal(*m_impl, [&] { return m_impl->execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kReaderMapBytes)); });
 }

@@ -54,9 +54,10 @@ public:
     int state() const { return isOpen() ? 1 : 0; }    // ADO State: 0 closed, 1 open
     QString path() const;
     bool readOnly() const;
-    // A read-only connection that scans whole tables (counts them, say)
-    // reads the file mapped into memory: its pages come straight from the
-    // system's cache instead of a copy each. Nothing for one that writes.
+    // A connection that reads much of its file (counts whole tables, shows
+    // rows that stand after long texts) reads it mapped into memory: its
+    // pages come straight from the system's cache instead of a copy each.
+    // What it writes still goes through the file.
     void mapForScanning();
 
     // Runs one Jet SQL statement (a trailing ";" is allowed, a second

@@ -47,6 +47,10 @@ void TableView::bind(const QString& workPath)
     m_conn.close();
     // A copy that cannot be opened fails the view's first query, whose caller reports it.
     (void)m_conn.open(workPath);
+    // The grid's rows are read from the file mapped: a row after a remark of
+    // 100 KB walks the pages the remark takes, and each would otherwise be
+    // copied into a buffer of its own.
+    m_conn.mapForScanning();
 }
 
 void TableView::close()

@@ -64,3 +64,46 @@ TEST(Connection, AKilledWritersJournalIsRolledBackOnceAtAReadOnlyOpening)
     EXPECT_EQ(st.number(), db::err::HotJournal);
     EXPECT_FALSE(c.isOpen());
 }
+
+// A connection that writes and reads its file mapped reads what a plain one
+// reads while another connection shrinks the file (deletions and a VACUUM),
+// grows it with long texts, and a killed writer's journal is rolled back
+// under it; what it writes the others read.
+TEST(Connection, AMappedWriterReadsWhatAPlainReaderReadsAsTheFileShrinksAndGrows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mapped.db"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    auto otherRuns = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+    otherRuns("CREATE TABLE t (v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO t SELECT printf('%0200d', i) FROM n;");
+    db::Connection mapped, plain;
+    ASSERT_TRUE(mapped.open(path));
+    mapped.mapForScanning();
+    ASSERT_TRUE(plain.open(path, db::Connection::Mode::ReadOnly));
+    auto sameRead = [&](const char* what) {
+        const QString sql = QStringLiteral("select count(*) & ':' & sum(len(v)) & ':' & max(right(v, 12)) from t");
+        const auto m = mapped.scalar(sql);
+        const auto p = plain.scalar(sql);
+        ASSERT_TRUE(m.ok() && p.ok()) << what;
+        EXPECT_EQ(m->toString(), p->toString()) << what;
+    };
+    sameRead("at first");
+    otherRuns("DELETE FROM t WHERE rowid > 100; VACUUM;");
+    sameRead("after the file shrank");
+    otherRuns("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO t SELECT printf('%0100000d', i) FROM n;");
+    sameRead("after long texts");
+    ASSERT_TRUE(mapped.execute(QStringLiteral("insert into t (v) values ('from the mapped one')")).ok());
+    sameRead("after its own insert");
+    const QString copy = dir.filePath(QStringLiteral("before.db"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    sqlite3_close(other);
+    // A writer killed while it grew the file: its journal takes the file
+    // back to the last commit under the mapped connection.
+    testsupport::copyMidTransaction(copy, path, "INSERT INTO t SELECT v || v FROM t;");
+    ASSERT_GT(QFile(path + QStringLiteral("-journal")).size(), 0);
+    sameRead("after a killed writer");
+    EXPECT_EQ(mapped.scalar(QStringLiteral("select count(*) from t where v = 'from the mapped one'"))->toInt(), 1);
+}
