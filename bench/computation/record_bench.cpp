@@ -340,7 +340,7 @@ void TableVolumeFromV20(benchmark::State& state)
         EngineContext c(*host, host->values, host->schemeOptions.scheme, host->warnings, s("柴油"), RecordKind::tank,
                         host->gbTables());
         c.hydrostaticDensity = 0.8429;
-        standardVolumeRules(c);
+        (void)standardVolumeRules(c);
         if (host->values[W::level].isEmpty() || host->lines.filter(s("★标准体积反推总液高")).isEmpty())
             state.SkipWithError("no level");
     }

@@ -306,8 +306,9 @@ TEST_F(TankDatabase, UllageExpressionsAndWaterLayers)
         SCOPED_TRACE((c.H + QLatin1Char('|') + c.Hs).toStdString());
         o->setHy(QStringLiteral("x"));
         EXPECT_EQ(o->getVals(c.H, c.Hs, c.intCmm), c.result);
-        if (!c.Hy.isEmpty())
+        if (!c.Hy.isEmpty()) {
             EXPECT_EQ(o->Hy(), c.Hy);
+        }
         EXPECT_EQ(o->Vy(), c.Vy);
         EXPECT_EQ(o->Vw(), c.Vw);
     }
