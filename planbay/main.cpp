@@ -5,12 +5,18 @@
 #include "planbay/program.h"
 
 #include "common/ddeclient.h"
+#include "common/fontconfigstart.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Fontconfig starts beside Qt's own start; it is done (or waited for)
+    // before the dialog measures its first text.
+    common::FontconfigStart fonts;
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
-    return planbay::run(common::readCompanionCommandLine(QApplication::arguments()));
+    const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
+    fonts.wait();
+    return planbay::run(line);
 }
