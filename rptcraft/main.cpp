@@ -3,6 +3,7 @@
 // the program at once, with no window.
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
+#include "common/fontconfigstart.h"
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+    // Fontconfig starts beside Qt's own start and the window's making; it is
+    // done (or waited for) before the window is first laid out, which
+    // measures its first text.
+    common::FontconfigStart fonts;
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const auto args = rptcraft::parseDesignerArgs(common::companionCommandLine(QApplication::arguments()));
@@ -23,6 +28,7 @@ int main(int argc, char** argv)
     rptcraft::DesignerWindow window;
     common::closeOnTerminate(&window);
     window.placeAsStored();
+    fonts.wait();
     window.show();
     if (!window.start(*args))
         return 0;
