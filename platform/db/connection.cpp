@@ -131,7 +131,7 @@ constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
 // Bytes of the file's head mapped into memory (the header and the first pages).
 constexpr int kHeadMapBytes = 64 * 1024;
-// Bytes of the file a scan for counting maps.
+// Bytes of the file a scan maps.
 constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
 // Pages a key reader keeps in its cache.
 constexpr int kReaderCachePages = 32;
@@ -318,13 +318,23 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
     reader->m_busyMs = m_busyMs;
     if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
         return nullptr;
-    // The reader scans every key of a view, inside a read of its own, and
-    // meets each page once: it reads them through a few buffers used again
-    // and again. Mapped, every page of a table whose rows stand apart (a
-    // long remark after each) cost a fault of its own, and a cache of the
-    // usual size a fresh buffer for each page.
+    // The reader scans the keys of a view inside a read of its own. What it
+    // does not map it reads through a few buffers used again and again: a
+    // cache of the usual size took a fresh buffer for each page.
     (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("PRAGMA cache_size = %1").arg(kReaderCachePages)); });
     return reader;
+}
+
+void ConnectionImpl::mapForKeys(bool tableOrder)
+{
+    // Mapped, each page of a table whose rows stand apart (a long remark
+    // after each) costs a fault of its own; a table walked again and again
+    // is cheapest mapped.
+    if (m_mappedForKeys == tableOrder)
+        return;
+    const qint64 bytes = tableOrder ? kReaderMapBytes : kHeadMapBytes;
+    if (asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes)); }))
+        m_mappedForKeys = tableOrder;
 }
 
 void ConnectionImpl::giveBackReader(std::unique_ptr<ConnectionImpl> reader)

@@ -747,6 +747,7 @@ public:
             reader = ci.takeReader();
         if (!reader)
             return readKeys(ci, ks.keys, -1, &ks.keysComplete);
+        reader->mapForKeys(tr.orderSql.isEmpty());
         if (auto st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); }); !st)
             return readKeys(ci, ks.keys, -1, &ks.keysComplete);
         auto endRead = [&](ConnectionImpl& r, bool commit) {
