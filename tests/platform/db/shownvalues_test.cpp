@@ -21,6 +21,9 @@ constexpr int kRows = 150;   // a few batches of rows read at once
 // Chinese (3 bytes a character), long with pairs of surrogates falling on
 // the cut, Null, empty, and long with a lone surrogate (kept as its bytes).
 constexpr int kRemarkKinds = 9;
+// The one row written with a text kept as bytes at first (its batches are
+// read whole; the others by the starts of their long texts).
+constexpr int kPackedRow = 143;
 QVariant remark(int kind, int n)
 {
     const QString tag = QString::number(n) + u':';
@@ -44,7 +47,7 @@ protected:
         db::Transaction tx(d.conn);
         for (int i = 0; i < kRows; ++i)
             ASSERT_TRUE(d.conn.execute(QStringLiteral("insert into 汇总 (汇总号, 备注, 船名) values (?, ?, ?)"),
-                                       {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), remark(i, i),
+                                       {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), remark(i % kRemarkKinds == 8 && i != kPackedRow ? 7 : i, i),
                                         QStringLiteral("船%1").arg(i)})
                             .ok());
         ASSERT_TRUE(tx.commit().ok());
@@ -83,16 +86,21 @@ protected:
         const int remarkField = rs.field(QStringLiteral("备注")).index();
         const int shipField = rs.field(QStringLiteral("船名")).index();
         ASSERT_GE(remarkField, 0);
+        // Every row one way first, then every row the other way: read one
+        // after the other, the next rows would come read whole already.
+        auto firstWay = [&](qint64 b, int f) { return shownFirst ? rs.shownAt(double(b), f) : rs.valueAt(double(b), f); };
+        auto otherWay = [&](qint64 b, int f) { return shownFirst ? rs.valueAt(double(b), f) : rs.shownAt(double(b), f); };
+        QList<db::Result<QVariant>> first;
+        for (qint64 b = 1; b <= rs.recordCount(); ++b)
+            for (int f : {remarkField, shipField})
+                first << firstWay(b, f);
+        qsizetype at = 0;
         for (qint64 b = 1; b <= rs.recordCount(); ++b) {
             for (int f : {remarkField, shipField}) {
-                db::Result<QVariant> shown = QVariant(), whole = QVariant();
-                if (shownFirst) {
-                    shown = rs.shownAt(double(b), f);
-                    whole = rs.valueAt(double(b), f);
-                } else {
-                    whole = rs.valueAt(double(b), f);
-                    shown = rs.shownAt(double(b), f);
-                }
+                const db::Result<QVariant> other = otherWay(b, f);
+                const db::Result<QVariant>& shown = shownFirst ? first[at] : other;
+                const db::Result<QVariant>& whole = shownFirst ? other : first[at];
+                ++at;
                 ASSERT_TRUE(shown.ok() && whole.ok()) << "step " << step << " row " << b;
                 ASSERT_EQ(shown->isNull(), whole->isNull()) << "step " << step << " row " << b;
                 const QString s = shown->toString(), w = whole->toString();
