@@ -131,7 +131,7 @@ constexpr int kCacheLimit = 64;
 constexpr int kTranslationLimit = 256;
 // Bytes of the file's head mapped into memory (the header and the first pages).
 constexpr int kHeadMapBytes = 64 * 1024;
-// Bytes of the file a scan maps.
+// Bytes of a file mapped whole.
 constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
 // Pages a key reader keeps in its cache.
 constexpr int kReaderCachePages = 32;
@@ -272,6 +272,7 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     // read from the page cache without a system call. Only the head of the
     // file: the table's pages are read as before.
     (void)asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kHeadMapBytes)); });
+    m_mappedWhole = false;
 
     // The file must be a database; never WAL, so the file is a whole image
     // whenever no transaction is open.
@@ -325,16 +326,13 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
     return reader;
 }
 
-void ConnectionImpl::mapForKeys(bool tableOrder)
+void ConnectionImpl::mapWhole(bool whole)
 {
-    // Mapped, each page of a table whose rows stand apart (a long remark
-    // after each) costs a fault of its own; a table walked again and again
-    // is cheapest mapped.
-    if (m_mappedForKeys == tableOrder)
+    if (m_mappedWhole == whole)
         return;
-    const qint64 bytes = tableOrder ? kReaderMapBytes : kHeadMapBytes;
+    const qint64 bytes = whole ? kReaderMapBytes : kHeadMapBytes;
     if (asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes)); }))
-        m_mappedForKeys = tableOrder;
+        m_mappedWhole = whole;
 }
 
 void ConnectionImpl::giveBackReader(std::unique_ptr<ConnectionImpl> reader)
@@ -653,9 +651,8 @@ bool Connection::readOnly() const { return m_impl && m_impl->readOnly(); }
 
 void Connection::mapForScanning()
 {
-    if (!m_impl || !m_impl->isOpen())
-        return;
-    (void)asInternal(*m_impl, [&] { return m_impl->execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(kReaderMapBytes)); });
+    if (m_impl && m_impl->isOpen())
+        m_impl->mapWhole(true);
 }
 sqlite3* Connection::handle() const { return m_impl ? m_impl->db() : nullptr; }
 void Connection::setBusyTimeout(int ms) { m_impl->setBusyTimeout(ms); }

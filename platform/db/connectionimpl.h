@@ -103,12 +103,9 @@ public:
     std::unique_ptr<ConnectionImpl> takeReader();
     // Gives a reader back (outside any transaction) to be used again.
     void giveBackReader(std::unique_ptr<ConnectionImpl> reader);
-    // How a reader meets the pages of its next scan (outside any
-    // transaction): mapped for keys in the table's order, whose pages the
-    // first keys, the count and the rest each walk again in turn; through
-    // its few buffers for sorted keys, read in one pass over every row
-    // however far apart they stand.
-    void mapForKeys(bool tableOrder);
+    // The whole file mapped into memory, or only its head (as opened), for
+    // the reads from now on (outside any transaction).
+    void mapWhole(bool whole);
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
     int savepointDepth = 0;
@@ -132,7 +129,7 @@ private:
     std::shared_ptr<SharedSchema> m_shared;
     QHash<QString, qint64> m_keyCounts;
     std::unique_ptr<ConnectionImpl> m_spareReader;
-    bool m_mappedForKeys = false;
+    bool m_mappedWhole = false;
 };
 
 // Runs f with the authorizer letting our own statements through.

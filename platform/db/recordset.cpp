@@ -433,33 +433,66 @@ public:
     // The rows of keys (at most kRowBatch) into batch, beside those it holds.
     Status readRows(const std::vector<qint64>& wanted) { return readRows(wanted, batch); }
 
-    // The same into rows; for showing, with long texts cut (shownColumnValue).
-    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing = false)
+    // The same into rows; for showing, with long texts cut (shownColumnValue)
+    // and the long text columns read by their start (shownRead) unless
+    // byStarts is off.
+    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing = false,
+                    bool byStarts = true)
     {
-        if (forShowing)
-            if (const ShownRead& plan = shownReadPlan(); !plan.longFields.isEmpty())
-                if (std::optional<Status> st = readShownStarts(wanted, into, plan))
-                    return *st;
-        auto s = bound(tr.rowsSql, params);
-        if (!s)
-            return s.error();
-        StatementGuard& g = s.value();
-        for (size_t i = 0; i < wanted.size(); ++i)
-            sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + int(i), wanted[i]);
-        const int n = sqlite3_column_count(g.get());
-        int rc;
-        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(n - 1);
-            for (int i = 1; i < n; ++i)
-                row << (forShowing ? shownColumnValue(g.get(), i) : columnValue(g.get(), i));
-            into.insert(sqlite3_column_int64(g.get(), 0), std::move(row));
+        const ShownRead* plan = forShowing && byStarts ? &shownReadPlan() : nullptr;
+        if (plan && plan->longFields.isEmpty())
+            plan = nullptr;
+        const QString& sql = plan ? plan->sql : tr.rowsSql;
+        // A long column holding what its start cannot be read from (a number,
+        // a text kept as bytes): the rows are read whole instead.
+        bool whole = false;
+        {
+            auto s = bound(sql, params);
+            if (!s) {
+                if (!plan)
+                    return s.error();
+                // Not a statement this connection takes: the rows are read whole from now on.
+                (void)takeLastErrorDetail();
+                shownRead.longFields.clear();
+                return readRows(wanted, into, forShowing, false);
+            }
+            StatementGuard& g = s.value();
+            for (size_t i = 0; i < wanted.size(); ++i)
+                sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + int(i), wanted[i]);
+            // The starts are read while the statement stands, in its read of the file.
+            TextStarts starts(plan ? int(plan->longFields.size()) : 0);
+            const QByteArray table = plan ? tr.singleTable.toUtf8() : QByteArray();
+            const int n = sqlite3_column_count(g.get());
+            int rc = SQLITE_DONE;
+            while (!whole && (rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+                const qint64 key = sqlite3_column_int64(g.get(), 0);
+                QVariantList row;
+                row.reserve(n - 1);
+                for (int i = 1; i < n && !whole; ++i) {
+                    const qsizetype slot = plan ? plan->longFields.indexOf(i - 1) : -1;
+                    if (slot < 0) {
+                        row << (forShowing ? shownColumnValue(g.get(), i) : columnValue(g.get(), i));
+                        continue;
+                    }
+                    const char* type = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), i));
+                    std::optional<QString> text;
+                    if (qstrcmp(type, "null") == 0)
+                        row << QVariant();
+                    else if (qstrcmp(type, "text") == 0
+                             && (text = starts.read(c().db(), int(slot), table, plan->columns[slot], key)))
+                        row << QVariant(std::move(*text));
+                    else
+                        whole = true;
+                }
+                into.insert(key, std::move(row));
+            }
+            if (!whole && rc != SQLITE_DONE) {
+                into.clear();
+                return c().lastError(rc, sql);
+            }
         }
-        if (rc != SQLITE_DONE) {
-            into.clear();
-            return c().lastError(rc, tr.rowsSql);
-        }
-        return {};
+        // The rows read so far are read again, whole, in their places.
+        return whole ? readRows(wanted, into, forShowing, false) : Status();
     }
 
     const ShownRead& shownReadPlan()
@@ -501,58 +534,6 @@ public:
             return sqlite3_step(g.get()) == SQLITE_ROW
                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 0)), "UTF-8") == 0;
         });
-    }
-
-    // readRows for showing by the plan: nullopt when a long column of a row
-    // holds what an incremental read cannot give as shownColumnValue would (a
-    // number, a text kept as bytes), and the caller reads the rows whole.
-    std::optional<Status> readShownStarts(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into,
-                                          const ShownRead& plan)
-    {
-        auto s = bound(plan.sql, params);
-        if (!s) {
-            // Not a statement this connection takes: the rows are read whole from now on.
-            (void)takeLastErrorDetail();
-            shownRead.longFields.clear();
-            return std::nullopt;
-        }
-        StatementGuard& g = s.value();
-        for (size_t i = 0; i < wanted.size(); ++i)
-            sqlite3_bind_int64(g.get(), tr.parameterCount + 1 + int(i), wanted[i]);
-        // The starts are read while the statement stands, in its read of the file.
-        TextStarts starts(int(plan.longFields.size()));
-        const QByteArray table = tr.singleTable.toUtf8();
-        const int n = sqlite3_column_count(g.get());
-        QHash<qint64, QVariantList> read;
-        int rc;
-        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
-            const qint64 key = sqlite3_column_int64(g.get(), 0);
-            QVariantList row;
-            row.reserve(n - 1);
-            for (int i = 1; i < n; ++i) {
-                const qsizetype slot = plan.longFields.indexOf(i - 1);
-                if (slot < 0) {
-                    row << shownColumnValue(g.get(), i);
-                    continue;
-                }
-                const char* type = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), i));
-                if (qstrcmp(type, "null") == 0) {
-                    row << QVariant();
-                    continue;
-                }
-                if (qstrcmp(type, "text") != 0)
-                    return std::nullopt;
-                std::optional<QString> text = starts.read(c().db(), int(slot), table, plan.columns[slot], key);
-                if (!text)
-                    return std::nullopt;
-                row << QVariant(std::move(*text));
-            }
-            read.insert(key, std::move(row));
-        }
-        if (rc != SQLITE_DONE)
-            return Status(c().lastError(rc, plan.sql));
-        into.insert(read);
-        return Status();
     }
 
     Result<QVariant> valueAt(qint64 position, int f, bool current)
@@ -747,7 +728,12 @@ public:
             reader = ci.takeReader();
         if (!reader)
             return readKeys(ci, ks.keys, -1, &ks.keysComplete);
-        reader->mapForKeys(tr.orderSql.isEmpty());
+        // Keys in the table's order are read mapped: the first keys, the
+        // count and the rest walk the table's pages in turn. Sorted keys are
+        // read in one pass through the reader's few buffers: mapped, each page
+        // of a table whose rows stand apart (a long remark after each) cost a
+        // fault of its own.
+        reader->mapWhole(tr.orderSql.isEmpty());
         if (auto st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); }); !st)
             return readKeys(ci, ks.keys, -1, &ks.keysComplete);
         auto endRead = [&](ConnectionImpl& r, bool commit) {
