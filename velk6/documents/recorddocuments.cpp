@@ -56,7 +56,14 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
         if (!m_connectedAreas.contains(area)) {
             m_connectedAreas.append(area);
             m_connections << QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
-                if (auto* dw = sub ? qobject_cast<DocumentWindow*>(sub->widget()) : nullptr)
+                // Null while the main window is not the active one; the same
+                // child again when it comes back: neither changes the
+                // document the clerk works in, and activating it anew would
+                // put back the panels a command has just set.
+                if (!sub || sub == m_activatedSub)
+                    return;
+                m_activatedSub = sub;
+                if (auto* dw = qobject_cast<DocumentWindow*>(sub->widget()))
                     dw->activate();
             });
         }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -173,6 +174,10 @@ private:
     DocumentsHost& m_host;
     WindowFactory m_factory;
     QList<QMdiArea*> m_connectedAreas;
+    // The child window the area last made active: the main window coming
+    // back to the front (after a box, or from another program) makes the
+    // same child active again, which is no activation of a document.
+    QPointer<QMdiSubWindow> m_activatedSub;
     QList<QMetaObject::Connection> m_connections;
 };
 

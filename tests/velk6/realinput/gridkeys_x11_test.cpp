@@ -164,6 +164,20 @@ protected:
         EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "a new key press left the box up";
     }
 
+    // Another program (xev), its window under velk6's; `window`: its X id.
+    void startOtherProgram(QProcess& other, QString& window)
+    {
+        other.setProcessEnvironment(m_x.environment(QString()));
+        other.start(s("xev"), {s("-event"), s("focus"), s("-geometry"), s("200x120+20+20")});
+        ASSERT_TRUE(waitFor([&] {
+            const QString out = QString::fromLatin1(other.readAllStandardOutput());
+            const qsizetype at = out.indexOf(s("Outer window is "));
+            if (at >= 0)
+                window = out.mid(at + 16).section(u',', 0, 0).trimmed();
+            return !window.isEmpty();
+        })) << "the other program's window never came";
+    }
+
     QTemporaryDir m_dir;
     QString m_program;
     QString m_document;
@@ -211,8 +225,28 @@ TEST_P(GridKeysX11, EscHeldStopsTheRunsAndTheirBoxesWait)
     const QString before = m_probe.statusPanel(4);
     ASSERT_NO_FATAL_FAILURE(startCut());
     ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("剪切被终止")));
-    EXPECT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == s("剪切被终止 —— ") + before; }))
+    const QString stopped = s("剪切被终止 —— ") + before;
+    ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == stopped; }))
         << m_probe.statusPanel(4).toStdString() << " after " << before.toStdString();
+    // The main window comes back to the front after the box, and after the
+    // clerk looked at another program: the same document window is the
+    // active one all along, and the panel keeps saying so.
+    ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); }));
+    QString velk6Window;
+    for (const QJsonValue w : m_probe.windows().value(s("windows")).toArray())
+        if (w.toObject().value(s("name")).toString() == s("MDIForm1"))
+            velk6Window = w.toObject().value(s("window")).toString();
+    ASSERT_FALSE(velk6Window.isEmpty());
+    QProcess other;
+    QString otherWindow;
+    ASSERT_NO_FATAL_FAILURE(startOtherProgram(other, otherWindow));
+    ASSERT_TRUE(m_x.xdo({s("windowactivate"), s("--sync"), otherWindow}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.activeName().isEmpty(); }));
+    ASSERT_TRUE(m_x.xdo({s("windowactivate"), s("--sync"), velk6Window}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); }));
+    EXPECT_EQ(m_probe.statusPanel(4), stopped);
+    other.kill();
+    other.waitForFinished(5000);
 
     ASSERT_NO_FATAL_FAILURE(selectAll());
     ASSERT_NO_FATAL_FAILURE(holdEscapeThrough(s("您中断了对序号的编辑"), s("ctrl+m")));
@@ -228,16 +262,8 @@ TEST_P(GridKeysX11, EscHeldInAnotherProgramStopsTheCut)
     ASSERT_NO_FATAL_FAILURE(xset({s("r"), s("off")}));
     // Another program, its window under velk6's.
     QProcess other;
-    other.setProcessEnvironment(m_x.environment(QString()));
-    other.start(s("xev"), {s("-event"), s("focus"), s("-geometry"), s("200x120+20+20")});
     QString otherWindow;
-    ASSERT_TRUE(waitFor([&] {
-        const QString out = QString::fromLatin1(other.readAllStandardOutput());
-        const qsizetype at = out.indexOf(s("Outer window is "));
-        if (at >= 0)
-            otherWindow = out.mid(at + 16).section(u',', 0, 0).trimmed();
-        return !otherWindow.isEmpty();
-    })) << "the other program's window never came";
+    ASSERT_NO_FATAL_FAILURE(startOtherProgram(other, otherWindow));
     ASSERT_NO_FATAL_FAILURE(selectAll());
     const QString last = m_probe.entryItem(s("船名")).value(s("text")).toString();
     ASSERT_EQ(last, s("长江%1").arg(kBatches));
