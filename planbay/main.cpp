@@ -6,11 +6,15 @@
 
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
+#include "common/heapwarmup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // The dialog's widgets, texts and backing store: a few MB of heap, made
+    // resident beside the main thread.
+    common::HeapWarmup heap(std::size_t(6) << 20);
     // Fontconfig starts beside Qt's own start; it is done (or waited for)
     // before the dialog measures its first text.
     common::FontconfigStart fonts;

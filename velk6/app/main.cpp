@@ -1,3 +1,4 @@
+#include "common/heapwarmup.h"
 #include "common/qttranslations.h"
 #include "velk6/app/assemble.h"
 #include "velk6/shell/velk6app.h"
@@ -6,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // What the main thread allocates until the window shows a document (the
+    // widgets, the backing store, the record set's cache) is some 9 MB.
+    common::HeapWarmup heap(std::size_t(12) << 20);
     QApplication application(argc, argv);
     common::loadQtTranslations(application);
     velk6::Velk6App velk6;

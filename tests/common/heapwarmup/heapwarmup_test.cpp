@@ -1,0 +1,104 @@
+// The heap made resident at start: blocks handed out afterwards find their
+// pages mapped before anything touches them, and blocks written while the
+// pages are being mapped keep every byte written.
+#include "common/heapwarmup.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// How many pages of [p, p + bytes) (whole pages only) are resident.
+std::size_t residentPages(const void* p, std::size_t bytes, std::size_t* pages)
+{
+    const auto size = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (std::uintptr_t(p) + size - 1) & ~(size - 1);
+    const std::uintptr_t end = (std::uintptr_t(p) + bytes) & ~(size - 1);
+    *pages = (end - start) / size;
+    std::vector<unsigned char> in(*pages);
+    if (mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0)
+        return 0;
+    std::size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+
+bool addressSanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+// A block of several MB, as the window's backing store, comes from the
+// heap made resident: no page of it faults in when first written. Without
+// the warmup such a block is a fresh mapping with no page in.
+TEST(HeapWarmup, ABlockAllocatedAfterwardsHasItsPagesInBeforeItIsTouched)
+{
+    if (addressSanitized())
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+    std::size_t pages = 0;
+    {
+        void* before = std::malloc(std::size_t(3) << 20);
+        ASSERT_NE(before, nullptr);
+        const std::size_t in = residentPages(before, std::size_t(3) << 20, &pages);
+        std::free(before);
+        ASSERT_LT(in, pages / 2) << "a fresh block of 3 MB already had its pages in: nothing to show";
+    }
+    common::HeapWarmup warmup(std::size_t(12) << 20);
+    warmup.wait();
+    void* block = std::malloc(std::size_t(3) << 20);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(residentPages(block, std::size_t(3) << 20, &pages), pages);
+    std::free(block);
+}
+
+// Blocks of every size cut from the heap while the thread maps it, each
+// filled with its own bytes at once: after the mapping, every byte is as
+// written.
+TEST(HeapWarmup, BlocksWrittenWhileThePagesAreMappedKeepTheirBytes)
+{
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> size(16, 64 * 1024);
+    struct Block {
+        unsigned char* p;
+        std::size_t n;
+        unsigned char fill;
+    };
+    std::vector<Block> blocks;
+    {
+        common::HeapWarmup warmup(std::size_t(24) << 20);
+        for (int i = 0; i < 600; ++i) {
+            const std::size_t n = size(random);
+            auto* p = static_cast<unsigned char*>(std::malloc(n));
+            ASSERT_NE(p, nullptr);
+            const auto fill = static_cast<unsigned char>(1 + i % 251);
+            std::memset(p, fill, n);
+            blocks.push_back({p, n, fill});
+        }
+        warmup.wait();
+    }
+    for (const Block& b : blocks) {
+        for (std::size_t k = 0; k < b.n; ++k)
+            if (b.p[k] != b.fill) {
+                ADD_FAILURE() << "a block of " << b.n << " bytes changed at byte " << k;
+                break;
+            }
+        std::free(b.p);
+    }
+}
