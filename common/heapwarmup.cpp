@@ -1,5 +1,7 @@
 #include "common/heapwarmup.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -34,10 +36,21 @@ HeapWarmup::HeapWarmup(std::size_t bytes)
     if (end <= start)
         return;
     try {
-        // Refused where the kernel predates it (EINVAL) or where part of the
-        // range was given back meanwhile (ENOMEM): the pages then come one
-        // fault at a time, as without this.
-        m_thread = std::thread([start, end] { (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+        m_thread = std::thread([start, end] {
+            // A call maps its range holding the process's memory map for
+            // reading; the main thread's mmap, mprotect and munmap (a plugin
+            // loaded, a thread's stack, a file mapped) wait for it. In steps
+            // of 256 KB, each some 0.1 ms, they wait no longer than that.
+            constexpr std::uintptr_t kStep = std::uintptr_t(256) << 10;
+            for (std::uintptr_t at = start; at < end; at += kStep) {
+                // Refused where the kernel predates it (EINVAL): the pages
+                // then come one fault at a time, as without this. A part
+                // given back meanwhile (ENOMEM) is passed over.
+                if (madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0
+                    && errno == EINVAL)
+                    return;
+            }
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the heap comes a page at a time.
     }

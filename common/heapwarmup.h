@@ -4,9 +4,9 @@
 // fault of a fresh page takes some 15-20 us, and velk6's main thread took
 // some 2,300 of them before its window showed a document (the window's
 // backing store, the widgets, the record set's cache). The heap is grown at
-// once by the size given and a thread maps its pages in one call, at a tenth
-// of that cost a page and beside the main thread, which then finds them
-// there.
+// once by the size given and a thread maps its pages a few hundred at a
+// time, at a tenth of that cost a page and beside the main thread, which
+// then finds them there.
 //
 // To keep the grown heap, the allocator's mmap and trim thresholds are set to
 // the upper limits glibc's own dynamic thresholds reach (32 MB and 64 MB):
