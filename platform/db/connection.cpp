@@ -132,7 +132,7 @@ constexpr int kTranslationLimit = 256;
 // Bytes of the file's head mapped into memory (the header and the first pages).
 constexpr int kHeadMapBytes = 64 * 1024;
 // Bytes of a file mapped whole.
-constexpr qint64 kReaderMapBytes = qint64(256) * 1024 * 1024;
+constexpr qint64 kWholeMapBytes = qint64(256) * 1024 * 1024;
 // Pages a key reader keeps in its cache.
 constexpr int kReaderCachePages = 32;
 
@@ -330,7 +330,7 @@ void ConnectionImpl::mapWhole(bool whole)
 {
     if (m_mappedWhole == whole)
         return;
-    const qint64 bytes = whole ? kReaderMapBytes : kHeadMapBytes;
+    const qint64 bytes = whole ? kWholeMapBytes : kHeadMapBytes;
     if (asInternal(*this, [&] { return execInternal(QStringLiteral("PRAGMA mmap_size = %1").arg(bytes)); }))
         m_mappedWhole = whole;
 }
