@@ -1,3 +1,4 @@
+#include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 #include "common/qttranslations.h"
 #include "velk6/app/assemble.h"
@@ -10,6 +11,10 @@ int main(int argc, char** argv)
     // What the main thread allocates until the window shows a document (the
     // widgets, the backing store, the record set's cache) is some 9 MB.
     common::HeapWarmup heap(std::size_t(12) << 20);
+    // Fontconfig reads its configuration and caches while Qt starts; the
+    // font list made on a thread at the start of the checks then finds it
+    // read, and the first control that measures a text waits less for it.
+    common::FontconfigStart fonts;
     QApplication application(argc, argv);
     common::loadQtTranslations(application);
     velk6::Velk6App velk6;
