@@ -1,4 +1,5 @@
 // Opening a record document: loadDocument, and the open command openRecordFile.
+#include "common/aside.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
 #include "platform/db/errordetail.h"
@@ -233,10 +234,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     h.setPanelText(1, QString());
     const DocumentName name = splitDocumentPath(path);
     // 2: the document list is read on a thread of its own while the
-    // document is looked at; a path without a folder asks nothing.
+    // document is looked at; a path without a folder asks nothing. The
+    // answer is taken as soon as it is there: waiting for the thread's end
+    // as well cost up to 55 ms in a third of the starts with a document.
     std::future<db::Result<std::optional<QString>>> listing;
     if (!name.folder.isEmpty())
-        listing = std::async(std::launch::async, [folder = name.folder, file = name.name] {
+        listing = common::startDetached([folder = name.folder, file = name.name] {
             return listedPrintTask(folder, file);
         });
     const bool prepared = !name.folder.isEmpty();
