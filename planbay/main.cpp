@@ -7,6 +7,7 @@
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
+#include "common/rasterthreads.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     common::FontconfigStart fonts;
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
+    common::keepRasterFillsOnOneThread();
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
     fonts.wait();
     return planbay::run(line);

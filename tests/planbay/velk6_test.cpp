@@ -3,6 +3,7 @@
 // list; SIGTERM gives ToolClosed; and 确定 in planbay gives an Options.dat
 // velk6 reads back into the same arrays and a reply velk6 applies.
 #include "tests/common/menuinput.h"
+#include "tests/common/pooledthreads.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "planbay/program.h"
@@ -56,6 +57,9 @@ TEST_F(PlanbayWithVelk6, ToolsOptionsStartsItWithTheBlockOnStandardInput)
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(task));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     EXPECT_FALSE(cmdline.readAll().contains(',')) << "no settings block among the arguments";
+    // The dialog painted: its fills started no more than one of Qt's pool
+    // threads.
+    EXPECT_LE(testsupport::mostPooledThreads(task, 1000), 1);
     ::kill(static_cast<pid_t>(task), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->state.toolTasks[velk6::toolPlanbay] == 0; }, 20000));
     EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));

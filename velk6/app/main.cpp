@@ -1,6 +1,7 @@
 #include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 #include "common/qttranslations.h"
+#include "common/rasterthreads.h"
 #include "velk6/app/assemble.h"
 #include "velk6/shell/velk6app.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     common::FontconfigStart fonts;
     QApplication application(argc, argv);
     common::loadQtTranslations(application);
+    common::keepRasterFillsOnOneThread();
     velk6::Velk6App velk6;
     velk6::assembleVelk6(velk6);
     return velk6.run(QApplication::arguments());

@@ -5,6 +5,7 @@
 #include "velk6/program/standins.h"
 #include "shellfixture.h"
 #include "tests/common/englishtext.h"
+#include "tests/common/pooledthreads.h"
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -388,6 +389,11 @@ TEST_F(Velk6Running, ARealVelk6EndsInOrderOnEachTerminationSignal)
         ASSERT_TRUE(QTest::qWaitFor([&] { return openLineOf(doc); }, 20000))
             << velk6.readAllStandardError().toStdString();
         ASSERT_TRUE(QFile::exists(doc + QStringLiteral(".ing")));
+        if (signal == SIGTERM) {
+            // The window painted: its fills started no more than one of
+            // Qt's pool threads.
+            EXPECT_LE(testsupport::mostPooledThreads(velk6.processId(), 1500), 1);
+        }
         ASSERT_EQ(::kill(static_cast<pid_t>(velk6.processId()), signal), 0);
         ASSERT_TRUE(velk6.waitForFinished(20000));
         EXPECT_EQ(velk6.exitStatus(), QProcess::NormalExit);

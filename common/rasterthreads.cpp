@@ -1,0 +1,12 @@
+#include "common/rasterthreads.h"
+
+#include <QThreadPool>
+
+namespace common {
+
+void keepRasterFillsOnOneThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+} // namespace common
