@@ -14,24 +14,38 @@
 
 namespace common {
 
+namespace {
+// The size of a transparent huge page on x86-64 and most arm64 kernels.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+} // namespace
+
 HeapWarmup::HeapWarmup(std::size_t bytes)
 {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t kMmapThreshold = std::size_t(32) << 20;
     constexpr std::size_t kTrimThreshold = std::size_t(64) << 20;
-    if (bytes == 0 || bytes >= kMmapThreshold)
+    if (bytes == 0 || bytes + kHugePage >= kMmapThreshold)
         return;
     (void)mallopt(M_MMAP_THRESHOLD, int(kMmapThreshold));
     (void)mallopt(M_TRIM_THRESHOLD, int(kTrimThreshold));
-    // The block takes the heap's top up by `bytes`; freed, it is the top's
-    // free space, which the next blocks are cut from.
-    void* block = std::malloc(bytes);
+    // The block takes the heap's top up by `bytes` and one huge page more,
+    // so that the huge pages whole within it hold `bytes`; freed, it is the
+    // top's free space, which the next blocks are cut from.
+    const std::size_t grown = bytes + kHugePage;
+    void* block = std::malloc(grown);
     if (!block)
         return;
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto first = std::uintptr_t(block);
     const std::uintptr_t start = (first + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (first + bytes) & ~(page - 1);
+    const std::uintptr_t end = (first + grown) & ~(page - 1);
+    const std::uintptr_t hugeStart = (first + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t hugeEnd = (first + grown) & ~std::uintptr_t(kHugePage - 1);
+    // Refused where the kernel has no transparent huge pages, and without
+    // effect where they are switched off: the range then takes small pages,
+    // as before.
+    if (hugeEnd > hugeStart)
+        (void)madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
     std::free(block);
     if (end <= start)
         return;

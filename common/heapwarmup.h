@@ -8,6 +8,14 @@
 // time, at a tenth of that cost a page and beside the main thread, which
 // then finds them there.
 //
+// The range is asked for in huge pages (2 MB) where the kernel gives them on
+// request (transparent huge pages in "madvise" or "always" mode). Each is
+// mapped at once, so the thread is done in about a millisecond instead of
+// several, and the main thread's work on the heap misses the address cache
+// less: with the range in huge pages velk6 showed a document some 10 ms
+// sooner, measured against itself in turn. Where the kernel gives none,
+// the range takes small pages as before.
+//
 // To keep the grown heap, the allocator's mmap and trim thresholds are set to
 // the upper limits glibc's own dynamic thresholds reach (32 MB and 64 MB):
 // blocks up to 32 MB come from the heap, and a heap whose free top stays
@@ -20,8 +28,9 @@ namespace common {
 
 class HeapWarmup {
 public:
-    // `bytes`: how much of the heap is made resident; at most 32 MB, so that
-    // the block that grows the heap comes from it.
+    // `bytes`: how much of the heap is made resident (with one huge page
+    // more, for their alignment); under 30 MB, so that the block that grows
+    // the heap comes from it.
     explicit HeapWarmup(std::size_t bytes);
     // Leaves a thread still mapping to end with the process.
     ~HeapWarmup();

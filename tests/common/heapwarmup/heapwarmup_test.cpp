@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +32,35 @@ std::size_t residentPages(const void* p, std::size_t bytes, std::size_t* pages)
     for (unsigned char c : in)
         n += c & 1;
     return n;
+}
+
+// Whether the kernel gives transparent huge pages to a range that asks.
+bool hugePagesOnRequest()
+{
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(in, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// The kB of huge pages in the mapping that holds `p` (/proc/self/smaps).
+long hugePageKilobytesAround(const void* p)
+{
+    std::ifstream in("/proc/self/smaps");
+    const auto at = std::uintptr_t(p);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = from <= at && at < to;
+            continue;
+        }
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            return std::stol(line.substr(14));
+    }
+    return -1;
 }
 
 bool addressSanitized()
@@ -65,6 +97,25 @@ TEST(HeapWarmup, ABlockAllocatedAfterwardsHasItsPagesInBeforeItIsTouched)
     void* block = std::malloc(std::size_t(3) << 20);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(residentPages(block, std::size_t(3) << 20, &pages), pages);
+    std::free(block);
+}
+
+// Where the kernel gives huge pages on request, the heap made resident is in
+// huge pages: a block cut from it afterwards lies in a mapping that holds
+// them. Without the request such a kernel gives the heap small pages only.
+TEST(HeapWarmup, TheResidentHeapIsInHugePagesWhereTheKernelGivesThemOnRequest)
+{
+    if (addressSanitized())
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+    if (!hugePagesOnRequest())
+        GTEST_SKIP() << "this kernel gives no transparent huge pages on request";
+    common::HeapWarmup warmup(std::size_t(12) << 20);
+    warmup.wait();
+    // The middle of a 6 MB block lies past the at most 2 MB before the
+    // first huge page of the range.
+    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(6) << 20));
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(hugePageKilobytesAround(block + (std::size_t(3) << 20)), 2048);
     std::free(block);
 }
 
