@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #if defined(__GLIBC__)
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,12 +16,38 @@
 
 namespace common {
 
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
 namespace {
-// The size of a transparent huge page on x86-64 and most arm64 kernels.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-} // namespace
 
-HeapWarmup::HeapWarmup(std::size_t bytes)
+// The size of a transparent huge page on x86-64 and most arm64 kernels.
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+// A part of the top before the first huge page smaller than this is left to
+// the next blocks (a small request may come from the allocator's bins).
+constexpr std::uintptr_t kHeadHeldFrom = std::uintptr_t(64) << 10;
+// The block that holds that part: kept here, where a leak check sees it.
+void* heldHead = nullptr;
+
+// Whether the kernel maps huge pages into a range that asks for them: its
+// mode is "always" or "madvise" ("always [madvise] never", the one in
+// brackets).
+bool hugePagesOnRequest()
+{
+    const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char modes[128];
+    const ssize_t n = ::read(fd, modes, sizeof modes - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    modes[n] = 0;
+    return std::strstr(modes, "[always]") || std::strstr(modes, "[madvise]");
+}
+
+} // namespace
+#endif
+
+HeapWarmup::HeapWarmup(std::size_t bytes, PageSize pages)
 {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t kMmapThreshold = std::size_t(32) << 20;
@@ -39,16 +67,21 @@ HeapWarmup::HeapWarmup(std::size_t bytes)
     const auto first = std::uintptr_t(block);
     const std::uintptr_t start = (first + page - 1) & ~(page - 1);
     const std::uintptr_t end = (first + grown) & ~(page - 1);
-    const std::uintptr_t hugeStart = (first + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t hugeEnd = (first + grown) & ~std::uintptr_t(kHugePage - 1);
-    // Refused where the kernel has no transparent huge pages, and without
-    // effect where they are switched off: the range then takes small pages,
-    // as before.
-    if (hugeEnd > hugeStart)
-        (void)madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
+    const std::uintptr_t hugeStart = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t hugeEnd = (first + grown) & ~(kHugePage - 1);
     std::free(block);
     if (end <= start)
         return;
+    if (pages == PageSize::HugeWhereGiven && hugePagesOnRequest() && hugeEnd > hugeStart
+        && madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE) == 0) {
+        // The next blocks are cut from the first huge page on: the part of
+        // the top before it, in small pages, is held by a block that is
+        // never written (it takes no memory) and never given back.
+        const std::size_t before = hugeStart - first;
+        if (before >= kHeadHeldFrom && !heldHead)
+            heldHead = std::malloc(before - 2 * sizeof(std::size_t));
+        return;
+    }
     try {
         m_thread = std::thread([start, end] {
             // A call maps its range holding the process's memory map for
@@ -70,6 +103,7 @@ HeapWarmup::HeapWarmup(std::size_t bytes)
     }
 #else
     (void)bytes;
+    (void)pages;
 #endif
 }
 

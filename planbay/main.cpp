@@ -14,7 +14,7 @@
 int main(int argc, char** argv)
 {
     // The dialog's widgets, texts and backing store: a few MB of heap, made
-    // resident beside the main thread.
+    // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
     // Fontconfig starts beside Qt's own start; it is done (or waited for)
     // before the dialog measures its first text.

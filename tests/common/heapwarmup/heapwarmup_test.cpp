@@ -1,6 +1,8 @@
-// The heap made resident at start: blocks handed out afterwards find their
-// pages mapped before anything touches them, and blocks written while the
-// pages are being mapped keep every byte written.
+// The heap made ready at start. In huge pages where the kernel gives them:
+// the blocks handed out afterwards, the first one included, lie in huge
+// pages. In small pages: blocks handed out afterwards find their pages
+// mapped before anything touches them, and blocks written while the pages
+// are being mapped keep every byte written.
 #include "common/heapwarmup.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +79,36 @@ bool addressSanitized()
 
 } // namespace
 
-// A block of several MB, as the window's backing store, comes from the
-// heap made resident: no page of it faults in when first written. Without
-// the warmup such a block is a fresh mapping with no page in.
+// Where the kernel gives huge pages on request, the heap made ready is in
+// huge pages: a block cut from it afterwards lies in a mapping that holds
+// them once written, and so does the very next small block (the part of the
+// heap's top before the first huge page, when 64 KB or more, is held
+// apart). Without the request such a kernel gives the heap small pages only.
+// First in this file: the heap a warmup grows must be fresh, as at a
+// program's start.
+TEST(HeapWarmup, TheNextBlocksLieInHugePagesWhereTheKernelGivesThemOnRequest)
+{
+    if (addressSanitized())
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+    if (!hugePagesOnRequest())
+        GTEST_SKIP() << "this kernel gives no transparent huge pages on request";
+    common::HeapWarmup warmup(std::size_t(12) << 20);
+    warmup.wait();
+    auto* first = static_cast<unsigned char*>(std::malloc(128 * 1024));
+    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(6) << 20));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(block, nullptr);
+    first[64 * 1024] = 1;
+    block[std::size_t(3) << 20] = 1;
+    EXPECT_GE(hugePageKilobytesAround(first + 64 * 1024), 2048);
+    EXPECT_GE(hugePageKilobytesAround(block + (std::size_t(3) << 20)), 2048);
+    std::free(block);
+    std::free(first);
+}
+
+// In small pages, a block of several MB, as the window's backing store,
+// comes from the heap made resident: no page of it faults in when first
+// written. Without the warmup such a block is a fresh mapping with no page in.
 TEST(HeapWarmup, ABlockAllocatedAfterwardsHasItsPagesInBeforeItIsTouched)
 {
     if (addressSanitized())
@@ -90,32 +119,16 @@ TEST(HeapWarmup, ABlockAllocatedAfterwardsHasItsPagesInBeforeItIsTouched)
         ASSERT_NE(before, nullptr);
         const std::size_t in = residentPages(before, std::size_t(3) << 20, &pages);
         std::free(before);
-        ASSERT_LT(in, pages / 2) << "a fresh block of 3 MB already had its pages in: nothing to show";
+        // Each test runs in a process of its own (ctest); after another
+        // warmup in the same process the heap has its pages in already.
+        if (in >= pages / 2)
+            GTEST_SKIP() << "a fresh block of 3 MB already had its pages in: nothing to show";
     }
-    common::HeapWarmup warmup(std::size_t(12) << 20);
+    common::HeapWarmup warmup(std::size_t(12) << 20, common::HeapWarmup::PageSize::Small);
     warmup.wait();
     void* block = std::malloc(std::size_t(3) << 20);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(residentPages(block, std::size_t(3) << 20, &pages), pages);
-    std::free(block);
-}
-
-// Where the kernel gives huge pages on request, the heap made resident is in
-// huge pages: a block cut from it afterwards lies in a mapping that holds
-// them. Without the request such a kernel gives the heap small pages only.
-TEST(HeapWarmup, TheResidentHeapIsInHugePagesWhereTheKernelGivesThemOnRequest)
-{
-    if (addressSanitized())
-        GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
-    if (!hugePagesOnRequest())
-        GTEST_SKIP() << "this kernel gives no transparent huge pages on request";
-    common::HeapWarmup warmup(std::size_t(12) << 20);
-    warmup.wait();
-    // The middle of a 6 MB block lies past the at most 2 MB before the
-    // first huge page of the range.
-    auto* block = static_cast<unsigned char*>(std::malloc(std::size_t(6) << 20));
-    ASSERT_NE(block, nullptr);
-    EXPECT_GE(hugePageKilobytesAround(block + (std::size_t(3) << 20)), 2048);
     std::free(block);
 }
 
@@ -133,7 +146,7 @@ TEST(HeapWarmup, BlocksWrittenWhileThePagesAreMappedKeepTheirBytes)
     };
     std::vector<Block> blocks;
     {
-        common::HeapWarmup warmup(std::size_t(24) << 20);
+        common::HeapWarmup warmup(std::size_t(24) << 20, common::HeapWarmup::PageSize::Small);
         for (int i = 0; i < 600; ++i) {
             const std::size_t n = size(random);
             auto* p = static_cast<unsigned char*>(std::malloc(n));
