@@ -72,8 +72,9 @@ void DocumentWindow::rebind()
     db::Connection conn;
     if (!conn.open(s.workPath, db::Connection::Mode::ReadOnly))
         return;   // an empty list, as a grid that cannot bind stays empty
-    // Every row of every table is counted.
-    conn.mapForScanning();
+    // Every row of every table is counted, through SQLite's own reads: read
+    // mapped, the pages of a just-written copy each cost a fault, and the
+    // counts took longer than the copy itself (10 ms and more for 100 MB).
     for (const QString& table : db::recordTableNames()) {
         const auto n = conn.scalar(QStringLiteral("select count(*) from ") + table);
         m_tables->addItem(table + QStringLiteral("  ") + (n ? n->toString() : QStringLiteral("?")));
