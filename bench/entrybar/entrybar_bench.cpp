@@ -214,7 +214,7 @@ void BM_TextAutoInputNoMatchFirstKey(benchmark::State& state)
     }
     w.bar->state().listingRebuilding = false;
 }
-BENCHMARK(BM_TextAutoInputNoMatchFirstKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAutoInputNoMatchFirstKey)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The world for typing into entry cells through the window, completion on
 // or off; nullptr with the benchmark skipped when velk6 did not start.
