@@ -6,12 +6,16 @@
 #include "docwarden/form1.h"
 
 #include "common/ddeclient.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // The window's widgets, texts and backing store: a few MB of heap, made
+    // ready ahead (in huge pages where the kernel gives them).
+    common::HeapWarmup heap(std::size_t(6) << 20);
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());

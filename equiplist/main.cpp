@@ -3,6 +3,7 @@
 #include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "equiplist/form1.h"
 #include "platform/winui/programfolder.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    // The window's widgets, texts and backing store: a few MB of heap, made
+    // ready ahead (in huge pages where the kernel gives them).
+    common::HeapWarmup heap(std::size_t(6) << 20);
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const auto args = equiplist::parseMaintenanceArgs(common::companionCommandLine(QApplication::arguments()));

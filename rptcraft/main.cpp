@@ -4,6 +4,7 @@
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // The window's widgets, texts and backing store: a few MB of heap, made
+    // ready ahead (in huge pages where the kernel gives them).
+    common::HeapWarmup heap(std::size_t(6) << 20);
     // Fontconfig starts beside Qt's own start and the window's making; it is
     // done (or waited for) before the window is first laid out, which
     // measures its first text.

@@ -6,6 +6,7 @@
 #include "safekeep/form10.h"
 
 #include "common/ddeclient.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "platform/winui/programfolder.h"
 
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // The window's widgets, texts and backing store: a few MB of heap, made
+    // ready ahead (in huge pages where the kernel gives them).
+    common::HeapWarmup heap(std::size_t(6) << 20);
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     const std::optional<safekeep::Mode> mode =

@@ -5,6 +5,7 @@
 #include "sqlbench/form3.h"
 
 #include "common/ddeclient.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "platform/winui/programfolder.h"
 #include "platform/workbook_ui/previewwindow.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // The window's widgets, texts and backing store: a few MB of heap, made
+    // ready ahead (in huge pages where the kernel gives them).
+    common::HeapWarmup heap(std::size_t(6) << 20);
     QApplication app(argc, argv);
     common::loadQtTranslations(app);
     if (common::companionCommandLine(QApplication::arguments()).isEmpty())
