@@ -22,4 +22,14 @@ private:
     std::thread m_thread;
 };
 
+// The programs' texts are Simplified Chinese. Under a locale that names no
+// Chinese (C, English), fontconfig ranks the CJK faces by their names and
+// Han characters come out in the Japanese forms of the first (Noto Sans CJK
+// JP), found only after every Latin face was tried for each of them. Unless
+// the locale is Chinese or FC_LANG is set, fontconfig is told the texts'
+// language, as a zh_CN desktop tells it. Called first in main, before any
+// thread and before fontconfig starts; the companions started from the
+// program inherit it.
+void useSimplifiedChineseFonts();
+
 } // namespace common

@@ -6,12 +6,15 @@
 #include "docshelf/program.h"
 
 #include "common/ddeclient.h"
+#include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Before any thread: Chinese texts in the Simplified Chinese faces.
+    common::useSimplifiedChineseFonts();
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);

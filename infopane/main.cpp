@@ -3,6 +3,7 @@
 // leftover first-run program and ends. A SIGTERM closes the window as
 // 关闭 does.
 #include "common/ddeclient.h"
+#include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 #include "common/qttranslations.h"
 #include "infopane/formmsg.h"
@@ -15,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread: Chinese texts in the Simplified Chinese faces.
+    common::useSimplifiedChineseFonts();
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);

@@ -2,6 +2,7 @@
 // welcome text full screen; it reads no command line and sends nothing. A
 // SIGTERM closes the window as 确定 does.
 #include "common/ddeclient.h"
+#include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 #include "common/qttranslations.h"
 #include "welcome/form1.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread: Chinese texts in the Simplified Chinese faces.
+    common::useSimplifiedChineseFonts();
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);

@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread: Chinese texts in the Simplified Chinese faces.
+    common::useSimplifiedChineseFonts();
     // What the main thread allocates until the window shows a document (the
     // widgets, the backing store, the record set's cache) is some 9 MB.
     common::HeapWarmup heap(std::size_t(12) << 20);

@@ -14,11 +14,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QProcess>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -63,16 +67,40 @@ QString fontsSeen()
     return seen;
 }
 
-// What this program prints when started for one way.
-std::string seenOneWay(const QString& way)
+// The faces Qt draws a Chinese text with, in the application's font and
+// in 宋体 (a family this machine lacks), as "family,family|family,...".
+QString facesOfChineseText()
+{
+    QString faces;
+    for (const QFont& font : {QGuiApplication::font(), QFont(QStringLiteral("宋体"), 12)}) {
+        QTextLayout layout(QStringLiteral("这是计量数据"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            families << run.rawFont().familyName();
+        faces += (faces.isEmpty() ? QString() : QStringLiteral("|")) + families.join(u',');
+    }
+    return faces;
+}
+
+// What this program prints when started for one way (the test named by
+// test, with the environment changed by set and unset).
+std::string seenOneWay(const QString& way, const char* test = "FontconfigStart.DISABLED_PrintsTheFontsItSees",
+                       const QList<QPair<QString, QString>>& set = {}, const QStringList& unset = {})
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kWayVariable), way);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& name : unset)
+        env.remove(name);
+    for (const auto& [name, value] : set)
+        env.insert(name, value);
     child.setProcessEnvironment(env);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=FontconfigStart.DISABLED_PrintsTheFontsItSees")});
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + QLatin1String(test)});
     child.waitForFinished(60000);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     const qsizetype from = out.indexOf(QStringLiteral("<<<")), to = out.indexOf(QStringLiteral(">>>"));
@@ -109,4 +137,83 @@ TEST(FontconfigStart, FontsAreTheSameAsWhenQtStartsFontconfig)
     // Qt's first text while the thread still reads: fontconfig keeps one
     // configuration, the same.
     EXPECT_EQ(seenOneWay(QStringLiteral("racing")), byQt);
+}
+
+// The faces of a Chinese text in a process of its own, with the texts'
+// language told first ("told") or not ("untold").
+TEST(SimplifiedChineseFonts, DISABLED_PrintsTheFacesOfAChineseText)
+{
+    const QByteArray way = qgetenv(kWayVariable);
+    ASSERT_FALSE(way.isEmpty());
+    if (way == "told")
+        common::useSimplifiedChineseFonts();
+    static int argc = 1;
+    static char name[] = "fontconfigstart_test";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    std::printf("<<<%s>>>\n", facesOfChineseText().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Under a C or English locale the Han characters came from the first CJK
+// face by name, Noto Sans CJK JP, in its Japanese forms.
+TEST(SimplifiedChineseFonts, ChineseTextIsDrawnInTheSimplifiedFacesUnderAnyLocale)
+{
+    const QStringList unset = {QStringLiteral("FC_LANG"), QStringLiteral("LC_ALL"), QStringLiteral("LC_CTYPE")};
+    for (const char* locale : {"C.UTF-8", "en_US.UTF-8"}) {
+        const QList<QPair<QString, QString>> set = {{QStringLiteral("LANG"), QString::fromLatin1(locale)}};
+        const QString told = QString::fromStdString(
+            seenOneWay(QStringLiteral("told"), "SimplifiedChineseFonts.DISABLED_PrintsTheFacesOfAChineseText", set, unset));
+        const QString untold = QString::fromStdString(
+            seenOneWay(QStringLiteral("untold"), "SimplifiedChineseFonts.DISABLED_PrintsTheFacesOfAChineseText", set, unset));
+        ASSERT_EQ(told.count(u'|'), 1) << locale << ": " << told.toStdString();
+        if (!told.contains(QStringLiteral("CJK SC")) && !untold.contains(QStringLiteral("CJK")))
+            GTEST_SKIP() << "no CJK faces on this machine: " << untold.toStdString();
+        for (const QString& faces : told.split(u'|'))
+            EXPECT_TRUE(faces.contains(QStringLiteral("CJK SC")) && !faces.contains(QStringLiteral("CJK JP")))
+                << locale << ": " << told.toStdString() << " (without: " << untold.toStdString() << ")";
+    }
+}
+
+// FC_LANG is set only where neither it nor a Chinese locale is; what is
+// there stays.
+TEST(SimplifiedChineseFonts, FontconfigIsToldTheLanguageOnlyWhereNothingChineseIsSet)
+{
+    struct Case {
+        const char* fcLang;
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, "zh-cn"},
+        {nullptr, nullptr, nullptr, "C.UTF-8", "zh-cn"},
+        {nullptr, nullptr, nullptr, "en_US.UTF-8", "zh-cn"},
+        {"", nullptr, nullptr, "C", "zh-cn"},
+        {nullptr, nullptr, nullptr, "zh_CN.UTF-8", nullptr},
+        {nullptr, nullptr, nullptr, "zh_TW.UTF-8", nullptr},
+        {nullptr, "zh_HK.UTF-8", nullptr, "en_US.UTF-8", nullptr},
+        {nullptr, "en_US.UTF-8", nullptr, "zh_CN.UTF-8", "zh-cn"},   // LC_ALL rules over LANG
+        {nullptr, nullptr, "zh_CN.UTF-8", "C", nullptr},
+        {"ja", nullptr, nullptr, "C", "ja"},
+        {"zh-tw", nullptr, nullptr, "en_US.UTF-8", "zh-tw"},
+    };
+    const char* names[] = {"FC_LANG", "LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<QByteArray> saved[4];
+    for (int i = 0; i < 4; ++i)
+        if (qEnvironmentVariableIsSet(names[i]))
+            saved[i] = qgetenv(names[i]);
+    for (const Case& c : cases) {
+        const char* values[] = {c.fcLang, c.lcAll, c.lcCtype, c.lang};
+        for (int i = 0; i < 4; ++i)
+            values[i] ? (void)::setenv(names[i], values[i], 1) : (void)::unsetenv(names[i]);
+        common::useSimplifiedChineseFonts();
+        const char* now = std::getenv("FC_LANG");
+        EXPECT_STREQ(now && *now ? now : nullptr, c.expected)
+            << "FC_LANG=" << (c.fcLang ? c.fcLang : "-") << " LC_ALL=" << (c.lcAll ? c.lcAll : "-")
+            << " LC_CTYPE=" << (c.lcCtype ? c.lcCtype : "-") << " LANG=" << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 4; ++i)
+        saved[i] ? (void)::setenv(names[i], saved[i]->constData(), 1) : (void)::unsetenv(names[i]);
 }
