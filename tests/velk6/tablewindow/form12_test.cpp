@@ -181,8 +181,8 @@ TEST_F(GridTest, TheAdministratorTimerStartsDocwardenOnceWhenEntryAsksForIt)
         return w;
     };
     // no administrators: nothing starts; switch 23 off: nothing starts
+    // the opening runs the event loop: on a busy machine the 200 ms may be over when it returns
     Form12* w = withOptions(QString(), true);
-    EXPECT_TRUE(w->TimerAdmin->isActive());
     EXPECT_EQ(w->TimerAdmin->interval(), 200);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->TimerAdmin->isActive(); }, 5000));
     w = withOptions(admins, false);

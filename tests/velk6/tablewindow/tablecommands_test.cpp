@@ -474,8 +474,8 @@ TEST_F(Commands, CustomQueryWritesTheHandOverInGbkBeforeStartingTheQueryProgram)
     trigger("qUery_自定义查询");
     const QByteArray expected = text::toGbk(slot(1).workPath + "\r\n" + slot(1).fullPath + "\r\n");
     EXPECT_EQ(readFile("usercdf.tmp"), expected);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile("sqlbench.got")), 10000);
-    EXPECT_TRUE(readFile("sqlbench.got").contains("usercdf.tmp"));
+    // the stand-in makes its file before it writes the line: wait for the line
+    QTRY_VERIFY_WITH_TIMEOUT(readFile("sqlbench.got").contains("usercdf.tmp"), 10000);
 
     // a path GBK cannot hold is refused: no hand-over, no start
     QFile::remove(programFile("usercdf.tmp"));
