@@ -149,9 +149,8 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     EXPECT_TRUE(QFile::exists(work));
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith(QStringLiteral("无法删除正在使用的历史缓存 %1").arg(cache)));
 
-    // Closed, the cache remains and can be restored; velk6 opens the copy shared.
-    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
-    EXPECT_FALSE(common::fileHeld(work));
+    // Restored while the document is open; velk6 opens the copy shared.
+    const int opened = app->docTable.currentSlot();
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
     EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
     const QString restored = docs + QStringLiteral("/乙(还原1).rcdf");
@@ -163,6 +162,10 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     const QStringList lines = common::readLockFile(common::lockFilePath(restored)).lines;
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.first().endsWith(QChar(1))) << "opened shared";
+
+    // Closed in order, its working copy goes with it.
+    ASSERT_TRUE(app->records().closeWindow(opened));
+    EXPECT_FALSE(QFile::exists(work));
 }
 
 TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)

@@ -241,8 +241,14 @@ db::Result<QStringList> shownDocuments(const QString& sortKey, db::Connection* l
             return st.error();
         QStringList paths;
         // A read-only set holds its rows from the open: a move fails only at the end.
-        for (; !rs.eof(); (void)rs.moveNext())
-            paths << joinDocumentPath(rs.text(QStringLiteral("路径")), rs.text(QStringLiteral("文件名")));
+        for (; !rs.eof(); (void)rs.moveNext()) {
+            // The row the list is created with names no document (a blank
+            // folder and name): it keeps the table from being empty, and the
+            // menu offers only documents.
+            const QString folder = rs.text(QStringLiteral("路径")), name = rs.text(QStringLiteral("文件名"));
+            if (!folder.trimmed().isEmpty() && !name.trimmed().isEmpty())
+                paths << joinDocumentPath(folder, name);
+        }
         return paths;
     }, list);
 }
@@ -471,11 +477,36 @@ db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateT
     return executeOn(kSetSaveTime, {time, cacheNo, fullPath});
 }
 
-db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
+db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
 {
     waitForHistoryWrites();
-    return executeOn(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),
-                     {time, cacheNo, fullPath});
+    return withList([&](db::Connection& c) -> db::Result<qint64> {
+        return c.execute(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),
+                         {time, cacheNo, fullPath});
+    });
+}
+
+db::Status setHistoryCacheRemoved(int cacheNo, const QString& fullPath)
+{
+    waitForHistoryWrites();
+    return executeOn(QStringLiteral("update 历史 set 缓存更新时间 = ?, 缓存字节 = 0 where 缓存号 = ? and 文件全名 = ?"),
+                     {noTime(), cacheNo, fullPath});
+}
+
+db::Result<std::optional<QDateTime>> newestOpeningClose(int cacheNo, db::Connection* list)
+{
+    waitForHistoryWrites();
+    return withList([&](db::Connection& c) -> db::Result<std::optional<QDateTime>> {
+        db::Recordset rs(c);
+        if (auto st = rs.open(QStringLiteral("select 文件关闭时间 from 历史 where 缓存号 = ? order by 文件打开时间 desc"),
+                              {cacheNo}, db::CursorType::Static, db::LockType::ReadOnly);
+            !st)
+            return st.error();
+        if (rs.eof())
+            return std::optional<QDateTime>();
+        const QDateTime closed = rs.value(0).toDateTime();
+        return std::optional<QDateTime>(closed.isValid() ? closed : noTime());
+    }, list);
 }
 
 db::Result<QStringList> closedHistoryDocuments()

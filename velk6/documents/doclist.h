@@ -142,7 +142,15 @@ void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cac
 // place) has been flushed: 历史 records a save that a power failure cannot undo.
 void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time, const QString& placedFile);
 void waitForHistoryWrites();
-db::Status setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+// The close time of an opening's row; the rows that got it (0: no row names
+// the opening, which is then not known to be closed).
+db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+// The row of an opening whose working copy went: no cache time, no size, as
+// the document manager writes for a cache it deleted.
+db::Status setHistoryCacheRemoved(int cacheNo, const QString& fullPath);
+// The close time of the newest opening that took number n (noTime() while
+// it is open or ended without a close); nullopt when no row names n.
+db::Result<std::optional<QDateTime>> newestOpeningClose(int cacheNo, db::Connection* list = nullptr);
 
 // For the pruning of history caches at shutdown.
 struct HistoryRow {

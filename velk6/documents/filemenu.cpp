@@ -7,6 +7,7 @@
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
 
 #include <QFile>
@@ -36,7 +37,13 @@ void RecordDocuments::File_新建new_Click()
             break;
     }
     QFile::remove(candidate + QStringLiteral(".ing"));
-    loadDocument(candidate, QString(), false, true);
+    if (loadDocument(candidate, QString(), false, true) == Opened) {
+        // Its copy is the template's until something is entered: after a
+        // crash, a copy later than the opening's second holds an entry.
+        const DocSlot& s = m_docs.slot(m_docs.currentSlot());
+        if (s.fullPath == candidate)
+            (void)markOpeningTime(s.workPath, s.openTime);   // unmarked, a crash offers it back even untouched
+    }
     m_host.setProgressVisible(false);
 }
 

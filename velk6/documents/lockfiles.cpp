@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "common/repairlock.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/documents/filestamp.h"
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/text/gbk.h"
@@ -242,6 +243,14 @@ QString readSaverName(const QString& docPath)
     const QString& first = lines.first();
     const qsizetype comma = first.indexOf(u',');
     return comma < 0 ? first : first.left(comma);
+}
+
+QString saverOfLastChange(const QString& docPath)
+{
+    const FileStamp doc = stampOf(docPath), saver = stampOf(saverFilePath(docPath));
+    if (!doc.exists || !saver.exists || saver.mtimeNs < std::max(doc.mtimeNs, doc.ctimeNs))
+        return {};
+    return readSaverName(docPath);
 }
 
 void deleteSaverFile(const QString& docPath) { QFile::remove(saverFilePath(docPath)); }

@@ -47,9 +47,11 @@ bool RecordDocuments::brokenOpening(const QStringList& fields, QString* docPath,
     *workTime = work.lastModified();
     if (!doc.exists()) {
         // A new document never saved has no file: its working copy is all
-        // there is of it, once something was entered after its opening.
+        // there is of it, once something was entered after its opening. The
+        // opening put the copy's time back to its own second, so any entry
+        // leaves it later, also one made within that second.
         const QDateTime opened = dateTimeFromText(fields[2]);
-        return neverSavedNewDocument(*docPath) && opened.isValid() && *workTime > opened.addSecs(1);
+        return neverSavedNewDocument(*docPath) && opened.isValid() && *workTime > opened;
     }
     return *workTime > doc.lastModified();
 }

@@ -105,9 +105,10 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
     if (added.value())
         m_host.appendCommonDocument(path);
 
-    // 9-12: a working copy of its own for the new name; m's files stay as
-    // the history cache of the old name.
+    // 9-12: a working copy of its own for the new name; m's files go once
+    // the old name's opening is closed in 历史 and nothing refers to them.
     const int m = workNumber(s.workPath);
+    bool oldOpeningClosed = false;
     int claimError = 0;
     WorkClaim claim = WorkClaim::claim(&claimError);
     if (claim.number() == 0)
@@ -128,8 +129,10 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
         auto conn = openListDatabase();
         if (!conn)
             return generalSaveAsError(k, conn.error().message());
-        if (auto r = setHistoryCloseTime(m, oldPath, fileTime); !r)
-            return generalSaveAsError(k, r.message());
+        const db::Result<qint64> closed = setHistoryCloseTime(m, oldPath, fileTime);
+        if (!closed)
+            return generalSaveAsError(k, closed.error().message());
+        oldOpeningClosed = closed.value() > 0;
         if (auto r = conn.value().execute(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
                                    {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
             !r)
@@ -154,6 +157,8 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
     QString error;
     if (!moveOpenDocLine(m, n, lockFilePath(path), s.openTime, &error))
         return generalSaveAsError(k, error);
+    if (oldOpeningClosed && removeClosedWorkingCopy(m))
+        (void)setHistoryCacheRemoved(m, oldPath);   // the row only says where the copy went
 }
 
 void RecordDocuments::routeTemplate(int k, const QString& path)

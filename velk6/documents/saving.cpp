@@ -111,21 +111,25 @@ void RecordDocuments::saveRequestFor(int k, const QString& targetPath)
         saveSlotAs(k, targetPath, targetPath.isEmpty() ? 0 : -1);
 }
 
-// The question when somebody else saved the document since this opening or
-// this user's last save. true = save anyway.
+// The question when the document file changed since this opening or this
+// user's last save: the saver and the time of the save when the saver file
+// names one for this change, else only that the file changed. true = save
+// anyway.
 bool RecordDocuments::checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime)
 {
-    // No saver file names nobody: the question then speaks of another user
-    // rather than leave a gap where the name belongs.
-    const QString named = readSaverName(path);
-    const QString saver = named.isEmpty() ? QStringLiteral("其他用户") : named;
-    const QString advice = named.isEmpty() ? QStringLiteral("建议另存为其它名。")
-                                           : QStringLiteral("请与") + saver + QStringLiteral("联系。");
-    const QDateTime t = dateTimeFromText(fileTime);
-    const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;
-    const QString text = QStringLiteral("这个文件被") + saver + QStringLiteral("保存过，保存时间为：") + shown + kLF
-                         + QStringLiteral("若现在保存，则") + saver + QStringLiteral("保存过的数据将被覆盖！") + kLF + advice + kLF
-                         + kLF + QStringLiteral("确定保存吗？");
+    const QString saver = saverOfLastChange(path);
+    QString text;
+    if (saver.isEmpty()) {
+        text = QStringLiteral("这个文件在您打开或上次保存之后被改动过，改动者未留下保存记录。") + kLF
+               + QStringLiteral("若现在保存，文件现在的内容将被覆盖！") + kLF + QStringLiteral("建议另存为其它名。");
+    } else {
+        const QDateTime t = dateTimeFromText(fileTime);
+        const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;
+        text = QStringLiteral("这个文件被") + saver + QStringLiteral("保存过，保存时间为：") + shown + kLF
+               + QStringLiteral("若现在保存，则") + saver + QStringLiteral("保存过的数据将被覆盖！") + kLF + QStringLiteral("请与")
+               + saver + QStringLiteral("联系。");
+    }
+    text += kLF + kLF + QStringLiteral("确定保存吗？");
     return common::myMsgBox(owner, text, name, common::OkCancel | common::Exclamation, QStringLiteral("确定保存"))
            != QStringLiteral("2");
 }

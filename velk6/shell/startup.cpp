@@ -291,7 +291,11 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // swept on a thread while the checks below run and the main window is
     // built (only files of processes gone are taken, never one of ours); the
     // main window's load, which may open a document, waits for the sweep.
-    std::future<void> sweep = common::startAside([] { documents::sweepWorkingFiles(); });
+    // So are the working copies an older run kept of the openings it closed.
+    std::future<void> sweep = common::startAside([] {
+        documents::sweepWorkingFiles();
+        (void)documents::sweepClosedCopies();
+    });
     // A start that stops early has swept all the same.
     const auto sweptOnEveryPath = qScopeGuard([&sweep] {
         if (sweep.valid())

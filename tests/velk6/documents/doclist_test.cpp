@@ -126,7 +126,7 @@ TEST_F(DocListTest, RowsWithApostrophesInPathsAndNames)
     EXPECT_EQ(listedPrintTask(folder, name).value(), std::optional<QString>(QString()));
     ASSERT_TRUE(setListedPrintTask(folder, name, QStringLiteral("日报'")));
     EXPECT_EQ(listedPrintTask(folder, name).value(), std::optional<QString>(QStringLiteral("日报'")));
-    EXPECT_EQ(shownDocuments({}).value(), (QStringList{QStringLiteral(" / "), full}));
+    EXPECT_EQ(shownDocuments({}).value(), QStringList{full});
 
     const QDateTime opened(QDate(2024, 5, 6), QTime(7, 8, 9));
     ASSERT_TRUE(addHistory(full, opened, 3));
@@ -170,8 +170,7 @@ TEST_F(DocListTest, SortKeyMustNameOneColumn)
         ASSERT_TRUE(listSavedDocument(QStringLiteral("/d"), QStringLiteral("%1.rcdf").arg(day), {},
                                       QDateTime(QDate(2024, 1, day), QTime(0, 0)), 0).value());
     EXPECT_EQ(shownDocuments(QStringLiteral("修改时间 DESC")).value(),
-              (QStringList{QStringLiteral("/d/3.rcdf"), QStringLiteral("/d/2.rcdf"), QStringLiteral("/d/1.rcdf"),
-                           QStringLiteral(" / ")}));
+              (QStringList{QStringLiteral("/d/3.rcdf"), QStringLiteral("/d/2.rcdf"), QStringLiteral("/d/1.rcdf")}));
 }
 
 TEST_F(DocListTest, MenusListDocumentsAndSchemes)
@@ -192,14 +191,15 @@ TEST_F(DocListTest, MenusListDocumentsAndSchemes)
     CommonFileMenus menus{&file, &run, nullptr, [&](int p, const QString& s) { if (p == 4) panel4 << s; },
                           [&](int v) { progress << v; }};
     RefilledItems r = loadCommonFileList(true, true, {}, menus);
-    ASSERT_EQ(r.documents.size(), 12);
-    EXPECT_EQ(r.documents[0]->text(), QStringLiteral("&1： / "));
-    EXPECT_EQ(r.documents[11]->text(), QStringLiteral("&12：/d/11.rcdf"));
-    EXPECT_EQ(r.documents[11]->objectName(), QStringLiteral("File_常用记录文件(12)"));
-    EXPECT_EQ(menuItemText(r.documents[11]->text()), QStringLiteral("/d/11.rcdf"));
+    // The seed row of a new list names no document and is not offered.
+    ASSERT_EQ(r.documents.size(), 11);
+    EXPECT_EQ(r.documents[0]->text(), QStringLiteral("&1：/d/1.rcdf"));
+    EXPECT_EQ(r.documents[10]->text(), QStringLiteral("&11：/d/11.rcdf"));
+    EXPECT_EQ(r.documents[10]->objectName(), QStringLiteral("File_常用记录文件(11)"));
+    EXPECT_EQ(menuItemText(r.documents[10]->text()), QStringLiteral("/d/11.rcdf"));
     EXPECT_EQ(file.actions().last(), after);   // the items stand after item 0
     EXPECT_EQ(progress.first(), 40);
-    EXPECT_EQ(progress.last(), 50 + 12 * (50 / 12));
+    EXPECT_EQ(progress.last(), 50 + 11 * (50 / 11));
     EXPECT_EQ(panel4, (QStringList{QStringLiteral("搜索常用文档..."), QStringLiteral("刷新常用文档列表..."), QString(),
                                    QStringLiteral("搜索非自动计算方案..."), QString()}));
 
@@ -212,7 +212,7 @@ TEST_F(DocListTest, MenusListDocumentsAndSchemes)
 
     // An opening of an unlisted document appends one more item.
     QAction* added = appendCommonDocumentItem(&file, QStringLiteral("/e/新.rcdf"));
-    EXPECT_EQ(added->text(), QStringLiteral("&13：/e/新.rcdf"));
+    EXPECT_EQ(added->text(), QStringLiteral("&12：/e/新.rcdf"));
     EXPECT_EQ(file.actions().last(), after);
 
     QFile::remove(dir.filePath(QStringLiteral("c.cp")));

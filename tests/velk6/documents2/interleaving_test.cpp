@@ -152,7 +152,7 @@ TEST_F(Interleaving, AnOpenRequestDuringASavesBoxLeavesTheSaveItsOwnSlot)
     const QByteArray bBefore = readAll(b);
     int handedOver = -1;
     common::setBoxHook([&](const common::ShownBox& box) {
-        if (box.text.startsWith(QStringLiteral("这个文件被")) && handedOver < 0)
+        if (box.text.endsWith(QStringLiteral("确定保存吗？")) && handedOver < 0)
             handedOver = w.rd.loadDocument(b, QString(), false, false);
         return common::ScriptedAnswer {1, std::nullopt};
     });
@@ -250,7 +250,6 @@ TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
     Racer first, second;
     ASSERT_TRUE(first.start(prog, a, 1));
     ASSERT_TRUE(second.start(prog, b, 2));
-    QSet<int> numbers;
     QStringList misbound;
     constexpr int kRounds = 300;
     for (int round = 0; round < kRounds; ++round) {
@@ -260,17 +259,18 @@ TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
         ASSERT_EQ(second.answer(), QStringLiteral("prompt"));
         first.say(QStringLiteral("abc"));
         second.say(QStringLiteral("abc"));
+        // Each closes its document after the answer, and its working copy
+        // goes with it: a number comes free again. An opening bound to the
+        // other's copy finds the other's batches there.
         for (Racer* r : {&first, &second}) {
             const QString answer = r->answer();
             const QStringList parts = answer.split(u' ');
             ASSERT_EQ(parts.size(), 2) << answer.toStdString();
             if (parts[0] != QStringLiteral("ok"))
                 misbound << answer;
-            numbers.insert(parts[1].toInt());
         }
     }
     EXPECT_TRUE(misbound.isEmpty()) << misbound.size() << " of " << 2 * kRounds << ": " << misbound.mid(0, 5).join(u',').toStdString();
-    EXPECT_EQ(numbers.size(), 2 * kRounds);
 }
 
 // The temporary files of writes cut off by a crash carry their host and process:

@@ -18,6 +18,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/app/assemble.h"
+#include "tests/velk6/shell/sigtermrounds.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
@@ -404,6 +405,60 @@ TEST_F(Velk6Running, ARealVelk6EndsInOrderOnEachTerminationSignal)
         ASSERT_FALSE(rows.isEmpty());
         EXPECT_GT(documents::dateTimeFromText(rows.last()[2]), documents::noTime());
     }
+}
+
+// velk6 as its own process on a document, ended by SIGTERM as a logout ends
+// it, started again, round after round: each working copy goes with its
+// closed opening, and a start sweeps the copy an older run kept of an opening
+// it closed; a copy whose opening never closed stays for 断档恢复.
+// VELK_SIGTERM_ROUNDS sets the rounds (sigterm_workcopy_loop runs 20).
+TEST_F(Velk6Running, SigtermRoundsLeaveNoWorkingCopyOfAClosedOpening)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    const QString doc = docs + QStringLiteral("/四号.rcdf");
+    makeDocuments({doc});
+    EXPECT_EQ(sigtermtest::copiesOfClosedOpenings(m_program), QStringList()) << "after 新建, 另存为 and the close";
+    app.reset();
+
+    // What an older run kept: the copy of an opening closed an hour ago, and
+    // the copy of one that crashed (its row without a close time).
+    const QDateTime now = QDateTime::currentDateTime();
+    auto plant = [&](int n, const QDateTime& opened, const QDateTime& closed) {
+        for (const char* suffix : {".tmp", ".top"}) {
+            QFile f(file(QString::number(n) + QString::fromLatin1(suffix)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(opened.addSecs(60), QFileDevice::FileModificationTime);
+        }
+        ASSERT_TRUE(documents::addHistory(doc, opened, n));
+        if (closed.isValid()) {
+            ASSERT_TRUE(documents::setHistoryCloseTime(n, doc, closed));
+        }
+    };
+    plant(7, now.addSecs(-7200), now.addSecs(-3600));
+    plant(8, now.addSecs(-10800), QDateTime());
+    ASSERT_EQ(sigtermtest::copiesOfClosedOpenings(m_program), QStringList {QStringLiteral("7.tmp")});
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), m_dir.filePath(QStringLiteral("settings")));
+    const int rounds =
+        qEnvironmentVariableIsSet("VELK_SIGTERM_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELK_SIGTERM_ROUNDS")) : 3;
+    const sigtermtest::Rounds r = sigtermtest::sigtermRounds(QStringLiteral(VELK6_PROGRAM), m_program, doc, env, rounds);
+    std::printf("sigterm rounds: %d, failed %d\n", r.run, r.failed);
+    EXPECT_EQ(r.failed, 0) << r.notes.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("7.tmp"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("7.top"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("8.tmp"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("8.top"))));
+    // Every round's opening is closed in 历史.
+    const QList<QStringList> rows = history(doc);
+    int closedRows = 0;
+    for (const QStringList& row : rows)
+        closedRows += documents::dateTimeFromText(row[2]) > documents::noTime() ? 1 : 0;
+    EXPECT_EQ(closedRows, rows.size() - 1);   // all but the crashed one
 }
 
 TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
