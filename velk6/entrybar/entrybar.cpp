@@ -306,7 +306,14 @@ int EntryBar::layoutListing(int mode, bool presetCount, bool noRefresh)
     const double outer = winui::pixelsToTwips(m_host.mainWindow()->frameGeometry().width());
     const ListingGeometry g = listingGeometry(size, l.style, s.screenScaleX, s.screenScaleY, outer, l.rows, l.columns);
     EntryBarItems& it = items();
-    it.place(g, size, mode != 5);
+    // Each value box takes its field's defined size in the window's record set.
+    db::Recordset* rs = slot() > 0 ? m_host.services().grid->recordSet(slot()) : nullptr;
+    it.place(g, size, mode != 5, [rs](const QString& field) {
+        if (!rs || !rs->isOpen())
+            return 0;
+        const db::Field f = rs->field(field);
+        return f.isValid() && f.kind() == db::ColumnKind::Text ? f.definedSize() : 0;
+    });
     const int grip = EntryBarItems::toPixels(g.gripHeight);
     for (int i : {4, 5})
         if (QLabel* line = form.Label3[std::size_t(i)])

@@ -2,6 +2,8 @@
 
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
+#include "velk6/entrybar/entrycelledit.h"
+#include "velk6/entrybar/listinggeometry.h"
 #include "velk6/entrybar/entrybarhost.h"
 
 #include "velk6/computation/computationhost.h"
@@ -88,8 +90,8 @@ void FunctionItems::setLocked(int i, bool locked)
 }
 void FunctionItems::setMaxLength(int i, int length)
 {
-    if (QLineEdit* t = m_bar.items().text(i))
-        t->setMaxLength(length);
+    const QString field = i < m_bar.state().itemFields.size() ? m_bar.state().itemFields[i] : QString();
+    setCellLimit(m_bar.items().text(i), length, isTimeField(field));
 }
 void FunctionItems::setBackground(int i, computation::ItemColour colour)
 {

@@ -2,6 +2,7 @@
 
 #include "velk6/entrybar/entrybarstate.h"
 #include "velk6/entrybar/entrycellrouter.h"
+#include "velk6/entrybar/entrycelledit.h"
 
 #include "common/fontfamilies.h"
 #include "platform/text/vbconv.h"
@@ -98,11 +99,14 @@ void EntryBarItems::load(int i)
         label->setPalette(lt->palette());
         label->setAutoFillBackground(lt->autoFillBackground());
         const QLineEdit* tt = templateText();
-        auto* text = new QLineEdit(m_bar);
+        auto* text = new EntryCellEdit(m_bar);
         text->setObjectName(QStringLiteral("Text1(%1)").arg(n));
+        text->onInputCut = [this, n] {
+            if (m_router)
+                m_router->events().Text1_InputCut(n);
+        };
         text->setFrame(tt->hasFrame());
         text->setPalette(tt->palette());
-        text->setMaxLength(tt->maxLength());
         text->setFont(tt->font());
         connect(text, &QLineEdit::textChanged, this, [this, n] {
             fitValue(n);
@@ -139,7 +143,8 @@ void EntryBarItems::unloadBeyond(int n)
     }
 }
 
-void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearContents)
+void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearContents,
+                          const std::function<int(const QString&)>& fieldSize)
 {
     const int n = m_state.itemCount();
     unloadBeyond(n);
@@ -169,7 +174,8 @@ void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearCo
         text->raise();
         text->show();
         const QString field = i < m_state.itemFields.size() ? m_state.itemFields[i] : QString();
-        text->setMaxLength(itemMaxLength(field));
+        const int size = field.isEmpty() || !fieldSize ? 0 : fieldSize(field);
+        setCellLimit(text, itemMaxLength(field, size), isTimeField(field));
     }
     m_fontSize = fontSize;
     m_oneLine = g.style == 2;

@@ -35,7 +35,10 @@ public:
 
     // Loads and places items 1 .. itemCount (unloading those beyond);
     // clearContents empties captions, texts and tips as layout modes 0 and 4 do.
-    void place(const ListingGeometry& g, float fontSize, bool clearContents);
+    // Each value box takes at most its field's size (fieldSize: the defined
+    // size of a field in the record set, 0 when it has none).
+    void place(const ListingGeometry& g, float fontSize, bool clearContents,
+               const std::function<int(const QString&)>& fieldSize = {});
 
     static int toPixels(double twips);
 

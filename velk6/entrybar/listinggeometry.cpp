@@ -45,11 +45,16 @@ QRectF ListingGeometry::boxRect(int item, int span) const
     return {cap.left() + boxRight, cap.top() + boxDown, width, boxHeight};
 }
 
-int itemMaxLength(const QString& field)
+bool isTimeField(const QString& field)
 {
-    if (field == QStringLiteral("时间") || field == QStringLiteral("开始时间") || field == QStringLiteral("结束时间"))
+    return field == QStringLiteral("时间") || field == QStringLiteral("开始时间") || field == QStringLiteral("结束时间");
+}
+
+int itemMaxLength(const QString& field, int definedSize)
+{
+    if (isTimeField(field))
         return 19;
-    return 65535;
+    return !field.isEmpty() && definedSize > 0 && definedSize < 65535 ? definedSize : 65535;
 }
 
 } // namespace velk6::entrybar

@@ -26,9 +26,10 @@ struct ListingGeometry {
 ListingGeometry listingGeometry(float fontSize, int style, double X, double Y, double outerWidth, int rows,
                                 int columns);
 
-// The maximum length of an item's value box: 19 for the time fields, 65535
-// otherwise. A text longer than its field is not cut by the box: the cell's
-// checks name the field's size in a box and keep it out of the record.
-int itemMaxLength(const QString& field);
+// The maximum length of an item's value box: 19 (characters) for the time
+// fields, else the field's defined size in bytes (definedSize, 0 when the
+// record set gives none), else 65535.
+bool isTimeField(const QString& field);
+int itemMaxLength(const QString& field, int definedSize);
 
 } // namespace velk6::entrybar

@@ -22,6 +22,7 @@ public:
 
     void Text1_Change(int index) override { m_cells.Text1_Change(index); }
     void Text1_GotFocus(int index) override { m_cells.Text1_GotFocus(index); }
+    void Text1_InputCut(int index) override { m_cells.Text1_InputCut(index); }
     void Text1_LostFocus(int index) override { m_cells.Text1_LostFocus(index); }
     void Text1_KeyDown(int index, int& keyCode, int shift) override;
     void Text1_MouseDown(int index, int, int, double, double) override { m_cells.Text1_MouseDown(index); }

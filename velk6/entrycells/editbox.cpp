@@ -7,6 +7,7 @@
 
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
+#include "platform/text/vbdate.h"
 
 #include <cmath>
 
@@ -206,9 +207,9 @@ void EditBox::confirm()
     QString value = typed;
     const QString caption = editedCaption();
     const auto c = compoundInput(caption, typed, h.currentTable(), ullageReference());
+    const QString field = h.focus().editOrigin == -1 ? h.fieldName(h.currentColumn()) : caption;
     // A result longer than its field is refused before anything is written.
     if (c && h.funcEditItem() == 0) {
-        const QString field = h.focus().editOrigin == -1 ? h.fieldName(h.currentColumn()) : caption;
         const int size = field.isEmpty() || field.startsWith(u'[') ? 0 : h.definedSize(field);
         if (size > 0 && text::gbkLength(c->value) > size) {
             common::myMsgBox(h.owner(),
@@ -220,7 +221,9 @@ void EditBox::confirm()
     st.editBoxClosing = true;
     if (h.funcEditItem() == 0) {
         h.markEdited();
-        h.combo1Save();
+        // A time that does not read stays out of the record, and so out of the memory list.
+        if (!field.contains(QStringLiteral("时间")) || text::isDate(typed))
+            h.combo1Save();
     }
     if (c) {
         if (h.focus().currentItem > 0)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QScopedValueRollback>
 
@@ -110,6 +111,24 @@ void leaveBox(EntryCellHost& h, Box&& box)
     TypedAhead typed(h.owner() ? h.owner()->window() : nullptr);
     box();
     typed.replay();
+}
+
+// A box about the cell that keeps the focus: the keys typed on meanwhile are
+// dropped, so that nothing is appended to what the box is about.
+template<typename Box>
+void cellBox(EntryCellHost& h, Box&& box)
+{
+    TypedAhead typed(h.owner() ? h.owner()->window() : nullptr);
+    box();
+}
+
+// A time text typed into a cell that reads whole as a date and time; a
+// plain number (a day count) is taken only when the cell is left or Enter
+// confirms it.
+bool typedTime(const QString& s)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?[0-9]*\\.?[0-9]*\\s*$"));
+    return !s.trimmed().isEmpty() && !number.match(s).hasMatch() && text::isDate(s);
 }
 
 QString dateOf(const QString& s)
@@ -326,15 +345,45 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
         h.writeThrough(index, h.cellText(index));
         return;
     }
+    if (col.contains(QStringLiteral("时间"))) {
+        // A time stands in the record only once the text reads as one: the
+        // beginnings typed on the way ("25" of "25:61", read as a day count)
+        // never do; until then the field holds the time it had when the
+        // cell took the focus.
+        if (typedTime(s)) {
+            h.setField(col, s);
+        } else {
+            const EntryState& st = h.entry();
+            if (st.focusValueItem == index && st.focusValueKey == h.currentKey())
+                h.setField(col, st.focusValue ? QVariant(*st.focusValue) : QVariant());
+        }
+        return;
+    }
+    // Measured as the leave check and the record table measure it: in bytes.
     const int n = h.definedSize(col);
-    if (n > 0 && s.size() > n && !col.contains(QStringLiteral("时间"))) {
-        refuseValue(index, col, tooLongMessage(col, n), QStringLiteral("编辑"));
+    if (n > 0 && text::gbkLength(s) > n && !col.contains(QStringLiteral("时间"))) {
+        refuseValue(index, col, tooLongMessage(col, n), QStringLiteral("编辑"), false);
         return;
     }
     h.setField(col, s);
 }
 
-void EntryCells::refuseValue(int index, const QString& col, const QString& message, const QString& title)
+void EntryCells::Text1_InputCut(int index)
+{
+    EntryCellHost& h = m_host;
+    EntryState& st = h.entry();
+    if (!h.slotActive() || index <= 0 || index > h.itemCount() || st.cutBoxShown)
+        return;
+    const QString col = h.itemField(index);
+    const int n = h.definedSize(col);
+    if (col.isEmpty() || n <= 0)
+        return;
+    st.cutBoxShown = true;
+    cellBox(h, [&] { errorBox(h, tooLongMessage(col, n), QStringLiteral("编辑")); });
+}
+
+void EntryCells::refuseValue(int index, const QString& col, const QString& message, const QString& title,
+                             bool left)
 {
     // The field does not take the text: the record keeps the value it had,
     // not the text or the part of it the field would take, and the cell
@@ -343,7 +392,10 @@ void EntryCells::refuseValue(int index, const QString& col, const QString& messa
     EntryCellHost& h = m_host;
     bool dropped = false;
     const std::optional<QString> before = putBackFieldValue(index, col, &dropped);
-    leaveBox(h, [&] { errorBox(h, message, title); });
+    if (left)
+        leaveBox(h, [&] { errorBox(h, message, title); });
+    else
+        cellBox(h, [&] { errorBox(h, message, title); });
     showUnwritten(index, before.value_or(QString()));
     h.setCellColour(index, CellColour::red);
     if (dropped) {   // the record holds no other change: no edit is pending
@@ -397,7 +449,7 @@ void EntryCells::Text1_LostFocus(int index)
             st.unitWarnings += lengthMessage(col, n, s, bytes);
             const QString message = st.unitWarnings;
             st.unitWarnings.clear();
-            refuseValue(index, col, message, QStringLiteral("录入"));
+            refuseValue(index, col, message, QStringLiteral("录入"), true);
             return;
         }
     }
@@ -437,6 +489,8 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
     if (text::isDate(s)) {
         if (h.currentTable() != 0 && h.optionFlag(32))
             h.setCellText(index, h.detailTime(s, true, h.currentKey()));
+        else
+            h.setField(col, s);   // a day count typed is written now that it is confirmed
         return;
     }
     const QString message = QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
@@ -494,6 +548,7 @@ void EntryCells::Text1_GotFocus(int index)
     h.focus().originalCellText = h.cellText(index);
     const QString field = h.itemField(index);
     st.focusEditFree = h.statusText() != QStringLiteral("...");
+    st.cutBoxShown = false;
     st.focusValueItem = index;
     st.focusValueKey = h.currentKey();
     st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : h.field(field);
@@ -646,7 +701,17 @@ void EntryCells::enterSteps(int index, bool forward)
 {
     EntryCellHost& h = m_host;
     h.focus().enterPressed = true;
-    h.combo1Save();
+    // The memory list keeps values the record takes: a time that does not
+    // read is put back when the cell is left and is not remembered; one
+    // that reads stands in the record before it is.
+    const QString col = h.itemField(index);
+    const QString typed = h.cellText(index);
+    const bool time = col.contains(QStringLiteral("时间"));
+    if (!time || text::isDate(typed)) {
+        if (time && h.statusText() == QStringLiteral("...") && h.focus().editOrigin == 2 && !h.barLocked())
+            h.setField(col, typed);
+        h.combo1Save();
+    }
     const QString caption = h.caption(index);
     if (h.statusText() == QStringLiteral("...") && !caption.isEmpty() && h.focus().editOrigin == 2)
         h.commitEditText(caption, h.cellText(index), -1);

@@ -26,6 +26,9 @@ public:
     void Text1_Change(int index);
     void Text1_LostFocus(int index);
     void Text1_GotFocus(int index);
+    // A key, paste or drop the cell did not take whole (it holds at most
+    // its field's size).
+    void Text1_InputCut(int index);
     void Text1_MouseDown(int index);
     // Shift is the sum of 1 Shift, 2 Ctrl, 4 Alt; the key is never swallowed.
     void Text1_KeyDown(int index, int keyCode, int shift);
@@ -54,8 +57,9 @@ private:
     // completing it.
     void showUnwritten(int index, const QString& text);
     // A text the field does not take: the box, then the field and the cell
-    // back at the value from before the edit.
-    void refuseValue(int index, const QString& col, const QString& message, const QString& title);
+    // back at the value from before the edit. left: the focus went on (the
+    // keys typed while the box is up go to the next cell), else they are dropped.
+    void refuseValue(int index, const QString& col, const QString& message, const QString& title, bool left);
     void enterSteps(int index, bool forward);
     void escSteps(int index);
     void recordMove(int keyCode);

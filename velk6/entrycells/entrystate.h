@@ -34,6 +34,10 @@ struct EntryState {
     // No edit was pending when that cell took the focus: whatever the record
     // holds unwritten since then is the cell's typing.
     bool focusEditFree = false;
+    // The box of a key or paste the cell did not take whole was shown since
+    // the cell took the focus: later keys beyond the size are not taken,
+    // without a box.
+    bool cutBoxShown = false;
     bool comboClickCommits = true; // a click on a memory-list entry commits it
     int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
     int popupGroup = 0;           // the group button right-clicked last

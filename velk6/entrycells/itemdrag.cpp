@@ -94,7 +94,7 @@ void ItemDrag::Label1_DragDrop(int index, const QString& sourceCaption)
     m_bar.setCaptionUnderline(index, false);
     m_program.focus().currentItem = index;
     const QString field = m_bar.itemField(index);
-    m_bar.setCellMaxLength(index, entrybar::itemMaxLength(field));
+    m_bar.setCellMaxLength(index, entrybar::itemMaxLength(field, m_record.definedSize(field)));
 }
 
 void ItemDrag::Label1_MouseDown(int index, int button)

@@ -42,6 +42,9 @@ public:
     // Every change of the text, programmatic ones included, synchronously;
     // not while the entry bar's listingRebuilding is set.
     virtual void Text1_Change(int index) { Q_UNUSED(index); }
+    // The clerk's key, paste or drop was not taken whole: the value box
+    // holds no more than its field's size (after the change's own events).
+    virtual void Text1_InputCut(int index) { Q_UNUSED(index); }
     virtual void Text1_GotFocus(int index) { Q_UNUSED(index); }
     virtual void Text1_LostFocus(int index) { Q_UNUSED(index); }
     virtual void Text1_KeyDown(int index, int& keyCode, int shift) { Q_UNUSED(index); Q_UNUSED(keyCode); Q_UNUSED(shift); }

@@ -36,9 +36,11 @@ TEST(ListingGeometry, DesignedQuantities)
     const ListingGeometry two = listingGeometry(10.5f, 2, 1, 1, 15360, 1, 14);
     EXPECT_EQ(two.rowHeight, 315);
     EXPECT_EQ(two.boxRight, 537);
-    EXPECT_EQ(itemMaxLength(u("结束时间")), 19);
-    EXPECT_EQ(itemMaxLength(u("油温_℃")), 65535);
-    EXPECT_EQ(itemMaxLength(QString()), 65535);
+    EXPECT_EQ(itemMaxLength(u("结束时间"), 0), 19);
+    EXPECT_EQ(itemMaxLength(u("油温_℃"), 10), 10);
+    EXPECT_EQ(itemMaxLength(u("备注"), 0), 65535);
+    EXPECT_EQ(itemMaxLength(u("备注"), 536870910), 65535);
+    EXPECT_EQ(itemMaxLength(QString(), 0), 65535);
 }
 
 TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)

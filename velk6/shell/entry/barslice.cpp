@@ -11,6 +11,8 @@
 #include "velk6/entrybar/editbar.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
+#include "velk6/entrybar/entrycelledit.h"
+#include "velk6/entrybar/listinggeometry.h"
 #include "velk6/entrybar/entrybarstate.h"
 #include "velk6/entrybar/helptexts.h"
 #include "velk6/entrybar/listingrefresh.h"
@@ -153,8 +155,7 @@ void WindowBar::setCellLocked(int item, bool locked)
 
 void WindowBar::setCellMaxLength(int item, int length)
 {
-    if (QLineEdit* t = m_ctx.cell(item))
-        t->setMaxLength(length > 0 ? length : 65535);
+    entrybar::setCellLimit(m_ctx.cell(item), length, entrybar::isTimeField(itemField(item)));
 }
 
 void WindowBar::setCellInputMethod(int item, bool on)
