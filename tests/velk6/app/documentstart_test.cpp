@@ -195,7 +195,7 @@ TEST_F(DocumentStart, CtrlWNeverSavesOverAVersionPutInPlaceDuringThePasswordProm
                   });
     ASSERT_FALSE(texts.isEmpty()) << "Ctrl+W saved nothing";
     if (!showsNewer) {
-        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("这个文件被"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("确定保存吗？"))) << texts.join(u'|').toStdString();
         EXPECT_EQ(bytesOf(doc), newerBytes);
     }
 }

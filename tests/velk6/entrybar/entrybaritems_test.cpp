@@ -86,7 +86,7 @@ TEST(EntryBarItems, CopiesOfTheTemplatesPlacedLastToFirst)
     EXPECT_EQ(items.text(0)->font(), EntryBarItems::templateFont());
     EXPECT_EQ(items.text(3)->font().families(), EntryBarItems::templateFont().families());
     EXPECT_EQ(bar->findChild<QLineEdit*>(u("Text1(3)")), items.text(3));
-    EXPECT_EQ(items.text(4)->maxLength(), 65535);   // a longer text is judged, not cut
+    EXPECT_EQ(items.text(4)->maxLength(), 65535);   // a field's size is counted in bytes, by the box itself
     EXPECT_EQ(items.text(5)->maxLength(), 19);
     EXPECT_EQ(items.text(3)->maxLength(), 65535);
 

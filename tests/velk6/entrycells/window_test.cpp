@@ -260,14 +260,14 @@ TEST_F(CellWindow, LeaveChecksAndStoredTimes)
     type(3, QStringLiteral("0.3"));
     EXPECT_FALSE(host().entry().unitWarnings.contains(water));
 
-    // 11 Chinese characters are 22 bytes for a field of 20: refused at the leave.
+    // 11 Chinese characters are 22 bytes for a field of 20: the cell takes
+    // the first 10, one box says so, and the leave stores them.
     common::scriptAnswers({{1, std::nullopt}});
     type(1, QStringLiteral("一二三四五六七八九十百"));
     focusItem(3);
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("20"))) << boxTexts()[0].toStdString();
-    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("22")));
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
+    EXPECT_EQ(boxTexts()[0], QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20"));
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("一二三四五六七八九十"));
 
     // A short time is this year's, the record's value after Enter; leaving
     // an edited text cell writes it.
@@ -439,7 +439,7 @@ TEST_F(CellWindow, AnImpossibleTimeLeavesTheStoredTimeAsItWas)
     EXPECT_EQ(text::parseDate(storedIn(QStringLiteral("汇总"), QStringLiteral("开始时间"), B1)), start);
 }
 
-TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
+TEST_F(CellWindow, ATextLongerThanItsFieldIsCutAtItsSize)
 {
     const QString key = B1 + QStringLiteral("-0001");
     document(QStringLiteral("罐明细"), {QStringLiteral("明细号"), QStringLiteral("时间"), QStringLiteral("罐号")},
@@ -448,51 +448,35 @@ TEST_F(CellWindow, ATextLongerThanItsFieldIsNeitherCutNorStored)
          {{1, QStringLiteral("罐号")}, {2, QStringLiteral("时间")}, {3, QStringLiteral("明水高_m")}});
     ASSERT_EQ(host().definedSize(QStringLiteral("罐号")), 20);
 
-    // More bytes than the field holds (10 Chinese characters take 22): the
-    // leave names the field's size and what the text takes, once; the cell
-    // shows the stored value again, red, and no edit stays pending.
-    common::scriptAnswers({});
-    const QString chinese = QString::fromUtf8("一二三四五六七八九十百");
-    type(1, chinese);
-    EXPECT_EQ(cell(1)->text(), chinese);
-    focusItem(3);
-    ASSERT_EQ(common::shownBoxes().size(), 1) << boxTexts().join(u'\n').toStdString();
-    const QString leave = boxTexts().last();
-    EXPECT_TRUE(leave.startsWith(QStringLiteral("录入|"))) << leave.toStdString();
-    EXPECT_EQ(leave.count(QStringLiteral("《罐号》的内容不许超过 20 个字符")), 1) << leave.toStdString();
-    EXPECT_TRUE(leave.contains(QStringLiteral("占用了22个字符"))) << leave.toStdString();
-    EXPECT_EQ(velk6::entrycells::cellColourOf(cell(1)), velk6::entrycells::CellColour::red);
-    EXPECT_EQ(cell(1)->text(), QStringLiteral("T1"));
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
-    EXPECT_NE(app->docTable.slot(1).statusText, QStringLiteral("..."));
-    // Leaving another edited cell commits the record without the refused text,
-    // and no box comes back.
-    common::scriptAnswers({});
-    type(3, QStringLiteral("0.3"));
-    focusItem(2);
-    focusItem(1);
-    focusItem(3);
-    EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("明水高_m"), key), QStringLiteral("0.3"));
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
-    // More characters than the field holds: the change says so at once, and
-    // the cell and the record keep the value they had.
-    common::scriptAnswers({});
-    type(1, QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")});
-    EXPECT_EQ(cell(1)->text(), QStringLiteral("T1"));
-    EXPECT_EQ(current()->recordset()->text(QStringLiteral("罐号")), QStringLiteral("T1"));   // no part of it either
-    focusItem(3);
-    EXPECT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QStringLiteral("T1"));
+    // More bytes than the field holds (11 Chinese characters take 22): the
+    // cell takes the first 10 (20 bytes), one box names the field's size,
+    // and the leave stores what the cell shows.
+    const struct {
+        QString typed, taken;
+    } cases[] = {
+        {QString::fromUtf8("一二三四五六七八九十百"), QString::fromUtf8("一二三四五六七八九十")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), QStringLiteral("ABCDEFGHIJKLMNOPQRST")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRS一"), QStringLiteral("ABCDEFGHIJKLMNOPQRS")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        common::scriptAnswers({});
+        type(1, c.typed);
+        EXPECT_EQ(cell(1)->text(), c.taken);
+        EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("编辑|《罐号》内容超长！其允许字符数 = 20")});
+        common::scriptAnswers({});
+        focusItem(3);
+        EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
+        EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), c.taken);
+        EXPECT_NE(app->docTable.slot(1).statusText, QStringLiteral("..."));
+    }
     grab(QStringLiteral("too-long-tank-number"));
-    // Exactly as many bytes as the field holds (10 Chinese characters, 20
-    // bytes): stored at the leave.
+    // Exactly as many bytes as the field holds: taken whole, no box.
     common::scriptAnswers({});
-    type(1, QString::fromUtf8("一二三四五六七八九十"));
+    type(1, QString::fromUtf8("十九八七六五四三二一"));
     focusItem(3);
     EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxTexts().join(u'\n').toStdString();
-    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QString::fromUtf8("一二三四五六七八九十"));
+    EXPECT_EQ(storedIn(QStringLiteral("罐明细"), QStringLiteral("罐号"), key), QString::fromUtf8("十九八七六五四三二一"));
     EXPECT_TRUE(slot(1).modified);
 }
 
