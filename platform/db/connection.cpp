@@ -227,8 +227,29 @@ Status ConnectionImpl::failIfClosed() const
 void ConnectionImpl::setBusyTimeout(int ms)
 {
     m_busyMs = ms;
-    if (m_db)
-        sqlite3_busy_timeout(m_db, ms);
+    applyBusyWait();
+}
+
+void ConnectionImpl::setBusyWait(BusyWait wait)
+{
+    m_busyWait = std::move(wait);
+    applyBusyWait();
+}
+
+int ConnectionImpl::busyCallback(void* self, int tries)
+{
+    const auto& wait = static_cast<ConnectionImpl*>(self)->m_busyWait;
+    return wait && wait(tries) ? 1 : 0;
+}
+
+void ConnectionImpl::applyBusyWait()
+{
+    if (!m_db)
+        return;
+    if (m_busyWait)
+        sqlite3_busy_handler(m_db, busyCallback, this);
+    else
+        sqlite3_busy_timeout(m_db, m_busyMs);
 }
 
 Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rolledBack)
@@ -256,7 +277,7 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     m_path = path;
     m_readOnly = mode == Connection::Mode::ReadOnly;
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, m_busyMs);
+    applyBusyWait();
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -312,11 +333,13 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
     if (!m_db || m_path.isEmpty() || m_path == QLatin1String(":memory:"))
         return nullptr;
     if (m_spareReader) {
+        m_spareReader->m_busyWait = m_busyWait;
         m_spareReader->setBusyTimeout(m_busyMs);
         return std::move(m_spareReader);
     }
     auto reader = std::make_unique<ConnectionImpl>();
     reader->m_busyMs = m_busyMs;
+    reader->m_busyWait = m_busyWait;
     if (!reader->open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite))
         return nullptr;
     // The reader scans the keys of a view inside a read of its own. What it

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,14 @@ public:
     bool readOnly() const { return m_readOnly; }
     int busyTimeout() const { return m_busyMs; }
     void setBusyTimeout(int ms);
+    // A wait of the owner's own in place of the busy timeout: each time a
+    // statement finds the file locked, wait(tries) waits as it sees fit and
+    // says whether to try again (tries counts from 0 for each statement).
+    // The readers of the connection's record sets take it too, and may call
+    // it from their own thread. Kept across close() and open(); an empty
+    // function goes back to busyTimeout().
+    using BusyWait = std::function<bool(int tries)>;
+    void setBusyWait(BusyWait wait);
 
     // The schema as the translator sees it (re-read when the schema changed).
     const jet::Catalog& catalog();
@@ -112,11 +121,15 @@ public:
 
 private:
     void clearCache();
+    // The busy timeout, or the owner's wait, on the open handle.
+    void applyBusyWait();
+    static int busyCallback(void* self, int tries);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_readOnly = false;
     int m_busyMs = 5000;
+    BusyWait m_busyWait;
     int m_schemaVersion = -1;
     std::optional<Error> m_catalogFailure;   // the schema could not be read (a lock): why
     quint64 m_rollbacks = 0;

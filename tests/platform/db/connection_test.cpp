@@ -1,5 +1,6 @@
 // Opening a database that a killed writer left with its journal.
 #include "platform/db/connection.h"
+#include "platform/db/connectionimpl.h"
 #include "tests/common/midtransaction.h"
 
 #include <QFile>
@@ -106,4 +107,49 @@ TEST(Connection, AMappedWriterReadsWhatAPlainReaderReadsAsTheFileShrinksAndGrows
     ASSERT_GT(QFile(path + QStringLiteral("-journal")).size(), 0);
     sameRead("after a killed writer");
     EXPECT_EQ(mapped.scalar(QStringLiteral("select count(*) from t where v = 'from the mapped one'"))->toInt(), 1);
+}
+
+// A wait of the owner's own in place of the busy timeout: asked each time a
+// statement finds the file locked, it decides how often the statement tries
+// again; it stays through a new opening, and an empty one gives the timeout back.
+TEST(Connection, AnOwnersBusyWaitDecidesHowLongALockedFileIsWaitedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.db"));
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(path, db::Connection::Mode::Create));
+    ASSERT_TRUE(conn.execute(QStringLiteral("create table t (a integer)")));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    int asked = 0;
+    conn.impl()->setBusyWait([&asked](int tries) {
+        EXPECT_EQ(tries, asked);
+        return ++asked < 3;
+    });
+    EXPECT_FALSE(conn.scalar(QStringLiteral("select count(*) from t")));
+    EXPECT_EQ(asked, 3);
+    // Kept across a new opening.
+    conn.close();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(conn.open(path));
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    asked = 0;
+    EXPECT_FALSE(conn.execute(QStringLiteral("insert into t values (1)")));
+    EXPECT_EQ(asked, 3);
+    // The lock let go while the wait goes on: the statement runs.
+    conn.impl()->setBusyWait([&](int tries) {
+        if (tries == 1)
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        return tries < 5;
+    });
+    EXPECT_TRUE(conn.execute(QStringLiteral("insert into t values (2)")));
+    // Without it, the busy timeout again.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    conn.impl()->setBusyWait({});
+    conn.setBusyTimeout(0);
+    EXPECT_FALSE(conn.scalar(QStringLiteral("select count(*) from t")));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
 }
