@@ -1,4 +1,5 @@
 #include "common/msgbox.h"
+#include "common/boxcount.h"
 #include "common/showntext.h"
 
 #include "platform/db/errordetail.h"
@@ -50,6 +51,7 @@ struct BoxState {
     QList<ShownBox> shown;
     std::function<ScriptedAnswer(const ShownBox&)> hook;
     bool ending = false;   // the program ends on SIGTERM: no box is shown any more
+    quint64 count = 0;     // boxes shown so far
 };
 
 BoxState& state()
@@ -421,6 +423,7 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
                      const QString& styleOrDefault, bool isInput)
 {
     BoxState& s = state();
+    ++s.count;
     // A box that shows a database error's description: the engine's own
     // detail is recorded in the block, never shown.
     std::optional<db::ErrorDetail> detail = db::takeLastErrorDetail();
@@ -492,6 +495,8 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
     appendDialogLog(lines);
     return result;
 }
+
+quint64 boxCount() { return state().count; }
 
 QString dialogLogDashes()
 {

@@ -462,6 +462,34 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     attempt([&] { key = text(rs ? rs->field(0).name() : QString()); });
     if (st.lock.isLocked() && !st.lock.isLockedRecord(tableName, key))
         return;
+    // A record the busy working copy kept from being read, or one another
+    // program deleted, shows so in every cell: neither the values of the
+    // record shown before nor empty ones stand for it.
+    if (rs && rs->isOpen() && !rs->eof() && !rs->bof() && rs->editMode() == db::EditMode::None) {
+        QString mark, tip;
+        if (!rs->field(0).read()) {
+            mark = QStringLiteral("#未读");
+            tip = QStringLiteral("文档正被其他程序占用，记录未能读出；文档空闲后自动重读。");
+        } else if (const auto gone = rs->isGoneAt(rs->bookmark()); gone && *gone) {
+            mark = QStringLiteral("#已删除");
+            tip = QStringLiteral("该记录已被其他程序删除。");
+        }
+        if (!mark.isEmpty()) {
+            const QScopedValueRollback<bool> rebuilding(st.listingRebuilding, true);
+            for (int i = 1; i <= n; ++i) {
+                if (st.itemFields.value(i).isEmpty())
+                    continue;
+                QLabel* label = it.label(i);
+                QFont f = label->font();
+                f.setStrikeOut(false);
+                label->setFont(f);
+                label->setText(st.itemFields.value(i).trimmed());
+                it.text(i)->setToolTip(tip);
+                it.text(i)->setText(mark);
+            }
+            return;
+        }
+    }
     // 3. Product and batch.
     QString product, batch;
     int optLength = 0;

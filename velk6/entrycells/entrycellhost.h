@@ -99,6 +99,9 @@ public:
     // field holds again exactly what is stored; false when that cannot be
     // done (a new record not written yet, a refusal). Nothing pending: true.
     virtual bool cancelRecordEdit() = 0;
+    // The current record is gone from the working copy (another program
+    // deleted it): no edit of it can ever be written.
+    virtual bool recordGone() const = 0;
     // The grid's current column index (currentColumn) and the column of a field.
     virtual int currentColumn() const = 0;
     virtual void setCurrentColumn(int column) = 0;

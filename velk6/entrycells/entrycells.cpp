@@ -37,6 +37,11 @@ QString unfiledTankNote(const QString& tank)
     return QStringLiteral("罐号“") + tank.trimmed() + QStringLiteral("”没有备案的容积表，没有罐高可以核对液位。");
 }
 
+QString goneRecordMessage()
+{
+    return QStringLiteral("该记录已被其他程序删除，录入内容无法写入文档。") + kLf + QStringLiteral("请按 Esc 键放弃修改。");
+}
+
 void errorBox(EntryCellHost& h, const QString& text, const QString& title)
 {
     common::myMsgBox(h.owner(), text, title, common::Critical, QStringLiteral("知道了"));
@@ -456,6 +461,13 @@ void EntryCells::Text1_LostFocus(int index)
     if (cell && s.isEmpty() && !col.isEmpty())
         h.setField(col, QString());
     if (!h.updateRecord()) {
+        // Another program deleted the record: no retry can write the edit;
+        // Esc drops it, and a move to another record leaves it behind.
+        if (h.recordGone()) {
+            errorBox(h, goneRecordMessage(), QStringLiteral("录入"));
+            st.unitWarnings.clear();
+            return;
+        }
         // The database refused the write: the edit stays pending ("...") and is
         // judged again at the next leave, and the user is told.
         errorBox(h, QStringLiteral("录入内容未能写入文档（文档忙或磁盘已满），修改仍待保存。") + kLf
@@ -724,6 +736,16 @@ void EntryCells::enterSteps(int index, bool forward)
 void EntryCells::escSteps(int index)
 {
     EntryCellHost& h = m_host;
+    // The edit of a record another program deleted is dropped: the bar
+    // shows the record as it now stands.
+    if (h.recordGone() && h.cancelRecordEdit()) {
+        h.setStatusText(QString());
+        h.setPanel(4, QString());
+        h.setPanel(1, QString());
+        h.refreshListing();
+        h.focusCell(index);
+        return;
+    }
     if (!h.panel(4).contains(QStringLiteral("计算完毕"))) {
         h.setCellText(index, h.focus().originalCellText);
         Text1_LostFocus(index);

@@ -8,6 +8,7 @@
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/program/companionlines.h"
+#include "velk6/tablewindow/busygate.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"
@@ -95,6 +96,26 @@ void Form12::wireGridWork()
     connect(DataGrid1, &RecordGrid::Scroll, this, [this](int*) { m_frame->reDrawRange(); });
     connect(DataGrid1, &RecordGrid::SplitChange, this, [this] { m_gridLayout->splitChanged(); });
     DataGrid1->model()->setAcceptEdit([in](int column, const QVariant& value) { return in->acceptCellEdit(column, value); });
+    // The working copy free again: what could not be read is read again.
+    connect(&m_tableView->busyGate(), &BusyGate::freed, this, [this] { fileFreed(); });
+    // Rows painted are checked against the file while the window stands
+    // still: another program's change shows without a move of the user's.
+    auto* versionCheck = new QTimer(this);
+    versionCheck->setInterval(500);
+    connect(versionCheck, &QTimer::timeout, this, [this] { DataGrid1->model()->checkFileVersion(); });
+    versionCheck->start();
+}
+
+void Form12::fileFreed()
+{
+    DataGrid1->model()->forgetUnread();
+    // The entry bar shows the current record again, unless an edit of the
+    // user's is under way there.
+    db::Recordset* rs = m_tableView->rs();
+    if (m_slot == 0 || m_documents.docs().currentSlot() != m_slot || !rs || rs->editMode() != db::EditMode::None)
+        return;
+    const documents::DocSlot& s = docSlot();
+    m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
 }
 
 Form12::~Form12()

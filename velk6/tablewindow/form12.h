@@ -164,6 +164,8 @@ private:
     // Another window's run is under way: it stays the active one.
     bool refuseWhileBusy();
     void timerAdminTick();
+    // The working copy another program held is free again.
+    void fileFreed();
     void failLoad(const QString& description);
 
     TableWindowHost& m_host;

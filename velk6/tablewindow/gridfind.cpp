@@ -10,6 +10,7 @@
 #include "velk6/documents/documentshost.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void TableCommands::findContent(double direction, int mode)
     // A search that could not read the rows (the copy locked) is told as the
     // error it is, never as "not found"; the grid stays where it was.
     auto tellFailure = [&](const db::Error& e) {
-        common::errorNumberBox(w, e.number, e.description, find.direction + QStringLiteral("寻找"));
+        w->tableView().tellFailure(e.number, e.description, find.direction + QStringLiteral("寻找"));
     };
     if (!containing && containing.error().number != db::err::NotSupported) {
         tellFailure(containing.error());

@@ -46,6 +46,13 @@ void GridSelection::selChanged(int* cancel)
         DataGrid1->addSelBookmark(bm);
     const qint64 current = bm;
     m_rowSelUpper = int(DataGrid1->selBookmarks().size()) - 1;
+    // A Ctrl+click on a column header sorts by the column (its HeadClick
+    // follows): the column it selects on the way is no selection to count.
+    if (m_rowSelUpper < 0 && DataGrid1->headerSelecting()
+        && winui::keys::modifiers().testFlag(Qt::ControlModifier)) {
+        f.selectedUpper = m_rowSelUpper;
+        return;
+    }
     if (m_rowSelUpper < 0) {
         // 6: whole columns, one pass over the rows of the record set
         ColumnStats stats;
@@ -73,7 +80,7 @@ void GridSelection::selChanged(int* cancel)
                         + QStringLiteral("）"));
         setPanel(6, counted ? columnStatsText(stats) : QString());
         if (!counted)
-            common::errorNumberBox(&m_window, counted.number(), counted.error().description, QStringLiteral("记录表"));
+            m_window.tableView().tellFailure(counted.number(), counted.error().description, QStringLiteral("记录表"));
     } else {
         // 7: whole rows, kept ascending
         m_rowSelBookmarks.clear();

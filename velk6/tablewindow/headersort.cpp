@@ -34,7 +34,9 @@ public:
         watchHeaders();
         connect(w.DataGrid1, &RecordGrid::SplitChange, this, [this] { watchHeaders(); });
     }
-    QString keyAtPress;
+    // The grid's row when a header was pressed: nothing is read for it, so
+    // a press on a busy working copy costs no wait of its own.
+    qint64 rowAtPress = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -47,7 +49,7 @@ protected:
             return false;
         if (watched != m_window.DataGrid1->captionLabel()) {
             if (e->type() == QEvent::MouseButtonPress)
-                keyAtPress = m_window.currentKey().value_or(QString());
+                rowAtPress = m_window.DataGrid1->bookmark();
             return false;
         }
         auto* label = static_cast<QLabel*>(watched);
@@ -83,11 +85,11 @@ void TableCommands::attach(Form12& w)
 {
     auto* hooks = new WindowHooks(*this, w, m_host);
     connect(w.DataGrid1, &RecordGrid::HeadClick, &w, [this, win = &w, hooks](int col) {
-        headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier), hooks->keyAtPress);
+        headClick(*win, col, winui::keys::modifiers().testFlag(Qt::ControlModifier), hooks->rowAtPress);
     });
 }
 
-void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, const QString& keyAtPress)
+void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, qint64 rowAtPress)
 {
     if (!ctrlHeld || w.slotNumber() == 0)
         return;
@@ -98,11 +100,17 @@ void TableCommands::headClick(Form12& w, int col, bool ctrlHeld, const QString& 
     w.cancelNextSelChange = true;
     const QString previous = s.sortClause;
     s.sortClause = caption;
-    const QString key = keyAtPress.isEmpty() ? w.currentKey().value_or(QString()) : keyAtPress;
+    const qint64 row = rowAtPress > 0 ? rowAtPress : w.DataGrid1->bookmark();
+    const QString key = row > 0 ? w.DataGrid1->cellText(row, 0) : QString();
     if (w.requeryTableOrTell(QStringLiteral("排序")) != 0) {
-        // The rows keep the order they were read in, and so does the stored sort.
+        // The rows keep the order they were read in, and so do the stored
+        // sort, its panel and the caption; the record stays current.
         s.sortClause = previous;
         w.tableView().sortCaption();
+        if (row > 0 && w.DataGrid1->bookmark() != row) {
+            w.DataGrid1->setBookmark(row);
+            w.tableView().syncRecordToGrid();
+        }
         return;
     }
     QString& state = m_host.options().text(velk6::textTableFilterState);

@@ -76,7 +76,7 @@ void Highlighting::highlightBatch(QString batchKey)
         // The search could not go on (the copy locked): told as the error it
         // is, the selection of the rows found so far dropped, and the grid and
         // the set back on the record they were on.
-        common::errorNumberBox(&m_window, failed.number(), failed.error().description, QStringLiteral("突出显示批次"));
+        m_window.tableView().tellFailure(failed.number(), failed.error().description, QStringLiteral("突出显示批次"));
         DataGrid1->clearSelBookmarks();
         m_host.focus().selectedBookmarks = {0};
         if (origin > 0) {

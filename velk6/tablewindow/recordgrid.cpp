@@ -191,6 +191,12 @@ void GridView::scrollContentsBy(int dx, int dy)
     }
 }
 
+void GridView::paintEvent(QPaintEvent* e)
+{
+    m_grid.model()->checkFileVersion();
+    QTableView::paintEvent(e);
+}
+
 void GridView::resizeEvent(QResizeEvent* e)
 {
     // The rows' places do not depend on the room they have: where the current

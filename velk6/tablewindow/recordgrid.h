@@ -56,6 +56,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The rows kept are checked against the file before they are painted.
+    void paintEvent(QPaintEvent* e) override;
     // The rows' room changed size: a current record that stood whole in view
     // before stays in view after it.
     void resizeEvent(QResizeEvent* e) override;

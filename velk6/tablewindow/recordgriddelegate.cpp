@@ -60,6 +60,8 @@ void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(kGoneRole).toBool())
         option->text = kGoneText;
+    else if (index.data(kUnreadRole).toBool())
+        option->text = kUnreadText;
     const qsizetype n = shownChars(option->text, option->rect);
     if (option->text.size() > n)
         option->text.truncate(option->text.at(n - 1).isHighSurrogate() ? n - 1 : n);
@@ -81,7 +83,8 @@ void RecordGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // the view's own background, which is drawn already: most cells of a
     // table's many unused columns.
     if (!onCell && !(o.state & QStyle::State_Selected) && !((style == 3 || style == 4) && onRow)
-        && index.data(Qt::DisplayRole).toString().isEmpty() && !index.data(kGoneRole).toBool())
+        && index.data(Qt::DisplayRole).toString().isEmpty() && !index.data(kGoneRole).toBool()
+        && !index.data(kUnreadRole).toBool())
         return;
     // A click selects its cell: what marks the current cell is the
     // cursor, unless its whole row or column is selected. The view has

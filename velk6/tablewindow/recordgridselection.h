@@ -23,6 +23,8 @@ public:
     int selStartCol() const;
     int selEndCol() const;
     void clearSelCols();
+    // The selection under way began on a column header.
+    bool headerSelecting() const { return m_headerSelecting; }
 
 protected:
     explicit RecordGridSelection(RecordGrid& grid) : m_grid(grid) {}

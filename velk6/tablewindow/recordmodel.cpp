@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/recordmodel.h"
+#include "velk6/tablewindow/busygate.h"
 
 #include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
@@ -19,7 +20,9 @@ void RecordModel::setRecordset(db::Recordset* rs)
     m_rs = rs;
     m_cache.clear();
     m_gone.clear();
+    m_unread.clear();
     m_failureReported = false;
+    m_readVersion.clear();
     m_columns = rs && rs->isOpen() ? rs->fieldNames() : QStringList();
     m_rows = rs && rs->isOpen() ? int(std::max<qint64>(0, rs->recordCount())) : 0;
     endResetModel();
@@ -31,12 +34,35 @@ void RecordModel::forgetRows()
 {
     m_cache.clear();
     m_gone.clear();
+    m_unread.clear();
     if (m_rs && m_rs->isOpen() && m_rs->recordCount() != m_rows) {
         reload();
         return;
     }
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+}
+
+void RecordModel::forgetUnread()
+{
+    const QSet<int> unread = std::exchange(m_unread, {});
+    for (int r : unread)
+        m_cache.remove(r);
+    for (int r : unread)
+        if (r < m_rows && !m_columns.isEmpty())
+            emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+}
+
+void RecordModel::checkFileVersion()
+{
+    if (!m_version || m_cache.isEmpty())
+        return;
+    const QList<qint64> now = m_version();
+    // A version that cannot be read tells nothing: the rows are read again.
+    if (!now.isEmpty() && now == m_readVersion)
+        return;
+    m_readVersion.clear();
+    forgetRows();
 }
 
 int RecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
@@ -50,10 +76,15 @@ const QVariantList& RecordModel::row(int r) const
     if (m_cache.size() >= kRowCacheSize) {
         m_cache.clear();
         m_gone.clear();
+        m_unread.clear();
     }
+    if (m_cache.isEmpty() && m_version)
+        m_readVersion = m_version();
     QVariantList values;
     values.reserve(m_columns.size());
-    // A row that fails to read shows empty, its failure told once.
+    // A row that fails to read shows empty, its failure told once; one the
+    // busy file kept from being read shows as unread, and the gate tells.
+    const BusyGate::Painting painting(m_gate);
     std::optional<db::Error> failure;
     for (int c = 0; c < m_columns.size(); ++c) {
         auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->shownAt(double(r + 1), c);
@@ -61,7 +92,11 @@ const QVariantList& RecordModel::row(int r) const
             failure = v.error();
         values << (v ? v.value() : QVariant());
     }
-    if (failure && !m_failureReported) {
+    if (failure && m_gate && m_gate->metLock()) {
+        m_unread.insert(r);
+        for (QVariant& v : values)
+            v = QVariant();
+    } else if (failure && !m_failureReported) {
         m_failureReported = true;
         emit const_cast<RecordModel*>(this)->readFailed(failure->number, failure->description);
     }
@@ -75,13 +110,16 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
     if (!m_rs || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole && role != kGoneRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != kNullRole && role != kGoneRole
+        && role != kUnreadRole)
         return {};
     if (role == Qt::EditRole)
         return text(index.row(), index.column());
     const QVariant& v = row(index.row()).at(index.column());
     if (role == kGoneRole)
         return m_gone.contains(index.row());
+    if (role == kUnreadRole)
+        return m_unread.contains(index.row());
     if (role == kNullRole)
         return v.isNull();
     if (v.isNull())
@@ -135,11 +173,19 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         // Dropping an edit fails only on a closed set.
         (void)m_rs->cancelUpdate();
         m_cache.remove(index.row());
-        emit writeFailed(st.number(), st.error().description);
+        // The busy document is told by the gate, once; a record another
+        // program deleted is named as such.
+        if (m_gate && m_gate->tell(QStringLiteral("记录表")))
+            return false;
+        if (const auto gone = m_rs->isGoneAt(double(index.row() + 1)); gone && *gone)
+            emit writeFailed(st.number(), QStringLiteral("该记录已被其他程序删除，修改无法写入文档。"));
+        else
+            emit writeFailed(st.number(), st.error().description);
         return false;
     }
     m_cache.remove(index.row());
     m_gone.remove(index.row());
+    m_unread.remove(index.row());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(m_columns.size()) - 1));
     emit rowWritten(index.row());
     return true;

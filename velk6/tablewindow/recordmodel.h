@@ -21,6 +21,13 @@ inline constexpr int kNullRole = Qt::UserRole + 1;
 // another user): its cells show kGoneText.
 inline constexpr int kGoneRole = Qt::UserRole + 2;
 inline const QString kGoneText = QStringLiteral("#已删除");
+// True for a row that could not be read because the working copy was busy
+// (another program held it locked): its cells show kUnreadText until it is
+// read again.
+inline constexpr int kUnreadRole = Qt::UserRole + 3;
+inline const QString kUnreadText = QStringLiteral("#未读");
+
+class BusyGate;
 
 class RecordModel : public QAbstractTableModel {
     Q_OBJECT
@@ -33,6 +40,17 @@ public:
     void reload();
     // Rows that were read are read again when painted.
     void forgetRows();
+    // The rows that could not be read (the file busy) are read again.
+    void forgetUnread();
+    // Reads of rows go through the gate of the window's connection: a row
+    // the busy file keeps from being read shows as unread.
+    void setBusyGate(BusyGate* gate) { m_gate = gate; }
+    // What tells whether the file changed since the rows were read (another
+    // program's or this one's commits): the rows kept are checked against it
+    // before they are painted, and read again when it moved.
+    void setFileVersion(std::function<QList<qint64>()> version) { m_version = std::move(version); }
+    // The rows kept are read again when the file changed since they were read.
+    void checkFileVersion();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -72,6 +90,10 @@ private:
     std::function<bool(int, const QVariant&)> m_accept;
     mutable QHash<int, QVariantList> m_cache;
     mutable QSet<int> m_gone;   // rows of m_cache gone from the database
+    mutable QSet<int> m_unread; // rows of m_cache that could not be read (the file busy)
+    BusyGate* m_gate = nullptr;
+    std::function<QList<qint64>()> m_version;
+    mutable QList<qint64> m_readVersion;   // the file's version when the rows kept were read
     mutable bool m_failureReported = false;
 };
 

@@ -53,7 +53,7 @@ public:
     // ---- header sort and caption quick filter ------------------------------
     // HeadClick with ctrlHeld read at the click; keyAtPress: the key of the
     // record current before the header was pressed ("" the current one).
-    void headClick(Form12& w, int col, bool ctrlHeld, const QString& keyAtPress = {});
+    void headClick(Form12& w, int col, bool ctrlHeld, qint64 rowAtPress = 0);
     // A click on the caption band while a user filter is in force.
     void captionEdit(Form12& w);
 

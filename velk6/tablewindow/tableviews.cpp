@@ -1,11 +1,13 @@
 // The table views of a document window: opening a view of a table, its
 // requery, the caption and status of the sort and filter, the batch line.
 #include "velk6/tablewindow/tableviews.h"
+#include "velk6/tablewindow/busygate.h"
 
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
+#include "platform/db/connectionimpl.h"
 #include "platform/text/clock.h"
 #include "platform/text/vbformat.h"
 #include "platform/winui/widgets/balloontip.h"
@@ -32,7 +34,35 @@ constexpr int flagCellsEditable = 25;
 constexpr size_t kScheme1Decimals = 42;
 } // namespace
 
-TableView::TableView(Form12& window, TableWindowHost& host) : m_window(window), m_host(host) {}
+TableView::TableView(Form12& window, TableWindowHost& host) : m_window(window), m_host(host)
+{
+    m_gate = std::make_unique<BusyGate>(&window, [this] {
+        return m_window.slotNumber() > 0 ? m_window.docSlot().tableName : QStringLiteral("记录表");
+    });
+    m_gate->attach(m_conn);
+    RecordModel* model = window.DataGrid1->model();
+    model->setBusyGate(m_gate.get());
+    // The file's change counter (read without a lock, so also while another
+    // program holds the file) and this connection's own changes.
+    model->setFileVersion([this]() -> QList<qint64> {
+        const auto stamp = m_conn.isOpen() ? m_conn.impl()->contentStamp() : std::nullopt;
+        if (!stamp)
+            return {};
+        return {qint64(stamp->fileCounter), stamp->ownChanges, qint64(stamp->rollbacks)};
+    });
+}
+
+TableView::~TableView()
+{
+    m_window.DataGrid1->model()->setBusyGate(nullptr);
+    m_window.DataGrid1->model()->setFileVersion({});
+}
+
+void TableView::tellFailure(int number, const QString& description, const QString& title)
+{
+    if (!m_gate->tell(title))
+        common::errorNumberBox(&m_window, number, description, title);
+}
 
 db::Recordset* TableView::recordset()
 {
@@ -77,7 +107,13 @@ bool TableView::syncRecordToGrid()
     const qint64 bm = DataGrid1->bookmark();
     if (bm <= 0 || qint64(m_rs->bookmark()) == bm)
         return true;
-    const db::Status st = m_rs->setBookmark(double(bm));
+    db::Status st = m_rs->setBookmark(double(bm));
+    // An edit of a record another program deleted can never be written (its
+    // failure was told when it was tried): it stays behind, and the grid
+    // moves on.
+    if (!st && m_rs->editMode() == db::EditMode::InProgress)
+        if (const auto gone = m_rs->isGoneAt(m_rs->bookmark()); gone && *gone && m_rs->cancelUpdate())
+            st = m_rs->setBookmark(double(bm));
     // A row the set no longer has leaves the pointer where it stood; the grid rereads the set's rows.
     if (st || st.number() == db::err::ArgumentWrongType)
         return true;
@@ -95,7 +131,7 @@ bool TableView::syncRecordToGrid()
                 DataGrid1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
         });
     }
-    common::errorNumberBox(&m_window, st.number(), st.error().description, m_window.docSlot().tableName);
+    tellFailure(st.number(), st.error().description, m_window.docSlot().tableName);
     return false;
 }
 
@@ -118,7 +154,7 @@ qint64 TableView::findRow(const QString& column, const QString& op, const QStrin
     if (!st) {
         // The look-up failed (the copy locked, the keys unreadable): told,
         // and the set goes back to the grid's record; it is no "not found".
-        common::errorNumberBox(&m_window, st.number(), st.error().description, m_window.docSlot().tableName);
+        tellFailure(st.number(), st.error().description, m_window.docSlot().tableName);
         syncRecordToGrid();
         return -1;
     }
@@ -437,7 +473,7 @@ int TableView::requeryTableOrTell(const QString& title)
 {
     const int result = requeryTable();
     if (result != 0)
-        common::errorNumberBox(&m_window, result, m_lastErrorText, title.isEmpty() ? m_window.docSlot().tableName : title);
+        tellFailure(result, m_lastErrorText, title.isEmpty() ? m_window.docSlot().tableName : title);
     return result;
 }
 

@@ -11,14 +11,21 @@
 
 namespace tablewindow {
 
+class BusyGate;
 class Form12;
 class TableWindowHost;
 
 class TableView {
 public:
     TableView(Form12& window, TableWindowHost& host);
+    ~TableView();
 
     db::Connection& connection() { return m_conn; }
+    // How the window's reads and writes meet a busy working copy.
+    BusyGate& busyGate() const { return *m_gate; }
+    // A failure of a command told in one box titled title: the busy
+    // document when the command met the lock, else the error.
+    void tellFailure(int number, const QString& description, const QString& title);
     // The open record set as it stands, or nullptr.
     db::Recordset* rs() const { return m_rs && m_rs->isOpen() ? m_rs.get() : nullptr; }
     // The record set object itself, for a run that yields to the event loop
@@ -60,6 +67,7 @@ private:
     Form12& m_window;
     TableWindowHost& m_host;
     db::Connection m_conn;
+    std::unique_ptr<BusyGate> m_gate;
     std::unique_ptr<db::Recordset> m_rs;
     int m_lastError = 0;
     QString m_lastErrorText;

@@ -144,6 +144,7 @@ public:
     int definedSize(const QString& c) const override { return sizes.value(c); }
     QString currentKey() const override { return key; }
     bool cancelRecordEdit() override { return true; }
+    bool recordGone() const override { return false; }
     bool updateRecord() override { return true; }
     int itemCount() const override { return int(items.size()) - 1; }
     int listingColumns() const override { return columns; }

@@ -239,9 +239,12 @@ TEST_F(GridWork, ATypedValueTheLockedCopyRefusesIsToldNotShownAsTaken)
         ASSERT_TRUE(other.held());
         common::scriptAnswers({{1}});
         typeInto("B95");
-        ASSERT_EQ(common::shownBoxes().size(), 1);
-        EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
-        EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误：")) << common::shownBoxes()[0].text.toStdString();
+        // (the click on the row may be told on its own: the row's batch line
+        // cannot be read either)
+        ASSERT_FALSE(common::shownBoxes().isEmpty());
+        EXPECT_EQ(boxTitles().count("记录表"), 1) << boxes().join(u'\n').toStdString();
+        EXPECT_EQ(common::shownBoxes().last().title, "记录表");
+        EXPECT_TRUE(common::shownBoxes().last().text.contains("文档正被其他程序占用")) << common::shownBoxes().last().text.toStdString();
         EXPECT_EQ(g->cellText(2, product), "柴油");
     }
     EXPECT_EQ(storedProduct(), "柴油");
@@ -378,7 +381,7 @@ TEST_F(GridWork, AColumnWhoseRowsCannotBeReadShowsNoTotals)
     EXPECT_EQ(panel(6), "");
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].title, "记录表");
-    EXPECT_TRUE(common::shownBoxes()[0].text.startsWith("错误号：")) << common::shownBoxes()[0].text.toStdString();
+    EXPECT_TRUE(common::shownBoxes()[0].text.contains("文档正被其他程序占用")) << common::shownBoxes()[0].text.toStdString();
 }
 
 TEST_F(GridWork, WholeColumnsAreCountedWholeRowsKeptSorted)

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "velk6/documents/docslot.h"
+#include "velk6/shell/velk6app.h"
 
 namespace gridtest {
 
@@ -22,6 +23,15 @@ tablewindow::Form12* GridWork::detailView(int rows)
     showTable(1);
     EXPECT_EQ(w->DataGrid1->recordCount(), rows);
     return w;
+}
+
+QLineEdit* entryCellOf(GridTest& t, const QString& field)
+{
+    for (int i = 1; i < t.app->listing.itemFields.size(); ++i)
+        if (t.app->listing.itemFields[i] == field)
+            if (auto* c = t.app->mainWindow().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); c && c->isVisible())
+                return c;
+    return nullptr;
 }
 
 } // namespace gridtest

@@ -29,4 +29,8 @@ public:
     QString panel(int k) const { return app->mainWindow().panelText(k); }
 };
 
+// The entry item bound to a field of the record, shown on the bar; nullptr
+// when none is.
+QLineEdit* entryCellOf(GridTest& t, const QString& field);
+
 } // namespace gridtest

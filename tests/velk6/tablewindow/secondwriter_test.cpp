@@ -135,7 +135,6 @@ TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
     Form12* w = detailView(300);
     ASSERT_TRUE(w);
     showWindow();
-    w->connection().setBusyTimeout(0);
     QProcess other;
     other.start(QStringLiteral(DBWRITER_PATH), {slot(1).workPath});
     auto answer = [&other] {
@@ -161,7 +160,7 @@ TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
     useItem("qUery_刷新记录");
     QStringList told = boxes().mid(before);
     ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("刷新|错误号："))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("刷新|文档正被其他程序占用"))) << told[0].toStdString();
     EXPECT_EQ(g->recordCount(), 300);
     EXPECT_EQ(g->bookmark(), 7);
     EXPECT_EQ(g->cellText(7, mark), QStringLiteral("m7"));
@@ -171,7 +170,7 @@ TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
     useItem("qUery_快速筛选(3)");
     told = boxes().mid(before);
     ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told[1].startsWith(QStringLiteral("快速筛选|错误号："))) << told[1].toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("快速筛选|文档正被其他程序占用"))) << told[1].toStdString();
     EXPECT_EQ(g->recordCount(), 300);
     EXPECT_TRUE(slot(1).userFilter.isEmpty()) << slot(1).userFilter.toStdString();
     EXPECT_FALSE(g->caption().contains(QStringLiteral("快速筛选"))) << g->caption().toStdString();
@@ -191,13 +190,12 @@ TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
 }
 
 // Rows that cannot be read (another user holds the working copy locked)
-// show empty, and the failure is told once, not once a row.
+// show marked as not read, and the failure is told once, not once a row.
 TEST_F(GridWork, RowsThatCannotBeReadAreToldOnce)
 {
     Form12* w = detailView(300);
     ASSERT_TRUE(w);
     showWindow();
-    w->connection().setBusyTimeout(0);
     tablewindow::GridView* view = w->DataGrid1->split(0);
     sqlite3* locker = nullptr;
     ASSERT_EQ(sqlite3_open_v2(slot(1).workPath.toUtf8().constData(), &locker, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -207,12 +205,10 @@ TEST_F(GridWork, RowsThatCannotBeReadAreToldOnce)
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     (void)view->grab();
     QTest::qWait(50);
-    QStringList told;
-    for (const QString& box : boxes().mid(before))
-        if (box.contains(QStringLiteral("错误号：")))
-            told << box;
-    EXPECT_EQ(told.size(), 1) << boxes().mid(before).join(u'\n').toStdString();
-    EXPECT_TRUE(w->DataGrid1->cellText(300, 1).isEmpty());
+    const QStringList told = boxes().mid(before);
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("文档正被其他程序占用"))) << told[0].toStdString();
+    EXPECT_TRUE(w->DataGrid1->model()->index(299, 1).data(tablewindow::kUnreadRole).toBool());
     sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(locker);
 }
@@ -223,15 +219,6 @@ namespace {
 
 // The entry item bound to a field of the record, and the text typed into it
 // by the keyboard (the cell clicked first), without Enter.
-QLineEdit* entryCellOf(GridTest& t, const QString& field)
-{
-    for (int i = 1; i < t.app->listing.itemFields.size(); ++i)
-        if (t.app->listing.itemFields[i] == field)
-            if (auto* c = t.app->mainWindow().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); c && c->isVisible())
-                return c;
-    return nullptr;
-}
-
 void typeIntoEntryCell(QLineEdit* c, const QString& text)
 {
     QTest::mouseClick(c, Qt::LeftButton);
@@ -259,7 +246,6 @@ TEST_F(GridWork, AnEditTheLockedCopyRefusesKeepsGridPanelAndEntryBarOnItsRecord)
     Form12* w = detailView(8);
     ASSERT_TRUE(w);
     showWindow();
-    w->connection().setBusyTimeout(0);
     tablewindow::RecordGrid* g = w->DataGrid1;
     const QString mark = QStringLiteral("★");
     auto oneRecord = [&](qint64 row) {
@@ -330,7 +316,6 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
     Form12* w = detailView(300);
     ASSERT_TRUE(w);
     showWindow();
-    w->connection().setBusyTimeout(0);
     tablewindow::RecordGrid* g = w->DataGrid1;
     const QString mark = QStringLiteral("★");
     // An edit of row 250 in its cell: the record 突出显示上次编辑 looks for.
@@ -358,21 +343,21 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
         useItem("qUery_光标定位(2)");   // 向下找 the current cell's text
         QStringList told = boxes().mid(before);
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("向下寻找|错误号："))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("向下寻找|文档正被其他程序占用"))) << told[0].toStdString();
         stays("查找");
 
         before = boxes().size();
         useItem("qUery_突出显示上次编辑");
         told = boxes().mid(before);
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("|错误号："))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("|文档正被其他程序占用"))) << told[0].toStdString();
         stays("突出显示上次编辑");
 
         before = boxes().size();
         useItem("qUery_突出显示当前批次");
         told = boxes().mid(before);
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("突出显示批次|错误号："))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("突出显示批次|文档正被其他程序占用"))) << told[0].toStdString();
         EXPECT_TRUE(g->selBookmarks().isEmpty());
         stays("突出显示当前批次");
     }

@@ -172,6 +172,15 @@ bool WindowRecord::cancelRecordEdit()
     return true;
 }
 
+bool WindowRecord::recordGone() const
+{
+    db::Recordset* rs = m_ctx.recordSet();
+    if (!rs || !rs->isOpen() || rs->eof() || rs->bof())
+        return false;
+    const auto gone = rs->isGoneAt(rs->bookmark());
+    return gone && *gone;
+}
+
 int WindowRecord::currentColumn() const { return m_ctx.app.focus.currentColumn; }
 
 void WindowRecord::setCurrentColumn(int column)

@@ -74,6 +74,7 @@ public:
     QString currentKey() const override;
     bool updateRecord() override;
     bool cancelRecordEdit() override;
+    bool recordGone() const override;
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
     int columnOf(const QString& field) const override;
