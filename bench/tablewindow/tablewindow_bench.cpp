@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QFile>
 #include <QMdiArea>
@@ -41,12 +42,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kHugeRows = 1000000;
 
 // velk6 with two documents made from the template; the first holds kRows
 // 罐明细 rows of 1,000 batches.
@@ -67,6 +70,19 @@ struct World {
     }
 
     tablewindow::Form12* newDocument() { return shellbench::newDocument(*app); }
+
+    // A third document of kHugeRows rows, made when first asked for.
+    tablewindow::Form12* huge()
+    {
+        if (!m_huge && app) {
+            m_huge = newDocument();
+            QRandomGenerator random(11);
+            shellbench::fillTankRows(app->docTable.slot(m_huge->slotNumber()).workPath, kHugeRows,
+                                     [&random](int) { return random.bounded(20000) / 1000.0; });
+        }
+        return m_huge;
+    }
+    tablewindow::Form12* m_huge = nullptr;
 
     // The rows go in through SQLite directly (the benchmark measures the
     // window, not the translation of 100,000 inserts).
@@ -114,19 +130,20 @@ qint64 stepAll(sqlite3* h, const QByteArray& sql)
 void BM_FirstPaintAgainstBareTableView(benchmark::State& state)
 {
     World& w = world();
-    if (!w.big) {
+    tablewindow::Form12* doc = state.range(0) == kRows ? w.big : w.huge();
+    if (!doc) {
         state.SkipWithError("velk6 did not start");
         return;
     }
-    w.big->activate();
+    doc->activate();
     db::Connection conn;
-    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
+    (void)conn.open(w.app->docTable.slot(doc->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
     const QByteArray view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value().toUtf8();
     benchratio::InTurn turn;
     for (auto _ : state) {
         turn.ours([&] {
-            w.big->openTableView(-1, false, 0, QString(), QString());
-            World::paint(w.big);
+            doc->openTableView(-1, false, 0, QString(), QString());
+            World::paint(doc);
         });
         turn.bare([&] {
             benchrows::BareRowsModel model(conn.handle(), view);
@@ -136,10 +153,67 @@ void BM_FirstPaintAgainstBareTableView(benchmark::State& state)
             benchmark::DoNotOptimize(table.grab());
         });
     }
-    turn.report(state, "grid_first_paint_100k", 1.5,
+    turn.report(state, state.range(0) == kRows ? "grid_first_paint_100k" : "grid_first_paint_1m", 1.5,
                 "bare QTableView over a model that counts and fetches the first 30 rows on demand");
 }
-BENCHMARK(BM_FirstPaintAgainstBareTableView)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FirstPaintAgainstBareTableView)->Arg(kRows)->Arg(kHugeRows)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// PgDn from the first row of the view of all batches to its last, each page
+// painted, in turn with the bare QTableView over the on-demand model walked
+// the same way (the same keys to the view, the same size, each page grabbed).
+void BM_PageDownWalkAgainstBareTableView(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.big) {
+        state.SkipWithError("velk6 did not start");
+        return;
+    }
+    w.big->activate();
+    db::Connection conn;
+    (void)conn.open(w.app->docTable.slot(w.big->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
+    const QByteArray view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value().toUtf8();
+    w.big->openTableView(-1, false, 0, QString(), QString());
+    tablewindow::RecordGrid* grid = w.big->DataGrid1;
+    grid->resize(1000, 600);
+    // Pages until the last row is current; the walks must reach it.
+    auto walk = [](QAbstractItemView* v, const std::function<qint64()>& current, qint64 last) {
+        int pages = 0;
+        while (current() < last && pages < 1000000) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(v, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(v, &release);
+            benchmark::DoNotOptimize(v->viewport()->grab());
+            ++pages;
+        }
+        return pages;
+    };
+    benchratio::InTurn turn;
+    int oursPages = 0, barePages = 0;
+    for (auto _ : state) {
+        turn.ours([&] {
+            grid->setBookmark(1);
+            QApplication::processEvents();
+            tablewindow::GridView* v = grid->split(0);
+            oursPages = walk(v, [grid] { return grid->bookmark(); }, grid->recordCount());
+        });
+        turn.bare([&] {
+            benchrows::BareRowsModel model(conn.handle(), view);
+            QTableView table;
+            table.setModel(&model);
+            table.resize(1000, 600);
+            // Rows as high as the grid's: the same rows to a page.
+            table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            table.verticalHeader()->setDefaultSectionSize(grid->split(0)->verticalHeader()->defaultSectionSize());
+            table.setCurrentIndex(model.index(0, 0));
+            barePages = walk(&table, [&table] { return qint64(table.currentIndex().row() + 1); }, model.rowCount());
+        });
+    }
+    state.counters["pages_ours"] = oursPages;
+    state.counters["pages_bare"] = barePages;
+    turn.report(state, "grid_pgdn_walk_100k", 3.0, "bare QTableView over the on-demand model, the same PgDn walk");
+}
+BENCHMARK(BM_PageDownWalkAgainstBareTableView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RequeryAfterNumericSort(benchmark::State& state)
 {
