@@ -271,7 +271,10 @@ TEST_F(GridWork, ClosingTheWindowInTheMiddleOfACellEditWritesNothing)
     ASSERT_TRUE(editor(w));
     QTest::keyClicks(editor(w), "X");
     ASSERT_TRUE(g->editActive());
-    const QString work = slot(1).workPath;
+    // The working copy goes with a close in order: a connection opened before
+    // the close still reads what the set left in it.
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly));
     const QPointer<Form12> window(w);
 
     common::scriptAnswers({{7}});   // 不保存
@@ -285,8 +288,6 @@ TEST_F(GridWork, ClosingTheWindowInTheMiddleOfACellEditWritesNothing)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(window.isNull());
-    db::Connection conn;
-    ASSERT_TRUE(conn.open(work));
     EXPECT_EQ(conn.scalar("select 品名 from 罐明细 where 明细号 = ?", {detailKey(2)})->toString(), "柴油");
 }
 
