@@ -4,6 +4,7 @@
 #include "askbox/velkdialogimpl.h"
 
 #include "platform/text/gbk.h"
+#include "platform/winui/widgets/savedialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -135,6 +136,8 @@ public:
         d.setOption(QFileDialog::HideNameFilterDetails);
         d.setNameFilters(filters);
         d.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & OFN_OVERWRITEPROMPT));
+        if (r.save)
+            winui::suffixFromFilter(d);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return std::nullopt;
         const QString path = d.selectedFiles().first();

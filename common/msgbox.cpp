@@ -237,7 +237,9 @@ std::optional<QString> execInputBox(QWidget* owner, const QString& title, const 
 }
 
 // Where a message box goes: centred on the owner, or where the previous box
-// was left; only when the whole box lies inside the screen.
+// was left; only when the whole box lies inside the screen. A box of a
+// program's start, before its window shows, stands in the middle of the
+// screen, where the window will stand.
 void placeBox(QWidget* box, QWidget* owner)
 {
     BoxState& s = state();
@@ -246,7 +248,10 @@ void placeBox(QWidget* box, QWidget* owner)
     if (s.keepPosition) {
         target = s.boxRect;
     } else {
-        const QRect ownerRect = owner ? owner->frameGeometry() : QRect(0, 0, 0, 0);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect ownerRect = owner && owner->isVisible() ? owner->frameGeometry()
+                                : screen                    ? screen->availableGeometry()
+                                                            : QRect(0, 0, 0, 0);
         QSize size = box->frameGeometry().size();
         size.rwidth() += std::max(0, titleBarRoom(box) - box->width());
         target = QRect(ownerRect.left() + (ownerRect.width() - size.width()) / 2,

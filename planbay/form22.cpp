@@ -7,9 +7,11 @@
 #include "common/msgbox.h"
 #include "common/schemefile.h"
 #include "platform/text/clock.h"
+#include "platform/text/syserror.h"
 #include "platform/winui/widgets/fixeddialog.h"
 #include "planbay/geometry.h"
 
+#include <cerrno>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -576,9 +578,11 @@ void Form22::saveAsFile()
     }
     if (name != entry && entry != kNewScheme) {
         QFile old(common::schemeFilePath(folder, entry));
-        if (old.exists() && !old.remove())
-            common::myMsgBox(this, QStringLiteral("非自动方案“") + entry + QStringLiteral("”无法改名：") + old.errorString(), title,
-                             common::Critical);
+        if (old.exists() && !old.remove()) {
+            const int why = errno;
+            common::myMsgBox(this, QStringLiteral("非自动方案“") + entry + QStringLiteral("”无法改名：") + text::fileErrorReason(old, why),
+                             title, common::Critical);
+        }
     }
     common::myMsgBox(this, QStringLiteral("非自动方案“") + name + QStringLiteral("”保存完毕"), title, common::Information);
     accept();

@@ -6,9 +6,11 @@
 #include "common/msgbox.h"
 #include "common/schemefile.h"
 #include "platform/text/clock.h"
+#include "platform/text/syserror.h"
 #include "planbay/geometry.h"
 #include "platform/winui/widgets/balloontip.h"
 
+#include <cerrno>
 #include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -120,7 +122,8 @@ void Form4::Command1_Click(int index)
             return;
         QFile file(common::schemeFilePath(folder, name));
         if (file.exists() && !file.remove()) {
-            common::myMsgBox(this, QStringLiteral("非自动方案《 ") + name + QStringLiteral(" 》无法删除：") + file.errorString(),
+            const int why = errno;
+            common::myMsgBox(this, QStringLiteral("非自动方案《 ") + name + QStringLiteral(" 》无法删除：") + text::fileErrorReason(file, why),
                              QStringLiteral("删除非自动计算方案"), common::Critical);
             return;
         }

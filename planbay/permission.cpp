@@ -1,11 +1,13 @@
 #include "planbay/permission.h"
 
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace planbay {
@@ -19,14 +21,16 @@ RecordRead readPermissionRecord(const QString& path)
         return r;
     }
     if (!f.open(QIODevice::ReadOnly)) {
+        const int why = errno;
         r.readable = false;
-        r.error = f.errorString();
+        r.error = text::fileErrorReason(f, why);
         return r;
     }
     const QByteArray head = f.read(28);
     if (f.error() != QFileDevice::NoError) {
+        const int why = errno;
         r.readable = false;
-        r.error = f.errorString();
+        r.error = text::fileErrorReason(f, why);
         return r;
     }
     const QByteArray chars = head.left(10);
@@ -41,14 +45,16 @@ bool writePermissionRecord(const QString& path, const QString& userPasswordText,
     QFile f(path);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {
+            const int why = errno;
             if (error)
-                *error = f.errorString();
+                *error = text::fileErrorReason(f, why);
             return false;
         }
         bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
+            const int why = errno;
             if (error)
-                *error = f.errorString();
+                *error = text::fileErrorReason(f, why);
             return false;
         }
         f.close();

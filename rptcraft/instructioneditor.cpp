@@ -5,6 +5,7 @@
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/fixeddialog.h"
+#include "platform/winui/widgets/onscreen.h"
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/scriptlines.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
@@ -654,6 +655,9 @@ InstructionEditor* openInstructionEditor(ScriptLines& lines, InstructionEditor::
     });
     editor->load();
     editor->show();
+    // The stored place is the window's own; its title bar stays on the
+    // screen, where it can be dragged.
+    winui::keepOnScreen(editor);
     return editor;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/workbook/sheetpainter.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
+#include "platform/winui/widgets/savedialog.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -232,8 +233,7 @@ void PreviewWindow::onSaveAs()
 {
     if (!currentWorkbook())
         return showError(Result::failure(QStringLiteral("没有可保存的工作簿")), QStringLiteral("另存为"));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(),
-                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    QString path = winui::getSaveFileName(this, QStringLiteral("另存为"), QString(), {QStringLiteral("Excel 工作簿 (*.xlsx)")});
     comeBack();
     if (path.isEmpty())
         return;
@@ -247,7 +247,7 @@ void PreviewWindow::onPdf()
 {
     if (!currentWorkbook())
         return showError(Result::failure(QStringLiteral("没有可输出的工作簿")), QStringLiteral("输出PDF"));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF 文件 (*.pdf)"));
+    QString path = winui::getSaveFileName(this, QStringLiteral("输出PDF"), QString(), {QStringLiteral("PDF 文件 (*.pdf)")});
     comeBack();
     if (path.isEmpty())
         return;

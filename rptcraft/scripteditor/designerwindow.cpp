@@ -14,6 +14,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
+#include "platform/winui/widgets/savedialog.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/sheetview.h"
@@ -266,8 +267,8 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
         return QFileDialog::getOpenFileName(this, title, folder(), filter);
     };
     pickSaveFile = [this](const QString& filter, const QString& title, const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, title, proposed, filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return winui::getSaveFileName(this, title, proposed, filter.split(QStringLiteral(";;")), nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
     };
     startDesigner = [](const QString& program, const QString& argument) {
         return QProcess::startDetached(program, {argument});
@@ -417,6 +418,13 @@ void DesignerWindow::buildMenus()
     m_windows.setMenuItem(DesignerWindows::Preview,
                           item(windows, QStringLiteral("显示预览窗口"), QStringLiteral("预览窗口保持可见(&V)"), {},
                                [this] { keepWindowVisible(DesignerWindows::Preview); }));
+    windows->addSeparator();
+    // The workbook window of the open report, which the maximised designer
+    // may cover.
+    QAction* book = item(windows, QStringLiteral("显示报表表格"), QStringLiteral("报表表格(&B)"), {},
+                         [this] { bringWorkbookForward(); });
+    connect(windows, &QMenu::aboutToShow, this,
+            [this, book] { book->setEnabled(m_book && !m_reportPath.isEmpty()); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("帮助"));
@@ -790,6 +798,19 @@ void DesignerWindow::openReport(const QString& basePath)
     m_lines.editLineIndex = -1;
     setReportLabel(QStringLiteral("报表名：") + basePath, true);
     refreshSchemeMenu();
+    bringWorkbookForward();
+}
+
+void DesignerWindow::bringWorkbookForward()
+{
+    if (!m_book || m_reportPath.isEmpty())
+        return;
+    if (m_book->isMinimized())
+        m_book->showNormal();
+    else
+        m_book->show();
+    m_book->raise();
+    m_book->activateWindow();
 }
 
 bool DesignerWindow::closeReport()
@@ -947,6 +968,12 @@ void DesignerWindow::saveAsCommand()
     if (!path.endsWith(kWorkbookExt))
         path += kWorkbookExt;
     const QString base = path.chopped(kWorkbookExt.size());
+    // A report is found by its name: a pair named ".xlsx" and ".rdsl" would
+    // be hidden files no list shows.
+    if (QFileInfo(base).fileName().isEmpty() || QFileInfo(base).isDir()) {
+        common::myMsgBox(this, QStringLiteral("报表名不能为空！"), QStringLiteral("另存为"), 48);
+        return;
+    }
     // a new name is taken; either file of an existing pair is replaced only on Yes
     QStringList existing;
     for (const QString& p : {path, base + QStringLiteral(".rdsl")})

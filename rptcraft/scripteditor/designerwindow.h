@@ -112,6 +112,8 @@ protected:
 private:
     void dropEmptyNewScript(const QString& workbookPath);
     void placeNewWorkbookWindow();
+    // The open report's workbook window shown in front of the designer.
+    void bringWorkbookForward();
     void buildMenus();
     QAction* item(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {},
                   std::function<void()> run = {});

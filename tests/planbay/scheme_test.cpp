@@ -2,6 +2,7 @@
 // scheme column with its questions and protection, the explanations, the
 // decimals list, the function input and its F2 shortcut, the scheme files and
 // their manager, and pictures of the windows for people to look at.
+#include "tests/common/englishtext.h"
 #include "tests/common/menuinput.h"
 #include "planbay/explanations.h"
 #include "planbay/form1.h"
@@ -930,6 +931,7 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     EXPECT_EQ(uitest::clicked(manager.Command1[2]), QString());
     ASSERT_EQ(boxTexts().size(), 2) << boxTexts().join(u'|').toStdString();
     EXPECT_TRUE(boxTexts()[1].startsWith(QStringLiteral("非自动方案《 甲 》无法删除："))) << boxTexts()[1].toStdString();
+    EXPECT_EQ(testsupport::englishWords(boxTexts()[1]), QStringList()) << "the reason is the system's, in Chinese";
     EXPECT_EQ(manager.List1->count(), 2);
     // Cancel in the name box changes nothing.
     common::scriptAnswers({{1, std::nullopt}});

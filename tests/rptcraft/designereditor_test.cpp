@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 using namespace rptcraft;
@@ -348,5 +349,33 @@ TEST_F(RptcraftDesignerEditor, EnterOpensTheEditorAndEveryWayOfClosingGivesTheWi
     QApplication::processEvents();
     EXPECT_TRUE(windowUsable());
     EXPECT_TRUE(openByEnter());
+    w.close();
+}
+
+// The editor stands where it was left, but never with its title bar off the
+// screen: a place stored above and left of the screen, or beyond its right
+// and bottom edges, brings it back inside, where it can be dragged.
+TEST_F(RptcraftDesignerEditor, TheEditorOpensInsideTheScreen)
+{
+    const QString base = program.path() + QStringLiteral("/日报");
+    writePair(base, {QString()});
+    DesignerWindow w;
+    ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
+    w.show();
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    for (const QPoint stored : {QPoint(-3000, -600), QPoint(room.width() * 15 + 900, room.height() * 15 + 900)}) {
+        winui::settings::saveSetting(QStringLiteral("kvor"), QStringLiteral("内容编辑"), QStringLiteral("Left"),
+                                     QString::number(stored.x()));
+        winui::settings::saveSetting(QStringLiteral("kvor"), QStringLiteral("内容编辑"), QStringLiteral("Top"),
+                                     QString::number(stored.y()));
+        InstructionEditor* editor = edit(w, 0);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(editor->frameGeometry()); }))
+            << "stored at " << stored.x() << "," << stored.y() << " twips the frame stands at " << editor->frameGeometry().x()
+            << "," << editor->frameGeometry().y();
+        editor->close();
+        QCoreApplication::processEvents();
+    }
+    common::scriptAnswers({{7, std::nullopt}});
     w.close();
 }

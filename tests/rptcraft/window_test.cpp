@@ -351,6 +351,21 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
         EXPECT_EQ(w.reportPath() == target + QStringLiteral(".xlsx"), c.replaced) << n;
         EXPECT_EQ(bytes(target + QStringLiteral(".rdsl")) == QByteArray("old\r\n"), c.script && !c.replaced) << n;
     }
+
+    // An empty name, typed bare or as the extension alone: refused with a
+    // box, nothing written, the report as it was.
+    const QString before = w.reportPath();
+    for (const QString& empty : {program.path() + QLatin1Char('/'), program.path() + QStringLiteral("/.xlsx")}) {
+        w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return empty; };
+        common::scriptAnswers({{1, std::nullopt}});
+        use(w, "另存为");
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << empty.toStdString();
+        EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("报表名不能为空！"));
+        EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("另存为"));
+        EXPECT_EQ(w.reportPath(), before);
+        EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/.xlsx")));
+        EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/.rdsl")));
+    }
     w.close();
 }
 
@@ -383,6 +398,16 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
               QStringLiteral("下面的EXCEL工作簿没找到：\n") + program.path() + QStringLiteral("/月报.xlsx"));
     EXPECT_EQ(w.reportPath(), program.path() + QStringLiteral("/月报.xlsx"));
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：") + program.path() + QStringLiteral("/月报"));
+    // The report's workbook window comes in front of the designer, and the
+    // Window menu brings it back there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w.workbookWindow(); }))
+        << "the workbook window stayed behind";
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
+    use(w, "显示报表表格");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w.workbookWindow(); }))
+        << "窗口 > 报表表格 left the workbook window behind";
 
     // with a report open, the next opens in a second designer
     QStringList started;

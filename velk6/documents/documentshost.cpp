@@ -1,6 +1,7 @@
 #include "velk6/documents/documentshost.h"
 
 #include "common/filefilters.h"
+#include "platform/winui/widgets/savedialog.h"
 
 #include <QFileDialog>
 
@@ -14,8 +15,8 @@ QString DocumentsHost::openFileDialog(QWidget* owner, const QString& filter, con
 
 QString DocumentsHost::saveFileDialog(QWidget* owner, const QString& filter, const QString& title)
 {
-    return QFileDialog::getSaveFileName(owner, title, QString(), common::qtNameFilters(filter).join(QStringLiteral(";;")),
-                                        nullptr, common::kFilterOptions | QFileDialog::DontConfirmOverwrite);
+    return winui::getSaveFileName(owner, title, QString(), common::qtNameFilters(filter), nullptr,
+                                  common::kFilterOptions | QFileDialog::DontConfirmOverwrite);
 }
 
 } // namespace documents

@@ -3,6 +3,7 @@
 #include "platform/workbook/printing.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook_ui/previewwindow.h"
+#include "platform/winui/widgets/onscreen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -178,11 +179,14 @@ void placeBeside(QWidget& window, QWidget& anchor, int keepFrom)
     QPoint anchorAt;
     const QRect frame = anchor.frameGeometry();
     const int keep = keepFrom + (anchor.geometry().left() - frame.left());
-    const QRect at = besideRect(frame, keep, window.size(), screen->availableGeometry(), &anchorAt);
+    // The room is taken by the frames, title bars included: a window not yet
+    // shown has none yet and gets the one of the window it opens from.
+    const QSize extra = window.isVisible() ? window.frameGeometry().size() - window.size() : frame.size() - anchor.size();
+    const QRect at = besideRect(frame, keep, window.size() + extra, screen->availableGeometry(), &anchorAt);
     if (anchorAt != anchor.frameGeometry().topLeft())
         anchor.move(anchorAt);
     window.move(at.topLeft());
-    window.resize(at.size());
+    window.resize(at.size() - extra);
 }
 
 } // namespace
@@ -203,6 +207,7 @@ workbook_ui::PreviewWindow* showInPreview(std::unique_ptr<workbook::Workbook> bo
     window->show();
     if (window->isMinimized())
         window->showNormal();
+    winui::keepOnScreen(window);
     window->raise();
     window->activateWindow();
     return window;

@@ -89,6 +89,10 @@ void MDIForm1::giveWindowsBack()
 {
     setWindowsEnabled(true, true);
     common::deleteToolTmp();
+    // Disabled, the window lost the focus of its grid or cell; it may have
+    // come to the front before it was enabled again.
+    if (focusLost())
+        giveClerkFocus();
 }
 
 bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
@@ -208,8 +212,15 @@ bool MDIForm1::MDIForm_LinkExecute(const QString& commandText, qint64 senderPid)
             grid.viewG2m(cur);
             grid.reRowCol(cur, false, false, true, true, -1, -1, false, false);
             QApplication::processEvents();
+            const int origin = m_app.focus.editOrigin;
             entry.focusCell(cell > 1 ? cell - 1 : cell + 1);
             entry.focusCell(cell);
+            // The entry bar has taken up the options; the clerk goes on
+            // where he was.
+            if (origin != 2) {
+                m_app.focus.editOrigin = origin;
+                giveClerkFocus();
+            }
         }
         if (o.text(textUserName) != s.previousUserName) {
             const int before = docs.currentSlot();

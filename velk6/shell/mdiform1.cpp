@@ -11,6 +11,7 @@
 #include "platform/winui/widgets/balloontip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -411,6 +412,46 @@ void MDIForm1::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         MDIForm_Resize();
+    // Back in front with no control holding the focus (it was taken from a
+    // grid or a cell that a companion or a long command disabled, or the
+    // window itself was disabled): left alone, the first control of the
+    // window, the edit box, would take it and velk6 would count as editing
+    // there, its menus grey.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && focusLost())
+        giveClerkFocus();
+}
+
+bool MDIForm1::focusLost() const
+{
+    const QWidget* held = focusWidget();
+    return !held || !held->isVisible() || !held->isEnabled();
+}
+
+void MDIForm1::giveClerkFocus()
+{
+    DocumentServices& docs = *m_app.services.documents;
+    const int cur = docs.currentSlot();
+    if (cur <= 0 || !docs.stateFlag(documentFlag(cur)) || !isEnabled())
+        return;
+    EditFocus& f = m_app.focus;
+    if (f.editOrigin < 0 && Text2 && Text2->isVisible() && Text2->isEnabled()) {
+        Text2->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (f.editOrigin == 2 && f.currentItem > 0) {
+        const QWidget* before = focusWidget();
+        m_app.services.entryBar->focusCell(f.currentItem);
+        if (focusWidget() && focusWidget() != before && focusWidget()->isEnabled())
+            return;
+    }
+    QWidget* window = docs.window(cur);
+    QWidget* grid = window ? window->findChild<QWidget*>(QStringLiteral("DataGrid1")) : nullptr;
+    if (!grid || !grid->isVisible())
+        return;
+    m_app.services.grid->setGridEnabled(cur, true);
+    f.editOrigin = 1;
+    grid->setFocus(Qt::OtherFocusReason);
+    refreshCommands();
 }
 
 } // namespace velk6

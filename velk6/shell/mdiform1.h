@@ -110,6 +110,12 @@ public:
     // The main window, its menus 文件 编辑 计算 查询 视图 帮助 and every
     // document window in use; their grids separately.
     void setWindowsEnabled(bool windows, bool grids);
+    // The focus where the clerk had it, as the editing focus records it: the
+    // edit box while it edits, the entry cell he was in, else the current
+    // document's grid. Nothing without a document window in use.
+    void giveClerkFocus();
+    // No enabled, shown control of the window holds its focus.
+    bool focusLost() const;
 
     // ---- companions (companions.cpp) -------------------------------------
     void Tool_选项_Click();

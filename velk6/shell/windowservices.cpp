@@ -3,6 +3,7 @@
 #include "velk6/shell/velk6app.h"
 #include "common/filefilters.h"
 #include "platform/winui/programfolder.h"
+#include "platform/winui/widgets/savedialog.h"
 #include "platform/winui/widgets/sound.h"
 
 #include <QApplication>
@@ -69,8 +70,8 @@ QString fileDialog(bool save, QWidget* form, const QString& filter, const QStrin
     const QStringList filters = common::qtNameFilters(filter);
     QString selected = filters.value(0);
     const QString start = folder.isEmpty() ? winui::programFolder() : folder;
-    const QString path = save ? QFileDialog::getSaveFileName(form, title, start, filters.join(QStringLiteral(";;")), &selected,
-                                                             common::kFilterOptions | QFileDialog::DontConfirmOverwrite)
+    const QString path = save ? winui::getSaveFileName(form, title, start, filters, &selected,
+                                                       common::kFilterOptions | QFileDialog::DontConfirmOverwrite)
                               : QFileDialog::getOpenFileName(form, title, start, filters.join(QStringLiteral(";;")), &selected,
                                                              common::kFilterOptions);
     return path.trimmed();

@@ -302,6 +302,13 @@ void RecordGrid::emitMouse(QEvent::Type type, int button, Qt::KeyboardModifiers 
         emit MouseUp(button, shift, x, y);
 }
 
+void RecordGrid::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    if (GridView* v = split(currentSplit()))
+        v->setFocus(e->reason());
+}
+
 bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();

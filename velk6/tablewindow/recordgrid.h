@@ -116,6 +116,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The focus given to the grid goes on to its current split.
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     friend class GridView;

@@ -26,6 +26,8 @@
 //   entry                    the entry bar's visible items: caption, text,
 //                            global rectangle of the cell and of the room
 //                            the caption's text is drawn in
+//   button <text>            the first visible button whose caption begins
+//                            with the text
 //   focus                    the focus widget
 //   grab <file>              the whole screen into a PNG
 #include <QAbstractButton>
@@ -327,6 +329,18 @@ QJsonObject answer(const QString& line)
         }
         return {{QStringLiteral("widgets"), found}};
     }
+    if (command == QStringLiteral("button")) {
+        // The first visible button whose caption, without its "&", begins
+        // with the text.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text().remove(u'&').startsWith(rest))
+                    return widgetFacts(b);
+        }
+        return {};
+    }
     if (command == QStringLiteral("action"))
         return actionFacts(rest);
     if (command == QStringLiteral("grid"))
@@ -365,9 +379,14 @@ public:
     {
         // Answers only once the widgets exist, from the event loop.
         QTimer::singleShot(0, this, [this] {
-            const QString name = qEnvironmentVariable("VELK_PROBE_SOCKET");
+            QString name = qEnvironmentVariable("VELK_PROBE_SOCKET");
             if (name.isEmpty())
                 return;
+            // A program started by the probed one (a companion of velk6)
+            // answers beside it, on the name followed by its own.
+            const QString owner = qEnvironmentVariable("VELK_PROBE_PROGRAM");
+            if (!owner.isEmpty() && owner != QCoreApplication::applicationName())
+                name += u'.' + QCoreApplication::applicationName();
             QLocalServer::removeServer(name);
             m_server.listen(name);
         });

@@ -1,0 +1,266 @@
+// The clerk's shell of velk6 on an X server with a window manager (openbox)
+// at 1024x768 and 1280x1024, by real keys and clicks.
+//
+// The companions closed every way a clerk closes them, on an X server
+// with a window manager (openbox) at 1024x768 and 1280x1024: 选项 (planbay),
+// 文档管理器 (docshelf), 数据维护 (equiplist) and 自定义查询 (sqlbench), each opened from velk6's menus by clicks and closed
+// by the × of its title bar, by Alt+F4 and by its own close button or menu.
+// Once the companion has gone, velk6 must be usable at once: the focus back
+// in the grid (not in the edit box), the menus enabled, a key moving the
+// grid's cursor and a menu command running.
+//
+// A new document saved with Ctrl+W under a name typed without ".rcdf".
+//
+// The companions are probed beside velk6: each answers on velk6's probe
+// name followed by its own program name.
+#include "tests/velk6/clerkday/freshfolder.h"
+#include "tests/velk6/realinput/batchdocument.h"
+#include "tests/velk6/realinput/x11test.h"
+#include "tests/velk6/realinput/xsession.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace realinput;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+enum class CloseBy { TitleBarX, AltF4, OwnButton };
+
+const char* closeName(CloseBy by)
+{
+    switch (by) {
+    case CloseBy::TitleBarX: return "the title bar's close button";
+    case CloseBy::AltF4: return "Alt+F4";
+    case CloseBy::OwnButton: return "its own close button";
+    }
+    return "";
+}
+
+struct Companion {
+    const char* program;
+    QStringList menu;       // velk6's menu items that start it, by object name
+    const char* closeButton;   // the caption of its own close button ...
+    const char* closeAction;   // ... or the object name of its close menu item
+    const char* confirm;       // the caption of the button that confirms the close, if it asks
+};
+
+const Companion kCompanions[] = {
+    {"planbay", {s("Tool_工具"), s("Tool_选项")}, "取消", nullptr, nullptr},
+    {"docshelf", {s("File_文件"), s("File_常用记录文件(0)")}, nullptr, "退出", "退出"},
+    {"equiplist", {s("Tool_工具"), s("Tool_维护"), s("Tool_数据维护")}, "退出", nullptr, nullptr},
+    {"sqlbench", {s("qUery_查看"), s("qUery_自定义查询")}, "关闭", nullptr, nullptr},
+};
+
+class ClerkShellX11 : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkshell"); }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
+        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        QProcessEnvironment env = m_x.environment(m_probe.socket());
+        env.insert(s("VELK_PROBE_PROGRAM"), s("velk6"));
+        env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
+        env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
+        m_velk6.setProcessEnvironment(env);
+        m_velk6.setStandardOutputFile(m_dir.filePath(s("velk6.out")));
+        m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
+        m_velk6.start(m_program + s("/velk6"), {m_document});
+        ASSERT_TRUE(m_velk6.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }))
+            << "the document's batches are not shown";
+        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+        const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
+                                       [&] { return m_probe.activeName() == s("MDIForm1"); });
+        ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
+    }
+
+    void TearDown() override
+    {
+        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("clerkshell"), GetParam().width());
+        if (m_velk6.state() != QProcess::NotRunning) {
+            m_velk6.kill();
+            m_velk6.waitForFinished(5000);
+        }
+    }
+
+    Probe companionProbe(const char* program) const { return Probe(m_probe.socket() + u'.' + s(program)); }
+
+    void clickAt(const QRect& r)
+    {
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_TRUE(m_x.click(r));
+    }
+
+    // Menu items clicked level by level once each is shown and enabled.
+    void menu(const QStringList& path)
+    {
+        for (const QString& item : path) {
+            QJsonObject a;
+            ASSERT_TRUE(waitFor([&] {
+                a = m_probe.action(item);
+                return a.value(s("shown")).toBool() && a.value(s("enabled")).toBool();
+            })) << "menu item " << item.toStdString() << " is not shown enabled";
+            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(a.value(s("rect")))));
+        }
+    }
+
+    // The grid's cell clicked: the grid has the keys.
+    void clickGrid(int row)
+    {
+        const QRect cell = rectOf(m_probe.ask(QStringLiteral("cell %1 2").arg(row)).value(s("rect")));
+        ASSERT_NO_FATAL_FAILURE(clickAt(cell));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == row && gridHasFocus(); }))
+            << "a click on the grid did not give it the keys: " << focusText().toStdString();
+    }
+
+    bool gridHasFocus() const { return m_probe.grid().value(s("focus")).toBool(); }
+    QString focusText() const { return QString::fromUtf8(QJsonDocument(m_probe.ask(s("focus"))).toJson(QJsonDocument::Compact)); }
+
+    // The companion's window in front with the keys, as it tells, once the
+    // window manager has placed it: its facts with its native window.
+    QJsonObject companionInFront(const Probe& p)
+    {
+        waitFor([&] { return !p.windows().value(s("active")).toObject().isEmpty(); });
+        const QRect at = settledRect([&] { return rectOf(p.windows().value(s("active")).toObject().value(s("rect"))); });
+        EXPECT_FALSE(at.isEmpty()) << "the companion's window never settled";
+        for (const QJsonValue& w : p.windows().value(s("windows")).toArray())
+            if (rectOf(w.toObject().value(s("rect"))) == at)
+                return w.toObject();
+        return {};
+    }
+
+    // The × of the window's title bar: openbox puts it at the right end of
+    // the frame's top, whose extents the window manager writes on the window.
+    QPoint closeButtonOf(const QJsonObject& window)
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(m_x.environment(QString()));
+        xprop.start(s("xprop"), {s("-id"), window.value(s("window")).toString(), s("_NET_FRAME_EXTENTS")});
+        xprop.waitForFinished(kWaitMs);
+        const QStringList e = QString::fromUtf8(xprop.readAllStandardOutput()).section(u'=', 1).split(u',');
+        if (e.size() != 4)
+            return {};
+        const QRect client = rectOf(window.value(s("rect")));
+        const int right = e[1].trimmed().toInt(), top = e[2].trimmed().toInt();
+        return QPoint(client.right() + right - top / 2, client.top() - top / 2);
+    }
+
+    void closeCompanion(const Companion& c, const Probe& p, CloseBy by)
+    {
+            const QJsonObject window = companionInFront(p);
+        ASSERT_FALSE(window.isEmpty()) << c.program << " shows no window in front";
+        switch (by) {
+        case CloseBy::AltF4: ASSERT_TRUE(m_x.key(s("alt+F4"))); break;
+        case CloseBy::TitleBarX: {
+            const QPoint x = closeButtonOf(window);
+            ASSERT_FALSE(x.isNull()) << "no frame extents for " << c.program;
+            ASSERT_TRUE(m_x.click(x));
+            break;
+        }
+        case CloseBy::OwnButton:
+            if (c.closeButton)
+                ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(p.ask(s("button ") + s(c.closeButton)).value(s("rect")))));
+            else
+                ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(p.action(s(c.closeAction)).value(s("rect")))));
+            break;
+        }
+        // A companion that asks before it ends is answered so.
+        if (c.confirm) {
+            QJsonObject box;
+            if (waitFor([&] {
+                    box = p.modal();
+                    return !box.isEmpty();
+                }, 5000)) {
+                const QJsonObject b = p.ask(s("button ") + s(c.confirm));
+                if (!b.isEmpty())
+                    clickAt(rectOf(b.value(s("rect"))));
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); })) << c.program << " did not end after " << closeName(by);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_document;
+    XSession m_x;
+    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
+    QProcess m_velk6;
+};
+
+} // namespace
+
+TEST_P(ClerkShellX11, AfterEachCompanionClosedAnyWayTheGridAndTheMenusWorkAtOnce)
+{
+    for (const Companion& c : kCompanions) {
+        for (CloseBy by : {CloseBy::TitleBarX, CloseBy::AltF4, CloseBy::OwnButton}) {
+            SCOPED_TRACE(std::string(c.program) + " closed by " + closeName(by));
+            ASSERT_NO_FATAL_FAILURE(clickGrid(1));
+            ASSERT_NO_FATAL_FAILURE(menu(c.menu));
+            const Probe p = companionProbe(c.program);
+            ASSERT_NO_FATAL_FAILURE(closeCompanion(c, p, by));
+
+            // velk6 back in front, its windows given back.
+            ASSERT_TRUE(waitFor([&] {
+                return m_probe.activeName() == s("MDIForm1") && m_probe.widget(s("MDIForm1")).value(s("enabled")).toBool()
+                       && !m_probe.ask(s("focus")).contains(s("none"));
+            })) << "velk6 did not come back with a focus: " << focusText().toStdString();
+            EXPECT_TRUE(gridHasFocus()) << "the focus is not back in the grid: " << focusText().toStdString();
+            for (const char* item : {"File_文件", "Edit_编辑", "Run_计算运行", "qUery_查看", "View_视图", "Tool_工具"})
+                EXPECT_TRUE(m_probe.action(s(item)).value(s("enabled")).toBool()) << item << " is grey";
+
+            // A key moves the grid's cursor at once.
+            ASSERT_TRUE(m_x.key(s("Down")));
+            EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == 2; }, 5000))
+                << "Down did not reach the grid; row " << m_probe.grid().value(s("row")).toInt();
+            // A menu command runs: 全选 selects every row of the grid.
+            ASSERT_NO_FATAL_FAILURE(menu({s("Edit_编辑"), s("Edit_全选")}));
+            EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("selectedRows")).toArray().size() == 3; }, 5000))
+                << "编辑 > 全选 selected " << m_probe.grid().value(s("selectedRows")).toArray().size() << " rows";
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// 文件 > 新建, Ctrl+W, "receipt" typed with its folder and Enter: the
+// document is saved as receipt.rcdf, as the dialog's filter names it.
+TEST_P(ClerkShellX11, ANewDocumentIsSavedUnderANameTypedWithoutItsExtension)
+{
+    ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_新建new")}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 1 && m_probe.modal().isEmpty(); }))
+        << "文件 > 新建 showed no new document";
+    ASSERT_NO_FATAL_FAILURE(clickGrid(0));
+    ASSERT_TRUE(m_x.key(s("ctrl+w")));
+    QJsonObject name;
+    ASSERT_TRUE(waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }))
+        << "保存 of a new document asked for no file name";
+    const QString typed = m_dir.filePath(s("docs/receipt"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(name.value(s("rect")))));
+    ASSERT_TRUE(m_x.key(s("ctrl+a")));
+    ASSERT_TRUE(m_x.type(typed));
+    ASSERT_TRUE(waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == typed; }));
+    ASSERT_TRUE(m_x.key(s("Return")));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(typed + s(".rcdf")).size() > 0; }))
+        << "no receipt.rcdf; the box: "
+        << m_probe.modal().value(s("texts")).toVariant().toStringList().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(typed)) << "a file without the extension";
+    // The box that says it is done, and nothing about an invalid name.
+    QJsonObject box;
+    ASSERT_TRUE(waitFor([&] { return !(box = m_probe.modal()).isEmpty(); }));
+    const QString texts = box.value(s("texts")).toVariant().toStringList().join(u' ');
+    EXPECT_TRUE(texts.contains(s("完毕"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(s("错误"))) << texts.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClerkShellX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
