@@ -1,6 +1,46 @@
+# The project's own code builds without warnings; with VELK_WERROR a new one
+# fails the build (and with it the test command). It is to be on by default
+# once a whole build of the tree has shown no warning with it; code of others
+# (Qt, GoogleTest, the system's headers, all included as system headers) is
+# never held to it.
+option(VELK_WERROR "Warnings in the project's own targets are errors" OFF)
+
 # velk_target_defaults(<target>): warnings and common settings for our own code.
 function(velk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(VELK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  set_property(TARGET ${target} PROPERTY VELK_DEFAULTS ON)
+endfunction()
+
+# velk_check_target_defaults(): every library and executable built from the
+# tree's sources takes the settings above; one that does not is named and the
+# configuration fails (its warnings would pass unseen). Run once every folder
+# is read.
+function(velk_check_target_defaults)
+  set(missing "")
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        get_target_property(done ${t} VELK_DEFAULTS)
+        if(NOT done)
+          file(RELATIVE_PATH where "${PROJECT_SOURCE_DIR}" "${dir}")
+          list(APPEND missing "  ${t} (${where}/CMakeLists.txt)")
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  if(missing)
+    list(JOIN missing "\n" text)
+    message(FATAL_ERROR "Targets built without velk_target_defaults (warnings unchecked):\n${text}")
+  endif()
 endfunction()
 
 # velk_qt_libraries_first(<program>): Qt's libraries and the C++ runtime named

@@ -251,7 +251,7 @@ Report batchSummary(workbook::Workbook& book)
                                   QStringLiteral("#"), batchFilter);
     }
     s.value(QStringLiteral("B2"), QStringLiteral("@"));   // the key stays text, not a number
-    for (const QString ref : {QStringLiteral("B3"), QStringLiteral("D3")}) {
+    for (const QString& ref : {QStringLiteral("B3"), QStringLiteral("D3")}) {
         (void)workbook::setNumberFormat(book, s.sheet(), at(ref), QStringLiteral("yyyy-m-d h:mm"));
         workbook::updateStyle(book, s.sheet(), at(ref), [](workbook::CellStyle& st) {
             st.alignment.horizontal = QStringLiteral("left");

@@ -116,7 +116,7 @@ Value currencyRounded(int64_t c, int64_t unit, CyRound how)
         else if (how == CyRound::HalfEven && (2 * r > unit || (2 * r == unit && (q & 1) != 0)))
             ++q;
     }
-    const __int128 scaled = static_cast<__int128>(q) * unit;
+    const Wide scaled = static_cast<Wide>(q) * unit;
     if (scaled > INT64_MAX || scaled < INT64_MIN)
         raise(err::Overflow);
     return Value::currencyScaled(int64_t(scaled));

@@ -10,6 +10,10 @@
 
 namespace script::detail {
 
+// Currency arithmetic in ten-thousandths needs a product wider than 64 bits;
+// the compiler's 128-bit integer is an extension of the language.
+__extension__ typedef __int128 Wide;
+
 // An error raised while evaluating: the number and the name VBScript puts
 // after the description (the function, the unknown name, or "[string: "x"]").
 struct Raise {

@@ -87,7 +87,7 @@ Value checkedDate(double serial)
     return Value::date(serial);
 }
 
-Value currencyResult(__int128 scaled)
+Value currencyResult(Wide scaled)
 {
     if (scaled > INT64_MAX || scaled < INT64_MIN)
         raise(err::Overflow);
@@ -96,10 +96,10 @@ Value currencyResult(__int128 scaled)
 
 // x * y of two amounts in ten-thousandths, back in ten-thousandths, ties to
 // even, without passing through a floating type.
-__int128 scaledProduct(__int128 x, __int128 y)
+Wide scaledProduct(Wide x, Wide y)
 {
-    const __int128 p = x * y;
-    __int128 q = p / 10000, r = p % 10000;
+    const Wide p = x * y;
+    Wide q = p / 10000, r = p % 10000;
     if (r < 0) {
         r += 10000;
         --q;
@@ -148,7 +148,7 @@ Value arithmetic(Arith op, const Value& a, const Value& b)
         return singleOrDouble(op == Arith::Add ? x + y : op == Arith::Subtract ? x - y : x * y);
     }
     case RankCurrency: {
-        const __int128 x = currencyOf(a), y = currencyOf(b);
+        const Wide x = currencyOf(a), y = currencyOf(b);
         if (op == Arith::Multiply)
             return currencyResult(scaledProduct(x, y));
         return currencyResult(op == Arith::Add ? x + y : x - y);

@@ -146,7 +146,7 @@ Entry interpretEntry(QStringView textIn)
         if (den > 0 && num < den) {
             double v = m.captured(2).toDouble() + num / den;
             e.value = m.captured(1) == QLatin1String("-") ? -v : v;
-            e.numberFormat = m.captured(4).size() > 1 ? QStringLiteral("# ??/??") : QStringLiteral("# ?/?");
+            e.numberFormat = m.captured(4).size() > 1 ? QStringLiteral("# ?\?/??") : QStringLiteral("# ?/?");   // ?\? is no trigraph
             return e;
         }
     }

@@ -227,7 +227,7 @@ QString previewFilter(const QString& input, const SortKeys& keys, QString& lastB
     // Macro references, asked in order; each stands in the text as a
     // placeholder until the condition is translated.
     QStringList references, answers;
-    for (const QString prefix : {QStringLiteral("$@"), QStringLiteral("$#"), QStringLiteral("$$")}) {
+    for (const QString& prefix : {QStringLiteral("$@"), QStringLiteral("$#"), QStringLiteral("$$")}) {
         for (qsizetype at = s.indexOf(prefix); at >= 0; at = s.indexOf(prefix, at + 1)) {
             const QString ref = s.mid(at, 4);
             const QChar name = ref.size() > 2 ? ref.at(2) : QChar();

@@ -32,10 +32,12 @@ protected:
     void TearDown() override { winui::setProgramFolder(QString()); }
     void install(bool library, bool database)
     {
-        if (library)
+        if (library) {
             ASSERT_TRUE(QFile::copy(builtFile("gaugetab.so"), folder.filePath(QStringLiteral("gaugetab.so"))));
-        if (database)
+        }
+        if (database) {
             ASSERT_TRUE(QFile::copy(builtFile("tkdt6.tkb"), folder.filePath(QStringLiteral("tkdt6.tkb"))));
+        }
     }
     winui::Created<_velktankRdqn> create()
     {

@@ -63,7 +63,7 @@ TEST(CellEntry, TypedTextBecomesValuesWithTheirFormats)
         {u"5月6日", text::toOleDate(QDateTime(QDate(2024, 5, 6), QTime(0, 0))), u"m\"月\"d\"日\""},
         {u"2007年2月30日", QStringLiteral("2007年2月30日"), u""},
         {u"1 1/2", 1.5, u"# ?/?"},
-        {u"-3 5/16", -3.3125, u"# ??/??"},
+        {u"-3 5/16", -3.3125, u"# ?\?/??"},
         {u"1 3/2", QStringLiteral("1 3/2"), u""},
     };
     for (const auto& c : cases) {
@@ -204,8 +204,9 @@ TEST(CellEntry, FormatsAndColoursAreCopied)
         EXPECT_EQ(ws.cell(r, 9)->value, cases[r].expected) << t;
         EXPECT_FALSE(ws.cell(r, 9)->hasFormula());
         // A number shows the very text it was.
-        if (isNumber(cases[r].expected))
+        if (isNumber(cases[r].expected)) {
             EXPECT_EQ(shownText(book, ws, {r, 9}), cases[r].shown) << t;
+        }
     }
 }
 

@@ -54,9 +54,9 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"# ?/4", 0.5, u" 2/4"},                    // a fixed denominator is not reduced
         {u"# ?/4", 1.99, u"2   "},                  // the fraction's place stays blank
         {u"?/4", 1.25, u"5/4"},
-        {u"# ??/100", 1.37, u"1 37/100"},
-        {u"# ??/??", 0.3125, u"  5/16"},             // placeholders keep their width
-        {u"# ??/??", 1.5, u"1  1/2 "},
+        {u"# ?\?/100", 1.37, u"1 37/100"},
+        {u"# ?\?/??", 0.3125, u"  5/16"},             // placeholders keep their width
+        {u"# ?\?/??", 1.5, u"1  1/2 "},
         {u"# ?/?", 0.75, u" 3/4"},
         {u"# ?/?", -0.75, u"- 3/4"},
         {u"# ?/?", 2, u"2    "},
@@ -78,7 +78,7 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         {u"[DBNum3]# ?/?", 0.75, u" ３/４"},
         {u"[DBNum3]0.00;(0.00)", -1.5, u"(1.50)"},
         {u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300, u"###########"},
-        {u"# ????????????/????????????", 0.5, u"            1/2           "},   // five denominator digits at most
+        {u"# ???????????\?/????????????", 0.5, u"            1/2           "},   // five denominator digits at most
         {u"@", 12, u"12"},
     };
     for (const auto& c : cases) {

@@ -115,8 +115,9 @@ TEST(StreamedBook, HoldsWhatTheSameCellsSavedFromTheModelHold)
         StreamedBook out(path);
         int begun = -1;
         fill(out.book(), [&](int s, const QList<Cell>& row) {
-            if (s != begun)
+            if (s != begun) {
                 ASSERT_TRUE(out.beginSheet(begun = s).ok());
+            }
             ASSERT_TRUE(out.appendRow(row.data(), int(row.size())).ok());
         });
         EXPECT_FALSE(QFile::exists(path));

@@ -76,7 +76,8 @@ TEST(ColumnStats, EachTextCountsAsIsNumericAndAddsWhatValReads)
         s.add(t);
         const bool numeric = text::isNumeric(t);
         EXPECT_EQ(s.numbers, numeric ? 1 : 0) << t.toStdString();
-        if (numeric)
+        if (numeric) {
             EXPECT_EQ(s.sum, text::val(t)) << t.toStdString();
+        }
     }
 }
