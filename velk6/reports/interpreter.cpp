@@ -353,9 +353,9 @@ void Interpreter::openWorkbook()
     const QString name = reportName();
     const QString path = m_doc.programFolder + QLatin1Char('/') + name + QStringLiteral(".xlsx");
     m_state.workbookReport = name;
-    // The file as it is now: a copy read before is used only while the
-    // file's size and time are unchanged, so a template edited while the
-    // dialog is open prints as edited.
+    // The file as it is now: a copy read before is used only while the file
+    // is the same one, unwritten since, so a template edited or put back
+    // while the dialog is open prints as it stands.
     workbook::Opened opened = m_state.openReportWorkbook(path, m_doc.workbookPassword);
     m_state.reportWorkbook = std::move(opened.book);
     m_state.workbookError.clear();

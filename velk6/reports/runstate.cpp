@@ -5,7 +5,6 @@
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
 
-#include <QFileInfo>
 
 namespace reports {
 
@@ -154,22 +153,21 @@ QString PrintRunState::closeReportWorkbook(bool saveChanges)
 
 workbook::Opened PrintRunState::openReportWorkbook(const QString& path, const QString& password)
 {
-    // The file's size and time before it is read: a change while it is read
-    // makes the next command read it again.
-    const QFileInfo file(path);
-    const qint64 size = file.exists() ? file.size() : -1;
-    const QDateTime modified = file.lastModified();
+    // The file's stamp before it is read: a change while it is read makes the
+    // next command read it again. The change time moves with every write, so
+    // a file of the same size whose modification time was put back (as cp -p
+    // or a restored backup leaves it) is still seen as another file.
+    const documents::FileStamp stamp = documents::stampOf(path);
     const ReadWorkbook& last = m_lastRead;
-    if (last.book && size >= 0 && last.path == path && last.password == password && last.size == size
-        && last.modified == modified) {
+    if (last.book && stamp.exists && last.path == path && last.password == password && last.stamp == stamp) {
         workbook::Opened copy;
         copy.book = last.book->clone();
         return copy;
     }
     forgetReadWorkbook();
     workbook::Opened opened = workbook::openWorkbook(path, password);
-    if (opened.book && opened.notes.isEmpty() && size >= 0)
-        m_lastRead = {path, password, size, modified, opened.book->clone()};
+    if (opened.book && opened.notes.isEmpty() && stamp.exists)
+        m_lastRead = {path, password, stamp, opened.book->clone()};
     return opened;
 }
 

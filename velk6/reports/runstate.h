@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/workbook/xlsx.h"
+#include "velk6/program/filestamp.h"
 #include "velk6/reports/printrange.h"
 
 #include <QByteArray>
@@ -104,8 +105,9 @@ struct PrintRunState {
     QString closeReportWorkbook(bool saveChanges);
 
     // Opens a report workbook file. The workbook last read is kept with the
-    // file's size and time: a command that opens the same file again while
-    // it is unchanged gets a copy of it, without reading the file again.
+    // file's stamp (inode, size, modification and change time): a command
+    // that opens the same file again while it is unchanged gets a copy of
+    // it, without reading the file again.
     workbook::Opened openReportWorkbook(const QString& path, const QString& password);
     // Forgets the workbook kept by openReportWorkbook.
     void forgetReadWorkbook();
@@ -113,8 +115,7 @@ struct PrintRunState {
 private:
     struct ReadWorkbook {
         QString path, password;
-        qint64 size = -1;
-        QDateTime modified;
+        documents::FileStamp stamp;
         std::unique_ptr<workbook::Workbook> book;
     };
     ReadWorkbook m_lastRead;

@@ -550,8 +550,9 @@ TEST_F(Interpreter, ReopeningEveryPassStartsFromTheStoredWorkbook)
 
 // Each command opens the report workbook as its file stands, with 重新打开Excel
 // off and on: the file read once serves later commands only while it is
-// unchanged (in size and in time, each alone), and what a command wrote
-// without saving is gone from the next one.
+// unchanged (in size and in time, each alone, and in neither when its time
+// was put back), and what a command wrote without saving is gone from the
+// next one.
 TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
 {
     w.writeScript(QStringLiteral("存"), {insertIns("1", "S", "A1", "(文本)", "一").line()});
@@ -598,6 +599,15 @@ TEST_F(Interpreter, EachCommandOpensTheWorkbookAsItsFileStands)
         ASSERT_EQ(QFileInfo(path).size(), size);
         setTime(before.addSecs(5));
         EXPECT_EQ(command(), QStringLiteral("一/另的值二/"));
+        // The earlier text written back (the same size) with the time put
+        // back, as cp -p or a restored backup leaves a file: neither size nor
+        // time tells.
+        const QDateTime kept = QFileInfo(path).lastModified();
+        store(QStringLiteral("新的值二"));
+        ASSERT_EQ(QFileInfo(path).size(), size);
+        setTime(kept);
+        ASSERT_EQ(QFileInfo(path).lastModified(), kept);
+        EXPECT_EQ(command(), QStringLiteral("一/新的值二/"));
     }
 }
 
