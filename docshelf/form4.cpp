@@ -85,10 +85,12 @@ std::optional<QString> initialSortKey(const QString& commandLine)
         return std::nullopt;
     const QString key = commandLine.startsWith(u':') ? commandLine.mid(1) : commandLine;
     // velk6 never builds a key with a control character, and one would go
-    // back in the reply, where Chr(5) starts an open request: such a key is
-    // no key (natural order, nothing of it sent back).
+    // back in the reply, where Chr(5) starts an open request (and a C1
+    // character, NEL or CSI, means a line break or a terminal sequence to
+    // whatever shows the text): such a key is no key (natural order,
+    // nothing of it sent back).
     for (const QChar c : key)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
             return QString();
     return key;
 }

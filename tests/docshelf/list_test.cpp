@@ -122,6 +122,10 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
         {"文件名\x05/etc/passwd\x05" "1", natural, "\x05"},
         {":\t文件名", natural, "\x05"},
         {"\x7f", natural, "\x05"},
+        // Nor are C1 characters (NEL, CSI), whatever follows them.
+        {"文件名\u0085", natural, "\x05"},
+        {":\u009b2J文件名", natural, "\x05"},
+        {"\u0080\u009f", natural, "\x05"},
     };
     // The start's rows, read on a thread of its own, and those of a window
     // loaded again, read by the window itself, come in the same order.
