@@ -47,8 +47,9 @@ std::optional<TypedNumber> parseTypedNumber(QString s)
     QString whole = m.captured(2), frac = m.captured(3);
     if (whole.isEmpty() && frac.isEmpty())
         return std::nullopt;
+    // A minus inside the parentheses does not turn them back: "(-5)" is -5.
     if (m.captured(1) == QLatin1String("-"))
-        negative = !negative;
+        negative = true;
     n.grouped = whole.contains(u',');
     n.exponent = m.capturedLength(4) > 0;
     n.decimals = int(frac.size());

@@ -644,7 +644,26 @@ private:
             return d;
         if (auto dt = text::parseDate(s))
             return dateSerial(text::toOleDate(*dt), date1904());
-        return std::nullopt;
+        return timeSpan(s);
+    }
+
+    // A time where a number is wanted may also carry a minus, which makes it
+    // a span back ("-1:00" is -1/24), and a fraction of a second
+    // ("10:30:00.5"), as the spreadsheets read them; typed into a cell, both
+    // stay texts.
+    static std::optional<double> timeSpan(const QString& s)
+    {
+        static const QRegularExpression time(
+            QStringLiteral("^\\s*(-?)(\\d{1,4}):(\\d{1,2})(?::(\\d{1,2}(?:\\.\\d+)?))?\\s*$"));
+        const auto m = time.match(s);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const int minutes = m.captured(3).toInt();
+        const double seconds = m.capturedLength(4) ? m.captured(4).toDouble() : 0.0;
+        if (minutes >= 60 || seconds >= 60)
+            return std::nullopt;
+        const double day = (m.captured(2).toInt() * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+        return m.capturedLength(1) ? -day : day;
     }
 
     std::variant<double, ErrorValue> toNumber(const Value& v) const
@@ -892,8 +911,10 @@ Value Evaluator::binary(const QString& op, const Value& a, const Value& b)
     if (op == QLatin1String(">")) return compare(a, b) > 0;
     if (op == QLatin1String("<=")) return compare(a, b) <= 0;
     if (op == QLatin1String(">=")) return compare(a, b) >= 0;
-    auto x = toNumber(isString(a) && std::get<QString>(a).isEmpty() ? Value{} : a);
-    auto y = toNumber(isString(b) && std::get<QString>(b).isEmpty() ? Value{} : b);
+    // An empty cell counts as 0; an empty text is a text like any other
+    // ("" + 1 is #VALUE!, as the spreadsheets have it).
+    auto x = toNumber(a);
+    auto y = toNumber(b);
     if (auto e = std::get_if<ErrorValue>(&x))
         return *e;
     if (auto e = std::get_if<ErrorValue>(&y))
