@@ -159,16 +159,20 @@ struct World {
     documents::RecordDocuments rd {docs, host};
 };
 
-// One world at a time: the program folder is the process's.
+// One world at a time: the program folder is the process's. It ends before
+// main returns (see below): the documents layer waits for its writes in its
+// destructor, on threads and locks that are gone once static objects are
+// being destroyed, and its folders must not outlive the run.
+std::unique_ptr<World> g_world;
+
 World& world(const benchmark::State& state)
 {
-    static std::unique_ptr<World> w;
     const Shape& shape = kShapes[state.range(0)];
-    if (!w || w->shape.name != shape.name) {
-        w.reset();
-        w = std::make_unique<World>(shape);
+    if (!g_world || g_world->shape.name != shape.name) {
+        g_world.reset();
+        g_world = std::make_unique<World>(shape);
     }
-    return *w;
+    return *g_world;
 }
 
 std::string named(const World& w, const char* what) { return std::string(what) + '_' + w.shape.name; }
@@ -301,4 +305,13 @@ BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRan
 BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
 BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_world.reset();
+    return 0;
+}
