@@ -552,18 +552,38 @@ protected:
         return d;
     }
 
+    // The modal window whose class ends with `name`, once it has the keys and
+    // the window manager has placed it: a key pressed or a click made before
+    // goes to the window behind it, however soon the window shows.
+    bool modalUp(const char* name)
+    {
+        return !m_probe.modalWithKeys([&](const QJsonObject& m) { return m.value(s("class")).toString().endsWith(s(name)); })
+                    .isEmpty();
+    }
+
+    // The file dialog up with the keys, `path` typed into its name box and
+    // shown there whole, and Return.
+    bool answerFileDialog(const QString& path)
+    {
+        if (!modalUp("QFileDialog"))
+            return false;
+        const QRect name = settledRect([&] { return rectOf(m_probe.widget(s("fileNameEdit")).value(s("rect"))); });
+        if (name.isEmpty() || !m_x.click(name))
+            return false;
+        press(s("ctrl+a"));
+        if (!m_x.type(path)
+            || !waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == path; }))
+            return false;
+        press(s("Return"));
+        return true;
+    }
+
     // 文件 > 保存 of the new document: its file dialog answered with a path.
     void saveAs(const QString& path)
     {
         press(s("ctrl+w"));
-        QJsonObject name;
-        ASSERT_TRUE(waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }))
-            << "保存 of a new document asked for no file name";
-        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(name.value(s("rect")))));
-        press(s("ctrl+a"));
-        ASSERT_TRUE(m_x.type(path));
-        ASSERT_TRUE(waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == path; }));
-        press(s("Return"));
+        ASSERT_TRUE(answerFileDialog(path)) << "保存 of a new document asked for no file name, or the name did not take: "
+                                            << m_probe.widget(s("fileNameEdit")).value(s("text")).toString().toStdString();
         ASSERT_TRUE(waitFor([&] { return QFile::exists(path); })) << "no file saved";
         answerBox(s("另存为...完毕"), s("确定"));
     }
@@ -573,8 +593,7 @@ protected:
     QString ticketPdf(const QString& pdf)
     {
         press(s("ctrl+p"));
-        EXPECT_TRUE(waitFor([&] { return m_probe.modal().value(s("class")).toString().endsWith(s("FormPrint")); }))
-            << "Ctrl+P showed no print dialog";
+        EXPECT_TRUE(modalUp("FormPrint")) << "Ctrl+P showed no print dialog";
         press(s("alt+n"));
         EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }))
             << "Alt+N put the focus on " << QJsonDocument(m_probe.ask(s("focus"))).toJson().toStdString();
@@ -596,14 +615,8 @@ protected:
         // One click, once the window manager has placed the preview: a click
         // more would land on the file dialog it opens.
         clickAt(settledRect([&] { return rectOf(m_probe.action(s("actionPdf")).value(s("rect"))); }));
-        QJsonObject name;
-        EXPECT_TRUE(waitFor([&] { return !(name = m_probe.widget(s("fileNameEdit"))).isEmpty(); }))
-            << "输出PDF asked for no file";
-        clickAt(rectOf(name.value(s("rect"))));
-        press(s("ctrl+a"));
-        m_x.type(pdf);
-        waitFor([&] { return m_probe.widget(s("fileNameEdit")).value(s("text")).toString() == pdf; });
-        press(s("Return"));
+        EXPECT_TRUE(answerFileDialog(pdf)) << "输出PDF asked for no file, or the name did not take: "
+                                           << m_probe.widget(s("fileNameEdit")).value(s("text")).toString().toStdString();
         EXPECT_TRUE(waitFor([&] { return QFileInfo(pdf).size() > 0; })) << "no PDF written";
         QProcess text;
         text.start(s("pdftotext"), {s("-layout"), pdf, s("-")});

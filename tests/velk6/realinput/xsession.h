@@ -74,11 +74,13 @@ private:
 };
 
 // The probe in one program: one question, one answer; an empty object when
-// the program does not answer (not yet started, busy past the limit, gone).
+// the program does not answer (not yet started, gone, or busy past the limit
+// of a wait: the program answers once its window's thread is free again,
+// which an instrumented build reaches many times later).
 class Probe {
 public:
     explicit Probe(QString socket) : m_socket(std::move(socket)) {}
-    QJsonObject ask(const QString& question, int ms = 5000) const;
+    QJsonObject ask(const QString& question, int ms = kWaitMs) const;
     const QString& socket() const { return m_socket; }
 
     // Shortcuts to the answers.
