@@ -16,7 +16,7 @@ PACKAGES=(
   libreoffice-calc-nogui
   fonts-noto-cjk fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   poppler-utils
-  xvfb xauth xdotool openbox x11-utils x11-xserver-utils
+  xvfb xauth xdotool openbox x11-utils x11-xserver-utils libxdamage-dev
   clang libclang-rt-14-dev
 )
 

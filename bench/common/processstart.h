@@ -1,20 +1,22 @@
 #pragma once
-// Programs started as processes and timed until their window is up, for the
-// companions' start benchmarks: a companion until its closing reply on the
-// command channel (SIGTERM as soon as it catches it), or until it ends on that
-// SIGTERM when it sends nothing back, the bare Qt window program
-// (bench/shell/minimal_window.cpp) until its event loop answers, or, beside a
-// companion timed until it ends, until it too ends on a SIGTERM sent as soon
-// as it catches it.
-// The caller has set VELK_CHANNEL_DIR. StartTimes keeps each program's
-// median start, and printStartRatio prints one over the other after the run
-// (the median, as a start now and then waits for the machine's other work).
+// Programs started as processes and timed as the user sees them start: on a
+// real X server (bench/common/xdesktop.h: DISPLAY, or an Xvfb of this
+// process's own with openbox), from the start of the process to the first
+// drawing into one of its top-level windows, seen from outside through the X
+// server's damage reports. A program and its bare yardstick (the bare Qt
+// window program, bench/shell/minimal_window.cpp, with its one Chinese
+// menu) stop at the same point. After its timing a program is closed as the
+// desktop closes it (SIGTERM), a companion's closing reply taken by this
+// process's command channel.
+// StartTimes keeps each program's median start, and printStartRatio prints
+// one over the other after the run (the median, as a start now and then
+// waits for the machine's other work). Every figure says the load it ran at.
 #include "bench/common/ratio.h"
+#include "bench/common/xdesktop.h"
 #include "bench/shell/benchapp.h"
 #include "common/ddeclient.h"
 #include "platform/ipc/commandclient.h"
 #include "platform/ipc/commandserver.h"
-#include "tests/common/terminate.h"
 
 #include <QCoreApplication>
 
@@ -25,11 +27,9 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -38,15 +38,6 @@
 #include <vector>
 
 namespace benchwindow {
-
-// How long the wait for a starting companion's SIGTERM handler pauses
-// between two looks at it. Each look wakes this process, and looks every
-// 0.1 ms took their share of the machine from the companion while it loaded
-// (its starts timed 10-20 % longer than with a look each millisecond), while
-// the bare window's wait wakes only until its socket is there. A signal sent
-// up to a millisecond late can only lengthen the companion's time: it is
-// read from the companion's event loop, once its window is up.
-inline constexpr unsigned long kLookPauseUs = 1000;
 
 // velk6's channel in this process, counting the replies that come in.
 class ReplyCounter {
@@ -63,44 +54,6 @@ public:
         return true;
     }
     int replies() const { return m_replies; }
-    // From the process's start (clock) until a reply past before comes in:
-    // SIGTERM goes out as soon as the process catches it, and the program
-    // takes it from its event loop, once its window is up. False after 20 s.
-    bool waitForReply(QProcess& process, int before, const QElapsedTimer& clock)
-    {
-        bool signalled = false;
-        while (m_replies == before && clock.elapsed() < 20000) {
-            if (!signalled && testsupport::catchesTerminate(process.processId()))
-                signalled = ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            if (!signalled) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-                QThread::usleep(kLookPauseUs);
-                continue;
-            }
-            // Signalled: this process sleeps until the reply comes, as the
-            // bare window's wait does in its socket, instead of spinning on
-            // a core the companion may want (a tick bounds each sleep).
-            QTimer tick;
-            tick.setSingleShot(true);
-            tick.start(20);
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        }
-        return m_replies != before;
-    }
-    // From the process's start (clock) until it ends on the SIGTERM sent as
-    // soon as it catches it, for a companion that sends no reply: the close
-    // and the end of the process are counted as well. False after 20 s.
-    static bool waitForEnd(QProcess& process, const QElapsedTimer& clock)
-    {
-        bool signalled = false;
-        while (!signalled && clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
-            signalled = testsupport::catchesTerminate(process.processId())
-                && ::kill(pid_t(process.processId()), SIGTERM) == 0;
-            if (!signalled)
-                QThread::usleep(kLookPauseUs);
-        }
-        return signalled && process.waitForFinished(int(std::max<qint64>(1, 20000 - clock.elapsed())));
-    }
     ~ReplyCounter() { m_server.close(); }
 
 private:
@@ -178,9 +131,39 @@ inline QString startFolder(const std::function<QString(const QString& prog)>& fi
     return prog;
 }
 
-// How a companion's start is seen to be over: its closing reply, or the end
-// of its process for one that sends none.
-enum class StartSeen { Reply, End };
+// One start of a program to its first painted window, in seconds (below 0
+// when it ended or painted nothing within limitMs); the program is then
+// closed (benchx::endProgram), outside the time. input, when not null, goes
+// to its standard input at the start (planbay's settings block); name names
+// the window's picture under VELK_BENCH_SHOTS.
+struct Start {
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString folder;
+    QByteArray input;
+    QString name;
+};
+
+inline double startToFirstPaint(const Start& start, int limitMs = 60000)
+{
+    QProcess process;
+    process.setProcessEnvironment(benchx::onDesktop(start.environment));
+    if (!start.folder.isEmpty())
+        process.setWorkingDirectory(start.folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(start.program, start.arguments);
+    if (!start.input.isNull()) {
+        process.write(start.input);
+        process.closeWriteChannel();
+        while (process.bytesToWrite() > 0 && process.waitForBytesWritten(limitMs)) {
+        }
+    }
+    const double seconds = benchx::firstPaint().wait(process, clock, limitMs, start.name);
+    benchx::endProgram(process);
+    return seconds;
+}
 
 // The bare window program that a companion's starts are timed against, in
 // turn; empty: the companion alone.
@@ -190,40 +173,64 @@ inline QString& bareWindowInTurn()
     return program;
 }
 
-// One start of the bare window (with its one Chinese menu), defined below.
-inline double startBareWindowOnce(const QString& program);
-// The same, counted as a companion that sends no reply is: until it ends on
-// the SIGTERM sent as soon as it catches it.
-inline double startBareWindowToEndOnce(const QString& program);
+// One start of the bare window (with its one Chinese menu), closed on
+// SIGTERM afterwards as a companion is.
+inline double startBareWindowOnce(const QString& program)
+{
+    return startToFirstPaint({program, {QStringLiteral("--menu"), QStringLiteral("--end-on-term")},
+                              QProcessEnvironment::systemEnvironment(), {}, {}, QStringLiteral("bare")});
+}
+
+// The text a start figure carries after its yardstick: how it is timed and
+// the machine's load through the run.
+inline std::string firstPaintNote(const benchx::LoadSeen& load)
+{
+    return ", in turn, to the first paint on X (" + load.text() + ")";
+}
 
 // A companion started as velk6 starts it (the program folder in its
 // environment and as its working folder, its line as the one argument; a
-// null line: no argument, for a program started without one), each start
-// until its reply (or its end), on this process's own command channel.
-// beforeEach, when given, runs before each start, outside its clock (to
-// put back what the program's last start changed in its folder). With a
-// bare window program set (bareWindowInTurn), each start of the companion
-// is followed by one of the bare window, so that a change of the machine's
-// load falls on both alike; the iteration time is the companion's, and the
-// ratio of the medians goes to scripts/bench.sh as <name>_start against its
-// goal of 1.1.
+// null line: no argument, for a program started without one; input, when
+// not null, on its standard input), each start to its first painted window
+// and then closed, on this process's own command channel (which takes its
+// closing reply). beforeEach, when given, runs before each start, outside
+// its clock (to put back what the program's last start changed in its
+// folder). With a bare window program set (bareWindowInTurn), each start of
+// the companion is followed by one of the bare window, so that a change of
+// the machine's load falls on both alike; the iteration time is the
+// companion's, and the ratio of the medians goes to scripts/bench.sh as
+// <name>_start against its goal of 1.1.
 inline void startCompanion(benchmark::State& state, const QString& program, const QString& folder, const QString& line,
-                           const std::string& name, StartSeen seen = StartSeen::Reply,
-                           const std::function<void()>& beforeEach = {})
+                           const std::string& name, const std::function<void()>& beforeEach = {},
+                           const QByteArray& input = QByteArray(),
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     shellbench::ensureApplication<QCoreApplication>();
     useOwnChannel();
+    if (!benchx::firstPaint().ok()) {
+        state.SkipWithError(qPrintable(QStringLiteral("no X display: ") + benchx::firstPaint().why()));
+        return;
+    }
     const QString bareProgram = bareWindowInTurn();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    Start start;
+    start.program = program;
+    start.environment = environment;
+    start.environment.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), folder);
+    start.environment.insert(QStringLiteral("VELK_CHANNEL_DIR"), qEnvironmentVariable("VELK_CHANNEL_DIR"));
+    start.environment.insert(QStringLiteral("VELK_SETTINGS_FOLDER"), qEnvironmentVariable("VELK_SETTINGS_FOLDER"));
+    start.folder = folder;
+    start.input = input;
+    start.name = QString::fromStdString(name);
+    start.arguments = line.isNull() ? QStringList() : QStringList {line};
     StartTimes times(state, name);
     StartTimes bareTimes(state, "bare window");
     benchratio::Samples ours, bare;
-    const QStringList arguments = line.isNull() ? QStringList() : QStringList {line};
+    benchx::LoadSeen load;
     for (auto _ : state) {
-        double seconds = -1;
         if (beforeEach)
             beforeEach();
+        load.look();
+        double seconds = -1;
         {
             // The channel is this process's only while the companion runs:
             // the bare window takes it next.
@@ -232,28 +239,17 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
                 state.SkipWithError("the command channel is taken");
                 break;
             }
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.setWorkingDirectory(folder);
-            const int before = replies.replies();
-            QElapsedTimer clock;
-            clock.start();
-            process.start(program, arguments);
-            const bool replied = seen == StartSeen::Reply ? replies.waitForReply(process, before, clock)
-                                                          : ReplyCounter::waitForEnd(process, clock);
-            seconds = double(clock.nsecsElapsed()) / 1e9;
-            process.waitForFinished();
-            if (!replied) {
-                state.SkipWithError(seen == StartSeen::Reply ? "no reply" : "did not end");
-                break;
-            }
+            seconds = startToFirstPaint(start);
+        }
+        if (seconds < 0) {
+            state.SkipWithError("no window painted");
+            break;
         }
         times.add(seconds);
         ours.add(seconds * 1000);
         if (bareProgram.isEmpty())
             continue;
-        const double b = seen == StartSeen::Reply ? startBareWindowOnce(bareProgram)
-                                                   : startBareWindowToEndOnce(bareProgram);
+        const double b = startBareWindowOnce(bareProgram);
         if (b < 0) {
             state.SkipWithError("the bare window did not come up");
             break;
@@ -261,19 +257,23 @@ inline void startCompanion(benchmark::State& state, const QString& program, cons
         bareTimes.keep(b);
         bare.add(b * 1000);
     }
+    load.look();
+    state.counters["load"] = load.high();
     if (!state.error_occurred() && !bare.empty() && bare.median() > 0)
         benchratio::putRatio(name + "_start", ours.median() / bare.median(), 1.1,
-                             seen == StartSeen::Reply
-                                 ? "bare Qt window with one Chinese menu, started in turn"
-                                 : "bare Qt window with one Chinese menu, started in turn, until it ends on SIGTERM");
+                             "bare Qt window with one Chinese menu" + firstPaintNote(load));
 }
 
-// main() of a start benchmark: the benchmarks (on the offscreen platform,
-// which the programs started inherit), then the ratio of each program over
-// its yardstick.
+// main() of a start benchmark: the benchmarks (on the X display, which the
+// programs started inherit), then the ratio of each program over its
+// yardstick.
 inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& ratios)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QString why;
+    if (benchx::desktop(&why).isEmpty()) {
+        std::fprintf(stderr, "no X display for the starts: %s\n", qPrintable(why));
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -282,48 +282,6 @@ inline int runStartBenchmarks(int argc, char** argv, const std::vector<std::pair
     for (const auto& [program, yardstick] : ratios)
         printStartRatio(program, yardstick);
     return 0;
-}
-
-// One start of a program that takes velk6's command service (velk6 itself,
-// or the bare window) until its event loop answers an empty command, in
-// seconds; below 0 when it did not come up within limitMs.
-inline double startUntilIdle(const QString& program, const QStringList& arguments, int limitMs = 20000)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    bool idle = false;
-    while (!idle && clock.elapsed() < limitMs && process.state() != QProcess::NotRunning) {
-        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-        if (!idle)
-            QThread::usleep(200);
-    }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    process.kill();
-    process.waitForFinished();
-    return idle ? seconds : -1;
-}
-
-// One start of the bare window (with its one Chinese menu).
-inline double startBareWindowOnce(const QString& program)
-{
-    return startUntilIdle(program, {QStringLiteral("--menu")});
-}
-
-inline double startBareWindowToEndOnce(const QString& program)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {QStringLiteral("--menu"), QStringLiteral("--end-on-term")});
-    const bool ended = ReplyCounter::waitForEnd(process, clock);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (!ended) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return ended ? seconds : -1;
 }
 
 inline void startBareWindow(benchmark::State& state, const QString& program, const std::string& name = "bare window")
@@ -337,15 +295,6 @@ inline void startBareWindow(benchmark::State& state, const QString& program, con
         }
         times.add(seconds);
     }
-}
-
-// The yardstick of a companion's start benchmark: the bare window on this
-// process's own command channel.
-inline void startBareWindowOnOwnChannel(benchmark::State& state, const QString& program)
-{
-    shellbench::ensureApplication<QCoreApplication>();
-    useOwnChannel();
-    startBareWindow(state, program);
 }
 
 // main() of a companion's start benchmark: its benchmarks, each start of

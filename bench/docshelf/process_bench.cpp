@@ -3,12 +3,11 @@
 //   BM_DocshelfProcess    the program folder's flist.dat listing 100
 //                         documents on disk, the sort key on the command
 //                         line, to the filled list window
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
-// docshelf is counted from the start of the process until its DocListReturn
-// arrives: SIGTERM goes out as soon as it catches it, and it takes it from
-// its event loop, once the list stands. The ratio of the medians is printed
-// after the table.
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 

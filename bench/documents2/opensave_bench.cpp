@@ -7,11 +7,14 @@
 //   OpenAgainstCp        loadDocument exclusively (container checks, lock
 //                        file, working copy and header copy, fopen.use,
 //                        document list) against /bin/cp of the document
-//   Velk6OpenAgainstCp   velk6 started as a process with the document until
-//                        its event loop answers (the document open, its grid
-//                        filled) against a bare Qt program started the same
-//                        way that copies the document's image and shows 30
-//                        of its rows (and against /bin/cp of the document)
+//   Velk6OpenAgainstCp   velk6 started as a process on X with the document
+//                        to its first painted window (the document open, its
+//                        grid filled) against a bare Qt program started the
+//                        same way that copies the document's image and shows
+//                        30 of its rows (and against /bin/cp of the document)
+//   FirstOpenAgainstCp   the same opening as the first of a fresh process
+//                        (this program started again to open the document
+//                        once, timing loadDocument alone) against /bin/cp
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -42,7 +45,10 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <QProcess>
 
 namespace {
 
@@ -210,6 +216,37 @@ void OpenAgainstCp(benchmark::State& state)
     turn.report(state, named(w, "open"), 1.5, "/bin/cp of the document");
 }
 
+// The opening as the first of a process: this program started again with
+// --open-once, which opens the document in a fresh process and prints the
+// time of loadDocument alone (openOnce below), in turn with /bin/cp of the
+// document. Nothing read by an earlier opening helps it.
+void FirstOpenAgainstCp(benchmark::State& state)
+{
+    World& w = world(state);
+    benchratio::Samples ours, cp;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), w.doc, w.prog});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the fresh process did not open the document");
+            break;
+        }
+        const double ms = child.readAllStandardOutput().trimmed().toDouble();
+        ours.add(ms);
+        state.SetIterationTime(ms / 1000);
+        QElapsedTimer t;
+        t.start();
+        benchcopy::runCp(w.doc, w.copy, false);
+        cp.add(double(t.nsecsElapsed()) / 1e6);
+        QFile::remove(w.copy);
+    }
+    state.counters["ours_ms"] = ours.median();
+    state.counters["cp_ms"] = cp.median();
+    if (!state.error_occurred() && cp.median() > 0)
+        benchratio::putRatio(named(w, "first_open"), ours.median() / cp.median(), 1.5,
+                             "/bin/cp of the document; the opening the first of a fresh process");
+}
+
 void Velk6OpenAgainstCp(benchmark::State& state)
 {
     World& w = world(state);
@@ -240,34 +277,47 @@ void Velk6OpenAgainstCp(benchmark::State& state)
     clean();
     // In turn, a bare Qt program started the same way that copies the image
     // and shows 30 rows (the same visible work), and /bin/cp of the document.
-    benchratio::InTurn turn;
-    benchratio::Samples cp;
+    // The time of each program is its own, from its start to the first
+    // drawing into its window; the close after it is outside.
+    auto startOnce = [&w](const QString& program, const QString& document, const char* name) {
+        return benchwindow::startToFirstPaint({program, {document}, QProcessEnvironment::systemEnvironment(), {}, {},
+                                               QString::fromLatin1(name) + u'-' + QString::fromLatin1(w.shape.name)});
+    };
+    benchx::LoadSeen load;
+    benchratio::Samples ours, yardstick, cp;
     for (auto _ : state) {
-        double seconds = -1;
+        load.look();
         // A loaded machine starts a program slowly: up to a minute before
         // the start counts as failed.
-        turn.ours([&] { seconds = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {doc}, 60000); });
+        const double seconds = startOnce(QStringLiteral(VELK6_PROGRAM), doc, "velk6");
         clean();
         if (seconds < 0) {
             state.SkipWithError("velk6 did not come up");
             break;
         }
-        double bare = -1;
-        turn.bare([&] { bare = benchwindow::startUntilIdle(QStringLiteral(BARE_DOCUMENT_PROGRAM), {doc}, 60000); });
+        const double bare = startOnce(QStringLiteral(BARE_DOCUMENT_PROGRAM), doc, "bare");
         if (bare < 0) {
             state.SkipWithError("the bare program did not come up");
             break;
         }
+        ours.add(seconds * 1000);
+        yardstick.add(bare * 1000);
         QElapsedTimer t;
         t.start();
         benchcopy::runCp(doc, w.copy, false);
         cp.add(double(t.nsecsElapsed()) / 1e6);
         QFile::remove(w.copy);
     }
-    turn.report(state, named(w, "open_velk6_process"), 1.3,
-                "a bare Qt program started the same way that copies the document and shows 30 rows");
-    if (!state.error_occurred() && !cp.empty())
+    load.look();
+    state.counters["load"] = load.high();
+    state.counters["ours_ms"] = ours.median();
+    state.counters["bare_ms"] = yardstick.median();
+    if (!cp.empty())
         state.counters["cp_ms"] = cp.median();
+    if (!state.error_occurred() && yardstick.median() > 0)
+        benchratio::putRatio(named(w, "open_velk6_process"), ours.median() / yardstick.median(), 1.3,
+                             "a bare Qt program started the same way that copies the document and shows 30 rows"
+                                 + benchwindow::firstPaintNote(load));
 }
 
 void SaveAgainstCpSync(benchmark::State& state)
@@ -304,9 +354,44 @@ void SaveAgainstCpSync(benchmark::State& state)
 BENCHMARK(OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
 BENCHMARK(Velk6OpenAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
 BENCHMARK(SaveAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
+BENCHMARK(FirstOpenAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7)->DenseRange(0, 1);
+
+namespace {
+
+// --open-once <document> <program folder>: the document opened exclusively
+// once in this fresh process, the time of loadDocument printed in ms, the
+// document closed and its working copy removed.
+int openOnce(const QString& doc, const QString& prog)
+{
+    Application app;
+    winui::setProgramFolder(prog);
+    common::scriptAnswers({});
+    BenchHost host;
+    documents::DocTable docs;
+    documents::RecordDocuments rd {docs, host};
+    QElapsedTimer clock;
+    clock.start();
+    const int result = rd.loadDocument(doc, QString(), false, false);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (result != documents::Opened)
+        return 1;
+    std::printf("%.3f\n", ms);
+    const QString work = docs.slot(1).workPath;
+    docs.slot(1).modified = false;
+    rd.closeWindow(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    documents::waitForDamageChecks();
+    QFile::remove(work);
+    QFile::remove(work.chopped(4) + QStringLiteral(".top"));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--open-once") == 0)
+        return openOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

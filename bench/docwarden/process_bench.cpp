@@ -3,13 +3,13 @@
 // in one go:
 //   BM_DocwardenProcess   mode 0, nobody logged in, a table of five
 //                         administrators, to the filled window
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
 // velk6 hands docwarden its line on standard input; here it is the one
-// argument, which the program reads the same way. docwarden is counted from
-// the start of the process until its AdminReturn arrives: SIGTERM goes out as
-// soon as it catches it, and it takes it from its event loop, once the window
-// is up. The ratio of the medians is printed after the table.
+// argument, which the program reads the same way.
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include "docwarden/admintable.h"

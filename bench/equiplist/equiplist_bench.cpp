@@ -1,12 +1,11 @@
 // equiplist side by side with its yardsticks (run in one go):
-//   BM_StartEquiplist     the program started as velk6 starts it, over 24
-//                         lists of 5,000 names, 300 compartment tables and
-//                         1,000 tanks, to its event loop (its reply to a
-//                         SIGTERM sent once its handler is in place)
-//   BM_StartBareWindow    the shell's bare Qt window program (one Chinese
-//                         menu) to its event loop (its acknowledgement)
-//   BM_StartEquiplistAgainstBareWindow  the two started in turn
-//   (the ratios of the medians are printed at the end)
+//   BM_StartEquiplistAgainstBareWindow  the program started as velk6
+//                         starts it, over 24 lists of 5,000 names, 300
+//                         compartment tables and 1,000 tanks, in turn with
+//                         the shell's bare Qt window program (one Chinese
+//                         menu), both on X to the first drawing into their
+//                         window (bench/common/processstart.h; the ratio of
+//                         the medians is printed at the end)
 //   BM_FilledWindow       Form1 in this process from construction to its
 //                         first paint, over the same folder
 //   BM_BareWindow         a QMainWindow with one text box, shown and painted
@@ -16,7 +15,6 @@
 //   BM_Compaction         压缩: the void rows deleted and the file compacted
 //   BM_Vacuum             sqlite3's VACUUM of the same 100 MB file
 #include "bench/common/processstart.h"
-#include "tests/common/terminate.h"
 #include "bench/shell/benchapp.h"
 #include "common/msgbox.h"
 #include "platform/ipc/commandclient.h"
@@ -120,114 +118,14 @@ QString windowFolder()
     return folder;
 }
 
-void useChannel()
-{
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(root().filePath(QStringLiteral("channel"))));
-}
-
-using testsupport::catchesTerminate;
-
-// One start of equiplist until its reply to the SIGTERM sent as soon as it
-// catches it, in seconds; below 0 when no reply came.
-double startEquiplistOnce(const QProcessEnvironment& env, const bool& replied)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(EQUIPLIST_PROGRAM), {QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01")});
-    process.waitForStarted();
-    // Looks at the start as seldom as the other process starts do, and
-    // sleeps until the reply (benchwindow::ReplyCounter): a wait that spins
-    // takes a core from the program it times.
-    while (!catchesTerminate(process.processId()) && clock.elapsed() < 20000)
-        QThread::usleep(benchwindow::kLookPauseUs);
-    ::kill(pid_t(process.processId()), SIGTERM);
-    while (!replied && clock.elapsed() < 20000) {
-        QTimer tick;
-        tick.setSingleShot(true);
-        tick.start(20);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    process.waitForFinished();
-    return replied ? seconds : -1;
-}
-
-// equiplist's starts over the window folder, velk6's channel held here
-// during each start.
-class EquiplistStarts {
-public:
-    EquiplistStarts()
-    {
-        ensureApp();
-        useChannel();
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), windowFolder());
-    }
-    double once()
-    {
-        ipc::CommandServer server;
-        bool replied = false;
-        if (server.claim(QStringLiteral("velkX|MDIFDDE")) != ipc::CommandServer::Claim::Owner)
-            return -1;
-        server.setHandler([&replied](const ipc::ReceivedCommand&) { return replied = true; });
-        const double seconds = startEquiplistOnce(m_env, replied);
-        server.close();
-        return seconds;
-    }
-
-private:
-    QProcessEnvironment m_env;
-};
-
-void BM_StartEquiplist(benchmark::State& state)
-{
-    EquiplistStarts starts;
-    benchwindow::StartTimes times(state, "equiplist");
-    for (auto _ : state) {
-        const double seconds = starts.once();
-        if (seconds < 0) {
-            state.SkipWithError("equiplist did not reply");
-            break;
-        }
-        times.add(seconds);
-    }
-}
-BENCHMARK(BM_StartEquiplist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_StartBareWindow(benchmark::State& state)
-{
-    ensureApp();
-    useChannel();
-    benchwindow::startBareWindow(state, QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-}
-BENCHMARK(BM_StartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // equiplist and the bare window started in turn, so that a change of the
-// machine's load falls on both alike: the iteration time is equiplist's;
-// the ratio of their medians is printed at the end.
+// machine's load falls on both alike: the iteration time is equiplist's.
 void BM_StartEquiplistAgainstBareWindow(benchmark::State& state)
 {
-    EquiplistStarts starts;
-    benchwindow::StartTimes equiplist(state, "equiplist in turn");
-    benchwindow::StartTimes bare(state, "bare window in turn");
-    benchratio::Samples ours, yardstick;
-    for (auto _ : state) {
-        const double e = starts.once();
-        const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
-        if (e < 0 || b < 0) {
-            state.SkipWithError("a program did not come up");
-            break;
-        }
-        equiplist.add(e);
-        bare.keep(b);
-        ours.add(e * 1000);
-        yardstick.add(b * 1000);
-    }
-    if (!state.error_occurred() && yardstick.median() > 0)
-        benchratio::putRatio("equiplist_start", ours.median() / yardstick.median(), 1.1,
-                             "bare Qt window with one Chinese menu, started in turn");
+    ensureApp();
+    benchwindow::bareWindowInTurn() = QStringLiteral(MINIMAL_WINDOW_PROGRAM);
+    benchwindow::startCompanion(state, QStringLiteral(EQUIPLIST_PROGRAM), windowFolder(),
+                                QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01"), "equiplist");
 }
 BENCHMARK(BM_StartEquiplistAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -376,6 +274,5 @@ BENCHMARK(BM_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    return benchwindow::runStartBenchmarks(argc, argv, {{"equiplist", "bare window"},
-                                                         {"equiplist in turn", "bare window in turn"}});
+    return benchwindow::runStartBenchmarks(argc, argv, {{"equiplist", "bare window"}});
 }

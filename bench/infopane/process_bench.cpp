@@ -4,12 +4,11 @@
 //   BM_InfopaneProcess    a program folder with the capacity-table library
 //                         and the build's tank database, to the about box
 //                         with the tanks' validity
-//   each start followed by one of the bare window, until it ends on the
-//                         same SIGTERM (in turn, so that the machine's load falls on both)
-// infopane sends nothing back, so it is counted from the start of the
-// process until it ends: SIGTERM goes out as soon as it catches it, and it
-// takes it from its event loop, once the window is up; its close and its
-// exit are counted too, as the bare window's are. The ratio of the medians is printed after the table.
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include "velk6/shell/companions.h"
@@ -37,8 +36,7 @@ QString programFolder()
 void BM_InfopaneProcess(benchmark::State& state)
 {
     const QString folder = programFolder();
-    benchwindow::startCompanion(state, QStringLiteral(INFOPANE_PROGRAM), folder, velk6::aboutArgs(), "infopane",
-                                benchwindow::StartSeen::End);
+    benchwindow::startCompanion(state, QStringLiteral(INFOPANE_PROGRAM), folder, velk6::aboutArgs(), "infopane");
 }
 BENCHMARK(BM_InfopaneProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

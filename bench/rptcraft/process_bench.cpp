@@ -3,13 +3,11 @@
 // (bench/shell/minimal_window.cpp), started in turn:
 //   BM_RptcraftProcess    a program folder with the template rcdf.modl, to
 //                         the designer's window with its empty line list
-//   each start followed by one of the bare window, until it ends on the
-//                         same SIGTERM (in turn, so that the machine's load falls on both)
-// rptcraft sends nothing back to velk6, so it is counted from the start of
-// the process until it ends: SIGTERM goes out as soon as it catches it, and
-// it takes it from its event loop, once the window is up; its closing (the
-// placement stored, the template copy deleted) and its exit are counted too, as the bare window's are.
-// The ratio of the medians is printed after the table.
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include "platform/db/recordtables.h"
@@ -35,8 +33,7 @@ QString programFolder()
 void BM_RptcraftProcess(benchmark::State& state)
 {
     const QString folder = programFolder();
-    benchwindow::startCompanion(state, QStringLiteral(RPTCRAFT_PROGRAM), folder, QString(QChar(1)), "rptcraft",
-                                benchwindow::StartSeen::End);
+    benchwindow::startCompanion(state, QStringLiteral(RPTCRAFT_PROGRAM), folder, QString(QChar(1)), "rptcraft");
 }
 BENCHMARK(BM_RptcraftProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -4,12 +4,11 @@
 //   BM_SafekeepProcess    a program folder with the list, 60 record
 //                         documents, 20 history caches and the name lists,
 //                         to the filled export window
-//   each start followed by one of the bare window, until its event loop
-//                         answers (in turn, so that the machine's load falls on both)
-// safekeep is counted from the start of the process until its closing
-// notice arrives: SIGTERM goes out as soon as it catches it, and it takes it
-// from its event loop, once the window is up. The ratio of the medians is
-// printed after the table.
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 #include "bench/shell/benchapp.h"
 

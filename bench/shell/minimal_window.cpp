@@ -4,8 +4,7 @@
 // With --menu it carries one menu with a Chinese caption, the least text a
 // window of this system shows (the first text makes Qt load its fonts).
 // With --end-on-term it closes its window on SIGTERM, from its event loop,
-// and ends as Qt ends, as the companions that send no reply do, so that a
-// start counted until the process ends is counted alike on both sides.
+// and ends as Qt ends, as the companions do when a benchmark closes them.
 #include "bench/shell/heldservice.h"
 
 #include <QApplication>

@@ -1,11 +1,12 @@
-// Start to an idle main window: velk6 against a bare Qt main window (and the
-// same with one Chinese menu, also in turn with velk6, with their ratio), each
-// started as a process and counted from the start until its event loop
-// acknowledges an empty command on the channel (velk6 takes commands only
-// once its main window has loaded); velk6 started with a 100 MB document in
-// turn with a bare Qt program that copies the document and shows 30 of its
-// rows in a QTableView; and, in process, the loading of Qt's Chinese
-// translations that every program does at start.
+// Start to the first painted main window: velk6 against a bare Qt main
+// window (and the same with one Chinese menu, also in turn with velk6, with
+// their ratio), each started as a process on X and counted from the start to
+// the first drawing into its window (bench/common/processstart.h); velk6
+// started with a 100 MB document in turn with a bare Qt program that copies
+// the document and shows 30 of its rows in a QTableView, both to their first
+// painted window (velk6 opens the document before its window first shows);
+// and, in process, the loading of Qt's Chinese translations that every
+// program does at start.
 #include "common/qttranslations.h"
 #include "bench/common/processstart.h"
 #include "bench/common/ratio.h"
@@ -48,14 +49,19 @@ void setUpStarts()
     qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel));
     qputenv("VELK_PROGRAM_FOLDER", QFile::encodeName(programFolder()));
     qputenv("VELK_SETTINGS_FOLDER", QFile::encodeName(folder().filePath(QStringLiteral("settings"))));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// One start of a program to its first painted window, then closed.
+double startOnce(const QString& executable, const QStringList& arguments, const QString& name)
+{
+    return benchwindow::startToFirstPaint({executable, arguments, QProcessEnvironment::systemEnvironment(), {}, {}, name});
 }
 
 void startToIdle(benchmark::State& state, const QString& executable, const QStringList& arguments = {})
 {
     setUpStarts();
     for (auto _ : state) {
-        const double seconds = benchwindow::startUntilIdle(executable, arguments);
+        const double seconds = startOnce(executable, arguments, QFileInfo(executable).fileName());
         if (seconds < 0) {
             state.SkipWithError("the program did not come up (is gaugetab.so built?)");
             break;
@@ -72,8 +78,10 @@ void BM_StartVelk6AgainstBareWithAMenu(benchmark::State& state)
     setUpStarts();
     benchwindow::StartTimes velk6(state, "velk6 in turn");
     benchwindow::StartTimes bare(state, "bare window with a menu in turn");
+    benchx::LoadSeen load;
     for (auto _ : state) {
-        const double v = benchwindow::startUntilIdle(QStringLiteral(VELK6_PROGRAM), {});
+        load.look();
+        const double v = startOnce(QStringLiteral(VELK6_PROGRAM), {}, QStringLiteral("velk6"));
         const double b = benchwindow::startBareWindowOnce(QStringLiteral(MINIMAL_WINDOW_PROGRAM));
         if (v < 0 || b < 0) {
             state.SkipWithError("a program did not come up (is gaugetab.so built?)");
@@ -82,6 +90,8 @@ void BM_StartVelk6AgainstBareWithAMenu(benchmark::State& state)
         velk6.add(v);
         bare.keep(b);
     }
+    load.look();
+    state.counters["load"] = load.high();
 }
 
 // A record document of about 100 MB (50,000 罐明细 rows in 5 batches, each
@@ -120,34 +130,11 @@ QString bigDocument()
     return path;
 }
 
-// One start of a program with the document until its event loop answers
-// (startUntilIdle), then a close as the desktop asks for it (SIGTERM), so
-// that velk6 leaves no opening behind for the next start; below 0 when it
-// did not come up.
-double startWithDocument(const QString& program, const QString& document)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {document});
-    bool idle = false;
-    while (!idle && clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        idle = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QString(), 5000) == ipc::SendResult::Accepted;
-        if (!idle)
-            QThread::usleep(200);
-    }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    process.terminate();
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return idle ? seconds : -1;
-}
-
 // velk6 started with the 100 MB document named on its command line, to its
-// main window with the document's window shown, in turn with the bare
-// program doing the same visible work. Goal: at most 1.3x.
+// first painted window (the document's window in it), in turn with the bare
+// program doing the same visible work, both closed after each start (velk6
+// as the desktop asks, so that it leaves no opening behind). Goal: at most
+// 1.3x.
 void BM_StartVelk6WithDocumentAgainstBare(benchmark::State& state)
 {
     setUpStarts();
@@ -158,9 +145,11 @@ void BM_StartVelk6WithDocumentAgainstBare(benchmark::State& state)
     }
     state.counters["document_MB"] = double(QFileInfo(doc).size()) / 1e6;
     benchratio::Samples velk6, bare;
+    benchx::LoadSeen load;
     for (auto _ : state) {
-        const double v = startWithDocument(QStringLiteral(VELK6_PROGRAM), doc);
-        const double b = startWithDocument(QStringLiteral(BARE_DOCUMENT_PROGRAM), doc);
+        load.look();
+        const double v = startOnce(QStringLiteral(VELK6_PROGRAM), {doc}, QStringLiteral("velk6-document"));
+        const double b = startOnce(QStringLiteral(BARE_DOCUMENT_PROGRAM), {doc}, QStringLiteral("bare-document"));
         if (v < 0 || b < 0) {
             state.SkipWithError("a program did not come up with the document");
             return;
@@ -169,11 +158,14 @@ void BM_StartVelk6WithDocumentAgainstBare(benchmark::State& state)
         bare.add(b * 1000);
         state.SetIterationTime(v);
     }
+    load.look();
     state.counters["velk6_ms"] = velk6.median();
     state.counters["bare_ms"] = bare.median();
+    state.counters["load"] = load.high();
     if (bare.median() > 0)
         benchratio::putRatio("start_with_100mb_document", velk6.median() / bare.median(), 1.3,
-                             "bare Qt program: the document copied, 30 rows in a QTableView");
+                             "bare Qt program: the document copied, 30 rows in a QTableView"
+                                 + benchwindow::firstPaintNote(load));
 }
 
 void BM_StartVelk6(benchmark::State& state)

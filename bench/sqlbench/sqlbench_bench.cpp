@@ -216,9 +216,8 @@ BENCHMARK(BM_Run_ClickToFourRows)->Unit(benchmark::kMillisecond)->Iterations(10)
 
 // The program started as velk6's 自定义查询 starts it (QueryArgs, the
 // working copy named in usercdf.tmp), each start followed by one of the bare
-// window: the time runs from the start until its QueryClosed arrives.
-// SIGTERM goes out as soon as it catches it; it takes it from its event loop,
-// that is once its start-up has run and its window is up.
+// window, both on X to the first drawing into their window
+// (bench/common/processstart.h).
 void BM_StartProcess(benchmark::State& state)
 {
     (void)workingCopy();
@@ -325,6 +324,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (QString why; benchx::desktop(&why).isEmpty())
+        std::fprintf(stderr, "no X display for the start: %s\n", qPrintable(why));
     winui::setProgramFolder(folder());
     winui::settings::setStoreFolder(folder() + QStringLiteral("/store"));
     for (const char* f : {"gaugetab.so", "tkdt6.tkb"})

@@ -4,12 +4,11 @@
 //   BM_WelcomeProcess     a program folder with the shipped Options0.dat and
 //                         no Options.dat, no command line, to the welcome
 //                         window with Options.dat built
-//   each start followed by one of the bare window, until it ends on the
-//                         same SIGTERM (in turn, so that the machine's load falls on both)
-// welcome sends nothing back, so it is counted from the start of the process
-// until it ends: SIGTERM goes out as soon as it catches it, and it takes it
-// from its event loop, once the window is up; its close and its exit are
-// counted too, as the bare window's are. The ratio of the medians is printed after the table.
+//   each start followed by one of the bare window (in turn, so that the
+//                         machine's load falls on both)
+// Both run on X and are counted from the start of the process to the first
+// drawing into their window (bench/common/processstart.h). The ratio of the
+// medians is printed after the table.
 #include "bench/common/processstart.h"
 
 #include <QDir>
@@ -35,7 +34,6 @@ void BM_WelcomeProcess(benchmark::State& state)
 {
     const QString folder = programFolder();
     benchwindow::startCompanion(state, QStringLiteral(WELCOME_PROGRAM), folder, QString(), "welcome",
-                                benchwindow::StartSeen::End,
                                 [&folder] { QFile::remove(folder + QStringLiteral("/Options.dat")); });
 }
 BENCHMARK(BM_WelcomeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

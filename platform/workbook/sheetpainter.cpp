@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QFontMetricsF>
@@ -1038,7 +1039,7 @@ void paintCell(QPainter& painter, const Workbook& book, const Worksheet& sheet, 
     painter.restore();
 }
 
-Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>& sheets)
+Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>& sheets, const PageProgress& progress)
 {
     formula::recalculate(book);
     struct Job { int sheet; PageLayoutPlan plan; };
@@ -1078,13 +1079,19 @@ Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>&
             ctx.filePath = QFileInfo(book.path).absolutePath();
             paintPage(painter, book, ws, j.plan, i, ctx);
             ++number;
+            if (progress && !progress(number, total)) {
+                if (auto* printer = dynamic_cast<QPrinter*>(&device))
+                    printer->abort();
+                painter.end();
+                return Result::failure(kOutputStopped);
+            }
         }
     }
     painter.end();
     return {};
 }
 
-Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path)
+Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path, const PageProgress& progress)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -1094,7 +1101,7 @@ Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path)
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("velk"));
         writer.setTitle(QFileInfo(path).completeBaseName());
-        r = renderSheets(writer, book, sheets);
+        r = renderSheets(writer, book, sheets, progress);
     }
     if (!r)
         return r;

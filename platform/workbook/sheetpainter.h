@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Painting sheets: pages laid out from the page setup (paper, orientation,
 // margins, centring, scaling or fit to pages, manual breaks, print titles,
 // print area), and cells drawn through their formats with fonts, fills,
@@ -57,13 +58,20 @@ void paintCellBlock(QPainter& painter, const Workbook& book, const Worksheet& sh
 void paintCell(QPainter& painter, const Workbook& book, const Worksheet& sheet, CellAddress at, const QRectF& rect,
                double pixelsPerPoint);
 
+// Told after each page an output has painted: the pages painted so far and
+// the pages in all. Answering false stops the output, which then fails with
+// kOutputStopped (a printer's job is aborted, a PDF is not written).
+using PageProgress = std::function<bool(int painted, int total)>;
+inline const QString kOutputStopped = QStringLiteral("输出已取消");
+
 // Renders every page of the given sheets onto a paged device (PDF writer,
 // printer), each page with its sheet's paper and orientation. Formulas are
 // recalculated first. Fails when there is nothing to print.
-Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>& sheets);
+Result renderSheets(QPagedPaintDevice& device, Workbook& book, const QList<int>& sheets,
+                    const PageProgress& progress = {});
 
 // PDF through QPdfWriter; the file is written beside and renamed over.
-Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path);
+Result exportPdf(Workbook& book, const QList<int>& sheets, const QString& path, const PageProgress& progress = {});
 
 // The text layer of a PDF the painter wrote, mended in place (the bytes keep
 // their places): a Chinese face draws a character and its Kangxi radical

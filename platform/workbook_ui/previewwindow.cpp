@@ -1,4 +1,5 @@
 #include "platform/workbook_ui/previewwindow.h"
+#include "platform/workbook_ui/pageprogress.h"
 
 #include "platform/workbook_ui/sheetview.h"
 
@@ -133,7 +134,8 @@ Result PreviewWindow::printCurrent(QPrinter& printer)
     if (!b)
         return Result::failure(QStringLiteral("没有可打印的工作簿"));
     printer.setFullPage(true);
-    return renderSheets(printer, *b, visibleSheets());
+    PageProgressBox box(this, QStringLiteral("打印"));
+    return renderSheets(printer, *b, visibleSheets(), box.progress());
 }
 
 Result PreviewWindow::saveCurrentAs(const QString& path)
@@ -149,12 +151,14 @@ Result PreviewWindow::exportCurrentPdf(const QString& path)
     Workbook* b = currentWorkbook();
     if (!b)
         return Result::failure(QStringLiteral("没有可输出的工作簿"));
-    return exportPdf(*b, visibleSheets(), path);
+    PageProgressBox box(this, QStringLiteral("输出PDF"));
+    return exportPdf(*b, visibleSheets(), path, box.progress());
 }
 
 void PreviewWindow::showError(const Result& r, const QString& title)
 {
-    if (r)
+    // An output stopped with 取消 says nothing more.
+    if (r || r.error == kOutputStopped)
         return;
     if (boxHook())
         boxHook()(this, r.error, title, 48);

@@ -32,6 +32,9 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
+#include <map>
+#include <vector>
 #include <thread>
 #include <condition_variable>
 #include <mutex>
@@ -114,12 +117,22 @@ QString quickCheck(const QString& path)
 }
 
 // The quick check reads the whole database, which takes as long as copying
-// it; it runs on a thread of its own once the window is open, and a
-// warning naming the document follows when it finds damage.
+// it; it runs on a thread of its own once the document's window has first
+// been painted (so that it does not compete with that paint for the disk
+// and the cores), and a warning naming the document follows when it finds
+// damage. A check waiting for that paint counts as running.
+struct DamageCheck {
+    QPointer<QWidget> owner;
+    QString path, workPath;
+};
+
 struct DamageChecks {
     std::mutex mutex;
     std::condition_variable done;
     int running = 0;
+    // Checks waiting for their window's first paint, by number.
+    std::map<int, DamageCheck> waiting;
+    int lastNumber = 0;
 };
 
 DamageChecks& damageChecks()
@@ -128,14 +141,9 @@ DamageChecks& damageChecks()
     return *checks;
 }
 
-void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
+void runDamageCheck(const DamageCheck& check)
 {
-    QPointer<QWidget> guardedOwner(owner);
-    {
-        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
-        ++damageChecks().running;
-    }
-    std::thread([guardedOwner, path, workPath] {
+    std::thread([guardedOwner = check.owner, path = check.path, workPath = check.workPath] {
         const QString damage = quickCheck(workPath);
         {
             const std::lock_guard<std::mutex> lock(damageChecks().mutex);
@@ -162,10 +170,93 @@ void warnIfDamaged(QWidget* owner, const QString& path, const QString& workPath)
     }).detach();
 }
 
+// Starts the waiting check of that number, unless it has started already.
+void startWaitingCheck(int number)
+{
+    DamageCheck check;
+    {
+        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+        const auto it = damageChecks().waiting.find(number);
+        if (it == damageChecks().waiting.end())
+            return;
+        check = it->second;
+        damageChecks().waiting.erase(it);
+    }
+    runDamageCheck(check);
+}
+
+// Sees the first paint of a document's window (or of a widget in it) and
+// starts the window's check once that paint is on the screen; a window not
+// painted within a second (covered, or its main window minimised) has its
+// check started all the same.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, int number) : m_window(window), m_number(number)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { finish(); });
+        connect(window, &QObject::destroyed, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() && m_window
+            && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            m_seen = true;
+            // The paint and its flush to the screen end before posted work runs.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        startWaitingCheck(m_number);
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+    int m_number;
+    bool m_seen = false;
+};
+
+// window: the document's window; the check waits for its first paint when
+// it is on the screen, and starts at once when it is not.
+void warnIfDamaged(QWidget* owner, QWidget* window, const QString& path, const QString& workPath)
+{
+    const DamageCheck check {owner, path, workPath};
+    const bool shown = window && window->isVisible() && QCoreApplication::instance();
+    int number = 0;
+    {
+        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+        ++damageChecks().running;
+        if (shown) {
+            number = ++damageChecks().lastNumber;
+            damageChecks().waiting.emplace(number, check);
+        }
+    }
+    if (shown)
+        new FirstPaintWatch(window, number);
+    else
+        runDamageCheck(check);
+}
+
 } // namespace
 
 void waitForDamageChecks()
 {
+    // A check still waiting for its window's paint starts now.
+    std::vector<int> numbers;
+    {
+        const std::lock_guard<std::mutex> lock(damageChecks().mutex);
+        for (const auto& [number, check] : damageChecks().waiting)
+            numbers.push_back(number);
+    }
+    for (int number : numbers)
+        startWaitingCheck(number);
     std::unique_lock<std::mutex> lock(damageChecks().mutex);
     damageChecks().done.wait(lock, [] { return damageChecks().running == 0; });
 }
@@ -626,7 +717,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
 
     // A database that fails SQLite's quick check opens, but never silently.
-    warnIfDamaged(main, path, workPath);
+    warnIfDamaged(main, w, path, workPath);
 
     o.sweeps.wait();
 

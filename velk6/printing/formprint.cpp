@@ -1,4 +1,5 @@
 #include "velk6/printing/formprint.h"
+#include "platform/workbook_ui/pageprogress.h"
 
 #include "common/msgbox.h"
 #include "platform/text/syserror.h"
@@ -839,7 +840,10 @@ void FormPrint::writePdf(const QString& path)
     for (int i = 0; i < book->sheetCount(); ++i)
         sheets.append(i);
     QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : m_env.mainWindow;
-    if (const workbook::Result r = workbook::exportPdf(*book, sheets, path); !r)
+    workbook_ui::PageProgressBox box(owner, QStringLiteral("打印"));
+    if (const workbook::Result r = workbook::exportPdf(*book, sheets, path, box.progress()); box.stopped())
+        return;
+    else if (!r)
         errorBox(owner, QStringLiteral("无法输出PDF文件：") + path + QLatin1Char('\n') + r.error, QStringLiteral("打印"));
     else if (m_obj.printMode != 0 && isVisible())
         label2Msg(QStringLiteral("已打印到PDF文件：\n") + path + QStringLiteral("\n\n"));

@@ -142,6 +142,83 @@ TEST_F(DocumentStart, KeysAndMenusWorkTheMomentAStartWithADocumentReturns)
     EXPECT_FALSE(form().StatusBar1->isVisible());
 }
 
+// Notes whether a grid window (Form12) or a widget inside it has been painted.
+class GridPaintSeen : public QObject {
+public:
+    GridPaintSeen() { QApplication::instance()->installEventFilter(this); }
+    ~GridPaintSeen() override { QApplication::instance()->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            for (QWidget* w = static_cast<QWidget*>(o); w && !seen; w = w->parentWidget())
+                seen = qobject_cast<tablewindow::Form12*>(w) != nullptr;
+        }
+        return false;
+    }
+};
+
+// A damaged document named on the command line opens with its grid, and the
+// warning of the whole-file check still comes, in front of the main window,
+// once the document's window has been painted.
+TEST_F(DocumentStart, ADamagedDocumentsWarningComesAfterItsWindowIsPainted)
+{
+    // Three batches, then tank rows with long remarks filling the file's
+    // last pages, one of which is overwritten: the grid's batches read well.
+    const QString doc = docs + QStringLiteral("/损坏.rcdf");
+    {
+        QTemporaryDir scratch;
+        const QString work = scratch.filePath(QStringLiteral("w.tmp"));
+        const auto header = db::extractContainer(programFile(QStringLiteral("rcdf.modl")), work);
+        ASSERT_TRUE(header.ok());
+        {
+            db::Connection c;
+            ASSERT_TRUE(c.open(work));
+            db::Transaction t(c);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(c.execute(QStringLiteral("insert into 汇总 (汇总号, 结束时间) values (?, ?)"),
+                                      {QStringLiteral("B2024%1").arg(i, 10, 10, QLatin1Char('0')),
+                                       QDateTime(QDate(2024, 6, 1), QTime(8, 0))}));
+            for (int i = 0; i < 400; ++i)
+                ASSERT_TRUE(c.execute(QStringLiteral("insert into 罐明细 (明细号, 罐号, 备注) values (?, 'T1', ?)"),
+                                      {QStringLiteral("B20240000000002-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                       QString(300, u'备')}));
+            ASSERT_TRUE(t.commit());
+        }
+        ASSERT_TRUE(db::writeContainer(doc, db::makeHeader(5, header->headerText(), QByteArray(8, ' ')), work));
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size() - 2000));
+        f.write(QByteArray(1500, '\xff'));
+    }
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    GridPaintSeen painted;
+    QStringList texts;
+    QList<bool> paintedFirst, inFront;
+    withRealBoxes(
+        [&] {
+            ASSERT_EQ(app->Main({QStringLiteral("velk6"), doc}), velk6::Velk6App::Start::Running);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000)) << "no warning came";
+        },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            texts << box->text();
+            paintedFirst << painted.seen;
+            inFront << (box->parentWidget() && box->parentWidget()->window() == &form() && form().isVisible());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("下面的记录文档没有通过数据库快速检查，可能已经损坏：\n") + doc))
+        << texts[0].toStdString();
+    EXPECT_TRUE(paintedFirst[0]) << "the warning came before the document's window was painted";
+    EXPECT_TRUE(inFront[0]) << "the warning stood alone on the screen";
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->DataGrid1->recordCount(), 3);
+}
+
 // A document with a password named on the command line: its prompt comes up
 // in front of velk6's main window, shown behind it.
 TEST_F(DocumentStart, APasswordPromptAtStartStandsInFrontOfTheMainWindow)

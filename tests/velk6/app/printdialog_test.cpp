@@ -38,6 +38,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -234,6 +236,107 @@ TEST_F(PrintDialogInVelk6, WithoutAPrinterPrintWritesThePagesIntoTheNamedPdfFile
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages.at(0).trimmed(), pages.at(1).trimmed());
     EXPECT_TRUE(pages.at(0).contains(QStringLiteral("E+"))) << pages.at(0).toStdString();
+}
+
+// A workbook of heavy pages: rows 2 to 40 of columns 1 to 8, texts in 宋体
+// and figures of three decimals, every cell boxed by thin borders.
+void writeHeavyWorkbook(const QString& path)
+{
+    workbook::Workbook book;
+    ASSERT_TRUE(book.renameSheet(0, QStringLiteral("S")));
+    workbook::Worksheet& ws = book.sheet(0);
+    for (int r = 2; r <= 40; ++r)
+        for (int col = 1; col <= 8; ++col) {
+            workbook::Cell& cell = ws.cellAt(r, col);
+            if (col <= 4)
+                cell.value = QStringLiteral("数据%1").arg(r * col);
+            else
+                cell.value = r * 1000 + col * 7.125;
+            workbook::CellStyle style;
+            if (col > 4)
+                style.numberFormat = QStringLiteral("0.000");
+            for (workbook::BorderSide* side :
+                 {&style.border.left, &style.border.right, &style.border.top, &style.border.bottom})
+                side->style = QStringLiteral("thin");
+            cell.style = book.styles().intern(style);
+        }
+    ASSERT_TRUE(workbook::saveWorkbook(book, path));
+}
+
+// An output into a PDF file that runs over a second shows its progress in a
+// box over the dialog, which 取消 stops without a file or a box of its own;
+// run to its end, every page holds every text and every digit of its cells.
+TEST_F(PrintDialogInVelk6, ALongPdfOutputShowsItsProgressAndStopsOnCancel)
+{
+    if (workbook::printerInstalled())
+        GTEST_SKIP() << "this machine has a printer";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    startWhole();
+    openDocument(QStringLiteral("多页.rcdf"));
+    // Three entries of 99 copies each (the most the copies box takes), some
+    // 300 pages at least.
+    constexpr int kCopies = 99;
+    writeReport(QStringLiteral("日报"), {batchKeyLine()});
+    writeHeavyWorkbook(programFile(QStringLiteral("日报.xlsx")));
+    writeTask(QStringLiteral("日常"), {QStringLiteral("日报"), QStringLiteral("日报"), QStringLiteral("日报")}, kCopies);
+
+    // Each run of 打印: the progress boxes seen (label, range), and with
+    // cancel, 取消 clicked on the first one.
+    const auto print = [&](const QString& pdf, bool cancel) {
+        QStringList labels;
+        QList<int> ranges;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(w);
+                if (!box || !box->isVisible() || box->objectName() != QStringLiteral("PageProgress"))
+                    continue;
+                if (labels.isEmpty() || labels.last() != box->labelText()) {
+                    labels << box->labelText();
+                    ranges << box->maximum();
+                }
+                if (cancel)
+                    if (auto* button = box->findChild<QPushButton*>())
+                        QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        EXPECT_TRUE(onPrintDialog([&](printing::FormPrint& dialog) {
+            answerFileDialog(pdf);
+            watch.start();
+            QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+            watch.stop();
+        }));
+        return std::make_pair(labels, ranges);
+    };
+
+    const QString stopped = docs + QStringLiteral("/取消.pdf");
+    const auto [stopLabels, stopRanges] = print(stopped, true);
+    ASSERT_FALSE(stopLabels.isEmpty()) << "no progress box came up";
+    EXPECT_FALSE(QFile::exists(stopped));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+
+    const QString pdf = docs + QStringLiteral("/全部.pdf");
+    const auto [labels, ranges] = print(pdf, false);
+    ASSERT_FALSE(labels.isEmpty()) << "no progress box came up";
+    EXPECT_TRUE(labels.first().startsWith(QStringLiteral("正在输出第 "))) << labels.first().toStdString();
+    const int total = ranges.first();
+    EXPECT_GE(total, 3 * kCopies);
+    EXPECT_TRUE(labels.first().endsWith(QStringLiteral("页，共 %1 页...").arg(total))) << labels.first().toStdString();
+    EXPECT_GT(labels.size(), 1) << "the box did not follow the pages";
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), total);
+    QStringList expected;
+    for (int r = 2; r <= 40; ++r)
+        for (int col = 1; col <= 8; ++col)
+            expected << (col <= 4 ? QStringLiteral("数据%1").arg(r * col) : QString::number(r * 1000 + col * 7.125, 'f', 3));
+    for (int i : {0, total / 2, total - 1}) {
+        QStringList words = pages.at(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString& text : expected)
+            EXPECT_TRUE(words.contains(text)) << "page " << i + 1 << " lacks " << text.toStdString();
+    }
 }
 
 // The dialog's title bar is a dialog's (caption and close, no minimise or
