@@ -8,7 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
 build="${VELK_BUILD_DIR:-$root/build}"
-# No display is needed: the windows are drawn off screen.
+# No display is needed: the windows a benchmark makes in its own process are
+# drawn off screen, and the starts of programs with a window run on the X
+# server DISPLAY names or, without one, on an Xvfb with openbox of their own
+# (bench/common/xdesktop.h), timed to their first painted window. Every
+# figure names the machine's load it ran at.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 figures="$(mktemp)"
 out="$(mktemp)"

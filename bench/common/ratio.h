@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -54,6 +55,13 @@ public:
 private:
     std::map<std::string, Figure> m_figures;
 };
+
+// The machine's load over the last minute, which every figure names.
+inline double loadAverage()
+{
+    double load[1] = {-1};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 inline double median(std::vector<double> v)
 {

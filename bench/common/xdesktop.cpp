@@ -1,4 +1,5 @@
 #include "bench/common/xdesktop.h"
+#include "bench/common/ratio.h"
 
 
 #include <QByteArray>
@@ -157,8 +158,7 @@ QProcessEnvironment onDesktop(QProcessEnvironment environment)
 
 double loadNow()
 {
-    double load[1] = {0};
-    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+    return benchratio::loadAverage();
 }
 
 void LoadSeen::look()

@@ -13,8 +13,9 @@
 //                        same way that copies the document's image and shows
 //                        30 of its rows (and against /bin/cp of the document)
 //   FirstOpenAgainstCp   the same opening as the first of a fresh process
-//                        (this program started again to open the document
-//                        once, timing loadDocument alone) against /bin/cp
+//                        (this program started again, its main window shown
+//                        as velk6's is, to open the document, timing
+//                        loadDocument alone) against /bin/cp
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -42,7 +43,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -223,7 +227,7 @@ void OpenAgainstCp(benchmark::State& state)
 void FirstOpenAgainstCp(benchmark::State& state)
 {
     World& w = world(state);
-    benchratio::Samples ours, cp;
+    benchratio::Samples ours, second, cp;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), w.doc, w.prog});
@@ -231,8 +235,10 @@ void FirstOpenAgainstCp(benchmark::State& state)
             state.SkipWithError("the fresh process did not open the document");
             break;
         }
-        const double ms = child.readAllStandardOutput().trimmed().toDouble();
+        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split('\n');
+        const double ms = times.value(0).toDouble();
         ours.add(ms);
+        second.add(times.value(1).toDouble());
         state.SetIterationTime(ms / 1000);
         QElapsedTimer t;
         t.start();
@@ -241,6 +247,7 @@ void FirstOpenAgainstCp(benchmark::State& state)
         QFile::remove(w.copy);
     }
     state.counters["ours_ms"] = ours.median();
+    state.counters["second_ms"] = second.median();
     state.counters["cp_ms"] = cp.median();
     if (!state.error_occurred() && cp.median() > 0)
         benchratio::putRatio(named(w, "first_open"), ours.median() / cp.median(), 1.5,
@@ -359,8 +366,9 @@ BENCHMARK(FirstOpenAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 namespace {
 
 // --open-once <document> <program folder>: the document opened exclusively
-// once in this fresh process, the time of loadDocument printed in ms, the
-// document closed and its working copy removed.
+// in this fresh process, the time of loadDocument printed in ms, the
+// document closed and its working copy removed; then once more the same
+// (the opening that is not the first, printed on a second line).
 int openOnce(const QString& doc, const QString& prog)
 {
     Application app;
@@ -369,20 +377,34 @@ int openOnce(const QString& doc, const QString& prog)
     BenchHost host;
     documents::DocTable docs;
     documents::RecordDocuments rd {docs, host};
-    QElapsedTimer clock;
-    clock.start();
-    const int result = rd.loadDocument(doc, QString(), false, false);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (result != documents::Opened)
-        return 1;
-    std::printf("%.3f\n", ms);
-    const QString work = docs.slot(1).workPath;
-    docs.slot(1).modified = false;
-    rd.closeWindow(1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    documents::waitForDamageChecks();
-    QFile::remove(work);
-    QFile::remove(work.chopped(4) + QStringLiteral(".top"));
+    // The process as velk6's stands at its first opening: its main window
+    // shown with its menus and their pictures, the document area inside.
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("文件(&F)"))->addAction(main.style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                                                 QStringLiteral("打开(&O)"));
+    main.setCentralWidget(host.mdiArea());
+    main.resize(1024, 700);
+    main.show();
+    QCoreApplication::processEvents();
+    // The first opening, then a second one for the counter beside it.
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const int result = rd.loadDocument(doc, QString(), false, false);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (result != documents::Opened)
+            return 1;
+        std::printf("%.3f\n", ms);
+        const int slot = docs.currentSlot();
+        const QString work = docs.slot(slot).workPath;
+        docs.slot(slot).modified = false;
+        rd.closeWindow(slot);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        documents::waitForDamageChecks();
+        QFile::remove(work);
+        QFile::remove(work.chopped(4) + QStringLiteral(".top"));
+    }
+    main.takeCentralWidget();
     return 0;
 }
 

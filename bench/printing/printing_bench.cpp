@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -316,6 +318,7 @@ void OnePdfAgainstPlainPainter(benchmark::State& st)
         sheets.append(i);
     const QString ours = out.filePath(QStringLiteral("ours.pdf")), bare = out.filePath(QStringLiteral("bare.pdf"));
     benchratio::InTurn turn;
+    const double loadBefore = benchratio::loadAverage();
     for (auto _ : st) {
         turn.ours([&] {
             if (!workbook::exportPdf(*book, sheets, ours))
@@ -325,7 +328,10 @@ void OnePdfAgainstPlainPainter(benchmark::State& st)
     }
     st.counters["ours_kB"] = double(QFileInfo(ours).size()) / 1e3;
     st.counters["bare_kB"] = double(QFileInfo(bare).size()) / 1e3;
-    turn.report(st, "pdf_100_pages", 1.5, "QPainter drawing the same cells, fonts, numbers and borders on a QPdfWriter");
+    char load[64];
+    std::snprintf(load, sizeof load, " (load %.1f-%.1f)", loadBefore, benchratio::loadAverage());
+    turn.report(st, "pdf_100_pages", 1.3,
+                std::string("QPainter drawing the same cells, fonts, numbers and borders on a QPdfWriter") + load);
 }
 BENCHMARK(OnePdfAgainstPlainPainter)->Unit(benchmark::kMillisecond)->Iterations(7);
 
