@@ -264,6 +264,72 @@ void BM_WalkAgainstStepLoop(benchmark::State& state)
 }
 BENCHMARK(BM_WalkAgainstStepLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A table of five columns (two texts, a number, an integer and a date text):
+// `rows` of them, made on first use.
+QString narrowDbOf(int rows)
+{
+    static std::map<int, QString> made;
+    if (auto it = made.find(rows); it != made.end())
+        return it->second;
+    const QString p = folder().filePath(QStringLiteral("narrow%1.tmp").arg(rows));
+    sqlite3* h = nullptr;
+    sqlite3_open(p.toUtf8().constData(), &h);
+    sqlite3_exec(h, "CREATE TABLE 窄表 (编号 TEXT, 名称 TEXT, 数量 DOUBLE, 次数 INTEGER, 时间 TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO 窄表 VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+    for (int r = 0; r < rows; ++r) {
+        const QByteArray key = QStringLiteral("N%1").arg((r * 7919) % rows, 8, 10, QChar(u'0')).toUtf8();
+        const QByteArray name = QStringLiteral("罐%1").arg(r % 40).toUtf8();
+        const QByteArray time = QStringLiteral("2024-%1-%2 08:00:00").arg(r % 12 + 1, 2, 10, QChar(u'0')).arg(r % 28 + 1, 2, 10, QChar(u'0')).toUtf8();
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 3, r % 1000 / 7.0);
+        sqlite3_bind_int(st, 4, r % 97);
+        sqlite3_bind_text(st, 5, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    made[rows] = p;
+    return p;
+}
+
+// The walk of every field of a narrow table in its key order, in turn with
+// the bare step loop over the same query: the goal is at most 2 times the
+// loop, as for the wide rows.
+void BM_NarrowWalkAgainstStepLoop(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    db::Connection c;
+    (void)c.open(narrowDbOf(rows), db::Connection::Mode::ReadOnly);
+    const QString query = QStringLiteral("select * from 窄表 order by 编号");
+    const QByteArray sql = c.translate(query).value().toUtf8();
+    benchratio::InTurn turn;
+    qint64 walked = 0, stepped = 0;
+    for (auto _ : state) {
+        turn.ours([&] {
+            db::Recordset rs(c);
+            walked = -1;
+            if (!rs.open(query))
+                return;
+            walked = 0;
+            const int fields = rs.fieldCount();
+            for (; !rs.eof(); (void)rs.moveNext(), ++walked)
+                for (int i = 0; i < fields; ++i)
+                    benchmark::DoNotOptimize(rs.value(i));
+        });
+        turn.bare([&] { stepped = stepLoop(c, sql, true); });
+    }
+    if (walked != stepped)
+        state.SkipWithError("the walk and the loop met different rows");
+    state.counters["rows"] = double(walked);
+    turn.report(state, QStringLiteral("walk_every_field_narrow_%1k").arg(rows / 1000).toStdString(), 2.0,
+                "sqlite3 step loop reading every column");
+}
+BENCHMARK(BM_NarrowWalkAgainstStepLoop)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A filter of 6,000 equalities joined by OR (as a filter built from a long
 // selection reads), on one column or alternating over two (not indexed),
 // against the same values written as one IN list per column, both run

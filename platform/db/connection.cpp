@@ -6,6 +6,8 @@
 #include "platform/text/clock.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace db {
@@ -224,33 +226,91 @@ Status ConnectionImpl::failIfClosed() const
     return {};
 }
 
-void ConnectionImpl::setBusyTimeout(int ms)
+void ConnectionImpl::setBusyTimeout(int ms) { m_busyMs = ms; }
+
+// Waits with the owner's wait, or as sqlite3_busy_timeout does (the same
+// steps) for at most the connection's busy timeout; for at most the limit
+// set for the present statements while there is one.
+// Before that, a write of ours that waits for a key read of our own record
+// sets makes the read give way: the retries until it has ended its
+// transaction (a few milliseconds) do not count against the timeout.
+int ConnectionImpl::busyHandler(void* self, int count)
 {
-    m_busyMs = ms;
-    applyBusyWait();
+    auto* c = static_cast<ConnectionImpl*>(self);
+    if (count == 0)
+        c->m_busyCalls = 0;
+    if (c->giveUpWaiting.load())
+        return 0;
+    constexpr int kMostGivingWay = 5000;
+    if (!c->m_yieldingReads.empty() && c->m_busyCalls < kMostGivingWay
+        && sqlite3_txn_state(c->m_db, "main") == SQLITE_TXN_WRITE) {
+        bool holding = false;
+        for (YieldingRead* r : c->m_yieldingReads)
+            holding = r->giveWay() || holding;
+        if (holding) {
+            c->m_gaveWay = true;
+            ++c->m_busyCalls;
+            sqlite3_sleep(1);
+            return 1;
+        }
+    }
+    const int n = count - c->m_busyCalls;
+    if (c->m_busyWait && c->m_waitLimitMs < 0)
+        return c->m_busyWait(n) ? 1 : 0;
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kSteps = int(std::size(kDelays));
+    const int timeout = c->m_waitLimitMs >= 0 ? std::min(c->m_waitLimitMs, c->m_busyMs) : c->m_busyMs;
+    int delay = n < kSteps ? kDelays[n] : kDelays[kSteps - 1];
+    const int prior = n < kSteps ? kTotals[n] : kTotals[kSteps - 1] + (n - (kSteps - 1)) * kDelays[kSteps - 1];
+    if (prior + delay > timeout) {
+        delay = timeout - prior;
+        if (delay <= 0)
+            return 0;
+    }
+    sqlite3_sleep(delay);
+    return 1;
 }
 
-void ConnectionImpl::setBusyWait(BusyWait wait)
+void ConnectionImpl::updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid)
 {
-    m_busyWait = std::move(wait);
-    applyBusyWait();
-}
-
-int ConnectionImpl::busyCallback(void* self, int tries)
-{
-    const auto& wait = static_cast<ConnectionImpl*>(self)->m_busyWait;
-    return wait && wait(tries) ? 1 : 0;
-}
-
-void ConnectionImpl::applyBusyWait()
-{
-    if (!m_db)
+    auto* c = static_cast<ConnectionImpl*>(self);
+    if (qstrcmp(database, "main") != 0)
         return;
-    if (m_busyWait)
-        sqlite3_busy_handler(m_db, busyCallback, this);
-    else
-        sqlite3_busy_timeout(m_db, m_busyMs);
+    c->m_rowsChanged = true;
+    for (YieldingRead* r : c->m_yieldingReads)
+        r->ownChange(op, table, rowid);
 }
+
+int ConnectionImpl::commitHook(void* self)
+{
+    auto* c = static_cast<ConnectionImpl*>(self);
+    if (c->m_rowsChanged)
+        ++c->m_rowCommits;
+    c->m_rowsChanged = false;
+    return 0;
+}
+
+void ConnectionImpl::rollbackHook(void* self) { static_cast<ConnectionImpl*>(self)->m_rowsChanged = false; }
+
+void ConnectionImpl::addYieldingRead(YieldingRead* r) { m_yieldingReads.push_back(r); }
+
+void ConnectionImpl::removeYieldingRead(YieldingRead* r)
+{
+    m_yieldingReads.erase(std::remove(m_yieldingReads.begin(), m_yieldingReads.end(), r), m_yieldingReads.end());
+}
+
+void ConnectionImpl::afterStatement()
+{
+    if (!m_gaveWay || !m_db || !sqlite3_get_autocommit(m_db))
+        return;
+    m_gaveWay = false;
+    const std::vector<YieldingRead*> reads = m_yieldingReads;
+    for (YieldingRead* r : reads)
+        r->writesEnded();
+}
+
+void ConnectionImpl::setBusyWait(BusyWait wait) { m_busyWait = std::move(wait); }
 
 Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rolledBack)
 {
@@ -277,7 +337,10 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     m_path = path;
     m_readOnly = mode == Connection::Mode::ReadOnly;
     sqlite3_extended_result_codes(db, 1);
-    applyBusyWait();
+    sqlite3_busy_handler(db, busyHandler, this);
+    sqlite3_update_hook(db, updateHook, this);
+    sqlite3_commit_hook(db, commitHook, this);
+    sqlite3_rollback_hook(db, rollbackHook, this);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -328,6 +391,11 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     return {};
 }
 
+std::optional<DataVersion> dataVersion(const Connection& conn)
+{
+    return conn.impl() ? conn.impl()->contentStamp() : std::nullopt;
+}
+
 std::unique_ptr<ConnectionImpl> ConnectionImpl::takeReader()
 {
     if (!m_db || m_path.isEmpty() || m_path == QLatin1String(":memory:"))
@@ -375,7 +443,7 @@ Error ConnectionImpl::lastError(int rc, const QString& sql) const
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return Error::make(err::UnspecifiedError, QStringLiteral("无法更新；当前被锁定。"), msg);
+        return Error::make(err::UnspecifiedError, lockedDescription(), msg);
     case SQLITE_READONLY:
         return Error::make(err::UnspecifiedError, QStringLiteral("操作必须使用一个可更新的查询。"), msg);
     case SQLITE_CONSTRAINT:
@@ -471,10 +539,13 @@ Status ConnectionImpl::execInternal(const QString& sql)
     auto p = prepare(sql);
     if (!p)
         return p.error();
-    StatementGuard g(p.value());
     int rc;
-    while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+    {
+        StatementGuard g(p.value());
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+        }
     }
+    afterStatement();
     if (rc != SQLITE_DONE)
         return lastError(rc, sql);
     return {};
@@ -629,6 +700,7 @@ Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& par
     if (!p)
         return finish(p.error()).error();
     qint64 changes = 0;
+    std::optional<Error> failed;
     {
         StatementGuard g(p.value());
         for (int i = 0; i < params.size(); ++i)
@@ -637,10 +709,13 @@ Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& par
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            return finish(lastError(rc, tr.sql)).error();
-        if (tr.kind != jet::StatementKind::Select)
+            failed = lastError(rc, tr.sql);
+        else if (tr.kind != jet::StatementKind::Select)
             changes = sqlite3_changes64(m_db);
     }
+    afterStatement();
+    if (failed)
+        return finish(*failed).error();
     if (auto st = finish({}); !st)
         return st.error();
     return changes;

@@ -1,5 +1,6 @@
 #include "platform/db/dberror.h"
 #include "platform/db/errordetail.h"
+#include "platform/db/rowstate.h"
 
 #include "platform/text/vberror.h"
 
@@ -60,6 +61,14 @@ QString Error::message() const
 {
     return description;
 }
+
+bool isBusy(const Error& e)
+{
+    return e.number == err::UnspecifiedError
+           && (e.description == lockedDescription() || e.description.startsWith(QStringLiteral("数据库当前被锁定")));
+}
+
+QString lockedDescription() { return QStringLiteral("无法更新；当前被锁定。"); }
 
 QString logText(const Error& e)
 {

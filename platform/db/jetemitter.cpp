@@ -405,8 +405,12 @@ private:
                 tr->keySql = QStringLiteral("SELECT %1.rowid FROM %2").arg(quoteName(src.alias), from);
                 if (!where.isEmpty())
                     tr->keySql += QStringLiteral(" WHERE ") + where;
+                // Rows that sort alike stand in the order of their keys: the
+                // order is the same at every read of the keys, whatever
+                // changed in other rows (a set's keys read again after its
+                // own writes rely on it).
                 if (!order.isEmpty())
-                    tr->keySql += QStringLiteral(" ORDER BY ") + order;
+                    tr->keySql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", %1.rowid").arg(quoteName(src.alias));
                 if (!limit.isEmpty())
                     tr->keySql += QStringLiteral(" LIMIT ") + limit;
                 tr->rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4")

@@ -3,11 +3,16 @@
 #include "platform/db/connectionimpl.h"
 #include "platform/db/errordetail.h"
 #include "platform/db/jetvalue.h"
+#include "platform/db/rowstate.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -126,8 +131,8 @@ QString quoteName(const QString& n)
 
 // Where each key stands in the set. Rowids are mostly dense from 1, so the
 // usual set is a plain array indexed by key (built in one pass, looked up
-// without hashing); keys far outside that range (and the negative keys of
-// new rows) go to a hash beside it.
+// without hashing); keys outside that range (zero, negative or far off, and
+// the stand-in keys of new rows) go to a hash beside it.
 class KeyPositions {
 public:
     void build(const std::vector<qint64>& keys)
@@ -165,16 +170,217 @@ private:
 // inside one read transaction begun before the first keys were read: the
 // keys are those of the database as it stood when the set opened, as a set
 // that read them all at once holds them (no writer commits until the read
-// ends).
-struct KeyRead {
-    std::unique_ptr<ConnectionImpl> reader;
-    std::vector<qint64> keys;
-    std::future<Status> done;
-    ~KeyRead()
+// ends). A write of the set's own connection does not wait for it: the read
+// gives way (ends its transaction, keeping the keys read so far), notes the
+// rows the connection changes, takes a read of the file again as soon as the
+// write has ended and reads every key again; the keys past those read before
+// follow from that read when no other writer committed in between and the
+// connection changed none of them (completeKeys).
+class KeyRead final : public YieldingRead {
+public:
+    KeyRead(ConnectionImpl& owner, std::unique_ptr<ConnectionImpl> r, QString table,
+            std::function<Status(ConnectionImpl&, std::vector<qint64>&)> readAll)
+        : reader(std::move(r)), m_owner(owner), m_table(std::move(table)), m_readAll(std::move(readAll))
     {
+        m_owner.addYieldingRead(this);
+    }
+    ~KeyRead() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
         if (done.valid())
             done.wait();
+        m_owner.removeYieldingRead(this);
     }
+    KeyRead(const KeyRead&) = delete;
+    KeyRead& operator=(const KeyRead&) = delete;
+
+    // Starts the thread; rest: the open statement that gave the first keys
+    // and reads on (else the keys are read from the first).
+    void start(std::optional<StatementGuard> rest)
+    {
+        follows = rest.has_value();
+        done = std::async(std::launch::async, [this, rest = std::move(rest)]() mutable { return run(std::move(rest)); });
+    }
+
+    // Before the result is taken: a read that gave way and waits for its
+    // turn takes the file again now, waiting as long as a read does.
+    void letFinish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finish = true;
+        }
+        m_changed.notify_all();
+    }
+
+    bool giveWay() override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_phase == Phase::Reading) {
+            reader->giveUpWaiting = true;
+            sqlite3_interrupt(reader->db());
+            return true;
+        }
+        return m_phase == Phase::Ending;
+    }
+
+    void ownChange(int op, const char* table, qint64 rowid) override
+    {
+        if (QString::fromUtf8(table).compare(m_table, Qt::CaseInsensitive) != 0)
+            return;
+        (op == SQLITE_INSERT ? inserted : touched).insert(rowid);
+    }
+
+    void writesEnded() override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_phase != Phase::Ending; });
+        if (m_phase != Phase::Paused)
+            return;
+        // Taken at once, before another writer can commit: the file is then
+        // what it was at opening with our own writes.
+        reader->limitWait(0);
+        const bool taken = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); })
+                           && asInternal(*reader, [&] {
+                                  return reader->execInternal(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+                              });
+        reader->limitWait(-1);
+        if (taken) {
+            noteAgain();
+            m_phase = Phase::Resumed;
+        } else {
+            if (!sqlite3_get_autocommit(reader->db()))
+                (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("ROLLBACK")); });
+            m_phase = Phase::Restart;
+        }
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // What the file and our connection stood at when the keys were read:
+    // the file's change counter and our commits that changed rows.
+    void noteOpening()
+    {
+        const auto stamp = reader->contentStamp();
+        counterAtOpen = stamp ? stamp->fileCounter : 0;
+        commitsAtOpen = m_owner.rowCommits();
+        stampsKnown = stamp.has_value();
+    }
+
+    std::unique_ptr<ConnectionImpl> reader;
+    // The keys read in the background: every key of the query, or (follows)
+    // those after the first ones, read on by the statement that gave them;
+    // after giving way, those read before it.
+    std::vector<qint64> keys;
+    bool follows = false;
+    // After giving way: every key of the query read again, and whether the
+    // rows since opening changed by our writes alone.
+    bool gaveWay = false;
+    std::vector<qint64> again;
+    bool ownWritesAlone = false;
+    // Rows of the table our connection inserted, and changed or deleted,
+    // since the keys were read (on the connection's thread only).
+    QSet<qint64> inserted, touched;
+    std::future<Status> done;
+
+    quint32 counterAtOpen = 0;
+    quint64 commitsAtOpen = 0;
+    bool stampsKnown = false;
+
+private:
+    enum class Phase { Reading, Ending, Paused, Resumed, Restart, Done };
+
+    static Status endRead(ConnectionImpl& r, bool commit)
+    {
+        return asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
+    }
+
+    void noteAgain()
+    {
+        const auto stamp = reader->contentStamp();
+        ownWritesAlone = stampsKnown && stamp && stamp->fileCounter - counterAtOpen == quint32(m_owner.rowCommits() - commitsAtOpen);
+    }
+
+    void setPhase(Phase p)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_phase = p;
+        }
+        m_changed.notify_all();
+    }
+
+    Status run(std::optional<StatementGuard> rest)
+    {
+        Status st;
+        if (rest) {
+            int rc;
+            while ((rc = sqlite3_step(rest->get())) == SQLITE_ROW)
+                keys.push_back(sqlite3_column_int64(rest->get(), 0));
+            if (rc != SQLITE_DONE)
+                st = reader->lastError(rc, QString());
+        } else {
+            st = m_readAll(*reader, keys);
+        }
+        rest.reset();
+        for (;;) {
+            bool asked;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                asked = reader->giveUpWaiting.load();
+                m_phase = Phase::Ending;
+            }
+            if (st || !asked) {
+                const Status ended = endRead(*reader, bool(st));
+                reader->giveUpWaiting = false;
+                setPhase(Phase::Done);
+                return st ? ended : st;
+            }
+            // Asked to give way: the read ends, and waits for the write.
+            (void)endRead(*reader, false);
+            gaveWay = true;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_phase = Phase::Paused;
+            lock.unlock();
+            m_changed.notify_all();
+            lock.lock();
+            m_changed.wait(lock, [this] { return m_phase != Phase::Paused || m_stop || m_finish; });
+            if (m_stop) {
+                if (m_phase == Phase::Resumed)
+                    (void)endRead(*reader, false);
+                m_phase = Phase::Done;
+                return Status::failure(err::ObjectClosed);
+            }
+            const bool restart = m_phase != Phase::Resumed;
+            reader->giveUpWaiting = false;
+            m_phase = Phase::Reading;
+            lock.unlock();
+            again.clear();
+            st = {};
+            if (restart) {
+                st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); });
+                if (st)
+                    st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); });
+                if (st)
+                    noteAgain();
+            }
+            if (st)
+                st = m_readAll(*reader, again);
+        }
+    }
+
+    ConnectionImpl& m_owner;
+    QString m_table;
+    std::function<Status(ConnectionImpl&, std::vector<qint64>&)> m_readAll;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Phase m_phase = Phase::Reading;
+    bool m_stop = false;     // the set closes: a read that gave way ends
+    bool m_finish = false;   // the result is wanted: a read that gave way reads again at once
 };
 
 struct PendingRow {
@@ -201,7 +407,10 @@ public:
     QVector<int> columnOfField;       // table column of each field; -1 for an expression
     // What the last query read: a requery that fails puts it back whole.
     struct KeyState {
-        std::vector<qint64> keys;         // keyed: rowids in order (negative: a new row not yet written)
+        std::vector<qint64> keys;         // keyed: rowids in order; a new row not yet written stands in by a key of newKeys
+        // The stand-ins of the new rows among keys: keys no row of the set
+        // has, marked here (any rowid, zero and negative ones too, is a row's).
+        QSet<qint64> newKeys;
         // Keys on demand: keys holds the first kFirstKeys of them while the
         // rest is read in the background (rest); completeKeys() takes them
         // when a call first needs a row past those (while pos stays inside keys).
@@ -258,7 +467,50 @@ public:
     qint64 posBeforeAdd = 0;
     std::map<qint64, PendingRow> pending;   // batch-optimistic changes by key
     std::vector<qint64> deletedKeys;         // batch deletions in order
-    qint64 nextTempKey = -1;
+    qint64 nextNewKey = std::numeric_limits<qint64>::min();
+
+    bool isNew(qint64 key) const { return !ks.newKeys.isEmpty() && ks.newKeys.contains(key); }
+
+    // A stand-in key for a new row: one that no row of the set has (every key read).
+    qint64 newKey()
+    {
+        buildPositions();
+        qint64 k = nextNewKey++;
+        while (positionOfKey.find(k) >= 0)
+            k = nextNewKey++;
+        ks.newKeys.insert(k);
+        return k;
+    }
+
+    // Rows whose values could not be read, with the error of their read and
+    // the content stamp they were read under: told while it holds.
+    struct Unreadable {
+        Error error;
+        std::optional<ConnectionImpl::ContentStamp> stamp;
+    };
+    QHash<qint64, Unreadable> unreadable;
+
+    // The error of the row of key when it was found unreadable under stamp.
+    std::optional<Error> unreadableUnder(qint64 key, const std::optional<ConnectionImpl::ContentStamp>& stamp) const
+    {
+        if (unreadable.isEmpty() || !stamp)
+            return std::nullopt;
+        const auto it = unreadable.constFind(key);
+        if (it == unreadable.constEnd() || it->stamp != stamp)
+            return std::nullopt;
+        return it->error;
+    }
+
+    // The rows of wanted just read under stamp: those in failed are unreadable, the others not.
+    void noteUnreadable(const std::vector<qint64>& wanted, const QHash<qint64, Error>& failed,
+                        const std::optional<ConnectionImpl::ContentStamp>& stamp)
+    {
+        if (!unreadable.isEmpty())
+            for (qint64 k : wanted)
+                unreadable.remove(k);
+        for (auto it = failed.constBegin(); it != failed.constEnd(); ++it)
+            unreadable.insert(it.key(), Unreadable {it.value(), stamp});
+    }
 
     KeyPositions positionOfKey;
     bool positionsValid = false;
@@ -320,6 +572,7 @@ public:
         cacheValid = false;
         batch.clear();
         goneKeys.clear();
+        unreadable.clear();
         batchStamp.reset();
         shownRows.clear();
         shownStamp.reset();
@@ -351,7 +604,7 @@ public:
 
     // ----- reading
 
-    // Makes the row at position (a written row, key > 0) the cached one:
+    // Makes the row at position (a written row, not a new one) the cached one:
     // from the rows read ahead while they still hold, otherwise read with up
     // to kRowBatch rows that follow it in the direction of travel.
     Status loadRow(qint64 position)
@@ -372,11 +625,18 @@ public:
             return {};
         if (auto it = batch.constFind(key); it != batch.constEnd()) {
             cache = it.value();
+        } else if (auto failed = unreadableUnder(key, stamp)) {
+            rowChecked = false;
+            return *failed;
         } else {
             // Without a stamp nothing read ahead could be trusted: one row.
-            if (auto st = readBatch(position, stamp ? jet::kRowBatch : 1); !st)
+            if (auto st = readBatch(position, stamp ? jet::kRowBatch : 1, stamp); !st)
                 return st;
             batchStamp = stamp;
+            if (auto failedNow = unreadable.constFind(key); failedNow != unreadable.constEnd()) {
+                rowChecked = false;
+                return failedNow->error;
+            }
             cache = batch.value(key);
             if (cache.isEmpty()) {
                 // Deleted by another connection: the row reads as Null.
@@ -410,34 +670,63 @@ public:
         std::vector<qint64> wanted;
         wanted.reserve(size_t(rows));
         for (qint64 at = position; at >= 0 && at < count() && qint64(wanted.size()) < rows && knownAt(at); at += step)
-            if (const qint64 k = keyAt(at); k > 0)
+            if (const qint64 k = keyAt(at); !isNew(k))
                 wanted.push_back(k);
         return wanted;
     }
 
-    Status readBatch(qint64 position, int rows)
+    // The rows from position on (see keysAround) into batch, read under
+    // stamp: those that could not be read are noted unreadable, the others
+    // gone when the database no longer holds them.
+    Status readBatch(qint64 position, int rows, const std::optional<ConnectionImpl::ContentStamp>& stamp)
     {
         const std::vector<qint64> wanted = keysAround(position, lastLoaded, rows);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
-        if (auto st = readRows(wanted); !st)
+        QHash<qint64, Error> failed;
+        if (auto st = readRows(wanted, batch, &failed); !st)
             return st;
+        noteUnreadable(wanted, failed, stamp);
         for (qint64 k : wanted)
-            if (batch.contains(k))
+            if (batch.contains(k) || failed.contains(k))
                 goneKeys.remove(k);
             else
                 goneKeys.insert(k);
         return {};
     }
 
-    // The rows of keys (at most kRowBatch) into batch, beside those it holds.
-    Status readRows(const std::vector<qint64>& wanted) { return readRows(wanted, batch); }
+    // The rows of keys (at most kRowBatch) into into, beside those it holds;
+    // for showing, with long texts cut (shownColumnValue) and the long text
+    // columns read by their start (shownRead). A row whose values fail to
+    // read (a conversion of the query failing on it) fails the statement of
+    // all: the rows are then read one by one, and each that fails alone goes
+    // to failed with its error instead of into. A locked file fails the call.
+    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, QHash<qint64, Error>* failed,
+                    bool forShowing = false)
+    {
+        bool stepFailed = false;
+        Status st = readRowsOnce(wanted, into, forShowing, true, &stepFailed);
+        if (st || !stepFailed || isBusy(st.error()))
+            return st;
+        if (wanted.size() > 1)
+            st = {};
+        for (size_t i = 0; wanted.size() > 1 && i < wanted.size(); ++i) {
+            stepFailed = false;
+            Status one = readRowsOnce({wanted[i]}, into, forShowing, true, &stepFailed);
+            if (!one && (!stepFailed || isBusy(one.error())))
+                return one;
+            if (!one && failed)
+                failed->insert(wanted[i], one.error());
+        }
+        if (wanted.size() == 1 && failed) {
+            failed->insert(wanted[0], st.error());
+            return {};
+        }
+        return st;
+    }
 
-    // The same into rows; for showing, with long texts cut (shownColumnValue)
-    // and the long text columns read by their start (shownRead) unless
-    // byStarts is off.
-    Status readRows(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing = false,
-                    bool byStarts = true)
+    Status readRowsOnce(const std::vector<qint64>& wanted, QHash<qint64, QVariantList>& into, bool forShowing,
+                        bool byStarts, bool* stepFailed)
     {
         const ShownRead* plan = forShowing && byStarts ? &shownReadPlan() : nullptr;
         if (plan && plan->longFields.isEmpty())
@@ -454,7 +743,7 @@ public:
                 // Not a statement this connection takes: the rows are read whole from now on.
                 (void)takeLastErrorDetail();
                 shownRead.longFields.clear();
-                return readRows(wanted, into, forShowing, false);
+                return readRowsOnce(wanted, into, forShowing, false, stepFailed);
             }
             StatementGuard& g = s.value();
             for (size_t i = 0; i < wanted.size(); ++i)
@@ -487,12 +776,14 @@ public:
                 into.insert(key, std::move(row));
             }
             if (!whole && rc != SQLITE_DONE) {
-                into.clear();
+                for (qint64 k : wanted)
+                    into.remove(k);
+                *stepFailed = true;
                 return c().lastError(rc, sql);
             }
         }
         // The rows read so far are read again, whole, in their places.
-        return whole ? readRows(wanted, into, forShowing, false) : Status();
+        return whole ? readRowsOnce(wanted, into, forShowing, false, stepFailed) : Status();
     }
 
     const ShownRead& shownReadPlan()
@@ -551,7 +842,7 @@ public:
         const qint64 key = keyAt(position);
         if (auto it = pending.find(key); it != pending.end() && it->second.changes.contains(f))
             return shown(f, it->second.changes.value(f));
-        if (key < 0)
+        if (isNew(key))
             return QVariant();
         if (auto st = loadRow(position); !st)
             return st.error();
@@ -571,7 +862,7 @@ public:
         if (position >= count())
             return QVariant();   // gone from the database when the rest of the keys was read
         const qint64 key = keyAt(position);
-        if (key < 0 || pending.find(key) != pending.end())
+        if (isNew(key) || pending.find(key) != pending.end())
             return valueAt(position, f, false);
         // The fields of one row shown one after another cost one look at the file.
         if (shownCheckedKey != key) {
@@ -585,8 +876,8 @@ public:
             }
             // A row read whole and still holding serves as it is.
             const bool whole = stamp == batchStamp && ((cacheValid && cacheKey == key) || batch.contains(key));
-            if (!whole && !shownRows.contains(key)) {
-                if (auto st = readShownRows(position); !st)
+            if (!whole && !shownRows.contains(key) && !unreadableUnder(key, stamp)) {
+                if (auto st = readShownRows(position, stamp); !st)
                     return st.error();
                 shownStamp = stamp;
             }
@@ -595,23 +886,30 @@ public:
         }
         if (shownCheckedWhole)
             return valueAt(position, f, false);
-        const QVariantList row = shownRows.value(key);
-        if (row.isEmpty())
+        const auto row = shownRows.constFind(key);
+        if (row == shownRows.constEnd()) {
+            if (auto failed = unreadableUnder(key, shownStamp))
+                return *failed;
+            return QVariant();
+        }
+        if (row->isEmpty())
             return QVariant();   // deleted by another connection: the row reads as Null
-        return shown(f, row.value(f));
+        return shown(f, row->value(f));
     }
 
     // The rows from position on (or back from it, as the rows are being
     // shown backwards), up to kRowBatch, read for showing.
-    Status readShownRows(qint64 position)
+    Status readShownRows(qint64 position, const std::optional<ConnectionImpl::ContentStamp>& stamp)
     {
         const std::vector<qint64> wanted = keysAround(position, lastShown, jet::kRowBatch);
         shownRows.clear();
         shownRows.reserve(qsizetype(wanted.size()));
-        if (auto st = readRows(wanted, shownRows, true); !st)
+        QHash<qint64, Error> failed;
+        if (auto st = readRows(wanted, shownRows, &failed, true); !st)
             return st;
+        noteUnreadable(wanted, failed, stamp);
         for (qint64 k : wanted)
-            if (shownRows.contains(k)) {
+            if (shownRows.contains(k) || failed.contains(k)) {
                 goneKeys.remove(k);
             } else {
                 goneKeys.insert(k);
@@ -733,13 +1031,36 @@ public:
         // read in one pass through the reader's few buffers: mapped, each page
         // of a table whose rows stand apart (a long remark after each) cost a
         // fault of its own.
-        reader->mapWhole(tr.orderSql.isEmpty());
+        const bool sorted = !tr.orderSql.isEmpty();
+        reader->mapWhole(!sorted);
         if (auto st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); }); !st)
             return readKeys(ci, ks.keys, -1, &ks.keysComplete);
-        auto endRead = [&](ConnectionImpl& r, bool commit) {
+        auto endRead = [](ConnectionImpl& r, bool commit) {
             return asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
         };
-        Status st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete);
+        // Sorted keys: the statement that sorted them for the first keys
+        // gives the rest, in the background; sorting them again there held
+        // the file from writers twice as long as the query run once.
+        std::optional<StatementGuard> sortedRest;
+        Status st;
+        if (sorted) {
+            auto s = preparedWith(*reader, tr.keySql, params);
+            if (s) {
+                sortedRest.emplace(std::move(s.value()));
+                int rc = SQLITE_ROW;
+                while (qint64(ks.keys.size()) < kFirstKeys && (rc = sqlite3_step(sortedRest->get())) == SQLITE_ROW)
+                    ks.keys.push_back(sqlite3_column_int64(sortedRest->get(), 0));
+                ks.keysComplete = rc == SQLITE_DONE;
+                if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+                    ks.keys.clear();
+                    st = reader->lastError(rc, tr.keySql);
+                }
+            } else {
+                st = s.error();
+            }
+        } else {
+            st = readKeys(*reader, ks.keys, kFirstKeys, &ks.keysComplete);
+        }
         // More rows than the first keys: counted now, in the same read, so
         // that the set tells its size before the rest of the keys is read.
         if (st && !ks.keysComplete) {
@@ -749,23 +1070,23 @@ public:
                 st = n.error();
         }
         if (!st || ks.keysComplete) {
+            sortedRest.reset();
             ks.keysComplete = true;
             ks.countAtOpen = -1;
             if (endRead(*reader, bool(st)))
                 ci.giveBackReader(std::move(reader));
             return st;
         }
-        auto read = std::make_shared<KeyRead>();
-        read->reader = std::move(reader);
-        read->keys.reserve(ks.keys.size() * 2);
-        KeyRead* r = read.get();
-        // The reader is the thread's alone until the result is taken.
-        read->done = std::async(std::launch::async, [r, keySql = tr.keySql, params = params, endRead]() {
-            bool complete = false;
-            const Status st = readKeysOf(keySql, params, *r->reader, r->keys, -1, &complete);
-            const Status ended = endRead(*r->reader, bool(st));
-            return st ? ended : st;
-        });
+        auto read = std::make_shared<KeyRead>(ci, std::move(reader), table.name,
+                                              [keySql = tr.keySql, params = params](ConnectionImpl& on, std::vector<qint64>& out) {
+                                                  bool complete = false;
+                                                  return readKeysOf(keySql, params, on, out, -1, &complete);
+                                              });
+        read->noteOpening();
+        if (const qint64 hint = ks.countAtOpen; hint > 0)
+            read->keys.reserve(size_t(hint));
+        // The reader (and the statement) is the thread's alone until the result is taken.
+        read->start(std::move(sortedRest));
         ks.rest = std::move(read);
         return {};
     }
@@ -831,13 +1152,38 @@ public:
         std::vector<qint64> all;
         if (ks.rest) {
             const std::shared_ptr<KeyRead> read = std::move(ks.rest);
+            read->letFinish();
             const Status st = read->done.get();
             if (!st)
                 return st;
-            if (read->keys.size() >= ks.keys.size() && std::equal(ks.keys.begin(), ks.keys.end(), read->keys.begin())) {
-                c().giveBackReader(std::move(read->reader));
-                all = std::move(read->keys);
+            // The keys read in the background before it gave way (or all of them), past the first ones.
+            std::optional<std::vector<qint64>> past;
+            if (read->follows)
+                past = std::move(read->keys);
+            else if (read->keys.size() >= ks.keys.size() && std::equal(ks.keys.begin(), ks.keys.end(), read->keys.begin()))
+                past.emplace(read->keys.begin() + qsizetype(ks.keys.size()), read->keys.end());
+            if (!past && read->gaveWay)
+                past.emplace();   // none read before it gave way
+            if (past) {
+                all = ks.keys;
+                all.insert(all.end(), past->begin(), past->end());
             }
+            if (past && read->gaveWay) {
+                // Read again after writes of ours: the keys read before stand
+                // in their places, the rest follow in the order of that read.
+                // When only our writes came between and none of them changed
+                // a row among the rest, those are the rest at opening (rows
+                // we added aside); otherwise as the query now gives them.
+                const QSet<qint64> known(all.begin(), all.end());
+                bool alone = read->ownWritesAlone;
+                for (qint64 k : std::as_const(read->touched))
+                    alone = alone && known.contains(k);
+                for (qint64 k : read->again)
+                    if (!known.contains(k) && !(alone && read->inserted.contains(k)))
+                        all.push_back(k);
+            }
+            if (past)
+                c().giveBackReader(std::move(read->reader));
         }
         if (all.empty()) {
             bool complete = false;
@@ -945,18 +1291,20 @@ public:
         const qint64 key = keyAt(pos);
         if (lock == LockType::BatchOptimistic) {
             PendingRow& p = pending[key];
-            p.added = p.added || key < 0;
+            p.added = p.added || isNew(key);
             for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
                 p.changes.insert(it.key(), it.value());
             edits.clear();
             mode = EditMode::None;
             return {};
         }
-        if (key < 0) {
+        if (isNew(key)) {
             auto r = insertRow(edits);
+            c().afterStatement();
             if (!r)
                 return r.error();
             ks.keys[size_t(pos)] = r.value();
+            ks.newKeys.remove(key);
             pending.erase(key);
             edits.clear();
             mode = EditMode::None;
@@ -964,8 +1312,10 @@ public:
             return {};
         }
         const OwnWrite write = beforeOwnWrite();
-        if (auto st = updateRow(key, edits); !st)
-            return st;
+        const Status written = updateRow(key, edits);
+        c().afterStatement();
+        if (!written)
+            return written;
         edits.clear();
         mode = EditMode::None;
         if (!keepRowsAfterOwnWrite(write, key))
@@ -1007,7 +1357,7 @@ public:
             || after->ownChanges != w.stamp->ownChanges + 1)
             return false;
         batch.remove(key);
-        if (!readRows({key}) || !batch.contains(key))
+        if (!readRows({key}, batch, nullptr) || !batch.contains(key))
             return false;
         batchStamp = after;
         cache = batch.value(key);
@@ -1028,6 +1378,7 @@ public:
                 return st;
         }
         if (currentDeleted) {
+            ks.newKeys.remove(keyAt(pos));
             ks.keys.erase(ks.keys.begin() + pos);
             currentDeleted = false;
             positionsValid = false;
@@ -1096,7 +1447,7 @@ public:
             auto it = pending.find(key);
             if (it == pending.end())
                 continue;
-            if (key < 0) {
+            if (isNew(key)) {
                 auto r = insertRow(it->second.changes);
                 if (!r) {
                     result = r.error();
@@ -1110,7 +1461,7 @@ public:
         }
         if (result) {
             for (qint64 key : deletedKeys) {
-                if (key < 0)
+                if (isNew(key))
                     continue;
                 if (auto st = deleteRow(key); !st) {
                     result = st;
@@ -1130,8 +1481,10 @@ public:
             return st;
         }
         for (auto& k : ks.keys)
-            if (auto it = newKeys.find(k); it != newKeys.end())
+            if (auto it = newKeys.find(k); it != newKeys.end()) {
+                ks.newKeys.remove(k);
                 k = it->second;
+            }
         pending.clear();
         deletedKeys.clear();
         invalidate();
@@ -1184,7 +1537,7 @@ public:
         bindValue(g.get(), 1, value);
         buildPositions();
         auto plain = [&](qint64 position, qint64 key) {
-            return key > 0 && !(position == pos && edits.contains(index)) && !pending.count(key);
+            return !isNew(key) && !(position == pos && edits.contains(index)) && !pending.count(key);
         };
         std::vector<qint64> found;
         int rc;
@@ -1762,31 +2115,47 @@ Status Recordset::forEachRow(const QList<int>& fields,
     // A large set is read in one scan of its table, each row of the table
     // matched to its position; a small one by its keys, kRowBatch a statement.
     // A row no statement returns (new, or deleted by another connection)
-    // reads as Null, as valueAt gives it.
+    // reads as Null, as valueAt gives it. A row whose values cannot be read
+    // (a conversion of the query failing on it) fails the scan: the rows
+    // not visited yet are then read by their keys, where it fails alone.
     std::vector<bool> seen(size_t(n), false);
     const qsizetype whereAt = d->tr.rowsSql.lastIndexOf(QLatin1String(" WHERE "));
+    bool byKeys = true;
     if (n > kScanFrom && whereAt > 0) {
         d->buildPositions();
         const Status st = readRows(d->tr.rowsSql.left(whereAt), [&](qint64 key, const QVariantList& stored) {
-            if (const qint64 at = d->positionOfKey.find(key); at >= 0) {
+            if (const qint64 at = d->positionOfKey.find(key); at >= 0 && !d->isNew(key)) {
                 seen[size_t(at)] = true;
                 shownRow(at, &stored);
             }
         });
-        if (!st)
+        if (!st && isBusy(st.error()))
             return st;
-    } else {
+        byKeys = !st;
+    }
+    std::optional<Error> unreadable;
+    if (byKeys) {
         // The read-ahead rows serve as the chunk; they hold fresh values.
+        const auto stamp = d->c().contentStamp();
         for (qint64 from = 0; from < n; from += jet::kRowBatch) {
-            d->lastLoaded = -1;
-            if (auto st = d->readBatch(from, jet::kRowBatch); !st)
-                return st;
             const qint64 to = std::min<qint64>(n, from + jet::kRowBatch);
-            for (qint64 p = from; p < to; ++p)
+            if (std::all_of(seen.begin() + from, seen.begin() + to, [](bool b) { return b; }))
+                continue;
+            d->lastLoaded = -1;
+            if (auto st = d->readBatch(from, jet::kRowBatch, stamp); !st)
+                return st;
+            for (qint64 p = from; p < to; ++p) {
+                if (seen[size_t(p)])
+                    continue;
                 if (const auto it = d->batch.constFind(d->keyAt(p)); it != d->batch.constEnd()) {
                     seen[size_t(p)] = true;
                     shownRow(p, &it.value());
+                } else if (auto failed = d->unreadableUnder(d->keyAt(p), stamp)) {
+                    seen[size_t(p)] = true;
+                    if (!unreadable)
+                        unreadable = *failed;
                 }
+            }
         }
         d->batch.clear();
         d->cacheValid = false;
@@ -1794,6 +2163,8 @@ Status Recordset::forEachRow(const QList<int>& fields,
     for (qint64 p = 0; p < n; ++p)
         if (!seen[size_t(p)])
             shownRow(p, nullptr);
+    if (unreadable)
+        return *unreadable;
     return {};
 }
 
@@ -1813,13 +2184,66 @@ Result<QVariant> Recordset::shownAt(double bookmark, int index)
     return d->shownAt(*p, index);
 }
 
+namespace {
+
+// The connection waits at most ms for a locked file while it stands (never
+// longer than its own busy timeout), then as before.
+class ShortBusyWait {
+public:
+    ShortBusyWait(ConnectionImpl& c, int ms) : m_c(c) { m_c.limitWait(std::max(ms, 0)); }
+    ~ShortBusyWait() { m_c.limitWait(-1); }
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+
+private:
+    ConnectionImpl& m_c;
+};
+
+} // namespace
+
+std::optional<DataVersion> dataVersion(const Recordset& rs) { return dataVersion(rs.connection()); }
+
+ShownRow showRow(Recordset& rs, double bookmark, int waitMs)
+{
+    ShownRow out;
+    auto failed = [&out](const Error& e) {
+        out.state = isBusy(e) ? RowState::Busy : RowState::Unreadable;
+        out.error = e;
+        out.values.clear();
+        return out;
+    };
+    const std::shared_ptr<ConnectionImpl> c = rs.connection().impl();
+    if (!rs.isOpen() || !c || !c->isOpen())
+        return failed(Error::make(err::ObjectClosed));
+    const ShortBusyWait wait(*c, waitMs);
+    const int fields = rs.fieldCount();
+    out.values.reserve(fields);
+    for (int f = 0; f < fields; ++f) {
+        auto v = rs.shownAt(bookmark, f);
+        if (!v)
+            return failed(v.error());
+        out.values << v.value();
+    }
+    if (rs.editMode() == EditMode::Add && rs.bookmark() == bookmark) {
+        out.state = RowState::New;
+        return out;
+    }
+    auto gone = rs.isGoneAt(bookmark);
+    if (!gone)
+        return failed(gone.error());
+    out.state = *gone ? RowState::Gone : RowState::Present;
+    if (*gone)
+        out.values.clear();
+    return out;
+}
+
 Result<bool> Recordset::isGoneAt(double bookmark)
 {
     auto p = d->positionOf(bookmark);
     if (!p)
         return p.error();
     const qint64 key = d->keyed ? d->keyAt(*p) : 0;
-    if (key <= 0)
+    if (!d->keyed || d->isNew(key))
         return false;
     if (*p != d->pos && d->pending.find(key) == d->pending.end() && d->shownTells(key))
         return d->goneKeys.contains(key);
@@ -1856,14 +2280,15 @@ Result<QVariantList> Recordset::valuesAt(const QList<double>& bookmarks, int ind
         if (p < 0 || !d->keyed)
             return false;
         const qint64 key = d->keyAt(p);
-        return key > 0 && !(p == d->pos && d->edits.contains(index)) && !d->pending.count(key);
+        return !d->isNew(key) && !(p == d->pos && d->edits.contains(index)) && !d->pending.count(key);
     };
     QHash<qint64, QVariantList> stored;
     std::vector<qint64> wanted;
     auto readWanted = [&]() -> Status {
         if (wanted.empty())
             return {};
-        const Status st = d->readRows(wanted, stored);
+        // A row that cannot be read gives Null here, as one gone.
+        const Status st = d->readRows(wanted, stored, nullptr);
         wanted.clear();
         return st;
     };
@@ -1954,7 +2379,7 @@ Result<QVariantList> Recordset::columnValues(int index)
     }
     for (qint64 p = 0; p < n; ++p) {
         const qint64 key = d->keyed ? d->keyAt(p) : 0;
-        const bool plain = bulk && key > 0 && found[size_t(p)] && !(p == d->pos && d->edits.contains(index))
+        const bool plain = bulk && !d->isNew(key) && found[size_t(p)] && !(p == d->pos && d->edits.contains(index))
                            && !d->pending.count(key);
         if (plain) {
             out << d->shown(index, stored[size_t(p)]);
@@ -1996,8 +2421,6 @@ Status Recordset::setValue(int index, const QVariant& v)
         return Status::failure(err::ItemNotFound);
     if (auto st = d->checkUpdatable(); !st)
         return st;
-    if (auto st = d->completeKeys(); !st)
-        return st;
     const int col = d->columnOfField[index];
     if (col < 0 || d->table.columns[col].primaryKey)
         return Error::make(err::NotSupported, QStringLiteral("字段“%1”不能更新。").arg(d->tr.columns[index].name), {});
@@ -2022,7 +2445,7 @@ Status Recordset::addNew()
     if (auto st = d->leaveRow(&removed); !st)
         return st;
     d->posBeforeAdd = d->pos;
-    d->ks.keys.push_back(d->nextTempKey--);
+    d->ks.keys.push_back(d->newKey());
     d->positionsValid = false;
     d->setPos(d->count() - 1);
     d->mode = EditMode::Add;
@@ -2044,11 +2467,12 @@ Status Recordset::cancelUpdate()
 {
     if (auto st = d->checkOpen(); !st)
         return st;
-    const bool adding = d->mode == EditMode::Add && d->onRow() && d->keyAt(d->pos) < 0
+    const bool adding = d->mode == EditMode::Add && d->onRow() && d->isNew(d->keyAt(d->pos))
                         && !d->pending.count(d->keyAt(d->pos));
     d->edits.clear();
     d->mode = EditMode::None;
     if (adding) {
+        d->ks.newKeys.remove(d->keyAt(d->pos));
         d->ks.keys.erase(d->ks.keys.begin() + d->pos);
         d->positionsValid = false;
         d->moveTo(d->posBeforeAdd).ok();
@@ -2067,13 +2491,16 @@ Status Recordset::deleteRecord()
     const qint64 key = d->keyAt(d->pos);
     d->edits.clear();
     d->mode = EditMode::None;
-    if (key < 0) {
+    if (d->isNew(key)) {
         d->pending.erase(key);
     } else if (d->lock == LockType::BatchOptimistic) {
         d->pending.erase(key);
         d->deletedKeys.push_back(key);
-    } else if (auto st = d->deleteRow(key); !st) {
-        return st;
+    } else {
+        const Status deleted = d->deleteRow(key);
+        d->c().afterStatement();
+        if (!deleted)
+            return deleted;
     }
     d->invalidate();
     d->currentDeleted = true;
@@ -2100,7 +2527,8 @@ Status Recordset::cancelBatch()
     d->mode = EditMode::None;
     // New rows that were never written leave the set.
     for (auto it = d->ks.keys.begin(); it != d->ks.keys.end();)
-        it = *it < 0 ? d->ks.keys.erase(it) : it + 1;
+        it = d->isNew(*it) ? d->ks.keys.erase(it) : it + 1;
+    d->ks.newKeys.clear();
     d->pending.clear();
     d->deletedKeys.clear();
     d->invalidate();
@@ -2120,7 +2548,7 @@ qint64 Recordset::currentKey() const
     if (!d->onRow() || !d->keyed || !d->knowKeyAt(d->pos) || !d->onRow())
         return 0;
     const qint64 k = d->keyAt(d->pos);
-    return k > 0 ? k : 0;
+    return d->isNew(k) ? 0 : k;
 }
 
 } // namespace db

@@ -25,9 +25,16 @@ public:
     bool started() const { return m_started; }
     bool run(const QByteArray& sql)
     {
-        m_process.write(sql + '\n');
-        return answer() == "ok";
+        send(sql);
+        return answered();
     }
+    // Sends the SQL without waiting for its answer (answered() takes it).
+    void send(const QByteArray& sql)
+    {
+        m_process.write(sql + '\n');
+        m_process.waitForBytesWritten(10000);
+    }
+    bool answered() { return answer() == "ok"; }
 
 private:
     QByteArray answer()

@@ -3,13 +3,16 @@
 // random moves, bookmarks, finds, edits, additions, deletions and requeries,
 // while another user (a second connection, or another process) inserts,
 // deletes, updates and holds the files locked at random points. After every
-// step both sets give the same count, current record and values, a step that
-// failed left its set as it was, and the two files stay alike (neither set
-// wrote to another record than the other).
+// step both sets give the same count, current record and values (also of the
+// rows keyed zero or below, and the error of a row whose conversion fails,
+// which fails alone), the current record reads as the file holds it, a step
+// that failed left its set as it was, and the two files stay alike (neither
+// set wrote to another record than the other).
 #include "dbfixture.h"
 #include "dbwriterprocess.h"
 
 #include "platform/db/recordset.h"
+#include "platform/db/rowstate.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -74,8 +77,10 @@ QString shown(db::Recordset& rs)
                      QString::number(rs.eof()), QString::number(int(rs.editMode()))};
     if (rs.bookmark() > 0) {
         out << QString::number(rs.currentKey());
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            out << (rs.value(i).isNull() ? QStringLiteral("~") : rs.text(i));
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const auto v = rs.field(i).read();
+            out << (!v ? QStringLiteral("!%1").arg(v.error().number) : v->isNull() ? QStringLiteral("~") : rs.text(i));
+        }
     }
     return out.join(u'|');
 }
@@ -111,13 +116,18 @@ class OnDemandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The keys sort otherwise than the rows were added.
+        // The keys sort otherwise than the rows were added; some rows are
+        // keyed zero or below (as a random AutoNumber makes them), and the
+        // level of a few overflows CInt.
         db::Transaction tx(d.conn);
         for (int i = 0; i < kRows; ++i) {
             const int k = (i * 7919) % kRows;
             dbtest::addTankRow(d.conn, QStringLiteral("K%1").arg(k, 5, 10, QLatin1Char('0')), QVariant(),
-                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(k % 7), "柴油", QString::number(k));
+                               QStringLiteral("2007-2-1 8:00"), QStringLiteral("T%1").arg(k % 7), "柴油",
+                               QString::number(k % 611 == 7 ? 40000 : k));
         }
+        ASSERT_EQ(sqlite3_exec(d.conn.handle(), "update 罐明细 set rowid = -rowid where rowid % 97 = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(d.conn.handle(), "update 罐明细 set rowid = 0 where rowid = 5", nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_TRUE(tx.commit().ok());
         pathB = d.file(QStringLiteral("b.db"));
         ASSERT_TRUE(QFile::copy(d.path, pathB));
@@ -190,11 +200,18 @@ protected:
         }
         case 11: return outcome(rs.requery());
         case 12: {
-            auto v = rs.valueAt(double(s.n % (kRows + 100)), s.field);
+            auto v = rs.valueAt(double(s.n % (kRows + 100)), s.field % rs.fieldCount());
             return v ? v->toString() + u'@' + QString::number(rs.bookmark()) : QString::number(v.error().number);
         }
+        case 13: {   // a row painted: read again after the other user's changes, it shows them
+            const db::ShownRow row = db::showRow(rs, double(s.n % (kRows + 100)));
+            QStringList texts {QString::number(int(row.state))};
+            for (const QVariant& x : row.values)
+                texts << x.toString();
+            return texts.join(u',') + u'@' + QString::number(rs.bookmark());
+        }
         default: {
-            auto v = rs.columnValues(s.field);
+            auto v = rs.columnValues(s.field % rs.fieldCount());
             if (!v)
                 return QString::number(v.error().number);
             QStringList texts;
@@ -209,8 +226,8 @@ protected:
     {
         SCOPED_TRACE(seed);
         QRandomGenerator rng(seed);
-        const QString query = seed % 2 ? QStringLiteral("select * from 罐明细 order by 明细号")
-                                       : QStringLiteral("select * from 罐明细 where 1=1 ");
+        const QString query = seed % 2 ? QStringLiteral("select 明细号, 罐号, 品名, cint(液位_m) as n from 罐明细 order by 明细号")
+                                       : QStringLiteral("select 明细号, 罐号, 品名, cint(液位_m) as n from 罐明细 where 1=1 ");
         db::Recordset a(d.conn), b(connB);
         a.setKeysOnDemand(true);
         ASSERT_TRUE(a.open(query).ok());
@@ -219,7 +236,7 @@ protected:
         for (int i = 0; i < steps; ++i) {
             // The other user.
             const int u = int(rng.bounded(12));
-            const qint64 key = 1 + qint64(rng.bounded(quint32(topKey)));
+            const qint64 key = qint64(rng.bounded(quint32(topKey + 200))) - 200;
             bool locked = false;
             if (u == 0) {   // sorts first
                 ASSERT_TRUE(other.run(QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('A%1', 'W')").arg(i).toUtf8()));
@@ -229,6 +246,9 @@ protected:
                 ASSERT_TRUE(other.run(QStringLiteral("delete from 罐明细 where rowid = %1").arg(key).toUtf8()));
             } else if (u == 4) {
                 ASSERT_TRUE(other.run(QStringLiteral("update 罐明细 set 罐号 = 'U%1' where rowid = %2").arg(i).arg(key).toUtf8()));
+            } else if (u == 7) {   // a row that fails to convert, or no longer does
+                ASSERT_TRUE(other.run(QStringLiteral("update 罐明细 set 液位_m = '%1' where rowid = %2")
+                                          .arg(i % 2 ? 40000 : i).arg(key).toUtf8()));
             }
             const QString beforeA = shown(a), beforeB = shown(b);
             if (u == 5 || u == 6)
@@ -236,7 +256,7 @@ protected:
             // The same step on both sets; under the lock no step that reads
             // rows for its result (the rows one set read ahead may spare it
             // the file, where the other must read it).
-            Step s {int(rng.bounded(14)), int(rng.bounded(6000)), int(rng.bounded(6)), i};
+            Step s {int(rng.bounded(15)), int(rng.bounded(6000)), int(rng.bounded(6)), i};
             if (locked && (s.op == 6 || s.op == 7 || s.op >= 12))
                 s.op = 11;
             const QString ra = step(a, d.conn, s);
@@ -255,6 +275,10 @@ protected:
             }
             EXPECT_EQ(ra.toStdString(), rb.toStdString()) << "step " << i << " op " << s.op << " locked " << locked;
             EXPECT_EQ(shown(a).toStdString(), shown(b).toStdString()) << "step " << i << " op " << s.op;
+            // The current record reads as the file holds it.
+            if (b.bookmark() > 0 && b.editMode() == db::EditMode::None && db::showRow(b, b.bookmark()).state == db::RowState::Present) {
+                EXPECT_EQ(storedTank(connB, b.currentKey()).toStdString(), b.text(QStringLiteral("罐号")).toStdString()) << "step " << i;
+            }
             if (i % 50 == 49 || HasFailure()) {
                 EXPECT_EQ(fileRows(d.conn), fileRows(connB)) << "step " << i;
             }
@@ -347,6 +371,76 @@ TEST_F(OnDemandTest, RowsReadAheadShowWhatAnotherProcessWroteSinceTheLastMove)
         EXPECT_TRUE(rs.value(QStringLiteral("罐号")).isNull());
         EXPECT_TRUE(rs.isGoneAt(rs.bookmark()).value());
         ASSERT_TRUE(other.run("insert into 罐明细 (明细号, 罐号) values ('K00021', 'T0')"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Right after a keys-on-demand opening of a large sorted view, while the
+// rest of its keys is read, with the connections' real busy timeout: the
+// set's own edit of a row's sort key is written, and another process's
+// insert lands; the set then holds the keys of its opening, the edited row
+// where it stood, as a set that read every key at opening does, and the
+// file holds both writes.
+TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
+{
+    constexpr int kMany = 200000;
+    dbtest::RecordDb d;
+    ASSERT_EQ(d.conn.busyTimeout(), 5000);
+    {
+        db::Transaction tx(d.conn);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d.conn.handle(), "insert into 罐明细 (明细号, 罐号) values (?, ?)", -1, &st, nullptr);
+        // The view sorts by 罐号, which no index holds, otherwise than the rows were added.
+        for (int i = 0; i < kMany; ++i) {
+            const QByteArray key = QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray tank = QStringLiteral("T%1").arg((qint64(i) * 7919) % kMany, 6, 10, QLatin1Char('0')).toUtf8();
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, tank.constData(), int(tank.size()), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    DbWriterProcess other({d.path});
+    ASSERT_TRUE(other.started());
+    const QString query = QStringLiteral("select 罐号, 明细号 from 罐明细 order by 罐号");
+    for (bool insertFirst : {false, true}) {
+        SCOPED_TRACE(insertFirst);
+        db::Recordset all(d.conn);
+        ASSERT_TRUE(all.open(query).ok());
+        db::Recordset rs(d.conn);
+        rs.setKeysOnDemand(true);
+        ASSERT_TRUE(rs.open(query).ok());
+        ASSERT_FALSE(rs.allRowsKnown());
+        const QString inserted = QStringLiteral("T000100%1").arg(int(insertFirst));   // sorts among the first rows
+        const QByteArray insert = QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('W%1', '%2')")
+                                      .arg(int(insertFirst)).arg(inserted).toUtf8();
+        if (insertFirst)
+            other.send(insert);
+        ASSERT_TRUE(rs.setBookmark(10).ok());
+        const QString moved = QStringLiteral("Z%1").arg(int(insertFirst));
+        ASSERT_TRUE(rs.setValue(QStringLiteral("罐号"), moved).ok());
+        ASSERT_TRUE(rs.update().ok());
+        if (!insertFirst)
+            other.send(insert);
+        ASSERT_TRUE(other.answered());
+        EXPECT_EQ(rs.recordCount(), all.recordCount());
+        EXPECT_EQ(rs.recordCount(), kMany + int(insertFirst));
+        EXPECT_EQ(rs.text(QStringLiteral("罐号")), moved);
+        const auto mine = rs.columnValues(0);
+        const auto theirs = all.columnValues(0);
+        ASSERT_TRUE(mine.ok()) << mine.error();
+        ASSERT_TRUE(theirs.ok());
+        EXPECT_TRUE(mine.value() == theirs.value());
+        EXPECT_EQ(mine->value(9).toString(), moved);
+        EXPECT_FALSE(mine->contains(inserted));
+        EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 罐号 = '%1'").arg(moved)), "1");
+        EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 明细号 like 'W%'")),
+                  QString::number(1 + int(insertFirst)));
     }
 }
 
