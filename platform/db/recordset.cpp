@@ -439,6 +439,8 @@ public:
     QSet<qint64> goneKeys;            // keys last read that the database no longer held
     std::optional<ConnectionImpl::ContentStamp> batchStamp;
     qint64 lastLoaded = -1;           // position of the row read last
+    qint64 rowsReadByKey = 0;         // rows read ahead by key since the set opened
+    static constexpr qint64 kMapAfterRows = 4096;
 
     // Rows read for showing (shownAt): as the rows read ahead, but a text of
     // more than kShownTextBytes is kept as its start only, what a grid cell
@@ -681,6 +683,14 @@ public:
     Status readBatch(qint64 position, int rows, const std::optional<ConnectionImpl::ContentStamp>& stamp)
     {
         const std::vector<qint64> wanted = keysAround(position, lastLoaded, rows);
+        // A set that goes on reading its rows by key (a walk, a column read
+        // row by row) reads its file mapped: the rows of a sort stand on
+        // pages far apart, and through the connection's few buffers each
+        // page was read again for most rows (a narrow table's walk took
+        // 3.5 times the step loop, mapped 1.7).
+        rowsReadByKey += qint64(wanted.size());
+        if (rowsReadByKey > kMapAfterRows && sqlite3_get_autocommit(c().db()))
+            c().mapWhole(true);
         batch.clear();
         batch.reserve(qsizetype(wanted.size()));
         QHash<qint64, Error> failed;
@@ -1494,6 +1504,7 @@ public:
     void reset()
     {
         open = false;
+        rowsReadByKey = 0;
         ks = KeyState{};
         pending.clear();
         deletedKeys.clear();
