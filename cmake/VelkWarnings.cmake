@@ -97,3 +97,22 @@ function(velk_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# velk_shared_testdata(<test> ...): the shared test data beside the project's
+# tree (read-only files, such as the Jet samples) named to the tests as
+# VELK_SHARED_TEST_DATA_DIR. A tree checked out one folder deeper finds it
+# as well; VELK_SHARED_TEST_DATA overrides.
+set(_velk_shared_candidates "${CMAKE_SOURCE_DIR}/../shared/testdata" "${CMAKE_SOURCE_DIR}/../../shared/testdata")
+set(_velk_shared_found "${CMAKE_SOURCE_DIR}/../shared/testdata")
+foreach(_candidate ${_velk_shared_candidates})
+  if(EXISTS "${_candidate}/jet")
+    get_filename_component(_velk_shared_found "${_candidate}" ABSOLUTE)
+    break()
+  endif()
+endforeach()
+set(VELK_SHARED_TEST_DATA "${_velk_shared_found}" CACHE PATH "The shared test data (Jet samples)")
+function(velk_shared_testdata)
+  foreach(target ${ARGN})
+    target_compile_definitions(${target} PRIVATE VELK_SHARED_TEST_DATA_DIR="${VELK_SHARED_TEST_DATA}")
+  endforeach()
+endfunction()

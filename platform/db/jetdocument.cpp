@@ -142,7 +142,7 @@ int sourceColumn(const QList<std::pair<QString, QString>>& source, const QString
 
 } // namespace
 
-Status shapeRecordDocument(const QString& path, bool asStored)
+Status shapeRecordDocument(const QString& path, bool asStored, QList<LeftOut>* leftOut)
 {
     const QList<TableDef>& defs = recordTableDefs();
     QList<int> aside;   // record tables found and set aside, by index
@@ -189,23 +189,76 @@ Status shapeRecordDocument(const QString& path, bool asStored)
                                nullptr, nullptr);
     if (auto st = raw.exec(QStringLiteral("BEGIN")); !st)
         return st;
+    QList<LeftOut> lost;
     for (int k : aside) {
         const QString from = kAside + QString::number(k);
         const auto source = raw.columns(from);
         QStringList into, exprs;
-        for (const ColumnDef& c : defs[k].columns) {
-            const QString stored = storedColumnName(c.name);
+        QList<bool> taken(source.size(), false);
+        int key = -1;
+        for (int c = 0; c < defs[k].columns.size(); ++c) {
+            const ColumnDef& def = defs[k].columns[c];
+            const QString stored = storedColumnName(def.name);
             const int i = sourceColumn(source, stored);
-            if (i < 0)
+            if (i < 0 || taken[i])
                 continue;
+            taken[i] = true;
+            if (c == 0)
+                key = i;
             into << quoted(stored);
             const QString col = quoted(source[i].first);
-            exprs << (c.kind == ColumnKind::DateText ? QStringLiteral("velk_cell_date(%1)") : QStringLiteral("velk_cell_text(%1)"))
-                         .arg(col);
+            // Binary data (an OLE object, a picture) has no text to become.
+            exprs << QStringLiteral("CASE WHEN typeof(%1) = 'blob' THEN NULL ELSE %2(%1) END")
+                         .arg(col, def.kind == ColumnKind::DateText ? QStringLiteral("velk_cell_date")
+                                                                     : QStringLiteral("velk_cell_text"));
         }
-        if (!into.isEmpty())
-            if (auto st = raw.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
-                                       .arg(quoted(defs[k].name), into.join(u','), exprs.join(u','), quoted(from)));
+        // A row is carried by its key: one that has none (Null, blank or
+        // binary) or a table without the key column cannot be.
+        const QString keyed = key < 0 ? QStringLiteral("0")
+                                      : QStringLiteral("(typeof(%1) IN ('integer', 'real') OR (typeof(%1) = 'text' AND trim(%1) <> ''))")
+                                            .arg(quoted(source[key].first));
+        auto count = [&](const QString& where) -> Result<qint64> {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoted(from), where).toUtf8();
+            if (sqlite3_prepare_v2(raw.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+                return writeError(raw.db);
+            const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+            sqlite3_finalize(st);
+            if (n < 0)
+                return writeError(raw.db);
+            return n;
+        };
+        auto note = [&](LeftOut::Kind kind, const QStringList& columns, const QString& where) -> Status {
+            auto n = count(where);
+            if (!n)
+                return n.error();
+            if (n.value() > 0)
+                lost.append({kind, defs[k].name, columns, n.value()});
+            return {};
+        };
+        QStringList allColumns, unknown, unknownHeld;
+        for (int i = 0; i < source.size(); ++i) {
+            allColumns << source[i].first;
+            if (!taken[i]) {
+                unknown << source[i].first;
+                unknownHeld << QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(quoted(source[i].first));
+            }
+        }
+        if (auto st = note(LeftOut::RowsWithoutKey, allColumns, QStringLiteral("NOT ") + keyed); !st)
+            return st;
+        for (int i = 0; i < source.size(); ++i)
+            if (taken[i] && i != key)
+                if (auto st = note(LeftOut::RefusedValues, {source[i].first},
+                                   keyed + QStringLiteral(" AND typeof(%1) = 'blob'").arg(quoted(source[i].first)));
+                    !st)
+                    return st;
+        if (!unknown.isEmpty())
+            if (auto st = note(LeftOut::UnknownColumns, unknown, keyed + QStringLiteral(" AND (") + unknownHeld.join(QStringLiteral(" OR ")) + u')');
+                !st)
+                return st;
+        if (key >= 0)
+            if (auto st = raw.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 ORDER BY rowid")
+                                       .arg(quoted(defs[k].name), into.join(u','), exprs.join(u','), quoted(from), keyed));
                 !st)
                 return st;
         if (auto st = raw.exec(QStringLiteral("DROP TABLE %1").arg(quoted(from))); !st)
@@ -213,32 +266,14 @@ Status shapeRecordDocument(const QString& path, bool asStored)
     }
     if (auto st = raw.exec(QStringLiteral("COMMIT")); !st)
         return st;
+    if (leftOut)
+        *leftOut = std::move(lost);
     return raw.exec(QStringLiteral("VACUUM"));
 }
 
-namespace {
-
-Result<QByteArray> readFrom(QFile& f, qint64 offset, const QString& path)
+Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const QString& target, QList<LeftOut>* leftOut,
+                             std::stop_token stop)
 {
-    if (!f.seek(offset))
-        return Error::make(err::ContainerIo, QStringLiteral("无法读取文件 '%1'。").arg(path), f.errorString());
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFile::NoError)
-        return Error::make(err::ContainerIo, QStringLiteral("无法读取文件 '%1'。").arg(path), f.errorString());
-    return bytes;
-}
-
-} // namespace
-
-Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const QString& target)
-{
-    QFile f(containerPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return Error::make(err::ContainerIo, QStringLiteral("无法读取文件 '%1'。").arg(containerPath), f.errorString());
-    auto image = readFrom(f, offset, containerPath);
-    if (!image)
-        return image.error();
-    f.close();
     auto cleanUp = qScopeGuard([&] {
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));
@@ -249,7 +284,7 @@ Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const 
             s.insert(n.toCaseFolded());
         return s;
     }();
-    auto read = readJetDatabase(image.value(), target);
+    auto read = readJetDatabase(containerPath, offset, target, std::move(stop));
     if (!read)
         return read.error();
     bool any = false;
@@ -258,7 +293,7 @@ Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const 
     if (!any)
         return Error::make(err::JetNoRecordTables, QStringLiteral("数据库中没有记录表。"), containerPath);
     const auto header = readContainerHeader(containerPath);
-    if (auto st = shapeRecordDocument(target, header.ok() && header->version < 5); !st)
+    if (auto st = shapeRecordDocument(target, header.ok() && header->version < 5, leftOut); !st)
         return st;
     cleanUp.dismiss();
     return {};
@@ -335,7 +370,7 @@ QString keepOriginal(const QString& path, int* error)
 
 } // namespace
 
-JetConversion convertJetFileInPlace(const QString& path)
+JetConversion convertJetFileInPlace(const QString& path, std::stop_token stop)
 {
     JetConversion out;
     const QByteArray name = QFile::encodeName(path);
@@ -372,13 +407,14 @@ JetConversion convertJetFileInPlace(const QString& path)
     }
     if (fd < 0)
         return ioError(EAGAIN);
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return ioError(EIO);
-    QByteArray image = f.readAll();
-    f.close();
-    if (!looksLikeJet(image))
-        return out;   // converted meanwhile by another program
+    {
+        char head[32] = {};
+        const ssize_t n = ::pread(fd, head, sizeof head, 0);
+        if (n < 0)
+            return ioError(errno);
+        if (!looksLikeJet(QByteArray(head, int(n))))
+            return out;   // converted meanwhile by another program
+    }
 
     const QStringList required = requiredTables(QFileInfo(path).fileName());
     // The converted database is built beside the file under the name of a
@@ -392,8 +428,7 @@ JetConversion convertJetFileInPlace(const QString& path)
         QFile::remove(scratch);
         QFile::remove(scratch + QStringLiteral("-journal"));
     });
-    auto read = readJetDatabase(image, scratch);
-    image.clear();
+    auto read = readJetDatabase(fd, 0, scratch, std::move(stop));
     if (!read)
         return refuse(read.error());
     for (const QString& t : required) {

@@ -6,8 +6,10 @@
 // beside them. Nothing writes Jet: the originals stay as they were.
 #include "platform/db/dberror.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <stop_token>
 
 namespace db {
 
@@ -15,21 +17,37 @@ namespace err {
 inline constexpr int JetNoRecordTables = 1005;   // a Jet image without any of the five record tables
 }
 
+// What of a Windows record table the template's table cannot take, one kind
+// of loss at a time: rows without a usable key (none at all when the table
+// has no key column; the columns are then all of the table's), the values
+// of a column that cannot become its text (binary data), or the values of
+// columns the template lacks. rows counts the rows that lose something.
+struct LeftOut {
+    enum Kind { RowsWithoutKey, RefusedValues, UnknownColumns } kind = RowsWithoutKey;
+    QString table;
+    QStringList columns;
+    qint64 rows = 0;
+};
+
 // The step after the reader, in place: a database in the reader's shape (the
 // record tables under their own names, with Jet's column types) gets the five
 // record tables exactly as the template defines them, filled from the tables
 // it held (columns matched by name; numbers and dates as the record tables
-// keep them); every other table stays as it is. A database holding none of
-// the record tables is refused with err::JetNoRecordTables and left alone.
-// An early-format document (version 4 and below) keeps its record tables as
-// they stand (asStored): batch paste converts their rows by position.
-Status shapeRecordDocument(const QString& path, bool asStored = false);
+// keep them); every other table stays as it is. What a record table held
+// that the template's cannot take is listed in *leftOut, never dropped
+// unsaid. A database holding none of the record tables is refused with
+// err::JetNoRecordTables and left alone. An early-format document (version
+// 4 and below) keeps its record tables as they stand (asStored): batch
+// paste converts their rows by position.
+Status shapeRecordDocument(const QString& path, bool asStored = false, QList<LeftOut>* leftOut = nullptr);
 
 // A container's Jet image (bytes from offset to the end of the file at
 // containerPath) read into a working copy at target: the reader, then
 // shapeRecordDocument (as stored for a container of an early format). On a
-// failure target is removed.
-Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const QString& target);
+// failure target is removed; a stop asked for through stop ends the reading
+// (err::JetReadCancelled).
+Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const QString& target,
+                             QList<LeftOut>* leftOut = nullptr, std::stop_token stop = {});
 
 // True when the file at path is a record-document container whose image is
 // a Jet database (a document made by the Windows system).
@@ -58,7 +76,8 @@ struct JetConversion {
 // path either the old Jet file or the whole new one. The file must hold the
 // tables requiredTables names for its file name; the tank table gets its
 // index. Two programs converting at once: one converts, the other finds the
-// new file and does nothing.
-JetConversion convertJetFileInPlace(const QString& path);
+// new file and does nothing. A stop asked for through stop ends the reading:
+// Refused with err::JetReadCancelled, the file unchanged.
+JetConversion convertJetFileInPlace(const QString& path, std::stop_token stop = {});
 
 } // namespace db

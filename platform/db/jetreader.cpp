@@ -1,31 +1,23 @@
 #include "platform/db/jetreader.h"
 
-#include "platform/db/schema.h"
-#include "platform/text/gbk.h"
 #include "platform/text/syserror.h"
+#include "platform/winui/programfolder.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QScopeGuard>
-#include <QSet>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <sqlite3.h>
-#include <vector>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,99 +74,93 @@ QString jetDateText(double serial)
 
 namespace {
 
-std::function<QString(const QByteArray&)>& standInHook()
-{
-    static std::function<QString(const QByteArray&)> hook;
-    return hook;
-}
-
-QString standInFor(const QByteArray& image)
-{
-    return standInHook() && looksLikeJet(image) ? standInHook()(image) : QString();
-}
-
-Result<QStringList> standInTables(const QString& path)
-{
-    sqlite3* db = nullptr;
-    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &st, nullptr)
-               != SQLITE_OK)
-        return refused(QString::fromUtf8(sqlite3_errmsg(db)));
-    QStringList names;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return names;
-}
-
-} // namespace
-
-void setJetStandInForTest(std::function<QString(const QByteArray& image)> standIn)
-{
-    standInHook() = std::move(standIn);
-}
-
-
-namespace {
-
-// A stand-in database put in place of the reading, for the tests.
-Result<QStringList> readStandIn(const QString& standIn, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(standIn, target))
-        return refused(standIn);
-    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return standInTables(target);
-}
-
-// The reader program: beside the program that asks, or where the build put it.
+// The reader program, in the program folder only.
 QString readerProgram()
 {
-    const QString beside = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path()
-        + QStringLiteral("/jetread");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-#ifdef VELK_BUILT_PROGRAM_DIR
-    const QString built = QStringLiteral(VELK_BUILT_PROGRAM_DIR "/jetread");
-    if (QFileInfo(built).isExecutable())
-        return built;
-#endif
-    return QString();
+    const QString program = winui::programFile(QStringLiteral("jetread"));
+    return QFileInfo(program).isExecutable() ? program : QString();
+}
+
+qint64 nowMillis()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The image, bytes from offset to the end of fd, into a memory file of its
+// own: the reader reads it at its pace, and this process holds no copy.
+int imageMemoryFile(int fd, qint64 offset, qint64 size, int* error)
+{
+    const int image = ::memfd_create("jetimage", MFD_CLOEXEC);
+    if (image < 0) {
+        *error = errno;
+        return -1;
+    }
+    off_t from = off_t(offset);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::sendfile(image, fd, &from, size_t(std::min<qint64>(size - done, 1 << 24)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : EIO;   // the file got shorter meanwhile
+            ::close(image);
+            return -1;
+        }
+        done += n;
+    }
+    return image;
+}
+
+void removeDatabase(const QString& target)
+{
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
 }
 
 } // namespace
 
-// libmdb trusts the pages it reads: a damaged file can make it read past its
-// buffers and crash. The reading runs in a process of its own, the reader
-// program (a fork alone would inherit the locks other threads of this
-// process hold at that moment, SQLite's and the allocator's, and could wait
-// on them for good). The image goes in as its standard input, what it found
-// comes back through a pipe as its descriptor 3, and a crash or a hang is a refusal of the file,
-// never of the program.
-Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target)
+JetReadBounds jetReadBounds(qint64 imageBytes)
 {
-    if (const QString standIn = standInFor(image); !standIn.isEmpty())
-        return readStandIn(standIn, target);
+    const qint64 mb = qint64(1) << 20;
+    return {256 * mb + 4 * imageBytes, 64 * mb + 8 * imageBytes, 2000 + imageBytes * 1000 / mb};
+}
+
+Result<QStringList> readJetDatabase(const QString& file, qint64 offset, const QString& target, std::stop_token stop)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(text::systemErrorText(errno));
+    auto closeFd = qScopeGuard([&] { ::close(fd); });
+    return readJetDatabase(fd, offset, target, std::move(stop));
+}
+
+// libmdb trusts the pages it reads: a damaged file can make it read past its
+// buffers, loop over its pages for good or ask for gigabytes. The reading
+// runs in a process of its own, the reader program (a fork alone would
+// inherit the locks other threads of this process hold at that moment,
+// SQLite's and the allocator's, and could wait on them for good), which
+// bounds its own address space and the file it writes before it reads. The
+// image goes in as its standard input, what it found comes back through a
+// pipe as its descriptor 3, its standard output and error (where libmdb
+// talks, a line a value on some damaged files) go nowhere; a crash, a hang
+// or a bound met is a refusal of the file, never of the program.
+Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target, std::stop_token stop)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refused(text::systemErrorText(errno));
+    const qint64 size = qint64(st.st_size) - offset;
+    if (offset < 0 || size <= 0)
+        return refused(QStringLiteral("文件中没有数据库"));
     const QString program = readerProgram();
     if (program.isEmpty())
-        return refused(QStringLiteral("读取程序jetread不在程序文件夹中"));
-    // The image in a memory file of its own: the reader reads it at its pace.
-    const int imageFd = ::memfd_create("jetimage", MFD_CLOEXEC);
+        return refused(QStringLiteral("读取程序jetread不在程序文件夹中：") + winui::programFolder());
+    int error = 0;
+    const int imageFd = imageMemoryFile(fd, offset, size, &error);
     if (imageFd < 0)
-        return refused(text::systemErrorText(errno));
+        return refused(text::systemErrorText(error));
     auto closeImage = qScopeGuard([&] { ::close(imageFd); });
-    for (qsizetype done = 0; done < image.size();) {
-        const ssize_t n = ::write(imageFd, image.constData() + done, size_t(image.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return refused(text::systemErrorText(n < 0 ? errno : ENOSPC));
-        done += n;
-    }
-    if (::lseek(imageFd, 0, SEEK_SET) != 0)
-        return refused(text::systemErrorText(errno));
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return refused(text::systemErrorText(errno));
@@ -185,21 +171,28 @@ Result<QStringList> readJetDatabase(const QByteArray& image, const QString& targ
     ::close(fds[1]);
     if (imageIn < 0 || reportOut < 0) {
         const int e = errno;
-        for (int fd : {imageIn, reportOut, fds[0]})
-            if (fd >= 0)
-                ::close(fd);
+        for (int d : {imageIn, reportOut, fds[0]})
+            if (d >= 0)
+                ::close(d);
         return refused(text::systemErrorText(e));
     }
+    const JetReadBounds bounds = jetReadBounds(size);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, imageIn, 0);
-    posix_spawn_file_actions_adddup2(&actions, reportOut, 3);   // libmdb talks on 1 and 2
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, reportOut, 3);
     const QByteArray programPath = QFile::encodeName(program);
     const QByteArray targetPath = QFile::encodeName(target);
-    // The reader is told who asks: it ends at once when that one is gone.
+    // The reader is told who asks (it ends at once when that one is gone)
+    // and its bounds.
     const QByteArray asking = QByteArray::number(::getpid());
+    const QByteArray addressSpace = QByteArray::number(bounds.addressSpace);
+    const QByteArray written = QByteArray::number(bounds.written);
     char* argv[] = {const_cast<char*>(programPath.constData()), const_cast<char*>(targetPath.constData()),
-                    const_cast<char*>(asking.constData()), nullptr};
+                    const_cast<char*>(asking.constData()),      const_cast<char*>(addressSpace.constData()),
+                    const_cast<char*>(written.constData()),     nullptr};
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, programPath.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -209,20 +202,23 @@ Result<QStringList> readJetDatabase(const QByteArray& image, const QString& targ
         ::close(fds[0]);
         return refused(text::systemErrorText(spawned));
     }
-    // A bound for a reading that hangs: a minute, and a second per megabyte.
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 60000 + image.size() / 1000;
+    closeImage.dismiss();
+    ::close(imageFd);   // the reader holds the only copy now
+    const qint64 deadline = nowMillis() + bounds.millis;
     QByteArray report;
-    bool timedOut = false;
+    enum { Read, TimedOut, Stopped, TooLong } end = Read;
     for (;;) {
-        const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
+        if (stop.stop_requested()) {
+            end = Stopped;
+            break;
+        }
+        const qint64 left = deadline - nowMillis();
         if (left <= 0) {
-            timedOut = true;
+            end = TimedOut;
             break;
         }
         pollfd p {fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 1000)));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 50)));
         if (ready <= 0)
             continue;
         char buf[4096];
@@ -232,31 +228,39 @@ Result<QStringList> readJetDatabase(const QByteArray& image, const QString& targ
         if (n <= 0)
             break;
         report.append(buf, n);
+        if (report.size() > (1 << 20)) {   // table names: never a megabyte
+            end = TooLong;
+            break;
+        }
     }
     ::close(fds[0]);
-    if (timedOut)
+    if (end != Read)
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    auto failed = [&](const QString& why) {
-        QFile::remove(target);
-        QFile::remove(target + QStringLiteral("-journal"));
-        return refused(why);
+    auto failed = [&](Error e) {
+        removeDatabase(target);
+        return e;
     };
-    if (timedOut)
-        return failed(QStringLiteral("读取超时"));
-    if (WIFSIGNALED(status))
-        return failed(QStringLiteral("读取时异常终止（信号 %1），文件可能已损坏").arg(WTERMSIG(status)));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.isEmpty())
-        return failed(QStringLiteral("读取进程没有完成"));
+    if (end == Stopped)
+        return failed(Error::make(err::JetReadCancelled, QStringLiteral("读取已取消。"), QString()));
+    if (end == TimedOut)
+        return failed(refused(QStringLiteral("读取超过 %1 秒").arg((bounds.millis + 999) / 1000)));
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        return failed(refused(sig == SIGXFSZ ? QStringLiteral("转换后的数据库超过 %1 MB").arg(bounds.written >> 20)
+                              : QStringLiteral("读取时异常终止（信号 %1），文件可能已损坏或超过 %2 MB 内存")
+                                    .arg(sig)
+                                    .arg(bounds.addressSpace >> 20)));
+    }
+    if (end == TooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.isEmpty())
+        return failed(refused(QStringLiteral("读取进程没有完成")));
     const QString body = QString::fromUtf8(report.mid(1));
     if (report[0] == '1')
         return body.isEmpty() ? QStringList() : body.split(u'\n');
     const qsizetype cut = body.indexOf(u'\n');
-    QFile::remove(target);
-    QFile::remove(target + QStringLiteral("-journal"));
-    return Error::make(err::UnrecognizedFormat, body.left(cut), cut < 0 ? QString() : body.mid(cut + 1));
+    return failed(Error::make(err::UnrecognizedFormat, body.left(cut), cut < 0 ? QString() : body.mid(cut + 1)));
 }
 
 } // namespace db

@@ -26,7 +26,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <QByteArrayView>
+#include <stop_token>
 
 namespace db {
 
@@ -35,27 +36,45 @@ bool looksLikeJet(const QByteArray& firstBytes);
 // The same for the file at path, from offset on (a container's image).
 bool jetImageAt(const QString& path, qint64 offset = 0);
 
-// Writes every user table of the Jet image into a new SQLite database at
-// target (an existing file there is replaced). The result lists the names of
-// the tables written. The reading runs in a process of its own (the reader
-// program jetread of the program folder): a file that makes
-// libmdb crash or hang is refused (err::UnrecognizedFormat, the reason as
-// detail) like any other file it cannot read.
-Result<QStringList> readJetDatabase(const QByteArray& image, const QString& target);
-// The same reading in this process: what the reader program runs (defined
-// in platform/db/jetread/jetimage.cpp, the library velk_jetimage, so that
-// only the reader program links libmdb).
-Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target);
+namespace err {
+inline constexpr int JetReadCancelled = 1006;   // the user stopped the reading (取消)
+}
+
+// Writes every user table of the Jet image (the bytes of the file from
+// offset to its end) into a new SQLite database at target (an existing file
+// there is replaced). The result lists the names of the tables written.
+//
+// The reading runs in a process of its own, the reader program jetread of the
+// program folder, and only there: a file that makes libmdb crash, hang or
+// grow is refused (err::UnrecognizedFormat, the reason as detail) like any
+// other file it cannot read. The reader is bounded (jetReadBounds), what it
+// prints goes nowhere, and the image is streamed into a memory file for it:
+// the asking program holds no copy of it. A stop asked for through stop ends
+// the reader at once: err::JetReadCancelled, target removed. Blocks until
+// the reader has ended; a window runs it off its thread.
+Result<QStringList> readJetDatabase(const QString& file, qint64 offset, const QString& target, std::stop_token stop = {});
+// The same from an open descriptor (read from offset, not moved).
+Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target, std::stop_token stop = {});
+
+// The bounds of one reading, from the image's size: the reader's address
+// space (256 MB and four times the image), the database it may write (64 MB
+// and eight times the image) and the time it is given (two seconds and one
+// a megabyte).
+struct JetReadBounds {
+    qint64 addressSpace = 0;
+    qint64 written = 0;
+    qint64 millis = 0;
+};
+JetReadBounds jetReadBounds(qint64 imageBytes);
+
+// The same reading in this process, on an image in memory: what the reader
+// program runs (defined in platform/db/jetread/jetimage.cpp, the library
+// velk_jetimage, so that only the reader program links libmdb).
+Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target);
 
 // The refusal of an image that cannot be read (err::UnrecognizedFormat,
 // the reason as detail).
 Error jetRefusal(const QString& detail);
-
-// For tests, where no Jet file can be written: an image for which standIn
-// names an SQLite database (in the shape this reader writes) reads as that
-// database, so that the steps after the reader run exactly as they do on a
-// Jet file. An empty function or name: libmdb reads the image.
-void setJetStandInForTest(std::function<QString(const QByteArray& image)> standIn);
 
 // The text of a Jet date (days since 1899-12-30, the time of day as the
 // fraction's absolute value): ISO "YYYY-MM-DD HH:MM:SS"; empty outside the

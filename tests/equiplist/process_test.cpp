@@ -6,6 +6,9 @@
 #include "tests/common/terminate.h"
 
 #include "fixture.h"
+#include "tests/common/jetsamples.h"
+#include "platform/db/connection.h"
+#include "platform/db/jetreader.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -84,4 +87,29 @@ TEST_F(EquiplistProgram, TerminateClosesTheWindowAndRepliesOnce)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(received, QStringList{QString(QChar(3))});
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("对话记录.txt")))) << "no box was shown";
+}
+
+// A tank database of the Windows system (the Jet sample with a table tk) in
+// the program folder: equiplist converts it before its window loads, keeps
+// the original beside it and says so.
+TEST_F(EquiplistProgram, ConvertsAWindowsTankDatabaseKeepingTheOriginal)
+{
+    ASSERT_TRUE(jetsamples::putReader(dir.path()));
+    ASSERT_TRUE(jetsamples::copyTo("tanks-jet4.mdb", path(QStringLiteral("tkdt6.tkb"))));
+    const QByteArray original = jetsamples::bytes("tanks-jet4.mdb");
+    start(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "0\x01" "0\x01"));
+    const QString kept = path(QStringLiteral("(旧版原件)tkdt6.tkb"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(kept) && !db::jetImageAt(path(QStringLiteral("tkdt6.tkb"))); }))
+        << process.readAllStandardError().toStdString();
+    EXPECT_EQ(testfiles::bytesOf(kept), original);
+    db::Connection tanks;
+    ASSERT_TRUE(tanks.open(path(QStringLiteral("tkdt6.tkb")), db::Connection::Mode::ReadOnly).ok());
+    auto n = tanks.scalar(QStringLiteral("select count(*) from tk"));
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(n->toInt(), 6);
+    tanks.close();
+    // libmdb's talk never reaches the program's own output.
+    process.kill();
+    process.waitForFinished();
+    EXPECT_FALSE(process.readAllStandardError().contains("mdb_"));
 }

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "velk6/documents/sharedtextfile.h"
 
+#include "platform/db/jetreader.h"
 #include "platform/db/recordset.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/syserror.h"
@@ -126,6 +127,8 @@ db::Status executeOn(const QString& sql, const db::Params& params)
 
 QString listDatabasePath() { return winui::programFile(QStringLiteral("flist.dat")); }
 
+bool windowsListDatabase() { return db::jetImageAt(listDatabasePath()); }
+
 QDateTime noTime() { return QDateTime(QDate(1900, 1, 1), QTime(0, 0)); }
 
 QDateTime dateTimeFromText(const QString& text)
@@ -182,6 +185,10 @@ ListCheck ensureListDatabase()
     if (!QFileInfo::exists(path)) {
         check.status = createListDatabase(path);
         check.state = QFileInfo::exists(path) ? ListState::Created : ListState::Damaged;
+        return check;
+    }
+    if (windowsListDatabase()) {
+        check.state = ListState::Windows;
         return check;
     }
     auto conn = openListDatabase();
@@ -308,7 +315,9 @@ RefilledItems loadCommonFileList(bool reloadDocuments, bool reloadSchemes, const
         panel(4, QStringLiteral("刷新常用文档列表..."));
         if (!paths) {
             out.status = paths.status();
-            reportDamagedList(menus.owner, out.status);
+            // The Windows system's list was named at the start, once.
+            if (!windowsListDatabase())
+                reportDamagedList(menus.owner, out.status);
         } else if (paths->isEmpty()) {
             progress(99);
         } else {

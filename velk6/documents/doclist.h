@@ -38,6 +38,9 @@ inline constexpr int kListBusyMs = 5000;
 void setListBusyTimeout(int ms);
 
 QString listDatabasePath();   // programFolder + "/flist.dat"
+// True when flist.dat is still a Jet file of the Windows system (one that
+// could not be converted): this run goes without a document list.
+bool windowsListDatabase();
 // 1900-1-1 0:00:00, the "no time" of every date-time column.
 QDateTime noTime();
 
@@ -46,7 +49,7 @@ QDateTime noTime();
 // only when no file of that name exists by then.
 db::Status createListDatabase(const QString& path);
 
-enum class ListState { Ready, Created, Damaged };
+enum class ListState { Ready, Created, Damaged, Windows };
 struct ListCheck {
     ListState state = ListState::Damaged;
     db::Status status;   // Damaged: why
@@ -54,7 +57,9 @@ struct ListCheck {
 };
 // Start-up: a missing flist.dat (or an empty file left by a creation that
 // broke off) is created; an existing one must open and hold both tables,
-// otherwise it is Damaged and left as it stands.
+// otherwise it is Damaged and left as it stands. Windows: it is still the
+// Windows system's list, which could not be converted; the documents open
+// without a list.
 ListCheck ensureListDatabase();
 
 // Opens flist.dat read-write with the bounded busy wait.

@@ -1,5 +1,6 @@
 #include "velk6/documents/jetdocuments.h"
 
+#include "common/cancellable.h"
 #include "common/msgbox.h"
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
@@ -36,7 +37,7 @@ ScratchDatabase::~ScratchDatabase()
 
 QString JetDocumentImage::copyPath() const { return copy ? copy->path : QString(); }
 
-JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header)
+JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header, std::stop_token stop)
 {
     JetDocumentImage out;
     if (header.imageSize <= 0 || !db::jetImageAt(source, header.imageOffset))
@@ -50,7 +51,11 @@ JetDocumentImage readJetDocumentImage(const QString& source, const db::Container
         return out;
     }
     auto copy = std::make_shared<ScratchDatabase>(path);
-    const db::Status read = db::jetImageToWorkingCopy(source, header.imageOffset, copy->path);
+    const db::Status read = db::jetImageToWorkingCopy(source, header.imageOffset, copy->path, &out.leftOut, std::move(stop));
+    if (read.number() == db::err::JetReadCancelled) {
+        out.state = JetDocumentImage::Cancelled;
+        return out;
+    }
     if (read.number() == db::err::JetNoRecordTables) {
         out.state = JetDocumentImage::NoRecordTables;
         return out;
@@ -66,6 +71,45 @@ JetDocumentImage readJetDocumentImage(const QString& source, const db::Container
     out.state = JetDocumentImage::Ready;
     out.copy = std::move(copy);
     return out;
+}
+
+JetDocumentImage readJetDocumentImageWaiting(QWidget* owner, const QString& source, const db::ContainerHeader& header)
+{
+    if (header.imageSize <= 0 || !db::jetImageAt(source, header.imageOffset))
+        return {};
+    return common::waitCancellable<JetDocumentImage>(
+        owner, QStringLiteral("打开文档"), QStringLiteral("正在读取旧版系统的记录文档：\n") + source,
+        [&](std::stop_token stop) { return readJetDocumentImage(source, header, std::move(stop)); });
+}
+
+QString leftOutText(const QString& documentPath, const QList<db::LeftOut>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return {};
+    QStringList lines;
+    for (const db::LeftOut& l : leftOut) {
+        const QString columns = l.columns.join(QStringLiteral("、"));
+        switch (l.kind) {
+        case db::LeftOut::RowsWithoutKey:
+            lines << QStringLiteral("表 %1：%2 行没有可用的%3，整行没有读入（字段 %4）")
+                         .arg(l.table)
+                         .arg(l.rows)
+                         .arg(l.table == QStringLiteral("汇总") ? QStringLiteral("汇总号") : QStringLiteral("明细号"), columns);
+            break;
+        case db::LeftOut::RefusedValues:
+            lines << QStringLiteral("表 %1：字段 %2 在 %3 行中的值不是文字，没有读入").arg(l.table, columns).arg(l.rows);
+            break;
+        case db::LeftOut::UnknownColumns:
+            lines << QStringLiteral("表 %1：本系统的记录表没有字段 %2，%3 行中这些字段的值没有读入")
+                         .arg(l.table, columns)
+                         .arg(l.rows);
+            break;
+        }
+    }
+    return QStringLiteral("下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳：\n") + documentPath
+           + QStringLiteral("\n\n") + lines.join(u'\n')
+           + QStringLiteral("\n\n原文档没有任何改动；第一次保存时，原文档将以“(备份)”加文件名保留在程序文件夹中：\n")
+           + winui::programFolder();
 }
 
 QString backupPathOf(const QString& documentPath)

@@ -5,9 +5,12 @@
 // file is saved in the new format and keeps the original under the backup
 // name, which no later backup replaces.
 #include "platform/db/container.h"
+#include "platform/db/jetdocument.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 class QWidget;
@@ -26,16 +29,27 @@ struct ScratchDatabase {
 };
 
 struct JetDocumentImage {
-    enum State { NotJet, Ready, NoRecordTables, Unreadable } state = NotJet;
+    enum State { NotJet, Ready, NoRecordTables, Unreadable, Cancelled } state = NotJet;
     QString message;                        // Unreadable: the box's text
     std::shared_ptr<ScratchDatabase> copy;  // Ready: the database read from the image
+    QList<db::LeftOut> leftOut;             // Ready: what the record tables could not take
     bool ready() const { return state == Ready; }
     QString copyPath() const;
 };
 
 // Reads the Jet image of the container at source (its header read before)
-// into a scratch database; NotJet when the image is no Jet file.
-JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header);
+// into a scratch database; NotJet when the image is no Jet file. Runs on any
+// thread; a stop asked for through stop ends the reading (Cancelled).
+JetDocumentImage readJetDocumentImage(const QString& source, const db::ContainerHeader& header, std::stop_token stop = {});
+
+// The same, off the window's thread: a box with a busy bar and 取消 shows
+// while the reading takes longer than a moment, and the window answers
+// input meanwhile. 取消 ends the reader; nothing is changed.
+JetDocumentImage readJetDocumentImageWaiting(QWidget* owner, const QString& source, const db::ContainerHeader& header);
+
+// The box's text after an opening whose record tables could not take all
+// of what the Windows document held; empty when they took everything.
+QString leftOutText(const QString& documentPath, const QList<db::LeftOut>& leftOut);
 
 // The backup name of a document: program folder + "(备份)" + file name.
 QString backupPathOf(const QString& documentPath);

@@ -412,7 +412,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
                             : header->imageSize >= 100 && sqliteImageAt(source, header->imageOffset);
     // A document of the Windows system: its Jet image is read before anything
     // is registered; one without record tables is refused like a foreign file.
-    const JetDocumentImage jet = recovery || imageOk ? JetDocumentImage() : readJetDocumentImage(source, *header);
+    // The reading runs off the window's thread, with 取消 when it takes long.
+    const JetDocumentImage jet = recovery || imageOk ? JetDocumentImage() : readJetDocumentImageWaiting(main, source, *header);
+    if (jet.state == JetDocumentImage::Cancelled) {
+        h.setProgressVisible(false);
+        return stopOpening(o);
+    }
     if (jet.state == JetDocumentImage::Unreadable) {
         h.setProgressVisible(false);
         stopBox(main, jet.message, QStringLiteral("打开文档"));
@@ -516,11 +521,15 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
 
     // 2, finished: whether the document is listed.
     const auto task = listing.get();
-    if (!task.ok()) {
+    // A document list of the Windows system that could not be converted
+    // (the start said so) is left as it is: the documents open without it,
+    // neither listed nor recorded in its history.
+    const bool withoutList = !task.ok() && windowsListDatabase();
+    if (!task.ok() && !withoutList) {
         notFound();
         return stopOpening(o);
     }
-    const bool listed = task->has_value();
+    const bool listed = withoutList || task->has_value();
 
     // 7, 21: the lock file: register, or go alongside other users, or stop.
     // A registering opening writes its fopen.use line together with its lock
@@ -713,11 +722,14 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     // 21, the history: written on a thread of its own once the opening
     // stands. Not while the copy is put in place: the list database's flush
     // holds up every change of names on its disk until it is done.
-    if (!recovery)
+    if (!recovery && !withoutList)
         queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, w, path, workPath);
+    // Nor does a Windows document whose record tables could not take all it held.
+    if (const QString leftOut = leftOutText(path, jet.leftOut); !leftOut.isEmpty())
+        common::myMsgBox(main, leftOut, QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
 
     o.sweeps.wait();
 

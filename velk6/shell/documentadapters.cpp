@@ -326,6 +326,9 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
         return ListStart::Ready;
     case documents::ListState::Created:
         return ListStart::Created;
+    case documents::ListState::Windows:
+        // Named at the start, with what can be done: said once.
+        return ListStart::Damaged;
     case documents::ListState::Damaged:
         break;
     }

@@ -1,5 +1,6 @@
 // Main: the single instance, the file checks, d0.dll and the start-up password.
 #include "common/windowsdatabases.h"
+#include "platform/db/jetreader.h"
 #include "velk6/shell/startup.h"
 
 #include "common/aside.h"
@@ -335,7 +336,9 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
             TankReading r = tankReading.get();
             unlistable = r.unlistable;
             text::noteErrorDetail(std::move(r.detail));
-            if (r.unreadable)
+            // A Windows tank database that could not be converted was named
+            // with the conversion, once.
+            if (r.unreadable && !db::jetImageAt(tanks))
                 common::plainMsgBox(nullptr, messageTanksUnreadable(tanks, *r.unreadable), QStringLiteral("警告"), 48);
         }
         QFile::remove(winui::programFile(QStringLiteral("welcome")));

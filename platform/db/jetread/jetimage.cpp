@@ -62,23 +62,22 @@ using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 // An open image: libmdb reads it from memory, which must stay as long as the
 // handle does.
 struct JetImage {
-    QByteArray bytes;
     MdbPtr mdb;
     MdbPtr blobs;   // a second handle for memo and OLE pages, so the row's page stays loaded
     bool jet3 = false;
     bool gbk = false;   // a Jet 3 file of code page 936
 };
 
-Result<std::unique_ptr<JetImage>> openImage(const QByteArray& image)
+Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image)
 {
-    if (!looksLikeJet(image))
+    if (!looksLikeJet(image.first(std::min<qsizetype>(image.size(), 32)).toByteArray()))
         return refused(QStringLiteral("文件头不是旧版系统的数据库"));
     if (image.size() < 2 * MDB_PGSIZE)
         return refused(QStringLiteral("文件短于两页"));
     auto img = std::make_unique<JetImage>();
-    img->bytes = image;
-    img->bytes.detach();
-    img->mdb.reset(mdb_open_buffer(img->bytes.data(), size_t(img->bytes.size()), MDB_NOFLAGS));
+    // libmdb reads the bytes where they are (the reader's mapping of its
+    // standard input, private to it).
+    img->mdb.reset(mdb_open_buffer(const_cast<char*>(image.data()), size_t(image.size()), MDB_NOFLAGS));
     if (!img->mdb)
         return refused(QStringLiteral("无法打开数据库"));
     const guint32 version = img->mdb->f->jet_version;
@@ -366,7 +365,7 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
 
 } // namespace
 
-Result<QStringList> readJetDatabaseHere(const QByteArray& image, const QString& target)
+Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target)
 {
     auto opened = openImage(image);
     if (!opened)

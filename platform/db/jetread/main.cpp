@@ -1,8 +1,10 @@
-// jetread: reads the Jet image on its standard input into a new SQLite
-// database at the path it is given, for the program that started it, and
-// writes what it found to its descriptor 3 (libmdb talks on the standard
-// output and error): "1" and the tables written, one a line, or "0", the
-// description, a line feed and the detail.
+// jetread <target> <asking process> <address space> <file size>: reads the
+// Jet image on its standard input (a file, mapped) into a new SQLite
+// database at target, for the program that started it, within the bounds it
+// is given (bytes of address space, bytes of any file it writes), and writes
+// what it found to its descriptor 3 (libmdb talks on the standard output and
+// error): "1" and the tables written, one a line, or "0", the description, a
+// line feed and the detail.
 #include "platform/db/jetreader.h"
 
 #include <QByteArray>
@@ -10,8 +12,21 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VELK_HAS_ADDRESS_SANITIZER
+#define VELK_HAS_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -29,6 +44,12 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+bool bound(int resource, rlim_t limit)
+{
+    const rlimit r {limit, limit};
+    return ::setrlimit(resource, &r) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,21 +58,32 @@ int main(int argc, char** argv)
     // second argument): one that ended before this line leaves this one
     // with another parent, and nothing is read.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 3 || QByteArray(argv[2]).toLongLong() != qint64(::getppid()))
+    if (argc != 5 || QByteArray(argv[2]).toLongLong() != qint64(::getppid()))
         return 2;
-    QByteArray image;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(0, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return 3;
-        if (n == 0)
-            break;
-        image.append(buf, n);
-    }
-    const auto r = db::readJetDatabaseHere(image, QFile::decodeName(argv[1]));
+    // The bounds before anything is read: a damaged file that makes libmdb
+    // ask for gigabytes, or loop writing rows, ends this process, and no
+    // core is written of it. (AddressSanitizer's shadow memory takes more
+    // address space than any bound: a build with it bounds the time only.)
+    bool ok = false;
+    const qint64 addressSpace = QByteArray(argv[3]).toLongLong(&ok);
+    if (!ok || addressSpace <= 0)
+        return 2;
+    const qint64 fileSize = QByteArray(argv[4]).toLongLong(&ok);
+    if (!ok || fileSize <= 0)
+        return 2;
+#if !defined(__SANITIZE_ADDRESS__) && !VELK_HAS_ADDRESS_SANITIZER
+    if (!bound(RLIMIT_AS, rlim_t(addressSpace)))
+        return 3;
+#endif
+    if (!bound(RLIMIT_FSIZE, rlim_t(fileSize)) || !bound(RLIMIT_CORE, 0))
+        return 3;
+    struct stat st {};
+    if (::fstat(0, &st) != 0 || st.st_size <= 0)
+        return 3;
+    void* image = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, 0, 0);
+    if (image == MAP_FAILED)
+        return 3;
+    const auto r = db::readJetDatabaseHere(QByteArrayView(static_cast<const char*>(image), qsizetype(st.st_size)), QFile::decodeName(argv[1]));
     const QByteArray report = r.ok() ? QByteArray("1") + r->join(u'\n').toUtf8()
                                      : QByteArray("0") + (r.error().description + u'\n' + r.error().detail).toUtf8();
     return writeAll(3, report) ? 0 : 3;

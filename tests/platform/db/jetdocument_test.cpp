@@ -1,8 +1,9 @@
 // What the Windows system's Jet files become: the step after the reader for
-// record documents (from databases made here in the reader's shape), and the
-// conversion in place of the program folder's flist.dat and tkdt6.tkb, under
-// refusals and kills.
+// record documents (from databases made here in the reader's shape, and from
+// the shared Jet samples through the reader), and the conversion in place of
+// the program folder's flist.dat and tkdt6.tkb, under refusals and kills.
 #include "tests/common/filebytes.h"
+#include "tests/common/jetsamples.h"
 #include "dbfixture.h"
 
 #include "platform/db/container.h"
@@ -10,6 +11,7 @@
 #include "platform/db/jetreader.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/seqfile.h"
+#include "platform/winui/programfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,9 +32,7 @@ using testfiles::writeBytes;
 
 namespace {
 
-QString sample(const char* name) { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
-
-
+QByteArray sample(const char* name) { return jetsamples::bytes(name); }
 
 void exec(db::Connection& conn, const QString& sql)
 {
@@ -54,12 +54,32 @@ void windowsDocumentShape(const QString& path)
                              {QStringLiteral("第一行\r\n第二行")})
                     .ok());
     exec(conn, QStringLiteral("INSERT INTO 汇总 (汇总号) VALUES ('980305080000002')"));
+    // Rows without a key: none, blank, binary.
+    exec(conn, QStringLiteral("INSERT INTO 汇总 (船名) VALUES ('无号')"));
+    exec(conn, QStringLiteral("INSERT INTO 汇总 (汇总号, 船名) VALUES ('  ', '空号')"));
+
     exec(conn, QStringLiteral("CREATE TABLE 罐明细 (明细号 TEXT(20), 时间 DATETIME, 罐号 TEXT(20), 液位_m TEXT(8), "
                               "[F值] TEXT(10), [温度系数f值] TEXT(10), [vcf] TEXT(10))"));
     exec(conn, QStringLiteral("INSERT INTO 罐明细 VALUES ('980304080000001-0001', '1898-01-01 06:00:00', 'T1', '10.255', "
                               "'1.1', '2.2', '0.9876')"));
+    // A value its column cannot take: binary data has no text.
+
+    // A record table whose columns are none of the template's.
+    exec(conn, QStringLiteral("CREATE TABLE 流量计明细 (CategoryID INTEGER, CategoryName TEXT(15))"));
+    exec(conn, QStringLiteral("INSERT INTO 流量计明细 VALUES (1, 'Beverages'), (2, 'Condiments')"));
     exec(conn, QStringLiteral("CREATE TABLE 自用 (名称 TEXT(10), 数量 INTEGER)"));
     exec(conn, QStringLiteral("INSERT INTO 自用 VALUES ('甲', 3)"));
+    conn.close();
+    // Binary data, as the reader writes an OLE object or a binary column: a
+    // key that is none, and a value its text column cannot take.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO 汇总 (汇总号, 船名) VALUES (x'0102', '二进制');"
+                           "INSERT INTO 罐明细 VALUES ('980304080000001-0002', NULL, x'00ff', '1', NULL, NULL, NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
 }
 
 } // namespace
@@ -69,7 +89,16 @@ TEST(ShapeRecordDocument, WindowsTablesBecomeTheTemplatesAndOthersStay)
     dbtest::RecordDb scratch;   // only for its folder
     const QString path = scratch.file(QStringLiteral("w.db"));
     windowsDocumentShape(path);
-    ASSERT_TRUE(db::shapeRecordDocument(path).ok());
+    QList<db::LeftOut> leftOut;
+    ASSERT_TRUE(db::shapeRecordDocument(path, false, &leftOut).ok());
+
+    // What the template's tables cannot take is named, table by table.
+    QStringList named;
+    for (const db::LeftOut& l : leftOut)
+        named << QStringLiteral("%1 %2 %3 %4").arg(int(l.kind)).arg(l.table, l.columns.join(u',')).arg(l.rows);
+    EXPECT_EQ(named, QStringList({QStringLiteral("0 汇总 结束时间,汇总号,船名,合计净量_t,备注,旧字段 3"),
+                                  QStringLiteral("2 汇总 旧字段 1"), QStringLiteral("1 罐明细 罐号 1"),
+                                  QStringLiteral("0 流量计明细 CategoryID,CategoryName 2")}));
 
     db::Connection conn;
     ASSERT_TRUE(conn.open(path).ok());
@@ -87,7 +116,9 @@ TEST(ShapeRecordDocument, WindowsTablesBecomeTheTemplatesAndOthersStay)
     // F值 and f值 keep apart; a name in another case finds its column; a date
     // before 1900 stays a date.
     EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 明细号, 时间, 罐号, 液位_m, [F值], [f值], VCF FROM 罐明细")),
-              QStringLiteral("980304080000001-0001|1898-1-1 6:0:0|T1|10.255|1.1|2.2|0.9876"));
+              QStringLiteral("980304080000001-0001|1898-1-1 6:0:0|T1|10.255|1.1|2.2|0.9876;"
+                             "980304080000001-0002|~|~|1|~|~|~"));
+    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT count(*) FROM 流量计明细")), QStringLiteral("0"));
     // Stored sortable, as the template's time columns keep them.
     EXPECT_EQ(dbtest::storedValue(path, QStringLiteral("SELECT 结束时间 FROM 汇总 WHERE 汇总号 = '980304080000001'")),
               QStringLiteral("1998-03-04 17:05:09"));
@@ -100,6 +131,7 @@ TEST(ShapeRecordDocument, WindowsTablesBecomeTheTemplatesAndOthersStay)
 
 TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
 {
+    jetsamples::ReaderFolder folder;
     dbtest::RecordDb scratch;
     const QString path = scratch.file(QStringLiteral("n.db"));
     {
@@ -115,7 +147,7 @@ TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
     for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
         const QString doc = scratch.file(QString::fromLatin1(name) + QStringLiteral(".rcdf"));
         writeBytes(doc, db::makeHeader(5, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes()
-                           + bytesOf(sample(name)));
+                           + sample(name));
         EXPECT_TRUE(db::jetContainer(doc)) << name;
         const QString work = scratch.file(QStringLiteral("9.tmp"));
         auto r = db::extractContainer(doc, work, scratch.file(QStringLiteral("9.top")));
@@ -131,8 +163,8 @@ TEST(ShapeRecordDocument, NoRecordTablesIsRefusedAndLeftAlone)
 class InPlace : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    jetsamples::ReaderFolder folder;   // where the reader is, apart from the files converted
     QString file(const QString& name) const { return dir.filePath(name); }
-    void TearDown() override { db::setJetStandInForTest({}); }
     QStringList leftovers() const
     {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -146,7 +178,7 @@ TEST_F(InPlace, ASampleStandingAsAProgramFileIsRefusedUntouched)
 {
     for (const char* name : {"flist.dat", "tkdt6.tkb"}) {
         const QString path = file(QString::fromLatin1(name));
-        const QByteArray original = bytesOf(sample("nwind.mdb"));
+        const QByteArray original = sample("nwind.mdb");
         writeBytes(path, original);
         const db::JetConversion c = db::convertJetFileInPlace(path);
         EXPECT_EQ(c.outcome, db::JetConversion::Refused) << name;
@@ -159,80 +191,66 @@ TEST_F(InPlace, ASampleStandingAsAProgramFileIsRefusedUntouched)
     writeBytes(file(QStringLiteral("flist.dat")), QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
     EXPECT_EQ(db::convertJetFileInPlace(file(QStringLiteral("flist.dat"))).outcome, db::JetConversion::NotJet);
     // Bad input claiming Jet: refused with the reason, unchanged.
-    const QByteArray fake = bytesOf(sample("nwind.mdb")).left(4096 * 3);
+    const QByteArray fake = sample("nwind.mdb").left(4096 * 3);
     writeBytes(file(QStringLiteral("tkdt6.tkb")), fake);
     const db::JetConversion bad = db::convertJetFileInPlace(file(QStringLiteral("tkdt6.tkb")));
     EXPECT_EQ(bad.outcome, db::JetConversion::Refused);
     EXPECT_EQ(bytesOf(file(QStringLiteral("tkdt6.tkb"))), fake);
 }
 
-// flist.dat and tkdt6.tkb exactly as if read from Jet files: converted once,
-// the original kept beside under a name that says so, the tank table's
-// packed capacity table byte for byte and its look-up index made.
-TEST_F(InPlace, ProgramFilesConvertOnceKeepingTheOriginal)
+// tkdt6.tkb as a Jet file (tanks-jet4.mdb: a table tk): converted once, the
+// original kept beside under a name that says so, the rows and their values
+// as the Jet file held them and the tank table's look-up index made.
+TEST_F(InPlace, TheTankDatabaseConvertsOnceKeepingTheOriginal)
 {
-    const QString listShape = file(QStringLiteral("list-shape.sqlite")), tankShape = file(QStringLiteral("tank-shape.sqlite"));
-    QString packed;
-    for (int i = 0; i < 300; ++i)
-        packed += QChar(char16_t(i % 7 == 0 ? 0 : 0x20 + (i * 37) % 0x5000));
-    {
-        db::Connection conn;
-        ASSERT_TRUE(conn.open(listShape, db::Connection::Mode::Create).ok());
-        exec(conn, QStringLiteral("CREATE TABLE 列表 (常用 TEXT(8), 路径 TEXT(255), 文件名 TEXT(255), 打印任务 TEXT(255), "
-                                  "修改时间 DATETIME, 文件字节 DOUBLE)"));
-        exec(conn, QStringLiteral("CREATE TABLE 历史 (文件全名 TEXT(255), 文件打开时间 DATETIME, 文件保存时间 DATETIME, "
-                                  "文件关闭时间 DATETIME, 缓存号 INTEGER, 缓存更新时间 DATETIME, 缓存字节 DOUBLE)"));
-        exec(conn, QStringLiteral("INSERT INTO 列表 VALUES ('显示', 'D:\\记录', '1998.rcdf', '', '2003-5-6 7:08:09', 40960)"));
-        db::Connection tank;
-        ASSERT_TRUE(tank.open(tankShape, db::Connection::Mode::Create).ok());
-        exec(tank, QStringLiteral("CREATE TABLE tk (tkname TEXT(50), Vb1 LONGTEXT, enable YESNO, id COUNTER)"));
-        ASSERT_TRUE(tank.execute(QStringLiteral("INSERT INTO tk (tkname, Vb1, enable) VALUES ('T1', ?, 1)"), {packed}).ok());
-    }
-    const QByteArray jetList = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00list", 24);
-    const QByteArray jetTank = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00tank", 24);
-    db::setJetStandInForTest([&](const QByteArray& image) {
-        return image == jetList ? listShape : image == jetTank ? tankShape : QString();
-    });
-    const QString list = file(QStringLiteral("flist.dat")), tanks = file(QStringLiteral("tkdt6.tkb"));
-    writeBytes(list, jetList);
+    const QByteArray jetTank = sample("tanks-jet4.mdb");
+    const QString tanks = file(QStringLiteral("tkdt6.tkb"));
     writeBytes(tanks, jetTank);
 
-    const db::JetConversion c = db::convertJetFileInPlace(list);
+    const db::JetConversion c = db::convertJetFileInPlace(tanks);
     ASSERT_EQ(c.outcome, db::JetConversion::Converted) << c.error.message().toStdString();
-    EXPECT_EQ(c.keptAs, file(QStringLiteral("(旧版原件)flist.dat")));
-    EXPECT_EQ(bytesOf(c.keptAs), jetList);
-    ASSERT_EQ(db::convertJetFileInPlace(tanks).outcome, db::JetConversion::Converted);
-    // Once: the converted files are no Jet files.
-    EXPECT_EQ(db::convertJetFileInPlace(list).outcome, db::JetConversion::NotJet);
+    EXPECT_EQ(c.keptAs, file(QStringLiteral("(旧版原件)tkdt6.tkb")));
+    EXPECT_EQ(bytesOf(c.keptAs), jetTank);
+    // Once: the converted file is no Jet file.
+    EXPECT_EQ(db::convertJetFileInPlace(tanks).outcome, db::JetConversion::NotJet);
 
-    db::Connection conn;
-    ASSERT_TRUE(conn.open(list).ok());
-    EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 路径, 文件名, 修改时间 FROM 列表")),
-              QStringLiteral("D:\\记录|1998.rcdf|2003-5-6 7:08:09"));
     db::Connection tank;
     ASSERT_TRUE(tank.open(tanks).ok());
-    auto vb1 = tank.scalar(QStringLiteral("SELECT Vb1 FROM tk WHERE tkname = 't1'"));
-    ASSERT_TRUE(vb1.ok());
-    EXPECT_EQ(vb1->toString(), packed);
+    EXPECT_EQ(dbtest::rows(tank, QStringLiteral("SELECT tkname FROM tk ORDER BY tkname")), QStringLiteral("1;2;3;4;5;6"));
+    EXPECT_EQ(dbtest::storedValue(tanks, QStringLiteral("SELECT DateTimeCol FROM tk WHERE ShortTextCol = 'Year 1999'")),
+              QStringLiteral("9999-01-01 00:00:00"));
+    EXPECT_EQ(dbtest::storedValue(tanks, QStringLiteral("SELECT LongTextCol FROM tk WHERE tkname = 1")), QStringLiteral("Hello"));
     EXPECT_EQ(dbtest::storedValue(tanks, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tk_tkname'")), QStringLiteral("1"));
-    ASSERT_TRUE(tank.execute(QStringLiteral("INSERT INTO tk (tkname, enable) VALUES ('T2', 1)")).ok());
-    EXPECT_EQ(dbtest::rows(tank, QStringLiteral("SELECT id FROM tk ORDER BY id")), QStringLiteral("1;2"));
+    tank.close();
 
     // A second Jet file under the same name later keeps its own original.
-    tank.close();
-    conn.close();
-    writeBytes(list, jetList);
-    QFile::remove(tanks);
-    const db::JetConversion again = db::convertJetFileInPlace(list);
+    writeBytes(tanks, jetTank);
+    const db::JetConversion again = db::convertJetFileInPlace(tanks);
     ASSERT_EQ(again.outcome, db::JetConversion::Converted);
     EXPECT_EQ(again.keptAs, c.keptAs);   // the very same bytes: no second copy needed
+}
+
+// A stop asked for during a conversion leaves the file as it was, and
+// nothing beside it.
+TEST_F(InPlace, AStoppedConversionLeavesTheFileAsItWas)
+{
+    const QByteArray jetTank = sample("tanks-jet4.mdb");
+    const QString tanks = file(QStringLiteral("tkdt6.tkb"));
+    writeBytes(tanks, jetTank);
+    std::stop_source stop;
+    stop.request_stop();
+    const db::JetConversion c = db::convertJetFileInPlace(tanks, stop.get_token());
+    EXPECT_EQ(c.outcome, db::JetConversion::Refused);
+    EXPECT_EQ(c.error.number, db::err::JetReadCancelled);
+    EXPECT_EQ(bytesOf(tanks), jetTank);
+    EXPECT_EQ(leftovers(), QStringList {QStringLiteral("tkdt6.tkb")});
 }
 
 // A kill at any point of a conversion leaves the file either the Jet original
 // or the whole converted database; a kept original is whole too.
 TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
 {
-    const QByteArray original = bytesOf(sample("nwind.mdb"));
+    const QByteArray original = sample("nwind.mdb");
     const QString path = file(QStringLiteral("sample.dat"));
     // The system's temporary folder is watched: nothing of the conversion
     // may be left there, where no sweep of this system looks.
@@ -290,29 +308,45 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
     EXPECT_GT(newSeen, 0);
 }
 
-// A Windows document of an early format keeps its record tables' columns as
-// they stand, for batch paste to convert by position; one of the current
-// format gets the template's.
-TEST(JetImageToWorkingCopy, EarlyFormatsKeepTheirColumns)
+// A Windows document (the Jet 4 sample with a 流量计明细 of 6 rows, behind
+// the template's header) of an early format keeps its record tables'
+// columns as they stand, for batch paste to convert by position; one of the
+// current format gets the template's, with every row and its values, and
+// names the two columns the template lacks.
+TEST(JetImageToWorkingCopy, WindowsDocumentsOfEveryFormat)
 {
-    dbtest::RecordDb scratch;
-    const QString shape = scratch.file(QStringLiteral("shape.db"));
-    windowsDocumentShape(shape);
-    const QByteArray image = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00doc", 23);
-    db::setJetStandInForTest([&](const QByteArray& i) { return i == image ? shape : QString(); });
-    auto guard = qScopeGuard([] { db::setJetStandInForTest({}); });
+    jetsamples::ReaderFolder folder;
+    const QByteArray image = sample("flowmeter-jet4.mdb");
     for (int version : {4, 5}) {
         SCOPED_TRACE(version);
-        const QString doc = scratch.file(QStringLiteral("v%1.rcdf").arg(version));
+        const QString doc = folder.file(QStringLiteral("v%1.rcdf").arg(version));
         writeBytes(doc, db::makeHeader(version, db::templateHeaderText(), QByteArray(8, ' ')).headerCopyBytes() + image);
-        const QString work = scratch.file(QStringLiteral("v%1.tmp").arg(version));
-        ASSERT_TRUE(db::jetImageToWorkingCopy(doc, db::readContainerHeader(doc)->imageOffset, work).ok());
+        const QString work = folder.file(QStringLiteral("v%1.tmp").arg(version));
+        QList<db::LeftOut> leftOut;
+        const db::Status st = db::jetImageToWorkingCopy(doc, db::readContainerHeader(doc)->imageOffset, work, &leftOut);
+        ASSERT_TRUE(st.ok()) << st.message().toStdString() << " " << st.error().detail.toStdString();
+        EXPECT_EQ(bytesOf(doc).mid(bytesOf(doc).size() - image.size()), image);
         db::Connection conn;
         ASSERT_TRUE(conn.open(work).ok());
-        const auto tank = conn.table(QStringLiteral("罐明细"));
-        ASSERT_TRUE(tank.has_value());
-        EXPECT_EQ(tank->columns.size(), version < 5 ? 7 : 37);
-        EXPECT_EQ(tank->columns[3].name, version < 5 ? QStringLiteral("液位_m") : QStringLiteral("罐号"));
-        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 液位_m FROM 罐明细")), QStringLiteral("10.255"));
+        const auto flow = conn.table(QStringLiteral("流量计明细"));
+        ASSERT_TRUE(flow.has_value());
+        if (version < 5) {
+            EXPECT_EQ(flow->columns.size(), 6);
+            EXPECT_EQ(flow->columns[2].name, QStringLiteral("DateCol"));
+            EXPECT_TRUE(leftOut.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(flow->columns.size(), db::recordTableDefs()[3].columns.size());
+        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 明细号, 流量计号 FROM 流量计明细 ORDER BY 明细号")),
+                  QStringLiteral("1|Hello;2|Year 1999;3|Pre-1900 years;4|Pre-1000 years;"
+                                 "5|Escaped new line \\r\\n in field;6|No new line"));
+        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 时间, 备注 FROM 流量计明细 WHERE 明细号 IN ('1', '2') ORDER BY 明细号")),
+                  QStringLiteral("2021-12-2 0:0:0|Hello;9999-1-1 0:0:0|Year 9999"));
+        EXPECT_EQ(dbtest::rows(conn, QStringLiteral("SELECT 备注 FROM 流量计明细 WHERE 明细号 = '6'")), QStringLiteral("New line\r\nin field"));
+        ASSERT_EQ(leftOut.size(), 1);
+        EXPECT_EQ(leftOut[0].kind, db::LeftOut::UnknownColumns);
+        EXPECT_EQ(leftOut[0].table, QStringLiteral("流量计明细"));
+        EXPECT_EQ(leftOut[0].columns, QStringList({QStringLiteral("DateCol"), QStringLiteral("TimeCol")}));
+        EXPECT_EQ(leftOut[0].rows, 6);
     }
 }

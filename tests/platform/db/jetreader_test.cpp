@@ -1,14 +1,25 @@
-// The Jet reader on the two sample files (tests/data/jet, see its README):
-// the expected values are the samples' documented contents, not libmdb's.
+// The Jet reader on the shared samples (see their README), through the
+// reader program as the programs start it: the expected values are the
+// samples' documented contents, not libmdb's.
 #include "dbfixture.h"
+#include "tests/common/jetsamples.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
 #include "platform/db/recordset.h"
+#include "platform/winui/programfolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <chrono>
+#include <cstdio>
+#include <stop_token>
+#include <unistd.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,13 +30,22 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-QString sample(const char* name) { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
-
-QByteArray bytesOf(const QString& path)
+// What this process writes to its standard error while f runs (the reader's
+// output would come there if it were not sent elsewhere).
+template <class F>
+QByteArray standardErrorOf(F f)
 {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
+    QTemporaryFile capture;
+    EXPECT_TRUE(capture.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
 }
 
 QVariant one(db::Connection& conn, const QString& sql, const db::Params& params = {})
@@ -43,11 +63,11 @@ QString declared(const QString& path, const QString& table, const QString& colum
 
 class JetReader : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    jetsamples::ReaderFolder folder;
     QString read(const char* name)
     {
-        const QString target = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".db"));
-        auto r = db::readJetDatabase(bytesOf(sample(name)), target);
+        const QString target = folder.file(QString::fromLatin1(name) + QStringLiteral(".db"));
+        auto r = db::readJetDatabase(folder.copy(name), 0, target);
         EXPECT_TRUE(r.ok()) << r.message().toStdString() << " " << r.error().detail.toStdString();
         return target;
     }
@@ -181,8 +201,8 @@ TEST_F(JetReader, ReadsWhileAnotherThreadHoldsSQLitesLocks)
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return holding; });
     }
-    const QString target = dir.filePath(QStringLiteral("held.db"));
-    auto r = db::readJetDatabase(bytesOf(sample("nwind.mdb")), target);
+    const QString target = folder.file(QStringLiteral("held.db"));
+    auto r = db::readJetDatabase(folder.copy("nwind.mdb"), 0, target);
     {
         std::lock_guard<std::mutex> lock(m);
         done = true;
@@ -196,11 +216,14 @@ TEST_F(JetReader, ReadsWhileAnotherThreadHoldsSQLitesLocks)
     EXPECT_EQ(one(conn, QStringLiteral("select count(*) from Customers")).toInt(), 91);
 }
 
-// Bad input: a cut-off file, zeroed pages, a file that only claims to be Jet.
-TEST(JetReaderBadInput, RefusedWithoutCrashOrOutput)
+// Bad input: a cut-off file, zeroed pages, a file that only claims to be
+// Jet, a bent count, random bytes: each refused within the reader's bounds,
+// with nothing printed and nothing written.
+TEST(JetReaderBadInput, RefusedWithinTheBoundsWithoutOutput)
 {
-    QTemporaryDir dir;
-    const QByteArray good = bytesOf(sample("nwind.mdb"));
+    jetsamples::ReaderFolder folder;
+    const QByteArray good = jetsamples::bytes("nwind.mdb");
+    const QByteArray jet4 = jetsamples::bytes("DateTestDatabase.mdb");
     // Jet 3 pages are 2048 bytes; zeroed table-definition pages make libmdb
     // itself fall over, zeroed data pages cut tables short.
     auto zeroed = [&](int first, int last) {
@@ -208,23 +231,73 @@ TEST(JetReaderBadInput, RefusedWithoutCrashOrOutput)
         std::fill(b.begin() + first * 2048, b.begin() + last * 2048, '\0');
         return b;
     };
-    QByteArray fake = good.left(64) + QByteArray(4096 * 4, 'x');
+    auto random = [](QByteArray b, qsizetype from) {
+        QRandomGenerator g(7);
+        for (qsizetype i = from; i < b.size(); ++i)
+            b[i] = char(g.bounded(256));
+        return b;
+    };
+    const QByteArray fake = good.left(64) + QByteArray(4096 * 4, 'x');
     struct Case {
         const char* name;
         QByteArray bytes;
     };
     for (const Case& c : {Case {"truncated", good.left(good.size() / 3)}, Case {"zeroed 20-100", zeroed(20, 100)},
                           Case {"zeroed 300-600", zeroed(300, 600)}, Case {"zeroed 800-1000", zeroed(800, 1000)},
-                          Case {"fake", fake},
-                          Case {"header only", good.left(19)}}) {
-        const QString target = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".db"));
-        auto r = db::readJetDatabase(c.bytes, target);
-        EXPECT_FALSE(r.ok()) << c.name;
-        EXPECT_EQ(r.number(), db::err::UnrecognizedFormat) << c.name;
-        EXPECT_TRUE(r.description().contains(QStringLiteral("旧版系统的数据库"))) << c.name;
-        EXPECT_FALSE(QFile::exists(target)) << c.name;
+                          Case {"fake", fake}, Case {"header only", good.left(19)},
+                          Case {"looped long value", jetsamples::loopedLongValue(good)},
+                          Case {"random bytes", random(jet4, 2 * 4096)}}) {
+        SCOPED_TRACE(c.name);
+        const QString source = folder.written(QString::fromLatin1(c.name) + QStringLiteral(".mdb"), c.bytes);
+        const QString target = folder.file(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        db::Result<QStringList> r = QStringList();
+        QElapsedTimer took;
+        took.start();
+        const QByteArray printed = standardErrorOf([&] { r = db::readJetDatabase(source, 0, target); });
+        EXPECT_LE(took.elapsed(), db::jetReadBounds(c.bytes.size()).millis + 1000);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.number(), db::err::UnrecognizedFormat);
+        EXPECT_TRUE(r.description().contains(QStringLiteral("旧版系统的数据库")));
+        EXPECT_EQ(printed, QByteArray());
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(testfiles::bytesOf(source), c.bytes);
     }
-    EXPECT_FALSE(db::readJetDatabase(QByteArray("SQLite format 3"), dir.filePath(QStringLiteral("s.db"))).ok());
+    EXPECT_FALSE(db::readJetDatabase(folder.written(QStringLiteral("s.mdb"), QByteArray("SQLite format 3")), 0,
+                                     folder.file(QStringLiteral("s.db")))
+                     .ok());
+}
+
+// The reader is found in the program folder only: without it there, a file
+// is refused and says where the reader was looked for.
+TEST(JetReaderBadInput, WithoutTheReaderInTheProgramFolderTheFileIsRefused)
+{
+    QTemporaryDir empty;
+    winui::setProgramFolder(empty.path());
+    auto back = qScopeGuard([] { winui::setProgramFolder(QString()); });
+    ASSERT_TRUE(jetsamples::copyTo("DateTestDatabase.mdb", empty.filePath(QStringLiteral("d.mdb"))));
+    auto r = db::readJetDatabase(empty.filePath(QStringLiteral("d.mdb")), 0, empty.filePath(QStringLiteral("d.db")));
+    EXPECT_EQ(r.number(), db::err::UnrecognizedFormat);
+    EXPECT_TRUE(r.error().detail.contains(empty.path())) << r.error().detail.toStdString();
+}
+
+// A stop asked for while the reader works ends it at once; nothing is left.
+TEST(JetReaderBadInput, AStopEndsTheReaderAtOnce)
+{
+    jetsamples::ReaderFolder folder;
+    const QString source = folder.written(QStringLiteral("slow.mdb"), jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb")));
+    const QString target = folder.file(QStringLiteral("slow.db"));
+    std::stop_source stop;
+    QElapsedTimer took;
+    took.start();
+    std::thread asking([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    auto r = db::readJetDatabase(source, 0, target, stop.get_token());
+    asking.join();
+    EXPECT_EQ(r.number(), db::err::JetReadCancelled);
+    EXPECT_LT(took.elapsed(), 300 + 1000);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 } // namespace

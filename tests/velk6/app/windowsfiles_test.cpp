@@ -1,14 +1,14 @@
 // Files of the Windows system in velk6, as velk6 is put together: record
-// documents whose image is a Jet database, and flist.dat and tkdt6.tkb found
-// as Jet files in the program folder. Where a Jet file with record tables is
-// needed, a database made here in the reader's shape stands in for what the
-// reader gives (no Jet file can be written here); the samples themselves are
-// opened as they stand.
+// documents whose image is a Jet database (the shared Jet samples behind the
+// template's header, as the Windows system wrote them), and flist.dat and
+// tkdt6.tkb found as Jet files in the program folder. The reader runs as
+// the program folder's jetread, bounded, as it does for a user.
 #include "tests/common/filebytes.h"
+#include "tests/common/jetsamples.h"
 #include "tests/velk6/app/deskfixture.h"
-#include "tests/velk6/computation/tankrecord.h"
 #include "tests/common/englishtext.h"
 
+#include "common/cancellable.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -25,8 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace desktest;
 
@@ -37,18 +42,18 @@ namespace {
 
 
 
-// The first bytes of a Jet file and a mark that tells the stand-ins apart.
-QByteArray jetImage(const char* mark) { return QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + mark; }
-
 class WindowsFiles : public Desk {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        db::setJetStandInForTest({});
-        Desk::TearDown();
+        Desk::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(jetsamples::putReader(programFile(QString()).chopped(1)));
     }
-    QString sample(const char* name) const { return QStringLiteral(VELK_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
-    // The container header of the installed template, in front of an image.
+    QByteArray sample(const char* name) const { return jetsamples::bytes(name); }
+    // The container header of the installed template, in front of an image,
+    // as the Windows system wrote its documents.
     QByteArray wrapped(const QByteArray& image) const
     {
         const auto h = db::readContainerHeader(programFile(QStringLiteral("rcdf.modl")));
@@ -87,7 +92,7 @@ TEST_F(WindowsFiles, WrappedSamplesAreRefusedLeavingNothingBehind)
     for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb"}) {
         SCOPED_TRACE(name);
         const QString doc = docs + u8("/旧系统 ") + QString::fromLatin1(name) + u8(".rcdf");
-        const QByteArray bytes = wrapped(bytesOf(sample(name)));
+        const QByteArray bytes = wrapped(sample(name));
         writeBytes(doc, bytes);
         const QStringList before = programFolderFiles();
         common::scriptAnswers({});
@@ -106,7 +111,7 @@ TEST_F(WindowsFiles, WrappedSamplesAreRefusedLeavingNothingBehind)
 TEST_F(WindowsFiles, ADamagedJetImageIsNamedAndTheProgramGoesOn)
 {
     startAt({1024, 768});
-    QByteArray image = bytesOf(sample("nwind.mdb"));
+    QByteArray image = sample("nwind.mdb");
     std::fill(image.begin() + 300 * 2048, image.begin() + 600 * 2048, '\0');
     const QString doc = docs + u8("/损坏.rcdf");
     writeBytes(doc, wrapped(image));
@@ -125,61 +130,42 @@ TEST_F(WindowsFiles, ADamagedJetImageIsNamedAndTheProgramGoesOn)
     EXPECT_NE(app->records().window(1), nullptr);
 }
 
-// A Windows document opens, computes and saves through velk6's window: the
-// first save says so once and keeps the original under the backup name; the
-// saved file is this system's container.
-TEST_F(WindowsFiles, AWindowsDocumentOpensComputesAndSavesKeepingItsOriginal)
+// A Windows document (a Jet 4 流量计明细 of 6 rows) opens through the
+// window with its rows and their values; the two columns the template lacks
+// are named in one box after the opening. The first save says once that the
+// document goes into the new format and keeps the original under the backup
+// name; the saved document opens again with every row.
+TEST_F(WindowsFiles, AWindowsDocumentOpensWithItsRowsAndSavesKeepingItsOriginal)
 {
-    // The reader's shape: Jet's types, the record tables' names, a Windows
-    // document's columns (time columns as dates).
-    const QString shape = programFile(QStringLiteral("../windows-doc.sqlite"));
-    const tanktest::TankRecord row = tanktest::tankRecord(batch + u8("-0001"), u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3"));
-    {
-        db::Connection conn;
-        ASSERT_TRUE(conn.open(shape, db::Connection::Mode::Create));
-        ASSERT_TRUE(conn.execute(u8("CREATE TABLE 汇总 (汇总号 TEXT(15), [★] TEXT(255), 开始时间 DATETIME, 结束时间 DATETIME, "
-                                    "船名 TEXT(20), 品名 TEXT(20), 动向 TEXT(10))")));
-        ASSERT_TRUE(conn.execute(u8("INSERT INTO 汇总 VALUES (?, '', #2024-6-1 6:00:00#, #2024-6-1 8:00:00#, '长江1', '柴油', '收')"),
-                                 {batch}));
-        QStringList defs;
-        for (const QString& n : row.names)
-            defs << u8("[") + n + (n == u8("时间") ? u8("] DATETIME") : u8("] TEXT(20)"));
-        ASSERT_TRUE(conn.execute(u8("CREATE TABLE 罐明细 (") + defs.join(u8(", ")) + u8(")")));
-        QStringList marks;
-        for (int i = 0; i < row.names.size(); ++i)
-            marks << u8("?");
-        QStringList cols;
-        for (const QString& n : row.names)
-            cols << u8("[") + n + u8("]");
-        db::Params values;
-        for (const QVariant& v : row.values)
-            values << v;
-        ASSERT_TRUE(conn.execute(u8("INSERT INTO 罐明细 (") + cols.join(u8(",")) + u8(") VALUES (") + marks.join(u8(",")) + u8(")"),
-                                 values));
-    }
-    const QByteArray image = jetImage("document");
-    db::setJetStandInForTest([&](const QByteArray& i) { return i == image ? shape : QString(); });
     const QString doc = docs + u8("/1998年.rcdf");
-    const QByteArray original = wrapped(image);
+    const QByteArray original = wrapped(sample("flowmeter-jet4.mdb"));
     writeBytes(doc, original);
 
     startAt({1024, 768});
+    common::scriptAnswers({});
     openByDialog(doc);
     tablewindow::Form12* w = current();
     ASSERT_TRUE(w) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(slot(1).jetOriginal);
-    EXPECT_EQ(stored(u8("汇总"), batch, u8("船名")), u8("长江1"));
-    EXPECT_EQ(stored(u8("汇总"), batch, u8("结束时间")), u8("2024-6-1 8:0:0"));
-
-    // Computed in its window, as any document.
-    pick({"qUery_查看", "qUery_汇总表"});
-    clickCell(w, rowOf(w, batch), u8("船名"));
-    pick({"qUery_查看", "qUery_明细表", "qUery_汇总明细(1)"});
-    clickCell(w, rowOf(w, batch + u8("-0001")), u8("液位_m"));
-    common::scriptAnswers({});
-    pick({"Run_计算运行", "Run_自动计算"});
-    const QString volume = stored(u8("罐明细"), batch + u8("-0001"), u8("表载体积_m3"));
-    EXPECT_FALSE(volume.isEmpty()) << boxes().join(u'\n').toStdString();
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳：\n") + doc))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u8("表 流量计明细：本系统的记录表没有字段 DateCol、TimeCol，6 行中这些字段的值没有读入")))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u8("原文档没有任何改动")));
+    EXPECT_EQ(testsupport::englishWords(told[0], {doc, programFile(QString()).chopped(1), u8("DateCol"), u8("TimeCol")}),
+              QStringList());
+    struct Row {
+        const char *key, *meter, *remark;
+    };
+    for (const Row& r : {Row {"1", "Hello", "Hello"}, Row {"2", "Year 1999", "Year 9999"},
+                         Row {"4", "Pre-1000 years", "Pre-1000 years"}, Row {"6", "No new line", "New line\r\nin field"}}) {
+        EXPECT_EQ(stored(u8("流量计明细"), u8(r.key), u8("流量计号")), u8(r.meter)) << r.key;
+        EXPECT_EQ(stored(u8("流量计明细"), u8(r.key), u8("备注")), u8(r.remark)) << r.key;
+    }
+    EXPECT_EQ(stored(u8("流量计明细"), u8("2"), u8("时间")), u8("9999-1-1 0:0:0"));
+    EXPECT_EQ(bytesOf(doc), original);
 
     // Saved: the notice once, the original kept under the backup name.
     const QString backup = programFile(u8("(备份)1998年.rcdf"));
@@ -188,91 +174,163 @@ TEST_F(WindowsFiles, AWindowsDocumentOpensComputesAndSavesKeepingItsOriginal)
     const QStringList notices = boxes().filter(u8("以新格式保存"));
     ASSERT_EQ(notices.size(), 1) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(notices[0].contains(backup)) << notices[0].toStdString();
-    EXPECT_EQ(testsupport::englishWords(notices[0], {doc, backup}), QStringList());
     EXPECT_EQ(bytesOf(backup), original);
-    const auto saved = db::readContainerHeader(doc);
-    ASSERT_TRUE(saved.ok());
     EXPECT_FALSE(db::jetContainer(doc));
-    EXPECT_TRUE(db::looksLikeSqlite(bytesOf(doc).mid(int(saved->imageOffset), 16)));
     EXPECT_FALSE(slot(1).jetOriginal);
 
-    // The next save is an ordinary one; a backup never replaces the original.
-    common::scriptAnswers({});
-    pick({"File_文件", "File_保存"});
-    EXPECT_TRUE(boxes().filter(u8("以新格式保存")).isEmpty()) << boxes().join(u'\n').toStdString();
-    EXPECT_EQ(bytesOf(backup), original);
-
-    // The saved document opens again with what was computed.
+    // The saved document opens again with every row, and says nothing more.
     ASSERT_TRUE(app->records().closeWindow(1));
     QApplication::processEvents();
     common::scriptAnswers({});
     openByDialog(doc);
     ASSERT_TRUE(current()) << boxes().join(u'\n').toStdString();
-    EXPECT_FALSE(slot(app->docTable.currentSlot()).jetOriginal);
-    EXPECT_EQ(stored(u8("罐明细"), batch + u8("-0001"), u8("表载体积_m3")), volume);
+    EXPECT_EQ(boxes(), QStringList());
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(app->docTable.currentSlot()).workPath, db::Connection::Mode::ReadOnly));
+    EXPECT_EQ(conn.scalar(u8("select count(*) from 流量计明细"))->toInt(), 6);
 }
 
-// flist.dat and tkdt6.tkb of the Windows system: velk6's start converts them
-// once, in place, says so in one box, and works on them.
-TEST_F(WindowsFiles, TheStartConvertsTheDocumentListAndTankDatabaseOnce)
+// A Windows document of code page 936 whose 流量计明细 has none of the
+// template's columns: its 8 rows cannot be carried and one box names the
+// table, the columns, the rows and that the original is kept; the other
+// tables come with their Chinese text.
+TEST_F(WindowsFiles, RowsThatCannotBeCarriedAreNamedAndChineseTextArrives)
 {
-    const QString listShape = programFile(QStringLiteral("../list.sqlite")), tankShape = programFile(QStringLiteral("../tank.sqlite"));
-    const QString listed = docs + u8("/常用.rcdf");
-    QString packed;
-    for (int i = 0; i < 500; ++i)
-        packed += QChar(char16_t(i % 9 == 0 ? 0 : 0x30 + (i * 131) % 0x4e00));
-    {
-        db::Connection list;
-        ASSERT_TRUE(list.open(listShape, db::Connection::Mode::Create));
-        ASSERT_TRUE(list.execute(u8("CREATE TABLE 列表 (常用 TEXT(8), 路径 TEXT(255), 文件名 TEXT(255), 打印任务 TEXT(255), "
-                                    "修改时间 DATETIME, 文件字节 DOUBLE)")));
-        ASSERT_TRUE(list.execute(u8("CREATE TABLE 历史 (文件全名 TEXT(255), 文件打开时间 DATETIME, 文件保存时间 DATETIME, "
-                                    "文件关闭时间 DATETIME, 缓存号 INTEGER, 缓存更新时间 DATETIME, 缓存字节 DOUBLE)")));
-        ASSERT_TRUE(list.execute(u8("INSERT INTO 列表 VALUES ('显示', ?, '常用.rcdf', '', #1900-1-1#, 0)"), {docs}));
-        db::Connection tank;
-        ASSERT_TRUE(tank.open(tankShape, db::Connection::Mode::Create));
-        ASSERT_TRUE(tank.execute(u8("CREATE TABLE tk (tkname TEXT(50), msg TEXT(255), Vb1 LONGTEXT, enable YESNO, id COUNTER)")));
-        ASSERT_TRUE(tank.execute(u8("INSERT INTO tk (tkname, Vb1, enable) VALUES ('9#罐', ?, true)"), {packed}));
-    }
-    const QByteArray jetList = jetImage("list"), jetTank = jetImage("tank");
-    db::setJetStandInForTest([&](const QByteArray& i) { return i == jetList ? listShape : i == jetTank ? tankShape : QString(); });
-    writeBytes(programFile(QStringLiteral("flist.dat")), jetList);
+    const QString doc = docs + u8("/外来.rcdf");
+    const QByteArray original = wrapped(sample("mismatch-jet3.mdb"));
+    writeBytes(doc, original);
+    startAt({1024, 768});
+    common::scriptAnswers({});
+    openByDialog(doc);
+    ASSERT_TRUE(current()) << boxes().join(u'\n').toStdString();
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(
+        u8("表 流量计明细：8 行没有可用的明细号，整行没有读入（字段 CategoryID、CategoryName、Description、Picture）")))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u8("原文档没有任何改动")));
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly));
+    EXPECT_EQ(conn.scalar(u8("select CompanyName from Shippers where ShipperID = 1"))->toString(), u8("快递公司一号快"));
+    EXPECT_EQ(conn.scalar(u8("select count(*) from 流量计明细"))->toInt(), 0);
+    EXPECT_EQ(bytesOf(doc), original);
+}
+
+// A file that makes the reader gather one value for good: the window
+// answers while it reads, and the file is refused within the reader's
+// bounds. The same file opened again and stopped with 取消 leaves
+// everything as it was, without a word.
+TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
+{
+    const QString doc = docs + u8("/循环.rcdf");
+    const QByteArray bytes = wrapped(jetsamples::loopedLongValue(sample("nwind.mdb")));
+    writeBytes(doc, bytes);
+    startAt({1024, 768});
+    const QStringList before = programFolderFiles();
+
+    // Refused: the event loop ran while it read (the timer's turns), and the
+    // box shows the file.
+    int turns = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+    ticking.start(50);
+    QElapsedTimer took;
+    took.start();
+    common::scriptAnswers({});
+    openByDialog(doc);
+    ticking.stop();
+    EXPECT_LE(took.elapsed(), db::jetReadBounds(bytes.size()).millis + 2000);
+    EXPECT_GE(turns, 10);
+    ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(boxes()[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc));
+    EXPECT_EQ(app->records().window(1), nullptr);
+
+    // 取消, clicked on the box that shows while it reads.
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || cancelled)
+            return;
+        auto* button = box->findChild<QPushButton*>(QString::fromUtf8(common::kCancelButtonName));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), u8("取消"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        cancelled = true;
+    });
+    watch.start(20);
+    took.restart();
+    common::scriptAnswers({});
+    openByDialog(doc);
+    watch.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(took.elapsed(), db::jetReadBounds(bytes.size()).millis);
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(app->records().window(1), nullptr);
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+    EXPECT_EQ(programFolderFiles(), before);
+    EXPECT_EQ(bytesOf(doc), bytes);
+    // velk6 goes on: a new document opens.
+    pick({"File_文件", "File_新建new"});
+    EXPECT_NE(app->records().window(1), nullptr);
+}
+
+// tkdt6.tkb of the Windows system (the Jet sample with a table tk): velk6's
+// start converts it once, in place, keeping the original, and says so.
+TEST_F(WindowsFiles, TheStartConvertsAWindowsTankDatabaseOnce)
+{
+    const QByteArray jetTank = sample("tanks-jet4.mdb");
     writeBytes(programFile(QStringLiteral("tkdt6.tkb")), jetTank);
 
     startAt({1024, 768});
     const QStringList told = boxes().filter(u8("已转换为本系统的格式"));
     ASSERT_EQ(told.size(), 1) << boxes().join(u'\n').toStdString();
-    for (const char* name : {"flist.dat", "tkdt6.tkb"}) {
-        EXPECT_TRUE(told[0].contains(programFile(QString::fromLatin1(name)))) << name;
-        EXPECT_EQ(bytesOf(programFile(u8("(旧版原件)") + QString::fromLatin1(name))),
-                  QString::fromLatin1(name) == QLatin1String("flist.dat") ? jetList : jetTank);
-    }
-    // The document list is velk6's: its document is offered in the File menu.
-    bool offered = false;
-    for (QAction* a : form().menu(u8("File_文件"))->actions())
-        offered = offered || a->text().endsWith(u8("：") + listed);
-    EXPECT_TRUE(offered);
-    // The packed capacity table arrived byte for byte.
+    EXPECT_TRUE(told[0].contains(programFile(QStringLiteral("tkdt6.tkb"))));
+    EXPECT_EQ(bytesOf(programFile(u8("(旧版原件)tkdt6.tkb"))), jetTank);
     {
         db::Connection tank;
         ASSERT_TRUE(tank.open(programFile(QStringLiteral("tkdt6.tkb")), db::Connection::Mode::ReadOnly));
-        auto vb1 = tank.scalar(u8("select Vb1 from tk where tkname = '9#罐'"));
-        ASSERT_TRUE(vb1.ok());
-        EXPECT_EQ(vb1->toString(), packed);
+        EXPECT_EQ(tank.scalar(u8("select count(*) from tk"))->toInt(), 6);
     }
-    // Once: a second start finds this system's files and says nothing.
+    // Once: a second start finds this system's file and says nothing of it.
     app.reset();
     common::scriptAnswers({});
     startAt({1024, 768});
     EXPECT_TRUE(boxes().filter(u8("旧版系统")).isEmpty()) << boxes().join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件2)flist.dat"))));
+    EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件2)tkdt6.tkb"))));
 }
 
-// A sample standing as flist.dat or tkdt6.tkb is refused with a box naming
-// it; the original stays as it was.
-TEST_F(WindowsFiles, ASampleStandingAsAProgramFileIsRefusedAtTheStart)
+// A Jet file standing as flist.dat that is no document list: refused in one
+// box that says what this run does without it and what can be done; the
+// file stays as it was, and documents open all the same.
+TEST_F(WindowsFiles, ARefusedDocumentListLeavesDocumentsOpening)
 {
-    const QByteArray sampleBytes = bytesOf(sample("DateTestDatabase.mdb"));
+    const QByteArray list = sample("DateTestDatabase.mdb");
+    writeBytes(programFile(QStringLiteral("flist.dat")), list);
+    const QString doc = docs + u8("/照常.rcdf");
+    ASSERT_TRUE(QFile::copy(programFile(QStringLiteral("rcdf.modl")), doc));
+    startAt({1024, 768});
+    const QStringList atStart = boxes();
+    ASSERT_EQ(atStart.size(), 1) << atStart.join(u'\n').toStdString();
+    EXPECT_TRUE(atStart[0].contains(u8("无法转换"))) << atStart[0].toStdString();
+    EXPECT_TRUE(atStart[0].contains(programFile(QStringLiteral("flist.dat"))));
+    EXPECT_TRUE(atStart[0].contains(u8("没有表 列表")));
+    EXPECT_TRUE(atStart[0].contains(u8("本次运行不使用文档列表")));
+    EXPECT_TRUE(atStart[0].contains(u8("下次启动将建立新的文档列表")));
+
+    common::scriptAnswers({});
+    openByDialog(doc);
+    ASSERT_TRUE(current()) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(bytesOf(programFile(QStringLiteral("flist.dat"))), list);
+    EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件)flist.dat"))));
+}
+
+// A sample standing as tkdt6.tkb is refused with one box naming it; the
+// original stays as it was.
+TEST_F(WindowsFiles, ASampleStandingAsTheTankDatabaseIsRefusedAtTheStart)
+{
+    const QByteArray sampleBytes = sample("DateTestDatabase.mdb");
     writeBytes(programFile(QStringLiteral("tkdt6.tkb")), sampleBytes);
     startAt({1024, 768});
     const QStringList refused = boxes().filter(u8("无法转换"));

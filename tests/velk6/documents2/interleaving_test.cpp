@@ -14,6 +14,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/headertext.h"
 #include "velk6/documents/jetdocuments.h"
+#include "tests/common/jetsamples.h"
 #include "velk6/documents/passworddialog.h"
 #include "velk6/documents/workcopy.h"
 
@@ -428,6 +429,7 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
 // sweep looks.
 TEST_F(Interleaving, AKillWhileAWindowsDocumentIsReadLeavesNothingPastTheNextOpening)
 {
+    ASSERT_TRUE(jetsamples::putReader(w.folders.prog));
     const QString doc = w.folders.doc(QStringLiteral("旧系统.rcdf"));
     {
         QFile sample(QStringLiteral(VELK_TEST_DATA_DIR "/jet/nwind.mdb"));

@@ -1,3 +1,4 @@
+#include "tests/common/jetsamples.h"
 #include "docfixture.h"
 #include "tests/common/midtransaction.h"
 
@@ -117,6 +118,7 @@ TEST_F(Opening, ExclusiveUseRefusesASecondOpening)
 
 TEST_F(Opening, RefusedDocumentsRegisterNothing)
 {
+    ASSERT_TRUE(jetsamples::putReader(w.folders.prog));   // where the programs look for it
     const QString foreign = w.folders.doc(QStringLiteral("foreign.rcdf"));
     const QString jet = w.folders.doc(QStringLiteral("jet.rcdf"));
     const QString earlyTemplate = w.folders.doc(QStringLiteral("early.modl"));

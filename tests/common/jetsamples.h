@@ -1,0 +1,79 @@
+#pragma once
+// The Jet samples of the shared test data (read-only, see its README): each
+// test reads a copy of its own. The programs find the reader jetread in their
+// program folder only: a test's program folder gets a link to the built one.
+#include "tests/common/filebytes.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "platform/winui/programfolder.h"
+
+namespace jetsamples {
+
+#ifdef VELK_SHARED_TEST_DATA_DIR
+inline QString path(const char* name) { return QStringLiteral(VELK_SHARED_TEST_DATA_DIR "/jet/") + QLatin1String(name); }
+
+inline QByteArray bytes(const char* name) { return testfiles::bytesOf(path(name)); }
+
+// A copy of the sample at to (writable, the sample's bytes).
+inline bool copyTo(const char* name, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(path(name), to)
+           && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+#endif
+
+// Northwind (nwind.mdb) with one part of a long value (a picture's, on page
+// 25 of 2048 bytes) pointing at itself as its next part: libmdb gathers it
+// for good, asking for more memory each time round, until a bound stops it.
+inline QByteArray loopedLongValue(QByteArray b)
+{
+    const qsizetype page = 25 * 2048;
+    const qsizetype row = page + (quint8(b[page + 10]) | (quint8(b[page + 11]) << 8)) % 2048;
+    const quint32 self = 25u << 8;
+    for (int i = 0; i < 4; ++i)
+        b[row + i] = char(self >> (8 * i));
+    return b;
+}
+
+// The built reader, linked into programFolder where the programs look for it.
+inline bool putReader(const QString& programFolder)
+{
+    const QString to = programFolder + QStringLiteral("/jetread");
+    return QFile::exists(to) || QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/jetread"), to);
+}
+
+#ifdef VELK_SHARED_TEST_DATA_DIR
+// A temporary program folder holding the reader, the program folder while it
+// lasts; copies of samples and other files in it.
+class ReaderFolder {
+public:
+    ReaderFolder()
+    {
+        EXPECT_TRUE(putReader(dir.path()));
+        winui::setProgramFolder(dir.path());
+    }
+    ~ReaderFolder() { winui::setProgramFolder(QString()); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QString copy(const char* name) const
+    {
+        const QString to = file(QStringLiteral("sample-") + QLatin1String(name));
+        EXPECT_TRUE(copyTo(name, to)) << name;
+        return to;
+    }
+    QString written(const QString& name, const QByteArray& bytes) const
+    {
+        testfiles::writeBytes(file(name), bytes);
+        return file(name);
+    }
+
+private:
+    QTemporaryDir dir;
+};
+#endif
+
+} // namespace jetsamples
