@@ -514,8 +514,6 @@ bool FileBeside::placeNew()
 }
 
 namespace {
-std::atomic<int> hardLinkFailure {0};
-
 // The file as the path now names it (a later version is as good), then the
 // folder that holds its name.
 void syncInBackground(const QByteArray& file, const QByteArray& folder)
@@ -526,22 +524,11 @@ void syncInBackground(const QByteArray& file, const QByteArray& folder)
     }).detach();
 }
 
-int linkFile(const char* from, const char* to)
-{
-    if (const int err = hardLinkFailure.load()) {
-        errno = err;
-        return -1;
-    }
-    return ::link(from, to);
-}
-
 bool noHardLinks(int err)
 {
     return err == EPERM || err == ENOTSUP || err == ENOSYS || err == EOPNOTSUPP || err == EXDEV;
 }
 } // namespace
-
-void failHardLinksForTest(int err) { hardLinkFailure = err; }
 
 bool FileBeside::put(bool onlyNew)
 {
@@ -562,7 +549,7 @@ bool FileBeside::put(bool onlyNew)
 
 bool FileBeside::putNew()
 {
-    if (linkFile(m_temp.constData(), m_real.constData()) == 0) {
+    if ((m_link ? m_link : ::link)(m_temp.constData(), m_real.constData()) == 0) {
         ::unlink(m_temp.constData());
         return true;
     }

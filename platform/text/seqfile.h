@@ -156,6 +156,10 @@ public:
     // (a reader in between sees an empty file, never a cut-off one). Flushes
     // the folder.
     bool placeNew();
+    // The call that makes a hard link (link(2) unless given): a file system
+    // without hard links answers it with EPERM, EXDEV, ENOTSUP or ENOSYS.
+    using LinkCall = int (*)(const char* from, const char* to);
+    void setLinkCall(LinkCall call) { m_link = call; }
 
     // The file that replace() or placeNew() writes: the target, its links followed.
     QString targetFile() const;
@@ -175,13 +179,11 @@ private:
     bool m_deferSync = false;
     bool m_syncLater = false;
     bool m_leaveFolder = false;
+    LinkCall m_link = nullptr;
 };
 // Flushes the folder that holds path's name, so that a name put there
 // survives a power failure.
 void flushFolderOf(const QString& path);
-// For tests: every hard link placeNew() makes fails with err, as on a file
-// system without hard links (0: links are made again).
-void failHardLinksForTest(int err);
 
 // Appends bytes with one write(2) on an O_APPEND descriptor (creates the file).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

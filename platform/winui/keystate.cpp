@@ -22,9 +22,6 @@ namespace {
 struct KeyState {
     QSet<int> down;
     bool escape = false;
-    bool testMode = false;
-    QSet<int> testDown;
-    bool testEscape = false;
     bool installed = false;
 };
 
@@ -134,8 +131,6 @@ Qt::KeyboardModifiers modifiers()
 
 bool isKeyDown(int qtKey)
 {
-    if (state().testMode)
-        return state().testDown.contains(qtKey);
     if (state().down.contains(qtKey))
         return true;
 #ifdef VELK_HAVE_XCB
@@ -148,14 +143,10 @@ bool isKeyDown(int qtKey)
 void armEscape()
 {
     state().escape = false;
-    if (state().testMode)
-        state().testEscape = false;
 }
 
 bool escapePressed()
 {
-    if (state().testMode)
-        return state().testEscape;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     return state().escape;
@@ -167,26 +158,6 @@ void installKeyTracker()
         return;
     QCoreApplication::instance()->installEventFilter(new Tracker(QCoreApplication::instance()));
     state().installed = true;
-}
-
-void setTestKeyDown(int qtKey, bool down)
-{
-    state().testMode = true;
-    if (down) state().testDown.insert(qtKey);
-    else state().testDown.remove(qtKey);
-}
-
-void setTestEscape(bool pressed)
-{
-    state().testMode = true;
-    state().testEscape = pressed;
-}
-
-void clearTestState()
-{
-    state().testMode = false;
-    state().testDown.clear();
-    state().testEscape = false;
 }
 
 } // namespace winui::keys

@@ -15,10 +15,4 @@ void armEscape();                       // clears the latch; call at the start o
 bool escapePressed();                   // polled between items (processes pending events first)
 void installKeyTracker();               // call once after QApplication exists
 
-// Test seam: fixed keys / Esc. Shift and Ctrl are pressed for real: a
-// modifier key pressed in one of our windows counts until it is released.
-void setTestKeyDown(int qtKey, bool down);
-void setTestEscape(bool pressed);
-void clearTestState();
-
 } // namespace winui::keys

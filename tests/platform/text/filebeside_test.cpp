@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -126,18 +127,28 @@ TEST(FileBesideTest, PlaceNewMakesTheFileOnlyWhenItIsMissing)
     EXPECT_EQ(entries(dir.path()), QStringList {"a.rcdf.ing"});
 }
 
+// link(2) as a file system without hard links answers it.
+template <int Err>
+int failedLink(const char*, const char*)
+{
+    errno = Err;
+    return -1;
+}
+
 TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
 {
     // What link(2) answers where the file system has none, and one failure
     // that is not about links at all.
-    for (const int err : {EPERM, EXDEV, ENOTSUP, EIO}) {
+    const std::pair<int, FileBeside::LinkCall> links[] = {
+        {EPERM, failedLink<EPERM>}, {EXDEV, failedLink<EXDEV>}, {ENOTSUP, failedLink<ENOTSUP>}, {EIO, failedLink<EIO>}};
+    for (const auto& [err, link] : links) {
         SCOPED_TRACE(err);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("(备份)a.rcdf"));
-        failHardLinksForTest(err);
         bool placed;
         {
             FileBeside first(path);
+            first.setLinkCall(link);
             ASSERT_TRUE(first.write("first") && first.finish());
             placed = first.placeNew();
             EXPECT_EQ(first.error(), placed ? 0 : err);
@@ -150,6 +161,7 @@ TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
         EXPECT_TRUE(placed);
         {
             FileBeside second(path);
+            second.setLinkCall(link);
             ASSERT_TRUE(second.write("second") && second.finish());
             EXPECT_FALSE(second.placeNew());
             EXPECT_EQ(second.error(), EEXIST);
@@ -159,7 +171,6 @@ TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
         EXPECT_EQ(readBytes(path), QByteArray("first"));
         EXPECT_EQ(entries(dir.path()), QStringList {"(备份)a.rcdf"});
     }
-    failHardLinksForTest(0);
 }
 
 TEST(LockedFileTest, ConcurrentEditsKeepEveryChange)

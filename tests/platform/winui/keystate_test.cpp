@@ -8,16 +8,36 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(KeyStateTest, SeamFixesKeysAndEscapeLatch)
+namespace {
+void makeApplication()
 {
-    winui::keys::setTestKeyDown(Qt::Key_Control, true);
-    EXPECT_TRUE(winui::keys::isKeyDown(Qt::Key_Control));
+    static int argc = 1;
+    static char name[] = "winui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    winui::keys::installKeyTracker();
+}
+} // namespace
+
+// Esc pressed on a window is held until released, and sets the latch that a
+// long operation polls, which stays set after the release until the next
+// operation arms it again.
+TEST(KeyStateTest, EscPressedOnAWindowSetsTheLatchUntilArmedAgain)
+{
+    makeApplication();
+    QLineEdit edit;
+    edit.show();
+    winui::keys::armEscape();
+    EXPECT_FALSE(winui::keys::escapePressed());
+    QTest::keyPress(&edit, Qt::Key_Escape);
+    EXPECT_TRUE(winui::keys::isKeyDown(Qt::Key_Escape));
     EXPECT_FALSE(winui::keys::isKeyDown(Qt::Key_Shift));
-    winui::keys::setTestEscape(true);
+    QTest::keyRelease(&edit, Qt::Key_Escape);
+    EXPECT_FALSE(winui::keys::isKeyDown(Qt::Key_Escape));
     EXPECT_TRUE(winui::keys::escapePressed());
     winui::keys::armEscape();
     EXPECT_FALSE(winui::keys::escapePressed());
-    winui::keys::clearTestState();
 }
 
 // Shift and Ctrl pressed on a window count as held until they are released,
@@ -26,12 +46,7 @@ TEST(KeyStateTest, SeamFixesKeysAndEscapeLatch)
 // the held keys are known from the presses and releases themselves.
 TEST(KeyStateTest, ModifierKeysPressedOnAWindowAreHeldUntilReleased)
 {
-    static int argc = 1;
-    static char name[] = "winui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    winui::keys::installKeyTracker();
+    makeApplication();
     QLineEdit edit;
     edit.show();
     const Qt::KeyboardModifiers none;

@@ -34,7 +34,6 @@ class GridMouseKeys : public Desk {
 protected:
     void TearDown() override
     {
-        winui::keys::clearTestState();
         Desk::TearDown();
     }
 
@@ -270,9 +269,10 @@ TEST_F(GridMouseKeys, ACutStoppedWithEscSaysSoOnce)
     QApplication::processEvents();
     ASSERT_EQ(form().panelText(4), columnText);
 
-    winui::keys::setTestKeyDown(Qt::Key_Escape, true);
+    // Esc held down through the cut: pressed on the main window, released after.
+    QTest::keyPress(&form(), Qt::Key_Escape);
     pick({"Edit_编辑", "Edit_剪切"});
-    winui::keys::setTestKeyDown(Qt::Key_Escape, false);
+    QTest::keyRelease(&form(), Qt::Key_Escape);
     ASSERT_FALSE(common::shownBoxes().isEmpty());
     EXPECT_EQ(common::shownBoxes().last().text, u8("剪切被终止。"));
     EXPECT_EQ(form().panelText(4), u8("剪切被终止 —— ") + columnText);

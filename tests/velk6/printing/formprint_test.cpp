@@ -284,7 +284,11 @@ TEST_F(PrintDialog, PreviewStoppedByEscKeepsTheSheetsMadeSoFar)
     auto f = dialog(QStringLiteral("日常"));
     f->load();
     // Esc at the second page's pass; the question is answered 终止任务.
-    onPanel = [](int passes) { winui::keys::setTestEscape(passes == 2); };
+    QWidget elsewhere;   // Esc pressed on a window of the program, not the dialog
+    onPanel = [&](int passes) {
+        if (passes == 2)
+            QTest::keyClick(&elsewhere, Qt::Key_Escape);
+    };
     common::scriptAnswers({{6, {}}});
     f->Command1[4]->click();
     f->unload();

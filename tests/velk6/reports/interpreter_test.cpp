@@ -217,7 +217,10 @@ TEST_F(Interpreter, EscQuestion)
 
     // Esc before the second pass; 继续 goes on where it stopped.
     w.passes.clear();
-    w.onPass = [](int pass) { winui::keys::setTestEscape(pass == 2); };
+    w.onPass = [&w](int pass) {
+        if (pass == 2)
+            w.pressEsc();
+    };
     common::scriptAnswers({{7, {}}});
     EXPECT_EQ(w.run(1, 1), 0);
     ASSERT_EQ(common::shownBoxes().size(), 1);

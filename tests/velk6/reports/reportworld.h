@@ -15,6 +15,9 @@
 #include "velk6/reports/msgboxhost.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -78,13 +81,15 @@ public:
             testNotes = notes;
             ++testEnds;
         };
-        winui::keys::setTestEscape(false);
+        keyTarget = std::make_unique<QWidget>();
+        winui::keys::installKeyTracker();
+        winui::keys::armEscape();
     }
     ~ReportWorld()
     {
         state.closeSharedConnection();
         common::clearScript();
-        winui::keys::clearTestState();
+        winui::keys::armEscape();
     }
 
     // The document: rcdf.modl written and its image taken out as 1.tmp.
@@ -139,6 +144,9 @@ public:
     reports::MsgBoxHost host;
     QStringList passes;                    // status panel 4 at every pass
     std::function<void(int pass)> onPass;
+    // Where the world's Esc is pressed (a window of this program).
+    std::unique_ptr<QWidget> keyTarget;
+    void pressEsc() { QTest::keyClick(keyTarget.get(), Qt::Key_Escape); }
     QList<reports::PageOutput> pages;
     QString testNotes;
     int testEnds = 0;

@@ -224,10 +224,8 @@ TEST_F(GridWork, EscStopsNumberingAtTheNextRecordAndTheRunIsWrittenAllOrNone)
     ASSERT_TRUE(other.open(slot(1).workPath));
     QStringList seenMidRun;
     bool closed = true;
-    // The run yields to the event loop once before each record (Esc comes
-    // from the test alone, so its poll yields nothing more): a timer firing
-    // on each of those turns stops it before the third record.
-    winui::keys::setTestEscape(false);
+    // The run yields to the event loop once before each record: a timer
+    // firing on each of those turns presses Esc before the third record.
     QTimer turns;
     int turn = 0;
     QObject::connect(&turns, &QTimer::timeout, [&] {
@@ -236,7 +234,7 @@ TEST_F(GridWork, EscStopsNumberingAtTheNextRecordAndTheRunIsWrittenAllOrNone)
         // another connection sees none of the run yet; the window stays
         seenMidRun << other.scalar("select count(*) from 罐明细 where ★ like '0%'")->toString();
         closed = w->close();
-        winui::keys::setTestEscape(true);
+        QTest::keyClick(&app->mainWindow(), Qt::Key_Escape);
     });
     turns.start(0);
     common::scriptAnswers({{1}});

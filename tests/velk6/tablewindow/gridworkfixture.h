@@ -14,7 +14,6 @@ class GridWork : public GridTest {
 protected:
     void TearDown() override
     {
-        winui::keys::clearTestState();
         GridTest::TearDown();
     }
 
