@@ -217,7 +217,7 @@ TEST_F(Interpreter, EscQuestion)
 
     // Esc before the second pass; 继续 goes on where it stopped.
     w.passes.clear();
-    w.onPass = [&w](int pass) {
+    w.onPass = [this](int pass) {
         if (pass == 2)
             w.pressEsc();
     };
