@@ -33,7 +33,7 @@
 #include "platform/db/recordtables.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "platform/winui/programfolder.h"

@@ -1,7 +1,7 @@
 // Record editing on large documents, each beside the plain SQLite work it
 // stands on.
 #include "platform/db/connection.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"

@@ -13,7 +13,7 @@
 #include "platform/winui/settings.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/shell/calculationshellimpl.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/shell/entrybarhostimpl.h"

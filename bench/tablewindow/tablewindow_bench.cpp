@@ -11,7 +11,7 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/editing/bulkediting.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"

@@ -31,7 +31,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "welcome/form1.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

@@ -2,7 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/recordtables.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 

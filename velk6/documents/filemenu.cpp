@@ -1,6 +1,6 @@
 // The File menu's document commands.
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

@@ -2,8 +2,8 @@
 
 #include "common/msgbox.h"
 #include "common/repairlock.h"
-#include "velk6/documents/docslot.h"
-#include "velk6/documents/filestamp.h"
+#include "velk6/program/docslot.h"
+#include "velk6/program/filestamp.h"
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/text/gbk.h"

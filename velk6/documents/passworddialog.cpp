@@ -2,7 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 
 #include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"

@@ -3,7 +3,7 @@
 #include "common/msgbox.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"

@@ -5,7 +5,7 @@
 #include "platform/text/vberror.h"
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"

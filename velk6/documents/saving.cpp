@@ -6,7 +6,7 @@
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/jetdocuments.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/lockfiles.h"

@@ -10,7 +10,7 @@
 // again. An empty working copy that nobody holds locked is therefore the
 // trace of an opening that ended in a crash before its working copy was
 // written; one that is locked belongs to an opening still on its way.
-#include "velk6/documents/filestamp.h"
+#include "velk6/program/filestamp.h"
 
 #include <QString>
 #include <future>

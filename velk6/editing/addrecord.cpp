@@ -7,7 +7,7 @@
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
 #include "velk6/computation/computationhost.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
 #include "velk6/editing/recordkeys.h"

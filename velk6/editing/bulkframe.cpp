@@ -1,6 +1,6 @@
 #include "velk6/editing/bulkframe.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/editing/editinghost.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"

@@ -6,7 +6,7 @@
 #include "platform/db/recordset.h"
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
 #include "velk6/tablewindow/form12.h"

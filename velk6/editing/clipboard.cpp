@@ -9,7 +9,7 @@
 #include "platform/text/clock.h"
 #include "platform/text/gbk.h"
 #include "platform/text/vbdate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 

@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/detailtime.h"
 #include "velk6/tablewindow/form12.h"

@@ -6,7 +6,7 @@
 #include "platform/db/container.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 

@@ -16,7 +16,7 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
 #include "velk6/computation/vesselstate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/program/optionstore.h"
 #include "velk6/program/shellstate.h"
 

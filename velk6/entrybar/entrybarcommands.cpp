@@ -11,7 +11,7 @@
 #include "velk6/computation/appcalculation.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/program/optionstore.h"
 #include "velk6/program/shellstate.h"
 

@@ -2,7 +2,7 @@
 // The entry bar's model (EntryBarState, held by the program): loading it
 // from the stored strings of a table kind, binding an item, and reshaping the
 // bar (rows, columns, inserting and deleting items).
-#include "velk6/entrybar/entrybarlock.h"
+#include "velk6/program/entrybarlock.h"
 #include "velk6/entrybar/listingstrings.h"
 #include "velk6/program/entrybarstate.h"
 

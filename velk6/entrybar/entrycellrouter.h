@@ -1,7 +1,7 @@
 #pragma once
 // Delivers the events of the entry cells and of the edit bar's controls to
 // the installed EntryCellEvents (a no-op one until a handler is installed).
-#include "velk6/entrybar/entrycellevents.h"
+#include "velk6/program/entrycellevents.h"
 
 #include <QHash>
 #include <QObject>

@@ -8,7 +8,7 @@
 #include "velk6/entrycells/entrycells.h"
 #include "velk6/entrycells/itemdrag.h"
 
-#include "velk6/entrybar/entrycellevents.h"
+#include "velk6/program/entrycellevents.h"
 
 namespace velk6::entrycells {
 

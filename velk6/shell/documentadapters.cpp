@@ -5,7 +5,7 @@
 #include "platform/ipc/processtracker.h"
 #include "platform/text/seqfile.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/passworddialog.h"

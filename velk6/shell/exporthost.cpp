@@ -6,7 +6,7 @@
 
 #include "common/msgbox.h"
 #include "common/progressdisplay.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/desktopprograms.h"
 #include "velk6/shell/mdiform1.h"

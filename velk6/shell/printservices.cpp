@@ -5,7 +5,7 @@
 #include "platform/winui/settings.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/documents/stateflags.h"
+#include "velk6/program/stateflags.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"

@@ -3,7 +3,7 @@
 // the option store, the services of the other subsystems, the command channel,
 // the companion processes and the main window. Everything of velk6 reaches the
 // program-wide state through it (app()).
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/entrybar/entrybarstate.h"
 #include "velk6/reports/parsedscript.h"
 #include "velk6/reports/printtask.h"

@@ -5,7 +5,8 @@
 
 #include "common/lockfile.h"
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"

@@ -4,7 +4,7 @@
 #include "common/msgbox.h"
 #include "common/syscolours.h"
 #include "platform/winui/twips.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/program/companionlines.h"

@@ -4,7 +4,7 @@
 #include "platform/db/recordset.h"
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/fixeddialog.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"

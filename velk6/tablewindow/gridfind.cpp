@@ -6,7 +6,7 @@
 #include "common/msgbox.h"
 #include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"

@@ -9,7 +9,7 @@
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/keystate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridframe.h"

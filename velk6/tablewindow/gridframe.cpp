@@ -3,7 +3,7 @@
 #include "velk6/tablewindow/form12.h"
 
 #include "platform/winui/twips.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/recordgrid.h"
 

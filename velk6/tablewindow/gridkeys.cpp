@@ -9,7 +9,7 @@
 
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridfollow.h"

@@ -8,7 +8,7 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridframe.h"
 #include "velk6/tablewindow/gridselection.h"

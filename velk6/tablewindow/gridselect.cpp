@@ -9,7 +9,7 @@
 #include "common/msgbox.h"
 #include "platform/db/jetvalue.h"
 #include "platform/winui/keystate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/gridframe.h"

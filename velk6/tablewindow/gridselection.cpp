@@ -6,7 +6,7 @@
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/gridfollow.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/selectionstats.h"

@@ -1,6 +1,6 @@
 #include "velk6/tablewindow/gridwindows.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/inplaceedit.h"

@@ -3,7 +3,7 @@
 // last edited record.
 #include "velk6/tablewindow/gridwindows.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 #include "velk6/tablewindow/form12.h"

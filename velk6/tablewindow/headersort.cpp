@@ -5,7 +5,7 @@
 
 #include "common/msgbox.h"
 #include "platform/winui/keystate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"

@@ -9,7 +9,7 @@
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/gridwindows.h"

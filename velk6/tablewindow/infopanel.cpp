@@ -10,7 +10,7 @@
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/twips.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 
 #include <QAction>

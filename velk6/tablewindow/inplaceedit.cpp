@@ -1,6 +1,6 @@
 #include "velk6/tablewindow/inplaceedit.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/program/optionstore.h"
 
 namespace tablewindow {

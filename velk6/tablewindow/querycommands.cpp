@@ -7,7 +7,7 @@
 #include "common/msgbox.h"
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/tableviews.h"

@@ -14,7 +14,7 @@
 #include "platform/text/vberror.h"
 #include "platform/text/vbformat.h"
 #include "platform/winui/keystate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/busyrun.h"
 #include "velk6/tablewindow/recordgrid.h"

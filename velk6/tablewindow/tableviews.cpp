@@ -11,7 +11,7 @@
 #include "platform/text/clock.h"
 #include "platform/text/vbformat.h"
 #include "platform/winui/widgets/balloontip.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridlayout.h"

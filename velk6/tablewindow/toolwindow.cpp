@@ -2,7 +2,7 @@
 
 #include "common/msgbox.h"
 #include "platform/winui/twips.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // above all windows while asked (best effort; place and size stay), shrinking
 // to the title bar when they lose the focus, and the busy mark (their
 // stateFlags entry and tool.tmp) they hold while loaded.
-#include "velk6/documents/stateflags.h"
+#include "velk6/program/stateflags.h"
 
 class QWidget;
 

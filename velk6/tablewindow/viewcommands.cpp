@@ -2,7 +2,7 @@
 // the cell cursor's style, split panes and the record information panel.
 #include "velk6/tablewindow/tablecommands.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"

@@ -36,7 +36,8 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "velk6/app/assemble.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/documents/lockfiles.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/velk6app.h"
 

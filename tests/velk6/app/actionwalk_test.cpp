@@ -10,7 +10,7 @@
 #include "velk6/computation/computationhost.h"
 #include "velk6/shell/calculationshellimpl.h"
 #include "velk6/tablewindow/gridwindows.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"

@@ -15,7 +15,7 @@
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "rptcraft/scripteditor/reportscript.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/printing/formprinta.h"

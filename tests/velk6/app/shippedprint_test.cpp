@@ -12,7 +12,7 @@
 #include "platform/db/recordset.h"
 #include "platform/text/vbformat.h"
 #include "velk6/app/assemble.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/printing/pageoutput.h"
 #include "velk6/shell/mdiform1.h"

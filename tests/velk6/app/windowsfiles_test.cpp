@@ -15,7 +15,7 @@
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
 #include "platform/db/recordtables.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

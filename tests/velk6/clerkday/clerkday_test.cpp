@@ -21,7 +21,7 @@
 #include "velk6/computation/gbtables.h"
 #include "velk6/printing/pageoutput.h"
 #include "tests/velk6/clerkday/handcalc.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"

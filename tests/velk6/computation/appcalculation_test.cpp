@@ -11,7 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "velk6/computation/presetschemes.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 

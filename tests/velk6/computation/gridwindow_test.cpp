@@ -6,7 +6,7 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordgrid.h"

@@ -1,4 +1,4 @@
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/sharedtextfile.h"
 

@@ -1,5 +1,5 @@
 #include "testapp.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/passworddialog.h"
 
 #include "common/msgbox.h"

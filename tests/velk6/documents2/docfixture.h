@@ -3,7 +3,7 @@
 // progress bar, option store, dialogs), a private program folder with the
 // document list and the template, and small record documents.
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 

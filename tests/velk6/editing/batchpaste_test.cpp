@@ -6,7 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 #include "platform/text/clock.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 
 #include <QApplication>

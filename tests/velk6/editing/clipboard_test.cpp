@@ -4,7 +4,7 @@
 #include "common/msgbox.h"
 #include "platform/text/clock.h"
 #include "platform/winui/keystate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 
 #include <QApplication>
 #include <QKeyEvent>

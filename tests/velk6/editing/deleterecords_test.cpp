@@ -2,7 +2,7 @@
 #include "tests/velk6/editing/bulkfixture.h"
 
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 
 #include <QApplication>
 #include <QKeyEvent>

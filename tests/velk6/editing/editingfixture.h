@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/text/clock.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/shell/commandstate.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/msgbox.h"
 #include "platform/winui/programfolder.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "platform/winui/widgets/balloontip.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/vesselstate.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"

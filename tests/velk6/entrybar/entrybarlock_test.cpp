@@ -1,4 +1,4 @@
-#include "velk6/entrybar/entrybarlock.h"
+#include "velk6/program/entrybarlock.h"
 #include "velk6/entrybar/entrybarstate.h"
 
 #include "platform/db/container.h"

@@ -4,7 +4,7 @@
 // the layout.
 #include "tests/velk6/tablewindow/gridfixture.h"
 
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/shell/mdiform1.h"

@@ -8,7 +8,7 @@
 #include "tests/velk6/realinput/entrycell.h"
 
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"

@@ -9,7 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
 #include "platform/winui/widgets/balloontip.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"

@@ -13,7 +13,7 @@
 #include "platform/db/recordset.h"
 #include "platform/text/gbk.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"

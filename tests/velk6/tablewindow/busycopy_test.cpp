@@ -9,7 +9,7 @@
 #include "tests/platform/db/dbwriterprocess.h"
 
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordmodel.h"
 #include "velk6/tablewindow/tableviews.h"

@@ -3,7 +3,7 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

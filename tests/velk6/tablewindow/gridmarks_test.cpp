@@ -7,7 +7,7 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/messagelist.h"
 #include "velk6/shell/velk6app.h"

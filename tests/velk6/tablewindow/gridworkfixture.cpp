@@ -1,7 +1,7 @@
 #include "tests/velk6/tablewindow/gridworkfixture.h"
 
 #include "platform/db/connection.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
 
 namespace gridtest {

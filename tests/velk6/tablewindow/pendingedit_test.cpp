@@ -3,7 +3,7 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/msgbox.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

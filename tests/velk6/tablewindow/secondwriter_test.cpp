@@ -11,7 +11,7 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/recordmodel.h"
 #include "velk6/tablewindow/tableviews.h"

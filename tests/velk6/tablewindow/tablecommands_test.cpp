@@ -11,7 +11,7 @@
 #include "platform/winui/settings.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsx.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"

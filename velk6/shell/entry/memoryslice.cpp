@@ -5,7 +5,7 @@
 
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/customfunctions.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/entrybar/committext.h"
 #include "velk6/entrybar/editbar.h"

@@ -1,7 +1,7 @@
 #include "velk6/shell/entry/windowcontext.h"
 
 #include "velk6/computation/computationhost.h"
-#include "velk6/documents/docslot.h"
+#include "velk6/program/docslot.h"
 #include "velk6/entrybar/entrybar.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/entrybarstate.h"

@@ -1,3 +1,0 @@
-#pragma once
-// The stateFlags entries are kept with the document slots in the program's state.
-#include "velk6/program/stateflags.h"
