@@ -101,8 +101,10 @@ endfunction()
 # velk_shared_testdata(<test> ...): the shared test data beside the project's
 # tree (read-only files, such as the Jet samples) named to the tests as
 # VELK_SHARED_TEST_DATA_DIR. A tree checked out one folder deeper finds it
-# as well; VELK_SHARED_TEST_DATA overrides.
-set(_velk_shared_candidates "${CMAKE_SOURCE_DIR}/../shared/testdata" "${CMAKE_SOURCE_DIR}/../../shared/testdata")
+# as well; a clone without it uses the copy kept in tests/data/shared;
+# VELK_SHARED_TEST_DATA overrides.
+set(_velk_shared_candidates "${CMAKE_SOURCE_DIR}/../shared/testdata" "${CMAKE_SOURCE_DIR}/../../shared/testdata"
+                            "${CMAKE_SOURCE_DIR}/tests/data/shared")
 set(_velk_shared_found "${CMAKE_SOURCE_DIR}/../shared/testdata")
 foreach(_candidate ${_velk_shared_candidates})
   if(EXISTS "${_candidate}/jet")
