@@ -1,5 +1,6 @@
 #include "bench/common/xdesktop.h"
 #include "bench/common/ratio.h"
+#include "tests/common/displayfd.h"
 
 
 #include <QByteArray>
@@ -101,22 +102,13 @@ QString startOwnDesktop()
         ::close(fds[0]);
         return QStringLiteral("cannot start Xvfb");
     }
-    QByteArray number;
     QElapsedTimer clock;
     clock.start();
-    while (!number.endsWith('\n') && clock.elapsed() < 30000) {
-        pollfd p {fds[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
-            continue;
-        char c = 0;
-        if (::read(fds[0], &c, 1) != 1)
-            break;
-        number += c;
-    }
+    const QByteArray number = testx::readDisplayNumber(fds[0], 30000);
     ::close(fds[0]);
-    if (!number.endsWith('\n'))
+    if (number.isEmpty())
         return QStringLiteral("Xvfb did not start (scripts/setup.sh installs it)");
-    const QByteArray display = ':' + number.trimmed();
+    const QByteArray display = ':' + number;
     g_display = QString::fromLatin1(display);
     const QByteArray displayVariable = "DISPLAY=" + display;
     const char* manager[] = {"env", displayVariable.constData(), "openbox", "--sm-disable", nullptr};

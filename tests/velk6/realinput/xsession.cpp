@@ -1,4 +1,5 @@
 #include "tests/velk6/realinput/xsession.h"
+#include "tests/common/displayfd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -114,23 +115,13 @@ bool XSession::start(QSize size, const QString& scratchFolder, const QString& ty
         return false;
     }
     m_xserver = pid;
-    QByteArray number;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!number.endsWith('\n') && !deadline.hasExpired()) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
-            continue;
-        char c = 0;
-        if (::read(fds[0], &c, 1) != 1)
-            break;
-        number += c;
-    }
+    const QByteArray number = testx::readDisplayNumber(fds[0], kWaitMs);
     ::close(fds[0]);
-    if (!number.endsWith('\n')) {
+    if (number.isEmpty()) {
         m_why = QStringLiteral("Xvfb did not start (is it installed? scripts/setup.sh installs it)");
         return false;
     }
-    m_display = u':' + QString::fromLatin1(number.trimmed());
+    m_display = u':' + QString::fromLatin1(number);
     m_home = scratchFolder + QStringLiteral("/home");
     QDir().mkpath(m_home);
 
