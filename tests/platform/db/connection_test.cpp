@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A file system on which a deleted journal stays: each rollback leaves the
@@ -145,11 +148,15 @@ TEST(Connection, AnOwnersBusyWaitDecidesHowLongALockedFileIsWaitedFor)
         return tries < 5;
     });
     EXPECT_TRUE(conn.execute(QStringLiteral("insert into t values (2)")));
-    // Without it, the busy timeout again.
+    // Without it, the connection's own busy timeout again: a lock let go
+    // a little later than the first try is waited out, not failed at once.
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     conn.impl()->setBusyWait({});
-    conn.setBusyTimeout(0);
-    EXPECT_FALSE(conn.scalar(QStringLiteral("select count(*) from t")));
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    std::thread letGo([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from t"))->toInt(), 1);
+    letGo.join();
     sqlite3_close_v2(other);
 }
