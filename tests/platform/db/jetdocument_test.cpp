@@ -14,11 +14,13 @@
 #include "platform/winui/programfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -258,8 +260,19 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
     const QByteArray tmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
     auto putBack = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    // The kills fall anywhere from the start to a little past the end of a
+    // whole conversion as long as this machine takes for one (an instrumented
+    // build or a loaded machine takes many times longer); the last round lets
+    // the conversion end before its kill.
+    writeBytes(path, original);
+    QElapsedTimer whole;
+    whole.start();
+    ASSERT_EQ(db::convertJetFileInPlace(path).outcome, db::JetConversion::Converted);
+    const qint64 wholeUs = std::max<qint64>(whole.nsecsElapsed() / 1000, 2000);
+    QFile::remove(db::keptOriginalPath(path));
     int oldSeen = 0, newSeen = 0;
-    for (int round = 0; round < 24; ++round) {
+    const int rounds = 24;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (const QString& n : leftovers())
             QFile::remove(file(n));
@@ -270,10 +283,15 @@ TEST_F(InPlace, AKillAtAnyPointLeavesTheOldOrTheNewFile)
             const db::JetConversion c = db::convertJetFileInPlace(path);
             ::_exit(c.outcome == db::JetConversion::Converted ? 0 : 1);
         }
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(round < 4 ? 2000 : 400000)));
-        ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        if (round == rounds - 1) {
+            ::waitpid(child, &status, 0);
+        } else {
+            const qint64 span = round < 4 ? 2000 : wholeUs * 5 / 4;
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(span)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
 
         const QByteArray now = bytesOf(path);
         if (now == original) {
