@@ -13,9 +13,11 @@
 //                        same way that copies the document's image and shows
 //                        30 of its rows (and against /bin/cp of the document)
 //   FirstOpenAgainstCp   the same opening as the first of a fresh process
-//                        (this program started again, its main window shown
-//                        as velk6's is, to open the document, timing
-//                        loadDocument alone) against /bin/cp
+//                        (this program started again as velk6 starts: its
+//                        fonts and heap made ready as velk6's main makes
+//                        them, its main window shown and the document list
+//                        read for the File menu; then the document opened,
+//                        timing loadDocument alone) against /bin/cp
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -27,6 +29,8 @@
 #include "bench/common/procmemory.h"
 #include "bench/common/ratio.h"
 #include "bench/shell/benchprogram.h"
+#include "common/fontconfigstart.h"
+#include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -45,6 +49,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -365,12 +370,16 @@ BENCHMARK(FirstOpenAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 namespace {
 
-// --open-once <document> <program folder>: the document opened exclusively
-// in this fresh process, the time of loadDocument printed in ms, the
+// --open-once <document> <program folder>: started as velk6 starts (its
+// main's fonts and heap), the document opened exclusively in this fresh
+// process, the time of loadDocument printed in ms, the
 // document closed and its working copy removed; then once more the same
 // (the opening that is not the first, printed on a second line).
 int openOnce(const QString& doc, const QString& prog)
 {
+    common::useSimplifiedChineseFonts();
+    common::HeapWarmup heap(std::size_t(12) << 20);
+    common::FontconfigStart fonts;
     Application app;
     winui::setProgramFolder(prog);
     common::scriptAnswers({});
@@ -378,13 +387,24 @@ int openOnce(const QString& doc, const QString& prog)
     documents::DocTable docs;
     documents::RecordDocuments rd {docs, host};
     // The process as velk6's stands at its first opening: its main window
-    // shown with its menus and their pictures, the document area inside.
+    // shown with its menus and their pictures, the document area inside,
+    // and the document list read for the File menu as velk6's start reads
+    // it (checked, its documents and their folders).
     QMainWindow main;
-    main.menuBar()->addMenu(QStringLiteral("文件(&F)"))->addAction(main.style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                                                 QStringLiteral("打开(&O)"));
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->addAction(main.style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开(&O)"));
     main.setCentralWidget(host.mdiArea());
     main.resize(1024, 700);
     main.show();
+    {
+        documents::ListCheck check = documents::ensureListDatabase();
+        documents::CommonFileMenus menus;
+        menus.fileMenu = file;
+        menus.owner = &main;
+        menus.list = check.list ? &*check.list : nullptr;
+        (void)documents::loadCommonFileList(true, false, QString(), menus);
+        (void)documents::listedFolders(menus.list);
+    }
     QCoreApplication::processEvents();
     // The first opening, then a second one for the counter beside it.
     for (int i = 0; i < 2; ++i) {
