@@ -3,6 +3,7 @@
 #include "docshelf/form4.h"
 #include "docshelf/pagesalvage.h"
 
+#include "common/containerwaiting.h"
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "common/msgbox.h"
@@ -10,6 +11,7 @@
 #include "common/optionsfile.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
 #include "platform/db/errordetail.h"
 #include "platform/text/clock.h"
@@ -305,9 +307,18 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     }
     const bool damaged = !sound || !integrityOk(work);
     if (damaged) {
-        const auto made = db::extractContainer(folder + QStringLiteral("/rcdf.modl"), repairCopy);
+        // A template of the Windows system is read off the window's thread;
+        // 取消 leaves the document as it is, as the 取消 of the checks does.
+        const QString templatePath = folder + QStringLiteral("/rcdf.modl");
+        const bool jetTemplate = db::jetContainer(templatePath);
+        const auto made = common::extractContainerWaiting(owner, kTitle, templatePath, repairCopy);
         if (!made) {
-            fail(made.error().number, made.error().description);
+            if (made.error().number == db::err::JetReadCancelled)
+                return;
+            if (jetTemplate)   // its box names the template, not a fault of the document
+                common::myMsgBox(owner, made.error().description, kTitle, 16, QStringLiteral("知道了"));
+            else
+                fail(made.error().number, made.error().description);
             return;
         }
         const SalvageCount salvaged = salvagePages(work, repairCopy);

@@ -1,8 +1,11 @@
 #include "sqlbench/form3.h"
 
+#include "common/containerwaiting.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/db/jetdocument.h"
+#include "platform/db/jetreader.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/clock.h"
 #include "platform/text/seqfile.h"
@@ -286,10 +289,17 @@ void Form3::Form_Load()
         return;
     }
     m_templateCopyPath = templateCopyPathFor(m_folder);
-    if (auto extracted = db::extractContainer(templatePath, m_templateCopyPath); !extracted) {
+    // A template of the Windows system is read off the window's thread, with
+    // a box and 取消 after a moment: the copy is settled first, so that no
+    // input on that box waits for it.
+    if (db::jetContainer(templatePath) && !settleCopy())
+        return;
+    if (auto extracted = common::extractContainerWaiting(this, kTitle, templatePath, m_templateCopyPath); !extracted) {
         if (!settleCopy())
             return;
-        startUpError(extracted.error().message());
+        // 取消: the window goes on without the template, as after its box.
+        if (extracted.error().number != db::err::JetReadCancelled)
+            startUpError(extracted.error().message());
         return;
     }
     if (db::Status opened = m_templateConnection.open(m_templateCopyPath, db::Connection::Mode::ReadOnly); !opened) {

@@ -237,7 +237,7 @@ namespace {
 // opened null, checked on its temporary file before it takes workPath's
 // name; else checked by opening it as opened at workPath once it is there.
 Result<ContainerHeader> extractImage(const QString& path, const QString& workPath, const QString& headerCopyPath,
-                                     Connection* opened)
+                                     Connection* opened, std::stop_token stop)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -260,7 +260,7 @@ Result<ContainerHeader> extractImage(const QString& path, const QString& workPat
         return ioError(workPath, text::systemErrorText(made != 0 ? made : EIO));
     if (jet) {
         f.close();
-        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp); !st) {
+        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp, nullptr, std::move(stop)); !st) {
             QFile::remove(temp);
             return st.error();
         }
@@ -311,15 +311,17 @@ Result<ContainerHeader> extractImage(const QString& path, const QString& workPat
 
 } // namespace
 
-Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath)
+Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath,
+                                         std::stop_token stop)
 {
-    return extractImage(path, workPath, headerCopyPath, nullptr);
+    return extractImage(path, workPath, headerCopyPath, nullptr, std::move(stop));
 }
 
-Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn)
+Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn,
+                                             std::stop_token stop)
 {
     conn.close();
-    return extractImage(path, workPath, {}, &conn);
+    return extractImage(path, workPath, {}, &conn, std::move(stop));
 }
 
 Status writeHeaderCopy(const QString& topPath, const ContainerHeader& header)

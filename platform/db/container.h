@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stop_token>
 
 namespace db {
 
@@ -70,15 +71,19 @@ Result<ContainerHeader> parseContainerHeader(const QByteArray& bytes, const QStr
 // Opening: writes the image of the container at path into workPath and, when
 // headerCopyPath is not empty, the header copy. The image is checked to be an
 // SQLite database first (3343 otherwise); nothing is written on a failure.
-// Both files are written beside their targets and renamed over them.
+// Both files are written beside their targets and renamed over them. An
+// image made by the Windows system (Jet) is read by the reader program; a
+// stop asked for through stop ends that reading (err::JetReadCancelled),
+// nothing written.
 Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath,
-                                         const QString& headerCopyPath = {});
+                                         const QString& headerCopyPath = {}, std::stop_token stop = {});
 // The same for a working copy that is the caller's alone, with nothing at
 // workPath to keep when the image is refused: the image takes workPath's
 // name first and its check is the read-only opening of conn on it, which
 // stays open for the caller. On a failure conn is closed and nothing is
 // left at workPath; the messages are extractContainer's.
-Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn);
+Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn,
+                                             std::stop_token stop = {});
 
 // Saving: writes header + the image of the database at workPath into target
 // (through a temporary file renamed over it, so the file ends with the last

@@ -9,6 +9,7 @@
 #include "rptcraft/scripteditor/reportscript.h"
 #include "rptcraft/scripteditor/targets.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
+#include "platform/db/jetreader.h"
 #include "platform/text/clock.h"
 #include "platform/text/seqfile.h"
 #include "platform/winui/programfolder.h"
@@ -616,8 +617,14 @@ bool DesignerWindow::start(const DesignerArgs& args)
         releaseWorkbook();
         return false;
     };
-    if (auto failure = m_template.open(folder()))
-        return failed(failure->description, failure->detail);
+    if (auto failure = m_template.open(this, folder())) {
+        if (!failure->cancelled)
+            return failed(failure->description, failure->detail);
+        // 取消: the designer ends without its template, and without a word.
+        m_template.close();
+        releaseWorkbook();
+        return false;
+    }
     m_lines.editLineIndex = -1;
     if (args.hasDocument)
         openVELK(args.documentPath);
@@ -1097,7 +1104,9 @@ void DesignerWindow::openVELK(const QString& path)
         return;
     }
     // the document is named only once its copy is open
-    if (db::Status st = openRecordCopy(*document, m_recordConnection); !st) {
+    if (db::Status st = openRecordCopy(this, *document, m_recordConnection); !st) {
+        if (st.number() == db::err::JetReadCancelled)
+            return;   // 取消: no document, and no word
         common::myMsgBox(this, QStringLiteral("无法打开下面的记录文件：") + LF + *document + LF + st.message(),
                          QStringLiteral("打开记录"), 16);
         return;

@@ -1,6 +1,8 @@
 #include "rptcraft/scripteditor/recorddocument.h"
 
+#include "common/containerwaiting.h"
 #include "platform/db/container.h"
+#include "platform/db/jetreader.h"
 #include "platform/db/recordtables.h"
 
 #include <QCoreApplication>
@@ -19,7 +21,7 @@ QString TemplateCopy::copyPathFor(const QString& programFolder)
     return programFolder + QStringLiteral("/rcdf.modl.%1.tmp").arg(QCoreApplication::applicationPid());
 }
 
-std::optional<TemplateCopy::Failure> TemplateCopy::open(const QString& programFolder)
+std::optional<TemplateCopy::Failure> TemplateCopy::open(QWidget* owner, const QString& programFolder)
 {
     close();
     const QString source = db::templatePath(programFolder);
@@ -28,8 +30,9 @@ std::optional<TemplateCopy::Failure> TemplateCopy::open(const QString& programFo
     const QString copy = copyPathFor(programFolder);
     // The copy is this designer's alone: its opening is the check that the
     // image is a database, and the template is read once.
-    if (auto extracted = db::extractContainerOpen(source, copy, m_conn); !extracted)
-        return Failure{extracted.error().message(), QString()};
+    if (auto extracted = common::extractContainerOpenWaiting(owner, QStringLiteral("报表设计"), source, copy, m_conn);
+        !extracted)
+        return Failure{extracted.error().message(), QString(), extracted.error().number == db::err::JetReadCancelled};
     m_path = copy;
     return std::nullopt;
 }
@@ -50,11 +53,11 @@ std::optional<QString> recordDocumentName(const QString& path)
     return path.left(at + 5);
 }
 
-db::Status openRecordCopy(const QString& documentPath, db::Connection& conn)
+db::Status openRecordCopy(QWidget* owner, const QString& documentPath, db::Connection& conn)
 {
     conn.close();
     const QString copy = documentPath + QStringLiteral(".tmp");
-    if (auto extracted = db::extractContainer(documentPath, copy); !extracted)
+    if (auto extracted = common::extractContainerWaiting(owner, QStringLiteral("打开记录"), documentPath, copy); !extracted)
         return extracted.error();
     return conn.open(copy, db::Connection::Mode::ReadOnly);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace rptcraft {
 
 // The template rcdf.modl unwrapped for this designer alone: every designer
@@ -23,10 +25,13 @@ public:
     struct Failure {
         QString description;   // what went wrong ("" when the template is missing)
         QString detail;        // "以下模板文件丢失：" LF path, or ""
+        bool cancelled = false;   // the user stopped the reading of a Windows template (取消)
     };
     // Unwraps programFolder/rcdf.modl into copyPathFor(programFolder) and
-    // opens it read-only.
-    std::optional<Failure> open(const QString& programFolder);
+    // opens it read-only; a template of the Windows system is read off the
+    // window's thread, owner's window answering meanwhile (a box with 取消
+    // after a moment).
+    std::optional<Failure> open(QWidget* owner, const QString& programFolder);
     // The connection on the copy (closed before open() or after a failure).
     db::Connection& connection() { return m_conn; }
     QString path() const { return m_path; }
@@ -48,7 +53,9 @@ std::optional<QString> recordDocumentName(const QString& path);
 
 // Extracts the database image of the document into document + ".tmp" and
 // opens that copy read-only. A container that is not a record document, or
-// whose image is not a database, is refused before anything is written.
-db::Status openRecordCopy(const QString& documentPath, db::Connection& conn);
+// whose image is not a database, is refused before anything is written. A
+// document of the Windows system is read as TemplateCopy::open reads its
+// template; 取消 gives err::JetReadCancelled, nothing written.
+db::Status openRecordCopy(QWidget* owner, const QString& documentPath, db::Connection& conn);
 
 } // namespace rptcraft

@@ -7,12 +7,17 @@
 #include "docshelf/repair.h"
 #include "docshelf/pagesalvage.h"
 #include "tests/common/englishtext.h"
+#include "tests/common/jetsamples.h"
+#include "tests/common/jetwait.h"
 
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/db/jetreader.h"
 #include "platform/db/recordset.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QLineEdit>
@@ -617,6 +622,60 @@ TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
     EXPECT_EQ(readAll(backup), damaged);
     EXPECT_EQ(column(QStringLiteral("罐明细"), QStringLiteral("明细号")).size(), expected);
     EXPECT_EQ(readAll(path).left(header->imageOffset), damaged.left(header->imageOffset));
+}
+
+// A damaged document is rebuilt on an image of the template; a template of
+// the Windows system whose image makes the reader gather for good is read
+// off the window's thread: the list window answers meanwhile, the template
+// is refused in a box naming it, and 取消 ends the repair without a word.
+// Either way the document, the template and the lock file stay as they were.
+TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
+{
+    ASSERT_TRUE(jetsamples::putReader(m_prog));
+    const QString templ = prog(QStringLiteral("rcdf.modl"));
+    const auto header = db::readContainerHeader(templ);
+    ASSERT_TRUE(header);
+    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
+    {
+        QFile f(templ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(looped);
+    }
+    const QByteArray damaged = original.left(original.size() / 2);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+    // rcdf.tmp, the repair's own working file, stays for the next repair as
+    // after a 取消 among the checks.
+    const auto files = [&] {
+        QStringList names = QDir(m_prog).entryList(QDir::Files) + QDir(m_docs).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("对话记录.txt"));
+        names.removeAll(QStringLiteral("rcdf.tmp"));
+        return names;
+    };
+    const QStringList before = files();
+    for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        press({});
+        const jetwait::Waited read = jetwait::whileReading(
+            [&] { EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString()); }, cancel);
+        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
+        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
+        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        if (cancel == jetwait::Cancel::No) {
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
+                << boxes().first().toStdString();
+        } else {
+            EXPECT_EQ(boxes(), QStringList());
+        }
+        EXPECT_EQ(readAll(path), damaged);
+        EXPECT_EQ(readAll(templ), looped);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_TRUE(replies.isEmpty());
 }
 
 TEST_F(Repair, AnEarlierBackupIsNeverReplaced)

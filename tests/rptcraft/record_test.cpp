@@ -3,8 +3,14 @@
 // message, and named nowhere, when it cannot be read.
 #include "designerfixture.h"
 
+#include "tests/common/filebytes.h"
+#include "tests/common/jetsamples.h"
+#include "tests/common/jetwait.h"
+
+#include "platform/db/jetreader.h"
 #include "platform/db/recordset.h"
 
+#include <QDir>
 #include <QLabel>
 
 using namespace rptcraft;
@@ -108,4 +114,76 @@ TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
     EXPECT_EQ(w.recordDocumentPath(), good);
     EXPECT_TRUE(common::shownBoxes().isEmpty());
     w.close();
+}
+
+// A record document or a template of the Windows system whose image makes
+// the reader gather for good is read off the designer's thread: the window
+// answers meanwhile, the file is refused in a box naming it, and 取消 leaves
+// every file as it was, without a word.
+TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
+{
+    ASSERT_TRUE(jetsamples::putReader(program.path()));
+    const QString templ = db::templatePath(program.path());
+    const auto header = db::readContainerHeader(templ);
+    ASSERT_TRUE(header.ok());
+    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
+    const qint64 bound = db::jetReadBounds(looped.size()).millis + 2000;
+    const QString doc = elsewhere.filePath(QStringLiteral("循环.rcdf"));
+    testfiles::writeBytes(doc, looped);
+    const auto files = [&] {   // the dialog log records the boxes
+        QStringList names = QDir(program.path()).entryList(QDir::Files) + QDir(elsewhere.path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("对话记录.txt"));
+        return names;
+    };
+    const QStringList before = files();
+
+    // The document, opened from the window's menu.
+    {
+        DesignerWindow w;
+        ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
+        w.pickOpenFile = [doc](const QString&, const QString&) { return doc; };
+        common::scriptAnswers({});
+        const jetwait::Waited refused = jetwait::whileReading([&] { use(w, "打开记录"); });
+        EXPECT_GE(refused.turns, 10);
+        EXPECT_LT(refused.millis, bound);
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_TRUE(lastText().startsWith(QStringLiteral("无法打开下面的记录文件：\n") + doc
+                                          + QStringLiteral("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
+            << qPrintable(lastText());
+
+        common::scriptAnswers({});
+        const jetwait::Waited stopped = jetwait::whileReading([&] { use(w, "打开记录"); }, jetwait::Cancel::OnTheBox);
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_LT(stopped.millis, bound);
+        EXPECT_TRUE(common::shownBoxes().isEmpty()) << qPrintable(lastText());
+        EXPECT_TRUE(w.recordDocumentPath().isEmpty());
+        EXPECT_FALSE(w.recordConnection().isOpen());
+        w.close();
+    }
+    EXPECT_EQ(files(), before);
+
+    // The template, read at the start: refused, the designer ends saying
+    // why; stopped, it ends without a word.
+    testfiles::writeBytes(templ, looped);
+    for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        DesignerWindow w;
+        common::scriptAnswers({});
+        bool started = true;
+        const jetwait::Waited read
+            = jetwait::whileReading([&] { started = w.start(*parseDesignerArgs(QString(QChar(1)))); }, cancel);
+        EXPECT_FALSE(started);
+        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
+        EXPECT_LT(read.millis, bound);
+        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        if (cancel == jetwait::Cancel::No) {
+            ASSERT_EQ(common::shownBoxes().size(), 1);
+            EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
+                << qPrintable(lastText());
+        } else {
+            EXPECT_TRUE(common::shownBoxes().isEmpty()) << qPrintable(lastText());
+        }
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_EQ(testfiles::bytesOf(doc), looped);
+    EXPECT_EQ(testfiles::bytesOf(templ), looped);
 }

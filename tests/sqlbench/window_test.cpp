@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,10 @@
 
 #include "tests/sqlbench/benchfixture.h"
 #include "tests/common/englishtext.h"
+#include "tests/common/jetsamples.h"
+#include "tests/common/jetwait.h"
+
+#include "platform/db/jetreader.h"
 
 #include <QScrollBar>
 #include <sqlite3.h>
@@ -163,6 +168,51 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_FALSE(f->isVisible());
         EXPECT_FALSE(QFile::exists(priv));
     }
+}
+
+// A template of the Windows system whose image makes the reader gather for
+// good is read off the window's thread: the window answers meanwhile, the
+// template is refused in the start-up box naming it, and 取消 goes on without
+// it and without a word; queries run either way, and every file stays.
+TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
+{
+    ASSERT_TRUE(jetsamples::putReader(folder));
+    const QString templ = db::templatePath(folder);
+    const auto header = db::readContainerHeader(templ);
+    ASSERT_TRUE(header.ok());
+    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
+    writeBytes(templ, looped);
+    const auto files = [&] {   // but the dialog log and the saved queries, written at the close
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("对话记录.txt"));
+        names.removeAll(QFileInfo(queryFilePath(folder)).fileName());
+        return names;
+    };
+    const QStringList before = files();
+    for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        common::scriptAnswers({});
+        std::unique_ptr<Form3> f;
+        const jetwait::Waited read = jetwait::whileReading([&] { f = start(); }, cancel);
+        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
+        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
+        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        if (cancel == jetwait::Cancel::No) {
+            ASSERT_EQ(common::shownBoxes().size(), 1);
+            EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(
+                QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n")
+                + templ))
+                << common::shownBoxes()[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxes().join('\n').toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(f->templateCopyPath()));
+        f->Text1->setPlainText("select * from 罐明细");
+        EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+        EXPECT_EQ(gridRows(*f), 3);
+        f->close();
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_EQ(readBytes(templ), looped);
 }
 
 TEST_F(QueryWindow, EditingAndSavingQueries)

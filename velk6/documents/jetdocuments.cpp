@@ -1,6 +1,7 @@
 #include "velk6/documents/jetdocuments.h"
 
 #include "common/cancellable.h"
+#include "common/containerwaiting.h"
 #include "common/msgbox.h"
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
@@ -62,10 +63,7 @@ JetDocumentImage readJetDocumentImage(const QString& source, const db::Container
     }
     if (!read) {
         out.state = JetDocumentImage::Unreadable;
-        out.message = QStringLiteral("下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + source
-                      + QStringLiteral("\n\n") + read.error().description
-                      + (read.error().detail.isEmpty() ? QString() : QStringLiteral("（") + read.error().detail + QStringLiteral("）"))
-                      + QStringLiteral("\n\n文档没有任何改动。");
+        out.message = common::jetUnreadableText(source, read.error());
         return out;
     }
     out.state = JetDocumentImage::Ready;

@@ -2,8 +2,10 @@
 // the saved document file holds for it.
 #include "velk6/editing/bulkediting.h"
 
+#include "common/containerwaiting.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/db/jetreader.h"
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/program/docslot.h"
@@ -47,7 +49,11 @@ void BulkEditing::restoreRecord()
         return;
     }
     const QString temp = winui::programFile(QStringLiteral("restoreCell.tmp"));
-    if (auto h = db::extractContainer(s.fullPath, temp); !h) {
+    // A saved document of the Windows system is read off the window's thread
+    // (取消 leaves restoreCell.tmp and the record as they were).
+    if (auto h = common::extractContainerWaiting(w, title, s.fullPath, temp); !h) {
+        if (h.error().number == db::err::JetReadCancelled)
+            return;
         box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + h.error().description);
         return;
     }

@@ -5,6 +5,7 @@
 // the program folder's jetread, bounded, as it does for a user.
 #include "tests/common/filebytes.h"
 #include "tests/common/jetsamples.h"
+#include "tests/common/jetwait.h"
 #include "tests/velk6/app/deskfixture.h"
 #include "tests/common/englishtext.h"
 
@@ -230,41 +231,19 @@ TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
 
     // Refused: the event loop ran while it read (the timer's turns), and the
     // box shows the file.
-    int turns = 0;
-    QTimer ticking;
-    QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
-    ticking.start(50);
-    QElapsedTimer took;
-    took.start();
     common::scriptAnswers({});
-    openByDialog(doc);
-    ticking.stop();
-    EXPECT_LE(took.elapsed(), db::jetReadBounds(bytes.size()).millis + 2000);
-    EXPECT_GE(turns, 10);
+    const jetwait::Waited refused = jetwait::whileReading([&] { openByDialog(doc); });
+    EXPECT_LE(refused.millis, db::jetReadBounds(bytes.size()).millis + 2000);
+    EXPECT_GE(refused.turns, 10);
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(boxes()[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc));
     EXPECT_EQ(app->records().window(1), nullptr);
 
     // 取消, clicked on the box that shows while it reads.
-    bool cancelled = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || cancelled)
-            return;
-        auto* button = box->findChild<QPushButton*>(QString::fromUtf8(common::kCancelButtonName));
-        ASSERT_TRUE(button);
-        EXPECT_EQ(button->text(), u8("取消"));
-        QTest::mouseClick(button, Qt::LeftButton);
-        cancelled = true;
-    });
-    watch.start(20);
-    took.restart();
     common::scriptAnswers({});
-    openByDialog(doc);
-    watch.stop();
-    EXPECT_TRUE(cancelled);
-    EXPECT_LT(took.elapsed(), db::jetReadBounds(bytes.size()).millis);
+    const jetwait::Waited stopped = jetwait::whileReading([&] { openByDialog(doc); }, jetwait::Cancel::OnTheBox);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_LT(stopped.millis, db::jetReadBounds(bytes.size()).millis);
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(app->records().window(1), nullptr);
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
@@ -273,6 +252,47 @@ TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
     // velk6 goes on: a new document opens.
     pick({"File_文件", "File_新建new"});
     EXPECT_NE(app->records().window(1), nullptr);
+}
+
+// 还原 reads the saved document; saved over by the Windows system with a
+// file that makes the reader gather for good, it is read off the window's
+// thread: the window answers, the file is refused naming it, and 取消 leaves
+// the record, the document and the program folder as they were.
+TEST_F(WindowsFiles, RestoreFromASavedWindowsFileAnswersAndCancelLeavesEverything)
+{
+    startAt({1024, 768});
+    const QString key = batch + u8("-0001");
+    tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}});
+    ASSERT_TRUE(w);
+    const QString doc = docs + u8("/还原.rcdf");
+    velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+    common::scriptAnswers({});
+    pick({"File_文件", "File_保存"});
+    velk6::setSaveFileDialogHook({});
+    ASSERT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
+    const QByteArray looped = wrapped(jetsamples::loopedLongValue(sample("nwind.mdb")));
+    writeBytes(doc, looped);
+    clickCell(w, rowOf(w, key), u8("液位_m"));
+    const QString level = stored(u8("罐明细"), key, u8("液位_m"));
+    const QStringList before = programFolderFiles();
+
+    common::scriptAnswers({});
+    const jetwait::Waited refused = jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); });
+    EXPECT_GE(refused.turns, 10);
+    ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(boxes()[0].startsWith(u8("还原|无法读取已保存的文档：\n") + doc + u8("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
+        << boxes()[0].toStdString();
+
+    common::scriptAnswers({});
+    const jetwait::Waited stopped = jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); }, jetwait::Cancel::OnTheBox);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(boxes(), QStringList());
+    for (const jetwait::Waited& read : {refused, stopped})
+        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
+    EXPECT_EQ(stored(u8("罐明细"), key, u8("液位_m")), level);
+    EXPECT_FALSE(slot(1).modified);
+    EXPECT_EQ(programFolderFiles(), before);
+    EXPECT_EQ(bytesOf(doc), looped);
 }
 
 // tkdt6.tkb of the Windows system (the Jet sample with a table tk): velk6's
