@@ -234,6 +234,19 @@ void ConnectionImpl::setBusyTimeout(int ms) { m_busyMs = ms; }
 // Before that, a write of ours that waits for a key read of our own record
 // sets makes the read give way: the retries until it has ended its
 // transaction (a few milliseconds) do not count against the timeout.
+// Whether a write of ours meets the lock: the connection holds the file for
+// writing, or a statement that writes is running (it waits to begin its
+// write, perhaps behind another program's write that waits for our reads).
+bool ConnectionImpl::writing() const
+{
+    if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE)
+        return true;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
+        if (sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st))
+            return true;
+    return false;
+}
+
 int ConnectionImpl::busyHandler(void* self, int count)
 {
     auto* c = static_cast<ConnectionImpl*>(self);
@@ -242,8 +255,7 @@ int ConnectionImpl::busyHandler(void* self, int count)
     if (c->giveUpWaiting.load())
         return 0;
     constexpr int kMostGivingWay = 5000;
-    if (!c->m_yieldingReads.empty() && c->m_busyCalls < kMostGivingWay
-        && sqlite3_txn_state(c->m_db, "main") == SQLITE_TXN_WRITE) {
+    if (!c->m_yieldingReads.empty() && c->m_busyCalls < kMostGivingWay && c->writing()) {
         bool holding = false;
         for (YieldingRead* r : c->m_yieldingReads)
             holding = r->giveWay() || holding;

@@ -172,6 +172,7 @@ private:
     std::unique_ptr<ConnectionImpl> m_spareReader;
     bool m_mappedWhole = false;
 
+    bool writing() const;
     static int busyHandler(void* self, int count);
     static void updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid);
     static int commitHook(void* self);

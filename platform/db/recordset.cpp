@@ -187,8 +187,14 @@ public:
     ~KeyRead() override
     {
         {
+            // The keys are no longer wanted (the set closes or reads its
+            // keys anew): a read still going ends now rather than at its end.
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
+            if (m_phase == Phase::Reading) {
+                reader->giveUpWaiting = true;
+                sqlite3_interrupt(reader->db());
+            }
         }
         m_changed.notify_all();
         if (done.valid())
@@ -269,6 +275,14 @@ public:
         counterAtOpen = stamp ? stamp->fileCounter : 0;
         commitsAtOpen = m_owner.rowCommits();
         stampsKnown = stamp.has_value();
+        // The highest key of the table: a row added later takes a higher one
+        // (unless its writer names its key).
+        const QString sql = QStringLiteral("SELECT max(rowid) FROM ") + quoteName(m_table);
+        if (auto p = asInternal(*reader, [&] { return reader->prepare(sql); }); p) {
+            StatementGuard g(p.value());
+            if (sqlite3_step(g.get()) == SQLITE_ROW && sqlite3_column_type(g.get(), 0) == SQLITE_INTEGER)
+                topKeyAtOpen = sqlite3_column_int64(g.get(), 0);
+        }
     }
 
     std::unique_ptr<ConnectionImpl> reader;
@@ -289,6 +303,7 @@ public:
 
     quint32 counterAtOpen = 0;
     quint64 commitsAtOpen = 0;
+    qint64 topKeyAtOpen = std::numeric_limits<qint64>::max();
     bool stampsKnown = false;
 
 private:
@@ -296,7 +311,13 @@ private:
 
     static Status endRead(ConnectionImpl& r, bool commit)
     {
-        return asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
+        Status st = asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
+        // An interrupt meant for the read that came as it ended lands on
+        // this statement: the read is ended again, so that it never keeps
+        // the file from writers.
+        if (!st && !sqlite3_get_autocommit(r.db()))
+            (void)asInternal(r, [&] { return r.execInternal(QStringLiteral("ROLLBACK")); });
+        return st;
     }
 
     void noteAgain()
@@ -417,10 +438,14 @@ public:
         bool keysComplete = true;
         std::shared_ptr<KeyRead> rest;
         // While the rest is read: the number of rows of the set, counted in
-        // the same read of the file as the keys (-1: not counted). The keys
-        // stay those read first until the rest is taken (every change takes
-        // it first), so the set holds that many rows until then.
+        // the same read of the file as the keys (-1: not counted), less the
+        // rows the set has deleted since (they leave keys, see dropped).
         qint64 countAtOpen = -1;
+        // While the rest is read: the keys read first at opening, and those
+        // of them the set deleted and let go since (its own deletions, which
+        // it knows of when the rest comes after its writes).
+        std::vector<qint64> firstAtOpen;
+        QSet<qint64> dropped;
         std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     };
     KeyState ks;
@@ -1095,6 +1120,7 @@ public:
         read->noteOpening();
         if (const qint64 hint = ks.countAtOpen; hint > 0)
             read->keys.reserve(size_t(hint));
+        ks.firstAtOpen = ks.keys;
         // The reader (and the statement) is the thread's alone until the result is taken.
         read->start(std::move(sortedRest));
         ks.rest = std::move(read);
@@ -1119,7 +1145,7 @@ public:
     qint64 rowsOfSet()
     {
         if (!ks.keysComplete && ks.countAtOpen >= 0)
-            return ks.countAtOpen;
+            return ks.countAtOpen - (currentDeleted ? 1 : 0);
         (void)completeKeys();
         return count() - (currentDeleted ? 1 : 0);
     }
@@ -1170,8 +1196,9 @@ public:
             std::optional<std::vector<qint64>> past;
             if (read->follows)
                 past = std::move(read->keys);
-            else if (read->keys.size() >= ks.keys.size() && std::equal(ks.keys.begin(), ks.keys.end(), read->keys.begin()))
-                past.emplace(read->keys.begin() + qsizetype(ks.keys.size()), read->keys.end());
+            else if (read->keys.size() >= ks.firstAtOpen.size()
+                     && std::equal(ks.firstAtOpen.begin(), ks.firstAtOpen.end(), read->keys.begin()))
+                past.emplace(read->keys.begin() + qsizetype(ks.firstAtOpen.size()), read->keys.end());
             if (!past && read->gaveWay)
                 past.emplace();   // none read before it gave way
             if (past) {
@@ -1183,13 +1210,17 @@ public:
                 // in their places, the rest follow in the order of that read.
                 // When only our writes came between and none of them changed
                 // a row among the rest, those are the rest at opening (rows
-                // we added aside); otherwise as the query now gives them.
-                const QSet<qint64> known(all.begin(), all.end());
+                // we added aside); otherwise as the query now gives them,
+                // less the rows added since (keyed above the table's highest
+                // key at opening, or added by our connection): another
+                // writer may have committed while the read gave way.
+                QSet<qint64> known(all.begin(), all.end());
+                known.unite(ks.dropped);
                 bool alone = read->ownWritesAlone;
                 for (qint64 k : std::as_const(read->touched))
                     alone = alone && known.contains(k);
                 for (qint64 k : read->again)
-                    if (!known.contains(k) && !(alone && read->inserted.contains(k)))
+                    if (!known.contains(k) && !read->inserted.contains(k) && (alone || k <= read->topKeyAtOpen))
                         all.push_back(k);
             }
             if (past)
@@ -1211,6 +1242,8 @@ public:
         ks.keys = std::move(all);
         ks.keysComplete = true;
         ks.countAtOpen = -1;
+        ks.firstAtOpen = {};
+        ks.dropped.clear();
         positionsValid = false;
         return {};
     }
@@ -1389,6 +1422,10 @@ public:
         }
         if (currentDeleted) {
             ks.newKeys.remove(keyAt(pos));
+            if (!ks.keysComplete) {
+                ks.dropped.insert(keyAt(pos));
+                --ks.countAtOpen;
+            }
             ks.keys.erase(ks.keys.begin() + pos);
             currentDeleted = false;
             positionsValid = false;
@@ -1435,11 +1472,10 @@ public:
         return {};
     }
 
+    // Pending rows are rows whose keys the set has read (a move to a row
+    // reads its key first), so a batch writes without the rest of the keys.
     Status writeBatch()
     {
-        if (!pending.empty() || !deletedKeys.empty())
-            if (auto st = completeKeys(); !st)
-                return st;
         if (mode != EditMode::None && onRow())
             if (auto st = update(); !st)
                 return st;
@@ -2497,8 +2533,7 @@ Status Recordset::deleteRecord()
         return st;
     if (auto st = d->checkUpdatable(); !st)
         return st;
-    if (auto st = d->completeKeys(); !st)
-        return st;
+    // The current row's key is read: the rest of the keys is not needed.
     const qint64 key = d->keyAt(d->pos);
     d->edits.clear();
     d->mode = EditMode::None;
@@ -2530,8 +2565,6 @@ Status Recordset::updateBatch()
 Status Recordset::cancelBatch()
 {
     if (auto st = d->checkOpen(); !st)
-        return st;
-    if (auto st = d->completeKeys(); !st)
         return st;
     const bool hadDeletes = !d->deletedKeys.empty();
     d->edits.clear();

@@ -15,6 +15,7 @@
 #include "platform/db/rowstate.h"
 
 #include <QFile>
+#include <QThread>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <memory>
@@ -378,6 +379,39 @@ TEST_F(OnDemandTest, RowsReadAheadShowWhatAnotherProcessWroteSinceTheLastMove)
 
 namespace {
 
+// kMany rows whose view sorted by 罐号 (which no index holds) stands
+// otherwise than the rows were added.
+constexpr int kMany = 200000;
+
+const QString kSortedView = QStringLiteral("select 罐号, 明细号 from 罐明细 order by 罐号");
+
+// The sorted view opened by two sets: one that reads every key at opening
+// and one that reads them on demand (the rest still read when it returns).
+void openSortedTwice(db::Recordset& all, db::Recordset& onDemand)
+{
+    ASSERT_TRUE(all.open(kSortedView).ok());
+    onDemand.setKeysOnDemand(true);
+    ASSERT_TRUE(onDemand.open(kSortedView).ok());
+    ASSERT_FALSE(onDemand.allRowsKnown());
+}
+
+void fillSortedView(dbtest::RecordDb& d, int rows = kMany)
+{
+    db::Transaction tx(d.conn);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.conn.handle(), "insert into 罐明细 (明细号, 罐号) values (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray key = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray tank = QStringLiteral("T%1").arg((qint64(i) * 7919) % rows, 7, 10, QLatin1Char('0')).toUtf8();
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, tank.constData(), int(tank.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ASSERT_TRUE(tx.commit().ok());
+}
+
 // Right after a keys-on-demand opening of a large sorted view, while the
 // rest of its keys is read, with the connections' real busy timeout: the
 // set's own edit of a row's sort key is written, and another process's
@@ -386,37 +420,16 @@ namespace {
 // file holds both writes.
 TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
 {
-    constexpr int kMany = 200000;
     dbtest::RecordDb d;
     ASSERT_EQ(d.conn.busyTimeout(), 5000);
-    {
-        db::Transaction tx(d.conn);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(d.conn.handle(), "insert into 罐明细 (明细号, 罐号) values (?, ?)", -1, &st, nullptr);
-        // The view sorts by 罐号, which no index holds, otherwise than the rows were added.
-        for (int i = 0; i < kMany; ++i) {
-            const QByteArray key = QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
-            const QByteArray tank = QStringLiteral("T%1").arg((qint64(i) * 7919) % kMany, 6, 10, QLatin1Char('0')).toUtf8();
-            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, tank.constData(), int(tank.size()), SQLITE_TRANSIENT);
-            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        ASSERT_TRUE(tx.commit().ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(fillSortedView(d));
     DbWriterProcess other({d.path});
     ASSERT_TRUE(other.started());
-    const QString query = QStringLiteral("select 罐号, 明细号 from 罐明细 order by 罐号");
     for (bool insertFirst : {false, true}) {
         SCOPED_TRACE(insertFirst);
-        db::Recordset all(d.conn);
-        ASSERT_TRUE(all.open(query).ok());
-        db::Recordset rs(d.conn);
-        rs.setKeysOnDemand(true);
-        ASSERT_TRUE(rs.open(query).ok());
-        ASSERT_FALSE(rs.allRowsKnown());
-        const QString inserted = QStringLiteral("T000100%1").arg(int(insertFirst));   // sorts among the first rows
+        db::Recordset all(d.conn), rs(d.conn);
+        ASSERT_NO_FATAL_FAILURE(openSortedTwice(all, rs));
+        const QString inserted = QStringLiteral("T000100%1x").arg(int(insertFirst));   // sorts among the first rows
         const QByteArray insert = QStringLiteral("insert into 罐明细 (明细号, 罐号) values ('W%1', '%2')")
                                       .arg(int(insertFirst)).arg(inserted).toUtf8();
         if (insertFirst)
@@ -441,6 +454,108 @@ TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
         EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 罐号 = '%1'").arg(moved)), "1");
         EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 明细号 like 'W%'")),
                   QString::number(1 + int(insertFirst)));
+    }
+}
+
+// Whether another connection has begun a write on the file at path (holds
+// it reserved), waiting up to 5 s for it.
+bool writeWaits(const QString& path)
+{
+    sqlite3* probe = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READWRITE, nullptr);
+    bool waits = false;
+    for (int i = 0; i < 5000 && !waits; ++i) {
+        waits = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        if (!waits) {
+            sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+            QThread::msleep(1);
+        }
+    }
+    sqlite3_close(probe);
+    return waits;
+}
+
+// The set's own deletion and batch write right after a keys-on-demand
+// opening of a large sorted view, with the real busy timeout, while another
+// process inserts (a row sorting among the first ones and one among the
+// rest) and deletes a row among the rest, before the set's writes (its write
+// holds the file reserved and waits for the key read, which gives way to
+// ours too, so that it commits while the read gives way) or after them:
+// neither write takes the rest of the keys, and afterwards the set holds the
+// keys of its opening less the rows it deleted itself, as a set that read
+// every key at opening shows them, the rows added since aside; the file
+// holds every write.
+TEST(OnDemandOpening, OwnDeletionsAndBatchWritesDuringTheKeyRead)
+{
+    dbtest::RecordDb d;
+    ASSERT_EQ(d.conn.busyTimeout(), 5000);
+    // Enough rows that the rest of the keys is still read when the writes come.
+    ASSERT_NO_FATAL_FAILURE(fillSortedView(d, 1000000));
+    DbWriterProcess other({d.path});
+    ASSERT_TRUE(other.started());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const bool theirsFirst = round == 1;
+        db::Recordset all(d.conn), rs(d.conn);
+        ASSERT_NO_FATAL_FAILURE(openSortedTwice(all, rs));
+        const QByteArray theirs = QStringLiteral("begin; insert into 罐明细 (明细号, 罐号) values ('W%1a', 'T000000%1'), ('W%1b', 'T1%1');"
+                                                 " delete from 罐明细 where 罐号 = 'T050000%1'; commit")
+                                      .arg(round).toUtf8();
+        if (theirsFirst) {
+            other.send(theirs);
+            ASSERT_TRUE(writeWaits(d.path)) << "the other process's write did not start";
+        }
+        // Optimistic: one row deleted at once. Batch: a row edited, one deleted, written together.
+        ASSERT_TRUE(rs.setBookmark(10).ok());
+        const QString deleted = rs.text(QStringLiteral("明细号"));
+        ASSERT_TRUE(rs.deleteRecord().ok());
+        ASSERT_TRUE(rs.moveNext().ok());
+        ASSERT_TRUE(rs.setLockType(db::LockType::BatchOptimistic).ok());
+        ASSERT_TRUE(rs.setBookmark(20).ok());
+        const QString edited = QStringLiteral("Z%1").arg(round);
+        ASSERT_TRUE(rs.setValue(QStringLiteral("罐号"), edited).ok());
+        ASSERT_TRUE(rs.setBookmark(30).ok());
+        const QString deletedInBatch = rs.text(QStringLiteral("明细号"));
+        ASSERT_TRUE(rs.deleteRecord().ok());
+        if (theirsFirst) {
+            ASSERT_TRUE(rs.updateBatch().ok());
+        } else {
+            ASSERT_TRUE(rs.setLockType(db::LockType::Optimistic).ok());
+        }
+        EXPECT_FALSE(rs.allRowsKnown()) << "a write took the rest of the keys";
+        if (!theirsFirst)
+            other.send(theirs);
+        ASSERT_TRUE(other.answered());
+        EXPECT_EQ(rs.recordCount(), all.recordCount() - 2);
+        ASSERT_TRUE(rs.moveFirst().ok());   // the row deleted last leaves the set
+        // The set that read every key, less the two rows deleted through rs.
+        const auto mine = rs.columnValues(1);
+        const auto theirsRead = all.columnValues(1);
+        ASSERT_TRUE(mine.ok()) << mine.error();
+        ASSERT_TRUE(theirsRead.ok());
+        QVariantList expected = theirsRead.value();
+        ASSERT_TRUE(expected.value(9).isNull());   // gone from the file: Null in the other set
+        expected.removeAt(30);
+        expected.removeAt(9);
+        // A row another process deleted among the rest is kept (read Null)
+        // by the set that read every key; the on-demand set keeps it too
+        // unless that process committed while the read gave way: then that
+        // row is not among the keys read again, and its place is not known.
+        EXPECT_GE(mine->size(), expected.size() - (theirsFirst ? 1 : 0));
+        EXPECT_LE(mine->size(), expected.size());
+        QVariantList mineNoGone = mine.value(), expectedNoGone = expected;
+        mineNoGone.removeAll(QVariant());
+        expectedNoGone.removeAll(QVariant());
+        EXPECT_TRUE(mineNoGone == expectedNoGone);
+        EXPECT_FALSE(mine->contains(QStringLiteral("W%1a").arg(round)));
+        EXPECT_FALSE(mine->contains(QStringLiteral("W%1b").arg(round)));
+        EXPECT_FALSE(mine->contains(deleted));
+        EXPECT_FALSE(mine->contains(deletedInBatch));
+        EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 明细号 in ('%1', '%2')")
+                                                  .arg(deleted, deletedInBatch)),
+                  "0");
+        EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 罐号 = '%1'").arg(edited)), "1");
+        EXPECT_EQ(dbtest::storedValue(d.path, QStringLiteral("select count(*) from 罐明细 where 明细号 like 'W%1_'").arg(round)), "2");
     }
 }
 
