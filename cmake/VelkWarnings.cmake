@@ -1,9 +1,16 @@
-# The project's own code builds without warnings; with VELK_WERROR a new one
-# fails the build (and with it the test command). It is to be on by default
-# once a whole build of the tree has shown no warning with it; code of others
-# (Qt, GoogleTest, the system's headers, all included as system headers) is
-# never held to it.
-option(VELK_WERROR "Warnings in the project's own targets are errors" OFF)
+# The project's own code builds without warnings: with VELK_WERROR (on unless
+# turned off) a new one fails the build, and with it the test command, which
+# builds with it whatever a build folder had cached (scripts/build.sh). Code
+# of others (Qt, GoogleTest, the system's headers, all included as system
+# headers) is never held to it.
+option(VELK_WERROR "Warnings in the project's own targets are errors" ON)
+# A build folder configured while the option was off by default kept that off
+# in its cache: it takes the option on once; a later choice of off stays, as
+# does one given to a new build folder.
+if(NOT VELK_WERROR_ON_BY_DEFAULT AND EXISTS "${CMAKE_BINARY_DIR}/CMakeCache.txt")
+  set(VELK_WERROR ON CACHE BOOL "Warnings in the project's own targets are errors" FORCE)
+endif()
+set(VELK_WERROR_ON_BY_DEFAULT ON CACHE INTERNAL "VELK_WERROR is on by default")
 
 # velk_target_defaults(<target>): warnings and common settings for our own code.
 function(velk_target_defaults target)

@@ -38,8 +38,10 @@ if [ ! -f "$build/build.ninja" ]; then
   # Unoptimised with line tables only: the instrumented build takes a third
   # of the time of -O1 -g, and every finding still names file and line.
   flags="-O0 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer"
+  # Warnings fail the test command's build; this one looks for faults at run
+  # time and is not held to an instrumented compile's warnings.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
-    -DVELK_BUILD_BENCH=OFF -DVELK_BUILD_FUZZ=OFF \
+    -DVELK_BUILD_BENCH=OFF -DVELK_BUILD_FUZZ=OFF -DVELK_WERROR=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
