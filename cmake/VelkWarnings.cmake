@@ -17,6 +17,10 @@ function(velk_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
   if(VELK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+  else()
+    # Changes nothing for the compiler, but keeps what such a build stores in
+    # ccache apart from the builds with -Werror (see the top CMakeLists).
+    target_compile_options(${target} PRIVATE -Wno-error)
   endif()
   set_property(TARGET ${target} PROPERTY VELK_DEFAULTS ON)
 endfunction()

@@ -9,9 +9,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # Warnings in the project's own targets fail the build, also in a build folder
-# configured before or without it: ccache leaves -Werror out of its hash and
-# replays a stored compile's warnings with success, so no build made here may
-# store one.
+# configured before or without it.
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_WERROR=ON "$@"
 elif ! grep -qx "VELK_WERROR:BOOL=ON" "$build/CMakeCache.txt"; then
