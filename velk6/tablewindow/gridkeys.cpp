@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace tablewindow {
 
 namespace {
@@ -111,8 +113,18 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (DataGrid1->editActive()) {
-            m_host.services().entryBar->combo1Save();
+            // The memory list keeps what the record took: the value is
+            // remembered once the cell's write stands in the record (and
+            // before the grid's AfterUpdate ends the pending edit); a value
+            // the record refuses is not.
+            bool remembered = false;
+            const QMetaObject::Connection written =
+                QObject::connect(DataGrid1->model(), &QAbstractItemModel::dataChanged, DataGrid1, [&] {
+                    if (!std::exchange(remembered, true))
+                        m_host.services().entryBar->combo1Save();
+                });
             DataGrid1->setEditActive(false);
+            QObject::disconnect(written);
             // An edit that cannot be written stays pending, and the user is told.
             if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
                 if (const db::Status st = rs->update(); !st)

@@ -67,6 +67,21 @@ protected:
         }
         QApplication::processEvents();
     }
+    // The memory list of a cell's field as it opens from the cell.
+    QStringList memoryOf(QLineEdit* cell)
+    {
+        focusCell(cell, true);
+        QComboBox* list = form().Combo1;
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        QApplication::processEvents();
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        list->hidePopup();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        return entries;
+    }
     QStringList boxTexts() const
     {
         QStringList out;
@@ -190,20 +205,7 @@ TEST_F(ClerkEntries, APartialTimeNeverReachesTheRecordOrTheMemoryList)
     clickCell(w, rowOf(w, a), u8("液位_m"));
     EXPECT_EQ(stored(u8("罐明细"), a, u8("时间")), before);
 
-    // The memory list of 时间 as it opens from the cell.
-    auto memoryEntries = [&] {
-        focusCell(time, true);
-        QComboBox* list = form().Combo1;
-        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
-        QApplication::processEvents();
-        QStringList entries;
-        for (int i = 0; i < list->count(); ++i)
-            entries << list->itemText(i);
-        list->hidePopup();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QApplication::processEvents();
-        return entries;
-    };
+    auto memoryEntries = [&] { return memoryOf(time); };
     for (const QString& entry : memoryEntries()) {
         EXPECT_FALSE(entry.startsWith(u8("1900"))) << entry.toStdString();
         EXPECT_FALSE(entry.startsWith(u8("25"))) << entry.toStdString();
@@ -220,6 +222,49 @@ TEST_F(ClerkEntries, APartialTimeNeverReachesTheRecordOrTheMemoryList)
     EXPECT_TRUE(stored(u8("罐明细"), a, u8("时间")).startsWith(u8("2024-6-4 9:30")))
         << stored(u8("罐明细"), a, u8("时间")).toStdString();
     EXPECT_EQ(memoryEntries().filter(u8("2024-6-4 9:30")).size(), 1) << memoryEntries().join(u8("|")).toStdString();
+}
+
+// A value typed into a grid cell and ended by Enter enters the memory list
+// of its field once the record took it: one the record refuses (too long for
+// 品名, 10 bytes) is not remembered, and the record keeps its value.
+TEST_F(ClerkEntries, AGridCellsEnterRemembersOnlyWhatTheRecordTook)
+{
+    const QString a = batch + u8("-0001");
+    tablewindow::Form12* w = oneGauge(a);
+    ASSERT_TRUE(w);
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    setRaw(a, u8("品名"), u8("OLD1"));   // the value before: never remembered
+    ASSERT_EQ(w->requeryTable(), 0);
+    const struct {
+        const char* typed;
+        const char* stored;
+        bool remembered;
+    } cases[] = {
+        {"92#", "92#", true},
+        {"ABCDEFGHIJKL", "92#", false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.typed);
+        QApplication::setActiveWindow(&form());
+        clickCell(w, rowOf(w, a), u8("品名"));
+        ASSERT_TRUE(QApplication::focusWidget());
+        ASSERT_TRUE(w->DataGrid1->allowUpdate());
+        common::scriptAnswers({});
+        // Typed on the grid: the first key opens the cell's editor.
+        for (const char c : std::string(t.typed))
+            QTest::keyClick(QApplication::focusWidget(), c);
+        ASSERT_TRUE(w->DataGrid1->editActive());
+        ASSERT_EQ(w->DataGrid1->editText(), u8(t.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxTexts().size(), t.remembered ? 0 : 1) << boxTexts().join(u8("\n")).toStdString();
+        EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8(t.stored));
+        QLineEdit* cell = cellOf(u8("品名"));
+        ASSERT_TRUE(cell);
+        const QStringList memory = memoryOf(cell);
+        EXPECT_EQ(memory.contains(u8(t.typed)), t.remembered) << memory.join(u8("|")).toStdString();
+        EXPECT_FALSE(memory.contains(u8("OLD1"))) << memory.join(u8("|")).toStdString();
+    }
 }
 
 // A new program folder's document list holds its seed row (blank folder and
