@@ -18,6 +18,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tablewindow {
 
 // ---- GridView ---------------------------------------------------------------------------
@@ -38,6 +40,23 @@ public:
         // As the table view's own headers.
         setSectionsClickable(true);
         setHighlightSections(true);
+    }
+
+    // Room added to the record selectors' width: the key column stands over
+    // it while the split is scrolled sideways.
+    void setExtraWidth(int px)
+    {
+        if (m_extra != px) {
+            m_extra = px;
+            updateGeometry();
+        }
+    }
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (orientation() == Qt::Vertical && m_extra > 0)
+            s.setWidth(std::max(s.width(), minimumWidth()) + m_extra);
+        return s;
     }
 
 protected:
@@ -69,9 +88,111 @@ private:
     mutable bool m_sortShown = false;
     mutable const QStyle* m_style = nullptr;
     mutable QFont m_font;
+    int m_extra = 0;
 };
 
 } // namespace
+
+// The key column of the first split while it is scrolled sideways: column 0
+// of the split's model and selection, in the split's look, its rows
+// scrolled with the split's. It never takes the focus: a press on it shows
+// the split from its first column and goes to the split there, so the
+// current cell, the selection and the editing are the split's own.
+class KeyColumn : public QTableView {
+public:
+    KeyColumn(RecordGrid& grid, GridView& host) : QTableView(&host), m_host(host)
+    {
+        setObjectName(QStringLiteral("keyColumn"));
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        verticalHeader()->hide();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setWordWrap(false);
+        horizontalHeader()->setHighlightSections(false);
+        setModel(host.model());
+        setSelectionModel(host.selectionModel());
+        setItemDelegate(new RecordGridDelegate(grid, this));
+        viewport()->installEventFilter(this);
+        horizontalHeader()->viewport()->installEventFilter(this);
+        connect(host.verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this](int value) { verticalScrollBar()->setValue(value); });
+        // The split paints what changed; so does its key column.
+        host.viewport()->installEventFilter(this);
+        hide();
+    }
+
+    // Over the record selectors' right part, width wide, the split's rows
+    // and look.
+    void follow(int width)
+    {
+        if (width <= 0) {
+            hide();
+            return;
+        }
+        setFont(m_host.font());
+        setPalette(m_host.palette());
+        QHeaderView* head = horizontalHeader();
+        const QHeaderView* hostHead = m_host.horizontalHeader();
+        head->setFont(hostHead->font());
+        head->setFixedHeight(hostHead->height());
+        verticalHeader()->setDefaultSectionSize(m_host.verticalHeader()->defaultSectionSize());
+        setShowGrid(m_host.showGrid());
+        for (int c = 1; c < model()->columnCount(); ++c)
+            setColumnHidden(c, true);
+        setColumnHidden(0, false);
+        setColumnWidth(0, width);
+        const QRect vp = m_host.viewport()->geometry();
+        setGeometry(vp.left() - width, hostHead->geometry().top(), width, vp.bottom() + 1 - hostHead->geometry().top());
+        updateGeometries();
+        verticalScrollBar()->setValue(m_host.verticalScrollBar()->value());
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_host.viewport()) {
+            if (event->type() == QEvent::Paint && isVisible())
+                viewport()->update();
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            handOver(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return true;
+        case QEvent::Wheel:
+            QCoreApplication::sendEvent(m_host.viewport(), event);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The split shown from its first column, where the key column now stands
+    // in its own place, and the press given to what lies there.
+    void handOver(QMouseEvent* e)
+    {
+        const QPointF global = e->globalPosition();
+        m_host.horizontalScrollBar()->setValue(0);
+        QWidget* target = m_host.childAt(m_host.mapFromGlobal(global.toPoint()));
+        if (!target || target == this || isAncestorOf(target))
+            return;
+        QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, e->button(), e->buttons(),
+                          e->modifiers());
+        QCoreApplication::sendEvent(target, &press);
+    }
+
+    GridView& m_host;
+};
 
 GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
@@ -88,6 +209,47 @@ GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_gr
     verticalHeader()->setMinimumWidth(14);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    // Scrolled to or from the first column: the key column comes or goes.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if ((keyColumnWidth() > 0) != (keyColumn() != nullptr))
+            updateGeometries();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col) {
+        if (col == 0)
+            updateGeometries();
+    });
+}
+
+QTableView* GridView::keyColumn() const { return m_keyColumn && m_keyColumn->isVisible() ? m_keyColumn : nullptr; }
+
+int GridView::keyColumnWidth() const
+{
+    // The first split only, scrolled past its first shown column, with room
+    // left for the columns scrolled to.
+    if (m_grid.m_views.value(0) != this || !model() || model()->columnCount() == 0 || isColumnHidden(0)
+        || horizontalScrollBar()->value() <= 0)
+        return 0;
+    const int w = columnWidth(0);
+    return w > 0 && 3 * w <= width() ? w : 0;
+}
+
+void GridView::updateGeometries()
+{
+    const int key = keyColumnWidth();
+    // The current cell that stood whole in view before the key column came
+    // stays in view beside it.
+    const QModelIndex current = currentIndex();
+    const QRect before = key > 0 && !keyColumn() && current.isValid() ? visualRect(current) : QRect();
+    const bool keep = before.isValid() && before.left() >= 0 && before.right() < viewport()->width();
+    static_cast<MeasuredHeader*>(verticalHeader())->setExtraWidth(key);
+    QTableView::updateGeometries();
+    if (key > 0 && !m_keyColumn)
+        m_keyColumn = new KeyColumn(m_grid, *this);
+    if (m_keyColumn)
+        m_keyColumn->follow(key);
+    QScrollBar* across = horizontalScrollBar();
+    while (keep && visualRect(current).right() >= viewport()->width() && across->value() < across->maximum())
+        across->setValue(across->value() + 1);
 }
 
 void GridView::selectColumn(int column)

@@ -31,8 +31,15 @@ class QLineEdit;
 namespace tablewindow {
 
 class RecordGrid;
+class KeyColumn;
 
-// One split of the grid.
+// One split of the grid. The first split scrolled sideways keeps its key
+// column (column 0) in view at its left, between the record selectors and
+// the columns scrolled to: a view of its own over the same model and
+// selection, shown only while column 0 is scrolled out of the split. The
+// split's left column, its widths and its current cell are those of the
+// split alone, as if the key column were not shown twice; a click on the
+// key column shows the split from its first column and lands there.
 class GridView : public QTableView {
     Q_OBJECT
 public:
@@ -47,6 +54,9 @@ public:
     void refreshGeometry() { updateGeometries(); }
     // A whole column selected, as a click on its header selects it.
     void selectColumn(int column);
+    // The key column shown at the left while the split is scrolled sideways;
+    // null while it is not shown.
+    QTableView* keyColumn() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -61,9 +71,15 @@ protected:
     // The rows' room changed size: a current record that stood whole in view
     // before stays in view after it.
     void resizeEvent(QResizeEvent* e) override;
+    // Room for the key column beside the record selectors.
+    void updateGeometries() override;
 
 private:
+    // The width the key column takes at the left now; 0 when it is not shown.
+    int keyColumnWidth() const;
+
     RecordGrid& m_grid;
+    KeyColumn* m_keyColumn = nullptr;
 };
 
 class RecordGrid : public QWidget,

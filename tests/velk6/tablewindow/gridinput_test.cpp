@@ -453,3 +453,71 @@ TEST_F(GridWork, ArrivingAtTheLockedRecordReadsTheTableAgain)
     EXPECT_EQ(g->cellText(0, 0), detailKey(3));
     app->listing.lock.unlock();
 }
+
+// The first split scrolled sideways keeps its key column (明细号) in view at
+// its left, rows in line with the split's; the split's own left column,
+// widths and current cell stay as they were, the keys move as before, and a
+// click on the key column shows the split from its first column with that
+// record's key cell current.
+TEST_F(GridWork, TheFirstSplitScrolledSidewaysKeepsItsKeyColumnInView)
+{
+    Form12* w = detailView(30);
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    tablewindow::GridView* v = g->split(0);
+    ASSERT_TRUE(g->setBookmark(5));
+    g->setCol(1);
+    QApplication::processEvents();
+    ASSERT_EQ(v->keyColumn(), nullptr);
+    const int selectors = v->verticalHeader()->width();
+    QList<double> widths;
+    for (int c = 0; c < g->columnCount(); ++c)
+        widths << g->columnWidth(0, c);
+
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_End);   // to the row's last column: the split scrolls sideways
+    QApplication::processEvents();
+    const int last = g->col();
+    ASSERT_GT(last, 5);
+    ASSERT_GT(g->leftCol(0), 0);
+    QTableView* key = v->keyColumn();
+    ASSERT_TRUE(key);
+    // The current cell in view beside it, the record selectors as wide as before.
+    EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(v->currentIndex()))) << g->leftCol(0);
+    EXPECT_EQ(key->mapTo(v, QPoint(0, 0)).x(), v->verticalHeader()->mapTo(v, QPoint(0, 0)).x() + selectors);
+    EXPECT_EQ(key->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("明细号"));
+    // Beside the split's cells, over the record selectors' right part.
+    const QRect keyAt(key->mapTo(v, QPoint(0, 0)), key->size());
+    EXPECT_EQ(keyAt.right() + 1, v->viewport()->geometry().left());
+    EXPECT_EQ(keyAt.width(), int(std::lround(widths[0] / 15)));
+    // The current record's key in line with its row.
+    const QModelIndex current = v->currentIndex();
+    const QRect keyCell = key->visualRect(current.siblingAtColumn(0));
+    EXPECT_EQ(key->viewport()->mapTo(v, keyCell.topLeft()).y(), v->viewport()->mapTo(v, v->visualRect(current).topLeft()).y());
+    EXPECT_TRUE(key->viewport()->rect().contains(keyCell.center()));
+    EXPECT_EQ(key->indexAt(keyCell.center()).data().toString(), g->cellText(0, 0));
+    // The split's layout is as it was, but for its left column.
+    for (int c = 0; c < g->columnCount(); ++c)
+        EXPECT_EQ(g->columnWidth(0, c), widths[c]) << c;
+    EXPECT_EQ(g->splitCount(), 1);
+
+    // Keys move the split's cell as before.
+    QTest::keyClick(v, Qt::Key_Left);
+    QApplication::processEvents();
+    EXPECT_EQ(g->col(), last - 1);
+    EXPECT_EQ(g->bookmark(), 5);
+    QTest::keyClick(v, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(g->bookmark(), 6);
+    ASSERT_TRUE(v->keyColumn());
+
+    // A click on record 8's key: the split from its first column, the key cell current.
+    key = v->keyColumn();
+    const QPoint at = key->visualRect(key->model()->index(7, 0)).center();
+    QTest::mouseClick(key->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(g->bookmark(), 8);
+    EXPECT_EQ(g->col(), 0);
+    EXPECT_EQ(g->leftCol(0), 0);
+    EXPECT_EQ(v->keyColumn(), nullptr);
+    EXPECT_TRUE(v->hasFocus());
+}
