@@ -42,8 +42,8 @@ public:
         setHighlightSections(true);
     }
 
-    // Room added to the record selectors' width: the key column stands over
-    // it while the split is scrolled sideways.
+    // Room added beside the record selectors, where the key column stands
+    // while the split is scrolled sideways.
     void setExtraWidth(int px)
     {
         if (m_extra != px) {
@@ -243,6 +243,13 @@ void GridView::updateGeometries()
     const bool keep = before.isValid() && before.left() >= 0 && before.right() < viewport()->width();
     static_cast<MeasuredHeader*>(verticalHeader())->setExtraWidth(key);
     QTableView::updateGeometries();
+    // The record selectors keep their own width; the room beside them is
+    // the key column's.
+    if (key > 0) {
+        QRect selectors = verticalHeader()->geometry();
+        selectors.setWidth(std::max(1, selectors.width() - key));
+        verticalHeader()->setGeometry(selectors);
+    }
     if (key > 0 && !m_keyColumn)
         m_keyColumn = new KeyColumn(m_grid, *this);
     if (m_keyColumn)

@@ -3,7 +3,9 @@
 //
 // The companions closed every way a clerk closes them, on an X server
 // with a window manager (openbox) at 1024x768 and 1280x1024: 选项 (planbay),
-// 文档管理器 (docshelf), 数据维护 (equiplist) and 自定义查询 (sqlbench), each opened from velk6's menus by clicks and closed
+// 文档管理器 (docshelf), 数据维护 (equiplist), 自定义查询 (sqlbench) and
+// 数据导出 (safekeep, whose box at its start is answered first), each opened
+// from velk6's menus by clicks and closed
 // by the × of its title bar, by Alt+F4 and by its own close button or menu.
 // Once the companion has gone, velk6 must be usable at once: the focus back
 // in the grid (not in the edit box), the menus enabled, a key moving the
@@ -51,6 +53,7 @@ struct Companion {
     const char* closeButton;   // the caption of its own close button ...
     const char* closeAction;   // ... or the object name of its close menu item
     const char* confirm;       // the caption of the button that confirms the close, if it asks
+    const char* startBox = nullptr;   // the caption of the button of a box it shows at its start
 };
 
 const Companion kCompanions[] = {
@@ -58,6 +61,7 @@ const Companion kCompanions[] = {
     {"docshelf", {s("File_文件"), s("File_常用记录文件(0)")}, nullptr, "退出", "退出"},
     {"equiplist", {s("Tool_工具"), s("Tool_维护"), s("Tool_数据维护")}, "退出", nullptr, nullptr},
     {"sqlbench", {s("qUery_查看"), s("qUery_自定义查询")}, "关闭", nullptr, nullptr},
+    {"safekeep", {s("Tool_工具"), s("Tool_数据备份"), s("Tool_导出")}, "关闭", nullptr, nullptr, "确定"},
 };
 
 class ClerkShellX11 : public testing::TestWithParam<QSize> {
@@ -158,7 +162,22 @@ protected:
 
     void closeCompanion(const Companion& c, const Probe& p, CloseBy by)
     {
-            const QJsonObject window = companionInFront(p);
+        // The box it shows at its start answered first, by its button.
+        if (c.startBox) {
+            QJsonObject box;
+            ASSERT_TRUE(waitFor([&] { return !(box = p.modal()).isEmpty(); }))
+                << c.program << " showed no box at its start";
+            // The box's own button: the window behind it has one of that caption too.
+            const auto button = [&] {
+                for (const QJsonValue& b : p.modal().value(s("buttons")).toArray())
+                    if (b.toObject().value(s("text")).toString().remove(u'&').startsWith(s(c.startBox)))
+                        return rectOf(b.toObject().value(s("rect")));
+                return QRect();
+            };
+            ASSERT_NO_FATAL_FAILURE(clickAt(settledRect(button)));
+            ASSERT_TRUE(waitFor([&] { return p.modal().isEmpty(); })) << c.program << "'s start box stayed";
+        }
+        const QJsonObject window = companionInFront(p);
         ASSERT_FALSE(window.isEmpty()) << c.program << " shows no window in front";
         switch (by) {
         case CloseBy::AltF4: ASSERT_TRUE(m_x.key(s("alt+F4"))); break;
@@ -261,6 +280,62 @@ TEST_P(ClerkShellX11, ANewDocumentIsSavedUnderANameTypedWithoutItsExtension)
     const QString texts = box.value(s("texts")).toVariant().toStringList().join(u' ');
     EXPECT_TRUE(texts.contains(s("完毕"))) << texts.toStdString();
     EXPECT_FALSE(texts.contains(s("错误"))) << texts.toStdString();
+}
+
+// Ctrl+P, the first task and 预览 in the print box: the preview's sheet tabs
+// stand whole on the screen with nothing over them, and a click on another
+// sheet's tab shows it.
+TEST_P(ClerkShellX11, ThePrintPreviewsSheetTabsAreOnTheScreenAndAnswerAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(clickGrid(1));
+    ASSERT_TRUE(m_x.key(s("ctrl+p")));
+    QRect previewButton;
+    ASSERT_TRUE(waitFor([&] {
+        const QJsonObject b = m_probe.ask(s("button 预览"));
+        return b.value(s("enabled")).toBool() && !(previewButton = rectOf(b.value(s("rect")))).isEmpty();
+    })) << "Ctrl+P showed no print box with 预览";
+    previewButton = settledRect([&] { return rectOf(m_probe.ask(s("button 预览")).value(s("rect"))); });
+    // The first task of the box's list (Alt+N, the list's label, and Down),
+    // the whole range ticked.
+    ASSERT_TRUE(waitFor([&] { return !m_probe.modal().isEmpty(); })) << "the print box is not modal";
+    ASSERT_TRUE(m_x.key(s("alt+n")));
+    ASSERT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }))
+        << "Alt+N did not reach the list of tasks: " << focusText().toStdString();
+    ASSERT_TRUE(m_x.key(s("Down")));
+    // The task's pages listed, all ticked, or the box asks for a range.
+    auto ticked = [&] { return m_probe.ask(s("button 全部范围")).value(s("checked")).toBool(); };
+    auto asks = [&] {
+        return m_probe.modal().value(s("texts")).toVariant().toStringList().join(u' ').contains(s("请在打印范围中选择"));
+    };
+    ASSERT_TRUE(waitFor([&] { return ticked() || asks(); })) << "Down chose no task";
+    if (!ticked()) {
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(s("button 全部范围")).value(s("rect")))));
+        ASSERT_TRUE(waitFor(ticked, 5000)) << "全部范围 is not ticked";
+    }
+    ASSERT_NO_FATAL_FAILURE(clickAt(previewButton));
+    QJsonObject bar;
+    ASSERT_TRUE(waitFor([&] { return !(bar = m_probe.ask(s("tabs sheetTabs"))).value(s("tabs")).toArray().isEmpty(); }))
+        << "预览 showed no sheet tabs; the box: "
+        << m_probe.modal().value(s("texts")).toVariant().toStringList().join(u' ').toStdString();
+    settledRect([&] { return rectOf(m_probe.ask(s("tabs sheetTabs")).value(s("rect"))); });
+    bar = m_probe.ask(s("tabs sheetTabs"));
+    const QRect screen(QPoint(0, 0), GetParam());
+    const QJsonArray tabs = bar.value(s("tabs")).toArray();
+    for (const QJsonValue& t : tabs) {
+        const QRect at = rectOf(t.toObject().value(s("rect")));
+        const QString name = t.toObject().value(s("text")).toString();
+        EXPECT_TRUE(screen.contains(at)) << name.toStdString() << " is off the screen";
+        // Nothing over it: a click there reaches the tabs.
+        const QJsonObject under = m_probe.ask(QStringLiteral("at %1 %2").arg(at.center().x()).arg(at.center().y()));
+        EXPECT_EQ(under.value(s("name")).toString(), s("sheetTabs")) << name.toStdString() << " lies under something else";
+    }
+    if (tabs.size() < 2)
+        return;
+    const int other = bar.value(s("current")).toInt() == 0 ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(tabs[other].toObject().value(s("rect")))));
+    EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("tabs sheetTabs")).value(s("current")).toInt() == other; }, 5000))
+        << "a click on the tab " << tabs[other].toObject().value(s("text")).toString().toStdString()
+        << " did not show its sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ClerkShellX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);

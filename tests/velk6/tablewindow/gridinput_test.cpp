@@ -483,6 +483,7 @@ TEST_F(GridWork, TheFirstSplitScrolledSidewaysKeepsItsKeyColumnInView)
     ASSERT_TRUE(key);
     // The current cell in view beside it, the record selectors as wide as before.
     EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(v->currentIndex()))) << g->leftCol(0);
+    EXPECT_EQ(v->verticalHeader()->width(), selectors);
     EXPECT_EQ(key->mapTo(v, QPoint(0, 0)).x(), v->verticalHeader()->mapTo(v, QPoint(0, 0)).x() + selectors);
     EXPECT_EQ(key->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("明细号"));
     // Beside the split's cells, over the record selectors' right part.

@@ -26,6 +26,11 @@
 //   entry                    the entry bar's visible items: caption, text,
 //                            global rectangle of the cell and of the room
 //                            the caption's text is drawn in
+//   at <x> <y>               the widget at that point of the screen
+//   cut                      the visible controls not whole on the screen
+//                            or inside their window
+//   tabs <objectName>        the first visible tab bar of that name: its
+//                            tabs' texts and global rectangles, the current
 //   button <text>            the first visible button whose caption begins
 //                            with the text
 //   focus                    the focus widget
@@ -52,6 +57,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -87,11 +93,14 @@ QString textOf(const QWidget* w)
 
 QJsonObject widgetFacts(const QWidget* w)
 {
-    return {{QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
-            {QStringLiteral("name"), w->objectName()},
-            {QStringLiteral("text"), textOf(w)},
-            {QStringLiteral("enabled"), w->isEnabled()},
-            {QStringLiteral("rect"), rectOf(globalRect(w, w->rect()))}};
+    QJsonObject o{{QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+                  {QStringLiteral("name"), w->objectName()},
+                  {QStringLiteral("text"), textOf(w)},
+                  {QStringLiteral("enabled"), w->isEnabled()},
+                  {QStringLiteral("rect"), rectOf(globalRect(w, w->rect()))}};
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
+        o[QStringLiteral("checked")] = b->isChecked();
+    return o;
 }
 
 QJsonObject windowFacts(QWidget* w)
@@ -338,6 +347,57 @@ QJsonObject answer(const QString& line)
             for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
                 if (b->isVisible() && b->text().remove(u'&').startsWith(rest))
                     return widgetFacts(b);
+        }
+        return {};
+    }
+    if (command == QStringLiteral("cut")) {
+        // The visible controls of the visible windows that do not stand
+        // whole on the screen or inside their window.
+        QJsonArray cut;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect shown = screen ? screen->geometry() : QRect();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            const QRect window = globalRect(top, top->rect());
+            QList<QWidget*> parts{top};
+            for (QWidget* w : top->findChildren<QWidget*>())
+                if (w->isVisibleTo(top) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                                            || qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w)
+                                            || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabBar*>(w)))
+                    parts << w;
+            for (QWidget* w : parts) {
+                const QRect r = globalRect(w, w->rect());
+                if (!shown.contains(r) || (w != top && !window.contains(r))) {
+                    QJsonObject o = widgetFacts(w);
+                    o[QStringLiteral("window")] = top->windowTitle();
+                    cut.append(o);
+                }
+            }
+        }
+        return {{QStringLiteral("cut"), cut}};
+    }
+    if (command == QStringLiteral("at")) {
+        QWidget* w = QApplication::widgetAt(rest.section(u' ', 0, 0).toInt(), rest.section(u' ', 1, 1).toInt());
+        return w ? widgetFacts(w) : QJsonObject{{QStringLiteral("none"), true}};
+    }
+    if (command == QStringLiteral("tabs")) {
+        // The first visible tab bar of that name: its tabs and the current one.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (QTabBar* bar : top->findChildren<QTabBar*>(rest)) {
+                if (!bar->isVisible())
+                    continue;
+                QJsonArray tabs;
+                for (int i = 0; i < bar->count(); ++i)
+                    tabs.append(QJsonObject{{QStringLiteral("text"), bar->tabText(i)},
+                                            {QStringLiteral("rect"), rectOf(globalRect(bar, bar->tabRect(i)))}});
+                QJsonObject o = widgetFacts(bar);
+                o[QStringLiteral("tabs")] = tabs;
+                o[QStringLiteral("current")] = bar->currentIndex();
+                return o;
+            }
         }
         return {};
     }
