@@ -9,6 +9,7 @@
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/widgets/fixeddialog.h"
+#include "platform/winui/widgets/onscreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -180,6 +181,9 @@ protected:
         default:
             break;
         }
+        // A box of many lines stands whole on the screen, its buttons too.
+        if (e->type() == QEvent::Show)
+            winui::keepOnScreen(this);
         return done;
     }
 };
@@ -214,6 +218,7 @@ protected:
             resize(room, height());
         // A box of a fixed size, as the system's input box.
         setFixedSize(size());
+        winui::keepOnScreen(this);
     }
 };
 

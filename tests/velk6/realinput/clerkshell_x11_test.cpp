@@ -338,4 +338,47 @@ TEST_P(ClerkShellX11, ThePrintPreviewsSheetTabsAreOnTheScreenAndAnswerAClick)
         << " did not show its sheet";
 }
 
+// The boxes and dialogs of the menus on a new document stand whole on the
+// screen, every control inside its window: 文档信息's box of many lines had its buttons
+// below the screen's edge at 1024x768.
+TEST_P(ClerkShellX11, TheMenusBoxesAndDialogsStandWholeOnTheScreen)
+{
+    const QList<QStringList> paths = {
+        {s("qUery_查看"), s("qUery_显示文档版本")},
+        {s("qUery_查看"), s("qUery_记录排序")},
+        {s("qUery_查看"), s("qUery_筛选"), s("qUery_筛选条件")},
+        {s("File_文件"), s("File_加密码")},
+        {s("File_文件"), s("File_打印")},
+        {s("File_文件"), s("File_另存为")},
+    };
+    // On a new document, as a new clerk's first.
+    ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_新建new")}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 1 && m_probe.modal().isEmpty(); }))
+        << "文件 > 新建 showed no new document";
+    for (const QStringList& path : paths) {
+        SCOPED_TRACE(path.last().toStdString());
+        ASSERT_NO_FATAL_FAILURE(clickGrid(0));
+        ASSERT_NO_FATAL_FAILURE(menu(path));
+        QJsonObject window;
+        ASSERT_TRUE(waitFor([&] {
+            window = m_probe.modal();
+            if (window.isEmpty())
+                window = m_probe.windows().value(s("active")).toObject();
+            return !window.isEmpty() && window.value(s("name")).toString() != s("MDIForm1");
+        })) << "no box or dialog came";
+        settledRect([&] {
+            const QJsonObject m = m_probe.modal();
+            return rectOf((m.isEmpty() ? m_probe.windows().value(s("active")).toObject() : m).value(s("rect")));
+        });
+        for (const QJsonValue& cut : m_probe.ask(s("cut")).value(s("cut")).toArray())
+            ADD_FAILURE() << cut.toObject().value(s("class")).toString().toStdString() << " \""
+                          << cut.toObject().value(s("text")).toString().toStdString() << "\" of \""
+                          << cut.toObject().value(s("window")).toString().toStdString() << "\" is not whole at "
+                          << QJsonDocument(cut.toObject().value(s("rect")).toObject()).toJson(QJsonDocument::Compact).toStdString();
+        ASSERT_TRUE(m_x.key(s("Escape")));
+        ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1") && m_probe.modal().isEmpty(); }))
+            << "Esc did not close it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ClerkShellX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
