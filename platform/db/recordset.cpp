@@ -1646,6 +1646,36 @@ public:
         return std::nullopt;
     }
 
+    // The start of the texts an SQL LIKE pattern of field f finds, when the
+    // pattern is that start (not empty) and one % and the column orders its
+    // texts by their bytes (BINARY, or NOCASE, which a start without letters
+    // A-Z or a-z leaves alike) and holds text: the texts found are those from
+    // the start up to the start with its last byte one higher. Otherwise
+    // nothing.
+    std::optional<QByteArray> rangeStart(int f, const QString& pattern)
+    {
+        if (pattern.size() < 2 || !pattern.endsWith(u'%'))
+            return std::nullopt;
+        const QString lead = pattern.chopped(1);
+        for (QChar ch : lead)
+            if (ch == u'%' || ch == u'_' || (ch.unicode() < 128 && ch.isLetter()))
+                return std::nullopt;
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        const QByteArray tableName = table.name.toUtf8(), columnName = tr.columns[f].storedName.toUtf8();
+        if (sqlite3_table_column_metadata(c().db(), "main", tableName.constData(), columnName.constData(), &declared,
+                                          &collation, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || !collation || (qstricmp(collation, "BINARY") != 0 && qstricmp(collation, "NOCASE") != 0))
+            return std::nullopt;
+        // Text affinity (a declared type naming CHAR, CLOB or TEXT): every
+        // value written is stored as text or Null.
+        const QByteArray type = QByteArray(declared ? declared : "").toUpper();
+        if (type.contains("INT") || !(type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT")))
+            return std::nullopt;
+        return lead.toUtf8();
+    }
+
     // The position found through the table's index (-1: none); nothing when
     // the index cannot tell. *failed: the rest of the keys could not be read.
     std::optional<qint64> fastFind(const jet::Criterion& cr, int f, qint64 start, SearchDirection dir, Status* failed)
@@ -1674,13 +1704,26 @@ public:
         } else {
             return std::nullopt;
         }
-        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?1")
-                          .arg(quoteName(table.name), quoteName(tr.columns[f].storedName), op.toUpper());
+        const QString column = quoteName(tr.columns[f].storedName);
+        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?1").arg(quoteName(table.name), column, op.toUpper());
+        // A text that begins with a given start: read as a range of the
+        // column's index, where LIKE (which ignores the case of letters)
+        // walks the whole table.
+        const std::optional<QByteArray> lead = op == QLatin1String("like") ? rangeStart(f, v.toString()) : std::nullopt;
+        if (lead)
+            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 >= ?1 AND %2 < ?2").arg(quoteName(table.name), column);
         auto p = c().prepare(sql);
         if (!p)
             return std::nullopt;
         StatementGuard g(p.value());
-        bindValue(g.get(), 1, v);
+        if (lead) {
+            QByteArray past = *lead;
+            past.back() = char(quint8(past.back()) + 1);   // never 0xFF in UTF-8
+            sqlite3_bind_text(g.get(), 1, lead->constData(), int(lead->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(g.get(), 2, past.constData(), int(past.size()), SQLITE_TRANSIENT);
+        } else {
+            bindValue(g.get(), 1, v);
+        }
         std::vector<qint64> found;
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)

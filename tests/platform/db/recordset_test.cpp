@@ -164,6 +164,46 @@ TEST_F(RecordsetTest, FindForwardFromTheCurrentRow)
     }
 }
 
+// A find of the texts that begin with a start holding no letters A-Z reads
+// a range of the column's index: it finds what the row-by-row look at each
+// row finds (a set with an edit in progress finds so), in both directions,
+// whatever follows the start (letters of either case, the highest
+// characters, wider ones).
+TEST_F(RecordsetTest, AFindOfATextStartAgreesWithTheRowByRowFind)
+{
+    for (const char* key : {"1", "12", "120", "12a", "12A", "12-", "12-9", "13", "12中", "12中文", "12\u007f", "12\U0010FFFF",
+                            "1２", "中", "中文1", "丰", ""})
+        dbtest::addTankRow(d.conn, QString::fromUtf8(key), QVariant(), QStringLiteral("2007-1-1"), QStringLiteral("T1"),
+                           QStringLiteral("柴油"), QStringLiteral("1"));
+    const QString view = QStringLiteral("select 明细号, 罐号 from 罐明细 order by 罐号 desc, 明细号");
+    db::Recordset fast(d.conn), plain(d.conn);
+    ASSERT_TRUE(fast.open(view).ok());
+    ASSERT_TRUE(plain.open(view).ok());
+    for (const char* start : {"12*", "12%", "12-*", "1*", "中*", "中文*", "1２*", "丰*", "12中*", "9*"}) {
+        for (auto dir : {db::SearchDirection::Forward, db::SearchDirection::Backward}) {
+            SCOPED_TRACE(std::string(start) + (dir == db::SearchDirection::Forward ? " forward" : " backward"));
+            const QString criterion = QStringLiteral("明细号 like '%1'").arg(QString::fromUtf8(start));
+            QStringList found[2];
+            int i = 0;
+            for (db::Recordset* rs : {&fast, &plain}) {
+                ASSERT_TRUE((dir == db::SearchDirection::Forward ? rs->moveFirst() : rs->moveLast()).ok());
+                for (int n = 0; n < 20 && !rs->eof() && !rs->bof(); ++n) {
+                    if (rs == &plain) {   // an edit in progress: the find looks at each row
+                        ASSERT_TRUE(rs->setValue(QStringLiteral("罐号"), QStringLiteral("T1")).ok());
+                    }
+                    ASSERT_TRUE(rs->find(criterion, n == 0 ? 0 : 1, dir).ok());
+                    found[i] << (rs->eof() || rs->bof() ? QStringLiteral("end") : rs->text(0));
+                }
+                ++i;
+            }
+            EXPECT_EQ(found[0], found[1]);
+        }
+    }
+    ASSERT_TRUE(fast.moveFirst().ok());
+    ASSERT_TRUE(fast.find(QStringLiteral("明细号 like '12*'")).ok());
+    EXPECT_EQ(fast.text(0), QStringLiteral("12"));
+}
+
 TEST_F(RecordsetTest, DetailKeySearchFindsTheFirstFreeCandidate)
 {
     db::Recordset rs(d.conn);
