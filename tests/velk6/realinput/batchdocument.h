@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ inline void startVelk6On(QProcess& velk6, const XSession& x, const Probe& probe,
     velk6.setStandardErrorFile(dir.filePath(QStringLiteral("velk6.err")));
     velk6.start(program + QStringLiteral("/velk6"), {document});
     ASSERT_TRUE(velk6.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return !probe.windows().value(QStringLiteral("windows")).toArray().isEmpty(); }, kStartWaitMs))
+        << "velk6 showed no window";
 }
 
 // The screen when the current test has failed, into `folder` as

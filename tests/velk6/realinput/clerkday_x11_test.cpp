@@ -122,7 +122,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startProgram(*m_velk6, s("velk6"), args, m_probe.socket()));
         ASSERT_TRUE(waitFor([&] {
             return m_probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("MDIForm1");
-        })) << "velk6's main window did not come up in front";
+        }, kStartWaitMs)) << "velk6's main window did not come up in front";
     }
 
     void stopVelk6()

@@ -43,7 +43,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }))
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }, kStartWaitMs))
             << "the document's batches are not shown";
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
         // Clicks wait until the window manager has placed the main window.

@@ -60,6 +60,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
         // Over 5000 batches the opening warns about the size, once.
+        ASSERT_TRUE(waitFor([&] { return !m_probe.modal().isEmpty(); }, kStartWaitMs)) << "no box at the opening";
         ASSERT_FALSE(boxWithKeys(s("超过5千个")).isEmpty()) << "no warning about the size: " << boxText().toStdString();
         // The warning stands in front of the main window, never alone.
         bool mainShown = false;

@@ -22,6 +22,10 @@ namespace realinput {
 
 // The limit of one wait for something the program does after an event.
 inline constexpr int kWaitMs = 30000;
+// The limit of a program's start to its first window and its document: the
+// instrumented build on a loaded machine takes several times one answer's
+// wait for that, and a start that hangs still fails.
+inline constexpr int kStartWaitMs = 120000;
 
 // Polls until done() or the limit; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = kWaitMs);
