@@ -404,6 +404,8 @@ int openOnce(const QString& doc, const QString& prog)
         menus.list = check.list ? &*check.list : nullptr;
         (void)documents::loadCommonFileList(true, false, QString(), menus);
         (void)documents::listedFolders(menus.list);
+        if (check.list)
+            (void)documents::readyListedLookup(std::move(*check.list));
     }
     QCoreApplication::processEvents();
     // The first opening, then a second one for the counter beside it.

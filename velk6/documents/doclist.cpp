@@ -1,5 +1,6 @@
 #include "velk6/documents/doclist.h"
 
+#include "common/aside.h"
 #include "common/msgbox.h"
 #include "velk6/documents/sharedtextfile.h"
 
@@ -362,7 +363,7 @@ QAction* appendCommonDocumentItem(QMenu* fileMenu, const QString& path)
 
 // ---- rows -------------------------------------------------------------
 
-db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name)
+db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name, db::Connection* list)
 {
     return withList([&](db::Connection& c) -> db::Result<std::optional<QString>> {
         db::Recordset rs(c);
@@ -373,6 +374,15 @@ db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const 
         if (rs.eof())
             return std::optional<QString>();
         return std::optional<QString>(rs.text(QStringLiteral("打印任务")));
+    }, list);
+}
+
+std::future<void> readyListedLookup(db::Connection list)
+{
+    // A document without folder and name, which no row lists: the answer is nobody's.
+    return common::startDetached([list = std::move(list)]() mutable {
+        (void)listedPrintTask(QString(), QString(), &list);
+        list.close();
     });
 }
 

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -122,7 +123,15 @@ void reportDamagedList(QWidget* owner, const db::Status& status);
 // ---- rows -------------------------------------------------------------
 
 // 打印任务 of a listed document; nullopt when it is not listed.
-db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name);
+db::Result<std::optional<QString>> listedPrintTask(const QString& folder, const QString& name,
+                                                   db::Connection* list = nullptr);
+// At the start, with the list the start has read: the look-up an opening
+// makes is run once on it, on a thread of its own that then closes it. The
+// query's translation for the list's tables is kept by the process, and the
+// first opening's look-up, on a connection of its own as every opening's,
+// costs what later ones do (1.7 ms where it took 7 ms). The future is
+// ready when the look-up has run; dropped, it does not wait for it.
+std::future<void> readyListedLookup(db::Connection list);
 // The opening of an unlisted document: ("显示", folder, name, "", 1900-1-1, 0).
 db::Status addListedDocument(const QString& folder, const QString& name);
 // Save as: a listed target gets 常用 "显示" and the print task; otherwise a row

@@ -320,9 +320,15 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
         // Saves cut off by a crash left their temporary files beside the
         // documents; the count is not needed, and a file that cannot go is
         // tried again at the next start.
-        if (const db::Result<QStringList> folders = documents::listedFolders(list))
-            for (const QString& folder : *folders)
-                (void)text::removeLeftTemps(folder);
+        {
+            const db::Result<QStringList> folders = documents::listedFolders(list);
+            // The first opening's look-up made ready off the window's thread,
+            // where the start's connection ends.
+            (void)documents::readyListedLookup(std::move(*check.list));
+            if (folders)
+                for (const QString& folder : *folders)
+                    (void)text::removeLeftTemps(folder);
+        }
         return ListStart::Ready;
     case documents::ListState::Created:
         return ListStart::Created;

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -225,6 +228,62 @@ TEST_F(DocListTest, MenusListDocumentsAndSchemes)
     r = loadCommonFileList(false, true, {}, menus);
     EXPECT_EQ(run.actions().size(), 5);
     EXPECT_FALSE(separator->isVisible());
+}
+
+// The start readies the opening's look-up on its own connection; what the
+// list says afterwards, changed, replaced or held by another writer, is what
+// the look-up answers, as a fresh process's would.
+TEST_F(DocListTest, ReadiedLookupAnswersWhatTheListSaysLater)
+{
+    ASSERT_EQ(ensureListDatabase().state, ListState::Created);
+    const QString folder = QStringLiteral("/data/油库");
+    const QString a = QStringLiteral("甲.rcdf"), b = QStringLiteral("乙.rcdf");
+    ASSERT_TRUE(addListedDocument(folder, a));
+    ASSERT_TRUE(setListedPrintTask(folder, a, QStringLiteral("日报")));
+    const QString side = dir.filePath(QStringLiteral("side.dat"));
+    ASSERT_TRUE(QFile::copy(listDatabasePath(), side));
+    {
+        db::Connection other;
+        ASSERT_TRUE(other.open(side));
+        ASSERT_TRUE(other.execute(QStringLiteral("update 列表 set 打印任务 = '月报'")));
+        ASSERT_TRUE(other.execute(QStringLiteral("insert into 列表 values ('显示', ?, ?, '周报', '1900-1-1', 0)"),
+                                  {folder, b}));
+    }
+    using Answer = std::optional<QString>;
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        Answer a, b;
+    };
+    db::Connection writer;
+    const Case cases[] = {
+        {"none", [] {}, QStringLiteral("日报"), std::nullopt},
+        {"a row added and a task changed by another program",
+         [&] {
+             ASSERT_TRUE(addListedDocument(folder, b));
+             ASSERT_TRUE(setListedPrintTask(folder, a, QStringLiteral("旬报")));
+         },
+         QStringLiteral("旬报"), QString()},
+        {"the file replaced", [&] { ASSERT_EQ(::rename(QFile::encodeName(side).constData(),
+                                                       QFile::encodeName(listDatabasePath()).constData()), 0); },
+         QStringLiteral("月报"), QStringLiteral("周报")},
+        {"a write held open by another program",
+         [&] {
+             ASSERT_TRUE(writer.open(listDatabasePath()) && writer.beginTransaction());
+             ASSERT_TRUE(writer.execute(QStringLiteral("update 列表 set 打印任务 = 'x'")));
+         },
+         QStringLiteral("月报"), QStringLiteral("周报")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ListCheck start = ensureListDatabase();
+        ASSERT_EQ(start.state, ListState::Ready);
+        readyListedLookup(std::move(*start.list)).wait();
+        c.make();
+        EXPECT_EQ(listedPrintTask(folder, a).value(), c.a);
+        EXPECT_EQ(listedPrintTask(folder, b).value(), c.b);
+    }
+    EXPECT_TRUE(writer.rollback());
 }
 
 TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
