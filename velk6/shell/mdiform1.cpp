@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <functional>
+
 namespace velk6 {
 
 namespace {
@@ -47,6 +50,21 @@ public:
     StatusPanel(QWidget* parent, const QString& name) : QLabel(parent) { setObjectName(name); }
 
     QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+    // A panel that gives way asks for no more than the bar leaves once the
+    // panels that do not give way have their room.
+    std::function<int()> room;
+    QSize sizeHint() const override
+    {
+        QSize s = QLabel::sizeHint();
+        // As wide as the painted text, which the label's own measure can
+        // miss by a pixel, and then cut with "…".
+        const QMargins m = contentsMargins();
+        s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin()));
+        if (room)
+            s.setWidth(std::max(minimumWidth(), std::min(s.width(), room())));
+        return s;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -350,6 +368,16 @@ void MDIForm1::buildBars()
             m_panels[p]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         StatusBar1->addWidget(m_panels[p], p == 4 ? 1 : 0);
     }
+    // A selection's figures or the sort key (panel 6) show whole while the
+    // bar has room: the batch text (panel 5, its values stand in the entry
+    // bar too) gives way first.
+    static_cast<StatusPanel*>(m_panels[5])->room = [this] {
+        int left = StatusBar1->contentsRect().width();
+        const int spacing = StatusBar1->layout() ? std::max(0, StatusBar1->layout()->spacing()) : 0;
+        for (int p : {1, 2, 3, 6, 7})
+            left -= std::max(m_panels[p]->minimumWidth(), m_panels[p]->sizeHint().width()) + spacing + 10;
+        return left;
+    };
 
     // As designed every bar and the progress bar are hidden; the options show them.
     for (QWidget* w : {static_cast<QWidget*>(Toolbar1), Picture3[1], Picture3[2],
@@ -366,6 +394,9 @@ void MDIForm1::buildBars()
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The room of the panel that gives way follows the bar's width.
+    if (type == QEvent::Resize && watched == StatusBar1)
+        m_panels[5]->updateGeometry();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress
         && type != QEvent::MouseButtonDblClick)
         return QMainWindow::eventFilter(watched, event);

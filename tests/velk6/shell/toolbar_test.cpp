@@ -212,6 +212,27 @@ TEST_F(StatusBar, DoubleClickCopiesTheFourPanels)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("打开文档...\r\n批次\r\n\r\nA"));
 }
 
+// A selection's figures (panel 6) show whole beside a long batch text
+// (panel 5), which gives way and is cut, at both screen widths.
+TEST_F(StatusBar, TheFiguresShowWholeBesideALongBatchText)
+{
+    velk6::MDIForm1& form = shownWindow();
+    const QString batch = QStringLiteral(" 主线   动向:收  开始:2026-12-17 13:34:31  结束:2026-12-17 13:34:31  船名:长江油588  品名:柴油  货主:华东石化  合计:1545.755t");
+    const QString stats = QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.456  最大=11364.456  最小=11364.455");
+    form.setPanelText(5, batch);
+    form.setPanelText(6, stats);
+    for (const int width : {1024, 1280}) {
+        form.resize(width, 700);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QLabel* figures = form.panel(6);
+        EXPECT_GE(figures->contentsRect().width(), figures->fontMetrics().horizontalAdvance(stats)) << width;
+        EXPECT_LE(figures->mapTo(&form, QPoint(figures->width(), 0)).x(), form.width()) << width;
+        EXPECT_LT(form.panel(5)->contentsRect().width(), form.panel(5)->fontMetrics().horizontalAdvance(batch)) << width;
+        EXPECT_GE(form.panel(5)->width(), 260) << width;
+    }
+}
+
 // A panel is one line high: a text of several lines shows on one line,
 // whole, while the tip and the clipboard get the text as written.
 TEST_F(StatusBar, MultiLinePanelsShowWholeOnOneLine)
