@@ -58,6 +58,13 @@ export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan:log_exe_name=1"
 export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan:log_exe_name=1"
 
 export QT_QPA_PLATFORM=offscreen
+# Without a session bus, a program on X (the X tests' programs) has libdbus
+# fork to autolaunch one. Under the sanitizers that child can stop for good
+# on an allocator lock another thread held at the fork, spinning, and the
+# program waits on it: its window never came (four X tests failed so, their
+# children still spinning an hour later). A bus address that does not exist
+# leaves the connection failing at once, with no fork.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/velk-sanitize-bus}"
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 1800 "$@" || status=$?
