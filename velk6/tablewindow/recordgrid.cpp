@@ -100,7 +100,7 @@ private:
 // current cell, the selection and the editing are the split's own.
 class KeyColumn : public QTableView {
 public:
-    KeyColumn(RecordGrid& grid, GridView& host) : QTableView(&host), m_host(host)
+    KeyColumn(RecordGrid& grid, GridView& host) : QTableView(&host), m_host(host), m_hostViewport(host.viewport())
     {
         setObjectName(QStringLiteral("keyColumn"));
         setFocusPolicy(Qt::NoFocus);
@@ -120,7 +120,7 @@ public:
         connect(host.verticalScrollBar(), &QScrollBar::valueChanged, this,
                 [this](int value) { verticalScrollBar()->setValue(value); });
         // The split paints what changed; so does its key column.
-        host.viewport()->installEventFilter(this);
+        m_hostViewport->installEventFilter(this);
         hide();
     }
 
@@ -155,7 +155,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_host.viewport()) {
+        // The split's viewport is known by the pointer taken at the start:
+        // while the split is destroyed its viewport still sends events here,
+        // and the split is no longer one to ask.
+        if (watched == m_hostViewport) {
             if (event->type() == QEvent::Paint && isVisible())
                 viewport()->update();
             return false;
@@ -192,6 +195,7 @@ private:
     }
 
     GridView& m_host;
+    QWidget* const m_hostViewport;
 };
 
 GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_grid(grid)
