@@ -111,7 +111,10 @@ void FormSel::build()
         Combo1[size_t(i)]->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
         Combo1[size_t(i)]->setEditable(true);
         Combo1[size_t(i)]->setInsertPolicy(QComboBox::NoInsert);
-        Combo1[size_t(i)]->lineEdit()->installEventFilter(this);
+        // The box takes the focus for its line edit (its focus proxy) and
+        // hands the edit its focus events directly, past any filter on the
+        // edit: the box's own focus events say when a value is being typed.
+        Combo1[size_t(i)]->installEventFilter(this);
         Combo1[size_t(i)]->setMinimumContentsLength(10);
     }
     Label1[1]->setBuddy(Combo2[0]);
@@ -579,7 +582,7 @@ bool FormSel::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
         for (QComboBox* c : Combo1)
-            if (watched == c->lineEdit())
+            if (watched == c)
                 valueEditing = e->type() == QEvent::FocusIn;
     return QDialog::eventFilter(watched, e);
 }

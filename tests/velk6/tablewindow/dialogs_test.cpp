@@ -52,28 +52,38 @@ protected:
         trigger("qUery_筛选条件");
         return cmds().formSel();
     }
-    // Ticks the field of list row and sets its first condition.
+    // Ticks the field as a clerk does (its row clicked, its tick switched
+    // with Space) and sets its first condition: the operator chosen from its
+    // drop-down, the value typed into the box.
     void condition(FormSel* d, const QString& field, const QString& op, const QString& value)
     {
         const auto items = d->List1->findItems(field, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << field.toStdString();
-        d->List1->setCurrentItem(items[0]);
-        items[0]->setCheckState(Qt::Checked);
+        const QModelIndex entry = d->List1->indexFromItem(items[0]);
+        ASSERT_EQ(uitest::clickedEntry(d->List1, entry.row()), "");
+        if (items[0]->checkState() != Qt::Checked) {
+            ASSERT_EQ(uitest::toggledTick(d->List1, entry.row()), "");
+        }
         const int i = d->Combo2[0]->findText(op);
         ASSERT_GE(i, 0);
-        d->Combo2[0]->setCurrentIndex(i);
-        emit d->Combo2[0]->activated(i);
-        QLineEdit* edit = d->Combo1[0]->lineEdit();
-        QFocusEvent in(QEvent::FocusIn);
-        QApplication::sendEvent(edit, &in);
-        d->Combo1[0]->setEditText(value);
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(edit, &out);
+        ASSERT_TRUE(uitest::choose(d->Combo2[0], i));
+        ASSERT_TRUE(uitest::fillIn(d->Combo1[0], value));
     }
-    void click(QPushButton* b)
+    void click(QWidget* control) { ASSERT_EQ(uitest::clicked(control), ""); }
+    void choose(QComboBox* box, const QString& entry) { ASSERT_TRUE(uitest::choose(box, box->findText(entry))); }
+    void tick(QCheckBox* box, bool on)
     {
-        b->click();
-        QApplication::processEvents();
+        if (box->isChecked() != on) {
+            click(box);
+        }
+        EXPECT_EQ(box->isChecked(), on);
+    }
+    // The advanced page's text typed over what it holds.
+    void typeOver(QPlainTextEdit* text, const QString& value)
+    {
+        click(text);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        uitest::type(text, value);
     }
 };
 
@@ -95,9 +105,9 @@ TEST_F(Dialogs, TheFilterDialogListsTheFieldsAndStoresOnlyItsTablesElements)
     EXPECT_EQ(d->List1->item(5)->toolTip(), "液位_m");
     EXPECT_EQ(d->List1->item(10)->toolTip(), "“" + w->DataGrid1->model()->columnNames()[10] + "” 的数值");
     // a time field offers six operator words; the values are the distinct texts shown
-    d->List1->setCurrentRow(2);
+    EXPECT_EQ(uitest::clickedEntry(d->List1, 2), "");
     EXPECT_EQ(d->Combo2[0]->count(), 7);
-    d->List1->setCurrentRow(4);
+    EXPECT_EQ(uitest::clickedEntry(d->List1, 4), "");
     EXPECT_EQ(d->Combo2[0]->count(), 13);
     QStringList values;
     for (int i = 0; i < d->Combo1[0]->count(); ++i)
@@ -182,7 +192,7 @@ TEST_F(Dialogs, TheAdvancedPageAndTheRefusalOnAnotherTable)
     condition(d, "品名", "包含", "油");
     click(d->Command1[2]);
     EXPECT_EQ(d->Text1->toPlainText(), "(品名 like '%油%')");
-    d->Text1->setPlainText("罐号='T1'");
+    typeOver(d->Text1, "罐号='T1'");
     click(d->Command1[4]);
     EXPECT_FALSE(cmds().formSel());
     EXPECT_EQ(slot(1).userFilter, " and 罐号='T1'");
@@ -231,9 +241,9 @@ TEST_F(Dialogs, NumericKeysSortByValueAndComeBackWhenReopened)
     EXPECT_EQ(d->Combo1[0]->currentText(), "");
     EXPECT_FALSE(d->Check1[0]->isEnabled());
 
-    d->Combo1[0]->setCurrentIndex(d->Combo1[0]->findText("液位_m"));
+    choose(d->Combo1[0], "液位_m");
     EXPECT_TRUE(d->Check2[0]->isEnabled());
-    d->Check2[0]->setChecked(true);
+    tick(d->Check2[0], true);
     click(d->Command1[2]);   // 应用
     QStringList levels = column(w, kLevel);
     levels.removeAll("-5");
@@ -246,8 +256,8 @@ TEST_F(Dialogs, NumericKeysSortByValueAndComeBackWhenReopened)
     EXPECT_TRUE(slot(1).modified);
 
     // a second key descending; reopening shows both rows
-    d->Combo1[2]->setCurrentIndex(d->Combo1[2]->findText("品名"));
-    d->Check1[2]->setChecked(false);
+    choose(d->Combo1[2], "品名");
+    tick(d->Check1[2], false);
     click(d->Command1[0]);   // 确定 closes
     EXPECT_FALSE(cmds().formSor());
     EXPECT_EQ(slot(1).sortClause, clause + ",品名 DESC");
@@ -274,7 +284,7 @@ TEST_F(Dialogs, ARefusedSortSaysSoAndKeepsTheOldOrder)
     trigger("qUery_记录排序");
     FormSor* d = cmds().formSor();
     ASSERT_TRUE(d);
-    d->Combo1[0]->setCurrentIndex(d->Combo1[0]->findText("品名"));
+    choose(d->Combo1[0], "品名");
     const QStringList order = column(w, 0);
     // the column goes away under the window
     sqlite3* db = nullptr;
@@ -327,8 +337,8 @@ TEST_F(Dialogs, PicturesOfTheDialogs)
     trigger("qUery_记录排序");
     FormSor* sor = cmds().formSor();
     ASSERT_TRUE(sor);
-    sor->Combo1[0]->setCurrentIndex(sor->Combo1[0]->findText("液位_m"));
-    sor->Check2[0]->setChecked(true);
+    choose(sor->Combo1[0], "液位_m");
+    tick(sor->Check2[0], true);
     QApplication::processEvents();
     EXPECT_TRUE(sor->grab().save(out + "/formsor.png"));
     sor->close();

@@ -91,7 +91,13 @@ protected:
         FAIL() << "no find item for " << direction << ", " << mode;
     }
     QString panel(int p) { return app->mainWindow().panelText(p); }
-    const common::ShownBox& lastBox() { return common::shownBoxes().last(); }
+    // The last box shown; an empty one when none was (a check on it then
+    // fails by its text instead of reading past the list).
+    const common::ShownBox& lastBox()
+    {
+        static const common::ShownBox none{};
+        return common::shownBoxes().isEmpty() ? none : common::shownBoxes().last();
+    }
 };
 
 
