@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -68,11 +69,14 @@ inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* progra
 }
 
 // velk6 of the program folder started on the X display with the document,
-// its probe at `probe`, its output beside in dir.
+// its probe at `probe`, its output beside in dir; `more`: variables of its
+// environment besides.
 inline void startVelk6On(QProcess& velk6, const XSession& x, const Probe& probe, const QTemporaryDir& dir,
-                         const QString& program, const QString& document)
+                         const QString& program, const QString& document,
+                         const QProcessEnvironment& more = QProcessEnvironment())
 {
     QProcessEnvironment env = x.environment(probe.socket());
+    env.insert(more);
     env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), program);
     env.insert(QStringLiteral("VELK_CHANNEL_DIR"), dir.filePath(QStringLiteral("channel")));
     velk6.setProcessEnvironment(env);
@@ -82,6 +86,35 @@ inline void startVelk6On(QProcess& velk6, const XSession& x, const Probe& probe,
     ASSERT_TRUE(velk6.waitForStarted(10000));
     ASSERT_TRUE(waitFor([&] { return !probe.windows().value(QStringLiteral("windows")).toArray().isEmpty(); }, kStartWaitMs))
         << "velk6 showed no window";
+}
+
+// A click in the middle of r, which must not be empty.
+inline void clickOn(const XSession& x, const QRect& r)
+{
+    ASSERT_FALSE(r.isEmpty());
+    ASSERT_TRUE(x.click(r));
+}
+
+// Menu items (by their object names) clicked level by level, once each is
+// shown and enabled.
+inline void clickMenu(const XSession& x, const Probe& probe, const QStringList& path)
+{
+    for (const QString& item : path) {
+        QJsonObject a;
+        ASSERT_TRUE(waitFor([&] {
+            a = probe.action(item);
+            return a.value(QStringLiteral("shown")).toBool() && a.value(QStringLiteral("enabled")).toBool();
+        })) << "menu item " << item.toStdString() << " is not shown enabled: "
+            << QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickOn(x, rectOf(a.value(QStringLiteral("rect")))));
+    }
+}
+
+// The screen into $VELK_GRAB_DIR as <name>-<width>.png, when that is set.
+inline void grabIfAsked(const Probe& probe, const QString& name, int width)
+{
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/%1-%2.png").arg(name).arg(width));
 }
 
 // The screen when the current test has failed, into `folder` as

@@ -13,6 +13,7 @@
 // cell and the entry cell of the current column, and the PDF's text.
 #include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/clerkday/handcalc.h"
+#include "tests/velk6/realinput/batchdocument.h"
 #include "tests/velk6/realinput/x11test.h"
 #include "tests/velk6/realinput/xsession.h"
 
@@ -138,27 +139,12 @@ protected:
 
     // ---- input --------------------------------------------------------------
 
-    void clickAt(const QRect& r)
-    {
-        ASSERT_FALSE(r.isEmpty());
-        ASSERT_TRUE(m_x.click(r));
-    }
+    void clickAt(const QRect& r) { clickOn(m_x, r); }
     void press(const QString& keys) { ASSERT_TRUE(m_x.key(keys)); }
 
     // A menu opened on the menu bar and an item clicked, level by level
     // (items by their object names), once each is shown and enabled.
-    void menu(const QStringList& path)
-    {
-        for (const QString& item : path) {
-            QJsonObject a;
-            ASSERT_TRUE(waitFor([&] {
-                a = m_probe.action(item);
-                return a.value(s("shown")).toBool() && a.value(s("enabled")).toBool();
-            })) << "menu item " << item.toStdString() << " is not shown enabled: shown " << a.value(s("shown")).toBool()
-                << ", enabled " << a.value(s("enabled")).toBool();
-            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(a.value(s("rect")))));
-        }
-    }
+    void menu(const QStringList& path) { clickMenu(m_x, m_probe, path); }
 
     // The entry cell of a field clicked, its text replaced by typing and
     // confirmed with Enter.

@@ -100,24 +100,10 @@ protected:
 
     Probe companionProbe(const char* program) const { return Probe(m_probe.socket() + u'.' + s(program)); }
 
-    void clickAt(const QRect& r)
-    {
-        ASSERT_FALSE(r.isEmpty());
-        ASSERT_TRUE(m_x.click(r));
-    }
+    void clickAt(const QRect& r) { clickOn(m_x, r); }
 
     // Menu items clicked level by level once each is shown and enabled.
-    void menu(const QStringList& path)
-    {
-        for (const QString& item : path) {
-            QJsonObject a;
-            ASSERT_TRUE(waitFor([&] {
-                a = m_probe.action(item);
-                return a.value(s("shown")).toBool() && a.value(s("enabled")).toBool();
-            })) << "menu item " << item.toStdString() << " is not shown enabled";
-            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(a.value(s("rect")))));
-        }
-    }
+    void menu(const QStringList& path) { clickMenu(m_x, m_probe, path); }
 
     // The grid's cell clicked: the grid has the keys.
     void clickGrid(int row)

@@ -127,11 +127,7 @@ protected:
         EXPECT_EQ(*v.motifFunctions & 0x18u, 0u);
     }
 
-    void grab(const QString& name)
-    {
-        if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
-            m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/%1-%2.png").arg(name).arg(GetParam().width()));
-    }
+    void grab(const QString& name) { grabIfAsked(m_probe, name, GetParam().width()); }
 
     QTemporaryDir m_dir;
     QString m_program;
