@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,7 +217,12 @@ protected:
         setMinimumWidth(std::max(minimumWidth(), room));
         if (width() < room)
             resize(room, height());
-        // A box of a fixed size, as the system's input box.
+        // A box of a fixed size, as the system's input box: its layout, which
+        // would set the greatest width back to unlimited at its next pass
+        // (the window manager then lets the box be stretched sideways),
+        // sizes it no more.
+        if (layout())
+            layout()->setSizeConstraint(QLayout::SetNoConstraint);
         setFixedSize(size());
         winui::keepOnScreen(this);
     }

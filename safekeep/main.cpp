@@ -12,6 +12,7 @@
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
     safekeep::Form10 form(*mode, winui::programFolder());
     QObject::connect(&form, &safekeep::Form10::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     common::closeOnTerminate(&form);
+    // Centred on the screen: left to the window manager, it stood at the
+    // top left corner over velk6.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
     return app.exec();
 }

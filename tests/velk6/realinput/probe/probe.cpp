@@ -107,6 +107,8 @@ QJsonObject windowFacts(QWidget* w)
 {
     QJsonObject o = widgetFacts(w);
     o[QStringLiteral("title")] = w->windowTitle();
+    // The window with the frame the window manager put round it.
+    o[QStringLiteral("frame")] = rectOf(w->frameGeometry());
     // The native window, for the window manager's view of it (xprop).
     o[QStringLiteral("window")] = QString::number(w->internalWinId());
     QJsonArray texts;
