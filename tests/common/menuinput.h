@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -485,6 +486,63 @@ inline bool fillIn(QWidget* box, const QString& text, QString* why = nullptr)
     return true;
 }
 
+// The same for a test's check: empty when the box took the typing, else
+// why not.
+inline QString filledIn(QWidget* box, const QString& text)
+{
+    QString why;
+    return fillIn(box, text, &why) ? QString() : why;
+}
+
+// A check box or option button brought to show `on` as a clerk does it:
+// clicked where it does not show it yet. Empty when it shows it then, else
+// why not.
+inline QString ticked(QAbstractButton* box, bool on)
+{
+    QString why;
+    if (!box)
+        return QStringLiteral("no such control");
+    if (box->isChecked() != on && !click(box, &why))
+        return why;
+    return box->isChecked() == on ? QString() : box->objectName() + QStringLiteral(": the click did not change it");
+}
+
+// A text box typed over as a clerk types where Tab would not leave it (a
+// many-lined box): clicked, its text selected with Ctrl+A and typed, an
+// empty text deleted. Empty when the click gave it the focus, else why not.
+inline QString typedOver(QWidget* box, const QString& text)
+{
+    QString why;
+    if (!click(box, &why))
+        return why;
+    if (QApplication::focusWidget() != box && QApplication::focusWidget() != box->focusProxy())
+        return box->objectName() + QStringLiteral(": the click did not give it the focus");
+    QWidget* edit = QApplication::focusWidget();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    type(edit, text);
+    return QString();
+}
+
+// The same with the text pasted: put on the clipboard (copied in another
+// program) and pasted over the box's text with Ctrl+V, for a text too long
+// to type or with characters no key gives.
+inline QString pastedOver(QWidget* box, const QString& text)
+{
+    QString why;
+    if (!click(box, &why))
+        return why;
+    QWidget* edit = QApplication::focusWidget();
+    if (edit != box && edit != box->focusProxy())
+        return box->objectName() + QStringLiteral(": the click did not give it the focus");
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    return QString();
+}
+
 // A click on an entry of a list or table on a shown window (its page in
 // front), with the button given.
 inline bool clickEntry(QAbstractItemView* list, const QModelIndex& entry, QString* why = nullptr,
@@ -555,6 +613,13 @@ inline bool choose(QComboBox* box, int index, QString* why = nullptr)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, detail::held(), p);
     QApplication::processEvents();
     return box->currentIndex() == index || detail::fail(why, name, QStringLiteral("the click did not reach the entry"));
+}
+
+// The same for a test's check: empty when the entry was chosen, else why not.
+inline QString chosen(QComboBox* box, int index)
+{
+    QString why;
+    return choose(box, index, &why) ? QString() : why;
 }
 
 // An item of a tool button's drop-down: the arrow beside the button pressed

@@ -73,6 +73,8 @@ protected:
         QString why;
         EXPECT_TRUE(uitest::choose(form->Combo1[0], at, &why)) << why.toStdString();
     }
+    // The code typed into the code box over what it holds.
+    void typeCode(const QString& code) { EXPECT_EQ(uitest::filledIn(form->Text1, code), QString()); }
     QStringList boxes() const
     {
         QStringList out;
@@ -242,7 +244,7 @@ TEST_F(Docwarden, VerificationModeKeepsItsDigitAndCarriesTheLogin)
     EXPECT_FALSE(form->Check1->isEnabled());
     EXPECT_TRUE(form->Label0->text().startsWith(QStringLiteral("请进行文档管理员身份验证,验证通过后即可打开文档。")));
     select(QLatin1Char('A'));
-    form->Text1->setText(QStringLiteral("11111111"));
+    typeCode(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(replies, QStringList {reply(QStringLiteral("2"), QStringLiteral("A"), twoAdministrators())});
@@ -257,7 +259,7 @@ TEST_F(Docwarden, WrongCodeDisablesTheCommandsButKeepsTheLogin)
 {
     ASSERT_TRUE(start(QStringLiteral("0A") + twoAdministrators()));
     select(QLatin1Char('B'));
-    form->Text1->setText(QStringLiteral("12345678"));
+    typeCode(QStringLiteral("12345678"));
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("管理员登录|管理员B身份验证未通过!")});
     EXPECT_EQ(form->Label2->text(), QStringLiteral("管理员口令错误"));
@@ -271,13 +273,10 @@ TEST_F(Docwarden, WrongCodeDisablesTheCommandsButKeepsTheLogin)
 TEST_F(Docwarden, DeleteRefusesAAndNothingAndRemovesOthers)
 {
     ASSERT_TRUE(start(QStringLiteral("0A") + twoAdministrators()));
-    form->Combo1[0]->setCurrentIndex(-1);
-    form->Combo1[1]->setCurrentIndex(-1);
-    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
     select(QLatin1Char('A'));
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
     const QString refusal = QStringLiteral("删除管理员|请选择一个要删除的管理员（不能删除第一管理员A）");
-    EXPECT_EQ(boxes(), (QStringList {refusal, refusal}));
+    EXPECT_EQ(boxes(), QStringList {refusal});
     select(QLatin1Char('B'));
     common::scriptAnswers({ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
@@ -285,6 +284,10 @@ TEST_F(Docwarden, DeleteRefusesAAndNothingAndRemovesOthers)
     EXPECT_EQ(form->Combo1[0]->count(), 1);
     EXPECT_EQ(form->Combo1[0]->currentIndex(), -1);
     EXPECT_FALSE(form->table().exists(QLatin1Char('B')));
+    // The deletion left no administrator chosen: 删除 refuses that too.
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(5)")), QString());
+    EXPECT_EQ(boxes().last(), refusal);
+    EXPECT_TRUE(form->table().exists(QLatin1Char('A')));
 }
 
 TEST_F(Docwarden, CreateTakesTheFirstLetterAndNeverReplaces)
@@ -361,12 +364,12 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
     ASSERT_EQ(replies.size(), 1);
     ASSERT_TRUE(start(QStringLiteral("0 ") + replies[0].mid(3)));
     select(QLatin1Char('A'));
-    form->Text1->setText(QStringLiteral("11111111"));
+    typeCode(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {2}});   // 稍候
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(form->loggedIn(), QLatin1Char('A'));
     select(QLatin1Char('B'));
-    form->Text1->setText(QStringLiteral("87654321"));
+    typeCode(QStringLiteral("87654321"));
     common::scriptAnswers({ScriptedAnswer {2}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(form->loggedIn(), QLatin1Char('B'));

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -42,6 +41,13 @@ protected:
         common::clearScript();
         common::scriptAnswers({});
         return form;
+    }
+    // The page of a tab clicked on the tab bar.
+    static void page(Form1& form, int t)
+    {
+        QTabBar* bar = form.findChild<QTabWidget*>(QStringLiteral("SSTab1"))->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(t).center());
+        QApplication::processEvents();
     }
     QStringList replies;
     QList<common::ShownBox> loadBoxes;
@@ -101,9 +107,9 @@ TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
     replies.clear();
     write(QStringLiteral("gxdat.dat"), gbk("一号线\x01" "100\x01" "0.3\x01\x01\x01\r\n"));
     auto form = open();
-    form->nameBox(15)->setPlainText(QStringLiteral("柴油\n汽油"));
-    form->lists().listClick(25, 0);
-    form->lists().listKeyCommand(25, CodeCopy);
+    ASSERT_EQ(uitest::typedOver(form->nameBox(15), QStringLiteral("柴油\n汽油")), QString());
+    ASSERT_EQ(uitest::clickedEntry(form->listBox(25), 0), QString());
+    ASSERT_EQ(uitest::usedItem(*form, form->findChild<QAction*>(QStringLiteral("复制"))), QString());
     const QString q = QStringLiteral("退出前是否保存以下列表的修改:原油\n管线总长(米)\n");
     answers({{2, std::nullopt}});
     EXPECT_FALSE(form->close());
@@ -382,30 +388,18 @@ TEST_F(EquiplistWindow, ListBoxesFocusHoverAndDoubleClick)
     QListWidget* names = form->listBox(24);
     QListWidget* media = form->listBox(27);
     QListWidget* volumes = form->listBox(32);
-    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
-    form->activateWindow();
-    tabs->setCurrentIndex(6);
-    QApplication::processEvents();
-    volumes->setFocus();
-    QApplication::processEvents();
+    page(*form, 6);
+    ASSERT_EQ(uitest::clicked(volumes), QString());
     EXPECT_EQ(volumes->count(), 1) << "an empty list gets one item to select";
     EXPECT_EQ(form->lists().currentList, 32);
-    form->listBox(30)->setFocus();
-    QApplication::processEvents();
-    volumes->setFocus();
-    QApplication::processEvents();
+    ASSERT_EQ(uitest::clicked(form->listBox(30)), QString());
+    ASSERT_EQ(uitest::clicked(volumes), QString());
     EXPECT_EQ(volumes->count(), 1);
-    tabs->setCurrentIndex(5);
+    page(*form, 5);
 
-    const QRect first = names->visualItemRect(names->item(0));
-    QMouseEvent over(QEvent::MouseMove, first.center(), names->viewport()->mapToGlobal(first.center()), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(names->viewport(), &over);
+    QTest::mouseMove(names->viewport(), names->visualItemRect(names->item(0)).center());
     EXPECT_EQ(names->toolTip(), QStringLiteral("一条很长很长很长的管线名字"));
-    const QPoint below(5, names->viewport()->height() - 3);
-    QMouseEvent empty(QEvent::MouseMove, below, names->viewport()->mapToGlobal(below), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(names->viewport(), &empty);
+    QTest::mouseMove(names->viewport(), QPoint(5, names->viewport()->height() - 3));
     EXPECT_EQ(names->toolTip(), QString());
 
     ASSERT_EQ(uitest::clickedEntry(media, 0), QString());
@@ -428,10 +422,9 @@ TEST_F(EquiplistWindow, GrabEveryPage)
     QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/tkdt6.tkb"), path(QStringLiteral("tkdt6.tkb")));
     QFile(path(QStringLiteral("tkdt6.tkb"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto form = open(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "3\x01" "0\x01"));
-    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
-    form->lists().listClick(29, 0);
+    ASSERT_EQ(uitest::clickedEntry(form->listBox(29), 0), QString());
     for (int t = 0; t < 8; ++t) {
-        tabs->setCurrentIndex(t);
+        page(*form, t);
         for (int k = 0; k < 6; ++k)
             form->Timer1_Timer();
         QApplication::processEvents();

@@ -108,6 +108,21 @@ protected:
     {
         EXPECT_EQ(uitest::clicked(window.findChild<Control*>(QString::fromUtf8(control))), QString()) << control;
     }
+    // A line box or an editable drop-down of the window filled as a clerk
+    // fills it (clicked, typed over, left with Tab).
+    static void fill(QWidget& window, const char* control, const QString& text)
+    {
+        ASSERT_EQ(uitest::filledIn(window.findChild<QWidget*>(QString::fromUtf8(control)), text), QString()) << control;
+    }
+    static void typeOver(QPlainTextEdit* box, const QString& text) { ASSERT_EQ(uitest::typedOver(box, text), QString()); }
+    // The caret put on a line of a table box with the keys.
+    static void toLine(QPlainTextEdit* box, int line)
+    {
+        ASSERT_EQ(uitest::clicked(box), QString());
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < line; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+    }
     QStringList opened;
 };
 
@@ -194,16 +209,17 @@ TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
         EXPECT_EQ(name->text(), QStringLiteral("new%1").arg(newId));
         EXPECT_TRUE(editor.findChild<QCheckBox*>(QStringLiteral("Check2"))->isChecked());
         EXPECT_FALSE(editor.changed());
-        name->setText(QStringLiteral("测试罐"));
-        editor.findChild<QLineEdit*>(QStringLiteral("Text2(2)"))->setText(QStringLiteral("2020-1-1"));
-        editor.findChild<QLineEdit*>(QStringLiteral("Text2(3)"))->setText(QStringLiteral("2030-1-1"));
-        editor.findChild<QComboBox*>(QStringLiteral("Combo2(0)"))->setEditText(QStringLiteral("1"));
+        fill(editor, "Text2(0)", QStringLiteral("测试罐"));
+        fill(editor, "Text2(2)", QStringLiteral("2020-1-1"));
+        fill(editor, "Text2(3)", QStringLiteral("2030-1-1"));
+        fill(editor, "Combo2(0)", QStringLiteral("1"));
         QStringList values;
         for (int i = 0; i < gaugetab::kMaxPackedValues; ++i)
             values.append(QString::number(i * 7));
-        editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(values.join(QLatin1Char('\n')));
+        // A table this long comes pasted.
+        ASSERT_EQ(uitest::pastedOver(editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1")), values.join(QLatin1Char('\n'))), QString());
         tick<QCheckBox>(editor, "Check3");
-        editor.findChild<QPlainTextEdit*>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("0,0\n10000,50\n20000,200"));
+        typeOver(editor.findChild<QPlainTextEdit*>(QStringLiteral("Text4")), QStringLiteral("0,0\n10000,50\n20000,200"));
         common::clearScript();
         common::scriptAnswers({});
         press(editor, "Command3(0)");
@@ -273,18 +289,17 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
         std::function<void()> edit;
         QString title;
     };
-    auto* date = editor.findChild<QLineEdit*>(QStringLiteral("Text2(2)"));
     auto* text1 = editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     const Case cases[] = {
-        {"not a date", [&] { date->setText(QStringLiteral("2004-13-45")); }, QStringLiteral("编辑")},
-        {"empty date", [&] { date->setText(QString()); }, QStringLiteral("编辑")},
+        {"not a date", [&] { fill(editor, "Text2(2)", QStringLiteral("2004-13-45")); }, QStringLiteral("编辑")},
+        {"empty date", [&] { fill(editor, "Text2(2)", QString()); }, QStringLiteral("编辑")},
         {"mode switched over an unchanged table",
          [&] {
-             date->setText(QStringLiteral("2004-5-1"));
+             fill(editor, "Text2(2)", QStringLiteral("2004-5-1"));
              tick<QRadioButton>(editor, "Option2(0)");
          },
          QStringLiteral("编辑")},
-        {"summary line without a comma", [&] { text1->setPlainText(QStringLiteral("0,0\n100 200")); }, QStringLiteral("编辑错误")},
+        {"summary line without a comma", [&] { typeOver(text1, QStringLiteral("0,0\n100 200")); }, QStringLiteral("编辑错误")},
     };
     for (const Case& k : cases) {
         k.edit();
@@ -297,26 +312,27 @@ TEST_F(EquiplistTanks, EditorChecksEverythingBeforeItAssigns)
         EXPECT_EQ(fileHash(dbPath()), before) << k.what;
     }
 
-    // Steps: letters and values beyond 32,767 are 非法 and reset to 1.
+    // Steps, checked as they are typed: a letter, or a value beyond 32,767,
+    // is 非法 and the box goes back to 1.
     auto* step = editor.findChild<QComboBox*>(QStringLiteral("Combo2(0)"));
     for (const char* bad : {"abc", "40000"}) {
         common::scriptAnswers({});
-        step->setEditText(QString::fromLatin1(bad));
+        fill(editor, "Combo2(0)", QString::fromLatin1(bad));
         EXPECT_EQ(step->currentText(), QStringLiteral("1")) << bad;
-        EXPECT_TRUE(common::shownBoxes().front().text.endsWith(QStringLiteral("非法"))) << bad;
+        ASSERT_FALSE(common::shownBoxes().isEmpty()) << bad;
+        EXPECT_TRUE(common::shownBoxes().back().text.endsWith(QStringLiteral("非法"))) << bad;
     }
     common::scriptAnswers({});
-    step->setEditText(QStringLiteral("600"));
+    fill(editor, "Combo2(0)", QStringLiteral("600"));
     EXPECT_EQ(step->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("编辑")});
     EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("高度单位大于500mm可能会出错"));
 
     // Line information: complete form, fourth line, height step 10.
     tick<QRadioButton>(editor, "Option2(1)");
-    text1->setPlainText(QStringLiteral("0\n10\n20\n30\n40"));
-    step->setEditText(QStringLiteral("10"));
-    QTextCursor cur = text1->textCursor();
-    cur.setPosition(text1->document()->findBlockByNumber(3).position());
-    text1->setTextCursor(cur);
+    typeOver(text1, QStringLiteral("0\n10\n20\n30\n40"));
+    fill(editor, "Combo2(0)", QStringLiteral("10"));
+    toLine(text1, 3);
     EXPECT_EQ(editor.lineInformation(), QStringLiteral("当前高度 \n30mm\n当前容积 \n30L"));
 }
 
@@ -354,8 +370,7 @@ TEST_F(EquiplistTanks, ANameTheTankListCannotCarryIsRefusedAndAStoredOneNamedAtT
         {QStringLiteral(" 　 "), unlistableNameText(QString())},
     };
     for (const auto& bad : refused) {
-        name->clear();
-        uitest::type(name, bad.typed);
+        fill(editor, "Text2(0)", bad.typed);
         ASSERT_EQ(name->text(), bad.typed);
         common::scriptAnswers({});
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -365,7 +380,7 @@ TEST_F(EquiplistTanks, ANameTheTankListCannotCarryIsRefusedAndAStoredOneNamedAtT
         EXPECT_EQ(fileHash(dbPath()), before);
     }
     EXPECT_TRUE(unlistableNameText(QStringLiteral("T3,B")).contains(QStringLiteral("罐号“T3,B”中含有英文逗号")));
-    name->setText(QStringLiteral("T3，B"));
+    fill(editor, "Text2(0)", QStringLiteral("T3，B"));
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(*gaugetab::tankNamesOfState(c, false), QStringList {QStringLiteral("T3，B")});
@@ -470,13 +485,9 @@ TEST_F(EquiplistTanks, GrabTheEditor)
     editor.show();
     auto* tabs = editor.findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     for (int t = 0; t < 3; ++t) {
-        tabs->setCurrentIndex(t);
-        if (t == 1) {
-            auto* text1 = editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-            QTextCursor cur = text1->textCursor();
-            cur.setPosition(text1->document()->findBlockByNumber(3).position());
-            text1->setTextCursor(cur);
-        }
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(t).center());
+        if (t == 1)
+            toLine(editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1")), 3);
         QApplication::processEvents();
         EXPECT_TRUE(editor.grab().save(out + QStringLiteral("/formgb_tab%1.png").arg(t)));
     }
@@ -494,7 +505,7 @@ TEST_F(EquiplistTanks, AFailedUpdateIsCancelledAndTheWindowKeepsItsChanges)
     db::Recordset rs;
     ASSERT_TRUE(gaugetab::openTankRows(rs, c, true));
     FormGB editor(rs, false, nullptr);
-    editor.findChild<QLineEdit*>(QStringLiteral("Text2(1)"))->setText(QStringLiteral("新的描述"));
+    fill(editor, "Text2(1)", QStringLiteral("新的描述"));
     // Another program deletes the row meanwhile.
     db::Connection other;
     ASSERT_TRUE(other.open(dbPath()));

@@ -9,7 +9,6 @@
 
 #include <QListWidget>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -30,6 +29,10 @@ protected:
         form->activateWindow();
         QApplication::processEvents();
         ASSERT_TRUE(common::shownBoxes().isEmpty()) << boxes().join('\n').toStdString();
+        // The assistant stands in the editing part of the window, which
+        // 修改 shows.
+        ASSERT_EQ(uitest::clicked(form->Command3[2]), QString());
+        ASSERT_TRUE(form->editExpanded());
     }
     void TearDown() override
     {
@@ -48,8 +51,7 @@ protected:
         QListWidget* items = form->List2[0];
         const QList<QListWidgetItem*> found = items->findItems(item, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << item.toStdString();
-        items->setFocus();
-        items->setCurrentItem(found[0]);
+        ASSERT_EQ(uitest::clickedEntry(items, items->row(found[0])), QString());
     }
     std::unique_ptr<Form3> form;
 };
@@ -128,12 +130,8 @@ TEST_F(Assistant, DocumentValuesWordsAndFunctions)
     EXPECT_EQ(form->List2[1]->count(), 12);
 
     // 粘贴 inserts the selected entry at the caret, framed by blanks.
-    form->Text1->setPlainText("select * from 罐明细 where 罐号 =");
-    QTextCursor c = form->Text1->textCursor();
-    c.movePosition(QTextCursor::End);
-    form->Text1->setTextCursor(c);
-    form->List2[1]->setFocus();
-    form->List2[1]->setCurrentRow(2);
+    EXPECT_EQ(uitest::typedOver(form->Text1, "select * from 罐明细 where 罐号 ="), QString());
+    EXPECT_EQ(uitest::clickedEntry(form->List2[1], 2), QString());
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command2(1)")), QString());
     EXPECT_EQ(form->Text1->toPlainText(), QStringLiteral("select * from 罐明细 where 罐号 = left() "));
 }
@@ -166,11 +164,7 @@ TEST_F(Assistant, TipTexts)
     form->show();
     list->show();
     const int rowHeight = list->sizeHintForRow(0);
-    auto hover = [&](int row) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(5, row * rowHeight + rowHeight / 2), list->viewport()->mapToGlobal(QPointF(5, row * rowHeight + rowHeight / 2)),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &move);
-    };
+    auto hover = [&](int row) { QTest::mouseMove(list->viewport(), QPoint(5, row * rowHeight + rowHeight / 2)); };
     winui::BalloonTip* tip = form->tipObject();
     ASSERT_TRUE(tip);
     hover(0);

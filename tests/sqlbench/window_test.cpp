@@ -61,18 +61,9 @@ protected:
         f->Form_Load();
         return f;
     }
-    // Types into the SQL box as the user does (the box has the focus).
-    static void type(Form3& f, const QString& text)
-    {
-        f.activateWindow();
-        f.Text1->setFocus();
-        QApplication::processEvents();
-        f.Text1->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(f.Text1, Qt::Key_Delete);
-        else
-            f.Text1->insertPlainText(text);
-    }
+    // Types into the SQL box as the user does: the box clicked, its text
+    // selected with Ctrl+A and typed over.
+    static void type(Form3& f, const QString& text) { ASSERT_EQ(uitest::typedOver(f.Text1, text), QString()); }
     static int gridRows(Form3& f) { return int(f.resultWindow()->model()->totalRows()); }
     static QStringList column(Form3& f, int col)
     {
@@ -127,7 +118,7 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_EQ(common::shownBoxes()[0].style, 49);
         EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：")));
         QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
-        f->Text1->setPlainText("select * from 罐明细");
+        type(*f, "select * from 罐明细");
         EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(boxes().last(), QStringLiteral("查看|请先打开记录文件！\n"));
         f->close();
@@ -148,7 +139,7 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_EQ(f->List2[1]->count(), 0);
         EXPECT_EQ(f->tipObject(), nullptr);
         QTest::mouseClick(f->Command3[0], Qt::LeftButton);   // 新建
-        f->Text1->setPlainText("select * from 罐明细");
+        type(*f, "select * from 罐明细");
         EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(gridRows(*f), 3);
         f->close();
@@ -206,7 +197,7 @@ TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEv
             EXPECT_TRUE(common::shownBoxes().isEmpty()) << boxes().join('\n').toStdString();
         }
         EXPECT_FALSE(QFile::exists(f->templateCopyPath()));
-        f->Text1->setPlainText("select * from 罐明细");
+        type(*f, "select * from 罐明细");
         EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(gridRows(*f), 3);
         f->close();
@@ -315,7 +306,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     };
     for (const Case& c : cases) {
         common::scriptAnswers({});
-        f->Text1->setPlainText(c.text);
+        type(*f, c.text);
         EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         const QStringList shown = boxes();
         if (c.box.isEmpty()) {
@@ -337,7 +328,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     EXPECT_EQ(work.scalar("select count(*) from 罐明细")->toInt(), 3);
     // INTO writes into the private copy only.
     common::scriptAnswers({});
-    f->Text1->setPlainText("select * into 备份 from 罐明细");
+    type(*f, "select * into 备份 from 罐明细");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_TRUE(f->queryConnection().table("备份").has_value());
@@ -345,7 +336,7 @@ TEST_F(QueryWindow, RunsAndRefusals)
     // Closing the result window releases its rows; the next run opens it again.
     f->resultWindow()->close();
     EXPECT_FALSE(f->resultWindow()->model()->isBound());
-    f->Text1->setPlainText("select * from 罐明细");
+    type(*f, "select * from 罐明细");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(f->resultWindow()->isVisible());
     EXPECT_EQ(gridRows(*f), 3);
@@ -357,13 +348,13 @@ TEST_F(QueryWindow, ARefusedQueryOpensNoWindowAndAResultShowsItsColumnsWhole)
     auto f = start();
     EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     f->show();
-    f->Text1->setPlainText("select 没有这列 from 罐明细");
+    type(*f, "select 没有这列 from 罐明细");
     QTest::mouseClick(f->Command2[0], Qt::LeftButton);
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("查看|数据库拒绝了这条查询：")));
     EXPECT_FALSE(f->resultWindow()->isVisible()) << "no empty window behind the box";
 
-    f->Text1->setPlainText("select 明细号, 罐号 from 罐明细");
+    type(*f, "select 明细号, 罐号 from 罐明细");
     QTest::mouseClick(f->Command2[0], Qt::LeftButton);
     QTableView* view = f->resultWindow()->view();
     ASSERT_TRUE(f->resultWindow()->isVisible());
@@ -404,7 +395,7 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     ASSERT_FALSE(f->Check1->isChecked());
     EXPECT_EQ(uitest::clicked(f->Check1), QString());
     writeBytes(path("book1.xlsx"), "x");
-    f->Text1->setPlainText("select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
+    type(*f, "select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_EQ(opened, QStringList{path("book2.xlsx")});
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("查看|查询结果已存为：\n") + path("book2.xlsx")});
@@ -417,7 +408,7 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     common::scriptAnswers({});
     opened.clear();
     QFile::remove(f->privateCopyPath());
-    f->Text1->setPlainText("select * from 罐明细");
+    type(*f, "select * from 罐明细");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(common::shownBoxes().size(), 1);
@@ -433,7 +424,7 @@ TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
     EXPECT_EQ(uitest::clicked(f->Command3[0]), QString());
     ASSERT_FALSE(f->Check1->isChecked());
     EXPECT_EQ(uitest::clicked(f->Check1), QString());
-    f->Text1->setPlainText("select 明细号, 罐号, '1.5' as 数\nfrom 罐明细 order by 明细号");
+    type(*f, "select 明细号, 罐号, '1.5' as 数\nfrom 罐明细 order by 明细号");
     bool waitedWhileFilling = false;
     // Looked at while the window fills, in the events it lets through.
     QTimer watcher;
