@@ -1,5 +1,7 @@
 #include "common/showntext.h"
 
+#include <QFontMetrics>
+
 namespace common {
 
 namespace {
@@ -44,6 +46,19 @@ QString shownLine(const QString& text)
             out += c;
     }
     return out;
+}
+
+QString elidedLine(const QString& line, const QFontMetrics& metrics, int width)
+{
+    const QString elided = metrics.elidedText(line, Qt::ElideRight, width);
+    if (elided == line || elided.isEmpty() || !elided.endsWith(QChar(0x2026)))
+        return elided;
+    qsizetype kept = elided.size() - 1;   // the characters before the "…"
+    auto inNumber = [](QChar c) { return c.isDigit() || c == u'.'; };
+    if (kept > 0 && kept < line.size() && inNumber(line.at(kept)) && inNumber(line.at(kept - 1)))
+        while (kept > 0 && (inNumber(line.at(kept - 1)) || line.at(kept - 1) == u'-' || line.at(kept - 1) == u'+'))
+            --kept;
+    return line.left(kept) + QChar(0x2026);
 }
 
 } // namespace common

@@ -3,6 +3,8 @@
 // lock note, Chr(7) in a search text) show as nothing instead of a glyph box.
 #include <QString>
 
+class QFontMetrics;
+
 namespace common {
 
 // The text without its control characters; line breaks stay.
@@ -14,5 +16,9 @@ QString shownInPlace(const QString& text);
 // The text on one line: each line break (CR LF, LF or CR) one blank, the
 // other control characters nothing.
 QString shownLine(const QString& text);
+// A line cut to the width with "…" at its end; a cut that would fall inside
+// a number ("平均=11364.4…" reads as another value) goes back to before
+// the number, which is left out whole.
+QString elidedLine(const QString& line, const QFontMetrics& metrics, int width);
 
 } // namespace common

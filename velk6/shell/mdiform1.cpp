@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace velk6 {
 
@@ -72,7 +73,7 @@ protected:
         QPainter p(this);
         const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
         p.setPen(palette().color(foregroundRole()));
-        p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+        p.drawText(r, int(alignment()), common::elidedLine(text(), fontMetrics(), r.width()));
     }
 };
 
@@ -276,6 +277,10 @@ void MDIForm1::setPanelText(int p, const QString& text)
         return;
     l->setProperty("panelText", text);
     l->setText(common::shownLine(text));
+    // The room of the panels that give way follows the others' texts.
+    for (int q : {5, 6})
+        if (q != p)
+            m_panels[q]->updateGeometry();
 }
 
 void MDIForm1::buildBars()
@@ -357,7 +362,7 @@ void MDIForm1::buildBars()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     const char* tips[8] = {"", "最近鼠标指向的窗格", "", "", "操作信息", "当前汇总信息", "排序关键字", "当前文档管理员"};
-    const int widths[8] = {0, 12, 4, 4, 0, 260, 180, 40};
+    const int widths[8] = {0, 12, 4, 4, 72, 260, 180, 40};
     for (int p = 1; p <= 7; ++p) {
         m_panels[p] = new StatusPanel(StatusBar1, indexed("Panels", p));
         m_panels[p]->setToolTip(QString::fromUtf8(tips[p]));
@@ -371,13 +376,26 @@ void MDIForm1::buildBars()
     // A selection's figures or the sort key (panel 6) show whole while the
     // bar has room: the batch text (panel 5, its values stand in the entry
     // bar too) gives way first.
-    static_cast<StatusPanel*>(m_panels[5])->room = [this] {
-        int left = StatusBar1->contentsRect().width();
-        const int spacing = StatusBar1->layout() ? std::max(0, StatusBar1->layout()->spacing()) : 0;
-        for (int p : {1, 2, 3, 6, 7})
-            left -= std::max(m_panels[p]->minimumWidth(), m_panels[p]->sizeHint().width()) + spacing + 10;
-        return left;
+    // Neither asks for more than the bar leaves the others: the operation
+    // state (panel 4, where a pending edit shows "...") keeps at least its
+    // designed width beside them, and the batch text its own beside the
+    // figures.
+    auto left = [this](std::initializer_list<int> wanted, std::initializer_list<int> atLeast) {
+        // The bar's margin before the first panel and its gap between two,
+        // as laid out (before the first layout, the style's).
+        const int margin = m_panels[1]->x() > 0 ? m_panels[1]->x() : 2;
+        const int gap = m_panels[2]->x() > m_panels[1]->geometry().right()
+                            ? m_panels[2]->x() - m_panels[1]->geometry().right() - 1
+                            : StatusBar1->style()->layoutSpacing(QSizePolicy::Label, QSizePolicy::Label, Qt::Horizontal);
+        int room = StatusBar1->contentsRect().width() - margin - 6 * std::max(0, gap);
+        for (int p : wanted)
+            room -= std::max(m_panels[p]->minimumWidth(), m_panels[p]->sizeHint().width());
+        for (int p : atLeast)
+            room -= m_panels[p]->minimumWidth();
+        return room;
     };
+    static_cast<StatusPanel*>(m_panels[6])->room = [left] { return left({1, 2, 3, 7}, {4, 5}); };
+    static_cast<StatusPanel*>(m_panels[5])->room = [left] { return left({1, 2, 3, 4, 6, 7}, {}); };
 
     // As designed every bar and the progress bar are hidden; the options show them.
     for (QWidget* w : {static_cast<QWidget*>(Toolbar1), Picture3[1], Picture3[2],
@@ -396,7 +414,8 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     // The room of the panel that gives way follows the bar's width.
     if (type == QEvent::Resize && watched == StatusBar1)
-        m_panels[5]->updateGeometry();
+        for (int p : {5, 6})
+            m_panels[p]->updateGeometry();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress
         && type != QEvent::MouseButtonDblClick)
         return QMainWindow::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "shellfixture.h"
 #include "tests/common/menuinput.h"
 
+#include "common/showntext.h"
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/commandstate.h"
 #include "platform/winui/widgets/balloontip.h"
@@ -230,6 +231,65 @@ TEST_F(StatusBar, TheFiguresShowWholeBesideALongBatchText)
         EXPECT_LE(figures->mapTo(&form, QPoint(figures->width(), 0)).x(), form.width()) << width;
         EXPECT_LT(form.panel(5)->contentsRect().width(), form.panel(5)->fontMetrics().horizontalAdvance(batch)) << width;
         EXPECT_GE(form.panel(5)->width(), 260) << width;
+    }
+}
+
+// Beside long texts in panels 5 and 6 every panel keeps its designed width
+// on the bar: the operation state (panel 4, where a pending edit shows
+// "...") above all; the figures show whole where the bar has room for them.
+TEST_F(StatusBar, EveryPanelKeepsItsWidthBesideLongTexts)
+{
+    velk6::MDIForm1& form = shownWindow();
+    const QString batch = QStringLiteral(" 主线   动向:收  开始:2026-12-17 13:34:31  结束:2026-12-17 13:34:31  船名:长江油588  品名:柴油  货主:华东石化  合计:1545.755t");
+    const QString stats = QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.456  最大=11364.456  最小=11364.455");
+    const QString many = QStringLiteral("12个数据中有12个数值  求和=136373.47195  平均=11364.4559958  最大=1234567.891  最小=-11364.4559958");
+    const QString sort = QStringLiteral("罐号 ASC, 时间 DESC, 首／末 ASC, 表号／舱号 ASC, 车船号 DESC, 管线号 ASC, 流量计号 ASC");
+    const int designed[8] = {0, 12, 4, 4, 72, 260, 180, 40};
+    for (const QString& four : {QStringLiteral("..."), QStringLiteral("保存时间：2026-12-17 13:34:31")})
+        for (const QString& six : {stats, many, sort})
+            for (const int width : {1024, 1280}) {
+                SCOPED_TRACE(six.left(12).toStdString() + " " + four.toStdString() + " " + std::to_string(width));
+                form.setPanelText(4, four);
+                form.setPanelText(5, batch);
+                form.setPanelText(6, six);
+                form.setPanelText(7, QStringLiteral("A"));
+                form.resize(width, 700);
+                QApplication::processEvents();
+                QApplication::processEvents();
+                for (int p = 1; p <= 7; ++p) {
+                    EXPECT_GE(form.panel(p)->width(), designed[p]) << p;
+                    EXPECT_LE(form.panel(p)->mapTo(&form, QPoint(form.panel(p)->width(), 0)).x(), form.width()) << p;
+                }
+                QLabel* state = form.panel(4);
+                EXPECT_GE(state->contentsRect().width(), state->fontMetrics().horizontalAdvance(QStringLiteral("..."))) << "...";
+                if (six == stats) {
+                    EXPECT_GE(form.panel(6)->contentsRect().width(), form.panel(6)->fontMetrics().horizontalAdvance(six));
+                }
+            }
+}
+
+// A panel's text cut to its width ends with "…" where it is cut, never
+// inside a number: the number is left out whole.
+TEST_F(StatusBar, APanelIsNeverCutInsideANumber)
+{
+    const QFontMetrics m(QApplication::font());
+    const QString stats = QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.456  最大=-11364.456");
+    const struct {
+        QString upTo;   // the width: that of this start of the text and "…"
+        QString shown;
+    } cases[] = {
+        {stats, stats},                                                              // room for all
+        {QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.4"), QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=")},
+        {QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364"), QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=")},
+        {QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=1"), QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=")},
+        {QStringLiteral("3个数据中有3个数值  求和=34093.368  平"), QStringLiteral("3个数据中有3个数值  求和=34093.368  平")},
+        {QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.456  最大=-1"), QStringLiteral("3个数据中有3个数值  求和=34093.368  平均=11364.456  最大=")},
+        {QStringLiteral("3个数据中有3"), QStringLiteral("3个数据中有3")},                 // a number that ends at the cut is whole
+    };
+    for (const auto& c : cases) {
+        const int width = (c.upTo == stats ? m.horizontalAdvance(stats) : m.horizontalAdvance(c.upTo + QChar(0x2026))) + 1;
+        const QString expected = c.upTo == stats ? stats : c.shown + QChar(0x2026);
+        EXPECT_EQ(common::elidedLine(stats, m, width), expected) << c.upTo.toStdString();
     }
 }
 
