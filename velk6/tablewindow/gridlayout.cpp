@@ -138,6 +138,13 @@ QString GridLayout::rememberLayout()
     m_host.options().optionTexts[size_t(10 + k)] = appearanceOfGrid();
     const QString layout = layoutOfGrid();
     m_host.options().optionTexts[size_t(22 + k)] = layout;
+    if (k <= 4) {
+        m_ownLayouts[size_t(k)] = layout;
+        QList<bool>& fitted = m_ownFitted[size_t(k)];
+        fitted.clear();
+        for (int c = 0; c < m_window.DataGrid1->columnCount(); ++c)
+            fitted << m_window.DataGrid1->fittedColumn(c);
+    }
     return layout;
 }
 
@@ -188,7 +195,9 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
         }
     }
     const int layoutKind = qAbs(m_window.docSlot().currentTable);
-    const QList<SplitLayout> entries = parseLayout(m_host.options().optionTexts[size_t(22 + layoutKind)]);
+    const QString& stored = m_host.options().optionTexts[size_t(22 + layoutKind)];
+    const QList<SplitLayout> entries = parseLayout(stored);
+    const bool own = layoutKind <= 4 && stored == m_ownLayouts[size_t(layoutKind)];
     if (entries.isEmpty())
         return;   // no stored layout: the grid stays as it is
     const int n = int(entries.size()) - 1;
@@ -200,9 +209,14 @@ void GridLayout::applyGridLayout(int kind, int layoutOnly)
         const SplitLayout& e = entries[i];
         if (e.size)
             DataGrid1->setSplitSize(i, *e.size);
-        for (int j = 0; j < e.widths.size(); ++j)
-            if (e.widths[j])
+        for (int j = 0; j < e.widths.size(); ++j) {
+            if (!e.widths[j])
+                continue;
+            if (own && m_ownFitted[size_t(layoutKind)].value(j) && DataGrid1->fittedColumn(j))
+                DataGrid1->keepFitted(j, std::max(*e.widths[j], DataGrid1->columnWidth(i, j)));
+            else
                 DataGrid1->setColumnWidth(i, j, *e.widths[j]);
+        }
         if (e.leftCol)
             DataGrid1->setLeftCol(i, *e.leftCol);
     }

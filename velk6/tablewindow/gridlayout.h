@@ -3,6 +3,7 @@
 // split sizes and column widths of each table kind, the row height of each
 // kind, and the layout events of the grid (column width, row height, split,
 // scroll).
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -49,6 +50,13 @@ private:
     int m_foreValue = -2147483640;   // window text
     int m_backValue = -2147483643;   // window background
     QString m_fontName;
+    // The layout this window stored last for each table kind, and the
+    // columns whose width in it was the grid's own fit to its values, no
+    // width a user gave: while the stored layout is that one, those columns
+    // go on following their values (a summary computed after the switch
+    // away shows its totals whole).
+    std::array<QString, 5> m_ownLayouts;
+    std::array<QList<bool>, 5> m_ownFitted;
 };
 
 } // namespace tablewindow

@@ -1,9 +1,13 @@
 #include "velk6/tablewindow/recordgriddelegate.h"
 #include "velk6/tablewindow/recordgrid.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
 
 namespace tablewindow {
 
@@ -55,6 +59,26 @@ qsizetype RecordGridDelegate::shownChars(const QString& text, const QRect& cell)
     return std::min(text.size(), std::min(kLines, qsizetype(cell.width()) + 16));
 }
 
+// A number too wide for its cell is never cut: a volume cut to "11364.4…"
+// reads as another value. The cell is filled with "#" in its place, as
+// wide as the cell holds, until the column is made wider; the edit box
+// shows the whole value of the current cell.
+bool RecordGridDelegate::numberCutOff(const QStyleOptionViewItem& option)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([Ee][+-]?\\d+)?$"));
+    if (option.text.isEmpty() || option.text.size() > 64 || !number.match(option.text).hasMatch())
+        return false;
+    return QFontMetricsF(option.font).horizontalAdvance(option.text) > textWidth(option);
+}
+
+// The room for text in a cell: the style keeps a margin on either side.
+int RecordGridDelegate::textWidth(const QStyleOptionViewItem& option)
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    return option.rect.width() - 2 * margin;
+}
+
 void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -62,6 +86,12 @@ void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
         option->text = kGoneText;
     else if (index.data(kUnreadRole).toBool())
         option->text = kUnreadText;
+    if (numberCutOff(*option)) {
+        const QFontMetricsF metrics(option->font);
+        option->text = QString(qsizetype(std::max(0.0, textWidth(*option) / metrics.horizontalAdvance(u'#'))), u'#');
+        option->textElideMode = Qt::ElideNone;
+        return;
+    }
     const qsizetype n = shownChars(option->text, option->rect);
     if (option->text.size() > n)
         option->text.truncate(option->text.at(n - 1).isHighSurrogate() ? n - 1 : n);

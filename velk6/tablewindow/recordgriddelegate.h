@@ -16,6 +16,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // How many characters of text a cell of that size can show at most.
     static qsizetype shownChars(const QString& text, const QRect& cell);
+    // Whether the option's text is a number wider than its cell's room.
+    static bool numberCutOff(const QStyleOptionViewItem& option);
+    static int textWidth(const QStyleOptionViewItem& option);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

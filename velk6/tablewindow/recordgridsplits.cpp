@@ -194,6 +194,28 @@ void RecordGridSplits::fitColumnsToContents()
     m_syncing = false;
 }
 
+bool RecordGridSplits::fittedColumn(int c) const
+{
+    if (c < 0 || c >= m_fitted.size() || m_fitted[c] <= 0 || m_views.isEmpty())
+        return false;
+    for (GridView* v : m_views)
+        if (v->columnWidth(c) != m_fitted[c])
+            return false;
+    return true;
+}
+
+void RecordGridSplits::keepFitted(int c, double twips)
+{
+    if (!fittedColumn(c) || twips < 0)
+        return;
+    const int w = int(std::lround(twips / winui::twipsPerPixel));
+    m_syncing = true;
+    for (GridView* v : m_views)
+        v->setColumnWidth(c, w);
+    m_syncing = false;
+    m_fitted[c] = m_views.first()->columnWidth(c);
+}
+
 void RecordGridSplits::valuesShown()
 {
     if (m_widenPending || m_fitted.isEmpty())

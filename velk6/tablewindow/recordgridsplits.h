@@ -40,6 +40,11 @@ public:
     // a view opened on an empty record shows its results whole once they
     // are computed.
     void fitColumnsToContents();
+    // Whether the column still has the width the fit gave it, in every split.
+    bool fittedColumn(int col) const;
+    // A fitted column put at a width (twips) in every split: it stays
+    // fitted and widens on from there.
+    void keepFitted(int col, double twips);
 
     // The first visible row and the number of rows shown.
     qint64 firstRow() const;

@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QApplication>
 #include <QGenericPlugin>
@@ -55,6 +56,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -62,6 +64,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -184,9 +188,16 @@ QJsonObject gridFacts()
             const QString text = m->index(r, c).data().toString();
             texts.append(text);
             // As the cell draws it: cut with "…" to the column's width
-            // less the style's text margins.
-            shown.append(v->isColumnHidden(c) ? QString()
-                                              : shownFonts.elidedText(text, Qt::ElideRight, v->columnWidth(c) - 2 * margin));
+            // less the style's text margins; a number that does not fit is
+            // "#" all over.
+            const int room = v->columnWidth(c) - (v->showGrid() ? 1 : 0) - 2 * margin;
+            static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([Ee][+-]?\\d+)?$"));
+            if (v->isColumnHidden(c))
+                shown.append(QString());
+            else if (number.match(text).hasMatch() && QFontMetricsF(v->font()).horizontalAdvance(text) > room)
+                shown.append(QString(qsizetype(std::max(0.0, room / QFontMetricsF(v->font()).horizontalAdvance(u'#'))), u'#'));
+            else
+                shown.append(shownFonts.elidedText(text, Qt::ElideRight, room));
         }
         rows.append(QJsonObject{{QStringLiteral("row"), r}, {QStringLiteral("texts"), texts}, {QStringLiteral("shown"), shown}});
     }
