@@ -15,9 +15,11 @@
 //   FirstOpenAgainstCp   the same opening as the first of a fresh process
 //                        (this program started again as velk6 starts: its
 //                        fonts and heap made ready as velk6's main makes
-//                        them, its main window shown and the document list
-//                        read for the File menu; then the document opened,
-//                        timing loadDocument alone) against /bin/cp
+//                        them, the program folder swept, its main window
+//                        shown, the document list read for the File menu
+//                        and what velk6 makes ready after its first paint
+//                        made ready; then the document opened, timing
+//                        loadDocument alone) against /bin/cp
 //   SaveAgainstCpSync    saveDocument in place (header, image streamed under
 //                        a read lock into a file beside the document, flushed,
 //                        renamed over) against /bin/cp and fsync of the copy
@@ -30,6 +32,7 @@
 #include "bench/common/ratio.h"
 #include "bench/shell/benchprogram.h"
 #include "common/fontconfigstart.h"
+#include "common/aside.h"
 #include "common/heapwarmup.h"
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -40,6 +43,8 @@
 #include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
+#include "velk6/documents/workcopy.h"
+#include "velk6/documents/openingwarmup.h"
 #include "platform/winui/programfolder.h"
 
 #include <QApplication>
@@ -371,7 +376,9 @@ BENCHMARK(FirstOpenAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 namespace {
 
 // --open-once <document> <program folder>: started as velk6 starts (its
-// main's fonts and heap), the document opened exclusively in this fresh
+// main's fonts and heap, the start's sweeps, the main window shown, the
+// document list read and, after the first paint, what a first opening
+// needs made ready), the document opened exclusively in this fresh
 // process, the time of loadDocument printed in ms, the
 // document closed and its working copy removed; then once more the same
 // (the opening that is not the first, printed on a second line).
@@ -383,6 +390,9 @@ int openOnce(const QString& doc, const QString& prog)
     Application app;
     winui::setProgramFolder(prog);
     common::scriptAnswers({});
+    // The start's sweeps of the program folder, beside the main window's
+    // building as velk6's start runs them.
+    std::future<void> sweep = common::startAside(documents::sweepAtStart);
     BenchHost host;
     documents::DocTable docs;
     documents::RecordDocuments rd {docs, host};
@@ -395,6 +405,7 @@ int openOnce(const QString& doc, const QString& prog)
     file->addAction(main.style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开(&O)"));
     main.setCentralWidget(host.mdiArea());
     main.resize(1024, 700);
+    sweep.get();
     main.show();
     {
         documents::ListCheck check = documents::ensureListDatabase();
@@ -407,7 +418,14 @@ int openOnce(const QString& doc, const QString& prog)
         if (check.list)
             (void)documents::readyListedLookup(std::move(*check.list));
     }
-    QCoreApplication::processEvents();
+    // What velk6 makes ready after its first paint, made ready here the same
+    // way: a clerk opens his first document well after the window showed.
+    bool ready = false;
+    documents::warmUpOpeningAfterFirstPaint(&main, [&ready] { ready = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     // The first opening, then a second one for the counter beside it.
     for (int i = 0; i < 2; ++i) {
         QElapsedTimer clock;

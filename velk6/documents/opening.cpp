@@ -8,6 +8,7 @@
 #include "velk6/program/docslot.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/documentwindow.h"
+#include "velk6/documents/firstpaint.h"
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/passworddialog.h"
@@ -185,44 +186,6 @@ void startWaitingCheck(int number)
     runDamageCheck(check);
 }
 
-// Sees the first paint of a document's window (or of a widget in it) and
-// starts the window's check once that paint is on the screen; a window not
-// painted within a second (covered, or its main window minimised) has its
-// check started all the same.
-class FirstPaintWatch : public QObject {
-public:
-    FirstPaintWatch(QWidget* window, int number) : m_window(window), m_number(number)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        QTimer::singleShot(1000, this, [this] { finish(); });
-        connect(window, &QObject::destroyed, this, [this] { finish(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() && m_window
-            && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget*>(watched)))) {
-            m_seen = true;
-            // The paint and its flush to the screen end before posted work runs.
-            QTimer::singleShot(0, this, [this] { finish(); });
-        }
-        return false;
-    }
-
-private:
-    void finish()
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        startWaitingCheck(m_number);
-        deleteLater();
-    }
-
-    QPointer<QWidget> m_window;
-    int m_number;
-    bool m_seen = false;
-};
-
 // window: the document's window; the check waits for its first paint when
 // it is on the screen, and starts at once when it is not.
 void warnIfDamaged(QWidget* owner, QWidget* window, const QString& path, const QString& workPath)
@@ -239,7 +202,7 @@ void warnIfDamaged(QWidget* owner, QWidget* window, const QString& path, const Q
         }
     }
     if (shown)
-        new FirstPaintWatch(window, number);
+        afterFirstPaint(window, [number] { startWaitingCheck(number); });
     else
         runDamageCheck(check);
 }

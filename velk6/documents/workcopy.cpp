@@ -647,6 +647,12 @@ void sweepWorkingFiles()
     (void)sweepWorkFolder();
 }
 
+void sweepAtStart()
+{
+    sweepWorkingFiles();
+    (void)sweepClosedCopies();
+}
+
 bool markOpeningTime(const QString& workPath, const QString& openTime)
 {
     const QDateTime t = dateTimeFromText(openTime);

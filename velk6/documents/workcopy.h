@@ -142,6 +142,9 @@ bool removeClosedWorkingCopy(int n);
 // no opening of it, and it was left alone for a minute (an opening of
 // another velk6 just putting it in place is not yet held). How many went.
 int sweepClosedCopies();
+// The sweeps of velk6's start, run beside the building of its main window:
+// sweepWorkingFiles, then sweepClosedCopies.
+void sweepAtStart();
 // The restore's scratch file under the name it had before it carried host
 // and process: removed once nothing wrote it for staleSeconds. Answers how
 // many went.

@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errordetail.h"
 #include "platform/ipc/commandserver.h"
+#include "velk6/documents/openingwarmup.h"
 #include "velk6/documents/workcopy.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -293,10 +294,7 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // built (only files of processes gone are taken, never one of ours); the
     // main window's load, which may open a document, waits for the sweep.
     // So are the working copies an older run kept of the openings it closed.
-    std::future<void> sweep = common::startAside([] {
-        documents::sweepWorkingFiles();
-        (void)documents::sweepClosedCopies();
-    });
+    std::future<void> sweep = common::startAside(documents::sweepAtStart);
     // A start that stops early has swept all the same.
     const auto sweptOnEveryPath = qScopeGuard([&sweep] {
         if (sweep.valid())
@@ -384,6 +382,11 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     form.MDIForm_Load();
     startUnlistable.reset();
     form.show();
+    // What the first opening of a process pays once is paid after the first
+    // paint, before the clerk opens a document; an opening named on the
+    // command line has paid it.
+    if (services.documents->slotCount() == 0)
+        documents::warmUpOpeningAfterFirstPaint(&form);
     m_server->release();
     return Start::Running;
 }

@@ -17,8 +17,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +144,83 @@ TEST_F(DocumentStart, KeysAndMenusWorkTheMomentAStartWithADocumentReturns)
     ASSERT_TRUE(form().StatusBar1->isVisible());
     pick({"View_视图", "View_状态栏"});
     EXPECT_FALSE(form().StatusBar1->isVisible());
+}
+
+// Counts the document windows (sub-windows of a document area) painted
+// outside the main window, and those of them gone again.
+class PaintedAside : public QObject {
+public:
+    explicit PaintedAside(const std::function<QWidget*()>& main) : m_main(main)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintedAside() override { QApplication::instance()->removeEventFilter(this); }
+    int painted = 0;
+    int gone = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && qobject_cast<QMdiSubWindow*>(o) && !m_seen.contains(o)) {
+            QWidget* main = m_main();
+            if (!main || !main->isAncestorOf(static_cast<QWidget*>(o))) {
+                m_seen.insert(o);
+                ++painted;
+                connect(o, &QObject::destroyed, this, [this] { ++gone; });
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<QWidget*()> m_main;
+    QSet<QObject*> m_seen;
+};
+
+// Documents a clerk opens at once after a start without one: the first with
+// 打开 the moment the start returns, before the main window has painted
+// (what a first opening needs is made ready only after that paint, a
+// document window painted aside), the second once that was seen. Each opens
+// with its grid; the document area holds the documents' windows alone, no
+// window made ready is left, and the clerk's keys still reach the grid.
+TEST_F(DocumentStart, DocumentsOpenedAtOnceAfterAStartOpenAsAnyOther)
+{
+    const QString first = docs + QStringLiteral("/甲.rcdf");
+    const QString second = docs + QStringLiteral("/乙.rcdf");
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), first, 3, QByteArray(8, ' '));
+    makeDocument(programFile(QStringLiteral("rcdf.modl")), second, 5, QByteArray(8, ' '));
+    PaintedAside aside([this]() -> QWidget* { return app ? &form() : nullptr; });
+    app = std::make_unique<velk6::Velk6App>();
+    velk6::assembleVelk6(*app);
+    ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+    QString next = first;
+    velk6::setOpenFileDialogHook([&next](const QString&, const QString&) { return next; });
+    const auto resetHook = qScopeGuard([] { velk6::setOpenFileDialogHook({}); });
+    QApplication::setActiveWindow(&form());
+    pick({"File_文件", "File_打开"});
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->DataGrid1->recordCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(aside.painted > 0 && aside.gone == aside.painted, 10000);
+    next = second;
+    pick({"File_文件", "File_打开"});
+    tablewindow::Form12* w = current();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->DataGrid1->recordCount(), 5);
+
+    auto* area = form().findChild<QMdiArea*>();
+    ASSERT_TRUE(area);
+    const QList<QMdiSubWindow*> subs = area->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    for (QMdiSubWindow* sub : subs)
+        EXPECT_TRUE(qobject_cast<tablewindow::Form12*>(sub->widget()));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMdiArea*>(top) || qobject_cast<QMdiSubWindow*>(top))
+            << top->metaObject()->className() << " left as a window of its own";
+    EXPECT_EQ(aside.gone, aside.painted);
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->DataGrid1->split(0), Qt::Key_N,
+                    Qt::ControlModifier);
+    EXPECT_EQ(w->DataGrid1->recordCount(), 6) << "Ctrl+N added no record";
 }
 
 // Notes whether a grid window (Form12) or a widget inside it has been painted.
