@@ -352,12 +352,18 @@ void Form22::build()
     }
 
     connect(Check5, &QCheckBox::stateChanged, this, [this] { Check5_Click(); });
-    // Typed commas and parentheses become full-width at once.
+    // Typed commas and parentheses become full-width at once; the caret
+    // stays where the typing goes on (each takes the place of one character).
     connect(Text2, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = Text2->toPlainText();
         const QString checked = checkNameText(t, this, false, false);
-        if (checked != t)
+        if (checked != t) {
+            const int at = Text2->textCursor().position();
             Text2->setPlainText(checked);
+            QTextCursor caret = Text2->textCursor();
+            caret.setPosition(std::min(at, int(checked.size())));
+            Text2->setTextCursor(caret);
+        }
     });
     connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, false);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -587,11 +589,13 @@ inline QString toggledTick(QAbstractItemView* list, int row)
 }
 
 // An entry of a drop-down list box chosen with the mouse: the box clicked
-// (its list drops down), then the entry clicked in the list.
+// (its list drops down; the arrow of a box one can type into), then the
+// entry clicked in the list. The box's page is brought up first.
 inline bool choose(QComboBox* box, int index, QString* why = nullptr)
 {
     const QString name = box->objectName();
     detail::showActive(*box->window());
+    detail::bringForward(box);
     if (!box->isVisible() || !box->isEnabled())
         return detail::fail(why, name, QStringLiteral("not shown or disabled"));
     if (index < 0 || index >= box->count())
@@ -599,8 +603,16 @@ inline bool choose(QComboBox* box, int index, QString* why = nullptr)
     // The pointer goes to the box first: where it already rests over the
     // entry (the same box chosen the same way on an earlier window), the
     // move onto the entry below would be no move at all.
-    QTest::mouseMove(box, box->rect().center());
-    QTest::mouseClick(box, Qt::LeftButton, detail::held());
+    QPoint drop = box->rect().center();
+    if (box->isEditable()) {
+        QStyleOptionComboBox arrow;
+        arrow.initFrom(box);
+        arrow.editable = true;
+        arrow.frame = box->hasFrame();
+        drop = box->style()->subControlRect(QStyle::CC_ComboBox, &arrow, QStyle::SC_ComboBoxArrow, box).center();
+    }
+    QTest::mouseMove(box, drop);
+    QTest::mouseClick(box, Qt::LeftButton, detail::held(), drop);
     QAbstractItemView* list = box->view();
     if (!QTest::qWaitFor([&] { return list->isVisible(); }, 3000))
         return detail::fail(why, name, QStringLiteral("the list did not drop down"));

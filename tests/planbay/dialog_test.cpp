@@ -29,8 +29,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QTest>
 
@@ -89,19 +87,39 @@ protected:
     QStringList replies;
 };
 
-// Typing as the user does, one character at a time (any character).
-// The box's page is brought up first (the other pages are disabled).
+// Typing over a box as the user does, one character at a time (any
+// character); the box's page is brought up first with a click on its tab
+// (the other pages are disabled).
 void type(QWidget* box, const QString& text)
 {
-    for (QWidget* w = box; w; w = w->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-            tabs && tabs->indexOf(w) >= 0)
-            tabs->setCurrentWidget(w);
-    EXPECT_TRUE(box->isEnabled());
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-    }
+    EXPECT_EQ(uitest::typedOver(box, text), QString());
+}
+
+void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
+void tick(QAbstractButton* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), QString()); }
+void choose(QComboBox* box, int entry) { EXPECT_EQ(uitest::chosen(box, entry), QString()); }
+
+// A page of a tab control clicked on its tab bar.
+void page(QTabWidget* tabs, int i)
+{
+    uitest::detail::showActive(*tabs->window());
+    ASSERT_TRUE(tabs->isVisible());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+    QApplication::processEvents();
+}
+
+// The pointer moved onto a spot of the widget itself, beside its children
+// (its page brought up first with a click on its tab).
+void pointTo(QWidget* w)
+{
+    uitest::detail::bringForward(w);
+    for (int y = 1; y < w->height(); y += 3)
+        for (int x = 1; x < w->width(); x += 3)
+            if (!w->childAt(x, y)) {
+                QTest::mouseMove(w, QPoint(x, y));
+                return;
+            }
+    ADD_FAILURE() << w->objectName().toStdString() << ": no free spot";
 }
 
 } // namespace
@@ -138,11 +156,11 @@ TEST_F(PlanbayDialog, LoadsThePagesFromTheBlock)
 TEST_F(PlanbayDialog, OkWritesBothFilesAndRepliesOnce)
 {
     auto f = open(block({{4, QStringLiteral("重复打开")}, {11, QStringLiteral("0//16777215//9//宋体")}, {17, QStringLiteral("11_5899")}}));
-    f->Text5->setText(QStringLiteral("7"));
-    f->Text6->setText(QStringLiteral("3"));
-    f->Combo1[1]->setCurrentIndex(-1);
-    f->Combo1[0]->setCurrentIndex(2);
-    f->Check3[6]->setChecked(true);
+    fill(f->Text5, QStringLiteral("7"));
+    fill(f->Text6, QStringLiteral("3"));
+    ASSERT_EQ(f->Combo1[1]->currentIndex(), -1) << "no summary in the block: nothing chosen";
+    choose(f->Combo1[0], 2);
+    tick(f->Check3[6], true);
     EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     const OptionState back = parseSettingsBlock(replies[0].mid(1));
@@ -194,11 +212,8 @@ TEST_F(PlanbayDialog, RandomTypingNeverPutsACommaIntoTheReply)
     QList<QLineEdit*> boxes = {f->Text1, f->Text3, f->Text5, f->Text6};
     for (QLineEdit* b : f->Text2)
         boxes << b;
-    for (QLineEdit* b : boxes) {
-        b->setFocus();
-        b->selectAll();
+    for (QLineEdit* b : boxes)
         type(b, randomText());
-    }
     EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     ASSERT_EQ(replies.size(), 1);
     const QString texts = replies[0].mid(replies[0].indexOf(u',') + 1);
@@ -220,7 +235,6 @@ TEST_F(PlanbayDialog, ChecksOfNamesDaysAndUserName)
         EXPECT_EQ(f->Text5->text(), outputs[i]) << inputs[i].toStdString();
     }
     // The user name typed, then the box left with Tab, twice.
-    ASSERT_EQ(uitest::clicked(f->Text3), QString());
     type(f->Text3, QStringLiteral("a b"));
     EXPECT_EQ(f->Text3->text(), QStringLiteral("ab"));
     common::scriptAnswers({});
@@ -260,13 +274,13 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
     const auto setPassword = [](QDialog& d) {
         auto& form2 = dynamic_cast<Form2&>(d);
         for (const char* entry : {"pw1", "pw1"}) {
-            form2.Text2->setText(QString::fromLatin1(entry));
-            form2.confirm();
+            fill(form2.Text2, QString::fromLatin1(entry));
+            EXPECT_EQ(uitest::clicked(form2.okButton), QString());
         }
     };
     EXPECT_EQ(testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(f->Command4), QString()); }, setPassword), 1);
     EXPECT_FALSE(state.userPasswordText.isEmpty());
-    f->Check5[5]->setChecked(true);
+    tick(f->Check5[5], true);
     EXPECT_EQ(uitest::clicked(f->Command1[1]), QString());
     const RecordRead r = readPermissionRecord(path("d0.dll"));
     EXPECT_EQ(common::passwords::unscrambleUserPassword(r.userPasswordText), QStringLiteral("pw1"));
@@ -280,11 +294,11 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
     bool asked = false;
     const auto answer = [&](QDialog& d) {
         auto& prompt = dynamic_cast<Form_openPWD&>(d);
-        prompt.Text2->setText(QStringLiteral("wrong"));
-        prompt.confirm();
+        fill(prompt.Text2, QStringLiteral("wrong"));
+        EXPECT_EQ(uitest::clicked(prompt.okButton), QString());
         EXPECT_EQ(prompt.prompt, QStringLiteral("错误！请重输权限口令："));
-        prompt.Text2->setText(QStringLiteral("pw1"));
-        prompt.confirm();
+        fill(prompt.Text2, QStringLiteral("pw1"));
+        EXPECT_EQ(uitest::clicked(prompt.okButton), QString());
         asked = true;
     };
     testsupport::whileModal([&] { EXPECT_EQ(uitest::clicked(g->Command5), QString()); }, answer);
@@ -298,10 +312,11 @@ TEST_F(PlanbayDialog, TheChangeDialogRefusesCommasAndWideCharacters)
     common::scriptAnswers({});
     type(d.Text2, QStringLiteral("ab,"));
     EXPECT_TRUE(d.Text2->text().isEmpty());
-    d.Text2->setText(QStringLiteral("口令"));
+    // A word of wide characters comes whole, as an input method commits it.
+    EXPECT_EQ(uitest::pastedOver(d.Text2, QStringLiteral("口令")), QString());
     EXPECT_TRUE(d.Text2->text().isEmpty());
     EXPECT_EQ(common::shownBoxes().size(), 2);
-    d.Text2->setText(QStringLiteral("0123456789X"));
+    type(d.Text2, QStringLiteral("0123456789X"));
     EXPECT_EQ(d.Text2->text(), QStringLiteral("0123456789"));
 }
 
@@ -330,7 +345,7 @@ TEST_F(PlanbayDialog, PicturesOfEveryPage)
     f->show();
     const QString out = qEnvironmentVariable("VELK_GRAB_DIR");
     for (int i = 0; i < 6; ++i) {
-        f->SSTab1->setCurrentIndex(i);
+        page(f->SSTab1, i);
         if (i == 3)
             f->Command2_Focus(0);
         const QImage image = f->grab().toImage();
@@ -366,18 +381,19 @@ TEST_F(PlanbayDialog, FieldDescriptionsOfTheOpenDocument)
     notes.fill(QChar(4), 250);
     notes.replace(103, 1, QStringLiteral("旧\x07说明") + QChar(4));
     auto f = open(block({{9, notes}}, true, QStringLiteral("/d/a.rcdf,A")));
-    f->SSTab2->setCurrentIndex(2);
+    page(f->SSTab1, 5);
+    page(f->SSTab2, 2);
     QStringList columns;
     const auto describe = [&](QDialog& d) {
         auto& form5 = dynamic_cast<Form5&>(d);
         for (int i = 0; i < form5.Combo1->count(); ++i)
             columns << form5.Combo1->itemText(i);
-        form5.Combo1->setCurrentIndex(3);
+        choose(form5.Combo1, 3);
         EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("旧\n说明")) << "slot 103";
-        form5.Combo1->setCurrentIndex(1);
-        form5.Text1->setPlainText(QStringLiteral("名称,含逗号\n第二行"));
-        form5.Combo1->setCurrentIndex(2);
-        form5.Combo1->setCurrentIndex(1);
+        choose(form5.Combo1, 1);
+        type(form5.Text1, QStringLiteral("名称,含逗号\n第二行"));
+        choose(form5.Combo1, 2);
+        choose(form5.Combo1, 1);
         EXPECT_EQ(form5.Text1->toPlainText(), QStringLiteral("名称，含逗号\n第二行"));
         if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
             form5.grab().save(out + QStringLiteral("/planbay_form5.png"));
@@ -416,15 +432,15 @@ TEST_F(PlanbayDialog, ThePointerNudgeRunsOverBoxesAndStopsOverPages)
     auto f = open(block({}));
     EXPECT_TRUE(f->Timer1->isActive()) << "running when the dialog opens";
     EXPECT_EQ(f->Timer1->interval(), 1000);
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(f->Frame1[0], &enter);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    pointTo(f->Frame1[0]);
     EXPECT_FALSE(f->Timer1->isActive());
-    QApplication::sendEvent(f->Check3[4], &enter);
+    pointTo(f->Command4);
     EXPECT_TRUE(f->Timer1->isActive());
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.get(), &move);
+    pointTo(f.get());
     EXPECT_FALSE(f->Timer1->isActive());
-    QApplication::sendEvent(f->Command4, &enter);
+    pointTo(f->Check3[4]);   // on 显示, its tab clicked first
     EXPECT_TRUE(f->Timer1->isActive());
 }
 

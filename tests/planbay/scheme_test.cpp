@@ -101,6 +101,9 @@ protected:
             out << b.text;
         return out;
     }
+    static void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
+    static void tick(QAbstractButton* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), QString()); }
+    static void choose(QComboBox* box, int entry) { EXPECT_EQ(uitest::chosen(box, entry), QString()); }
     QTemporaryDir dir;
     PlanbayState state;
 };
@@ -361,19 +364,19 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
          }},
         {"the question cancelled", 1, 3, {}, {}, {{2, {}}}, false,
          [](const OptionState& b, const OptionState& a, const QStringList&) { EXPECT_EQ(a.optionTexts, b.optionTexts); }},
-        {"常用 as the name of 备用2方案", 3, 3, {}, [](Form22& f) { f.Text3->setText(QStringLiteral("常用")); }, {}, false,
+        {"常用 as the name of 备用2方案", 3, 3, {}, [](Form22& f) { fill(f.Text3, QStringLiteral("常用")); }, {}, false,
          [](const OptionState& b, const OptionState& a, const QStringList& boxes) {
              EXPECT_EQ(boxes, QStringList {QStringLiteral("备用2方案不能命名为“常用”")});
              EXPECT_EQ(a.optionTexts[textSpare2Name], b.optionTexts[textSpare2Name]);
          }},
-        {"protected for the first time, no password", 2, 2, {}, [](Form22& f) { f.Check5->setChecked(true); }, {{1, std::nullopt}},
+        {"protected for the first time, no password", 2, 2, {}, [](Form22& f) { EXPECT_EQ(uitest::clicked(f.Check5), QString()); }, {{1, std::nullopt}},
          true,
          [](const OptionState&, const OptionState& a, const QStringList& boxes) {
              EXPECT_TRUE(a.method(20, 2));
              EXPECT_EQ(a.optionTexts[textUnlock0 + 2], QString());
              EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("您选择了“方案保护”。")));
          }},
-        {"a password with a comma is refused and asked again", 3, 3, {}, [](Form22& f) { f.Check5->setChecked(true); },
+        {"a password with a comma is refused and asked again", 3, 3, {}, [](Form22& f) { EXPECT_EQ(uitest::clicked(f.Check5), QString()); },
          {{1, QStringLiteral("a,b")}, {1, {}}, {1, QStringLiteral("  ok1  ")}}, true,
          [](const OptionState&, const OptionState& a, const QStringList& boxes) {
              EXPECT_EQ(a.optionTexts[textUnlock0 + 3], QStringLiteral("ok1"));
@@ -381,7 +384,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
              EXPECT_EQ(boxes.value(1), QStringLiteral("不能输入英文逗号。"));
          }},
         {"a two-line remark with a comma", 1, 1, {},
-         [](Form22& f) { f.Text2->setPlainText(QStringLiteral("第一行\n第二,行")); }, {}, true,
+         [](Form22& f) { EXPECT_EQ(uitest::typedOver(f.Text2, QStringLiteral("第一行\n第二,行")), QString()); }, {}, true,
          [](const OptionState&, const OptionState& a, const QStringList&) {
              EXPECT_EQ(a.optionTexts[textRemark0 + 1], QStringLiteral("第一行\x07第二，行"));
          }},
@@ -406,7 +409,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
              EXPECT_EQ(a.optionTexts[textContainers].split(C3).value(2), QString(3, C4));
          }},
         {"the current scheme, edited", 0, 0, [](OptionState& o) { o.method(20, 0) = true; },
-         [](Form22& f) { f.Option1[13]->setChecked(true); }, {}, true,
+         [](Form22& f) { EXPECT_EQ(uitest::clicked(f.Option1[13]), QString()); }, {}, true,
          [](const OptionState& b, const OptionState& a, const QStringList&) {
              EXPECT_EQ(a.optionTexts[textContainers], b.optionTexts[textContainers]);
              EXPECT_TRUE(a.method(15, 0));
@@ -423,7 +426,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
              o.optionTexts[textUnlock0 + 2] = pw;
          },
          [](Form22& f) {
-             f.Check5->setChecked(false);
+             EXPECT_EQ(uitest::clicked(f.Check5), QString());
              EXPECT_TRUE(f.Check5->isChecked());
              EXPECT_FALSE(f.schemeEditable);
          },
@@ -439,7 +442,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
              o.optionTexts[textUnlock0 + 2] = pw;
          },
          [](Form22& f) {
-             f.Check5->setChecked(false);
+             EXPECT_EQ(uitest::clicked(f.Check5), QString());
              EXPECT_FALSE(f.Check5->isChecked());
              EXPECT_TRUE(f.schemeEditable);
              EXPECT_TRUE(f.Frame2->isEnabledTo(f.Frame3[2]));
@@ -451,7 +454,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
              EXPECT_FALSE(a.method(20, 2));
          }},
         {"unlock without a stored password asks nothing", 3, 3, [](OptionState& o) { o.method(20, 3) = true; },
-         [](Form22& f) { f.Check5->setChecked(false); }, {}, true,
+         [](Form22& f) { EXPECT_EQ(uitest::clicked(f.Check5), QString()); }, {}, true,
          [](const OptionState&, const OptionState&, const QStringList& boxes) {
              EXPECT_EQ(boxes, QStringList {QStringLiteral("写保护已解除。")});
          }},
@@ -473,7 +476,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
         if (c.act)
             c.act(*f);
         if (f->Combo1->currentIndex() != c.target)
-            f->Combo1->setCurrentIndex(c.target);
+            choose(f->Combo1, c.target);
         EXPECT_EQ(f->optOK(), c.result);
         c.check(before, state.options, boxTexts());
         std::swap(fresh, state);
@@ -630,17 +633,18 @@ TEST_F(SchemeEditor, GroupBoxesFollowTheirMembers)
 {
     auto f = editor(1);
     for (int i = 2; i <= 7; ++i)
-        f->Check2[size_t(i)]->setChecked(false);
+        tick(f->Check2[size_t(i)], false);
     EXPECT_EQ(f->Check2[0]->checkState(), Qt::Unchecked);
     ASSERT_EQ(uitest::clicked(f->Check2[0]), QString());
     for (int i = 2; i <= 7; ++i)
         EXPECT_TRUE(f->Check2[size_t(i)]->isChecked());
-    f->Check2[3]->setChecked(false);
+    tick(f->Check2[3], false);
     EXPECT_EQ(f->Check2[0]->checkState(), Qt::PartiallyChecked);
     EXPECT_FALSE(f->Check2[2]->isChecked() == false) << "the grey head passes nothing back";
     for (int i = 8; i <= 15; ++i)
-        f->Check2[size_t(i)]->setChecked(i < 13);
+        tick(f->Check2[size_t(i)], i < 13);
     EXPECT_EQ(f->Check2[1]->checkState(), Qt::PartiallyChecked) << "five of eight";
+    // A setting the window keeps hidden, which only the load sets: outside the group.
     f->Check2[16]->setChecked(!f->Check2[16]->isChecked());
     EXPECT_EQ(f->Check2[1]->checkState(), Qt::PartiallyChecked);
     // The group tick of the pipelines clicked as the user clicks it (the
@@ -760,7 +764,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
     // Renamed in the editor: Y.cp rewritten, X.cp gone, no question.
     {
         auto f = editor(kFileScheme, QStringLiteral("非自动261214113005"));
-        f->Text3->setText(QStringLiteral("改名"));
+        fill(f->Text3, QStringLiteral("改名"));
         common::scriptAnswers({});
         EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
         EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("非自动方案“改名”保存完毕")});
@@ -784,8 +788,8 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
             {QStringLiteral("改名"), QStringLiteral("a/b"), QStringLiteral("方案名称不能含有“/”、“..”或控制字符。")},
         };
         for (const auto& r : refusals) {
-            f->Combo1->setCurrentIndex(f->Combo1->findText(r.entry));
-            f->Text3->setText(r.name);
+            choose(f->Combo1, f->Combo1->findText(r.entry));
+            fill(f->Text3, r.name);
             common::scriptAnswers({});
             EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
             EXPECT_EQ(boxTexts(), QStringList {r.message}) << r.name.toStdString();
@@ -814,7 +818,7 @@ TEST_F(SchemeEditor, SchemeFilesFromTheManagerAndTheEditor)
     EXPECT_EQ(targets, managerNames);
     // 删除 the first of two: the next one moves up and is selected; a file
     // that cannot go stays listed.
-    fresh.List1->setCurrentRow(0);
+    ASSERT_EQ(uitest::clickedEntry(fresh.List1, 0), QString());
     common::scriptAnswers({{1, {}}});
     EXPECT_EQ(uitest::clicked(fresh.Command1[2]), QString());
     EXPECT_EQ(fresh.List1->count(), 1);
@@ -845,7 +849,7 @@ TEST_F(SchemeEditor, TheOptionsDialogOpensEachScheme)
             EXPECT_EQ(e->editedScheme(), markedScheme(state.options));
             if (e->editedScheme() == 0) {
                 EXPECT_TRUE(e->Check5->isHidden());
-                e->Option1[13]->setChecked(true);
+                EXPECT_EQ(uitest::clicked(e->Option1[13]), QString());
                 EXPECT_TRUE(e->optOK());
             }
         }
@@ -869,7 +873,7 @@ TEST_F(SchemeEditor, PicturesOfTheWindows)
     auto f = editor(1);
     f->show();
     for (int t = 0; t < 3; ++t) {
-        f->SSTab1->setCurrentIndex(t);
+        QTest::mouseClick(f->SSTab1->tabBar(), Qt::LeftButton, {}, f->SSTab1->tabBar()->tabRect(t).center());
         if (t == 1)
             f->选项提示(QStringLiteral("Option1"), 4, false);
         const QImage image = f->grab().toImage();
@@ -899,7 +903,7 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     // A file that cannot be written: the editor says so and stays open; no completion message.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("目录.cp")));
     auto f = editor(kFileScheme, QStringLiteral("甲"));
-    f->Text3->setText(QStringLiteral("目录"));
+    fill(f->Text3, QStringLiteral("目录"));
     common::scriptAnswers({});
     EXPECT_EQ(uitest::clicked(f->Command1[0]), QString());
     ASSERT_EQ(boxTexts().size(), 1);
@@ -926,7 +930,7 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     ASSERT_TRUE(QFile::remove(second));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("甲.cp")));
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("甲.cp/x"))).open(QIODevice::WriteOnly));
-    manager.List1->setCurrentRow(row);
+    ASSERT_EQ(uitest::clickedEntry(manager.List1, row), QString());
     common::scriptAnswers({{1, {}}});
     EXPECT_EQ(uitest::clicked(manager.Command1[2]), QString());
     ASSERT_EQ(boxTexts().size(), 2) << boxTexts().join(u'|').toStdString();
