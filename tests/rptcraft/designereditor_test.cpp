@@ -62,6 +62,8 @@ protected:
             }
         return editor->findChild<FilterBuilder*>();
     }
+    static void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
+    static void tick(QAbstractButton* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), QString()); }
     static void grab(QWidget* w, const char* name)
     {
         const QString dir = qEnvironmentVariable("VELK_GRAB_DIR");
@@ -89,7 +91,7 @@ TEST_F(RptcraftDesignerEditor, CaptureFollowsTheWorkbookWindowsSheetCellAndComme
     ASSERT_TRUE(editor);
     EXPECT_TRUE(w.action(QStringLiteral("显示编辑窗口"))->isEnabled());
     // ticking activates the line's sheet and cell, and the boxes follow
-    editor->captureBox()->setChecked(true);
+    tick(editor->captureBox(), true);
     EXPECT_EQ(view->currentSheet(), 1);
     EXPECT_EQ(view->activeCell(), (workbook::CellAddress{2, 1}));
     EXPECT_EQ(editor->sheetBox()->text(), QStringLiteral("附表"));
@@ -101,7 +103,7 @@ TEST_F(RptcraftDesignerEditor, CaptureFollowsTheWorkbookWindowsSheetCellAndComme
     };
     for (const Case& c : {Case{1, 3, 2, "附表", "C4", "液位"}, Case{0, 11, 27, "日报", "AB12", ""},
                           Case{0, 0, 255, "日报", "IV1", ""}, Case{1, 3, 2, "附表", "C4", "液位"}}) {
-        editor->noteBox()->setText(QStringLiteral("typed"));
+        fill(editor->noteBox(), QStringLiteral("typed"));
         view->selectCell(c.sheet, {c.row, c.col});
         EXPECT_EQ(editor->sheetBox()->text(), QString::fromUtf8(c.sheetName));
         EXPECT_EQ(editor->cellBox()->text(), QString::fromUtf8(c.cell));
@@ -110,14 +112,14 @@ TEST_F(RptcraftDesignerEditor, CaptureFollowsTheWorkbookWindowsSheetCellAndComme
     grab(editor, "editor-capture.png");
 
     // cleared, the boxes keep what they have
-    editor->captureBox()->setChecked(false);
+    tick(editor->captureBox(), false);
     view->selectCell(0, {0, 0});
     EXPECT_EQ(editor->cellBox()->text(), QStringLiteral("C4"));
 
     // a sheet name that matches no sheet activates nothing and still captures
-    editor->sheetBox()->setText(QStringLiteral("无此表"));
-    editor->cellBox()->setText(QStringLiteral("D9"));
-    editor->captureBox()->setChecked(true);
+    fill(editor->sheetBox(), QStringLiteral("无此表"));
+    fill(editor->cellBox(), QStringLiteral("D9"));
+    tick(editor->captureBox(), true);
     EXPECT_EQ(view->currentSheet(), 0);
     EXPECT_EQ(editor->sheetBox()->text(), QStringLiteral("日报"));
     EXPECT_EQ(editor->cellBox()->text(), QStringLiteral("D9"));
@@ -139,7 +141,7 @@ TEST_F(RptcraftDesignerEditor, CaptureWithoutAReportChangesNothing)
     w.lines().setLines({instruction(' ', QStringLiteral("日报"), QStringLiteral("B2"), QStringLiteral("旧"))});
     InstructionEditor* editor = edit(w, 0);
     ASSERT_TRUE(editor);
-    editor->captureBox()->setChecked(true);
+    tick(editor->captureBox(), true);
     EXPECT_EQ(editor->sheetBox()->text(), QStringLiteral("日报"));
     EXPECT_EQ(editor->cellBox()->text(), QStringLiteral("B2"));
     EXPECT_EQ(editor->noteBox()->text(), QStringLiteral("旧"));
@@ -169,9 +171,9 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     FilterBuilder* builder = openBuilder(editor);
     ASSERT_TRUE(builder);
     EXPECT_TRUE(w.action(QStringLiteral("显示筛选窗口"))->isEnabled());
-    builder->editBox()->setPlainText(QStringLiteral("罐号 = '1#罐' 并且 ★ 非 ≈ '%作废%'"));
-    builder->sortBox(0)->setEditText(QStringLiteral("明细号"));
-    builder->descending(0)->setChecked(true);
+    ASSERT_EQ(uitest::typedOver(builder->editBox(), QStringLiteral("罐号 = '1#罐' 并且 ★ 非 ≈ '%作废%'")), QString());
+    fill(builder->sortBox(0), QStringLiteral("明细号"));
+    tick(builder->descending(0), true);
     builder->view();
     reportpick::PreviewGrid* grid = builder->previewGrid();
     ASSERT_TRUE(grid);
@@ -270,7 +272,7 @@ TEST_F(RptcraftDesignerEditor, KeepOnTopItemsFollowTheWindowsAndTheirBoxes)
     EXPECT_FALSE(DesignerWindows::onTop(editor));
     EXPECT_TRUE(w.windows().keepVisibleFlags(1));
     // the main window's box: kept last, above the others
-    w.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    tick(w.findChild<QCheckBox*>(QStringLiteral("Check1")), true);
     EXPECT_TRUE(w.windows().keepVisibleFlags(0));
     EXPECT_TRUE(DesignerWindows::onTop(&w));
     EXPECT_TRUE(DesignerWindows::onTop(editor));

@@ -1,6 +1,7 @@
 // The filter builder beside the instruction editor: the stored sort suffix
 // restored and stored again, a refused condition, the view of matching
 // records (and of a broken filter) over a fixture document, and closing.
+#include "tests/common/menuinput.h"
 #include "rptcraft/filterbuilder.h"
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/picker/recordsetmodel.h"
@@ -80,6 +81,9 @@ protected:
         builder->load();
         builder->setKind(editor->filterFrame()->title(), editor->fieldBox()->currentText());
     }
+    // The condition typed over the builder's text.
+    void typeCondition(const QString& text) { ASSERT_EQ(uitest::typedOver(builder->editBox(), text), QString()); }
+    static void fill(QWidget* box, const QString& text) { ASSERT_EQ(uitest::filledIn(box, text), QString()); }
     QTemporaryDir folder;
     db::Connection templ, doc;
     ScriptLines lines;
@@ -114,7 +118,7 @@ TEST_F(BuilderFixture, RefusedConditionKeepsTheWindowAndTheEditorsFilter)
 {
     open("罐号 = '1'");
     const qsizetype before = common::shownBoxes().size();   // the load names the missing tank library
-    builder->editBox()->setPlainText("明细号 = $主线批次$");
+    typeCondition("明细号 = $主线批次$");
     EXPECT_FALSE(builder->confirm());
     ASSERT_EQ(common::shownBoxes().size(), before + 1);
     EXPECT_TRUE(common::shownBoxes().last().text.contains("等号无效!"));
@@ -145,7 +149,7 @@ TEST_F(BuilderFixture, ViewShowsTheMatchingRowsOrTheError)
         grid->grab().save(dir + "/preview-grid.png");
     }
 
-    builder->editBox()->setPlainText("罐号 = = '1'");
+    typeCondition("罐号 = = '1'");
     builder->view();
     EXPECT_EQ(grid->model()->rowCount(), 0);
     ASSERT_FALSE(common::shownBoxes().isEmpty());
@@ -166,13 +170,13 @@ TEST_F(BuilderFixture, SortAreaFollowsTheTextAndTheKeys)
 {
     open("罐号 = '1'");
     builder->show();
-    builder->editBox()->setPlainText("select * from 罐明细");
+    typeCondition("select * from 罐明细");
     EXPECT_FALSE(builder->sortArea()->isVisible());
-    builder->editBox()->setPlainText(" * from 罐明细");
+    typeCondition(" * from 罐明细");
     EXPECT_TRUE(builder->sortArea()->isVisible());
-    builder->sortBox(0)->setEditText("罐号");
-    builder->sortBox(1)->setEditText("时间");
-    builder->sortBox(0)->setEditText("");
+    fill(builder->sortBox(0), "罐号");
+    fill(builder->sortBox(1), "时间");
+    fill(builder->sortBox(0), "");
     EXPECT_FALSE(builder->sortBox(1)->isEnabled());
     EXPECT_EQ(builder->sortBox(1)->currentText(), "时间");
     EXPECT_FALSE(builder->descending(0)->isEnabled());

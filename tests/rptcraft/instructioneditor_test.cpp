@@ -11,6 +11,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "platform/winui/widgets/balloontip.h"
+#include "tests/common/menuinput.h"
 #include "tests/common/tipgrab.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QCursor>
-#include <QMouseEvent>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,16 @@ protected:
         e->load();
         return e;
     }
+    // A page of the editor brought up by a click on its tab.
+    static void page(InstructionEditor& e, int i)
+    {
+        QTabBar* bar = e.tabs()->tabBar();
+        e.show();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QApplication::processEvents();
+    }
+    static void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
+    static void choose(QComboBox* box, const QString& entry) { EXPECT_EQ(uitest::chosen(box, box->findText(entry)), QString()) << entry.toStdString(); }
     QTemporaryDir folder;
     db::Connection templ;
     ScriptLines lines;
@@ -106,9 +117,9 @@ TEST_F(EditorFixture, EmptyLineConfirmedAtOnce)
     EXPECT_TRUE(e->targetOption(2)->isChecked());
     EXPECT_TRUE(e->outputOption(2)->isChecked());
     grab(*e, "instruction-editor-target");
-    e->tabs()->setCurrentIndex(1);
+    page(*e, 1);
     grab(*e, "instruction-editor-source");
-    e->tabs()->setCurrentIndex(2);
+    page(*e, 2);
     grab(*e, "instruction-editor-transfer");
     EXPECT_FALSE(e->targetPage()->isEnabled());
     EXPECT_TRUE(e->confirm());
@@ -144,17 +155,19 @@ TEST_F(EditorFixture, ConfirmRefusesAFieldSeparatorAndAsksAboutColumnsAndFilters
                                "无运算", "0,0", "", "批注：", "注释："}), "x"});
     const QString before = lines.line(0);
     auto e = open(0);
-    e->formatBox()->setEditText("a}" + QString(BEL) + "{b");
+    // The separator cannot be typed: it comes pasted.
+    ASSERT_EQ(uitest::pastedOver(e->formatBox(), "a}" + QString(BEL) + "{b"), QString());
+    ASSERT_EQ(e->formatBox()->currentText(), "a}" + QString(BEL) + "{b");
     EXPECT_FALSE(e->confirm());
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(lines.line(0), before);
-    e->formatBox()->setEditText("");
+    fill(e->formatBox(), "");
 
     common::scriptAnswers({{2, std::nullopt}});
-    e->fieldBox()->setEditText("没有的列");
+    fill(e->fieldBox(), "没有的列");
     EXPECT_FALSE(e->confirm());
     EXPECT_TRUE(common::shownBoxes().last().text.contains("数据来源的列“没有的列”不存在"));
-    e->fieldBox()->setEditText("罐号");
+    fill(e->fieldBox(), "罐号");
 
     common::scriptAnswers({{2, std::nullopt}});
     e->setCurrentFilter(" 1 = 1");
@@ -181,32 +194,25 @@ TEST_F(EditorFixture, FieldChoicesRelabelAndEnable)
 {
     lines.setLines({""});
     auto e = open(0);
-    e->tableBox()->setEditText("(插入字)");
-    e->chooseTable();
+    page(*e, 1);
+    choose(e->tableBox(), "(插入字)");
     EXPECT_EQ(e->fieldBox()->count(), 7);
-    e->fieldBox()->setEditText("(序号)");
-    e->chooseField();
+    choose(e->fieldBox(), "(序号)");
     EXPECT_FALSE(e->filterBox()->isEnabledTo(e->sourcePage()));
-    e->fieldBox()->setEditText("(函数)");
-    e->chooseField();
+    choose(e->fieldBox(), "(函数)");
     EXPECT_TRUE(e->filterBox()->isEnabledTo(e->sourcePage()));
     EXPECT_EQ(e->filterFrame()->title(), "函数表达式");
     EXPECT_FALSE(e->taskOption(0)->isEnabledTo(e->tabs()->widget(2)));
-    e->tableBox()->setEditText("罐明细");
-    e->chooseTable();
-    e->fieldBox()->setEditText("罐号");
-    e->chooseField();
+    choose(e->tableBox(), "罐明细");
+    choose(e->fieldBox(), "罐号");
     EXPECT_EQ(e->filterFrame()->title(), "记录筛选条件");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(e->targetOption(i)->isEnabledTo(e->tabs()->widget(2)));
 
     // The cell box and the row numbers.
-    e->cellBox()->setText("12,28");
-    emit e->cellBox()->editingFinished();
+    fill(e->cellBox(), "12,28");
     EXPECT_EQ(e->cellBox()->text(), "AB12");
-    e->rowNumbersBox()->setFocus();
-    e->rowNumbersBox()->setText("");
-    e->rowNumbersBox()->insert("1, 2，3 - 6");
+    fill(e->rowNumbersBox(), "1, 2，3 - 6");
     EXPECT_EQ(e->rowNumbersBox()->text(), "1,2,3-6");
 }
 
@@ -276,8 +282,7 @@ TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)
                 e->balloonTip(13)->TipText.contains("\n1.可将文本类型的源转换为数值类型的源,如cint(\"源\")等\n2."));
 
     // The balloon shows when the pointer rests on its control.
-    e->show();
-    e->tabs()->setCurrentIndex(2);
+    page(*e, 2);
     QTest::mouseMove(e->taskOption(3), e->taskOption(3)->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownTooltip() != nullptr; }, 3000));
     if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
@@ -286,10 +291,7 @@ TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)
     // The nudge runs from the opening; the background stops it, an option or a target box starts it.
     QTimer* nudge = e->pointerNudge();
     EXPECT_TRUE(nudge->isActive());
-    auto move = [](QWidget* w, QPoint at) {
-        QMouseEvent m(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &m);
-    };
+    auto move = [](QWidget* w, QPoint at) { QTest::mouseMove(w, at); };
     move(e.get(), {2, 2});
     EXPECT_FALSE(nudge->isActive());
     move(e->tabs()->widget(2), {1, 1});
@@ -297,6 +299,8 @@ TEST_F(EditorFixture, BalloonHelpOnItsControlsAndThePointerNudge)
     move(e->taskOption(4), {3, 3});
     EXPECT_TRUE(nudge->isActive());
     move(e->tabs()->widget(2), {1, 1});
+    EXPECT_FALSE(nudge->isActive());
+    page(*e, 0);
     move(e->columnOffsetBox(), {3, 3});
     EXPECT_TRUE(nudge->isActive());
     move(e->okButton(), {3, 3});   // other controls leave it as it is
@@ -316,9 +320,7 @@ TEST_F(EditorFixture, CaptionsShowAccessKeysAndTheKeyFocusesTheirControl)
 {
     lines.setLines({"a{x}", ""});
     auto e = open(1);
-    e->show();
-    e->tabs()->setCurrentIndex(1);
-    QApplication::processEvents();
+    page(*e, 1);
     for (QLabel* l : e->findChildren<QLabel*>()) {
         const QString t = l->text();
         if (t.contains(QRegularExpression(QStringLiteral("\\(&.\\)")))) {

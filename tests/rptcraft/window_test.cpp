@@ -101,7 +101,7 @@ TEST_F(RptcraftWindow, OpensThePairOfTheCommandLineAndSavesItWithItsQuestions)
                              "findText", "目标定位", "类型", "修改", "字体", "关于", "使用说明"})
         EXPECT_TRUE(w.action(QString::fromUtf8(name))->isEnabled()) << name;
 
-    list->setCurrentIndex(list->model()->index(2, 0));
+    ASSERT_EQ(uitest::clickedEntry(list, 2), QString());
     use(w, "插入暂停符");
     EXPECT_EQ(list->model()->index(2, 0).data().toString(), rs::pauseLine());
     EXPECT_FALSE(w.lines().scriptSaved);
@@ -635,7 +635,7 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     ASSERT_TRUE(editor && editor->isVisible());
     QTest::keyClicks(editor->sheetBox(), QStringLiteral("Sheet1"));
     QTest::keyClicks(editor->cellBox(), QStringLiteral("a1"));
-    editor->tabs()->setCurrentIndex(1);
+    QTest::mouseClick(editor->tabs()->tabBar(), Qt::LeftButton, {}, editor->tabs()->tabBar()->tabRect(1).center());
     auto pick = [&](QComboBox* box, const QString& item) {
         box->setFocus();
         for (int i = 0; i < 40 && box->currentText() != item; ++i)
