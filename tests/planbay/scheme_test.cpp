@@ -916,14 +916,20 @@ TEST_F(SchemeEditor, FailuresAreReportedAndTheListsShowTheDisk)
     const int row = manager.List1->row(manager.List1->findItems(QStringLiteral("甲"), Qt::MatchExactly).value(0));
     ASSERT_GE(row, 0);
     // The remark of the entry under the pointer, rebuilt only for another entry.
-    manager.List1_MouseMove(manager.List1->visualItemRect(manager.List1->item(row)).center());
+    // The editor, done with, goes: the offscreen screen hands the pointer to
+    // the window opened first where windows overlap, not to the one on top.
+    f->hide();
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+    QWidget* entries = manager.List1->viewport();
+    QTest::mouseMove(entries, manager.List1->visualItemRect(manager.List1->item(row)).center());
     EXPECT_EQ(manager.hoverItem, row);
     EXPECT_EQ(manager.tip->Title, QStringLiteral("非自动计算方案说明"));
     EXPECT_EQ(manager.tip->TipText, QStringLiteral("第一行\r\n第二行"));
     manager.tip->TipText.clear();
-    manager.List1_MouseMove(manager.List1->visualItemRect(manager.List1->item(row)).center() + QPoint(1, 0));
+    QTest::mouseMove(entries, manager.List1->visualItemRect(manager.List1->item(row)).center() + QPoint(1, 0));
     EXPECT_TRUE(manager.tip->TipText.isEmpty()) << "the same entry: the tip stays";
-    manager.List1_MouseMove(QPoint(5, manager.List1->viewport()->height() - 2));
+    QTest::mouseMove(entries, QPoint(5, entries->height() - 2));
     EXPECT_EQ(manager.hoverItem, -1);
     // A file that cannot be deleted keeps its entry, and the box says why.
     const QString second = common::schemeFilePath(dir.path(), QStringLiteral("甲"));

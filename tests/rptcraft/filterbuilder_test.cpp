@@ -81,6 +81,16 @@ protected:
         builder->load();
         builder->setKind(editor->filterFrame()->title(), editor->fieldBox()->currentText());
     }
+    // 查看 clicked.
+    void viewRecords()
+    {
+        for (QPushButton* b : builder->findChildren<QPushButton*>())
+            if (b->text() == "查看(&V)") {
+                ASSERT_EQ(uitest::clicked(b), QString());
+                return;
+            }
+        FAIL() << "no 查看";
+    }
     // The condition typed over the builder's text.
     void typeCondition(const QString& text) { ASSERT_EQ(uitest::typedOver(builder->editBox(), text), QString()); }
     static void fill(QWidget* box, const QString& text) { ASSERT_EQ(uitest::filledIn(box, text), QString()); }
@@ -133,7 +143,7 @@ TEST_F(BuilderFixture, ViewShowsTheMatchingRowsOrTheError)
     builder->previewHooks.inputBox = [](const QString&, const QString&, const QString&) {
         return std::optional<QString>("B1");
     };
-    builder->view();
+    viewRecords();
     reportpick::PreviewGrid* grid = builder->previewGrid();
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->windowTitle(), "筛选自< /d/x.rcdf >");
@@ -150,7 +160,7 @@ TEST_F(BuilderFixture, ViewShowsTheMatchingRowsOrTheError)
     }
 
     typeCondition("罐号 = = '1'");
-    builder->view();
+    viewRecords();
     EXPECT_EQ(grid->model()->rowCount(), 0);
     ASSERT_FALSE(common::shownBoxes().isEmpty());
     EXPECT_TRUE(common::shownBoxes().last().text.contains("select * from 罐明细 where 罐号 = = '1'"));
@@ -160,7 +170,7 @@ TEST_F(BuilderFixture, ViewWithoutADocumentAsksToOpenOne)
 {
     open("罐号 = '1'", false);
     const qsizetype before = common::shownBoxes().size();
-    builder->view();
+    viewRecords();
     EXPECT_FALSE(builder->previewGrid());
     ASSERT_EQ(common::shownBoxes().size(), before + 1);
     EXPECT_EQ(common::shownBoxes().last().text, "请先打开记录文件！\n");
