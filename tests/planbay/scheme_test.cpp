@@ -101,6 +101,12 @@ protected:
             out << b.text;
         return out;
     }
+    // 确定 clicked; true when the editor took the scheme and closed.
+    static bool ok(Form22& f)
+    {
+        EXPECT_EQ(uitest::clicked(f.Command1[0]), QString());
+        return f.result() == QDialog::Accepted;
+    }
     static void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
     static void tick(QAbstractButton* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), QString()); }
     static void choose(QComboBox* box, int entry) { EXPECT_EQ(uitest::chosen(box, entry), QString()); }
@@ -259,7 +265,7 @@ TEST_F(SchemeEditor, LoadingThenAnUnchangedOkLeavesEveryStoreAsItWas)
             common::scriptAnswers({});
             auto f = editor(column);
             EXPECT_FALSE(f->schemeEdited);
-            ASSERT_TRUE(f->optOK());
+            ASSERT_TRUE(ok(*f));
             for (const OptionState* after : {&viaModel, &state.options}) {
                 for (int s = 0; s < 4; ++s)
                     for (int r = 1; r < 23; ++r)
@@ -477,7 +483,7 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
             c.act(*f);
         if (f->Combo1->currentIndex() != c.target)
             choose(f->Combo1, c.target);
-        EXPECT_EQ(f->optOK(), c.result);
+        EXPECT_EQ(ok(*f), c.result);
         c.check(before, state.options, boxTexts());
         std::swap(fresh, state);
     }
@@ -850,7 +856,7 @@ TEST_F(SchemeEditor, TheOptionsDialogOpensEachScheme)
             if (e->editedScheme() == 0) {
                 EXPECT_TRUE(e->Check5->isHidden());
                 EXPECT_EQ(uitest::clicked(e->Option1[13]), QString());
-                EXPECT_TRUE(e->optOK());
+                EXPECT_TRUE(ok(*e));
             }
         }
     };

@@ -64,6 +64,16 @@ protected:
     }
     static void fill(QWidget* box, const QString& text) { EXPECT_EQ(uitest::filledIn(box, text), QString()); }
     static void tick(QAbstractButton* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), QString()); }
+    // 查看 of the builder clicked.
+    static void viewRecords(FilterBuilder* builder)
+    {
+        for (QPushButton* b : builder->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("查看(&V)")) {
+                EXPECT_EQ(uitest::clicked(b), QString());
+                return;
+            }
+        ADD_FAILURE() << "no 查看";
+    }
     static void grab(QWidget* w, const char* name)
     {
         const QString dir = qEnvironmentVariable("VELK_GRAB_DIR");
@@ -174,7 +184,7 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     ASSERT_EQ(uitest::typedOver(builder->editBox(), QStringLiteral("罐号 = '1#罐' 并且 ★ 非 ≈ '%作废%'")), QString());
     fill(builder->sortBox(0), QStringLiteral("明细号"));
     tick(builder->descending(0), true);
-    builder->view();
+    viewRecords(builder);
     reportpick::PreviewGrid* grid = builder->previewGrid();
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->windowTitle(), QStringLiteral("筛选自< ") + doc + QStringLiteral(" >"));
@@ -211,7 +221,7 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     EXPECT_TRUE(w.windows().keepVisibleFlags(3));
     EXPECT_TRUE(DesignerWindows::onTop(grid));
     grid->close();
-    builder->view();
+    viewRecords(builder);
     EXPECT_TRUE(DesignerWindows::onTop(grid));
     use(w, previewItem);
     EXPECT_FALSE(DesignerWindows::onTop(grid));
@@ -220,7 +230,7 @@ TEST_F(RptcraftDesignerEditor, ViewShowsTheOpenDocumentsRowsFromTheDesignersCopy
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Preview));
     EXPECT_FALSE(w.action(QStringLiteral("显示预览窗口"))->isEnabled());
     // closing the designer closes the editor and its builder with it
-    builder->view();
+    viewRecords(builder);
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Preview));
     EXPECT_FALSE(w.windows().windowOpenFlags(DesignerWindows::Builder));

@@ -81,16 +81,17 @@ protected:
         builder->load();
         builder->setKind(editor->filterFrame()->title(), editor->fieldBox()->currentText());
     }
-    // 查看 clicked.
-    void viewRecords()
+    // A button of the builder clicked.
+    void press(const QString& caption)
     {
         for (QPushButton* b : builder->findChildren<QPushButton*>())
-            if (b->text() == "查看(&V)") {
+            if (b->text() == caption) {
                 ASSERT_EQ(uitest::clicked(b), QString());
                 return;
             }
-        FAIL() << "no 查看";
+        FAIL() << "no " << caption.toStdString();
     }
+    void viewRecords() { press("查看(&V)"); }
     // The condition typed over the builder's text.
     void typeCondition(const QString& text) { ASSERT_EQ(uitest::typedOver(builder->editBox(), text), QString()); }
     static void fill(QWidget* box, const QString& text) { ASSERT_EQ(uitest::filledIn(box, text), QString()); }
@@ -119,7 +120,8 @@ TEST_F(BuilderFixture, StoredSortSuffixIsRestoredAndStoredAgain)
         builder->show();
         builder->grab().save(dir + "/filter-builder.png");
     }
-    EXPECT_TRUE(builder->confirm());
+    press("确定(&O)");
+    EXPECT_FALSE(builder->isVisible()) << "taken: the builder closed";
     EXPECT_EQ(editor->currentFilter(), stored);
     EXPECT_TRUE(editor->okButton()->isEnabled());
 }
@@ -129,7 +131,8 @@ TEST_F(BuilderFixture, RefusedConditionKeepsTheWindowAndTheEditorsFilter)
     open("罐号 = '1'");
     const qsizetype before = common::shownBoxes().size();   // the load names the missing tank library
     typeCondition("明细号 = $主线批次$");
-    EXPECT_FALSE(builder->confirm());
+    press("确定(&O)");
+    EXPECT_TRUE(builder->isVisible()) << "refused: the builder stays";
     ASSERT_EQ(common::shownBoxes().size(), before + 1);
     EXPECT_TRUE(common::shownBoxes().last().text.contains("等号无效!"));
     EXPECT_EQ(builder->editBox()->textCursor().selectedText(), "=");

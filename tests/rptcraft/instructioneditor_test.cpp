@@ -90,6 +90,13 @@ protected:
         e->load();
         return e;
     }
+    // 确定 clicked; true when it took the instruction and closed the editor.
+    bool ok(InstructionEditor& e)
+    {
+        const int before = closed;
+        EXPECT_EQ(uitest::clicked(e.okButton()), QString());
+        return closed > before;
+    }
     // A page of the editor brought up by a click on its tab.
     static void page(InstructionEditor& e, int i)
     {
@@ -122,7 +129,7 @@ TEST_F(EditorFixture, EmptyLineConfirmedAtOnce)
     page(*e, 2);
     grab(*e, "instruction-editor-transfer");
     EXPECT_FALSE(e->targetPage()->isEnabled());
-    EXPECT_TRUE(e->confirm());
+    EXPECT_TRUE(ok(*e));
     EXPECT_TRUE(common::shownBoxes().isEmpty()) << common::shownBoxes().value(0).text;
     EXPECT_EQ(lines.line(1), line(" ", {"", "", "", "", "*", "无源处理：清空_忽略继续", "", "", "无运算", "0,0", "",
                                         "批注：", "注释："}));
@@ -144,7 +151,7 @@ TEST_F(EditorFixture, WrittenInstructionComesBackAndOptionsFollowTheLoad)
     EXPECT_FALSE(e->outputBox(4)->isEnabledTo(e->tabs()->widget(2)));
     EXPECT_TRUE(e->fieldBox()->findText("液位_m") >= 0);
     EXPECT_EQ(e->formatBox()->itemText(4), "实高");
-    EXPECT_TRUE(e->confirm());
+    EXPECT_TRUE(ok(*e));
     EXPECT_EQ(lines.line(0), written);
     EXPECT_EQ(lines.count(), 2);
 }
@@ -158,20 +165,20 @@ TEST_F(EditorFixture, ConfirmRefusesAFieldSeparatorAndAsksAboutColumnsAndFilters
     // The separator cannot be typed: it comes pasted.
     ASSERT_EQ(uitest::pastedOver(e->formatBox(), "a}" + QString(BEL) + "{b"), QString());
     ASSERT_EQ(e->formatBox()->currentText(), "a}" + QString(BEL) + "{b");
-    EXPECT_FALSE(e->confirm());
+    EXPECT_FALSE(ok(*e));
     EXPECT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(lines.line(0), before);
     fill(e->formatBox(), "");
 
     common::scriptAnswers({{2, std::nullopt}});
     fill(e->fieldBox(), "没有的列");
-    EXPECT_FALSE(e->confirm());
+    EXPECT_FALSE(ok(*e));
     EXPECT_TRUE(common::shownBoxes().last().text.contains("数据来源的列“没有的列”不存在"));
     fill(e->fieldBox(), "罐号");
 
     common::scriptAnswers({{2, std::nullopt}});
-    e->setCurrentFilter(" 1 = 1");
-    EXPECT_FALSE(e->confirm());
+    e->setCurrentFilter(" 1 = 1");   // as the filter builder hands its condition over
+    EXPECT_FALSE(ok(*e));
     EXPECT_TRUE(common::shownBoxes().last().text.startsWith("筛选条件默认为打印一个浏览表中的所有记录！"));
     EXPECT_EQ(lines.line(0), before);
 }
@@ -182,10 +189,10 @@ TEST_F(EditorFixture, UnnamedTargetLineIsAskedFor)
     auto e = open(0);
     lines.editLineIndex = -1;
     common::scriptAnswers({{1, QString("9")}, {1, QString("0")}});
-    EXPECT_FALSE(e->confirm());
+    EXPECT_FALSE(ok(*e));
     EXPECT_EQ(lines.lines(), (QStringList{"a", "b", "c"}));
     common::scriptAnswers({{1, QString("3")}});
-    EXPECT_TRUE(e->confirm());
+    EXPECT_TRUE(ok(*e));
     EXPECT_TRUE(lines.line(2).contains(BEL));
     EXPECT_EQ(lines.line(0), "a");
 }
