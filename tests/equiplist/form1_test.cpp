@@ -75,11 +75,10 @@ TEST_F(EquiplistWindow, StartArgumentsChooseTabFocusAndCaptions)
     ASSERT_EQ(loadBoxes.size(), 1);
     EXPECT_EQ(loadBoxes[0].title, QStringLiteral("罐容积"));
 
-    // The blink: six ticks, Label1 visible at the end, the start focus spent.
+    // The blink: six ticks of the timer, Label1 visible at the end, the
+    // start focus spent.
     auto* timer = form->findChild<QTimer*>(QStringLiteral("Timer1"));
-    for (int k = 0; k < 6; ++k)
-        form->Timer1_Timer();
-    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 6 * timer->interval() + 3000));
     EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("Label1"))->isVisible());
     EXPECT_EQ(form->startList(), -1);
 }
@@ -423,11 +422,10 @@ TEST_F(EquiplistWindow, GrabEveryPage)
     QFile(path(QStringLiteral("tkdt6.tkb"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto form = open(QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "3\x01" "0\x01"));
     ASSERT_EQ(uitest::clickedEntry(form->listBox(29), 0), QString());
+    auto* blink = form->findChild<QTimer*>(QStringLiteral("Timer1"));
     for (int t = 0; t < 8; ++t) {
         page(*form, t);
-        for (int k = 0; k < 6; ++k)
-            form->Timer1_Timer();
-        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !blink->isActive(); }, 6 * blink->interval() + 3000));
         EXPECT_TRUE(form->grab().save(out + QStringLiteral("/form1_tab%1.png").arg(t)));
     }
 }
