@@ -633,17 +633,19 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
     keys(&w, Qt::Key_M);
     InstructionEditor* editor = w.findChild<InstructionEditor*>();
     ASSERT_TRUE(editor && editor->isVisible());
-    QTest::keyClicks(editor->sheetBox(), QStringLiteral("Sheet1"));
-    QTest::keyClicks(editor->cellBox(), QStringLiteral("a1"));
+    EXPECT_EQ(uitest::filledIn(editor->sheetBox(), QStringLiteral("Sheet1")), QString());
+    EXPECT_EQ(uitest::filledIn(editor->cellBox(), QStringLiteral("a1")), QString());
     QTest::mouseClick(editor->tabs()->tabBar(), Qt::LeftButton, {}, editor->tabs()->tabBar()->tabRect(1).center());
-    auto pick = [&](QComboBox* box, const QString& item) {
-        box->setFocus();
+    // A list reached by its caption's access key, its entries stepped through with Down.
+    auto pick = [&](QComboBox* box, Qt::Key access, const QString& item) {
+        keys(editor, access, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), box);
         for (int i = 0; i < 40 && box->currentText() != item; ++i)
             keys(box, Qt::Key_Down, Qt::NoModifier);
         ASSERT_EQ(box->currentText(), item);
     };
-    pick(editor->tableBox(), QStringLiteral("罐明细"));
-    pick(editor->fieldBox(), QStringLiteral("罐号"));
+    pick(editor->tableBox(), Qt::Key_T, QStringLiteral("罐明细"));
+    pick(editor->fieldBox(), Qt::Key_L, QStringLiteral("罐号"));
     QTest::mouseClick(editor->okButton(), Qt::LeftButton);
     QApplication::processEvents();
     for (const common::ShownBox& box : common::shownBoxes())
