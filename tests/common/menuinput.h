@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -471,6 +474,30 @@ inline void type(QWidget* w, const QString& text)
     QApplication::processEvents();
 }
 
+// A file name typed into a file dialog's name box over what it holds, then
+// Enter, as a clerk does it. The box completes names from a folder listing
+// that comes in on its own thread: its list may drop down at any time, and
+// then Enter only closes the list. So Enter is pressed again, with a list
+// shown closed by Esc first, until the dialog is gone (10 s at most).
+inline bool typeFileName(QLineEdit* name, const QString& path)
+{
+    QPointer<QWidget> dialog = name->window();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    type(name, path);
+    QPointer<QLineEdit> box = name;
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog && dialog->isVisible() && box && waited.elapsed() < 10000) {
+        if (box->text() != path)
+            return false;
+        if (QCompleter* c = box->completer(); c && c->popup() && c->popup()->isVisible())
+            QTest::keyClick(c->popup(), Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Return);
+        (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 500);
+    }
+    return !dialog || !dialog->isVisible();
+}
+
 // A text box of a shown window filled as a clerk fills it: clicked, its
 // text selected with Ctrl+A and typed over, then left with Tab.
 inline bool fillIn(QWidget* box, const QString& text, QString* why = nullptr)
@@ -586,6 +613,31 @@ inline QString toggledTick(QAbstractItemView* list, int row)
 {
     QString why;
     return toggleTick(list, list->model()->index(row, 0, list->rootIndex()), &why) ? QString() : why;
+}
+
+// The tick of a list entry brought to a state by the clerk's click and
+// Space, where it is not in that state already.
+inline QString tickedTo(QAbstractItemView* list, int row, Qt::CheckState state)
+{
+    const QModelIndex entry = list->model()->index(row, 0, list->rootIndex());
+    if (Qt::CheckState(entry.data(Qt::CheckStateRole).toInt()) == state)
+        return {};
+    QString why;
+    if (!toggleTick(list, entry, &why))
+        return why;
+    return Qt::CheckState(entry.data(Qt::CheckStateRole).toInt()) == state ? QString() : QStringLiteral("the tick went to another state");
+}
+
+// A page of a tab box brought to the front by a click on its tab.
+inline QString shownTab(QTabWidget* box, int index)
+{
+    detail::showActive(*box->window());
+    QTabBar* bar = box->tabBar();
+    if (!bar->isVisible() || index < 0 || index >= bar->count() || !bar->isTabEnabled(index))
+        return QStringLiteral("the tab is not shown or not enabled");
+    QTest::mouseClick(bar, Qt::LeftButton, detail::held(), bar->tabRect(index).center());
+    QApplication::processEvents();
+    return box->currentIndex() == index ? QString() : QStringLiteral("the click did not reach the tab");
 }
 
 // An entry of a drop-down list box chosen with the mouse: the box clicked

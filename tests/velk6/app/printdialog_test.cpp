@@ -3,6 +3,7 @@
 // printer writes the named PDF file, the dialog's title bar and its hint,
 // the dry run of a task whose workbook cannot open, and the preview window:
 // beside the dialog, in front after its boxes, a tab per document and task.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/printing/printdialogwait.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 #include "velk6/app/assemble.h"
@@ -144,8 +145,7 @@ protected:
                 QTest::keyClick(files, Qt::Key_Escape);
                 return;
             }
-            name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_TRUE(uitest::typeFileName(name, path)) << path.toStdString();
         });
         timer->start();
     }
@@ -424,11 +424,14 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
 
-        // A box of the preview shown for real: saving where nothing can be written.
+        // A box of the preview shown for real: saving where nothing can be
+        // written (below a file). Not below /proc: the file dialog's list of
+        // names, filled as the path is typed, reads its files' heads to tell
+        // their kinds, and a read there can wait for good.
         common::clearScript();
         QString said;
         answerRealBox(&said);
-        answerFileDialog(QStringLiteral("/proc/预览.xlsx"));
+        answerFileDialog(pdf + QStringLiteral("/预览.xlsx"));
         clickToolbar(*preview, "actionSaveAs");
         EXPECT_FALSE(said.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
@@ -463,7 +466,7 @@ TEST_F(PrintDialogInVelk6, PreviewTabsNameTheirDocumentAndGoWithIt)
     auto preview = [&] {
         EXPECT_TRUE(onPrintDialog([&](printing::FormPrint& dialog) {
             QTest::mouseClick(dialog.Command1[4], Qt::LeftButton);
-            dialog.List1->setCurrentRow(0);
+            EXPECT_EQ(uitest::clickedEntry(dialog.List1, 0), "");
             QTest::mouseClick(dialog.Command1[0], Qt::LeftButton);
         }));
     };

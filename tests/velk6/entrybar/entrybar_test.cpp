@@ -321,7 +321,7 @@ TEST_F(Bar, EditBarButtonsGroupsAndGripsReachTheCellEvents)
     QTest::mouseClick(form.Option1[2], Qt::LeftButton);
     form.Option1[3]->setChecked(true);
     QTest::mouseClick(form.Option1[4], Qt::RightButton);
-    form.Check1->click();
+    QTest::mouseClick(form.Check1, Qt::LeftButton, {}, QPoint(6, form.Check1->height() / 2));
     EXPECT_EQ(rec.seen, (QStringList{QStringLiteral("group up 2 1"), QStringLiteral("group 2"), QStringLiteral("group 3"),
                                      QStringLiteral("group up 4 2"), QStringLiteral("auto box")}));
 

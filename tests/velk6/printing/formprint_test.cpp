@@ -1,6 +1,7 @@
 // The print dialog over a small program folder: a document, a report pair
 // whose pages are the three tank rows and a cancelled sheet, print tasks, and
 // scripted boxes.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/reports/reportworld.h"
 #include "tests/common/englishtext.h"
 
@@ -124,6 +125,19 @@ protected:
         return texts;
     }
     QString toolTmp() const { return w.folder + QStringLiteral("/tool.tmp"); }
+    // A button of the dialog clicked.
+    static void press(QWidget* button) { EXPECT_EQ(uitest::clicked(button), ""); }
+    // A page of the range clicked and its tick switched with Space, as a
+    // clerk switches it (the dialog may refuse the tick).
+    static void switchTick(QListWidget* list, int row)
+    {
+        ASSERT_EQ(uitest::clickedEntry(list, row), "");
+        QTest::keyClick(list, Qt::Key_Space);
+        QApplication::processEvents();
+    }
+    static void tickPage(QListWidget* list, int row, Qt::CheckState state) { EXPECT_EQ(uitest::tickedTo(list, row, state), "") << "entry " << row; }
+    static void pickPage(QListWidget* list, int row) { EXPECT_EQ(uitest::clickedEntry(list, row), ""); }
+    static void showTab(QTabWidget* box, int index) { EXPECT_EQ(uitest::shownTab(box, index), ""); }
 
     ReportWorld w;
     int printMode = 1;
@@ -181,14 +195,14 @@ TEST_F(PrintDialog, LoadWithDefaultTaskBuildsTheRangeAndUnloadGivesEverythingBac
     EXPECT_TRUE(f->Timer1->isActive());
 
     // A cancelled entry cannot be ticked; 全部范围 ticks the others.
-    f->List1->item(3)->setCheckState(Qt::Checked);
+    switchTick(f->List1, 3);
     EXPECT_EQ(f->List1->item(3)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("第4页已被取消，无法打印。")));
-    f->List1->item(0)->setCheckState(Qt::Unchecked);
-    f->List1->item(1)->setCheckState(Qt::Unchecked);
-    f->List1->item(2)->setCheckState(Qt::Unchecked);
+    tickPage(f->List1, 0, Qt::Unchecked);
+    tickPage(f->List1, 1, Qt::Unchecked);
+    tickPage(f->List1, 2, Qt::Unchecked);
     EXPECT_EQ(f->Check1->checkState(), Qt::Unchecked);
-    f->Check1->click();
+    press(f->Check1);
     EXPECT_EQ(listTexts(*f).filter(QStringLiteral("✓")).size(), 3);
     EXPECT_EQ(f->Command1[0]->text(), QStringLiteral("检查第 &1 页"));
 
@@ -212,7 +226,7 @@ TEST_F(PrintDialog, WithoutDefaultTaskNothingIsSelected)
     EXPECT_TRUE(f->Label2->text().contains(QStringLiteral("注意：打印份数 = 0")));
     // An empty range refuses the output with its box.
     common::scriptAnswers({{1, {}}});
-    f->Command1[1]->click();
+    press(f->Command1[1]);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("打印"));
     EXPECT_TRUE(jobs.isEmpty());
@@ -235,9 +249,9 @@ TEST_F(PrintDialog, CopiesGiveTheJobsInOrder)
         jobs.clear();
         auto f = dialog(QString::fromUtf8(c.task));
         f->load();
-        f->List1->item(1)->setCheckState(Qt::Unchecked);
-        f->Text1->setText(QString::fromUtf8(c.copies));
-        f->Command1[1]->click();
+        tickPage(f->List1, 1, Qt::Unchecked);
+        EXPECT_TRUE(uitest::fillIn(f->Text1, QString::fromUtf8(c.copies)));
+        press(f->Command1[1]);
         EXPECT_EQ(jobs, c.jobs) << c.task << " " << c.copies;
         f->unload();
     }
@@ -261,11 +275,11 @@ TEST_F(PrintDialog, PreviewAndTestSheetsInAWindowThatOutlivesTheDialog)
     {
         auto f = dialog(QStringLiteral("日常"));
         f->load();
-        f->List1->item(1)->setCheckState(Qt::Unchecked);
-        f->Command1[4]->click();
+        tickPage(f->List1, 1, Qt::Unchecked);
+        press(f->Command1[4]);
         EXPECT_TRUE(jobs.isEmpty());
-        f->List1->setCurrentRow(1);
-        f->Command1[0]->click();
+        pickPage(f->List1, 1);
+        press(f->Command1[0]);
         f->unload();
     }
     auto* window = previewWindow();
@@ -290,7 +304,7 @@ TEST_F(PrintDialog, PreviewStoppedByEscKeepsTheSheetsMadeSoFar)
             QTest::keyClick(&elsewhere, Qt::Key_Escape);
     };
     common::scriptAnswers({{6, {}}});
-    f->Command1[4]->click();
+    press(f->Command1[4]);
     f->unload();
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("退出"));
@@ -315,8 +329,8 @@ TEST_F(PrintDialog, APauseShowsTheWorkbookBeingFilledBeforeItsBoxAsks)
         }
         return common::ScriptedAnswer {1, {}};
     });
-    f->List1->item(1)->setCheckState(Qt::Unchecked);
-    f->Command1[4]->click();   // a preview of pages 1 and 3: two pauses, one tab for both
+    tickPage(f->List1, 1, Qt::Unchecked);
+    press(f->Command1[4]);   // a preview of pages 1 and 3: two pauses, one tab for both
     common::setBoxHook({});
     f->unload();
     EXPECT_EQ(shownAtTheBox, (QStringList {"S=T1", "S=T3"}));
@@ -331,17 +345,17 @@ TEST_F(PrintDialog, OneTabAPageSetAndAFailedFillSaysSo)
 {
     auto f = dialog(QStringLiteral("日常"));
     f->load();
-    f->List1->item(1)->setCheckState(Qt::Unchecked);
-    f->Command1[4]->click();
-    f->Command1[4]->click();
+    tickPage(f->List1, 1, Qt::Unchecked);
+    press(f->Command1[4]);
+    press(f->Command1[4]);
     workbook_ui::PreviewWindow* window = previewWindow();
     ASSERT_TRUE(window);
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("workbookTabs"));
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("日常（第1,3页）"));
     EXPECT_EQ(window->currentWorkbook()->sheetCount(), 2);
-    f->List1->item(1)->setCheckState(Qt::Checked);
-    f->Command1[4]->click();
+    tickPage(f->List1, 1, Qt::Checked);
+    press(f->Command1[4]);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("日常（第1-3页）"));
     EXPECT_EQ(tabs->currentIndex(), 1);
@@ -358,8 +372,8 @@ TEST_F(PrintDialog, OneTabAPageSetAndAFailedFillSaysSo)
     } cases[] = {{4, "预览"}, {0, "单页测试"}};
     for (const auto& c : cases) {
         common::scriptAnswers({{1, {}}});
-        f->List1->setCurrentRow(0);
-        f->Command1[c.button]->click();
+        pickPage(f->List1, 0);
+        press(f->Command1[c.button]);
         EXPECT_EQ(tabs->count(), 2) << c.title;
         ASSERT_EQ(common::shownBoxes().size(), 1) << c.title;
         const common::ShownBox& box = common::shownBoxes().first();
@@ -382,8 +396,8 @@ TEST_F(PrintDialog, FileErrorsInBoxesAreChinese)
     const QString template_ = w.workbookPath(QStringLiteral("日报"));
     ASSERT_TRUE(QFile::remove(template_));
     ASSERT_TRUE(QDir().mkpath(template_));
-    f->List1->setCurrentRow(0);
-    f->Command1[4]->click();
+    pickPage(f->List1, 0);
+    press(f->Command1[4]);
     ASSERT_EQ(common::shownBoxes().size(), 2);
     const QStringList says{QStringLiteral("无法写入tool.tmp：这是一个文件夹，不是文件。"),
                            QStringLiteral("这是一个文件夹，不是文件。")};
@@ -461,7 +475,7 @@ TEST_F(PrintDialog, NotesBelongToTheRunThatMadeThem)
         f->grab().save(grabs + QStringLiteral("/formprint-broken-target.png"));
     }
     // A preview runs each page: the hint still names it once.
-    f->Command1[4]->click();
+    press(f->Command1[4]);
     EXPECT_EQ(f->Label2->text().count(note), 1) << f->Label2->text().toStdString();
 
     // Another task chosen in the task box.
@@ -546,7 +560,7 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
         {"picked, saved", Picked, [&](FormPrintA& e) { click(e.Command1[1]); }, "逐页任务", "3"},
         {"picked, other reports", Picked,
          [&](FormPrintA& e) {
-             e.List1->item(1)->setCheckState(Qt::Unchecked);
+             tickPage(e.List1, 1, Qt::Unchecked);
              click(e.Command1[1]);
          },
          "逐页任务", "3"},
@@ -559,7 +573,8 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
          "改名任务", "4"},
         {"picked, made default", Picked,
          [&](FormPrintA& e) {
-             e.Check1[2]->setChecked(true);
+             press(e.Check1[2]);
+             EXPECT_TRUE(e.Check1[2]->isChecked());
              click(e.Command1[1]);
          },
          "逐页任务", "3"},
@@ -567,14 +582,14 @@ TEST_F(PrintDialog, TheTaskStaysChosenAfterTheEditor)
          [&](FormPrintA& e) {
              type(e.Text2, QStringLiteral("改名任务"));
              type(e.Text1, QStringLiteral("2"));
-             e.List1->findItems(QStringLiteral("日报"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+             tickPage(e.List1, e.List1->row(e.List1->findItems(QStringLiteral("日报"), Qt::MatchExactly).first()), Qt::Checked);
              click(e.Command1[1]);
          },
          "改名任务", "2"},
         {"picked, deleted", Picked,
          [&](FormPrintA& e) {
-             e.SSTab1->setCurrentIndex(1);
-             e.List3->findItems(QStringLiteral("逐页任务"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+             showTab(e.SSTab1, 1);
+             tickPage(e.List3, e.List3->row(e.List3->findItems(QStringLiteral("逐页任务"), Qt::MatchExactly).first()), Qt::Checked);
              common::scriptAnswers({{1, {}}, {1, {}}});
              click(e.Command1[7]);
              click(e.Command1[2]);

@@ -2,6 +2,7 @@
 // marks, moving entries with their notes, saving, renaming and deleting task
 // files (also when the file system refuses), the names that cannot be tasks,
 // and the designer's start.
+#include "tests/common/menuinput.h"
 #include "tests/velk6/reports/reportworld.h"
 
 #include "velk6/printing/formprinta.h"
@@ -68,6 +69,13 @@ protected:
             out.append(list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? " ✓" : ""));
         return out;
     }
+    // A name typed into a box; one with a control character (a tab) cannot
+    // be typed there and comes pasted instead.
+    static void enterName(QLineEdit* box, const QString& name)
+    {
+        const bool typable = std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 32; });
+        EXPECT_EQ(typable ? uitest::filledIn(box, name) : uitest::pastedOver(box, name), "");
+    }
     bool taskExists(const QString& name) const { return QFile::exists(reports::taskFilePath(w.folder, name)); }
 
     ReportWorld w;
@@ -96,24 +104,25 @@ TEST_F(TaskEditor, ListsTheTaskTheFolderAndTheRecentReportsWithTheirMarks)
 
     // A marked entry cannot be ticked; 全选 leaves the marked ones alone.
     common::scriptAnswers({{1, {}}});
-    e->List1->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 1), "");
+    QTest::keyClick(e->List1, Qt::Key_Space);
     EXPECT_EQ(e->List1->item(1)->checkState(), Qt::Unchecked);
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("高级.报表选择"));
-    e->Check0->setCheckState(Qt::Unchecked);
-    e->Check0->click();
+    EXPECT_EQ(uitest::clicked(e->Check0), "");   // from the half tick to 全选
+    EXPECT_EQ(e->Check0->checkState(), Qt::Checked);
     EXPECT_EQ(texts(e->List1).filter(QStringLiteral("✓")), (QStringList {"日报 ✓", "月报 ✓"}));
 
     // Moving an entry past a marked one keeps each note with its entry.
-    e->List1->setCurrentRow(3);
-    e->moveReport(-1);
-    e->moveReport(-1);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 3), "");
+    EXPECT_EQ(uitest::clicked(e->Command1[5]), "");   // 上移
+    EXPECT_EQ(uitest::clicked(e->Command1[5]), "");
     EXPECT_EQ(e->List1->item(1)->text(), QStringLiteral("月报"));
     EXPECT_EQ(e->reportNotes.at(1), QString());
     EXPECT_TRUE(e->reportNotes.at(2).startsWith(QStringLiteral("该任务中的报表")));
     EXPECT_EQ(e->reportNotes.at(3), QStringLiteral("报表的Excel表格丢失"));
-    e->List1->setCurrentRow(0);
-    e->moveReport(-1);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 0), "");
+    EXPECT_EQ(uitest::clicked(e->Command1[5]), "");
     EXPECT_EQ(e->List1->currentRow(), 0);
 }
 
@@ -125,19 +134,20 @@ TEST_F(TaskEditor, SaveRenameAndDefaultTask)
     {
         auto e = editor();
         common::scriptAnswers({{1, {}}});
-        ASSERT_TRUE(e->save());
+        ASSERT_EQ(uitest::clicked(e->Command1[1]), "");   // 保存
         EXPECT_EQ(current, QStringLiteral("甲"));
         EXPECT_EQ(common::shownBoxes().last().text, QStringLiteral("打印任务保存完毕。"));
     }
     // A rename with another report set: Chr(1), the old file gone after the new one stands.
     {
         auto e = editor();
-        e->List1->findItems(QStringLiteral("月报"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
-        e->Text2->setText(QStringLiteral("乙"));
+        EXPECT_EQ(uitest::tickedTo(e->List1, e->List1->row(e->List1->findItems(QStringLiteral("月报"), Qt::MatchExactly).first()), Qt::Checked), "");
+        EXPECT_TRUE(uitest::fillIn(e->Text2, QStringLiteral("乙")));
         EXPECT_TRUE(e->Check2->isEnabled());
-        e->Check1[2]->setChecked(true);
+        EXPECT_EQ(uitest::clicked(e->Check1[2]), "");
+        EXPECT_TRUE(e->Check1[2]->isChecked());
         common::scriptAnswers({{1, {}}});
-        ASSERT_TRUE(e->save());
+        ASSERT_EQ(uitest::clicked(e->Command1[1]), "");
         EXPECT_EQ(current, QStringLiteral("乙") + QChar(1));
         EXPECT_FALSE(taskExists(QStringLiteral("甲")));
         EXPECT_EQ(removed, QStringList {"甲"});
@@ -153,11 +163,14 @@ TEST_F(TaskEditor, SaveRenameAndDefaultTask)
     defaultLog.clear();
     {
         auto e = editor();
-        e->Text2->setText(QStringLiteral("丙"));
-        e->Check2->setChecked(true);
-        e->Check1[2]->setChecked(false);
+        EXPECT_TRUE(uitest::fillIn(e->Text2, QStringLiteral("丙")));
+        EXPECT_EQ(uitest::clicked(e->Check2), "");   // 另存为新任务
+        EXPECT_TRUE(e->Check2->isChecked());
+        ASSERT_TRUE(e->Check1[2]->isChecked());
+        EXPECT_EQ(uitest::clicked(e->Check1[2]), "");
+        EXPECT_FALSE(e->Check1[2]->isChecked());
         common::scriptAnswers({{1, {}}});
-        ASSERT_TRUE(e->save());
+        ASSERT_EQ(uitest::clicked(e->Command1[1]), "");
         EXPECT_TRUE(taskExists(QStringLiteral("乙")));
         EXPECT_TRUE(taskExists(QStringLiteral("丙")));
         EXPECT_TRUE(defaultLog.isEmpty());
@@ -169,9 +182,10 @@ TEST_F(TaskEditor, NamesThatCannotBeTaskFilesAreRefusedBeforeAnyWrite)
     const QStringList refused {"", "a/b", "a\\b", ".", "..", QStringLiteral("a") + QChar(9) + "b"};
     for (const QString& name : refused) {
         auto e = editor();
-        e->Text2->setText(name);
+        enterName(e->Text2, name);
+        EXPECT_EQ(e->Text2->text(), name);
         common::scriptAnswers({{1, {}}});
-        EXPECT_FALSE(e->save()) << name.toStdString();
+        ASSERT_EQ(uitest::clicked(e->Command1[1]), "");
         ASSERT_EQ(common::shownBoxes().size(), 1);
         EXPECT_EQ(common::shownBoxes().first().style, 16);
         EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("高级.保存"));
@@ -186,9 +200,9 @@ TEST_F(TaskEditor, AFailedWriteOrDeleteIsReportedAndARenameKeepsTheOldFile)
     // The new name's file cannot be written (a folder stands in its place).
     ASSERT_TRUE(QDir(w.folder).mkpath(QStringLiteral("丁.plan/x")));
     auto e = editor();
-    e->Text2->setText(QStringLiteral("丁"));
+    EXPECT_TRUE(uitest::fillIn(e->Text2, QStringLiteral("丁")));
     common::scriptAnswers({{1, {}}});
-    EXPECT_FALSE(e->save());
+    ASSERT_EQ(uitest::clicked(e->Command1[1]), "");
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes().first().style, 16);
     EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("打印任务未能保存")));
@@ -196,16 +210,23 @@ TEST_F(TaskEditor, AFailedWriteOrDeleteIsReportedAndARenameKeepsTheOldFile)
     EXPECT_EQ(current, QStringLiteral("甲"));
     EXPECT_TRUE(removed.isEmpty());
 
-    // Deleting: the folder cannot go, 甲 (the task edited) can; the box names the failure.
-    e->Text2->setText(QStringLiteral("甲"));
-    e->List3->clear();
+    // Deleting: 丁, listed as a task file, is a folder by the time of the
+    // delete and cannot go; 甲 (the task edited) can; the box names the failure.
+    e.reset();
+    ASSERT_TRUE(QDir(w.folder + QStringLiteral("/丁.plan")).removeRecursively());
+    ASSERT_TRUE(reports::writePrintTask(w.folder, QStringLiteral("丁"), w.task));
+    common::clearScript();
+    e = editor();
+    EXPECT_EQ(uitest::shownTab(e->SSTab1, 1), "");
     for (const QString& t : {QStringLiteral("丁"), QStringLiteral("甲")}) {
-        auto* item = new QListWidgetItem(t, e->List3);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        const auto listed = e->List3->findItems(t, Qt::MatchExactly);
+        ASSERT_EQ(listed.size(), 1) << t.toStdString();
+        EXPECT_EQ(uitest::tickedTo(e->List3, e->List3->row(listed.first()), Qt::Checked), "");
     }
+    ASSERT_TRUE(QFile::remove(reports::taskFilePath(w.folder, QStringLiteral("丁"))));
+    ASSERT_TRUE(QDir(w.folder).mkpath(QStringLiteral("丁.plan/x")));
     common::scriptAnswers({{1, {}}, {1, {}}});
-    e->deleteTasks();
+    EXPECT_EQ(uitest::clicked(e->Command1[7]), "");   // 删除
     ASSERT_EQ(common::shownBoxes().size(), 2);
     EXPECT_EQ(common::shownBoxes().at(0).text, QStringLiteral("删除勾选的打印任务?"));
     EXPECT_TRUE(common::shownBoxes().at(1).text.startsWith(QStringLiteral("以下打印任务未能删除：\n丁")));
@@ -218,18 +239,18 @@ TEST_F(TaskEditor, AFailedWriteOrDeleteIsReportedAndARenameKeepsTheOldFile)
 TEST_F(TaskEditor, DesignStartsTheDesignerWithTheReportsArguments)
 {
     auto e = editor();
-    e->List1->setCurrentRow(0);
-    e->Command1[0]->click();
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 0), "");
+    EXPECT_EQ(uitest::clicked(e->Command1[0]), "");   // 报表设计
     ASSERT_EQ(designerArgs.size(), 1);
     EXPECT_EQ(designerArgs.first(),
               reports::designerArgs(w.folder, QStringLiteral("日报"), QStringLiteral("/data/o'brien/一号.rcd")));
-    e->List1->setCurrentRow(1);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 1), "");
     EXPECT_FALSE(e->Command1[0]->isEnabled());
 
     designerId = 0;
-    e->List1->setCurrentRow(0);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 0), "");
     common::scriptAnswers({{1, {}}});
-    e->Command1[0]->click();
+    EXPECT_EQ(uitest::clicked(e->Command1[0]), "");
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("没找到报表设计程序：")));
     EXPECT_EQ(common::shownBoxes().first().title, QStringLiteral("高级.报表设计"));
@@ -333,7 +354,7 @@ TEST_F(TaskEditor, BalloonTipsOverBothListsWithinTheirBands)
     EXPECT_EQ(tip->control(), nullptr);
 
     // The delete list: the task's description and its file times.
-    e->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(uitest::shownTab(e->SSTab1, 1), "");
     ASSERT_GE(e->List3->count(), 1);
     e->List3_MouseMove(e->List3->visualItemRect(e->List3->item(0)).center());
     EXPECT_EQ(tip->control(), e->List3);
@@ -349,7 +370,7 @@ TEST_F(TaskEditor, BalloonTipsOverBothListsWithinTheirBands)
     EXPECT_EQ(tip->control(), nullptr);
 
     // The real pointer brings the balloon up on the list's window.
-    e->SSTab1->setCurrentIndex(0);
+    EXPECT_EQ(uitest::shownTab(e->SSTab1, 0), "");
     QTest::mouseMove(e->List1->viewport(), e->List1->visualItemRect(e->List1->item(0)).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownTooltip() != nullptr; }, 3000));
     if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())
@@ -390,7 +411,7 @@ TEST_F(TaskEditor, DescriptionBoxGrowsWithTheFocusAndClickSetsTheExtent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->Text3->height() < 1980 / 15; }, 2000));
     EXPECT_EQ(e->Text3->verticalScrollBar()->maximum(), 0);
 
-    e->List1->setCurrentRow(1);
+    EXPECT_EQ(uitest::clickedEntry(e->List1, 1), "");
     const QFontMetrics m(e->List1->font());
     EXPECT_EQ(e->horizontalExtent(), m.horizontalAdvance(e->List1->item(4)->text()) + 8 + 20);
 }

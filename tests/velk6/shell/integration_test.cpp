@@ -1479,15 +1479,14 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
         if (!name)
             return;
         answer.stop();
-        name->setText(pdf);
-        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(uitest::typeFileName(name, pdf));
     });
     EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         QTest::mouseClick(dialog->Command1[4], Qt::LeftButton);
         workbook_ui::PreviewWindow* preview = printing::previewWindow();
         if (!preview) {
             ADD_FAILURE() << "no preview window";
-            dialog->Command1[2]->click();
+            EXPECT_EQ(uitest::clicked(dialog->Command1[2]), "");
             return;
         }
         EXPECT_TRUE(preview->isVisible());
@@ -1508,7 +1507,7 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
         answer.stop();
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(dialog->isVisible());
-        dialog->Command1[2]->click();
+        EXPECT_EQ(uitest::clicked(dialog->Command1[2]), "");
     }));
     EXPECT_FALSE(printing::FormPrint::loaded());
     delete printing::previewWindow();
@@ -1547,15 +1546,25 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
     slot.printTask = QStringLiteral("日常");
 
     // The editor's save, with 默认任务 ticked or not.
+    // The editor is answered once it is up: the click that opens it waits in
+    // its event loop.
     auto saveInEditor = [&](printing::FormPrint* dialog, bool asDefault) {
-        QTimer::singleShot(0, [&, asDefault] {
+        QTimer up;
+        up.setInterval(20);
+        QObject::connect(&up, &QTimer::timeout, [&up, asDefault] {
             auto* editor = qobject_cast<printing::FormPrintA*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(editor);
-            editor->Check1[2]->setChecked(asDefault);
+            if (!editor)
+                return;
+            up.stop();
+            if (editor->Check1[2]->isChecked() != asDefault) {
+                EXPECT_EQ(uitest::clicked(editor->Check1[2]), "");   // 默认任务
+            }
             common::scriptAnswers({{1, {}}});
-            EXPECT_TRUE(editor->save());
+            EXPECT_EQ(uitest::clicked(editor->Command1[1]), "");   // 保存
         });
-        dialog->Command1[3]->click();
+        up.start();
+        EXPECT_EQ(uitest::clicked(dialog->Command1[3]), "");
+        EXPECT_FALSE(up.isActive()) << "the editor never came";
     };
     EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         EXPECT_EQ(dialog->Combo1->itemText(0), QStringLiteral("日常"));
@@ -1584,7 +1593,7 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
         saveInEditor(dialog, false);
         EXPECT_EQ(documents::listedPrintTask(parts.folder, parts.name).value(), std::optional<QString>(QString()));
         EXPECT_TRUE(slot.printTask.isEmpty());
-        dialog->Command1[2]->click();
+        EXPECT_EQ(uitest::clicked(dialog->Command1[2]), "");
     }));
     EXPECT_FALSE(printing::FormPrint::loaded());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tool.tmp"))));
@@ -1622,6 +1631,6 @@ TEST_F(Velk6Running, APickedShippedTaskStaysChosenAfterTheEditor)
             EXPECT_FALSE(dialog->Label2->text().contains(QStringLiteral("请先选择一个打印任务")))
                 << dialog->Label2->text().toStdString();
         }
-        dialog->Command1[2]->click();
+        EXPECT_EQ(uitest::clicked(dialog->Command1[2]), "");
     }));
 }

@@ -71,20 +71,7 @@ protected:
     }
     void click(QWidget* control) { ASSERT_EQ(uitest::clicked(control), ""); }
     void choose(QComboBox* box, const QString& entry) { ASSERT_TRUE(uitest::choose(box, box->findText(entry))); }
-    void tick(QCheckBox* box, bool on)
-    {
-        if (box->isChecked() != on) {
-            click(box);
-        }
-        EXPECT_EQ(box->isChecked(), on);
-    }
-    // The advanced page's text typed over what it holds.
-    void typeOver(QPlainTextEdit* text, const QString& value)
-    {
-        click(text);
-        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
-        uitest::type(text, value);
-    }
+    void tick(QCheckBox* box, bool on) { EXPECT_EQ(uitest::ticked(box, on), ""); }
 };
 
 TEST_F(Dialogs, TheFilterDialogListsTheFieldsAndStoresOnlyItsTablesElements)
@@ -192,7 +179,7 @@ TEST_F(Dialogs, TheAdvancedPageAndTheRefusalOnAnotherTable)
     condition(d, "品名", "包含", "油");
     click(d->Command1[2]);
     EXPECT_EQ(d->Text1->toPlainText(), "(品名 like '%油%')");
-    typeOver(d->Text1, "罐号='T1'");
+    EXPECT_EQ(uitest::typedOver(d->Text1, "罐号='T1'"), "");
     click(d->Command1[4]);
     EXPECT_FALSE(cmds().formSel());
     EXPECT_EQ(slot(1).userFilter, " and 罐号='T1'");
