@@ -33,7 +33,9 @@
 #include <QValidator>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace planbay {
@@ -148,6 +150,35 @@ QString checkNameText(const QString& input, QWidget* owner, bool reject, bool ch
             text.remove(u' ');
     }
     return text;
+}
+
+namespace {
+
+// Where a caret that stood at `at` in the typed text stands in its checked
+// form: the check puts one character for one and takes out only blanks.
+int caretAfterCheck(const QString& typed, const QString& checked, int at)
+{
+    if (checked.size() != typed.size())
+        at -= int(typed.left(at).count(u' '));
+    return std::clamp(at, 0, int(checked.size()));
+}
+
+} // namespace
+
+void putCheckedText(QLineEdit* box, const QString& typed, const QString& checked)
+{
+    const int at = caretAfterCheck(typed, checked, box->cursorPosition());
+    box->setText(checked);
+    box->setCursorPosition(at);
+}
+
+void putCheckedText(QPlainTextEdit* box, const QString& typed, const QString& checked)
+{
+    const int at = caretAfterCheck(typed, checked, box->textCursor().position());
+    box->setPlainText(checked);
+    QTextCursor caret = box->textCursor();
+    caret.setPosition(at);
+    box->setTextCursor(caret);
 }
 
 int widestItemWidth(const QStringList& items, const QFont& font)
@@ -279,7 +310,7 @@ void Form1::build()
     connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, true);
         if (checked != t)
-            Text3->setText(checked);
+            putCheckedText(Text3, t, checked);
         if (m_loaded)
             ensurePages();
         if (Command2[1] && Command2[1]->text().size() > 1)
@@ -464,7 +495,7 @@ void Form1::buildPages()
     connect(Text1, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, false);
         if (checked != t)
-            Text1->setText(checked);
+            putCheckedText(Text1, t, checked);
     });
     for (QCheckBox* c : Check3)
         c->installEventFilter(this);

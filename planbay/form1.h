@@ -32,6 +32,11 @@ namespace planbay {
 // character; otherwise they become "，", "（", "）" and blanks are removed.
 // Each kind found shows its message (title "错误", error icon).
 QString checkNameText(const QString& text, QWidget* owner, bool reject, bool checkSpaces);
+// putCheckedText: a box's typed text replaced by its checked form, the
+// caret kept after the same typed characters (a replaced character takes
+// the place of one, a removed blank none), where the typing goes on.
+void putCheckedText(QLineEdit* box, const QString& typed, const QString& checked);
+void putCheckedText(QPlainTextEdit* box, const QString& typed, const QString& checked);
 // widestItemWidth: the pixels the widest item of a list needs, plus 30; 0
 // for an empty list.
 int widestItemWidth(const QStringList& items, const QFont& font);

@@ -352,23 +352,18 @@ void Form22::build()
     }
 
     connect(Check5, &QCheckBox::stateChanged, this, [this] { Check5_Click(); });
-    // Typed commas and parentheses become full-width at once; the caret
-    // stays where the typing goes on (each takes the place of one character).
+    // Typed commas and parentheses become full-width at once, the caret
+    // staying where the typing goes on.
     connect(Text2, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = Text2->toPlainText();
         const QString checked = checkNameText(t, this, false, false);
-        if (checked != t) {
-            const int at = Text2->textCursor().position();
-            Text2->setPlainText(checked);
-            QTextCursor caret = Text2->textCursor();
-            caret.setPosition(std::min(at, int(checked.size())));
-            Text2->setTextCursor(caret);
-        }
+        if (checked != t)
+            putCheckedText(Text2, t, checked);
     });
     connect(Text3, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString checked = checkNameText(t, this, false, false);
         if (checked != t)
-            Text3->setText(checked);
+            putCheckedText(Text3, t, checked);
     });
 }
 

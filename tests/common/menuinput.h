@@ -536,17 +536,31 @@ inline QString ticked(QAbstractButton* box, bool on)
     return box->isChecked() == on ? QString() : box->objectName() + QStringLiteral(": the click did not change it");
 }
 
+namespace detail {
+
+// A text box clicked for typing: the control that took the focus (the box
+// or its focus proxy) in edit, else why not.
+inline QString clickedForTyping(QWidget* box, QWidget*& edit)
+{
+    QString why;
+    if (!click(box, &why))
+        return why;
+    edit = QApplication::focusWidget();
+    if (edit != box && edit != box->focusProxy())
+        return box->objectName() + QStringLiteral(": the click did not give it the focus");
+    return QString();
+}
+
+} // namespace detail
+
 // A text box typed over as a clerk types where Tab would not leave it (a
 // many-lined box): clicked, its text selected with Ctrl+A and typed, an
 // empty text deleted. Empty when the click gave it the focus, else why not.
 inline QString typedOver(QWidget* box, const QString& text)
 {
-    QString why;
-    if (!click(box, &why))
+    QWidget* edit = nullptr;
+    if (QString why = detail::clickedForTyping(box, edit); !why.isEmpty())
         return why;
-    if (QApplication::focusWidget() != box && QApplication::focusWidget() != box->focusProxy())
-        return box->objectName() + QStringLiteral(": the click did not give it the focus");
-    QWidget* edit = QApplication::focusWidget();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
@@ -559,16 +573,29 @@ inline QString typedOver(QWidget* box, const QString& text)
 // to type or with characters no key gives.
 inline QString pastedOver(QWidget* box, const QString& text)
 {
-    QString why;
-    if (!click(box, &why))
+    QWidget* edit = nullptr;
+    if (QString why = detail::clickedForTyping(box, edit); !why.isEmpty())
         return why;
-    QWidget* edit = QApplication::focusWidget();
-    if (edit != box && edit != box->focusProxy())
-        return box->objectName() + QStringLiteral(": the click did not give it the focus");
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
+    return QString();
+}
+
+// Text typed inside what a text box holds, as a clerk types there: the box
+// clicked, the caret taken to its start (Home in a one-line box, Ctrl+Home
+// in a many-lined one) and `at` characters on with Right, then the text
+// typed. Empty when the click gave it the focus, else why not.
+inline QString typedInside(QWidget* box, int at, const QString& text)
+{
+    QWidget* edit = nullptr;
+    if (QString why = detail::clickedForTyping(box, edit); !why.isEmpty())
+        return why;
+    QTest::keyClick(edit, Qt::Key_Home, qobject_cast<QLineEdit*>(edit) ? Qt::NoModifier : Qt::ControlModifier);
+    for (int i = 0; i < at; ++i)
+        QTest::keyClick(edit, Qt::Key_Right);
+    type(edit, text);
     return QString();
 }
 

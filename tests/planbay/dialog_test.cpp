@@ -246,6 +246,24 @@ TEST_F(PlanbayDialog, ChecksOfNamesDaysAndUserName)
     EXPECT_EQ(common::shownBoxes().size(), 1) << "one warning per edit";
 }
 
+TEST_F(PlanbayDialog, TypingInsideANameKeepsTheCaretThere)
+{
+    auto f = open(block({{0, QStringLiteral("甲乙")}, {4, QStringLiteral("丙丁")}}));
+    const struct {
+        QLineEdit* box;
+        QString typed, result;
+    } cases[] = {
+        {f->Text1, QStringLiteral("a,(b)"), QStringLiteral("丙a，（b）丁")},
+        {f->Text3, QStringLiteral("a b,c"), QStringLiteral("甲ab，c乙")},
+    };
+    for (const auto& c : cases) {
+        common::scriptAnswers({});
+        EXPECT_EQ(uitest::typedInside(c.box, 1, c.typed), QString());
+        EXPECT_EQ(c.box->text(), c.result) << c.box->objectName().toStdString();
+        EXPECT_EQ(c.box->cursorPosition(), c.result.size() - 1) << c.box->objectName().toStdString();
+    }
+}
+
 TEST_F(PlanbayDialog, CheckNameTextReplacesOrRejects)
 {
     ensureApp();

@@ -394,6 +394,17 @@ TEST_F(SchemeEditor, CommitAndProtectionCases)
          [](const OptionState&, const OptionState& a, const QStringList&) {
              EXPECT_EQ(a.optionTexts[textRemark0 + 1], QStringLiteral("第一行\x07第二，行"));
          }},
+        {"a comma typed inside the remark", 1, 1, [](OptionState& o) { o.optionTexts[textRemark0 + 1] = QStringLiteral("第一行"); },
+         [](Form22& f) { EXPECT_EQ(uitest::typedInside(f.Text2, 1, QStringLiteral(",二")), QString()); }, {}, true,
+         [](const OptionState&, const OptionState& a, const QStringList&) {
+             EXPECT_EQ(a.optionTexts[textRemark0 + 1], QStringLiteral("第，二一行"));
+         }},
+        {"a comma and parentheses typed inside the name of 备用2方案", 3, 3,
+         [](OptionState& o) { o.optionTexts[textSpare2Name] = QStringLiteral("甲乙"); },
+         [](Form22& f) { EXPECT_EQ(uitest::typedInside(f.Text3, 1, QStringLiteral("a,(b)")), QString()); }, {}, true,
+         [](const OptionState&, const OptionState& a, const QStringList&) {
+             EXPECT_EQ(a.optionTexts[textSpare2Name], QStringLiteral("甲a，（b）乙"));
+         }},
         {"containers: locked in protected 备用1, moved out of 备用2", 1, 1,
          [](OptionState& o) {
              o.method(20, 2) = true;
