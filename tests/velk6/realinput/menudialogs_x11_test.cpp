@@ -155,7 +155,8 @@ protected:
     }
 
     // The window in front with the keys whose title begins so, once the
-    // window manager has placed it: its facts.
+    // window manager has placed and framed it (its frame, title bar and
+    // all, comes a moment after the window under load): its facts.
     QJsonObject inFront(const Probe& p, const QString& title)
     {
         QJsonObject found;
@@ -167,7 +168,10 @@ protected:
                 if (w.toObject().value(s("rect")) == active.value(s("rect"))
                     && w.toObject().value(s("title")).toString().startsWith(title))
                     found = w.toObject();
-            return found.isEmpty() ? QRect() : rectOf(found.value(s("frame")));
+            if (found.isEmpty())
+                return QRect();
+            const QRect frame = rectOf(found.value(s("frame")));
+            return frame.height() > rectOf(found.value(s("rect"))).height() ? frame : QRect();
         });
         EXPECT_FALSE(at.isEmpty()) << "no window " << title.toStdString() << " in front: " << compact(p.windows()).toStdString();
         return at.isEmpty() ? QJsonObject() : found;
