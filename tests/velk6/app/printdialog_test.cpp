@@ -128,8 +128,8 @@ protected:
     {
         return printtest::onPrintDialog(app->mainWindow(), act);
     }
-    // The next file dialog is answered by typing the path and Enter (an
-    // empty path: Esc).
+    // The next file dialog is answered by the path put in its name box and
+    // Enter (an empty path: Esc).
     void answerFileDialog(const QString& path)
     {
         auto* timer = new QTimer(app.get());
@@ -145,7 +145,8 @@ protected:
                 QTest::keyClick(files, Qt::Key_Escape);
                 return;
             }
-            EXPECT_TRUE(uitest::typeFileName(name, path)) << path.toStdString();
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
         });
         timer->start();
     }
@@ -424,14 +425,11 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
 
-        // A box of the preview shown for real: saving where nothing can be
-        // written (below a file). Not below /proc: the file dialog's list of
-        // names, filled as the path is typed, reads its files' heads to tell
-        // their kinds, and a read there can wait for good.
+        // A box of the preview shown for real: saving where nothing can be written.
         common::clearScript();
         QString said;
         answerRealBox(&said);
-        answerFileDialog(pdf + QStringLiteral("/预览.xlsx"));
+        answerFileDialog(QStringLiteral("/proc/预览.xlsx"));
         clickToolbar(*preview, "actionSaveAs");
         EXPECT_FALSE(said.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));

@@ -279,8 +279,12 @@ TEST_F(Dialogs, ARefusedSortSaysSoAndKeepsTheOldOrder)
     EXPECT_EQ(sqlite3_exec(db, "alter table 罐明细 rename column 品名 to 品名x", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     click(d->Command1[0]);
-    EXPECT_TRUE(lastBox().text.endsWith("\n排序失败")) << lastBox().text.toStdString();
-    EXPECT_EQ(lastBox().title, "记录排序");
+    // The grid may have told of the column gone first (its own check of the
+    // file runs on a timer): the sort's own box is looked for among them.
+    const auto boxes = common::shownBoxes();
+    const auto said = std::find_if(boxes.begin(), boxes.end(), [](const common::ShownBox& b) { return b.title == "记录排序"; });
+    ASSERT_NE(said, boxes.end());
+    EXPECT_TRUE(said->text.endsWith("\n排序失败")) << said->text.toStdString();
     EXPECT_EQ(slot(1).sortClause, "");
     EXPECT_EQ(column(w, 0), order);
 }
