@@ -60,8 +60,9 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     default: {
         const QString s = v.toString();
         // SQLite keeps text as UTF-8 and would replace lone surrogates and
-        // U+FFFE/U+FFFF (packed tables hold any 16-bit units): such a text is
-        // stored as its UTF-16LE bytes and read back as text by its column.
+        // U+FFFE/U+FFFF. Writes refuse such a text (value::storableText); one
+        // bound into a look-up goes as its UTF-16LE bytes, the form files
+        // written before kept it in, which its column reads back as text.
         bool exact = true;
         for (qsizetype k = 0; k < s.size() && exact; ++k) {
             const char16_t u = s[k].unicode();
@@ -688,6 +689,13 @@ Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& par
 {
     if (params.size() < tr.parameterCount)
         return Error::make(err::MissingParameter, QStringLiteral("%1 个参数，只给了 %2 个").arg(tr.parameterCount).arg(params.size()));
+    // A text SQLite would keep as other characters, written or sought, is
+    // refused before anything runs.
+    if (auto st = value::storableText(tr.sql); !st)
+        return st.error();
+    for (const QVariant& v : params)
+        if (auto st = value::storableText(v); !st)
+            return st.error();
     const bool wrap = !tr.prelude.isEmpty();
     const QString sp = QStringLiteral("jet_stmt%1").arg(savepointDepth);
     if (wrap) {

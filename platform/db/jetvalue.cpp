@@ -3,6 +3,8 @@
 #include "platform/text/vbconv.h"
 #include "platform/text/vbdate.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace db::value {
@@ -184,6 +186,28 @@ QString vbText(const QVariant& v)
     }
 }
 
+Status storableText(const QVariant& v)
+{
+    if (v.isNull() || (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QChar))
+        return {};
+    const QString s = v.toString();
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const char16_t u = s[k].unicode();
+        bool kept = u < 0xFFFE;
+        if (QChar::isHighSurrogate(u))
+            kept = k + 1 < s.size() && QChar::isLowSurrogate(s[k + 1].unicode()) && (++k, true);
+        else if (QChar::isLowSurrogate(u))
+            kept = false;
+        if (!kept)
+            return Error::make(err::UnspecifiedError,
+                               QStringLiteral("文本中有数据库不能照原样保存的字符（U+%1，第 %2 个字符），没有写入。")
+                                   .arg(QString::number(uint(u), 16).toUpper())
+                                   .arg(k + 1),
+                               s.left(64));
+    }
+    return {};
+}
+
 Error textTooLong(const QString& columnName, int size)
 {
     return Error::make(err::UnspecifiedError,
@@ -206,6 +230,8 @@ Result<QVariant> forColumn(ColumnKind kind, const QVariant& v)
     switch (kind) {
     case ColumnKind::Text:
     case ColumnKind::LongText:
+        if (auto st = storableText(v); !st)
+            return st.error();
         return QVariant(vbText(v));
     case ColumnKind::DateText:
     case ColumnKind::DateTime: {
@@ -298,6 +324,34 @@ QVariant fromColumn(ColumnKind kind, const QVariant& stored)
     default:
         return stored;
     }
+}
+
+namespace {
+
+// The number of characters that fold to the same character as c (itself
+// included): 1 for a character without other cases.
+int foldClassSize(char32_t c)
+{
+    // For each character some other character folds to: how many fold to it.
+    static const QHash<char32_t, int> others = [] {
+        QHash<char32_t, int> n;
+        for (char32_t ch = 0; ch <= QChar::LastValidCodePoint; ++ch)
+            if (const char32_t f = QChar::toCaseFolded(ch); f != ch)
+                ++n[f];
+        return n;
+    }();
+    const char32_t f = QChar::toCaseFolded(c);
+    return others.value(f) + (QChar::toCaseFolded(f) == f ? 1 : 0);
+}
+
+} // namespace
+
+bool caseless(char32_t c) { return foldClassSize(c) == 1; }
+
+bool asciiCaseAlike(char32_t c)
+{
+    const bool asciiLetter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return foldClassSize(c) == (asciiLetter ? 2 : 1);
 }
 
 bool likeMatch(QStringView text, QStringView pattern)

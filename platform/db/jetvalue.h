@@ -35,6 +35,11 @@ Result<QVariant> forColumn(ColumnKind kind, const QVariant& v);
 // The same for one column: a text longer than the column's defined size (in
 // characters, as Jet counts them) is refused with textTooLong.
 Result<QVariant> forColumn(const ColumnInfo& column, const QVariant& v);
+// A text that SQLite cannot keep as written (a lone surrogate, U+FFFE or
+// U+FFFF, which its conversions between UTF-16 and UTF-8 change) is refused
+// whole with this error; any other text, Null or a value of another type
+// passes.
+Status storableText(const QVariant& v);
 // Jet's "the field is too small" error for a column.
 Error textTooLong(const QString& columnName, int size);
 // The value read from a column of this kind (stored -> shown).
@@ -42,6 +47,14 @@ QVariant fromColumn(ColumnKind kind, const QVariant& stored);
 
 // Jet LIKE: % and * any run, _ and ? one character; without regard to case.
 bool likeMatch(QStringView text, QStringView pattern);
+
+// How a comparison that ignores the case of the letters A-Z alone (SQLite's
+// LIKE and its NOCASE order) treats character c against likeMatch and Find,
+// which ignore the case of every letter: caseless(c), c has no other case and
+// every comparison finds c alone; asciiCaseAlike(c), c is caseless or a letter
+// A-Z or a-z whose one other case is its partner there.
+bool caseless(char32_t c);
+bool asciiCaseAlike(char32_t c);
 
 // Compares a field's value with a criterion value as Find does
 // (op: = <> < > <= >= like "not like"). Null equals only Null.

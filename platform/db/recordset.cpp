@@ -1646,34 +1646,75 @@ public:
         return std::nullopt;
     }
 
-    // The start of the texts an SQL LIKE pattern of field f finds, when the
-    // pattern is that start (not empty) and one % and the column orders its
-    // texts by their bytes (BINARY, or NOCASE, which a start without letters
-    // A-Z or a-z leaves alike) and holds text: the texts found are those from
-    // the start up to the start with its last byte one higher. Otherwise
-    // nothing.
-    std::optional<QByteArray> rangeStart(int f, const QString& pattern)
+    // Whether the column of field f holds text only (a declared type naming
+    // CHAR, CLOB or TEXT: every value written is stored as text or Null) and
+    // orders it by its bytes: false, BINARY; true, NOCASE (the letters A-Z
+    // as a-z). Nothing for another column.
+    std::optional<bool> textOrderIgnoresCase(int f)
     {
-        if (pattern.size() < 2 || !pattern.endsWith(u'%'))
-            return std::nullopt;
-        const QString lead = pattern.chopped(1);
-        for (QChar ch : lead)
-            if (ch == u'%' || ch == u'_' || (ch.unicode() < 128 && ch.isLetter()))
-                return std::nullopt;
         const char* declared = nullptr;
         const char* collation = nullptr;
         const QByteArray tableName = table.name.toUtf8(), columnName = tr.columns[f].storedName.toUtf8();
         if (sqlite3_table_column_metadata(c().db(), "main", tableName.constData(), columnName.constData(), &declared,
                                           &collation, nullptr, nullptr, nullptr)
                 != SQLITE_OK
-            || !collation || (qstricmp(collation, "BINARY") != 0 && qstricmp(collation, "NOCASE") != 0))
+            || !collation)
             return std::nullopt;
-        // Text affinity (a declared type naming CHAR, CLOB or TEXT): every
-        // value written is stored as text or Null.
         const QByteArray type = QByteArray(declared ? declared : "").toUpper();
         if (type.contains("INT") || !(type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT")))
             return std::nullopt;
-        return lead.toUtf8();
+        if (qstricmp(collation, "BINARY") == 0)
+            return false;
+        if (qstricmp(collation, "NOCASE") == 0)
+            return true;
+        return std::nullopt;
+    }
+
+    // The range of the column's index holding the texts an SQL LIKE pattern
+    // finds, when the pattern is a start (not empty) and one % and the start
+    // holds only caseless characters (so that LIKE, the column's order and
+    // the row-by-row find all take its characters as they stand): from the
+    // start up to, not including, the start with its last byte one higher.
+    // Under NOCASE that end, an @ raised to A, is taken as a and would also
+    // hold the starts going on with [ \ ] ^ _ `: it is [ there, which lies
+    // next to @ once A-Z are read as a-z. Otherwise nothing.
+    static std::optional<std::pair<QByteArray, QByteArray>> prefixRange(bool nocase, const QString& pattern)
+    {
+        if (pattern.size() < 2 || !pattern.endsWith(u'%'))
+            return std::nullopt;
+        const QString lead = pattern.chopped(1);
+        if (!value::storableText(lead))
+            return std::nullopt;
+        for (char32_t ch : lead.toUcs4())
+            if (ch == u'%' || ch == u'_' || !value::caseless(ch))
+                return std::nullopt;
+        const QByteArray from = lead.toUtf8();
+        QByteArray past = from;
+        past.back() = char(quint8(past.back()) + 1);   // never 0xFF in UTF-8
+        if (nocase && past.back() >= 'A' && past.back() <= 'Z')
+            past.back() = '[';
+        return std::pair(from, past);
+    }
+
+    // Whether the column's own comparison (= under its order, or LIKE, which
+    // ignores the case of A-Z alone) finds for text v what the row-by-row
+    // find finds, which ignores the case of every letter: each character of
+    // v is caseless, or under NOCASE and LIKE a letter A-Z or a-z with no
+    // other case. A LIKE pattern holds no _: SQLite counts it as one
+    // character, the row-by-row find as one UTF-16 unit.
+    static bool columnCompareAgrees(const QString& op, bool nocase, const QString& v)
+    {
+        // (A text no file holds as written is sought as its bytes.)
+        if (!value::storableText(v))
+            return false;
+        const bool like = op == QLatin1String("like");
+        for (char32_t ch : v.toUcs4()) {
+            if (like && ch == u'_')
+                return false;
+            if (!((like || nocase) ? value::asciiCaseAlike(ch) : value::caseless(ch)))
+                return false;
+        }
+        return true;
     }
 
     // The position found through the table's index (-1: none); nothing when
@@ -1687,15 +1728,24 @@ public:
         const ColumnKind k = kindOf(f);
         QVariant v = cr.value;
         QString op = cr.op;
+        std::optional<std::pair<QByteArray, QByteArray>> range;
         if (k == ColumnKind::Text || k == ColumnKind::LongText) {
             if (v.typeId() != QMetaType::QString || (op != QLatin1String("=") && op != QLatin1String("like")))
+                return std::nullopt;
+            const std::optional<bool> nocase = textOrderIgnoresCase(f);
+            if (!nocase)
                 return std::nullopt;
             if (op == QLatin1String("like")) {
                 // Jet's wildcards * and ? as SQLite writes them, as the row-by-row path reads them.
                 QString pattern = v.toString();
                 pattern.replace(u'*', u'%').replace(u'?', u'_');
                 v = pattern;
+                // A text that begins with a given start: read as a range of
+                // the column's index, where LIKE walks the whole table.
+                range = prefixRange(*nocase, pattern);
             }
+            if (!range && !columnCompareAgrees(op, *nocase, v.toString()))
+                return std::nullopt;
         } else if (k == ColumnKind::DateText || k == ColumnKind::DateTime) {
             auto d = value::toDate(v);
             if (!d || op == QLatin1String("like") || op == QLatin1String("not like"))
@@ -1705,22 +1755,15 @@ public:
             return std::nullopt;
         }
         const QString column = quoteName(tr.columns[f].storedName);
-        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?1").arg(quoteName(table.name), column, op.toUpper());
-        // A text that begins with a given start: read as a range of the
-        // column's index, where LIKE (which ignores the case of letters)
-        // walks the whole table.
-        const std::optional<QByteArray> lead = op == QLatin1String("like") ? rangeStart(f, v.toString()) : std::nullopt;
-        if (lead)
-            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 >= ?1 AND %2 < ?2").arg(quoteName(table.name), column);
+        const QString sql = range ? QStringLiteral("SELECT rowid FROM %1 WHERE %2 >= ?1 AND %2 < ?2").arg(quoteName(table.name), column)
+                                  : QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?1").arg(quoteName(table.name), column, op.toUpper());
         auto p = c().prepare(sql);
         if (!p)
             return std::nullopt;
         StatementGuard g(p.value());
-        if (lead) {
-            QByteArray past = *lead;
-            past.back() = char(quint8(past.back()) + 1);   // never 0xFF in UTF-8
-            sqlite3_bind_text(g.get(), 1, lead->constData(), int(lead->size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(g.get(), 2, past.constData(), int(past.size()), SQLITE_TRANSIENT);
+        if (range) {
+            sqlite3_bind_text(g.get(), 1, range->first.constData(), int(range->first.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(g.get(), 2, range->second.constData(), int(range->second.size()), SQLITE_TRANSIENT);
         } else {
             bindValue(g.get(), 1, v);
         }

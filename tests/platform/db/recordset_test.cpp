@@ -98,7 +98,7 @@ TEST_F(RecordsetTest, FieldsValuesAndSizes)
     ASSERT_TRUE(d.conn.execute("create table 历史 (文件全名 text, 文件打开时间 datetime, 缓存字节 double)").ok());
     ASSERT_TRUE(d.conn.execute("insert into 历史 values ('a', #2008-1-2 3:04:05#, 5)").ok());
     ASSERT_TRUE(d.conn.execute("create table tk (tkname text(50), Vb1 memo, enable yesno, id counter)").ok());
-    const QString packed = QString::fromUtf16(u"\u0000\u0001ab\u0000\uffff", 6);
+    const QString packed = QString::fromUtf16(u"\u0000\u0001ab\u0000\u007f", 6);
     ASSERT_TRUE(d.conn.execute("insert into tk (tkname, Vb1, enable) values (?, ?, ?)", {"T1", packed, true}).ok());
 
     db::Recordset rs(d.conn);
@@ -164,44 +164,108 @@ TEST_F(RecordsetTest, FindForwardFromTheCurrentRow)
     }
 }
 
-// A find of the texts that begin with a start holding no letters A-Z reads
-// a range of the column's index: it finds what the row-by-row look at each
-// row finds (a set with an edit in progress finds so), in both directions,
-// whatever follows the start (letters of either case, the highest
-// characters, wider ones).
-TEST_F(RecordsetTest, AFindOfATextStartAgreesWithTheRowByRowFind)
+// Find through the column's index (a set with nothing pending) gives the
+// rows of the row-by-row look at each row (a set in batch mode with a change
+// pending on another row finds so), for = and like, in both directions, in a
+// column that orders its texts as written (BINARY) and one that reads A-Z as
+// a-z (NOCASE). The keys are a caseless start and then every ASCII sign or a
+// letter of either case (A-Z, those folding to them: the long s and the
+// Kelvin sign, full-width, accented, Greek, the Ohm sign, Cyrillic, beyond
+// the 16 bits), then nothing or one of the characters next to a raised end.
+TEST_F(RecordsetTest, EveryFindGivesTheRowsOfTheRowByRowFind)
 {
-    for (const char* key : {"1", "12", "120", "12a", "12A", "12-", "12-9", "13", "12中", "12中文", "12\u007f", "12\U0010FFFF",
-                            "1２", "中", "中文1", "丰", ""})
-        dbtest::addTankRow(d.conn, QString::fromUtf8(key), QVariant(), QStringLiteral("2007-1-1"), QStringLiteral("T1"),
-                           QStringLiteral("柴油"), QStringLiteral("1"));
-    const QString view = QStringLiteral("select 明细号, 罐号 from 罐明细 order by 罐号 desc, 明细号");
-    db::Recordset fast(d.conn), plain(d.conn);
-    ASSERT_TRUE(fast.open(view).ok());
-    ASSERT_TRUE(plain.open(view).ok());
-    for (const char* start : {"12*", "12%", "12-*", "1*", "中*", "中文*", "1２*", "丰*", "12中*", "9*"}) {
-        for (auto dir : {db::SearchDirection::Forward, db::SearchDirection::Backward}) {
-            SCOPED_TRACE(std::string(start) + (dir == db::SearchDirection::Forward ? " forward" : " backward"));
-            const QString criterion = QStringLiteral("明细号 like '%1'").arg(QString::fromUtf8(start));
-            QStringList found[2];
-            int i = 0;
-            for (db::Recordset* rs : {&fast, &plain}) {
-                ASSERT_TRUE((dir == db::SearchDirection::Forward ? rs->moveFirst() : rs->moveLast()).ok());
-                for (int n = 0; n < 20 && !rs->eof() && !rs->bof(); ++n) {
-                    if (rs == &plain) {   // an edit in progress: the find looks at each row
-                        ASSERT_TRUE(rs->setValue(QStringLiteral("罐号"), QStringLiteral("T1")).ok());
+    QStringList tails;
+    for (char ch = 0x20; ch < 0x7f; ++ch)
+        if (!QChar(ch).isLetterOrNumber())
+            tails << QString(QChar(ch));
+    for (const char* t : {"0", "9", "a", "A", "k", "K", "s", "S", "z", "Z", "ſ", "\u212A", "ａ", "Ａ", "é", "É", "ß", "ẞ",
+                          "ω", "Ω", "\u2126", "д", "Д", "ё", "Ё", "中", "\U00010400", "\U00010428"})
+        tails << QString::fromUtf8(t);
+    const QStringList after = {QString(), QStringLiteral("["), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("é")};
+    sqlite3* h = d.conn.handle();
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE 按字节 (明细号 TEXT(20), 罐号 TEXT(20))", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE INDEX 按字节_明细号 ON 按字节 (明细号)", nullptr, nullptr, nullptr), SQLITE_OK);
+    int n = 0;
+    for (const QString& t : tails)
+        for (const QString& a : after)
+            for (const char* table : {"罐明细", "按字节"})
+                ASSERT_TRUE(d.conn.execute(QStringLiteral("insert into %1 (明细号, 罐号) values (?, ?)").arg(QString::fromUtf8(table)),
+                                           {u'1' + t + a, QStringLiteral("T%1").arg(++n / 2, 4, 10, QChar(u'0'))}));
+    QStringList criteria;
+    for (const QString& t : tails) {
+        const QString quotedTail = t == QStringLiteral("'") ? QStringLiteral("''") : t;
+        criteria << QStringLiteral("明细号 like '1%1*'").arg(quotedTail) << QStringLiteral("明细号 like '*%1'").arg(quotedTail)
+                 << QStringLiteral("明细号 = '1%1'").arg(quotedTail) << QStringLiteral("明细号 like '1?%1*'").arg(quotedTail);
+    }
+    for (const char* table : {"罐明细", "按字节"}) {
+        const QString view = QStringLiteral("select 明细号, 罐号 from %1 order by 明细号, 罐号").arg(QString::fromUtf8(table));
+        db::Recordset fast(d.conn), plain(d.conn);
+        ASSERT_TRUE(fast.open(view).ok());
+        ASSERT_TRUE(plain.open(view, CursorType::Keyset, LockType::BatchOptimistic).ok());
+        ASSERT_TRUE(plain.moveLast().ok());
+        ASSERT_TRUE(plain.setValue(QStringLiteral("罐号"), QStringLiteral("改")).ok());
+        for (const QString& criterion : criteria) {
+            for (auto dir : {db::SearchDirection::Forward, db::SearchDirection::Backward}) {
+                SCOPED_TRACE(QStringLiteral("%1: %2 %3").arg(QString::fromUtf8(table), criterion,
+                                                               dir == db::SearchDirection::Forward ? "forward" : "backward")
+                                 .toStdString());
+                QStringList found[2];
+                int i = 0;
+                for (db::Recordset* rs : {&fast, &plain}) {
+                    ASSERT_TRUE((dir == db::SearchDirection::Forward ? rs->moveFirst() : rs->moveLast()).ok());
+                    for (int skip = 0; !rs->eof() && !rs->bof(); skip = 1) {
+                        ASSERT_TRUE(rs->find(criterion, skip, dir).ok());
+                        if (!rs->eof() && !rs->bof())
+                            found[i] << rs->text(0);
                     }
-                    ASSERT_TRUE(rs->find(criterion, n == 0 ? 0 : 1, dir).ok());
-                    found[i] << (rs->eof() || rs->bof() ? QStringLiteral("end") : rs->text(0));
+                    ++i;
                 }
-                ++i;
+                EXPECT_EQ(found[0].join(u'|').toStdString(), found[1].join(u'|').toStdString());
+                // The row-by-row find ignores the case of every letter, the
+                // Ohm sign's ω included, and reads @ as itself.
+                if (criterion == QStringLiteral("明细号 like '1ω*'")) {
+                    EXPECT_EQ(found[1].size(), 15);
+                }
+                if (criterion == QStringLiteral("明细号 like '1@*'")) {
+                    EXPECT_EQ(found[1].size(), 5);
+                }
             }
-            EXPECT_EQ(found[0], found[1]);
         }
     }
-    ASSERT_TRUE(fast.moveFirst().ok());
-    ASSERT_TRUE(fast.find(QStringLiteral("明细号 like '12*'")).ok());
-    EXPECT_EQ(fast.text(0), QStringLiteral("12"));
+}
+
+// A text SQLite would keep as other characters (U+FFFE, U+FFFF, a lone
+// surrogate) is refused whole, bound or written in the statement, and
+// through a record set; every other text, the neighbours of those included,
+// is stored as written and found again by its own key.
+TEST_F(RecordsetTest, TextTheFileCannotHoldAsWrittenIsRefusedNeverChanged)
+{
+    const QString before = rows(d.conn, "select 明细号, 罐号 from 罐明细 order by 明细号");
+    for (const char16_t* bad : {u"B9-\uffff", u"B9-\ufffe1", u"B9-\xd83d", u"B9-\xde00x", u"B9-\xde00\xd83d"}) {
+        const QString key = QString::fromUtf16(bad);
+        SCOPED_TRACE(key.toUtf8().toHex().toStdString());
+        const auto bound = d.conn.execute("insert into 罐明细 (明细号) values (?)", {key});
+        ASSERT_FALSE(bound.ok());
+        EXPECT_TRUE(bound.error().description.contains("不能照原样保存")) << bound.error();
+        EXPECT_FALSE(d.conn.execute("insert into 罐明细 (明细号) values ('" + key + "')").ok());
+        EXPECT_FALSE(d.conn.execute("update 罐明细 set 罐号 = ? where 明细号 = 'B1-0001'", {key}).ok());
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open("select 明细号, 罐号 from 罐明细 order by 明细号").ok());
+        EXPECT_FALSE(rs.setValue("罐号", key).ok());
+    }
+    EXPECT_EQ(rows(d.conn, "select 明细号, 罐号 from 罐明细 order by 明细号"), before);
+
+    for (const char16_t* good : {u"B8-\ufffd", u"B8-\ufdd0", u"B8-\U0001F600", u"B8-\U0010FFFF"}) {
+        const QString key = QString::fromUtf16(good);
+        SCOPED_TRACE(key.toUtf8().toHex().toStdString());
+        ASSERT_TRUE(d.conn.execute("insert into 罐明细 (明细号, 罐号) values (?, 'T8')", {key}).ok());
+        EXPECT_EQ(d.conn.scalar("select 明细号 from 罐明细 where 明细号 = ?", {key}).value().toString(), key);
+        db::Recordset rs(d.conn);
+        ASSERT_TRUE(rs.open("select 明细号 from 罐明细 where 罐号 = 'T8' order by 明细号").ok());
+        ASSERT_TRUE(rs.find("明细号 = '" + key + "'").ok());
+        EXPECT_FALSE(rs.eof());
+        ASSERT_TRUE(d.conn.execute("delete from 罐明细 where 明细号 = ?", {key}).ok());
+    }
 }
 
 TEST_F(RecordsetTest, DetailKeySearchFindsTheFirstFreeCandidate)

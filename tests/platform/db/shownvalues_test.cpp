@@ -7,6 +7,7 @@
 // and the other way round.
 #include "dbfixture.h"
 
+#include "platform/db/jetvalue.h"
 #include "platform/db/recordset.h"
 
 #include <QRandomGenerator>
@@ -47,12 +48,22 @@ protected:
         db::Transaction tx(d.conn);
         for (int i = 0; i < kRows; ++i)
             ASSERT_TRUE(d.conn.execute(QStringLiteral("insert into 汇总 (汇总号, 备注, 船名) values (?, ?, ?)"),
-                                       {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), remark(i % kRemarkKinds == 8 && i != kPackedRow ? 7 : i, i),
+                                       {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), remark(i % kRemarkKinds == 8 ? 7 : i, i),
                                         QStringLiteral("船%1").arg(i)})
                             .ok());
         ASSERT_TRUE(tx.commit().ok());
         ASSERT_EQ(sqlite3_open_v2(d.path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_busy_timeout(other, 5000);
+        // The text with a lone surrogate as files written before kept it:
+        // its UTF-16LE bytes (a write refuses it now).
+        const QString packed = remark(kPackedRow, kPackedRow).toString();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "update 汇总 set 备注 = ?1 where 汇总号 = ?2", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(st, 1, packed.utf16(), int(packed.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, QStringLiteral("B%1").arg(kPackedRow, 4, 10, QLatin1Char('0')).toUtf8().constData(), -1,
+                          SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
     }
     void TearDown() override { sqlite3_close_v2(other); }
 
@@ -135,8 +146,13 @@ TEST_F(ShownValues, AreTheValuesOrTheirStartUnderChangesOfBothUsers)
             case 1: {
                 ASSERT_TRUE(rs.setBookmark(double(1 + random.bounded(int(rs.recordCount())))).ok());
                 if (!rs.isGoneAt(rs.bookmark()).value()) {
-                    ASSERT_TRUE(rs.setValue(QStringLiteral("备注"), remark(random.bounded(kRemarkKinds), 1000 + step)).ok());
-                    ASSERT_TRUE(rs.update().ok());
+                    // (a remark with a lone surrogate is refused, the row kept)
+                    const QVariant r = remark(random.bounded(kRemarkKinds), 1000 + step);
+                    const bool storable = db::value::storableText(r).ok();
+                    ASSERT_EQ(rs.setValue(QStringLiteral("备注"), r).ok(), storable);
+                    if (storable) {
+                        ASSERT_TRUE(rs.update().ok());
+                    }
                 }
                 break;
             }
