@@ -4,9 +4,11 @@
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
+#include "platform/db/recordtables.h"
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
 #include "velk6/program/docslot.h"
+#include "velk6/program/entrybarstate.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
 #include "velk6/tablewindow/form12.h"
@@ -95,20 +97,11 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     if (!w || !rs || rs->eof() || rs->bof())
         return;
     const documents::DocSlot& s = activeSlot();
-    const bool summary = s.currentTable == 0;
-    if (currentBatchOnly && summary)
-        return;
-    CarryQuery q;
-    q.tableName = s.tableName;
-    q.currentTable = s.currentTable;
-    const QString timeCol = timeColumn(s.currentTable);
-    q.time = rs->text(timeCol);
-    q.vessel = rs->text(vesselColumn(s.tableName));
-    if (isShipTable(s.tableName))
-        q.compartment = rs->text(QStringLiteral("表号／舱号"));
-    if (currentBatchOnly)
-        q.batch = s.mainBatch;
     if (item == 0) {
+        if (currentBatchOnly && s.currentTable == 0)
+            return;
+        const CarryQuery q = carryQuery(s.tableName, s.currentTable, [rs](const QString& c) { return rs->text(c); },
+                                        currentBatchOnly);
         // The reading connection is closed when this returns, whatever happened.
         db::Connection conn;
         if (db::Status st = conn.open(s.workPath, db::Connection::Mode::ReadOnly); !st) {
@@ -119,18 +112,69 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
         interactiveCarry(*w, conn, q, field);
         return;
     }
+    // The automatic fill of entry cell `item`, in the record the entry bar
+    // shows: the one it is locked to while the grid's cursor stands on
+    // another record (read and written through the lock), else the grid's
+    // current record.
+    velk6::entrybar::EntryBarLock& lock = m_host.listing().lock;
+    if (lock.isLocked() && !lock.isLockedRecord(s.tableName, rs->text(0))) {
+        db::Connection conn;
+        if (db::Status st = conn.open(lock.workPath(), db::Connection::Mode::ReadOnly); !st) {
+            carryMessage(QStringLiteral("错误：") + st.error().description);
+            return;
+        }
+        FilledRecord locked{lock.table(), int(db::recordTableNames().indexOf(lock.table())),
+                            [&lock](const QString& c) { return lock.value(c).value_or(QString()); },
+                            [&lock](const QString& c, const QString& v) {
+                                return lock.writeField(c, v) == velk6::entrybar::EntryBarLock::Write::Written
+                                    ? db::Status()
+                                    : db::Status::failure(db::err::NotSupported);
+                            },
+                            lock.lockedField(item)};
+        fillCell(item, currentBatchOnly, conn, locked);
+        return;
+    }
     db::Status opened;
     db::Connection& conn = fillConnection(s, opened);
     if (!opened) {
         carryMessage(QStringLiteral("错误：") + opened.error().description);
         return;
     }
+    FilledRecord current{s.tableName, s.currentTable, [rs](const QString& c) { return rs->text(c); },
+                         [rs, w](const QString& c, const QString& v) {
+                             db::Status st = rs->setValue(c, v);
+                             if (st)
+                                 w->DataGrid1->model()->forgetRows();
+                             return st;
+                         },
+                         m_host.listing().itemFields.value(item)};
+    fillCell(item, currentBatchOnly, conn, current);
+}
 
-    // The automatic fill of entry cell `item`.
+CarryQuery RecordEditing::carryQuery(const QString& table, int currentTable,
+                                     const std::function<QString(const QString&)>& value, bool currentBatchOnly)
+{
+    CarryQuery q;
+    q.tableName = table;
+    q.currentTable = currentTable;
+    q.time = value(timeColumn(currentTable));
+    q.vessel = value(vesselColumn(table));
+    if (isShipTable(table))
+        q.compartment = value(QStringLiteral("表号／舱号"));
+    if (currentBatchOnly)
+        q.batch = activeSlot().mainBatch;
+    return q;
+}
+
+void RecordEditing::fillCell(int item, bool currentBatchOnly, const db::Connection& conn, const FilledRecord& r)
+{
+    const bool summary = r.currentTable == 0;
+    if (currentBatchOnly && summary)
+        return;
+    CarryQuery q = carryQuery(r.table, r.currentTable, r.value, currentBatchOnly);
     if (q.time.isEmpty()) {
         q.time = text::plainDateTimeText(text::clock::now());
-        if (rs->setValue(timeCol, q.time))
-            w->DataGrid1->model()->forgetRows();
+        (void)r.write(timeColumn(r.currentTable), q.time);
     }
     if (q.vessel.isEmpty() || q.compartmentMissing()) {
         if (summary)
@@ -151,16 +195,14 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     }
     if (found.recordCount() <= 0 || !found.moveLast())
         return;
-    const QString field = m_host.listing().itemFields.value(item);
-    if (skippedByAutoFill(field) || !cellText(item).isEmpty())
+    if (skippedByAutoFill(r.field) || !cellText(item).isEmpty())
         return;
-    const QString value = autoFillValue(field, found, summary, s.batchSummaryText);
+    const QString value = autoFillValue(r.field, found, summary, activeSlot().batchSummaryText);
     // The cell's own change handling follows the new text.
-    if (db::Status st = rs->setValue(field, value); !st) {
+    if (db::Status st = r.write(r.field, value); !st) {
         carryMessage(QStringLiteral("错误：") + st.error().description);
         return;
     }
-    w->DataGrid1->model()->forgetRows();
     setCellText(item, value);
 }
 

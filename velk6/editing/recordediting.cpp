@@ -88,20 +88,28 @@ std::optional<QString> RecordEditing::detailTime(const QString& timeText, bool c
     const QDateTime now = text::clock::now();
     if (s.currentTable == 0)
         return text::plainDateTimeText(now);
-    db::Result<QString> result = QString();
-    if (checkUnique) {
-        if (!m_host.options().optionFlags[flagUniqueDetailTime])
-            return timeText;
-        db::Connection conn;
-        const db::Status opened = conn.open(s.workPath, db::Connection::Mode::ReadOnly);
-        const auto moved = opened ? uniqueTime(conn, s.tableName, timeText, key) : db::Result<UniqueTime>(opened);
-        if (moved && moved->secondsAdded > 0)
-            common::myMsgBox(owner(), movedTimeMessage(moved->secondsAdded), QStringLiteral("时间编辑"),
-                             common::Exclamation);
-        result = moved ? db::Result<QString>(moved->text) : db::Result<QString>(moved.error());
-    } else {
-        result = switchedTime(timeText, s.batchSummaryText, now);
-    }
+    if (checkUnique)
+        return uniqueDetailTime(s.workPath, s.tableName, timeText, key);
+    const db::Result<QString> result = switchedTime(timeText, s.batchSummaryText, now);
+    return shownResult(result);
+}
+
+std::optional<QString> RecordEditing::uniqueDetailTime(const QString& workPath, const QString& table,
+                                                       const QString& timeText, const QString& key)
+{
+    if (!m_host.options().optionFlags[flagUniqueDetailTime])
+        return timeText;
+    db::Connection conn;
+    const db::Status opened = conn.open(workPath, db::Connection::Mode::ReadOnly);
+    const auto moved = opened ? uniqueTime(conn, table, timeText, key) : db::Result<UniqueTime>(opened);
+    if (moved && moved->secondsAdded > 0)
+        common::myMsgBox(owner(), movedTimeMessage(moved->secondsAdded), QStringLiteral("时间编辑"),
+                         common::Exclamation);
+    return shownResult(moved ? db::Result<QString>(moved->text) : db::Result<QString>(moved.error()));
+}
+
+std::optional<QString> RecordEditing::shownResult(const db::Result<QString>& result)
+{
     if (!result) {
         common::plainMsgBox(owner(), result.description(), QString(), common::OkOnly);
         return QString();

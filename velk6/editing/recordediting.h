@@ -44,6 +44,8 @@ public:
 
     int addRecord(int waitForUpdate, bool numberSummary) override;
     std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key) override;
+    std::optional<QString> uniqueDetailTime(const QString& workPath, const QString& table, const QString& timeText,
+                                            const QString& key) override;
     void carryForward(int item, bool currentBatchOnly) override;
     void closeFillConnection() override;
     bool fillConnectionOpen() const;
@@ -75,6 +77,20 @@ private:
     // has as its key is refused with a message; true when it may go in.
     bool keyValueFree(tablewindow::Form12& w, const QString& field, const QString& value, const QString& title);
     void carryMessage(const QString& text);
+    // The record the automatic fill of an entry cell reads and writes: its
+    // table and kind (currentTable), its fields, and the field of the cell.
+    struct FilledRecord {
+        QString table;
+        int currentTable = 0;
+        std::function<QString(const QString&)> value;
+        std::function<db::Status(const QString&, const QString&)> write;
+        QString field;
+    };
+    CarryQuery carryQuery(const QString& table, int currentTable, const std::function<QString(const QString&)>& value,
+                          bool currentBatchOnly);
+    void fillCell(int item, bool currentBatchOnly, const db::Connection& conn, const FilledRecord& r);
+    // The time of a detailTime result; a failure's text shown, and "".
+    std::optional<QString> shownResult(const db::Result<QString>& result);
     void interactiveCarry(tablewindow::Form12& w, const db::Connection& conn, const CarryQuery& q, const QString& field);
 
     // The connection of the automatic fill on the working copy of the

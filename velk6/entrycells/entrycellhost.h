@@ -177,6 +177,18 @@ public:
     virtual bool currentRecordLocked() const = 0;
     // Writes the item's text into the locked record; false when nothing was written.
     virtual bool writeThrough(int item, const QString& text) = 0;
+    // The locked record, for the bar while the grid's cursor stands on
+    // another record: its table and key, the field item `item` showed when
+    // the lock was set, a
+    // field's value (nullopt: Null or not read), a field written by name (an
+    // empty text empties a time), and a time moved on past the times of the
+    // other records of its table (its key left out) when option 32 asks so.
+    virtual QString lockedTable() const = 0;
+    virtual QString lockedKey() const = 0;
+    virtual QString lockedField(int item) const = 0;
+    virtual std::optional<QString> lockedValue(const QString& column) = 0;
+    virtual bool writeLocked(const QString& column, const QString& text) = 0;
+    virtual QString uniqueLockedTime(const QString& timeText) = 0;
     virtual void refreshListing() = 0;
     // commitEditText(caption, text, keepFocus).
     virtual void commitEditText(const QString& caption, const QString& text, int keepFocus) = 0;

@@ -5,6 +5,7 @@
 #include "velk6/computation/vesselstate.h"
 
 #include "common/msgbox.h"
+#include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 #include "platform/text/vbconv.h"
 #include "platform/text/vbdate.h"
@@ -191,7 +192,7 @@ void EntryCells::Text1_Change(int index)
     if (index != h.fieldSlot(14))
         h.setCellColour(index, index == h.focus().currentItem && h.focus().editOrigin == 2 ? CellColour::windowBackground
                                                                                : CellColour::buttonFace);
-    const int kind = std::abs(h.currentTable());
+    const int kind = barKind();
     checkColumn(index, col, s, kind);
     if (h.focus().keyItem == index) {
         h.textAutoInput(index);
@@ -241,7 +242,7 @@ void EntryCells::checkColumn(int index, const QString& col, const QString& s, in
             h.showFilingTip();
         }
     } else if (col == QStringLiteral("罐号")) {
-        h.tankVolume(1, s, dateOf(h.field(QStringLiteral("时间")).value_or(QString())));
+        h.tankVolume(1, s, dateOf(barField(QStringLiteral("时间")).value_or(QString())));
         h.showFilingTip();
         const int levelCell = h.fieldSlot(0);
         h.floatingRoofTip(s, levelCell > 0 ? h.cellText(levelCell) : QString());
@@ -303,7 +304,7 @@ void EntryCells::waterCheck(const QString& col, const QString& s)
     EntryState& st = h.entry();
     const int waterCell = h.fieldSlot(1);
     if (s.trimmed() == QStringLiteral("M")) {
-        const QString t = waterLayersExplanation(h.field(QStringLiteral("备注")).value_or(QString()));
+        const QString t = waterLayersExplanation(barField(QStringLiteral("备注")).value_or(QString()));
         h.showBalloon(1, h.tankName() + QStringLiteral("水杂说明："), t, kBlue, 1, waterCell);
         return;
     }
@@ -341,27 +342,60 @@ void EntryCells::unitChecks(const QString& col, const QString& s, int kind)
     }
 }
 
+bool EntryCells::barElsewhere() const
+{
+    return m_host.barLocked() && !m_host.currentRecordLocked();
+}
+
+int EntryCells::barKind() const
+{
+    return barElsewhere() ? std::max(0, int(db::recordTableNames().indexOf(m_host.lockedTable())))
+                          : std::abs(m_host.currentTable());
+}
+
+QString EntryCells::barKey() const { return barElsewhere() ? m_host.lockedKey() : m_host.currentKey(); }
+
+std::optional<QString> EntryCells::barField(const QString& column)
+{
+    return barElsewhere() ? m_host.lockedValue(column) : m_host.field(column);
+}
+
+std::optional<QString> EntryCells::barValue(int index, const QString& col)
+{
+    return barElsewhere() ? m_host.lockedValue(m_host.lockedField(index)) : m_host.field(col);
+}
+
+void EntryCells::writeBar(int index, const QString& col, const QVariant& value)
+{
+    // Through the lock the field is the one the item showed when the lock
+    // was set; Null empties it.
+    if (barElsewhere())
+        m_host.writeThrough(index, value.isNull() ? QString() : value.toString());
+    else
+        m_host.setField(col, value);
+}
+
 void EntryCells::writeCell(int index, const QString& col, const QString& s)
 {
     EntryCellHost& h = m_host;
     if (col.isEmpty() || h.focus().editOrigin != 2 || h.focus().modifierKeyDown)
         return;
-    if (h.barLocked() && !h.currentRecordLocked()) {
-        h.writeThrough(index, h.cellText(index));
-        return;
-    }
     if (col.contains(QStringLiteral("时间"))) {
         // A time stands in the record only once the text reads as one: the
         // beginnings typed on the way ("25" of "25:61", read as a day count)
         // never do; until then the field holds the time it had when the
         // cell took the focus.
         if (typedTime(s)) {
-            h.setField(col, s);
+            writeBar(index, col, s);
         } else {
             const EntryState& st = h.entry();
-            if (st.focusValueItem == index && st.focusValueKey == h.currentKey())
-                h.setField(col, st.focusValue ? QVariant(*st.focusValue) : QVariant());
+            if (st.focusValueItem == index && st.focusValueKey == barKey())
+                writeBar(index, col, st.focusValue ? QVariant(*st.focusValue) : QVariant());
         }
+        return;
+    }
+    if (barElsewhere()) {
+        h.writeThrough(index, h.cellText(index));
         return;
     }
     // Measured as the leave check and the record table measure it: in bytes.
@@ -441,7 +475,17 @@ void EntryCells::Text1_LostFocus(int index)
         return;
     const QString s = cell ? h.cellText(index) : QString();
     const QString col = cell ? h.itemField(index) : QString();
-    if (col.contains(QStringLiteral("时间"))) {
+    // A record another program deleted takes no edit: told once, and no
+    // later leave judges what its cells show (#已删除) or tells it again.
+    // Other leaves learn it from the write they try.
+    const bool time = col.contains(QStringLiteral("时间"));
+    if ((st.goneTold || time) && !barElsewhere() && h.recordGone()) {
+        if (!std::exchange(st.goneTold, true))
+            errorBox(h, goneRecordMessage(), QStringLiteral("录入"));
+        st.unitWarnings.clear();
+        return;
+    }
+    if (time) {
         timeCheck(index, col, s);
         return;
     }
@@ -459,12 +503,13 @@ void EntryCells::Text1_LostFocus(int index)
         }
     }
     if (cell && s.isEmpty() && !col.isEmpty())
-        h.setField(col, QString());
+        writeBar(index, col, QString());
     if (!h.updateRecord()) {
         // Another program deleted the record: no retry can write the edit;
         // Esc drops it, and a move to another record leaves it behind.
         if (h.recordGone()) {
-            errorBox(h, goneRecordMessage(), QStringLiteral("录入"));
+            if (!std::exchange(st.goneTold, true))
+                errorBox(h, goneRecordMessage(), QStringLiteral("录入"));
             st.unitWarnings.clear();
             return;
         }
@@ -493,16 +538,20 @@ void EntryCells::timeCheck(int index, const QString& col, const QString& s)
     EntryCellHost& h = m_host;
     if (s.trimmed().isEmpty()) {
         // A cleared time is stored as Null and shows the Null mark.
-        h.setField(col, QVariant());
-        if (!h.field(col))
+        writeBar(index, col, QVariant());
+        if (!barValue(index, col))
             h.showNullMark(index);
         return;
     }
     if (text::isDate(s)) {
-        if (h.currentTable() != 0 && h.optionFlag(32))
+        // Made unique among the other records of the table of the record
+        // the bar shows, that record left out.
+        if (h.optionFlag(32) && barElsewhere())
+            h.setCellText(index, h.uniqueLockedTime(s));
+        else if (h.optionFlag(32) && h.currentTable() != 0)
             h.setCellText(index, h.detailTime(s, true, h.currentKey()));
         else
-            h.setField(col, s);   // a day count typed is written now that it is confirmed
+            writeBar(index, col, s);   // a day count typed is written now that it is confirmed
         return;
     }
     const QString message = QStringLiteral("注意时间格式，若显示不正确请重新输入时间。") + kLf
@@ -523,17 +572,17 @@ std::optional<QString> EntryCells::putBackFieldValue(int index, const QString& c
 {
     EntryCellHost& h = m_host;
     const EntryState& st = h.entry();
-    const bool sameCell = st.focusValueItem == index && st.focusValueKey == h.currentKey();
-    const std::optional<QString> before = sameCell ? st.focusValue : h.field(col);
+    const bool sameCell = st.focusValueItem == index && st.focusValueKey == barKey();
+    const std::optional<QString> before = sameCell ? st.focusValue : barValue(index, col);
     // When the record's unwritten changes are only this cell's typing, they
     // are dropped: the field holds what is stored, in the form it is stored
     // in ("2008-5-3 8:32:00" stays so), rather than the value written anew.
-    if (sameCell && st.focusEditFree && h.cancelRecordEdit()) {
+    if (sameCell && st.focusEditFree && !barElsewhere() && h.cancelRecordEdit()) {
         if (dropped)
             *dropped = true;
         return before;
     }
-    h.setField(col, before ? QVariant(*before) : QVariant());
+    writeBar(index, col, before ? QVariant(*before) : QVariant());
     return before;
 }
 
@@ -560,10 +609,12 @@ void EntryCells::Text1_GotFocus(int index)
     h.focus().originalCellText = h.cellText(index);
     const QString field = h.itemField(index);
     st.focusEditFree = h.statusText() != QStringLiteral("...");
+    if (st.focusEditFree)
+        st.goneTold = false;
     st.cutBoxShown = false;
     st.focusValueItem = index;
-    st.focusValueKey = h.currentKey();
-    st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : h.field(field);
+    st.focusValueKey = barKey();
+    st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : barValue(index, field);
     h.setMemoryListCaption(true);
     const int cols = std::max(1, h.listingColumns());
     if (h.statusText() != QStringLiteral("...")) {
@@ -575,7 +626,7 @@ void EntryCells::Text1_GotFocus(int index)
         h.setPanel(4, t);
     }
     bool editable = !field.startsWith(u'[') && !QStringLiteral("汇总号明细号").contains(field);
-    const QString key = h.currentKey();
+    const QString key = barKey();
     const QString letter = key.mid(16, 1);
     if (!letter.isEmpty() && !letter[0].isDigit())
         editable = editable && h.adminLetter() == letter;
@@ -720,8 +771,8 @@ void EntryCells::enterSteps(int index, bool forward)
     const QString typed = h.cellText(index);
     const bool time = col.contains(QStringLiteral("时间"));
     if (!time || text::isDate(typed)) {
-        if (time && h.statusText() == QStringLiteral("...") && h.focus().editOrigin == 2 && !h.barLocked())
-            h.setField(col, typed);
+        if (time && h.statusText() == QStringLiteral("...") && h.focus().editOrigin == 2)
+            writeBar(index, col, typed);
         h.combo1Save();
     }
     const QString caption = h.caption(index);
@@ -738,7 +789,7 @@ void EntryCells::escSteps(int index)
     EntryCellHost& h = m_host;
     // The edit of a record another program deleted is dropped: the bar
     // shows the record as it now stands.
-    if (h.recordGone() && h.cancelRecordEdit()) {
+    if (!barElsewhere() && h.recordGone() && h.cancelRecordEdit()) {
         h.setStatusText(QString());
         h.setPanel(4, QString());
         h.setPanel(1, QString());

@@ -48,6 +48,15 @@ private:
     void waterCheck(const QString& col, const QString& s);
     void unitChecks(const QString& col, const QString& s, int kind);
     void writeCell(int index, const QString& col, const QString& s);
+    // The record the bar shows: the locked one while the grid's cursor
+    // stands on another record, else the grid's current record. Every value
+    // and check of a cell reads and writes that record.
+    bool barElsewhere() const;
+    QString barKey() const;
+    int barKind() const;   // 0 汇总 .. 4 车船明细
+    std::optional<QString> barField(const QString& column);   // by name
+    std::optional<QString> barValue(int index, const QString& col);   // of the item's field
+    void writeBar(int index, const QString& col, const QVariant& value);
     void timeCheck(int index, const QString& col, const QString& s);
     // The field of cell index gets back the value it had when the cell took
     // the focus (Null: nullopt), which is returned; *dropped is set when the

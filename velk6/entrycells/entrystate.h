@@ -38,6 +38,10 @@ struct EntryState {
     // the cell took the focus: later keys beyond the size are not taken,
     // without a box.
     bool cutBoxShown = false;
+    // The edit pending since a cell took the focus was told to be lost with
+    // its record, which another program deleted: the next leaves judge
+    // nothing and tell nothing more.
+    bool goneTold = false;
     bool comboClickCommits = true; // a click on a memory-list entry commits it
     int resizeAnchorY = 0;        // twips; 0 = no drag of the edit bar's handle
     int popupGroup = 0;           // the group button right-clicked last

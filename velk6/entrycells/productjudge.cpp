@@ -6,6 +6,7 @@
 #include "velk6/computation/pipelinelist.h"
 
 #include "common/msgbox.h"
+#include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 #include "platform/text/seqfile.h"
 #include "platform/text/vberror.h"
@@ -43,12 +44,43 @@ QString productOfListed(const QString& folder, const QString& stem, const QStrin
     return {};
 }
 
+// The record the bar shows: the locked one while the grid's cursor stands
+// on another record, else the grid's current record.
+class ShownRecord {
+public:
+    ShownRecord(RecordHost& record, BarHost& bar)
+        : m_record(record), m_bar(bar), m_locked(bar.barLocked() && !bar.currentRecordLocked())
+    {
+    }
+    int kind() const
+    {
+        return m_locked ? std::max(0, int(db::recordTableNames().indexOf(m_bar.lockedTable())))
+                        : std::abs(m_record.currentTable());
+    }
+    QString field(const QString& column) const   // Null counts as empty
+    {
+        return (m_locked ? m_bar.lockedValue(column) : m_record.field(column)).value_or(QString());
+    }
+    void setField(const QString& column, const QString& value)
+    {
+        if (m_locked)
+            m_bar.writeLocked(column, value);
+        else
+            m_record.setField(column, value);
+    }
+
+private:
+    RecordHost& m_record;
+    BarHost& m_bar;
+    bool m_locked;
+};
+
 // Writes `proposed` into the column: silently when it is empty, not at all
 // when it already holds it, else when the user agrees.
-void offer(ProgramHost& program, RecordHost& record, const QString& column, const QString& proposed,
+void offer(ProgramHost& program, ShownRecord& record, const QString& column, const QString& proposed,
            const QString& question, const QString& title)
 {
-    const QString current = record.field(column).value_or(QString());   // Null counts as empty
+    const QString current = record.field(column);
     if (current.isEmpty()) {
         record.setField(column, proposed);
         return;
@@ -66,7 +98,8 @@ void judgeProduct(ProgramHost& program, RecordHost& record, BarHost& bar, Vessel
 {
     if (enterText.isEmpty())
         return;
-    const int kind = std::abs(record.currentTable());
+    ShownRecord shown(record, bar);
+    const int kind = shown.kind();
     QString product;
     bool insulated = false;
     switch (kind) {
@@ -94,7 +127,7 @@ void judgeProduct(ProgramHost& program, RecordHost& record, BarHost& bar, Vessel
 
     QString p = product;
     if (p.isEmpty())
-        p = record.field(QStringLiteral("品名")).value_or(QString());
+        p = shown.field(QStringLiteral("品名"));
     if (p.isEmpty())
         p = record.mainProduct();
     if (text::gbkLength(p) > 10) {
@@ -104,12 +137,12 @@ void judgeProduct(ProgramHost& program, RecordHost& record, BarHost& bar, Vessel
                                  + QStringLiteral("”！"),
                              QStringLiteral("自动品种"), common::Critical, QStringLiteral("知道了"));
     } else {
-        offer(program, record, QStringLiteral("品名"), p, QStringLiteral("自动将品名改为“") + p + QStringLiteral("”?"),
+        offer(program, shown, QStringLiteral("品名"), p, QStringLiteral("自动将品名改为“") + p + QStringLiteral("”?"),
               QStringLiteral("自动品种"));
     }
     if (kind == 1 || kind == 2 || kind == 4) {
         const QString q = insulated ? QStringLiteral("有") : QStringLiteral("无");
-        offer(program, record, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
+        offer(program, shown, QStringLiteral("保温"), q, QStringLiteral("自动将保温改为“") + q + QStringLiteral("”?"),
               QStringLiteral("自动保温"));
     }
     if (std::abs(program.focus().editOrigin) == 2)

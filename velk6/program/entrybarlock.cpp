@@ -1,5 +1,6 @@
 #include "velk6/program/entrybarlock.h"
 
+#include "platform/db/jetvalue.h"
 #include "platform/text/vbdate.h"
 
 namespace velk6::entrybar {
@@ -27,6 +28,7 @@ db::Status EntryBarLock::lock(const Target& t)
     m_slot = t.slot;
     m_table = t.tableName;
     m_key = t.key;
+    m_workPath = t.workPath;
     m_keyColumn = t.currentTable == 0 ? QStringLiteral("汇总号") : QStringLiteral("明细号");
     m_fields = t.itemFields;
     m_head = fixedText(QStringLiteral("update ") + t.tableName + QStringLiteral(" set "), kLockSqlHeadLength);
@@ -43,6 +45,7 @@ void EntryBarLock::unlock()
     m_where = QString(kLockSqlWhereLength, u' ');
     m_table.clear();
     m_key.clear();
+    m_workPath.clear();
     m_fields.clear();
     m_connection.close();
 }
@@ -64,6 +67,22 @@ QString EntryBarLock::lockedField(int item) const
     return item >= 1 && item < m_fields.size() ? m_fields[item] : QString();
 }
 
+std::optional<QString> EntryBarLock::value(const QString& field)
+{
+    if (!isLocked() || !m_connection.isOpen() || field.isEmpty())
+        return std::nullopt;
+    const auto table = m_connection.table(m_table);
+    if (!table || table->indexOf(field) < 0)
+        return std::nullopt;
+    const auto v = m_connection.scalar(QStringLiteral("select ") + bracketed(field) + QStringLiteral(" from ")
+                                           + bracketed(m_table) + QStringLiteral(" where ") + bracketed(m_keyColumn)
+                                           + QStringLiteral(" = ?"),
+                                       {m_key});
+    if (!v || v->isNull())
+        return std::nullopt;
+    return db::value::vbText(db::value::fromColumn(table->columns[table->indexOf(field)].kind, *v));
+}
+
 EntryBarLock::Write EntryBarLock::writeThrough(int item, const QString& text)
 {
     if (!isLocked() || !m_connection.isOpen())
@@ -71,13 +90,22 @@ EntryBarLock::Write EntryBarLock::writeThrough(int item, const QString& text)
     const QString field = lockedField(item);
     if (field.isEmpty())
         return Write::NotBound;
+    return writeField(field, text);
+}
+
+EntryBarLock::Write EntryBarLock::writeField(const QString& field, const QString& text)
+{
+    if (!isLocked() || !m_connection.isOpen())
+        return Write::NotLocked;
     const auto table = m_connection.table(m_table);
     const int index = table ? table->indexOf(field) : -1;
     if (index < 0)
         return Write::NoSuchColumn;
     const db::ColumnInfo& column = table->columns[index];
     QVariant value = text;
-    if (column.kind == db::ColumnKind::DateTime) {
+    if (column.kind == db::ColumnKind::DateTime && text.trimmed().isEmpty()) {
+        value = QVariant();
+    } else if (column.kind == db::ColumnKind::DateTime) {
         const auto dt = text::parseDate(text);
         if (!dt)
             return Write::NotADate;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velk6::entrybar {
 
 inline constexpr int kLockSqlHeadLength = 17;
@@ -52,7 +54,16 @@ public:
     // a prepared statement on the lock's own connection; the field is the
     // one the item showed when the lock was set.
     Write writeThrough(int item, const QString& text);
+    // The same for a field by name; an empty text empties a time (Null).
+    Write writeField(const QString& field, const QString& text);
     QString lockedField(int item) const;
+    // A field of the locked record as text; nullopt when Null, unknown or
+    // not readable.
+    std::optional<QString> value(const QString& field);
+    // The locked record: its table, key and the working copy it lives in.
+    const QString& table() const { return m_table; }
+    const QString& key() const { return m_key; }
+    const QString& workPath() const { return m_workPath; }
 
 private:
     QString m_head = QString(kLockSqlHeadLength, u' ');
@@ -62,6 +73,7 @@ private:
     QString m_table;
     QString m_keyColumn;
     QString m_key;
+    QString m_workPath;
     QStringList m_fields;
     db::Connection m_connection;
 };

@@ -212,6 +212,11 @@ public:
     // end and the present (Ctrl+T); an empty text after a failure the user
     // was shown.
     virtual std::optional<QString> detailTime(const QString& timeText, bool checkUnique, const QString& key) = 0;
+    // The same made unique for the record keyed `key` of a table of the
+    // working copy: the typed time moved on past the times of the table's
+    // other records, when option 32 asks so.
+    virtual std::optional<QString> uniqueDetailTime(const QString& workPath, const QString& table,
+                                                    const QString& timeText, const QString& key) = 0;
     // carryForward(item, currentBatchOnly): 沿袭前期 with item 0; item >= 1
     // fills the empty entry cell `item` from the latest earlier record of the
     // same vessel without asking.

@@ -118,6 +118,12 @@ public:
         Q_UNUSED(timeText); Q_UNUSED(checkUnique); Q_UNUSED(key);
         return std::nullopt;
     }
+    std::optional<QString> uniqueDetailTime(const QString& workPath, const QString& table, const QString& timeText,
+                                            const QString& key) override
+    {
+        Q_UNUSED(workPath); Q_UNUSED(table); Q_UNUSED(timeText); Q_UNUSED(key);
+        return std::nullopt;
+    }
     void carryForward(int item, bool currentBatchOnly) override
     {
         Q_UNUSED(item); Q_UNUSED(currentBatchOnly); hookMissing("EditingServices::carryForward");

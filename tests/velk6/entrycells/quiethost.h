@@ -83,6 +83,12 @@ public:
     bool barShowsCurrentTable() const override { return true; }
     bool currentRecordLocked() const override { return false; }
     bool writeThrough(int item, const QString& text) override { (void)item; (void)text; return false; }
+    QString lockedTable() const override { return {}; }
+    QString lockedKey() const override { return {}; }
+    QString lockedField(int item) const override { (void)item; return {}; }
+    std::optional<QString> lockedValue(const QString& column) override { (void)column; return std::nullopt; }
+    bool writeLocked(const QString& column, const QString& text) override { (void)column; (void)text; return false; }
+    QString uniqueLockedTime(const QString& timeText) override { return timeText; }
     void refreshListing() override {}
     void commitEditText(const QString& caption, const QString& text, int keepFocus) override
     {

@@ -263,6 +263,28 @@ bool WindowBar::writeThrough(int item, const QString& text)
     return m_ctx.bar.state().lock.writeThrough(item, text) == entrybar::EntryBarLock::Write::Written;
 }
 
+QString WindowBar::lockedTable() const { return m_ctx.bar.state().lock.table(); }
+
+QString WindowBar::lockedKey() const { return m_ctx.bar.state().lock.key(); }
+
+QString WindowBar::lockedField(int item) const { return m_ctx.bar.state().lock.lockedField(item); }
+
+std::optional<QString> WindowBar::lockedValue(const QString& column) { return m_ctx.bar.state().lock.value(column); }
+
+bool WindowBar::writeLocked(const QString& column, const QString& text)
+{
+    return m_ctx.bar.state().lock.writeField(column, text) == entrybar::EntryBarLock::Write::Written;
+}
+
+QString WindowBar::uniqueLockedTime(const QString& timeText)
+{
+    const entrybar::EntryBarLock& lock = m_ctx.bar.state().lock;
+    if (!lock.isLocked() || lock.table() == QStringLiteral("汇总"))
+        return timeText;
+    return m_ctx.app.services.editing->uniqueDetailTime(lock.workPath(), lock.table(), timeText, lock.key())
+        .value_or(timeText);
+}
+
 void WindowBar::textAutoInput(int item)
 {
     if (item > 0) {

@@ -140,6 +140,12 @@ public:
     bool barShowsCurrentTable() const override;
     bool currentRecordLocked() const override;
     bool writeThrough(int item, const QString& text) override;
+    QString lockedTable() const override;
+    QString lockedKey() const override;
+    QString lockedField(int item) const override;
+    std::optional<QString> lockedValue(const QString& column) override;
+    bool writeLocked(const QString& column, const QString& text) override;
+    QString uniqueLockedTime(const QString& timeText) override;
     void refreshListing() override;
     void commitEditText(const QString& caption, const QString& text, int keepFocus) override;
     bool changeEditter() override;
