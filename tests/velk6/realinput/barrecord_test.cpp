@@ -15,6 +15,8 @@
 #include "platform/db/recordset.h"
 #include "platform/text/vbdate.h"
 #include "velk6/program/docslot.h"
+#include "velk6/program/optionstore.h"
+#include "velk6/program/shellstate.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/form12.h"
@@ -22,6 +24,8 @@
 #include "velk6/tablewindow/recordmodel.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
 #include <QTest>
@@ -40,12 +44,13 @@ QString timeOf(const QString& text)
 }
 
 // How the typing in the cell ends.
-enum class End { Enter, Tab, Esc, GridClick, CtrlHome, CtrlEnd, CtrlPgDn, Selector, F5, TableSwitch };
+enum class End { Enter, Tab, Esc, GridClick, CtrlHome, CtrlEnd, CtrlPgDn, Selector, F5, TableSwitch, Companion };
 
 const char* endName(End e)
 {
     static const char* const names[] = {"Enter", "Tab", "Esc", "a grid click", "Ctrl+Home", "Ctrl+End",
-                                        "Ctrl+PgDn", "a record selector", "F5", "Alt+PgDn"};
+                                        "Ctrl+PgDn", "a record selector", "F5", "Alt+PgDn",
+                                        "a companion started and back"};
     return names[int(e)];
 }
 
@@ -129,6 +134,20 @@ protected:
             press(Qt::Key_PageDown, Qt::AltModifier);
             press(Qt::Key_PageUp, Qt::AltModifier);
             break;
+        case End::Companion: {
+            // docwarden from 文件 > 文档管理员, its reply signing nobody in.
+            QJsonObject reply;
+            reply[QStringLiteral("mode")] = QStringLiteral("reply");
+            reply[QStringLiteral("reply")] =
+                QStringLiteral("\x08" "2 ") + app->options.text(velk6::textAdministrators);
+            writeFile(QStringLiteral("docwarden.reply"), QJsonDocument(reply).toJson());
+            pick({"File_文件", "File_管理员"});
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return app->state.toolTasks[velk6::toolDocwarden] == 0 && form().isEnabled(); }, 20000))
+                << "docwarden's reply was not taken";
+            QApplication::processEvents();
+            break;
+        }
         }
     }
 };
@@ -169,6 +188,7 @@ TEST_F(BarRecord, TypedValuesReachTheRecordTheBarShowsAlone)
         {true, true, "时间", "2008-6-3 12:30", End::Selector, "2008-6-3 12:30:00"},
         {true, true, "时间", "2008-6-3 12:30", End::F5, "2008-6-3 12:30:00"},
         {true, true, "时间", "2008-6-3 12:30", End::TableSwitch, "2008-6-3 12:30:00"},
+        {true, true, "时间", "2008-6-3 12:30", End::Companion, "2008-6-3 12:30:00"},
         {true, true, "时间", "", End::Enter, ""},
         {true, true, "油温_℃", "31.5", End::GridClick, "31.5"},
         {true, true, "油温_℃", "31.5", End::Enter, "31.5"},
@@ -184,6 +204,7 @@ TEST_F(BarRecord, TypedValuesReachTheRecordTheBarShowsAlone)
         {false, true, "油温_℃", "31.5", End::CtrlPgDn, "31.5"},
         {false, true, "油温_℃", "31.5", End::TableSwitch, "31.5"},
         {false, true, "油温_℃", "31.5", End::F5, "31.5"},
+        {false, true, "时间", "2008-6-3 12:30", End::Companion, "2008-6-3 12:30:00"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(std::string(t.locked ? "locked, " : "free, ") + (t.uniqueTimes ? "option 32 on, " : "")
