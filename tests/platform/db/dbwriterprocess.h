@@ -1,16 +1,19 @@
 #pragma once
 // The db_writer helper (dbwriter.cpp) in a process of its own, on the files
 // named: each line of SQL sent runs on every file, answered "ok" or not.
-// Needs DBWRITER_PATH, the helper's path.
+// Needs DBWRITER_PATH, the helper's path. busyMs is how long the helper's
+// statements wait for a lock held elsewhere; an answer is awaited that long
+// and ten seconds more.
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
 
 class DbWriterProcess {
 public:
-    explicit DbWriterProcess(const QStringList& files)
+    explicit DbWriterProcess(const QStringList& files, int busyMs = 5000)
+        : m_answerMs(busyMs + 10000)
     {
-        m_process.start(QStringLiteral(DBWRITER_PATH), files);
+        m_process.start(QStringLiteral(DBWRITER_PATH), QStringList {QStringLiteral("--busy=%1").arg(busyMs)} + files);
         m_started = m_process.waitForStarted() && answer() == "ready";
     }
     ~DbWriterProcess()
@@ -40,10 +43,11 @@ private:
     QByteArray answer()
     {
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(m_answerMs))
                 return {};
         return m_process.readLine().trimmed();
     }
+    const int m_answerMs;
     QProcess m_process;
     bool m_started = false;
 };

@@ -382,6 +382,9 @@ namespace {
 // kMany rows whose view sorted by 罐号 (which no index holds) stands
 // otherwise than the rows were added.
 constexpr int kMany = 200000;
+// How long the other process's writes wait for a lock: on a loaded machine the
+// key read may hold the file past the usual five seconds.
+constexpr int kPatientWriterMs = 120000;
 
 const QString kSortedView = QStringLiteral("select 罐号, 明细号 from 罐明细 order by 罐号");
 
@@ -423,7 +426,9 @@ TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
     dbtest::RecordDb d;
     ASSERT_EQ(d.conn.busyTimeout(), 5000);
     ASSERT_NO_FATAL_FAILURE(fillSortedView(d));
-    DbWriterProcess other({d.path});
+    // The other process waits for the key read to give way as long as it
+    // takes on a loaded machine: its own wait is no part of what is tested.
+    DbWriterProcess other({d.path}, kPatientWriterMs);
     ASSERT_TRUE(other.started());
     for (bool insertFirst : {false, true}) {
         SCOPED_TRACE(insertFirst);
@@ -491,7 +496,7 @@ TEST(OnDemandOpening, OwnDeletionsAndBatchWritesDuringTheKeyRead)
     ASSERT_EQ(d.conn.busyTimeout(), 5000);
     // Enough rows that the rest of the keys is still read when the writes come.
     ASSERT_NO_FATAL_FAILURE(fillSortedView(d, 1000000));
-    DbWriterProcess other({d.path});
+    DbWriterProcess other({d.path}, kPatientWriterMs);
     ASSERT_TRUE(other.started());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

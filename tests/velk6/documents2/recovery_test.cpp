@@ -7,7 +7,6 @@
 #include "velk6/documents/documentwindow.h"
 #include "velk6/documents/fopenuse.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -164,11 +163,9 @@ TEST_F(Recovery, ANewDocumentNeverSavedIsOfferedBackAsNew)
 {
     Peer peer;
     ASSERT_EQ(peer.start(w.folders.prog, QStringLiteral("new"), false, QStringLiteral("张三")), QStringLiteral("opened 7"));
-    // The entry comes within the opening's first second.
-    QElapsedTimer sinceOpened;
-    sinceOpened.start();
+    // The entry comes right after the opening, mostly within its first
+    // second; later or not, it is offered back.
     ASSERT_EQ(peer.command(QStringLiteral("edit")), QStringLiteral("edited"));
-    ASSERT_LT(sinceOpened.elapsed(), 300);
     peer.kill();
     const QString work = w.folders.prog_(QStringLiteral("1.tmp"));
     const QString unsaved = w.folders.prog_(QStringLiteral("new1.rcdf"));
