@@ -4,6 +4,7 @@
 #include "docshelf/listdb.h"
 
 #include "common/filehold.h"
+#include "common/historyowners.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
 #include "platform/text/seqfile.h"
@@ -173,13 +174,26 @@ void FormHistory::refreshView()
         return;
     QList<CacheRow> rows;
     for (int i = 0; i < m_model->rowCount(); ++i)
-        rows.append({rowText(i, QStringLiteral("文件全名")), rowText(i, QStringLiteral("缓存号")).trimmed().toLongLong()});
+        rows.append(cacheRow(i));
     (void)refreshCacheFacts(m_conn, rows, winui::programFolder());
     (void)m_model->requery();
     if (!kept.isEmpty())
         setWidths(kept);
     setCurrentRow(0);
     rowColChange();
+}
+
+CacheRow FormHistory::cacheRow(int row) const
+{
+    return {rowText(row, QStringLiteral("文件全名")), rowText(row, QStringLiteral("缓存号")).trimmed().toLongLong(),
+            m_model->value(row, QStringLiteral("文件打开时间")).toDateTime()};
+}
+
+bool FormHistory::ownsItsCache(const CacheRow& row)
+{
+    // A list that cannot be read says nothing of a later opening: the files are taken as the row's.
+    const db::Result<QHash<qint64, QDateTime>> newest = common::newestOpenings(m_conn);
+    return !newest || common::ownsCache(*newest, row.cacheNo, row.openTime);
 }
 
 void FormHistory::rowColChange()
@@ -213,10 +227,14 @@ void FormHistory::还原历史_Click()
     const int row = currentRow();
     if (row < 0)
         return;
-    const qint64 n = rowText(row, QStringLiteral("缓存号")).trimmed().toLongLong();
+    const CacheRow cache = cacheRow(row);
+    const qint64 n = cache.cacheNo;
     const QString title = QStringLiteral("还原历史");
-    const QString top = cacheFile(n, ".top"), tmp = cacheFile(n, ".tmp");
-    if (!QFileInfo::exists(top) || !QFileInfo::exists(tmp)) {
+    // The files of a number that a later opening took are that opening's:
+    // this row's cache is gone, and nothing of theirs is restored from it.
+    const bool own = ownsItsCache(cache);
+    const QString top = own ? cacheFile(n, ".top") : QString(), tmp = own ? cacheFile(n, ".tmp") : QString();
+    if (!own || !QFileInfo::exists(top) || !QFileInfo::exists(tmp)) {
         const QString answer = common::myMsgBox(
             this,
             QStringLiteral("第%1号缓存文件丢失，可能已被移除。").arg(n) + LF + QStringLiteral("如果继续还原，那么还原结果一定是错误的。"),
@@ -261,21 +279,26 @@ void FormHistory::删除历史_Click()
                          QStringLiteral("删除"))
         == QStringLiteral("2"))
         return;
-    // A working copy that velk6 holds stays, and so does everything else of it.
-    const QString tmp = cacheFile(n, ".tmp");
-    int error = 0;
-    if (common::fileHeld(tmp))
-        error = 70;
-    else if (::unlink(QFile::encodeName(tmp).constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY))
-        error = 70;
-    if (error) {
-        common::myMsgBox(this, QStringLiteral("无法删除正在使用的历史缓存 ") + number + LF + text::errorDescription(70), title,
-                         16, QStringLiteral("确定"));
-        return;
+    // The files go through the row whose opening made them; a row whose
+    // number a later opening took goes alone.
+    const CacheRow cache = cacheRow(row);
+    if (ownsItsCache(cache)) {
+        // A working copy that velk6 holds stays, and so does everything else of it.
+        const QString tmp = cacheFile(n, ".tmp");
+        int error = 0;
+        if (common::fileHeld(tmp))
+            error = 70;
+        else if (::unlink(QFile::encodeName(tmp).constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY))
+            error = 70;
+        if (error) {
+            common::myMsgBox(this, QStringLiteral("无法删除正在使用的历史缓存 ") + number + LF + text::errorDescription(70),
+                             title, 16, QStringLiteral("确定"));
+            return;
+        }
+        QFile::remove(cacheFile(n, ".top"));
     }
-    QFile::remove(cacheFile(n, ".top"));
     const QList<int> kept = widths();
-    if (!deleteHistoryCache(m_conn, n))
+    if (!deleteHistoryRow(m_conn, cache))
         return;
     (void)m_model->requery();
     setWidths(kept);

@@ -4,6 +4,7 @@
 // facts of their caches <n>.tmp and <n>.top refreshed, a restore of a cache
 // as a new document that velk6 opens shared, and the deletion of caches
 // nobody holds.
+#include "docshelf/listdb.h"
 #include "docshelf/recordsetmodel.h"
 
 #include "platform/db/connection.h"
@@ -60,6 +61,10 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
     QString rowText(int row, const QString& field) const { return m_model->text(row, field); }
+    // The 历史 row shown in grid row `row`, and whether the cache files of
+    // its number are its own.
+    CacheRow cacheRow(int row) const;
+    bool ownsItsCache(const CacheRow& row);
     const QString& historyOrder() const { return m_historyOrder; }
 
     QTableView* DataGrid1 = nullptr;

@@ -1,5 +1,7 @@
 #include "docshelf/listdb.h"
 
+#include "common/historyowners.h"
+
 #include "platform/db/recordset.h"
 #include "platform/winui/programfolder.h"
 
@@ -210,21 +212,27 @@ CacheFacts cacheFacts(const QString& folder, qint64 cacheNo)
 
 db::Status refreshCacheFacts(db::Connection& conn, const QList<CacheRow>& rows, const QString& folder)
 {
+    const db::Result<QHash<qint64, QDateTime>> newest = common::newestOpenings(conn);
+    if (!newest)
+        return newest.error();
     db::Transaction tx(conn);
     if (!tx.status())
         return tx.status();
     for (const CacheRow& row : rows) {
-        const CacheFacts f = cacheFacts(folder, row.cacheNo);
-        (void)conn.execute(
-            QStringLiteral("Update 历史 SET 缓存更新时间 = ?, 缓存字节 = ? WHERE 文件全名 = ? and 缓存号 = ?"),
-            {f.time, double(f.bytes), row.fullName, row.cacheNo});
+        const CacheFacts f = common::ownsCache(*newest, row.cacheNo, row.openTime) ? cacheFacts(folder, row.cacheNo) : CacheFacts {noTime(), 0};
+        (void)conn.execute(QStringLiteral("Update 历史 SET 缓存更新时间 = ?, 缓存字节 = ? WHERE 文件全名 = ? and 缓存号 = ? "
+                                          "and 文件打开时间 = ?"),
+                           {f.time, double(f.bytes), row.fullName, row.cacheNo, row.openTime});
     }
     return tx.commit();
 }
 
-db::Status deleteHistoryCache(db::Connection& conn, qint64 cacheNo)
+db::Status deleteHistoryRow(db::Connection& conn, const CacheRow& row)
 {
-    return conn.execute(QStringLiteral("delete from 历史 where 缓存号 = ?"), {cacheNo}).status();
+    return conn
+        .execute(QStringLiteral("delete from 历史 where 文件全名 = ? and 缓存号 = ? and 文件打开时间 = ?"),
+                 {row.fullName, row.cacheNo, row.openTime})
+        .status();
 }
 
 } // namespace docshelf

@@ -74,13 +74,19 @@ db::Result<bool> listRowExists(db::Connection& conn, const QString& folder, cons
 db::Status insertListRow(db::Connection& conn, const QString& folder, const QString& name, const QDateTime& time,
                          double size);
 
-// 历史: the cache facts of the rows of a view, in one transaction.
+// 历史: one row is one opening of a document by velk6 (common/historyowners.h
+// tells which row a number's cache files belong to).
 struct CacheRow {
     QString fullName;
     qint64 cacheNo = 0;
+    QDateTime openTime;   // 文件打开时间: with the name and number, the row
 };
+// The cache facts of the rows of a view, each written into its own row, in
+// one transaction; a row whose cache belongs to a later opening gets the
+// facts of a missing cache.
 db::Status refreshCacheFacts(db::Connection& conn, const QList<CacheRow>& rows, const QString& folder);
-db::Status deleteHistoryCache(db::Connection& conn, qint64 cacheNo);
+// The row alone (no other opening's row of its number or document).
+db::Status deleteHistoryRow(db::Connection& conn, const CacheRow& row);
 
 // The "no time" of every date column: 1900-1-1 0:00:00.
 QDateTime noTime();

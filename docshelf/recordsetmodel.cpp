@@ -94,6 +94,16 @@ QString RecordsetModel::text(int row, const QString& field) const
     return text(row, int(m_names.indexOf(field)));
 }
 
+QVariant RecordsetModel::value(int row, const QString& field) const
+{
+    const int column = int(m_names.indexOf(field));
+    if (row < 0 || row >= m_rows || column < 0)
+        return {};
+    if (m_rs.bookmark() != row + 1 && !m_rs.setBookmark(row + 1))
+        return {};
+    return m_rs.value(column);
+}
+
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && m_cellTips))

@@ -40,6 +40,8 @@ public:
     // The text of field column in row (0-based); "" outside the set.
     QString text(int row, int column) const;
     QString text(int row, const QString& field) const;
+    // The value of a field in row; invalid outside the set.
+    QVariant value(int row, const QString& field) const;
 
 private:
     mutable db::Recordset m_rs;

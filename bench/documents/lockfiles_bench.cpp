@@ -55,7 +55,7 @@ void BM_HistoryRow(benchmark::State& state)
     for (auto _ : state) {
         const QString path = QStringLiteral("/data/罐'%1.rcdf").arg(++n);
         benchmark::DoNotOptimize(addHistory(path, now, n).ok());
-        benchmark::DoNotOptimize(setHistoryCloseTime(n, path, now).ok());
+        benchmark::DoNotOptimize(setHistoryCloseTime(n, path, now, now).ok());
     }
     winui::setProgramFolder({});
 }

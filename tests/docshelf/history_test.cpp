@@ -40,7 +40,8 @@ protected:
         setList({{QStringLiteral("显示"), m_docs, QStringLiteral("O'Neil.rcdf"), QString(), QString(), 0},
                  {QStringLiteral("显示"), m_docs, QStringLiteral("乙.rcdf"), QString(), QString(), 0}});
         // a: caches 1 (both files) and 2 (.tmp alone); b: 3 (pruned) and 4,
-        // which shares its number with an opening of a document no longer listed.
+        // whose number a later opening of a document no longer listed took:
+        // the files of 4 are that opening's.
         setHistory({{a, 1}, {a, 2}, {b, 3}, {b, 4}, {doc(QStringLiteral("旧.rcdf")), 4}});
         writeFile(prog(QStringLiteral("1.tmp")), 1000, kOld);
         writeFile(prog(QStringLiteral("1.top")), 30, kNew);
@@ -83,9 +84,10 @@ TEST_F(History, ViewsRefreshTheCacheFactsOfTheirRows)
 
     use(*w, "查看所有历史");
     EXPECT_EQ(rows(w, QStringLiteral("缓存字节")),
-              (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("75"),
+              (QStringList {QStringLiteral("1030"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"),
                             QStringLiteral("75")}));
     EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间"))[2], QStringLiteral("1900-1-1")) << "a pruned cache";
+    EXPECT_EQ(rows(w, QStringLiteral("缓存更新时间"))[3], QStringLiteral("1900-1-1")) << "a cache a later opening's files replaced";
     clickRow(w->DataGrid1, 3);
     EXPECT_EQ(w->DataGrid1->toolTip(), QStringLiteral("当前位置： 4/5"));
 
@@ -173,16 +175,34 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
     EXPECT_EQ(ends, 1);
 }
 
-TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
+// b's row of number 4: the files of 4 are a later opening's (travelling
+// through the document no longer listed). Restoring b's row tells of its
+// cache gone, and going on takes nothing of the other opening's files.
+TEST_F(History, ARowWhoseNumberALaterOpeningTookRestoresNothingOfIt)
+{
+    docshelf::FormHistory* w = historyOf(b);
+    clickRow(w->DataGrid1, 1);
+    ASSERT_EQ(w->rowText(1, QStringLiteral("缓存号")), QStringLiteral("4"));
+    press({1, 1, 2});
+    use(*w, "还原历史");
+    ASSERT_EQ(boxes().size(), 3);
+    EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第4号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
+    EXPECT_EQ(readAll(doc(QStringLiteral("乙(还原1).rcdf"))), QByteArray());
+}
+
+TEST_F(History, DeleteRefusesAHeldCacheAndTakesOnlyItsOwnRow)
 {
     docshelf::FormHistory* w = historyOf(b);
     use(*w, "查看所有历史");
-    const int row4 = int(rows(w, QStringLiteral("缓存号")).indexOf(QStringLiteral("4")));
+    // Rows by open time: b's row 4, then the later opening's, which owns the files.
+    const int bRow = int(rows(w, QStringLiteral("缓存号")).indexOf(QStringLiteral("4")));
+    const int laterRow = int(rows(w, QStringLiteral("缓存号")).lastIndexOf(QStringLiteral("4")));
+    ASSERT_EQ(w->rowText(laterRow, QStringLiteral("文件全名")), doc(QStringLiteral("旧.rcdf")));
     {
         // velk6 holds the working copy: nothing goes.
         common::FileHold velk6Hold(prog(QStringLiteral("4.tmp")));
         ASSERT_TRUE(velk6Hold.held());
-        clickRow(w->DataGrid1, row4);
+        clickRow(w->DataGrid1, laterRow);
         press({1});
         use(*w, "删除历史");
         ASSERT_EQ(boxes().size(), 2);
@@ -192,14 +212,22 @@ TEST_F(History, DeleteRefusesAHeldCacheAndTakesEveryRowOfItsNumber)
         EXPECT_TRUE(QFile::exists(prog(QStringLiteral("4.top"))));
         EXPECT_EQ(w->model().rowCount(), 5);
     }
-    // Nobody holds it (the opening ended, or crashed): both files and both rows go.
-    clickRow(w->DataGrid1, row4);
+    // b's row goes alone: the files are the later opening's.
+    clickRow(w->DataGrid1, bRow);
+    press({1});
+    use(*w, "删除历史");
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("删除历史缓存|确定删除历史缓存 4 吗？")});
+    EXPECT_TRUE(QFile::exists(prog(QStringLiteral("4.tmp"))));
+    EXPECT_TRUE(QFile::exists(prog(QStringLiteral("4.top"))));
+    EXPECT_EQ(rows(w, QStringLiteral("文件全名")),
+              (QStringList {a, a, b, doc(QStringLiteral("旧.rcdf"))}));
+    // Nobody holds it (the opening ended, or crashed): its files and its row go.
+    clickRow(w->DataGrid1, 3);
     press({1});
     use(*w, "删除历史");
     EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.tmp"))));
     EXPECT_FALSE(QFile::exists(prog(QStringLiteral("4.top"))));
-    EXPECT_EQ(rows(w, QStringLiteral("缓存号")).count(QStringLiteral("4")), 0);
-    EXPECT_EQ(w->model().rowCount(), 3);
+    EXPECT_EQ(rows(w, QStringLiteral("缓存号")), (QStringList {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 } // namespace

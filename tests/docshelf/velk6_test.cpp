@@ -14,9 +14,11 @@
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
+#include "platform/db/recordset.h"
 #include "common/filehold.h"
 #include "common/lockfile.h"
 #include "platform/ipc/commandserver.h"
+#include "velk6/documents/doclist.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/program/docslot.h"
 #include "velk6/documents/documentwindow.h"
@@ -33,6 +35,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QDir>
+#include <QMap>
 #include <QImage>
 #include <QLineEdit>
 #include <QFile>
@@ -40,6 +43,7 @@
 
 #include <csignal>
 #include <random>
+#include <ranges>
 
 namespace {
 
@@ -164,9 +168,176 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.first().endsWith(QChar(1))) << "opened shared";
 
-    // Closed in order, its working copy goes with it.
+    // Closed in order, its working copy stays as the opening's history cache.
     ASSERT_TRUE(app->records().closeWindow(opened));
-    EXPECT_FALSE(QFile::exists(work));
+    EXPECT_TRUE(QFile::exists(work));
+    EXPECT_FALSE(common::fileHeld(work));
+}
+
+// A batch with its own ship name in a working copy, as the grid's entry
+// writes it (the copy, not the document file).
+int madeBatches = 0;
+void addShip(const QString& workPath, const QString& ship)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(workPath));
+    const auto done = conn.execute(
+        QStringLiteral("insert into 汇总 (汇总号, ★, 开始时间, 结束时间, 船名, 动向, 品名) values (?, '', ?, ?, ?, '收', '柴油')"),
+        {QStringLiteral("S%1").arg(++madeBatches, 14, 10, QLatin1Char('0')),
+         QStringLiteral("2026-12-1 8:00:00"), QStringLiteral("2026-12-1 8:00:00"), ship});
+    ASSERT_TRUE(done) << done.error().description.toStdString();
+}
+
+// The ship names of the batches in a database file.
+QStringList shipsInDatabase(const QString& database)
+{
+    db::Connection conn;
+    if (!conn.open(database, db::Connection::Mode::ReadOnly))
+        return {};
+    db::Recordset rs(conn);
+    QStringList ships;
+    if (rs.open(QStringLiteral("select 船名 from 汇总 order by 船名"), {}, db::CursorType::Static, db::LockType::ReadOnly))
+        for (; !rs.eof(); (void)rs.moveNext())
+            ships << rs.text(0);
+    return ships;
+}
+
+// The same of a record document; empty when it is none.
+QStringList shipsIn(const QString& rcdf, const QString& scratch)
+{
+    QFile::remove(scratch);
+    return db::extractContainer(rcdf, scratch) ? shipsInDatabase(scratch) : QStringList();
+}
+
+// Two documents opened and closed in turn, the second left open, and an
+// opening of the first that crashed; a row of the first written by the last
+// version on a number the second took since. docshelf's history window
+// restores each row from that opening's own cache and deletes each cache
+// through its own row: no other opening's file or row is touched.
+TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
+{
+    struct Opening {
+        QString doc;
+        int number;
+        QStringList ships;
+    };
+    QList<Opening> openings;
+    auto openedNow = [&](const QString& doc, const QString& ship) {
+        const int n = QFileInfo(slot().workPath).completeBaseName().toInt();
+        // What the opening holds before this test adds to it.
+        QStringList ships = shipsInDatabase(slot().workPath);
+        addShip(slot().workPath, ship);
+        ships << ship;
+        ships.sort();
+        openings.append({doc, n, ships});
+    };
+    const QString d = savedDocument(QStringLiteral("d.rcdf"));
+    openedNow(d, QStringLiteral("d第1次"));
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    const QString e = savedDocument(QStringLiteral("e.rcdf"));
+    openedNow(e, QStringLiteral("e第1次"));
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    app->records().openRecordFile(d, 1);
+    openedNow(d, QStringLiteral("d第2次"));
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    app->records().openRecordFile(e, 1);
+    openedNow(e, QStringLiteral("e第2次"));   // left open: velk6 holds its copy
+    const int live = openings.last().number;
+    EXPECT_EQ(QList<int>({openings[0].number, openings[1].number, openings[2].number, live}), QList<int>({2, 4, 5, 6}))
+        << "each opening takes the next number";
+    // An opening of d that crashed: its copy and header copy, its row without a close time.
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(QFile::copy(programFile(QStringLiteral("5.top")), programFile(QStringLiteral("7.top"))));
+    ASSERT_TRUE(QFile::copy(programFile(QStringLiteral("5.tmp")), programFile(QStringLiteral("7.tmp"))));
+    ASSERT_TRUE(documents::addHistory(d, now, 7));
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(programFile(QStringLiteral("7.tmp"))));
+        ASSERT_TRUE(conn.execute(QStringLiteral("update 汇总 set 船名 = 'd断档' where 船名 = 'd第2次'")));
+    }
+    QStringList crashed = openings[2].ships;
+    crashed.replace(crashed.indexOf(QStringLiteral("d第2次")), QStringLiteral("d断档"));
+    crashed.sort();
+    openings.append({d, 7, crashed});
+    // The last version's row of d on number 4, before e's opening took it.
+    ASSERT_TRUE(documents::addHistory(d, now.addDays(-30), 4));
+    ASSERT_TRUE(documents::setHistoryCloseTime(4, d, now.addDays(-30), now.addDays(-30).addSecs(60)));
+    openings.append({d, -4, {}});   // its cache is gone
+    documents::waitForHistoryWrites();
+
+    docshelf::ShelfState state;
+    QStringList replies;
+    auto list = std::make_unique<docshelf::Form4>(state);
+    list->setReplySender([&](const QString& r) { replies << r; });
+    list->Form_Load();
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("d.rcdf"))
+            shelftest::clickRow(list->DataGrid1, i);
+    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
+    docshelf::FormHistory* history = state.historyWindows.last();
+    history->setViewCondition(docshelf::ViewCondition::all());
+    auto rowOf = [&](const Opening& o) {
+        for (int i = 0; i < history->model().rowCount(); ++i)
+            if (history->rowText(i, QStringLiteral("文件全名")) == o.doc
+                && history->rowText(i, QStringLiteral("缓存号")).toInt() == std::abs(o.number)
+                && (o.number > 0) == (history->rowText(i, QStringLiteral("缓存字节")).toDouble() > 0))
+                return i;
+        return -1;
+    };
+    const QString scratch = m_dir.filePath(QStringLiteral("restored.db"));
+
+    // 还原 on each row: the opening's own batches, under the next free name.
+    QMap<QString, int> restoredOf;
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.number);
+        const int row = rowOf(o);
+        ASSERT_GE(row, 0);
+        shelftest::clickRow(history->DataGrid1, row);
+        // A row whose cache is gone is warned of first (继续); then 开始, and 打开 declined.
+        if (o.number < 0)
+            common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}});
+        else
+            common::scriptAnswers({{1, std::nullopt}, {2, std::nullopt}});
+        EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
+        const QString stem = o.doc.chopped(5);
+        const QString restored = stem + QStringLiteral("(还原%1).rcdf").arg(++restoredOf[o.doc]);
+        ASSERT_TRUE(QFile::exists(restored));
+        EXPECT_EQ(shipsIn(restored, scratch), o.ships);
+        ASSERT_FALSE(common::shownBoxes().isEmpty());
+        EXPECT_EQ(common::shownBoxes().first().text.startsWith(QStringLiteral("第4号缓存文件丢失")), o.number < 0);
+    }
+    EXPECT_TRUE(replies.isEmpty());
+
+    // 删除 on each row: its own pair and its own row; e's open copy is refused.
+    QStringList files = QDir(m_program).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.top")}, QDir::Files);
+    const qsizetype rowsBefore = history->model().rowCount();
+    int deleted = 0;
+    for (const Opening& o : openings | std::views::reverse) {
+        SCOPED_TRACE(o.number);
+        shelftest::clickRow(history->DataGrid1, rowOf(o));
+        common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
+        EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("删除历史"))), QString());
+        if (o.number == live) {
+            EXPECT_TRUE(common::shownBoxes().last().text.startsWith(QStringLiteral("无法删除正在使用的历史缓存 %1").arg(live)));
+            EXPECT_GE(rowOf(o), 0);
+        } else {
+            ++deleted;
+            EXPECT_LT(rowOf(o), 0);
+            if (o.number > 0) {
+                files.removeAll(QStringLiteral("%1.tmp").arg(o.number));
+                files.removeAll(QStringLiteral("%1.top").arg(o.number));
+            }
+        }
+        EXPECT_EQ(QDir(m_program).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.top")}, QDir::Files), files);
+        EXPECT_EQ(history->model().rowCount(), rowsBefore - deleted);
+    }
+    // The rows of the new documents' openings (1 and 3) and e's open one are left.
+    QStringList left;
+    for (int i = 0; i < history->model().rowCount(); ++i)
+        left << history->rowText(i, QStringLiteral("缓存号"));
+    left.sort();
+    EXPECT_EQ(left, (QStringList {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6")}));
+    EXPECT_EQ(app->docTable.current().fullPath, e);
 }
 
 TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)

@@ -10,7 +10,6 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/lockfiles.h"
 #include "velk6/documents/recorddocuments.h"
-#include "velk6/documents/workcopy.h"
 
 #include <QFileInfo>
 
@@ -55,16 +54,14 @@ bool RecordDocuments::closeDocument(int k)
     // 3-4: another user's save; unsaved changes.
     QString answer;
     if (!caption.contains(QStringLiteral("(新建)")) && !caption.contains(QStringLiteral("(独占)")) && savedElsewhere) {
-        // A saver and a time only where the saver file names one for this
-        // change; a file touched or copied over names nobody.
-        const QString saver = saverOfLastChange(s.fullPath);
+        // A peer who saved and closed took the saver file with it: nobody
+        // named is the one who has left.
+        QString saver = readSaverName(s.fullPath);
+        if (saver.isEmpty())
+            saver = QStringLiteral("(已经离开)");
         answer = askClose(own,
-                          saver.isEmpty()
-                              ? QStringLiteral("发现这个文档在您打开或上次保存之后被改动过，改动者未留下保存记录。\n"
-                                               "若您关闭之前保存，会覆盖文件现在的内容。")
-                              : QStringLiteral("发现有用户 ") + saver + QStringLiteral(" 修改了这个文档，修改时间为")
-                                    + text::generalDateText(fileDate)
-                                    + QStringLiteral("。\n若您关闭之前保存，会覆盖该用户的输入内容。"),
+                          QStringLiteral("发现有用户 ") + saver + QStringLiteral(" 修改了这个文档，修改时间为")
+                              + text::generalDateText(fileDate) + QStringLiteral("。\n若您关闭之前保存，会覆盖该用户的输入内容。"),
                           common::Exclamation);
     } else if (s.modified) {
         const bool elsewhere = caption.contains(QStringLiteral("(共享)")) || caption.contains(QStringLiteral("(新建)"));
@@ -83,12 +80,11 @@ bool RecordDocuments::closeDocument(int k)
             return false;
     }
 
-    // 8-9: the history row of this opening gets its close time.
-    const int n = workNumber(s.workPath);
+    // 8-9: the history row of this opening gets its close time; its working
+    // copy and header copy stay as the row's history cache.
     // The window closes either way: a close time that cannot be written
-    // leaves the history row open, as after a crash, and the working copy
-    // with it.
-    const db::Result<qint64> rowClosed = setHistoryCloseTime(n, s.fullPath, text::clock::now());
+    // leaves the history row open, as after a crash.
+    (void)setHistoryCloseTime(workNumber(s.workPath), s.fullPath, dateTimeFromText(s.openTime), text::clock::now());
 
     // 11: nobody saved since this opening or its last save: the saver file goes.
     if (fileTime == s.fileTimeAtOpen)
@@ -105,12 +101,7 @@ bool RecordDocuments::closeDocument(int k)
     h.closeDocumentViews(s.workPath);
 
     // 10, 15-17: the slot is free; the main window follows.
-    const QString fullPath = s.fullPath;
     m_docs.freeSlot(k);
-    // The opening is closed in 历史: its working copy and header copy go
-    // (the slot's hold on the copy went with the slot).
-    if (rowClosed && rowClosed.value() > 0 && removeClosedWorkingCopy(n))
-        (void)setHistoryCacheRemoved(n, fullPath);   // the row only says where the copy went
     const bool left = m_docs.stateFlag(WindowOpen);
     h.documentClosed(left);
     h.setPanelText(1, QString());

@@ -1,6 +1,7 @@
 #include "velk6/documents/doclist.h"
 
 #include "common/aside.h"
+#include "common/historyowners.h"
 #include "common/msgbox.h"
 #include "velk6/documents/sharedtextfile.h"
 
@@ -468,13 +469,14 @@ void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cac
     historyWrites().queue([=] { (void)addHistory(fullPath, openTime, cacheNo); });
 }
 
-void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time, const QString& placedFile)
+void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& openTime, const QDateTime& time,
+                          const QString& placedFile)
 {
     historyWrites().queue([=] {
         if (!placedFile.isEmpty())
             text::flushFolderOf(placedFile);
         // The save itself stands: a time that cannot be written only leaves 历史 a save short.
-        (void)setHistorySaveTime(cacheNo, fullPath, time);
+        (void)setHistorySaveTime(cacheNo, fullPath, openTime, time);
     });
 }
 
@@ -488,43 +490,57 @@ db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int
 }
 
 namespace {
-const QString kSetSaveTime = QStringLiteral("update 历史 set 文件保存时间 = ? where 缓存号 = ? and 文件全名 = ?");
-} // namespace
 
-db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time)
+// The row of an opening: its number's, its document's, opened at or after
+// the opening (older rows of the number and the document are those of
+// openings whose cache went before this one took the number).
+const QString kOwnRow = QStringLiteral(" where 缓存号 = ? and 文件全名 = ? and 文件打开时间 >= ?");
+
+QDateTime dateOf(const QVariant& v)
 {
-    return executeOn(kSetSaveTime, {time, cacheNo, fullPath});
+    const QDateTime t = v.toDateTime();
+    return t.isValid() ? t : dateTimeFromText(v.toString());
 }
 
-db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time)
+} // namespace
+
+db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& openTime, const QDateTime& time)
+{
+    return executeOn(QStringLiteral("update 历史 set 文件保存时间 = ?") + kOwnRow, {time, cacheNo, fullPath, openTime});
+}
+
+db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& openTime,
+                                       const QDateTime& time)
 {
     waitForHistoryWrites();
     return withList([&](db::Connection& c) -> db::Result<qint64> {
-        return c.execute(QStringLiteral("update 历史 set 文件关闭时间 = ? where 缓存号 = ? and 文件全名 = ?"),
-                         {time, cacheNo, fullPath});
+        return c.execute(QStringLiteral("update 历史 set 文件关闭时间 = ?") + kOwnRow, {time, cacheNo, fullPath, openTime});
     });
 }
 
-db::Status setHistoryCacheRemoved(int cacheNo, const QString& fullPath)
+db::Result<QHash<qint64, QDateTime>> newestOpenings(db::Connection* list)
 {
     waitForHistoryWrites();
-    return executeOn(QStringLiteral("update 历史 set 缓存更新时间 = ?, 缓存字节 = 0 where 缓存号 = ? and 文件全名 = ?"),
-                     {noTime(), cacheNo, fullPath});
+    return withList([&](db::Connection& c) { return common::newestOpenings(c); }, list);
 }
 
-db::Result<std::optional<QDateTime>> newestOpeningClose(int cacheNo, db::Connection* list)
+db::Result<qint64> markSupersededCaches(db::Connection* list)
 {
-    waitForHistoryWrites();
-    return withList([&](db::Connection& c) -> db::Result<std::optional<QDateTime>> {
-        db::Recordset rs(c);
-        if (auto st = rs.open(QStringLiteral("select 文件关闭时间 from 历史 where 缓存号 = ? order by 文件打开时间 desc"),
-                              {cacheNo}, db::CursorType::Static, db::LockType::ReadOnly);
-            !st)
-            return st.error();
-        if (rs.eof())
-            return std::optional<QDateTime>();
-        const QDateTime closed = rs.value(0).toDateTime();
-        return std::optional<QDateTime>(closed.isValid() ? closed : noTime());
+    const db::Result<QHash<qint64, QDateTime>> newest = newestOpenings(list);
+    if (!newest)
+        return newest.error();
+    return withList([&](db::Connection& c) -> db::Result<qint64> {
+        qint64 marked = 0;
+        for (auto it = newest->begin(); it != newest->end(); ++it) {
+            const db::Result<qint64> r = c.execute(
+                QStringLiteral("update 历史 set 缓存更新时间 = ?, 缓存字节 = 0 where 缓存号 = ? and 文件打开时间 < ? "
+                               "and (缓存更新时间 <> ? or 缓存字节 <> 0)"),
+                {noTime(), it.key(), it.value(), noTime()});
+            if (!r)
+                return r.error();
+            marked += r.value();
+        }
+        return marked;
     }, list);
 }
 
@@ -547,34 +563,43 @@ db::Result<QStringList> closedHistoryDocuments()
 
 db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath)
 {
-    waitForHistoryWrites();
+    const db::Result<QHash<qint64, QDateTime>> newest = newestOpenings();
+    if (!newest)
+        return newest.error();
     return withList([&](db::Connection& c) -> db::Result<QList<HistoryRow>> {
         db::Recordset rs(c);
-        if (auto st = rs.open(QStringLiteral("select 缓存号, 文件关闭时间 from 历史 where 文件全名 = ? and 文件关闭时间 > ? "
+        if (auto st = rs.open(QStringLiteral("select 缓存号, 文件关闭时间, 文件打开时间 from 历史 where 文件全名 = ? and 文件关闭时间 > ? "
                                              "order by 文件关闭时间 desc"),
                               {fullPath, noTime()}, db::CursorType::Static, db::LockType::ReadOnly);
             !st)
             return st.error();
         QList<HistoryRow> rows;
         // A read-only set holds its rows from the open: a move fails only at the end.
-        for (; !rs.eof(); (void)rs.moveNext())
-            rows << HistoryRow{static_cast<int>(rs.value(0).toLongLong()), rs.value(1).toDateTime()};
+        for (; !rs.eof(); (void)rs.moveNext()) {
+            HistoryRow r{static_cast<int>(rs.value(0).toLongLong()), dateOf(rs.value(2)), dateOf(rs.value(1)), false};
+            r.ownsCache = common::ownsCache(*newest, r.cacheNo, r.openTime);
+            rows << r;
+        }
         return rows;
     });
 }
 
-db::Status deleteHistoryRows(const QList<int>& cacheNos)
+db::Status deleteHistoryRows(const QString& fullPath, const QList<HistoryRow>& rows)
 {
-    if (cacheNos.isEmpty())
+    if (rows.isEmpty())
         return {};
     waitForHistoryWrites();
-    QStringList marks;
-    db::Params params;
-    for (int n : cacheNos) {
-        marks << QStringLiteral("?");
-        params << n;
-    }
-    return executeOn(QStringLiteral("delete from 历史 where 缓存号 in (") + marks.join(u',') + u')', params);
+    return withList([&](db::Connection& c) -> db::Status {
+        db::Transaction tx(c);
+        if (!tx.status())
+            return tx.status();
+        for (const HistoryRow& r : rows)
+            if (auto st = c.execute(QStringLiteral("delete from 历史 where 文件全名 = ? and 缓存号 = ? and 文件打开时间 = ?"),
+                                    {fullPath, r.cacheNo, r.openTime});
+                !st)
+                return st.status();
+        return tx.commit();
+    });
 }
 
 } // namespace documents

@@ -19,6 +19,7 @@
 #include "platform/db/dberror.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -142,10 +143,18 @@ db::Result<bool> listSavedDocument(const QString& folder, const QString& name, c
 db::Status setListedPrintTask(const QString& folder, const QString& name, const QString& printTask);
 
 // 历史: an opening (open time also as cache time, size 0), and its later times.
+// Its cache <n>.tmp / <n>.top stays after it closed; which row a number's
+// files belong to: common/historyowners.h. An opening's own row is of its
+// number and its document, opened at or after the opening's time (a save as
+// opens the new name's row with the new file's time); older rows of the same
+// number and document are those of openings whose cache went before.
 db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 // The row addHistory wrote, taken back when that opening failed after all.
 db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
-db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time);
+// The save time and the close time of an opening (openTime: the slot's) go
+// into its own row only; the close answers how many rows got it (0: no row
+// names the opening).
+db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& openTime, const QDateTime& time);
 // The 历史 row of an opening and the save time of a save, written in the
 // order asked on a thread of their own, so that neither the opening nor the
 // save waits for the list database's flushes. Every other use of 历史 in
@@ -154,28 +163,36 @@ db::Status setHistorySaveTime(int cacheNo, const QString& fullPath, const QDateT
 void queueHistoryAdd(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 // A save's time, once the folder of placedFile (the file the save put in
 // place) has been flushed: 历史 records a save that a power failure cannot undo.
-void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& time, const QString& placedFile);
+void queueHistorySaveTime(int cacheNo, const QString& fullPath, const QDateTime& openTime, const QDateTime& time,
+                          const QString& placedFile);
 void waitForHistoryWrites();
-// The close time of an opening's row; the rows that got it (0: no row names
-// the opening, which is then not known to be closed).
-db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& time);
-// The row of an opening whose working copy went: no cache time, no size, as
-// the document manager writes for a cache it deleted.
-db::Status setHistoryCacheRemoved(int cacheNo, const QString& fullPath);
-// The close time of the newest opening that took number n (noTime() while
-// it is open or ended without a close); nullopt when no row names n.
-db::Result<std::optional<QDateTime>> newestOpeningClose(int cacheNo, db::Connection* list = nullptr);
+db::Result<qint64> setHistoryCloseTime(int cacheNo, const QString& fullPath, const QDateTime& openTime,
+                                       const QDateTime& time);
+
+// The open time of the newest row of each number (the row whose opening
+// made the number's cache files).
+db::Result<QHash<qint64, QDateTime>> newestOpenings(db::Connection* list = nullptr);
+// Rows written before the caches were kept (many rows of one number, each
+// once the owner of a copy that went at its close): every row but the newest
+// of its number is marked as having no cache (no cache time, size 0), as the
+// document manager shows a cache that is gone. No file is touched. Answers
+// how many rows were marked.
+db::Result<qint64> markSupersededCaches(db::Connection* list = nullptr);
 
 // For the pruning of history caches at shutdown.
 struct HistoryRow {
     int cacheNo = 0;
+    QDateTime openTime;
     QDateTime closeTime;
+    bool ownsCache = false;   // the newest row of its number
 };
 // Every document with at least one row closed after 1900-1-1.
 db::Result<QStringList> closedHistoryDocuments();
 // Its closed rows, newest close first.
 db::Result<QList<HistoryRow>> closedHistoryRows(const QString& fullPath);
-db::Status deleteHistoryRows(const QList<int>& cacheNos);
+// Deletes the rows of these openings of one document, each by its number
+// and open time.
+db::Status deleteHistoryRows(const QString& fullPath, const QList<HistoryRow>& rows);
 
 // "yyyy-mm-dd hh:nn:ss" (or any date text the system reads) as a date-time
 // value; an invalid QDateTime when the text is not a date.

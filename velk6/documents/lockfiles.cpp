@@ -3,7 +3,6 @@
 #include "common/msgbox.h"
 #include "common/repairlock.h"
 #include "velk6/program/docslot.h"
-#include "velk6/program/filestamp.h"
 #include "velk6/documents/sharedtextfile.h"
 
 #include "platform/text/gbk.h"
@@ -243,14 +242,6 @@ QString readSaverName(const QString& docPath)
     const QString& first = lines.first();
     const qsizetype comma = first.indexOf(u',');
     return comma < 0 ? first : first.left(comma);
-}
-
-QString saverOfLastChange(const QString& docPath)
-{
-    const FileStamp doc = stampOf(docPath), saver = stampOf(saverFilePath(docPath));
-    if (!doc.exists || !saver.exists || saver.mtimeNs < std::max(doc.mtimeNs, doc.ctimeNs))
-        return {};
-    return readSaverName(docPath);
 }
 
 void deleteSaverFile(const QString& docPath) { QFile::remove(saverFilePath(docPath)); }

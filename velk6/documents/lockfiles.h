@@ -90,12 +90,6 @@ void updateLockFile(QWidget* owner, const QString& lockPath, bool allEntries, bo
 
 bool writeSaverFile(const QString& docPath, const QString& userName);
 QString readSaverName(const QString& docPath);
-// The saver the saver file names for the document file as it is now. A save
-// writes the document and then the saver file, so the name counts only when
-// the saver file was written at or after the document's last change of
-// content, times or rights; else (no saver file, or the file changed after
-// the save it names: a copy, a touch, a change of rights) nobody is named.
-QString saverOfLastChange(const QString& docPath);
 void deleteSaverFile(const QString& docPath);
 
 } // namespace documents

@@ -494,18 +494,18 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     }
     const bool listed = withoutList || task->has_value();
 
-    // 7, 21: the lock file: register, or go alongside other users, or stop.
-    // A registering opening writes its fopen.use line together with its lock
-    // line, so that after a crash at any later step 断档恢复 finds the
-    // opening and can clear the lock line.
+    // 7: the lock file's test: other users' openings, or none. The
+    // registration waits until the questions below (the password among
+    // them) are passed: an opening that ends at its password prompt, by a
+    // cancel or a kill, leaves no lock line that keeps another user out.
     o.openTime = nowText();
     bool alongside = false;
     if (!recovery) {
         h.setProgress(30);
         h.setPanelText(4, QStringLiteral("检测是否已被打开..."));
         // This user's openings of the document that ended before writing their
-        // working copy (velk6 ended at the password prompt) keep nobody out,
-        // least of all this user: their lock lines go, as 断档恢复 clears them.
+        // working copy keep nobody out, least of all this user: their lock
+        // lines go, as 断档恢复 clears them.
         // The sweep locks such an opening's claim while it takes it away,
         // which would make the claim look like that of an opening still on
         // its way: it has ended before the claims are looked at.
@@ -514,19 +514,12 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             if (fields.size() >= 3 && fields[0] == o.lockPath)
                 // A line that cannot go keeps nobody out but this user, who is asked by the lock test below.
                 (void)clearUnwrittenOpening(fields);
-        OpeningLock lock = lockForOpening(main, path, shared, h.userName(), o.openTime);
-        if (lock.result == 2) {
+        const int tested = QFileInfo::exists(o.lockPath) ? inUseTest(main, path, shared, false, h.userName()) : 0;
+        if (tested == 2) {
             h.setProgressVisible(false);
             return stopOpening(o);
         }
-        alongside = lock.result == 1;
-        o.registered = lock.held.isOpen();
-        slot.lockFile = std::move(lock.held);
-        if (!alongside) {
-            o.listedWorkPath = workPath;
-            // Only a crash recovery reads the line; the opening goes on without it.
-            (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
-        }
+        alongside = tested == 1;
     }
 
     // 11-13: the format version; early formats.
@@ -582,6 +575,30 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             slot.passwordField.clear();
             h.setProgressVisible(false);
             return stopOpening(o);
+        }
+    }
+
+    // 21, the registration: the lock line (a lock file made meanwhile by
+    // another user's opening is tested as at step 7), then fopen.use. A
+    // registering opening writes its fopen.use line together with its lock
+    // line, so that after a crash at any later step 断档恢复 finds the
+    // opening and can clear the lock line.
+    // The opening's time is taken once the password is given (step 20).
+    if (!recovery)
+        o.openTime = nowText();
+    if (!recovery && !alongside) {
+        OpeningLock lock = lockForOpening(main, path, shared, h.userName(), o.openTime);
+        if (lock.result == 2) {
+            h.setProgressVisible(false);
+            return stopOpening(o);
+        }
+        alongside = lock.result == 1;
+        o.registered = lock.held.isOpen();
+        slot.lockFile = std::move(lock.held);
+        if (!alongside) {
+            o.listedWorkPath = workPath;
+            // Only a crash recovery reads the line; the opening goes on without it.
+            (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
         }
     }
 

@@ -105,10 +105,9 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
     if (added.value())
         m_host.appendCommonDocument(path);
 
-    // 9-12: a working copy of its own for the new name; m's files go once
-    // the old name's opening is closed in 历史 and nothing refers to them.
+    // 9-12: a working copy of its own for the new name; m's files stay as
+    // the history cache of the old name.
     const int m = workNumber(s.workPath);
-    bool oldOpeningClosed = false;
     int claimError = 0;
     WorkClaim claim = WorkClaim::claim(&claimError);
     if (claim.number() == 0)
@@ -129,10 +128,9 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
         auto conn = openListDatabase();
         if (!conn)
             return generalSaveAsError(k, conn.error().message());
-        const db::Result<qint64> closed = setHistoryCloseTime(m, oldPath, fileTime);
+        const db::Result<qint64> closed = setHistoryCloseTime(m, oldPath, dateTimeFromText(s.openTime), fileTime);
         if (!closed)
             return generalSaveAsError(k, closed.error().message());
-        oldOpeningClosed = closed.value() > 0;
         if (auto r = conn.value().execute(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
                                    {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
             !r)
@@ -157,8 +155,6 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
     QString error;
     if (!moveOpenDocLine(m, n, lockFilePath(path), s.openTime, &error))
         return generalSaveAsError(k, error);
-    if (oldOpeningClosed && removeClosedWorkingCopy(m))
-        (void)setHistoryCacheRemoved(m, oldPath);   // the row only says where the copy went
 }
 
 void RecordDocuments::routeTemplate(int k, const QString& path)

@@ -112,23 +112,16 @@ void RecordDocuments::saveRequestFor(int k, const QString& targetPath)
 }
 
 // The question when the document file changed since this opening or this
-// user's last save: the saver and the time of the save when the saver file
-// names one for this change, else only that the file changed. true = save
-// anyway.
+// user's last save: the saver the saver file names (nobody when it is gone)
+// and the file's time. true = save anyway.
 bool RecordDocuments::checkOtherSaver(const QString& name, QWidget* owner, const QString& path, const QString& fileTime)
 {
-    const QString saver = saverOfLastChange(path);
-    QString text;
-    if (saver.isEmpty()) {
-        text = QStringLiteral("这个文件在您打开或上次保存之后被改动过，改动者未留下保存记录。") + kLF
-               + QStringLiteral("若现在保存，文件现在的内容将被覆盖！") + kLF + QStringLiteral("建议另存为其它名。");
-    } else {
-        const QDateTime t = dateTimeFromText(fileTime);
-        const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;
-        text = QStringLiteral("这个文件被") + saver + QStringLiteral("保存过，保存时间为：") + shown + kLF
-               + QStringLiteral("若现在保存，则") + saver + QStringLiteral("保存过的数据将被覆盖！") + kLF + QStringLiteral("请与")
-               + saver + QStringLiteral("联系。");
-    }
+    const QString saver = readSaverName(path);
+    const QString advice = saver.isEmpty() ? QStringLiteral("建议另存为其它名。") : QStringLiteral("请与") + saver + QStringLiteral("联系。");
+    const QDateTime t = dateTimeFromText(fileTime);
+    const QString shown = t.isValid() ? text::generalDateText(t) : fileTime;
+    QString text = QStringLiteral("这个文件被") + saver + QStringLiteral("保存过，保存时间为：") + shown + kLF
+                   + QStringLiteral("若现在保存，则") + saver + QStringLiteral("保存过的数据将被覆盖！") + kLF + advice;
     text += kLF + kLF + QStringLiteral("确定保存吗？");
     return common::myMsgBox(owner, text, name, common::OkCancel | common::Exclamation, QStringLiteral("确定保存"))
            != QStringLiteral("2");
@@ -336,7 +329,8 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
         // in the old one's place, on a thread of its own that first makes
         // the new name durable (the folder's flush, left to it).
         if (historySave)
-            queueHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(fileTime), written.placedFile);
+            queueHistorySaveTime(workNumber(s.workPath), path, dateTimeFromText(s.openTime), dateTimeFromText(fileTime),
+                                 written.placedFile);
         // The saver's name is a note for other users; the saved document does not depend on it.
         (void)writeSaverFile(path, h.userName());
     }

@@ -5,9 +5,7 @@
 #include "platform/text/scratchplaces.h"
 #include "platform/text/seqfile.h"
 #include "velk6/documents/doclist.h"
-#include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
-#include "common/filehold.h"
 #include "platform/winui/programfolder.h"
 
 #include <QDateTime>
@@ -649,8 +647,9 @@ void sweepWorkingFiles()
 
 void sweepAtStart()
 {
+    // The history caches (written working copies and their header copies)
+    // stay: only the shutdown's pruning and the document manager remove them.
     sweepWorkingFiles();
-    (void)sweepClosedCopies();
 }
 
 bool markOpeningTime(const QString& workPath, const QString& openTime)
@@ -666,51 +665,6 @@ bool markOpeningTime(const QString& workPath, const QString& openTime)
     times[1].tv_sec = time_t(t.toSecsSinceEpoch());
     times[1].tv_nsec = 0;
     return ::utimensat(AT_FDCWD, native(workPath).constData(), times, 0) == 0;
-}
-
-bool removeClosedWorkingCopy(int n)
-{
-    const QString work = RecordDocuments::workCopyPath(n);
-    if (n <= 0 || common::fileHeld(work))
-        return false;
-    const bool gone = QFile::remove(work) || !QFileInfo::exists(work);
-    if (gone) {
-        QFile::remove(work + QStringLiteral("-journal"));
-        QFile::remove(RecordDocuments::headerCopyPath(n));
-    }
-    return gone;
-}
-
-int sweepClosedCopies()
-{
-    static const QRegularExpression pattern(QStringLiteral("^([1-9][0-9]{0,4})\\.tmp$"));
-    QList<QFileInfo> copies;
-    const QDir folder(winui::programFolder());
-    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.tmp")}, QDir::Files | QDir::NoSymLinks))
-        if (f.size() > 0 && pattern.match(f.fileName()).hasMatch())
-            copies << f;
-    if (copies.isEmpty() || !QFileInfo::exists(listDatabasePath()))
-        return 0;
-    QSet<QString> registered;
-    for (const QStringList& fields : readOpenDocLines())
-        registered.insert(fields.value(1));
-    db::Result<db::Connection> list = openListDatabase();
-    if (!list)
-        return 0;
-    const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
-    int removed = 0;
-    for (const QFileInfo& f : copies) {
-        const int n = pattern.match(f.fileName()).captured(1).toInt();
-        if (registered.contains(f.fileName()) || f.lastModified() > settled)
-            continue;
-        const db::Result<std::optional<QDateTime>> closed = newestOpeningClose(n, &list.value());
-        // A row of this number closed at or after the copy's last write (its
-        // close time counts whole seconds): the copy is that opening's.
-        if (!closed || !closed->has_value() || **closed <= noTime() || f.lastModified() >= (*closed)->addSecs(1))
-            continue;
-        removed += removeClosedWorkingCopy(n) ? 1 : 0;
-    }
-    return removed;
 }
 
 int removeOlderScratchNames(int staleSeconds)

@@ -132,18 +132,8 @@ void sweepWorkingFiles();
 // fopen.use holds), so that any later change, also one within that second,
 // leaves it later than the opening's time. false: errno.
 bool markOpeningTime(const QString& workPath, const QString& openTime);
-// The working copy <n>.tmp of an opening closed in order (its 历史 row holds
-// its close time), with its header copy: they go, unless a hold stands on the
-// copy (an opening of this number in use). true when the copy is gone.
-bool removeClosedWorkingCopy(int n);
-// At start: the working copies an older run kept of openings it closed. A
-// copy goes only when the newest 历史 row of its number is closed, the copy
-// was last written before that close, it is held by nobody, fopen.use names
-// no opening of it, and it was left alone for a minute (an opening of
-// another velk6 just putting it in place is not yet held). How many went.
-int sweepClosedCopies();
 // The sweeps of velk6's start, run beside the building of its main window:
-// sweepWorkingFiles, then sweepClosedCopies.
+// sweepWorkingFiles.
 void sweepAtStart();
 // The restore's scratch file under the name it had before it carried host
 // and process: removed once nothing wrote it for staleSeconds. Answers how

@@ -47,6 +47,10 @@ struct HistoryOpening {
     QString fullName;      // 文件全名
     QString cacheNumber;   // 缓存号 as text
     QDateTime closedAt;    // 文件关闭时间
+    QDateTime openedAt;    // 文件打开时间: with the name and number, the row
+    // Whether the files of its number are this opening's (the newest row of
+    // the number); else they went before a later opening took the number.
+    bool ownsCache = false;
 };
 
 // Record documents: the document slots and the commands on documents.
@@ -109,8 +113,8 @@ public:
     // after 1900-1-1, newest first within a document, documents in the order
     // the database gives them; nullopt when the database cannot be read.
     virtual std::optional<QList<HistoryOpening>> closedOpenings() = 0;
-    // Deletes the rows whose 缓存号 is in the list ("-1,12,15").
-    virtual void deleteHistoryRows(const QString& numbers) = 0;
+    // Deletes the rows of these openings, and no other row.
+    virtual void deleteHistoryRows(const QList<HistoryOpening>& openings) = 0;
 };
 
 // The grid window of a slot (Form12), its grid and the record set bound to it.

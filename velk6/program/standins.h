@@ -51,7 +51,7 @@ public:
     }
     void convertEarlyFormat(int slot) override { Q_UNUSED(slot); }
     std::optional<QList<HistoryOpening>> closedOpenings() override { return std::nullopt; }
-    void deleteHistoryRows(const QString& numbers) override { Q_UNUSED(numbers); }
+    void deleteHistoryRows(const QList<HistoryOpening>& openings) override { Q_UNUSED(openings); }
 };
 
 class GridStandIn : public GridServices {

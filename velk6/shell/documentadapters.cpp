@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QHash>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -317,6 +318,11 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
     switch (check.state) {
     case documents::ListState::Ready:
         loadCommonFileList(true, true, list);
+        // A list kept by a version that deleted the copies at each close
+        // holds many rows of one number: the number's files are its newest
+        // row's, the others show their cache gone. No file is touched.
+        if (const db::Result<qint64> marked = documents::markSupersededCaches(list); !marked)
+            qWarning("velk6: history rows not checked: %s", qPrintable(db::logText(marked.error())));
         // Saves cut off by a crash left their temporary files beside the
         // documents; the count is not needed, and a file that cannot go is
         // tried again at the next start.
@@ -406,25 +412,24 @@ std::optional<QList<HistoryOpening>> RecordDocumentServices::closedOpenings()
         if (!rows)
             return std::nullopt;
         for (const documents::HistoryRow& r : *rows)
-            openings.append({name, QString::number(r.cacheNo), r.closeTime});
+            openings.append({name, QString::number(r.cacheNo), r.closeTime, r.openTime, r.ownsCache});
     }
     return openings;
 }
 
-void RecordDocumentServices::deleteHistoryRows(const QString& numbers)
+void RecordDocumentServices::deleteHistoryRows(const QList<HistoryOpening>& openings)
 {
-    QList<int> cacheNos;
-    for (const QString& piece : numbers.split(QLatin1Char(','))) {
+    QHash<QString, QList<documents::HistoryRow>> byDocument;
+    for (const HistoryOpening& o : openings) {
         bool ok = false;
-        const int n = piece.trimmed().toInt(&ok);
-        if (ok && n >= 0)
-            cacheNos << n;
+        const int n = o.cacheNumber.trimmed().toInt(&ok);
+        if (ok)
+            byDocument[o.fullName].append({n, o.openedAt, o.closedAt, o.ownsCache});
     }
-    if (cacheNos.isEmpty())
-        return;
     // The caches are gone already; rows left behind are pruned at the next exit.
-    if (const db::Status st = documents::deleteHistoryRows(cacheNos); !st)
-        qWarning("velk6: history rows not deleted: %s", qPrintable(db::logText(st.error())));
+    for (auto it = byDocument.cbegin(); it != byDocument.cend(); ++it)
+        if (const db::Status st = documents::deleteHistoryRows(it.key(), it.value()); !st)
+            qWarning("velk6: history rows not deleted: %s", qPrintable(db::logText(st.error())));
 }
 
 // ---- password windows -------------------------------------------------------------

@@ -62,8 +62,9 @@ public:
     bool batchCopyPasteAvailable() const override;
     int batchCopyPaste(int direction, int version) override;
     // A workbook shown to the user: in the desktop's spreadsheet program, or
-    // in the preview window when that cannot be started.
-    void showWorkbook(const QString& path);
+    // in the preview window when that cannot be started. An export file
+    // (book<i>.xlsx of an analysis) is removed once it is taken over.
+    void showWorkbook(const QString& path, bool exportFile = false);
     workbook_ui::PreviewWindow* previewWindow() const;
 
 private:
@@ -116,7 +117,7 @@ public:
     int loadDocument(const QString& path, const QString& printTask, bool shared, bool newDocument) override;
     void convertEarlyFormat(int slot) override;
     std::optional<QList<HistoryOpening>> closedOpenings() override;
-    void deleteHistoryRows(const QString& numbers) override;
+    void deleteHistoryRows(const QList<HistoryOpening>& openings) override;
 
 private:
     bool valid(int k) const;

@@ -12,6 +12,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/workbookexport.h"
+#include "platform/ipc/processtracker.h"
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/previewwindow.h"
@@ -22,6 +23,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProgressBar>
+
+#include <memory>
 
 namespace velk6 {
 
@@ -164,7 +167,7 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
                          QStringLiteral("您按了Esc键，另存为Excel文档被终止。"), kTitle, 64);
 
     form.setPanelText(4, QStringLiteral("处理Excel数据......"));
-    showWorkbook(target);
+    showWorkbook(target, mode != 0);
     endProgress();
 }
 
@@ -173,11 +176,30 @@ workbook_ui::PreviewWindow* ShellDocumentsHost::previewWindow() const
     return m_preview;
 }
 
-void ShellDocumentsHost::showWorkbook(const QString& path)
+void ShellDocumentsHost::showWorkbook(const QString& path, bool exportFile)
 {
-    if (startDesktopProgram(DesktopProgram::Spreadsheet, path))
+    if (const qint64 task = startDesktopProgram(DesktopProgram::Spreadsheet, path)) {
+        // The export file goes once the spreadsheet program has it: when the
+        // program started on it has ended and nothing holds the file open
+        // (a program that handed it to one already running has ended at
+        // once); what is still held then goes at a later start of velk6.
+        if (exportFile) {
+            auto watch = std::make_shared<QMetaObject::Connection>();
+            *watch = QObject::connect(&m_app.tracker(), &ipc::ProcessTracker::exited, &m_app,
+                                      [path, task, watch](qint64 ended, int) {
+                                          if (ended != task)
+                                              return;
+                                          QObject::disconnect(*watch);
+                                          if (!bookInUse(path))
+                                              QFile::remove(path);
+                                      });
+        }
         return;
+    }
     workbook::Opened opened = workbook::openWorkbook(path);
+    // The preview holds the workbook read: the export file has done its part.
+    if (exportFile)
+        QFile::remove(path);
     if (!opened) {
         common::myMsgBox(&m_app.mainWindow(), opened.error, kTitle, 16, QStringLiteral("知道了"));
         return;

@@ -11,7 +11,8 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
-#include "platform/text/syserror.h"
+#include "platform/text/vberror.h"
+#include "common/filehold.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -53,22 +54,32 @@ void pruneHistoryCaches(DocumentServices& docs, const QString& programFolder, co
                          [](const HistoryOpening& x, const HistoryOpening& y) { return x.closedAt > y.closedAt; });
         if (openings.size() <= limits.count)
             continue;
-        QString deleted = QStringLiteral("-1");
+        QList<HistoryOpening> deleted;
         for (qsizetype i = limits.count; i < openings.size(); ++i) {
             const HistoryOpening& r = openings[i];
             if (!(cutoff > r.closedAt))
                 continue;
-            const QString number = r.cacheNumber.trimmed();
-            const QByteArray tmp = QFile::encodeName(programFolder + QLatin1Char('/') + number + QStringLiteral(".tmp"));
-            if (::unlink(tmp.constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY)) {
-                common::myMsgBox(nullptr,
-                                 QStringLiteral("缓存清理被迫中断，无法删除正在使用的历史缓存 ") + number + QChar(10)
-                                     + text::systemErrorText(errno),
-                                 QStringLiteral("清理历史缓存"), 16);
-                break;
+            // The files of a number that a later opening took are that
+            // opening's: this row goes alone.
+            if (r.ownsCache) {
+                const QString number = r.cacheNumber.trimmed();
+                const QString tmp = programFolder + QLatin1Char('/') + number + QStringLiteral(".tmp");
+                // A copy in use (held by an opening, here or in another
+                // process) is not deleted, as the system refuses it there.
+                int error = common::fileHeld(tmp) ? EBUSY : 0;
+                if (!error && ::unlink(QFile::encodeName(tmp).constData()) != 0
+                    && (errno == EACCES || errno == EPERM || errno == EBUSY))
+                    error = errno;
+                if (error) {
+                    common::myMsgBox(nullptr,
+                                     QStringLiteral("缓存清理被迫中断，无法删除正在使用的历史缓存 ") + number + QChar(10)
+                                         + text::errorDescription(70),
+                                     QStringLiteral("清理历史缓存"), 16);
+                    break;
+                }
+                QFile::remove(programFolder + QLatin1Char('/') + number + QStringLiteral(".top"));
             }
-            QFile::remove(programFolder + QLatin1Char('/') + number + QStringLiteral(".top"));
-            deleted += QLatin1Char(',') + number;
+            deleted << r;
         }
         docs.deleteHistoryRows(deleted);
     }

@@ -2,6 +2,7 @@
 #include "common/windowsdatabases.h"
 #include "platform/db/jetreader.h"
 #include "velk6/shell/startup.h"
+#include "velk6/shell/workbookexport.h"
 
 #include "common/aside.h"
 #include "common/ddeclient.h"
@@ -293,8 +294,11 @@ Velk6App::Start Velk6App::Main(const QStringList& arguments)
     // swept on a thread while the checks below run and the main window is
     // built (only files of processes gone are taken, never one of ours); the
     // main window's load, which may open a document, waits for the sweep.
-    // So are the working copies an older run kept of the openings it closed.
-    std::future<void> sweep = common::startAside(documents::sweepAtStart);
+    // So are the workbooks of earlier analyses that no program has open.
+    std::future<void> sweep = common::startAside([folder = s.programFolder] {
+        documents::sweepAtStart();
+        (void)removeLeftBooks(folder);
+    });
     // A start that stops early has swept all the same.
     const auto sweptOnEveryPath = qScopeGuard([&sweep] {
         if (sweep.valid())

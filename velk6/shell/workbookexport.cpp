@@ -9,7 +9,11 @@
 #include "platform/workbook/recordsheet.h"
 #include "platform/workbook/streamedbook.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHash>
 #include <vector>
 
@@ -194,6 +198,39 @@ QString claimBookFile(const QString& folder)
             return {};   // the folder refuses new files
     }
     return {};
+}
+
+bool bookInUse(const QString& path)
+{
+    const QFileInfo book(path);
+    if (QFileInfo::exists(book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#')))
+        return true;
+    const QString target = book.canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    for (const QFileInfo& process : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        (void)process.fileName().toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        // Another user's processes cannot be looked into; they cannot read this user's program folder either.
+        for (const QFileInfo& fd : QDir(process.filePath() + QStringLiteral("/fd")).entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget() == target)
+                return true;
+    }
+    return false;
+}
+
+int removeLeftBooks(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral("^book[1-9][0-9]*\\.xlsx$"));
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+    int removed = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("book*.xlsx")}, QDir::Files | QDir::NoSymLinks))
+        if (name.match(f.fileName()).hasMatch() && f.lastModified() <= settled && !bookInUse(f.filePath())
+            && QFile::remove(f.filePath()))
+            ++removed;
+    return removed;
 }
 
 ExportOutcome exportRecords(const ExportRequest& r, const QString& target, const ExportHooks& hooks)

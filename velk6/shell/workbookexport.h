@@ -64,5 +64,12 @@ ExportOutcome exportRecords(const ExportRequest& request, const QString& target,
 // taken by creating it empty, so that two exports never share a name.
 // "" when none can be created.
 QString claimBookFile(const QString& folder);
+// Whether a program has the book open: a process holds it open, or a
+// spreadsheet program keeps its lock file beside it (".~lock." + name + "#").
+bool bookInUse(const QString& path);
+// The book files of earlier exports that no program has open any more, left
+// alone for a minute (an export of another velk6 may be writing a new one):
+// they go. How many went.
+int removeLeftBooks(const QString& folder);
 
 } // namespace velk6

@@ -134,8 +134,8 @@ TEST_F(DocListTest, RowsWithApostrophesInPathsAndNames)
     const QDateTime opened(QDate(2024, 5, 6), QTime(7, 8, 9));
     ASSERT_TRUE(addHistory(full, opened, 3));
     ASSERT_TRUE(addHistory(full, opened.addSecs(60), 4));
-    ASSERT_TRUE(setHistorySaveTime(3, full, opened.addSecs(5)));
-    ASSERT_TRUE(setHistoryCloseTime(3, full, opened.addSecs(9)));
+    ASSERT_TRUE(setHistorySaveTime(3, full, opened, opened.addSecs(5)));
+    ASSERT_TRUE(setHistoryCloseTime(3, full, opened, opened.addSecs(9)));
     EXPECT_EQ(rows(QStringLiteral("select 文件保存时间, 文件关闭时间, 缓存更新时间 from 历史 where 缓存号 = 3")),
               QStringList{QStringLiteral("2024-5-6 7:08:14|2024-5-6 7:08:18|2024-5-6 7:08:09")});
     EXPECT_EQ(rows(QStringLiteral("select 文件关闭时间 from 历史 where 缓存号 = 4")), QStringList{QStringLiteral("1900-1-1")});
@@ -145,7 +145,7 @@ TEST_F(DocListTest, RowsWithApostrophesInPathsAndNames)
     ASSERT_TRUE(closed);
     ASSERT_EQ(closed->size(), 1);
     EXPECT_EQ(closed->at(0).cacheNo, 3);
-    ASSERT_TRUE(deleteHistoryRows({3, 99}));
+    ASSERT_TRUE(deleteHistoryRows(full, {closed->at(0), HistoryRow{99, opened, {}, false}}));
     EXPECT_EQ(rows(QStringLiteral("select 缓存号 from 历史 order by 缓存号")), (QStringList{QStringLiteral("0"), QStringLiteral("4")}));
 
     // Save as onto a listed and an unlisted name.
@@ -153,6 +153,62 @@ TEST_F(DocListTest, RowsWithApostrophesInPathsAndNames)
     EXPECT_TRUE(listSavedDocument(folder, QStringLiteral("新'.rcdf"), QStringLiteral("月报"), opened, 1234).value());
     EXPECT_EQ(rows(QStringLiteral("select 常用, 打印任务, 修改时间, 文件字节 from 列表 where 路径 = ? order by 文件名"), {folder}),
               (QStringList{QStringLiteral("显示|月报|1900-1-1|0"), QStringLiteral("显示|月报|2024-5-6 7:08:09|1234")}));
+}
+
+// Rows of one number: the openings whose caches went before a later opening
+// took the number, and that opening's. An opening's times go into its own
+// row, the number's files are the newest row's, and rows are deleted one by
+// one; a list kept by a version that freed the number at each close is
+// marked so that only the newest row of a number holds a cache.
+TEST_F(DocListTest, EachOpeningHasARowOfItsOwn)
+{
+    ASSERT_EQ(ensureListDatabase().state, ListState::Created);
+    const QString d = QStringLiteral("/数据/d.rcdf"), e = QStringLiteral("/数据/e.rcdf");
+    const QDateTime t0(QDate(2026, 12, 1), QTime(8, 0, 0));
+    // d opened and closed three times on number 1 (what the last version
+    // wrote), then e on number 1, whose copy is on disk now.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(addHistory(d, t0.addSecs(3600 * i), 1));
+        ASSERT_TRUE(setHistoryCloseTime(1, d, t0.addSecs(3600 * i), t0.addSecs(3600 * i + 60)));
+    }
+    ASSERT_TRUE(addHistory(e, t0.addDays(1), 1));
+    ASSERT_TRUE(addHistory(d, t0.addDays(1), 2));
+    {
+        auto conn = openListDatabase();
+        ASSERT_TRUE(conn);
+        ASSERT_TRUE(conn.value().execute(QStringLiteral("update 历史 set 缓存字节 = 4096 where 缓存号 > 0")));
+    }
+    const QString rowsSql = QStringLiteral("select 文件全名, 缓存号, 文件关闭时间, 缓存字节 from 历史 where 缓存号 > 0 "
+                                           "order by 文件打开时间, 文件全名");
+    EXPECT_EQ(rows(rowsSql), (QStringList{"/数据/d.rcdf|1|2026-12-1 8:01:00|4096", "/数据/d.rcdf|1|2026-12-1 9:01:00|4096",
+                                          "/数据/d.rcdf|1|2026-12-1 10:01:00|4096", "/数据/d.rcdf|2|1900-1-1|4096",
+                                          "/数据/e.rcdf|1|1900-1-1|4096"}));
+
+    // Marked once: every row of number 1 but e's; again: nothing more.
+    EXPECT_EQ(markSupersededCaches().value(), 3);
+    EXPECT_EQ(markSupersededCaches().value(), 0);
+    EXPECT_EQ(rows(QStringLiteral("select 文件全名, 缓存号, 缓存更新时间, 缓存字节 from 历史 where 缓存字节 > 0 order by 文件全名")),
+              (QStringList{"/数据/d.rcdf|2|2026-12-2 8:00:00|4096", "/数据/e.rcdf|1|2026-12-2 8:00:00|4096"}));
+
+    // e's close and save reach e's row only.
+    ASSERT_TRUE(setHistorySaveTime(1, e, t0.addDays(1), t0.addDays(1).addSecs(30)));
+    EXPECT_EQ(setHistoryCloseTime(1, e, t0.addDays(1), t0.addDays(1).addSecs(90)).value(), 1);
+    // An opening of d on number 1 (not d's to own) finds no row of its own.
+    EXPECT_EQ(setHistoryCloseTime(1, d, t0.addDays(1), t0.addDays(2)).value(), 0);
+    EXPECT_EQ(rows(rowsSql), (QStringList{"/数据/d.rcdf|1|2026-12-1 8:01:00|0", "/数据/d.rcdf|1|2026-12-1 9:01:00|0",
+                                          "/数据/d.rcdf|1|2026-12-1 10:01:00|0", "/数据/d.rcdf|2|1900-1-1|4096",
+                                          "/数据/e.rcdf|1|2026-12-2 8:01:30|4096"}));
+
+    // d's closed rows own nothing of number 1; one of them goes alone.
+    const auto closed = closedHistoryRows(d);
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(closed->size(), 3);
+    for (const HistoryRow& r : *closed)
+        EXPECT_FALSE(r.ownsCache);
+    EXPECT_TRUE(closedHistoryRows(e)->at(0).ownsCache);
+    ASSERT_TRUE(deleteHistoryRows(d, {closed->at(1)}));
+    EXPECT_EQ(rows(QStringLiteral("select 文件全名, 文件打开时间 from 历史 where 缓存号 = 1 order by 文件打开时间")),
+              (QStringList{"/数据/d.rcdf|2026-12-1 8:00:00", "/数据/d.rcdf|2026-12-1 10:00:00", "/数据/e.rcdf|2026-12-2 8:00:00"}));
 }
 
 TEST_F(DocListTest, SortKeyMustNameOneColumn)

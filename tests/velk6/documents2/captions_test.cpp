@@ -72,15 +72,14 @@ TEST(Captions, EveryBoxWithOwnCaptionsShowsThemOnItsButtons)
              w.rd.closeWindow(k);
          },
          QStringLiteral("关闭文档"), QStringLiteral("文档《"), 67, list({u"保存 &Y", u"不保存 &N", u"暂不关闭"})},
-        {"closing after the file changed",
+        {"closing after another user's save",
          [](World& w, const QString& doc) {
              makeDocument(doc);
              const int k = openDoc(w, doc, true);
              setFileTime(doc, kLongAgo);
              w.rd.closeWindow(k);
          },
-         QStringLiteral("关闭文档"), QStringLiteral("发现这个文档在您打开或上次保存之后被改动过"), 51,
-         list({u"保存 &Y", u"不保存 &N", u"暂不关闭"})},
+         QStringLiteral("关闭文档"), QStringLiteral("发现有用户"), 51, list({u"保存 &Y", u"不保存 &N", u"暂不关闭"})},
         {"全部关闭",
          [](World& w, const QString&) { w.rd.File_全部关闭_Click(); },
          QStringLiteral("全部关闭"), QStringLiteral("即将关闭所有对话窗口"), 65, list({u"全部关闭", u"取消"})},
@@ -105,14 +104,14 @@ TEST(Captions, EveryBoxWithOwnCaptionsShowsThemOnItsButtons)
              openDoc(w, doc, true);
          },
          QStringLiteral("文档运行测试"), QString(), 49, list({u"只读方式", u"取消"})},
-        {"saving over a changed file",
+        {"saving over another user's save",
          [](World& w, const QString& doc) {
              makeDocument(doc);
              openDoc(w, doc);
              setFileTime(doc, kLongAgo);
              (void)w.rd.saveDocument(false, false);
          },
-         QStringLiteral("保存"), QStringLiteral("这个文件在您打开或上次保存之后被改动过"), 49, list({u"确定保存", u"取消"})},
+         QStringLiteral("保存"), QStringLiteral("这个文件被"), 49, list({u"确定保存", u"取消"})},
         {"computed but not summarised",
          [](World& w, const QString& doc) {
              makeDocument(doc);

@@ -6,7 +6,6 @@
 #include "velk6/documents/fopenuse.h"
 
 #include <QFile>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace docstest;
@@ -45,31 +44,11 @@ TEST_F(Closing, AnUnchangedExclusiveDocumentClosesWithoutAQuestion)
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".svd")));
     EXPECT_TRUE(readOpenDocLines().isEmpty());
-    // The opening is closed in 历史: its working copy and header copy go.
-    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));
-    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.top"))));
+    EXPECT_TRUE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));   // the history cache stays
     EXPECT_EQ(w.docs.slotCount(), 0);
     EXPECT_FALSE(w.docs.stateFlag(WindowOpen));
     EXPECT_EQ(w.host.closedEvents, QList<bool> {false});
     EXPECT_EQ(w.rd.window(k), nullptr);
-}
-
-// A close whose 历史 row cannot take its close time (no row names the
-// opening) leaves the opening open as after a crash: its working copy stays.
-TEST_F(Closing, AWorkingCopyStaysWhileItsOpeningIsNotClosedInTheHistory)
-{
-    const int k = open();
-    const QString work = w.docs.slot(k).workPath;
-    waitForHistoryWrites();
-    {
-        auto conn = openListDatabase();
-        ASSERT_TRUE(conn);
-        ASSERT_TRUE(conn.value().execute(QStringLiteral("delete from 历史 where 缓存号 > 0")));
-    }
-    answerBoxes({});
-    EXPECT_TRUE(w.rd.closeWindow(k));
-    EXPECT_TRUE(QFile::exists(work));
-    EXPECT_TRUE(QFile::exists(RecordDocuments::headerCopyPath(RecordDocuments::workNumber(work))));
 }
 
 TEST_F(Closing, TheSaveQuestionDecides)
@@ -112,44 +91,29 @@ TEST_F(Closing, ANewDocumentStaysOpenWhenItsSaveAsIsCancelled)
     EXPECT_NE(w.rd.window(1), nullptr);
 }
 
-// The question names the saver and the time only when the saver file was
-// written for the change the window sees.
 TEST_F(Closing, ASharedWindowSeesAnotherUsersSave)
 {
-    const QString unnamed = QStringLiteral("发现这个文档在您打开或上次保存之后被改动过，改动者未留下保存记录。\n"
-                                           "若您关闭之前保存，会覆盖文件现在的内容。");
     const struct {
         QByteArray saverFile;
-        bool touchedAfterTheSave;
+        QString name;
         int day;
-        QString text;   // empty: the saver's text
-    } cases[] = {{text::toGbk(QStringLiteral("李四\r\n")), false, 3, {}},
-                 {QByteArray(), false, 4, unnamed},
-                 {text::toGbk(QStringLiteral("李四\r\n")), true, 5, unnamed}};
+    } cases[] = {{text::toGbk(QStringLiteral("李四\r\n")), QStringLiteral("李四"), 3},
+                 {QByteArray(), QStringLiteral("(已经离开)"), 4}};
     for (const auto& c : cases) {
         const int k = open(true);
         edit(k);
+        setFileTime(doc, QDateTime(QDate(2022, 2, c.day), QTime(4, 5, 6)));
         QFile svd(doc + QStringLiteral(".svd"));
         QFile::remove(svd.fileName());
-        auto writeSaver = [&] {
-            if (c.saverFile.isEmpty())
-                return;
+        if (!c.saverFile.isEmpty()) {
             ASSERT_TRUE(svd.open(QIODevice::WriteOnly));
             svd.write(c.saverFile);
             svd.close();
-        };
-        if (c.touchedAfterTheSave) {
-            writeSaver();
-            QThread::msleep(20);
         }
-        setFileTime(doc, QDateTime(QDate(2022, 2, c.day), QTime(4, 5, 6)));
-        if (!c.touchedAfterTheSave)
-            writeSaver();
         answerBoxes({7});
         EXPECT_TRUE(w.rd.closeWindow(k));
-        const QString named = QStringLiteral("发现有用户 李四 修改了这个文档，修改时间为2022-2-%1 4:05:06。").arg(c.day)
-                              + QStringLiteral("\n若您关闭之前保存，会覆盖该用户的输入内容。");
-        EXPECT_EQ(boxTexts(), QStringList {c.text.isEmpty() ? named : c.text});
+        EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("发现有用户 ") + c.name
+                                           + QStringLiteral(" 修改了这个文档，修改时间为2022-2-%1 4:05:06。").arg(c.day) + QStringLiteral("\n若您关闭之前保存，会覆盖该用户的输入内容。")});
         EXPECT_EQ(QFile::exists(svd.fileName()), !c.saverFile.isEmpty());
     }
 }

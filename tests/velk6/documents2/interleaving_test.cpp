@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "common/lockfile.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -153,7 +154,7 @@ TEST_F(Interleaving, AnOpenRequestDuringASavesBoxLeavesTheSaveItsOwnSlot)
     const QByteArray bBefore = readAll(b);
     int handedOver = -1;
     common::setBoxHook([&](const common::ShownBox& box) {
-        if (box.text.endsWith(QStringLiteral("确定保存吗？")) && handedOver < 0)
+        if (box.text.startsWith(QStringLiteral("这个文件被")) && handedOver < 0)
             handedOver = w.rd.loadDocument(b, QString(), false, false);
         return common::ScriptedAnswer {1, std::nullopt};
     });
@@ -176,49 +177,36 @@ TEST_F(Interleaving, AnOpenRequestDuringASavesBoxLeavesTheSaveItsOwnSlot)
 }
 
 // velk6 killed while the password prompt of an exclusive opening is up: the
-// opening is listed in fopen.use with its lock line. The same user's next
-// opening clears that line itself; 断档恢复 and 全部关闭 clear it too, and
-// 断档恢复 says which opening it cleared.
-TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLockTheUserCannotClear)
+// opening registers itself only once the password is given, so it leaves no
+// lock line and no fopen.use line. Another user opens the document at once,
+// exclusively, and so does the same user afterwards.
+TEST_F(Interleaving, AKillDuringThePasswordPromptLeavesNoLock)
 {
     makeDocument(a, 1, 5, passwordField(QStringLiteral("abc")));
-    enum Way { Reopen, Recovery, CloseAll };
-    for (const Way way : {Reopen, Recovery, CloseAll}) {
+    for (const QString& next : {QStringLiteral("李四"), QStringLiteral("张三")}) {
+        SCOPED_TRACE(next.toStdString());
         Peer peer;
         ASSERT_EQ(peer.start(w.folders.prog, a, false, QStringLiteral("张三")), QStringLiteral("prompt"));
         peer.kill();
-        ASSERT_TRUE(QFile::exists(a + QStringLiteral(".ing")));
-        const QList<QStringList> listed = readOpenDocLines();
-        ASSERT_EQ(listed.size(), 1);
-        EXPECT_EQ(listed[0].value(0), a + QStringLiteral(".ing"));
+        EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing")));
+        EXPECT_TRUE(readOpenDocLines().isEmpty());
 
-        answerBoxes({});
-        if (way == CloseAll)
-            w.rd.File_全部关闭_Click();
-        else if (way == Recovery)
-            w.rd.File_断档恢复_Click();
-        if (way != Reopen) {
-            EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing"))) << way;
-            // The number the killed opening had claimed is free again.
-            for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
-                EXPECT_GT(f.size(), 0) << f.fileName().toStdString();
-        }
-        if (way == Recovery) {
-            ASSERT_EQ(boxTexts().size(), 1);
-            EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("没发现需要恢复的断档\n\n已清除以下文档未完成打开时留下的占用信息")))
-                << boxTexts()[0].toStdString();
-            EXPECT_TRUE(boxTexts()[0].contains(a + u'\n')) << boxTexts()[0].toStdString();
-        }
-
+        w.host.user = next;
         answerBoxes({});
         PromptAnswers answers({QStringLiteral("abc")});
-        ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened) << way;
+        ASSERT_EQ(w.rd.loadDocument(a, QString(), false, false), Opened);
         EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
-        EXPECT_EQ(readOpenDocLines().size(), 1) << way;
-        w.rd.closeWindow(w.docs.currentSlot());
+        const int k = w.docs.currentSlot();
+        EXPECT_EQ(w.caption(k), a + QStringLiteral("  (独占)"));
+        const QStringList lines = common::readLockFile(a + QStringLiteral(".ing")).lines;
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(u' ' + next + u' ')) << lines[0].toStdString();
+        EXPECT_EQ(readOpenDocLines().size(), 1);
+        w.rd.closeWindow(k);
         EXPECT_FALSE(QFile::exists(a + QStringLiteral(".ing")));
-        EXPECT_TRUE(readOpenDocLines().isEmpty()) << way;
+        EXPECT_TRUE(readOpenDocLines().isEmpty());
     }
+    w.host.user = QStringLiteral("张三");
 }
 
 // A cancelled password or a refused document takes back what the opening
@@ -251,6 +239,7 @@ TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
     Racer first, second;
     ASSERT_TRUE(first.start(prog, a, 1));
     ASSERT_TRUE(second.start(prog, b, 2));
+    QSet<int> numbers;
     QStringList misbound;
     constexpr int kRounds = 300;
     for (int round = 0; round < kRounds; ++round) {
@@ -260,18 +249,17 @@ TEST_F(Interleaving, TwoCopiesOpeningAtOnceNeverShareAWorkingCopy)
         ASSERT_EQ(second.answer(), QStringLiteral("prompt"));
         first.say(QStringLiteral("abc"));
         second.say(QStringLiteral("abc"));
-        // Each closes its document after the answer, and its working copy
-        // goes with it: a number comes free again. An opening bound to the
-        // other's copy finds the other's batches there.
         for (Racer* r : {&first, &second}) {
             const QString answer = r->answer();
             const QStringList parts = answer.split(u' ');
             ASSERT_EQ(parts.size(), 2) << answer.toStdString();
             if (parts[0] != QStringLiteral("ok"))
                 misbound << answer;
+            numbers.insert(parts[1].toInt());
         }
     }
     EXPECT_TRUE(misbound.isEmpty()) << misbound.size() << " of " << 2 * kRounds << ": " << misbound.mid(0, 5).join(u',').toStdString();
+    EXPECT_EQ(numbers.size(), 2 * kRounds);
 }
 
 // The temporary files of writes cut off by a crash carry their host and process:

@@ -162,8 +162,7 @@ TEST_F(NewerFile, AnOpeningNeverSavesOverAVersionPutInPlaceMeanwhile)
             EXPECT_TRUE(saved);
         } else {
             ASSERT_EQ(boxTexts().size(), 1) << "the older version was shown and saved over the newer one";
-            EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("这个文件在您打开或上次保存之后被改动过")))
-                << boxTexts()[0].toStdString();
+            EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("这个文件被"))) << boxTexts()[0].toStdString();
             EXPECT_FALSE(saved);
             EXPECT_EQ(readAll(doc), onDisk);
         }

@@ -49,12 +49,10 @@ TEST_F(SaveAs, ANewDocumentTakesItsRegistrationToTheNewName)
     EXPECT_EQ(s.fullPath, target);
     EXPECT_EQ(w.caption(1), target);
     EXPECT_FALSE(s.modified);
-    // A working copy of its own; number 1, whose opening is closed in 历史, goes.
+    // A working copy of its own; number 1 stays as the history cache.
     EXPECT_EQ(s.workPath, w.folders.prog_(QStringLiteral("2.tmp")));
-    EXPECT_TRUE(readAll(w.folders.prog_(QStringLiteral("2.top"))).startsWith("velk"));
-    EXPECT_EQ(batchCount(w.folders.prog_(QStringLiteral("2.tmp"))), 1);
-    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.tmp"))));
-    EXPECT_FALSE(QFile::exists(w.folders.prog_(QStringLiteral("1.top"))));
+    EXPECT_EQ(readAll(w.folders.prog_(QStringLiteral("2.top"))), readAll(w.folders.prog_(QStringLiteral("1.top"))));
+    EXPECT_EQ(batchCount(w.folders.prog_(QStringLiteral("1.tmp"))), 1);
     EXPECT_EQ(w.rd.window(1)->tableList()->item(0)->text(), QStringLiteral("汇总  1"));
     // The lock line moved, without the exclusive mark; fopen.use follows.
     EXPECT_FALSE(QFile::exists(oldPath + QStringLiteral(".ing")));

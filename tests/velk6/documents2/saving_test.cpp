@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,51 +79,40 @@ TEST_F(Saving, SaveWritesTheDocumentInPlace)
                                          QStringLiteral("油库.rcdf.svd")}));
 }
 
-// The file changed since the opening: the question names the saver and the
-// time of the save only when the saver file was written for that change.
 TEST_F(Saving, AnotherUsersSaveIsAskedAbout)
 {
-    const QString unnamed = QStringLiteral("这个文件在您打开或上次保存之后被改动过，改动者未留下保存记录。\n"
-                                           "若现在保存，文件现在的内容将被覆盖！\n");
     const struct {
         QByteArray saverFile;
-        bool touchedAfterTheSave;   // the file's times set after the saver file was written
-        QString head, advice;
+        QString names, advice;
     } cases[] = {
-        {text::toGbk(QStringLiteral("李四,其他\r\n")), false,
-         QStringLiteral("这个文件被李四保存过，保存时间为：2021-3-4 5:06:07\n"), QStringLiteral("请与李四联系。")},
-        {QByteArray(), false, unnamed, QStringLiteral("建议另存为其它名。")},
-        {text::toGbk(QStringLiteral("李四\r\n")), true, unnamed, QStringLiteral("建议另存为其它名。")},
+        {text::toGbk(QStringLiteral("李四,其他\r\n")), QStringLiteral("这个文件被李四保存过"), QStringLiteral("请与李四联系。")},
+        // A saver who closed since took the saver file along: nobody is named.
+        {QByteArray(), QStringLiteral("这个文件被保存过"), QStringLiteral("建议另存为其它名。")},
     };
     for (const auto& c : cases) {
+        setFileTime(doc, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
         QFile::remove(doc + QStringLiteral(".svd"));
-        auto writeSaver = [&] {
-            if (c.saverFile.isEmpty())
-                return;
+        if (!c.saverFile.isEmpty()) {
             QFile svd(doc + QStringLiteral(".svd"));
             ASSERT_TRUE(svd.open(QIODevice::WriteOnly));
             svd.write(c.saverFile);
-        };
-        if (c.touchedAfterTheSave) {
-            writeSaver();
-            QThread::msleep(20);
         }
-        setFileTime(doc, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
-        if (!c.touchedAfterTheSave)
-            writeSaver();
         const QByteArray before = readAll(doc);
         edit();
         answerBoxes({2});
         EXPECT_FALSE(w.rd.saveDocument(false, false));
         ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_TRUE(boxTexts()[0].startsWith(c.head)) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].startsWith(c.names + QStringLiteral("，保存时间为：2021-3-4 5:06:07\n")));
         EXPECT_TRUE(boxTexts()[0].contains(c.advice + QStringLiteral("\n\n确定保存吗？")));
+        if (c.saverFile.isEmpty()) {
+            EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("\n若现在保存，则保存过的数据将被覆盖！\n"))) << boxTexts()[0].toStdString();
+        }
         EXPECT_EQ(readAll(doc), before);
         EXPECT_TRUE(w.current().modified);
     }
     answerBoxes({1});
     EXPECT_TRUE(w.rd.saveDocument(false, false));
-    EXPECT_EQ(documentBatches(doc), 4);
+    EXPECT_EQ(documentBatches(doc), 3);
 }
 
 TEST_F(Saving, AFileReplacedWithinTheSecondOfTheOpeningIsAskedAbout)
@@ -147,9 +135,7 @@ TEST_F(Saving, AFileReplacedWithinTheSecondOfTheOpeningIsAskedAbout)
     answerBoxes({2});
     EXPECT_FALSE(w.rd.saveDocument(false, false));
     ASSERT_EQ(boxTexts().size(), 1);
-    // Nobody saved: the question names nobody.
-    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("这个文件在您打开或上次保存之后被改动过")))
-        << boxTexts()[0].toStdString();
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("这个文件被"))) << boxTexts()[0].toStdString();
     EXPECT_EQ(readAll(doc), restored);
 
     // Saved once on purpose, the file is the document's own again.
@@ -197,7 +183,7 @@ TEST_F(Saving, ASaveByAnotherUserDuringTheWriteIsCaughtBeforeTheReplace)
     EXPECT_FALSE(w.rd.saveDocument(false, false));
 
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("将被覆盖！")));
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("保存过的数据将被覆盖！")));
     EXPECT_EQ(readAll(doc), theirs);
     EXPECT_TRUE(w.current().modified);
     EXPECT_EQ(docFolder(), (QStringList {QStringLiteral("油库.rcdf"), QStringLiteral("油库.rcdf.ing")}));
@@ -234,7 +220,7 @@ TEST_F(Saving, ASaveThatDoesNotTakeThePlaceOfTheOldFileLeavesTheHistoryAsItWas)
         const QStringList boxes = boxTexts();
         ASSERT_EQ(boxes.size(), c.failed ? 3 : 1);
         for (qsizetype i = 0; i < boxes.size() - (c.failed ? 1 : 0); ++i)
-            EXPECT_TRUE(boxes[i].contains(QStringLiteral("将被覆盖！")));
+            EXPECT_TRUE(boxes[i].contains(QStringLiteral("保存过的数据将被覆盖！")));
         if (c.failed) {
             EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("保存失败,原因是："))) << boxes.last().toStdString();
         }

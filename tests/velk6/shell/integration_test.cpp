@@ -18,6 +18,7 @@
 #include "velk6/documents/fopenuse.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/app/assemble.h"
+#include "tests/velk6/shell/openingrows.h"
 #include "tests/velk6/shell/sigtermrounds.h"
 #include "velk6/shell/capacitytables.h"
 #include "velk6/shell/companions.h"
@@ -81,6 +82,12 @@
 #include <atomic>
 #include <thread>
 
+#include <QScopeGuard>
+#include <QSet>
+#include <optional>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include "platform/text/clock.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -408,38 +415,33 @@ TEST_F(Velk6Running, ARealVelk6EndsInOrderOnEachTerminationSignal)
 }
 
 // velk6 as its own process on a document, ended by SIGTERM as a logout ends
-// it, started again, round after round: each working copy goes with its
-// closed opening, and a start sweeps the copy an older run kept of an opening
-// it closed; a copy whose opening never closed stays for 断档恢复.
-// VELK_SIGTERM_ROUNDS sets the rounds (sigterm_workcopy_loop runs 20).
-TEST_F(Velk6Running, SigtermRoundsLeaveNoWorkingCopyOfAClosedOpening)
+// it, started again, round after round: each opening takes the first free
+// number and keeps its working copy and header copy as its history cache, its
+// row closed; the starts leave the caches of an older run alone, closed or
+// crashed. VELK_SIGTERM_ROUNDS sets the rounds (sigterm_workcopy_loop runs 20).
+TEST_F(Velk6Running, SigtermRoundsKeepEachOpeningsHistoryCache)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
     const QString doc = docs + QStringLiteral("/四号.rcdf");
-    makeDocuments({doc});
-    EXPECT_EQ(sigtermtest::copiesOfClosedOpenings(m_program), QStringList()) << "after 新建, 另存为 and the close";
+    makeDocuments({doc});   // 新建 on 1, saved as 四号 on 2
     app.reset();
 
-    // What an older run kept: the copy of an opening closed an hour ago, and
-    // the copy of one that crashed (its row without a close time).
+    // What an older run kept: the cache of an opening closed an hour ago, and
+    // that of one that crashed (its row without a close time).
     const QDateTime now = QDateTime::currentDateTime();
     auto plant = [&](int n, const QDateTime& opened, const QDateTime& closed) {
         for (const char* suffix : {".tmp", ".top"}) {
             QFile f(file(QString::number(n) + QString::fromLatin1(suffix)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
-            f.close();
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            f.setFileTime(opened.addSecs(60), QFileDevice::FileModificationTime);
         }
         ASSERT_TRUE(documents::addHistory(doc, opened, n));
         if (closed.isValid()) {
-            ASSERT_TRUE(documents::setHistoryCloseTime(n, doc, closed));
+            ASSERT_TRUE(documents::setHistoryCloseTime(n, doc, opened, closed));
         }
     };
-    plant(7, now.addSecs(-7200), now.addSecs(-3600));
+    plant(4, now.addSecs(-7200), now.addSecs(-3600));
     plant(8, now.addSecs(-10800), QDateTime());
-    ASSERT_EQ(sigtermtest::copiesOfClosedOpenings(m_program), QStringList {QStringLiteral("7.tmp")});
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -449,16 +451,308 @@ TEST_F(Velk6Running, SigtermRoundsLeaveNoWorkingCopyOfAClosedOpening)
     const sigtermtest::Rounds r = sigtermtest::sigtermRounds(QStringLiteral(VELK6_PROGRAM), m_program, doc, env, rounds);
     std::printf("sigterm rounds: %d, failed %d\n", r.run, r.failed);
     EXPECT_EQ(r.failed, 0) << r.notes.join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("7.tmp"))));
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("7.top"))));
-    EXPECT_TRUE(QFile::exists(file(QStringLiteral("8.tmp"))));
-    EXPECT_TRUE(QFile::exists(file(QStringLiteral("8.top"))));
-    // Every round's opening is closed in 历史.
+    if (rounds >= 3) {
+        EXPECT_EQ(r.numbers.mid(0, 3), (QList<int> {3, 5, 6}));
+    }
+    for (int n : {1, 2, 4, 8}) {
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("%1.tmp").arg(n)))) << n;
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("%1.top").arg(n)))) << n;
+    }
+    // Every opening but the crashed one is closed in 历史.
     const QList<QStringList> rows = history(doc);
     int closedRows = 0;
     for (const QStringList& row : rows)
         closedRows += documents::dateTimeFromText(row[2]) > documents::noTime() ? 1 : 0;
-    EXPECT_EQ(closedRows, rows.size() - 1);   // all but the crashed one
+    EXPECT_EQ(closedRows, rows.size() - 1);
+}
+
+// A batch of its own in a working copy, as the grid's entry writes it.
+void addShip(const QString& workPath, const QString& ship, int key)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.open(workPath));
+    const auto done = conn.execute(
+        QStringLiteral("insert into 汇总 (汇总号, ★, 开始时间, 结束时间, 船名, 动向, 品名) values (?, '', ?, ?, ?, '收', '柴油')"),
+        {QStringLiteral("H%1").arg(key, 14, 10, QLatin1Char('0')), QStringLiteral("2026-12-1 8:00:00"),
+         QStringLiteral("2026-12-1 8:00:00"), ship});
+    ASSERT_TRUE(done) << done.error().description.toStdString();
+}
+
+// The ship names of the batches in a database file.
+QStringList shipsOf(const QString& database)
+{
+    db::Connection conn;
+    if (!conn.open(database, db::Connection::Mode::ReadOnly))
+        return {QStringLiteral("<no database>")};
+    db::Recordset rs(conn);
+    QStringList ships;
+    if (rs.open(QStringLiteral("select 船名 from 汇总 where 汇总号 like 'H%' order by 船名"), {}, db::CursorType::Static,
+                db::LockType::ReadOnly))
+        for (; !rs.eof(); (void)rs.moveNext())
+            ships << rs.text(0);
+    return ships;
+}
+
+// A document's opening ended each way a clerk or the desktop ends it: its
+// window closed (Ctrl+F4), 全部关闭, 退出 and SIGTERM, after a save as: each
+// opening took the next number, its working copy (with what was entered in
+// it) and its header copy stay, and its 历史 row alone holds its times.
+TEST_F(Velk6Running, EachEndOfAnOpeningKeepsItsHistoryCache)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    const QString doc = docs + QStringLiteral("/五号.rcdf");
+    makeDocuments({doc});
+    // The save as: new1.rcdf's opening on 1 stays as that name's cache, its
+    // row closed with the new file's time; 五号 goes on with 2.
+    for (int n : {1, 2}) {
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("%1.tmp").arg(n)))) << n;
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("%1.top").arg(n)))) << n;
+    }
+    const QList<QStringList> made = history(file(QStringLiteral("new1.rcdf")));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_GT(documents::dateTimeFromText(made[0][2]), documents::noTime());
+    QFile saved(doc);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray docBytes = saved.readAll();
+
+    enum class End { Window, CloseAll, Exit, Sigterm };
+    const struct {
+        End end;
+        const char* name;
+    } ends[] = {{End::Window, "Ctrl+F4"}, {End::CloseAll, "全部关闭"}, {End::Exit, "退出"}, {End::Sigterm, "SIGTERM"}};
+    QStringList openTimes;
+    int expected = 3;
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        if (!app) {
+            ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+        }
+        app->options.optionFlags[30] = false;
+        velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
+        trigger("File_打开");
+        velk6::setOpenFileDialogHook({});
+        const int k = app->docTable.currentSlot();
+        ASSERT_EQ(app->docTable.slot(k).fullPath, doc) << boxes().join(u'\n').toStdString();
+        const QString work = app->docTable.slot(k).workPath;
+        EXPECT_EQ(work, file(QStringLiteral("%1.tmp").arg(expected))) << "the next number";
+        addShip(work, QString::fromUtf8(e.name), expected);
+        openTimes << app->docTable.slot(k).openTime;
+        switch (e.end) {
+        case End::Window:
+            QApplication::setActiveWindow(&app->mainWindow());
+            QTest::keyClick(app->records().window(k), Qt::Key_F4, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->docTable.slotCount() == 0; }, 10000));
+            break;
+        case End::CloseAll:
+            common::scriptAnswers({{1}});
+            trigger("File_全部关闭");
+            ASSERT_EQ(app->docTable.slotCount(), 0) << boxes().join(u'\n').toStdString();
+            break;
+        case End::Exit:
+            common::scriptAnswers({{1}});   // 退出软件
+            trigger("File_退出");
+            ASSERT_EQ(app->docTable.slotCount(), 0) << boxes().join(u'\n').toStdString();
+            app.reset();
+            break;
+        case End::Sigterm:
+            ASSERT_EQ(::raise(SIGTERM), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, 10000));
+            app.reset();
+            break;
+        }
+        // The pair stays: the header copy is the document's header, the
+        // working copy holds the opening's rows.
+        QFile top(file(QStringLiteral("%1.top").arg(expected)));
+        ASSERT_TRUE(top.open(QIODevice::ReadOnly));
+        const QByteArray header = top.readAll();
+        EXPECT_GT(header.size(), 28);
+        EXPECT_TRUE(docBytes.startsWith(header));
+        EXPECT_EQ(shipsOf(work), QStringList {QString::fromUtf8(e.name)});
+        ++expected;
+    }
+    // Every earlier cache is still there with its own rows.
+    for (int n = 3; n < expected; ++n)
+        EXPECT_EQ(shipsOf(file(QStringLiteral("%1.tmp").arg(n))), QStringList {QString::fromUtf8(ends[n - 3].name)});
+
+    // 五号's rows of these openings, each with its own open and close time.
+    openingrows::expectOwnTimes(doc, 3, {3, 4, 5, 6}, openTimes);
+}
+
+// A process of its own holding a file as velk6 holds a working copy it has
+// open (a shared hold on the byte common::FileHold takes); it lets go when
+// the object goes.
+class ForeignHold {
+public:
+    explicit ForeignHold(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDONLY);
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            range.l_start = 0x40010000;
+            range.l_len = 1;
+            const char held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &held, 1);
+            char c;
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char held = 'n';
+        m_held = ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~ForeignHold()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_held = false;
+};
+
+// The pruning at velk6's exit (文件 > 退出), on a document list as several
+// documents left it: 甲 with five closed openings (11 to 15, closed 1, 2, 20,
+// 30 and 40 days ago), 乙 with one closed 100 days ago, and what the last
+// version wrote: 丙's four openings all on number 1 (closed 20 to 50 days
+// ago), whose copy now belongs to 丁's opening closed a day ago, and 戊's
+// opening on 2 that crashed. Only the openings beyond the limits go, each
+// with the files it owns and its own row; the start before it marks 丙's rows
+// as having no cache and deletes nothing.
+TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
+{
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);   // flist.dat made
+    app.reset();
+    const QDateTime now = QDateTime::currentDateTime().addMSecs(-QDateTime::currentDateTime().time().msec());
+    text::clock::setFixed(now);
+    const auto unfix = qScopeGuard([] { text::clock::clearFixed(); });
+    const QString jia = docs + QStringLiteral("/甲.rcdf"), yi = docs + QStringLiteral("/乙.rcdf"),
+                  bing = docs + QStringLiteral("/丙.rcdf"), ding = docs + QStringLiteral("/丁.rcdf"),
+                  wu = docs + QStringLiteral("/戊.rcdf");
+    struct Opening {
+        QString doc;
+        int n, closedDaysAgo;   // 0: never closed
+        QString key() const { return QFileInfo(doc).completeBaseName() + u'/' + QString::number(n) + u'/' + QString::number(closedDaysAgo); }
+    };
+    const QList<Opening> openings {{jia, 11, 1},  {jia, 12, 2},  {jia, 13, 20}, {jia, 14, 30}, {jia, 15, 40},
+                                   {yi, 99, 100}, {bing, 1, 50}, {bing, 1, 40}, {bing, 1, 30}, {bing, 1, 20},
+                                   {ding, 1, 1},  {wu, 2, 0}};
+    const struct Case {
+        const char* limits;
+        QStringList rowsGone;
+        QList<int> filesGone;
+        bool hold14 = false;
+    } cases[] = {
+        {"00150003", {"甲/14/30", "甲/15/40", "丙/1/50"}, {14, 15}},
+        {"00150005", {}, {}},
+        // The opening of 20 days ago, closed exactly 20 days ago, stays.
+        {"00200002", {"甲/14/30", "甲/15/40", "丙/1/50", "丙/1/40"}, {14, 15}},
+        {"00000000",
+         {"甲/11/1", "甲/12/2", "甲/13/20", "甲/14/30", "甲/15/40", "乙/99/100", "丙/1/50", "丙/1/40", "丙/1/30", "丙/1/20",
+          "丁/1/1"},
+         {1, 11, 12, 13, 14, 15, 99}},
+        {"", {}, {}},
+        {"00xx0003", {}, {}},
+        {"0015", {}, {}},
+        // 14 in use by another process: 甲's pruning stops there, the others' goes on.
+        {"00150003", {"丙/1/50"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits);
+        {
+            auto conn = documents::openListDatabase();
+            ASSERT_TRUE(conn);
+            ASSERT_TRUE(conn.value().execute(QStringLiteral("delete from 历史 where 缓存号 > 0")));
+        }
+        QSet<int> numbers;
+        for (const Opening& o : openings) {
+            const QDateTime closedAt = now.addDays(-o.closedDaysAgo);
+            const QDateTime openedAt = o.closedDaysAgo ? closedAt.addSecs(-3600) : now.addDays(-100);
+            ASSERT_TRUE(documents::addHistory(o.doc, openedAt, o.n));
+            if (o.closedDaysAgo) {
+                ASSERT_TRUE(documents::setHistoryCloseTime(o.n, o.doc, openedAt, closedAt));
+            }
+            numbers.insert(o.n);
+        }
+        for (int n : numbers)
+            for (const char* suffix : {".tmp", ".top"})
+                write(QString::number(n) + QString::fromLatin1(suffix), QByteArray(100, 'x'));
+        {
+            auto conn = documents::openListDatabase();
+            ASSERT_TRUE(conn);
+            ASSERT_TRUE(conn.value().execute(QStringLiteral("update 历史 set 缓存字节 = 200 where 缓存号 > 0")));
+        }
+        std::optional<ForeignHold> hold;
+        if (c.hold14) {
+            hold.emplace(file(QStringLiteral("14.tmp")));
+            ASSERT_TRUE(hold->held());
+        }
+        ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+        // The start: 丙's rows on number 1 show no cache; nothing is deleted.
+        {
+            auto conn = documents::openListDatabase();
+            ASSERT_TRUE(conn);
+            db::Recordset rs(conn.value());
+            ASSERT_TRUE(rs.open(QStringLiteral("select 文件全名 from 历史 where 缓存字节 = 0 and 缓存号 > 0 order by 文件全名"), {},
+                                db::CursorType::Static, db::LockType::ReadOnly));
+            QStringList marked;
+            for (; !rs.eof(); (void)rs.moveNext())
+                marked << rs.text(0);
+            EXPECT_EQ(marked, QStringList(4, bing));
+        }
+        for (int n : numbers)
+            EXPECT_TRUE(QFile::exists(file(QStringLiteral("%1.tmp").arg(n)))) << n;
+
+        app->options.optionTexts[15] = QString::fromUtf8(c.limits);
+        common::scriptAnswers({{1}});   // the box of a cache in use
+        trigger("File_退出");
+        app.reset();
+
+        QStringList left, expectedLeft;
+        for (const Opening& o : openings)
+            if (!c.rowsGone.contains(o.key()))
+                expectedLeft << o.key();
+        {
+            auto conn = documents::openListDatabase();
+            ASSERT_TRUE(conn);
+            db::Recordset rs(conn.value());
+            ASSERT_TRUE(rs.open(QStringLiteral("select 文件全名, 缓存号, 文件关闭时间 from 历史 where 缓存号 > 0"), {},
+                                db::CursorType::Static, db::LockType::ReadOnly));
+            for (; !rs.eof(); (void)rs.moveNext()) {
+                const QDateTime closedAt = documents::dateTimeFromText(rs.text(2));
+                const int days = closedAt > documents::noTime() ? int(closedAt.daysTo(now)) : 0;
+                left << QFileInfo(rs.text(0)).completeBaseName() + u'/' + rs.text(1) + u'/' + QString::number(days);
+            }
+        }
+        left.sort();
+        expectedLeft.sort();
+        EXPECT_EQ(left, expectedLeft);
+        for (int n : numbers) {
+            EXPECT_EQ(QFile::exists(file(QStringLiteral("%1.tmp").arg(n))), !c.filesGone.contains(n)) << n;
+            EXPECT_EQ(QFile::exists(file(QStringLiteral("%1.top").arg(n))), !c.filesGone.contains(n)) << n;
+        }
+        QStringList shown;
+        for (const common::ShownBox& b : common::shownBoxes())
+            shown << b.title + u'|' + b.text.section(u'\n', 0, 0);
+        EXPECT_EQ(shown, c.hold14 ? QStringList {QStringLiteral("清理历史缓存|缓存清理被迫中断，无法删除正在使用的历史缓存 14")}
+                                  : QStringList());
+    }
 }
 
 TEST_F(Velk6Running, StartupPasswordThroughThePasswordWindow)
@@ -576,11 +870,12 @@ protected:
     void SetUp() override
     {
         Velk6Running::SetUp();
-        // The spreadsheet program: a stand-in that records what it opens.
+        // The spreadsheet program: a stand-in that takes in the workbook it
+        // opens (a copy beside it, "<workbook>.taken") and records it.
         sheetProgram = m_dir.filePath(QStringLiteral("sheet"));
         QFile f(sheetProgram);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n");
+        f.write("#!/bin/sh\nfor last; do :; done\ncp \"$last\" \"$last.taken\"\necho \"$*\" >> \"$0.log\"\n");
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), QStringLiteral("Spreadsheet"),
@@ -633,6 +928,15 @@ protected:
             QTest::qWait(20);
         }
         return lines;
+    }
+    // The analysis's workbook as the spreadsheet program took it in, once it
+    // has been started count times; the export file itself is gone once the
+    // program has ended.
+    std::unique_ptr<workbook::Workbook> taken(const QString& path, int count)
+    {
+        EXPECT_EQ(opened(count).size(), count);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(path); }, 20000)) << "the export file stays";
+        return book(path + QStringLiteral(".taken"));
     }
     std::unique_ptr<workbook::Workbook> book(const QString& path)
     {
@@ -1198,7 +1502,7 @@ TEST_F(Export, AnalysisOfTheMainBatchTakesTheClickedBatch)
     QApplication::processEvents();
     ASSERT_EQ(w->DataGrid1->cellText(0, 0), batch);
     trigger("qUery_用Excel分析(2)");
-    auto b = book(file(QStringLiteral("book2.xlsx")));
+    auto b = taken(file(QStringLiteral("book2.xlsx")), 1);
     ASSERT_TRUE(b) << boxes().join(u'\n').toStdString();
     ASSERT_EQ(b->sheetCount(), 5);
     for (int i = 0; i < 5; ++i) {
@@ -1229,8 +1533,7 @@ TEST_F(Export, AnalysisOfTheShownRowsAndTheSelectedRows)
     // Mode 1: the rows the window shows, by the window's filter.
     g.shown = {QStringLiteral("结算毛量_t = ? or 汇总号 = ?"), {QStringLiteral("2.5"), QStringLiteral("x' or '1'='1")}};
     app->records().saveDocumentAs(temp, 1);
-    ASSERT_TRUE(QFile::exists(file(QStringLiteral("book3.xlsx")))) << boxes().join(u'\n').toStdString();
-    auto b = book(file(QStringLiteral("book3.xlsx")));
+    auto b = taken(file(QStringLiteral("book3.xlsx")), 1);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->sheetCount(), 1);
     EXPECT_EQ(b->sheet(0).name(), QStringLiteral("Sheet1"));
@@ -1241,12 +1544,12 @@ TEST_F(Export, AnalysisOfTheShownRowsAndTheSelectedRows)
     // Mode 3: nothing selected, then 120 rows with a user filter.
     app->records().saveDocumentAs(temp, 3);
     EXPECT_EQ(boxes().last(), QStringLiteral("选定行分析|请选择若干整行"));
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("book4.xlsx"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("book3.xlsx"))));
     for (int i = 120; i >= 1; --i)
         g.keys << QStringLiteral("2401010800%1").arg(i, 5, 10, QLatin1Char('0'));
     g.user = {QStringLiteral(" and 结算毛量_t <> ?"), {QStringLiteral("1.25")}};
     app->records().saveDocumentAs(temp, 3);
-    b = book(file(QStringLiteral("book4.xlsx")));
+    b = taken(file(QStringLiteral("book3.xlsx")), 2);   // the first free name again
     ASSERT_TRUE(b);
     EXPECT_EQ(cellText(*b, 0, "A2"), QStringLiteral("240101080000120"));
     EXPECT_EQ(cellText(*b, 0, "A120"), QStringLiteral("240101080000002"));   // row 1 filtered out
@@ -1280,7 +1583,7 @@ TEST_F(Export, OnlyEscIsTakenWhileSelectedRowsAreExported)
     });
     app->records().saveDocumentAs(file(QStringLiteral("temp.xlsx")), 3);
     EXPECT_EQ(boxes().last(), QStringLiteral("另存为...|您按了Esc键，另存为Excel文档被终止。"));
-    auto b = book(file(QStringLiteral("book1.xlsx")));
+    auto b = taken(file(QStringLiteral("book1.xlsx")), 1);
     ASSERT_TRUE(b);
     EXPECT_EQ(cellText(*b, 0, "A52"), QStringLiteral("240101080000051"));   // the first row and one chunk
     EXPECT_EQ(cellText(*b, 0, "A53"), QString());

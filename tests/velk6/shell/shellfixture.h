@@ -113,7 +113,13 @@ public:
     QString printTask(int k) const override { return w.printTasks.count(k) ? w.printTasks.at(k) : QString(); }
     QString sortClause(int) const override { return w.sortClause; }
     std::optional<QList<velk6::HistoryOpening>> closedOpenings() override { return w.history; }
-    void deleteHistoryRows(const QString& n) override { w.log << QStringLiteral("deleteHistoryRows(%1)").arg(n); }
+    void deleteHistoryRows(const QList<velk6::HistoryOpening>& openings) override
+    {
+        QStringList numbers;
+        for (const velk6::HistoryOpening& o : openings)
+            numbers << o.cacheNumber.trimmed();
+        w.log << QStringLiteral("deleteHistoryRows(%1)").arg(numbers.join(u','));
+    }
 
 private:
     bool has(int k) const { return w.slotTable.count(k) > 0; }

@@ -159,45 +159,5 @@ TEST(HistoryCaches, LimitsText)
     EXPECT_FALSE(velk6::cacheLimits(QStringLiteral("0015xx03")));
 }
 
-TEST_F(Shutdown, HistoryCachesBeyondTheLimitsArePruned)
-{
-    const QDateTime now = text::clock::now();
-    struct Case {
-        int days, count;
-        QStringList deleted;
-    } cases[] = {
-        {15, 3, {"deleteHistoryRows(-1,14,15)"}},
-        {15, 5, {}},
-        {20, 2, {"deleteHistoryRows(-1,14,15)"}},   // 20 days to the second stays
-        {0, 0, {"deleteHistoryRows(-1,11,12,13,14,15)"}},
-    };
-    for (const Case& c : cases) {
-        world.log.clear();
-        world.history = QList<velk6::HistoryOpening> {};
-        const int ages[5] = {1, 2, 20, 30, 40};
-        for (int i = 0; i < 5; ++i) {
-            const QString n = QString::number(11 + i);
-            writeFile(n + QStringLiteral(".tmp"), "t");
-            writeFile(n + QStringLiteral(".top"), "t");
-            world.history->append({QStringLiteral("/数据/甲.rcdf"), QStringLiteral(" ") + n, now.addDays(-ages[i])});
-        }
-        world.history->append({QStringLiteral("/数据/乙.rcdf"), QStringLiteral("99"), now.addDays(-100)});
-        velk6::pruneHistoryCaches(*app->services.documents, m_program, {c.days, c.count}, now);
-        // 乙 has one opening: never above any count but 0.
-        const QStringList rows = world.log;
-        if (c.count == 0) {
-            EXPECT_EQ(rows, (QStringList {c.deleted.first(), "deleteHistoryRows(-1,99)"}));
-        } else {
-            EXPECT_EQ(rows, c.deleted) << c.days << "/" << c.count;
-        }
-        for (int i = 0; i < 5; ++i) {
-            const QString n = QString::number(11 + i);
-            const bool gone = c.deleted.join(QString()).contains(QLatin1Char(',') + n);
-            EXPECT_EQ(!QFile::exists(programFile(n + QStringLiteral(".tmp"))), gone) << n.toStdString();
-            EXPECT_EQ(!QFile::exists(programFile(n + QStringLiteral(".top"))), gone) << n.toStdString();
-        }
-    }
-}
-
 } // namespace
 } // namespace shelltest
