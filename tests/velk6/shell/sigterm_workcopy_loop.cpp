@@ -18,6 +18,6 @@ int main(int argc, char** argv)
     char name[] = "sigterm_workcopy_loop";
     char* args[] = {name, nullptr};
     testing::InitGoogleTest(&one, args);
-    testing::GTEST_FLAG(filter) = "Velk6Running.SigtermRoundsLeaveNoWorkingCopyOfAClosedOpening";
+    testing::GTEST_FLAG(filter) = "Velk6Running.SigtermRoundsKeepEachOpeningsHistoryCache";
     return RUN_ALL_TESTS();
 }
