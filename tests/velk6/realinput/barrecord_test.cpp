@@ -353,6 +353,7 @@ TEST_F(BarRecord, LeavingARecordAnotherProgramDeletedTellsOnceAndTheNextClickGoe
         EXPECT_EQ(w->DataGrid1->bookmark(), target);
         EXPECT_EQ(w->currentKey().value_or(QString()), key(5));
         EXPECT_EQ(timeOf(time->text()), u8("2008-06-03 12:15:00"));
+        EXPECT_NE(slot(1).statusText, u8("..."));   // no edit stays pending
         for (const common::ShownBox& box : common::shownBoxes())
             ADD_FAILURE() << box.text.toStdString();
         const Rows now = rows();
