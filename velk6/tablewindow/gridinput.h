@@ -37,6 +37,9 @@ private:
     TableWindowHost& m_host;
     GridWindows& m_windows;
     bool m_wasResized = false;
+    // The navigation key down came with Ctrl alone: its release leaves the
+    // rows selected (the release itself may come after Ctrl's).
+    bool m_ctrlNavigation = false;
     // The cell a left press fell on (record position, column), the start of
     // a drag across cells; 0 when the press was elsewhere.
     qint64 m_pressRow = 0;

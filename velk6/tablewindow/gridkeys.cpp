@@ -106,6 +106,8 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
                                                   + QString::number(f.currentColumn) + QStringLiteral("列）"));
     };
     const bool tableSwitch = shift == 3 || shift == 4;
+    if (isNavigationKey(keyCode))
+        m_ctrlNavigation = shift == 2;
     switch (keyCode) {
     case Qt::Key_Backspace:
         markEdited();
@@ -260,9 +262,8 @@ bool GridInput::acceptCellEdit(int column, const QVariant& value)
     return false;
 }
 
-void GridInput::DataGrid1_KeyUp(int keyCode, int shift)
+void GridInput::DataGrid1_KeyUp(int keyCode, int)
 {
-    Q_UNUSED(shift);
     const bool navigation = isNavigationKey(keyCode) && !m_window.cellFollower().cellEditing();
     if (!(isEnter(keyCode) && m_window.selection().rowSelUpper() < 0) && !navigation)
         return;
@@ -270,7 +271,13 @@ void GridInput::DataGrid1_KeyUp(int keyCode, int shift)
     m_window.setRowColPaused(false);
     m_host.focus().currentColumn = m_window.DataGrid1->col();
     m_window.tableView().syncRecordToGrid();
-    m_window.cellFollower().reRowCol(true, true, true, true, m_host.focus().currentColumn, int(m_window.DataGrid1->bookmark()) - 1, true, false);
+    // Ctrl with a navigation key moves the current cell and leaves the rows
+    // selected as they are (the grid does not touch them): Ctrl+Space then
+    // adds the row reached. Ctrl as the key went down counts: the key may
+    // come up after Ctrl.
+    const bool keepRows = m_ctrlNavigation && navigation;
+    m_window.cellFollower().reRowCol(true, true, !keepRows, true, m_host.focus().currentColumn,
+                                     int(m_window.DataGrid1->bookmark()) - 1, true, false);
 }
 
 void GridInput::DataGrid1_Change()

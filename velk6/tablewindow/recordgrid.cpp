@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tablewindow {
 
@@ -117,15 +118,17 @@ public:
         setItemDelegate(new RecordGridDelegate(grid, this));
         viewport()->installEventFilter(this);
         horizontalHeader()->viewport()->installEventFilter(this);
-        connect(host.verticalScrollBar(), &QScrollBar::valueChanged, this,
-                [this](int value) { verticalScrollBar()->setValue(value); });
+        connect(host.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignRows(); });
         // The split paints what changed; so does its key column.
         m_hostViewport->installEventFilter(this);
         hide();
     }
 
     // Over the record selectors' right part, width wide, the split's rows
-    // and look.
+    // and look. The rows are the split's own: as high (no minimum of the key
+    // pane's header holds them apart), scrolled to the same offset, the
+    // viewport as high and at the same height on the screen. Where they
+    // cannot be the same, the key column is not shown.
     void follow(int width)
     {
         if (width <= 0) {
@@ -138,7 +141,10 @@ public:
         const QHeaderView* hostHead = m_host.horizontalHeader();
         head->setFont(hostHead->font());
         head->setFixedHeight(hostHead->height());
-        verticalHeader()->setDefaultSectionSize(m_host.verticalHeader()->defaultSectionSize());
+        QHeaderView* rows = verticalHeader();
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        rows->setMinimumSectionSize(1);
+        rows->setDefaultSectionSize(m_host.verticalHeader()->defaultSectionSize());
         setShowGrid(m_host.showGrid());
         for (int c = 1; c < model()->columnCount(); ++c)
             setColumnHidden(c, true);
@@ -147,20 +153,63 @@ public:
         const QRect vp = m_host.viewport()->geometry();
         setGeometry(vp.left() - width, hostHead->geometry().top(), width, vp.bottom() + 1 - hostHead->geometry().top());
         updateGeometries();
-        verticalScrollBar()->setValue(m_host.verticalScrollBar()->value());
+        alignRows();
+        if (!inLine()) {
+            hide();
+            return;
+        }
         show();
         raise();
     }
 
+    // The rows stand where the split's stand: the same offset, whatever
+    // scroll range the key column's own size gives.
+    void alignRows()
+    {
+        const QScrollBar* hostBar = m_host.verticalScrollBar();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setRange(hostBar->minimum(), hostBar->maximum());
+        bar->setValue(hostBar->value());
+        if (verticalHeader()->offset() != m_host.verticalHeader()->offset()) {
+            verticalHeader()->setOffset(m_host.verticalHeader()->offset());
+            viewport()->update();
+        }
+    }
+
+    // Every row of the key column at the height of the split's same row.
+    bool inLine() const
+    {
+        const QHeaderView* mine = verticalHeader();
+        const QHeaderView* theirs = m_host.verticalHeader();
+        return mine->defaultSectionSize() == theirs->defaultSectionSize() && mine->count() == theirs->count()
+               && mine->offset() == theirs->offset() && viewport()->height() == m_host.viewport()->height()
+               && viewport()->mapToGlobal(QPoint(0, 0)).y() == m_host.viewport()->mapToGlobal(QPoint(0, 0)).y()
+               && (theirs->count() == 0
+                   || (mine->sectionSize(0) == theirs->sectionSize(0)
+                       && mine->sectionPosition(theirs->count() - 1) == theirs->sectionPosition(theirs->count() - 1)));
+    }
+
 protected:
+    // Its own layout (a resize, rows read in) keeps the split's offset.
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        alignRows();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The split's viewport is known by the pointer taken at the start:
         // while the split is destroyed its viewport still sends events here,
         // and the split is no longer one to ask.
         if (watched == m_hostViewport) {
-            if (event->type() == QEvent::Paint && isVisible())
+            if (event->type() == QEvent::Paint && isVisible()) {
+                // Rows that came apart (a new height, font or size not yet
+                // laid out) are put in line again, or the column goes.
+                if (!inLine())
+                    follow(width());
                 viewport()->update();
+            }
             return false;
         }
         switch (event->type()) {
@@ -261,6 +310,24 @@ void GridView::updateGeometries()
     QScrollBar* across = horizontalScrollBar();
     while (keep && visualRect(current).right() >= viewport()->width() && across->value() < across->maximum())
         across->setValue(across->value() + 1);
+    keepFirstColumnWhole();
+}
+
+void GridView::keepFirstColumnWhole()
+{
+    // Scrolled to its end, the view would line the last column up with the
+    // right edge and slide part of the column before under the left one
+    // (the key column's, or the record selectors'): it starts with the
+    // scroll's first column instead, whole, and the room at the right stays
+    // empty. The scroll's end is the first column from which the rest fit.
+    const QScrollBar* across = horizontalScrollBar();
+    if (across->maximum() <= 0 || across->value() != across->maximum())
+        return;
+    QHeaderView* head = horizontalHeader();
+    const int before = head->offset();
+    head->setOffsetToSectionPosition(across->value());
+    if (head->offset() != before)
+        viewport()->update();
 }
 
 void GridView::selectColumn(int column)
@@ -277,6 +344,15 @@ void GridView::keyPressEvent(QKeyEvent* e)
     if (m_grid.m_reportedKey != e)
         emit m_grid.KeyDown(e->key(), RecordGrid::shiftSum(e->modifiers()));
     m_grid.m_reportedKey = nullptr;
+    // Ctrl+Space adds the current row to the rows selected or takes it out,
+    // as Ctrl with a click on its header does (the view would select the
+    // cell alone).
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::ControlModifier && !editing()) {
+        if (currentIndex().isValid())
+            m_grid.toggleSelectedRow(currentIndex().row());
+        e->accept();
+        return;
+    }
     // Copying is the 复制 command's (whole records or a cell range, as the
     // paste reads them back); the view's own copy of the current cell alone
     // would answer the key while that command is unavailable.
@@ -358,6 +434,8 @@ void GridView::focusInEvent(QFocusEvent* e)
 void GridView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        keepFirstColumnWhole();
     if (!m_grid.m_syncing) {
         int cancel = 0;
         emit m_grid.Scroll(&cancel);
@@ -490,6 +568,17 @@ bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
             auto* e = static_cast<QMouseEvent*>(event);
             if (auto* header = qobject_cast<QHeaderView*>(w->parentWidget())) {
                 if (header->orientation() == Qt::Vertical) {
+                    // Ctrl with a left press on a row's header: the row joins
+                    // the rows selected or leaves them, the others stay.
+                    const int row = header->logicalIndexAt(e->position().toPoint().y());
+                    if (t == QEvent::MouseButtonPress && e->button() == Qt::LeftButton
+                        && e->modifiers() == Qt::ControlModifier && row >= 0) {
+                        ignorePress = false;
+                        emitMouse(t, buttonCode(e->button()), e->modifiers(), QPointF(w->mapTo(this, QPoint(0, 0))) + e->position());
+                        if (!std::exchange(ignorePress, false))
+                            toggleSelectedRow(row);
+                        return true;
+                    }
                     if (t == QEvent::MouseButtonPress)
                         rowHeaderPressed();
                     else if (t == QEvent::MouseButtonRelease)
@@ -508,6 +597,30 @@ bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordGrid::toggleSelectedRow(int row)
+{
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    const qint64 bm = row + 1;
+    QList<qint64> rows = selBookmarks();
+    if (rows.contains(bm) && selectionModel()->isRowSelected(row)) {
+        selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        return;
+    }
+    // The move to the row reads the panels anew, which clears the rows
+    // selected; they come back with the row, in one change.
+    rows.removeAll(bm);
+    rows << bm;
+    if (bookmark() != bm)
+        setBookmark(bm);
+    QItemSelection selection;
+    const int lastCol = std::max(0, columnCount() - 1);
+    for (qint64 r : rows)
+        if (r >= 1 && r <= model()->rowCount())
+            selection.select(model()->index(int(r - 1), 0), model()->index(int(r - 1), lastCol));
+    selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void RecordGrid::setAllowUpdate(bool on) { model()->setEditable(on); }

@@ -60,6 +60,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Typing on a cell is the cell's: the view's search of a row whose text
+    // begins with the keys typed never moves the current row.
+    void keyboardSearch(const QString&) override {}
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -77,6 +80,8 @@ protected:
 private:
     // The width the key column takes at the left now; 0 when it is not shown.
     int keyColumnWidth() const;
+    // At the end of the sideways scroll the first column shown stands whole.
+    void keepFirstColumnWhole();
 
     RecordGrid& m_grid;
     KeyColumn* m_keyColumn = nullptr;
@@ -107,6 +112,13 @@ public:
 
     // Set by a MouseDown handler: the grid leaves this press alone.
     bool ignorePress = false;
+
+    // Ctrl with a click on a row's header or with Space: the row joins the
+    // whole rows selected, or leaves them when it was among them. A row that
+    // joins becomes the current one (its row change reads the panels anew,
+    // and the rows selected before stay); one that leaves changes nothing
+    // else. One SelChange reports the rows selected after.
+    void toggleSelectedRow(int row);
 
     // ---- the window's own keys and clicks --------------------------------------
     void sendKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -1,6 +1,7 @@
 #include "velk6/tablewindow/recordgriddelegate.h"
 #include "velk6/tablewindow/recordgrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -63,12 +64,31 @@ qsizetype RecordGridDelegate::shownChars(const QString& text, const QRect& cell)
 // reads as another value. The cell is filled with "#" in its place, as
 // wide as the cell holds, until the column is made wider; the edit box
 // shows the whole value of the current cell.
-bool RecordGridDelegate::numberCutOff(const QStyleOptionViewItem& option)
+bool RecordGridDelegate::isNumberText(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([Ee][+-]?\\d+)?$"));
-    if (option.text.isEmpty() || option.text.size() > 64 || !number.match(option.text).hasMatch())
+    return !text.isEmpty() && text.size() <= 64 && number.match(text).hasMatch();
+}
+
+bool RecordGridDelegate::numberCutOff(const QStyleOptionViewItem& option)
+{
+    if (!isNumberText(option.text))
         return false;
     return QFontMetricsF(option.font).horizontalAdvance(option.text) > textWidth(option);
+}
+
+// A number in a column that the right edge of the rows' room cuts (the
+// column shown in part beside the last whole one) is shown only where the
+// part in view holds it whole: its first digits alone ("9" of 9813.953)
+// read as another value. The column scrolled into view shows it.
+bool RecordGridDelegate::numberCutByEdge(const QStyleOptionViewItem& option)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view || option.rect.right() < view->viewport()->width() || !isNumberText(option.text))
+        return false;
+    QStyleOptionViewItem inView(option);
+    inView.rect.setRight(view->viewport()->width() - 1);
+    return QFontMetricsF(option.font).horizontalAdvance(option.text) > textWidth(inView);
 }
 
 // The room for text in a cell: the style keeps a margin on either side.
@@ -90,6 +110,10 @@ void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
         const QFontMetricsF metrics(option->font);
         option->text = QString(qsizetype(std::max(0.0, textWidth(*option) / metrics.horizontalAdvance(u'#'))), u'#');
         option->textElideMode = Qt::ElideNone;
+        return;
+    }
+    if (numberCutByEdge(*option)) {
+        option->text.clear();
         return;
     }
     const qsizetype n = shownChars(option->text, option->rect);

@@ -18,6 +18,10 @@ public:
     static qsizetype shownChars(const QString& text, const QRect& cell);
     // Whether the option's text is a number wider than its cell's room.
     static bool numberCutOff(const QStyleOptionViewItem& option);
+    // Whether the option's text is a number whose cell the right edge of
+    // the view cuts before the number's end.
+    static bool numberCutByEdge(const QStyleOptionViewItem& option);
+    static bool isNumberText(const QString& text);
     static int textWidth(const QStyleOptionViewItem& option);
 
 protected:

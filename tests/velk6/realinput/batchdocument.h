@@ -16,6 +16,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -25,12 +27,15 @@ namespace realinput {
 // rcdf.modl of the program folder with `batches` batches of one day, each
 // with its own ship name (长江1, 长江2, ...), saved as the document `path`;
 // `work` is the scratch database; `firstNote`, when given, is the 备注 of
-// the first batch.
+// the first batch; `more`, when given, writes more into the records and the
+// header's text before the document is saved.
+using MoreInDocument = std::function<void(db::Connection&, QString& headerText)>;
 inline void makeBatchDocument(const QString& program, const QString& work, const QString& path, int batches,
-                              const QString& firstNote = {})
+                              const QString& firstNote = {}, const MoreInDocument& more = {})
 {
-    const auto header = db::extractContainer(program + QStringLiteral("/rcdf.modl"), work);
-    ASSERT_TRUE(header) << header.error().description.toStdString();
+    const auto extracted = db::extractContainer(program + QStringLiteral("/rcdf.modl"), work);
+    ASSERT_TRUE(extracted) << extracted.error().description.toStdString();
+    db::ContainerHeader header = *extracted;
     {
         db::Connection conn;
         ASSERT_TRUE(conn.open(work));
@@ -47,15 +52,20 @@ inline void makeBatchDocument(const QString& program, const QString& work, const
                                            {firstNote, QStringLiteral("B%1").arg(1, 14, 10, QLatin1Char('0'))});
             ASSERT_TRUE(done) << done.error().description.toStdString();
         }
+        if (more) {
+            QString text = header.headerText();
+            more(conn, text);
+            header.setHeaderText(text);
+        }
         ASSERT_TRUE(conn.commit());
     }
-    ASSERT_TRUE(db::writeContainer(path, *header, work));
+    ASSERT_TRUE(db::writeContainer(path, header, work));
 }
 
 // A fresh program folder under dir/program (its options the shipped ones)
 // and a document of `batches` batches under dir/docs.
 inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* program, QString* document,
-                          const QString& firstNote = {})
+                          const QString& firstNote = {}, const MoreInDocument& more = {})
 {
     ASSERT_TRUE(dir.isValid());
     *program = dir.filePath(QStringLiteral("program"));
@@ -65,7 +75,7 @@ inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* progra
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     ASSERT_TRUE(QFile::copy(*program + QStringLiteral("/Options0.dat"), *program + QStringLiteral("/Options.dat")));
     *document = docs + QString::fromUtf8("/批次.rcdf");
-    ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches, firstNote));
+    ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches, firstNote, more));
 }
 
 // velk6 of the program folder started on the X display with the document,
@@ -86,6 +96,18 @@ inline void startVelk6On(QProcess& velk6, const XSession& x, const Probe& probe,
     ASSERT_TRUE(velk6.waitForStarted(10000));
     ASSERT_TRUE(waitFor([&] { return !probe.windows().value(QStringLiteral("windows")).toArray().isEmpty(); }, kStartWaitMs))
         << "velk6 showed no window";
+}
+
+// The index of the grid's column with this caption (a failure and 1 when
+// there is none).
+inline int gridColumn(const Probe& probe, const QString& caption)
+{
+    const QJsonArray headers = probe.grid().value(QStringLiteral("headers")).toArray();
+    for (int c = 0; c < headers.size(); ++c)
+        if (headers[c].toString().trimmed() == caption)
+            return c;
+    ADD_FAILURE() << "no column " << caption.toStdString();
+    return 1;
 }
 
 // A click in the middle of r, which must not be empty.

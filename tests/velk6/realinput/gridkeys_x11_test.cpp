@@ -102,15 +102,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")))));
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == row; })) << "the click left the row";
     }
-    int column(const QString& caption)
-    {
-        const QJsonArray headers = m_probe.grid().value(s("headers")).toArray();
-        for (int c = 0; c < headers.size(); ++c)
-            if (headers[c].toString().trimmed() == caption)
-                return c;
-        ADD_FAILURE() << "no column " << caption.toStdString();
-        return 1;
-    }
+    int column(const QString& caption) { return gridColumn(m_probe, caption); }
     static QString boxText(const QJsonObject& box) { return box.value(s("texts")).toVariant().toStringList().join(u'\n'); }
     QString boxText() { return boxText(m_probe.modal()); }
     // The box in front once it says `says` and has the keys.

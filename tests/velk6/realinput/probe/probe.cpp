@@ -17,8 +17,11 @@
 //                            state only (shown false)
 //   grid                     the active document window's grid: current cell,
 //                            headers, rows, the current row's texts, the rows
-//                            in view with their texts and the texts as shown,
-//                            the columns in view, the selected rows
+//                            in view with their texts, the texts as shown,
+//                            where they stand and the cells cut at an edge,
+//                            the columns in view, the selected rows, and the
+//                            key column's rows beside the first split's
+//                            while it is shown
 //   cell <row> <column>      global rectangle of a cell of that grid
 //   rowheader <row>          global rectangle of a row's header
 //   items                    the rows of the open pop-up's list: text,
@@ -162,6 +165,43 @@ QTableView* frontGrid()
     return first;
 }
 
+// The key column of the front document's first split while it is shown:
+// where it stands, the keys of the rows it draws and where, and the rows of
+// the split beside it at the same places.
+QJsonValue keyColumnFacts()
+{
+    QWidget* doc = frontDocument();
+    QTableView* key = doc ? doc->findChild<QTableView*>(QStringLiteral("keyColumn")) : nullptr;
+    if (!key || !key->isVisible())
+        return QJsonValue();
+    auto* host = qobject_cast<QTableView*>(key->parentWidget());
+    QJsonArray rows, beside;
+    const QAbstractItemModel* m = key->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const int top = key->rowViewportPosition(r);
+        if (top + key->rowHeight(r) <= 0 || top >= key->viewport()->height())
+            continue;
+        rows.append(QJsonObject{{QStringLiteral("row"), r},
+                                {QStringLiteral("text"), m->index(r, 0).data().toString()},
+                                {QStringLiteral("y"), key->viewport()->mapToGlobal(QPoint(0, top)).y()},
+                                {QStringLiteral("h"), key->rowHeight(r)}});
+    }
+    if (host)
+        for (int r = 0; r < host->model()->rowCount(); ++r) {
+            const int top = host->rowViewportPosition(r);
+            if (top + host->rowHeight(r) <= 0 || top >= host->viewport()->height())
+                continue;
+            beside.append(QJsonObject{{QStringLiteral("row"), r},
+                                      {QStringLiteral("y"), host->viewport()->mapToGlobal(QPoint(0, top)).y()},
+                                      {QStringLiteral("h"), host->rowHeight(r)}});
+        }
+    return QJsonObject{{QStringLiteral("rect"), rectOf(globalRect(key->viewport(), key->viewport()->rect()))},
+                       {QStringLiteral("rows"), rows},
+                       {QStringLiteral("split"), beside},
+                       {QStringLiteral("splitViewport"),
+                        host ? rectOf(globalRect(host->viewport(), host->viewport()->rect())) : QJsonObject()}};
+}
+
 QJsonObject gridFacts()
 {
     QTableView* v = frontGrid();
@@ -191,15 +231,43 @@ QJsonObject gridFacts()
             // less the style's text margins; a number that does not fit is
             // "#" all over.
             const int room = v->columnWidth(c) - (v->showGrid() ? 1 : 0) - 2 * margin;
+            // A number whose cell the right edge cuts shows only when the
+            // part in view holds it whole.
+            const int cellLeft = v->columnViewportPosition(c);
+            const int roomInView = v->viewport()->width() - cellLeft - 2 * margin;
+            const bool cutByEdge = cellLeft + v->columnWidth(c) > v->viewport()->width();
             static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([Ee][+-]?\\d+)?$"));
             if (v->isColumnHidden(c))
                 shown.append(QString());
             else if (number.match(text).hasMatch() && QFontMetricsF(v->font()).horizontalAdvance(text) > room)
                 shown.append(QString(qsizetype(std::max(0.0, room / QFontMetricsF(v->font()).horizontalAdvance(u'#'))), u'#'));
+            else if (number.match(text).hasMatch() && cutByEdge && QFontMetricsF(v->font()).horizontalAdvance(text) > roomInView)
+                shown.append(QString());
             else
                 shown.append(shownFonts.elidedText(text, Qt::ElideRight, room));
         }
-        rows.append(QJsonObject{{QStringLiteral("row"), r}, {QStringLiteral("texts"), texts}, {QStringLiteral("shown"), shown}});
+        // The columns of the row whose cells stand partly in view: cut at
+        // the left (under the key column or the record selectors) or at the
+        // right edge of the rows' room.
+        QJsonArray cutLeft, cutRight;
+        const QTableView* key = v->findChild<QTableView*>(QStringLiteral("keyColumn"), Qt::FindDirectChildrenOnly);
+        const int left = key && key->isVisible() ? key->geometry().right() + 1 - v->viewport()->geometry().left() : 0;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QRect cell = v->visualRect(m->index(r, c));
+            if (cell.isEmpty() || cell.right() < left || cell.left() >= v->viewport()->width())
+                continue;
+            if (cell.left() < left)
+                cutLeft.append(c);
+            else if (cell.right() >= v->viewport()->width())
+                cutRight.append(c);
+        }
+        rows.append(QJsonObject{{QStringLiteral("row"), r},
+                                {QStringLiteral("texts"), texts},
+                                {QStringLiteral("shown"), shown},
+                                {QStringLiteral("cutLeft"), cutLeft},
+                                {QStringLiteral("cutRight"), cutRight},
+                                {QStringLiteral("y"), v->viewport()->mapToGlobal(QPoint(0, top)).y()},
+                                {QStringLiteral("h"), v->rowHeight(r)}});
     }
     // The columns whose cells are wholly in view.
     QJsonArray shownColumns;
@@ -220,6 +288,7 @@ QJsonObject gridFacts()
                   {QStringLiteral("focus"), v->hasFocus()},
                   {QStringLiteral("rect"), rectOf(globalRect(v, v->rect()))},
                   {QStringLiteral("viewport"), rectOf(globalRect(v->viewport(), v->viewport()->rect()))}};
+    o[QStringLiteral("keyColumn")] = keyColumnFacts();
     QJsonArray selected;
     if (v->selectionModel())
         for (const QModelIndex& i : v->selectionModel()->selectedRows())
