@@ -142,7 +142,7 @@ int sourceColumn(const QList<std::pair<QString, QString>>& source, const QString
 
 } // namespace
 
-Status shapeRecordDocument(const QString& path, bool asStored, QList<LeftOut>* leftOut)
+Status shapeRecordDocument(const QString& path, bool asStored, QList<LeftOut>* leftOut, std::stop_token stop)
 {
     const QList<TableDef>& defs = recordTableDefs();
     QList<int> aside;   // record tables found and set aside, by index
@@ -183,6 +183,9 @@ Status shapeRecordDocument(const QString& path, bool asStored, QList<LeftOut>* l
     Raw raw;
     if (auto st = raw.open(path); !st)
         return st;
+    // A stop asked for interrupts the statement under way.
+    sqlite3_progress_handler(
+        raw.db, 1000, [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop);
     sqlite3_create_function_v2(raw.db, "velk_cell_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cellText, nullptr,
                                nullptr, nullptr);
     sqlite3_create_function_v2(raw.db, "velk_cell_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cellDate, nullptr,
@@ -284,7 +287,7 @@ Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const 
             s.insert(n.toCaseFolded());
         return s;
     }();
-    auto read = readJetDatabase(containerPath, offset, target, std::move(stop));
+    auto read = readJetDatabase(containerPath, offset, target, stop);
     if (!read)
         return read.error();
     bool any = false;
@@ -293,8 +296,11 @@ Status jetImageToWorkingCopy(const QString& containerPath, qint64 offset, const 
     if (!any)
         return Error::make(err::JetNoRecordTables, QStringLiteral("数据库中没有记录表。"), containerPath);
     const auto header = readContainerHeader(containerPath);
-    if (auto st = shapeRecordDocument(target, header.ok() && header->version < 5, leftOut); !st)
+    if (auto st = shapeRecordDocument(target, header.ok() && header->version < 5, leftOut, stop); !st) {
+        if (stop.stop_requested())
+            return Error::make(err::JetReadCancelled, QStringLiteral("读取已取消。"), QString());
         return st;
+    }
     cleanUp.dismiss();
     return {};
 }

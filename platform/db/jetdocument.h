@@ -38,8 +38,10 @@ struct LeftOut {
 // unsaid. A database holding none of the record tables is refused with
 // err::JetNoRecordTables and left alone. An early-format document (version
 // 4 and below) keeps its record tables as they stand (asStored): batch
-// paste converts their rows by position.
-Status shapeRecordDocument(const QString& path, bool asStored = false, QList<LeftOut>* leftOut = nullptr);
+// paste converts their rows by position. A stop asked for through stop
+// interrupts the filling (an error; the database is then half shaped).
+Status shapeRecordDocument(const QString& path, bool asStored = false, QList<LeftOut>* leftOut = nullptr,
+                           std::stop_token stop = {});
 
 // A container's Jet image (bytes from offset to the end of the file at
 // containerPath) read into a working copy at target: the reader, then

@@ -88,28 +88,100 @@ qint64 nowMillis()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// A Jet database is never larger than 2 GB: an image read from a pipe, whose
+// size is not known ahead, stops there.
+constexpr qint64 kLargestImage = qint64(2) << 30;
+
+// How long the loops below wait at most before they look at the stop and the
+// deadline again.
+constexpr int kLookMillis = 50;
+
+enum class CopyEnd { Copied, Failed, Stopped, TimedOut, TooLarge };
+
 // The image, bytes from offset to the end of fd, into a memory file of its
-// own: the reader reads it at its pace, and this process holds no copy.
-int imageMemoryFile(int fd, qint64 offset, qint64 size, int* error)
+// own: the reader reads it at its pace, and this process holds no copy. A
+// file goes in by pieces, with a look at the stop and the clock between
+// them; a pipe (or any other file that is not a plain one) is read as it
+// comes, waited for a moment at a time, to its end. *deadline is the
+// reading's bound from the image's size (for a pipe, from what came so far).
+CopyEnd imageMemoryFile(int fd, qint64 offset, const std::stop_token& stop, qint64 started, qint64* deadline,
+                        int* image, qint64* size, int* error)
 {
-    const int image = ::memfd_create("jetimage", MFD_CLOEXEC);
-    if (image < 0) {
+    *image = ::memfd_create("jetimage", MFD_CLOEXEC);
+    if (*image < 0) {
         *error = errno;
-        return -1;
+        return CopyEnd::Failed;
     }
-    off_t from = off_t(offset);
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::sendfile(image, fd, &from, size_t(std::min<qint64>(size - done, 1 << 24)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno : EIO;   // the file got shorter meanwhile
-            ::close(image);
-            return -1;
+    auto fail = [&](CopyEnd end, int e) {
+        *error = e;
+        ::close(*image);
+        *image = -1;
+        return end;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(CopyEnd::Failed, errno);
+    auto late = [&] {
+        *deadline = started + jetReadBounds(*size).millis;
+        return nowMillis() >= *deadline;
+    };
+    if (S_ISREG(st.st_mode)) {
+        *size = std::max<qint64>(0, qint64(st.st_size) - offset);
+        off_t from = off_t(offset);
+        for (qint64 done = 0; done < *size;) {
+            if (stop.stop_requested())
+                return fail(CopyEnd::Stopped, 0);
+            if (late())
+                return fail(CopyEnd::TimedOut, 0);
+            const ssize_t n = ::sendfile(*image, fd, &from, size_t(std::min<qint64>(*size - done, 1 << 22)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return fail(CopyEnd::Failed, n < 0 ? errno : EIO);   // the file got shorter meanwhile
+            done += n;
         }
-        done += n;
+        return CopyEnd::Copied;
     }
-    return image;
+    // A pipe: the bytes before offset are passed over, the rest taken up to
+    // its end (the writer closing it).
+    *size = 0;
+    qint64 skipped = 0;
+    std::vector<char> buf(size_t(1) << 16);
+    for (;;) {
+        if (stop.stop_requested())
+            return fail(CopyEnd::Stopped, 0);
+        if (late())
+            return fail(CopyEnd::TimedOut, 0);
+        pollfd p {fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kLookMillis);
+        if (ready < 0 && errno != EINTR)
+            return fail(CopyEnd::Failed, errno);
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            return fail(CopyEnd::Failed, errno);
+        if (n == 0)
+            return CopyEnd::Copied;
+        qint64 at = 0;
+        if (skipped < offset) {
+            at = std::min<qint64>(n, offset - skipped);
+            skipped += at;
+        }
+        if (*size + (n - at) > kLargestImage)
+            return fail(CopyEnd::TooLarge, 0);
+        for (qint64 k = at; k < n;) {
+            const ssize_t w = ::write(*image, buf.data() + k, size_t(n - k));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return fail(CopyEnd::Failed, w < 0 ? errno : EIO);
+            k += w;
+        }
+        *size += n - at;
+    }
 }
 
 void removeDatabase(const QString& target)
@@ -123,17 +195,32 @@ void removeDatabase(const QString& target)
 JetReadBounds jetReadBounds(qint64 imageBytes)
 {
     const qint64 mb = qint64(1) << 20;
-    return {256 * mb + 4 * imageBytes, 64 * mb + 8 * imageBytes, 2000 + imageBytes * 1000 / mb};
+    return {256 * mb + 4 * imageBytes, 64 * mb + 8 * imageBytes, 60000 + imageBytes * 2000 / mb};
 }
 
 Result<QStringList> readJetDatabase(const QString& file, qint64 offset, const QString& target, std::stop_token stop)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe with no writer is no wait, but an empty image.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return refused(text::systemErrorText(errno));
     auto closeFd = qScopeGuard([&] { ::close(fd); });
     return readJetDatabase(fd, offset, target, std::move(stop));
 }
+
+namespace {
+
+Error cancelled() { return Error::make(err::JetReadCancelled, QStringLiteral("读取已取消。"), QString()); }
+
+Error timedOut(qint64 millis)
+{
+    return Error::make(err::JetReadTimedOut,
+                       QStringLiteral("读取超过 %1 秒仍未完成，已中止。文件可能并无损坏，可以稍后再试一次。")
+                           .arg((millis + 999) / 1000),
+                       QString());
+}
+
+} // namespace
 
 // libmdb trusts the pages it reads: a damaged file can make it read past its
 // buffers, loop over its pages for good or ask for gigabytes. The reading
@@ -144,23 +231,32 @@ Result<QStringList> readJetDatabase(const QString& file, qint64 offset, const QS
 // image goes in as its standard input, what it found comes back through a
 // pipe as its descriptor 3, its standard output and error (where libmdb
 // talks, a line a value on some damaged files) go nowhere; a crash, a hang
-// or a bound met is a refusal of the file, never of the program.
+// or a bound met is a refusal of the file, never of the program. The time
+// bound is there for a reader gone round in circles only: a sound file on
+// a loaded machine comes well within it, and the user's 取消 ends any
+// reading, the copy of the image included, at the next look (a twentieth of
+// a second).
 Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target, std::stop_token stop)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return refused(text::systemErrorText(errno));
-    const qint64 size = qint64(st.st_size) - offset;
-    if (offset < 0 || size <= 0)
+    if (offset < 0)
         return refused(QStringLiteral("文件中没有数据库"));
     const QString program = readerProgram();
     if (program.isEmpty())
         return refused(QStringLiteral("读取程序jetread不在程序文件夹中：") + winui::programFolder());
-    int error = 0;
-    const int imageFd = imageMemoryFile(fd, offset, size, &error);
-    if (imageFd < 0)
-        return refused(text::systemErrorText(error));
+    const qint64 started = nowMillis();
+    qint64 deadline = 0, size = 0;
+    int error = 0, imageFd = -1;
+    switch (imageMemoryFile(fd, offset, stop, started, &deadline, &imageFd, &size, &error)) {
+    case CopyEnd::Copied: break;
+    case CopyEnd::Stopped: return cancelled();
+    case CopyEnd::TimedOut: return timedOut(deadline - started);
+    case CopyEnd::TooLarge: return refused(QStringLiteral("文件超过 2 GB"));
+    case CopyEnd::Failed: return refused(text::systemErrorText(error));
+    }
     auto closeImage = qScopeGuard([&] { ::close(imageFd); });
+    if (size <= 0)
+        return refused(QStringLiteral("文件中没有数据库"));
+    deadline = started + jetReadBounds(size).millis;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return refused(text::systemErrorText(errno));
@@ -204,7 +300,6 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
     }
     closeImage.dismiss();
     ::close(imageFd);   // the reader holds the only copy now
-    const qint64 deadline = nowMillis() + bounds.millis;
     QByteArray report;
     enum { Read, TimedOut, Stopped, TooLong } end = Read;
     for (;;) {
@@ -218,7 +313,7 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
             break;
         }
         pollfd p {fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 50)));
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, kLookMillis)));
         if (ready <= 0)
             continue;
         char buf[4096];
@@ -244,9 +339,9 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
         return e;
     };
     if (end == Stopped)
-        return failed(Error::make(err::JetReadCancelled, QStringLiteral("读取已取消。"), QString()));
+        return failed(cancelled());
     if (end == TimedOut)
-        return failed(refused(QStringLiteral("读取超过 %1 秒").arg((bounds.millis + 999) / 1000)));
+        return failed(timedOut(deadline - started));
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         return failed(refused(sig == SIGXFSZ ? QStringLiteral("转换后的数据库超过 %1 MB").arg(bounds.written >> 20)

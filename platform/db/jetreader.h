@@ -20,7 +20,13 @@
 //
 // Null stays Null. A database libmdb cannot read, or a table whose rows do
 // not all come back, is refused as a whole: the reader writes only into the
-// target it is given, and the caller throws that away on a refusal.
+// target it is given, and the caller throws that away on a refusal. So is a
+// damaged file, one never read short: a file that is not a whole number of
+// pages, or one for which libmdb asks for a page beyond its end (a page of
+// the catalogue or of a table, cut off or pointed at by a bent number) -
+// libmdb itself would read on without it, and tables would go missing
+// unsaid ("旧版系统的数据库已损坏，无法完整读取。", the page and the file's length as
+// detail).
 #include "platform/db/dberror.h"
 
 #include <QByteArray>
@@ -38,6 +44,7 @@ bool jetImageAt(const QString& path, qint64 offset = 0);
 
 namespace err {
 inline constexpr int JetReadCancelled = 1006;   // the user stopped the reading (取消)
+inline constexpr int JetReadTimedOut = 1007;    // the reading went past its time bound (the file may be sound)
 }
 
 // Writes every user table of the Jet image (the bytes of the file from
@@ -49,9 +56,12 @@ inline constexpr int JetReadCancelled = 1006;   // the user stopped the reading 
 // grow is refused (err::UnrecognizedFormat, the reason as detail) like any
 // other file it cannot read. The reader is bounded (jetReadBounds), what it
 // prints goes nowhere, and the image is streamed into a memory file for it:
-// the asking program holds no copy of it. A stop asked for through stop ends
-// the reader at once: err::JetReadCancelled, target removed. Blocks until
-// the reader has ended; a window runs it off its thread.
+// the asking program holds no copy of it (a pipe is read as it comes, to
+// its end). A stop asked for through stop ends the reading in any of its
+// steps, the copy of the image included, within a twentieth of a second:
+// err::JetReadCancelled, target removed. A reading past its time bound is
+// err::JetReadTimedOut, whose text says that the file may be sound. Blocks
+// until the reader has ended; a window runs it off its thread.
 Result<QStringList> readJetDatabase(const QString& file, qint64 offset, const QString& target, std::stop_token stop = {});
 // The same from an open descriptor (read from offset, not moved).
 Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target, std::stop_token stop = {});

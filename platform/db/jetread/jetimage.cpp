@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <cstdio>
 #include <sqlite3.h>
 #include <vector>
 #include <cerrno>
@@ -41,6 +43,11 @@ namespace {
 
 Error refused(const QString& detail) { return jetRefusal(detail); }
 
+Error damagedFile(const QString& detail)
+{
+    return Error::make(err::UnrecognizedFormat, QStringLiteral("旧版系统的数据库已损坏，无法完整读取。"), detail);
+}
+
 struct MdbCloser {
     void operator()(MdbHandle* h) const
     {
@@ -59,6 +66,74 @@ struct TableCloser {
 };
 using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 
+// A page libmdb could not read (one beyond the end of the file: cut off, or
+// named by a bent number) is told in a line on the standard error, "error:
+// reading page N failed.", and libmdb reads on without it: a catalogue or a
+// table would come back short without a word. While an image is read, the
+// standard error of this process is a stream that keeps the first such
+// page and lets the rest go (nothing else is printed anywhere).
+class PageFailures {
+public:
+    PageFailures() : m_saved(stderr)
+    {
+        m_stream = ::fopencookie(this, "w", cookie_io_functions_t {nullptr, written, nullptr, nullptr});
+        if (m_stream) {
+            ::setvbuf(m_stream, nullptr, _IOLBF, 1024);
+            stderr = m_stream;
+        }
+    }
+    ~PageFailures()
+    {
+        if (!m_stream)
+            return;
+        stderr = m_saved;
+        std::fclose(m_stream);
+    }
+    PageFailures(const PageFailures&) = delete;
+    PageFailures& operator=(const PageFailures&) = delete;
+    bool watching() const { return m_stream != nullptr; }
+    // The first page that could not be read, -1 when none; what libmdb
+    // still holds in the stream's buffer is looked at first.
+    qint64 first()
+    {
+        if (m_stream)
+            std::fflush(m_stream);
+        return m_first;
+    }
+
+private:
+    static ssize_t written(void* cookie, const char* buf, size_t n)
+    {
+        auto* self = static_cast<PageFailures*>(cookie);
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] != '\n') {
+                if (self->m_line.size() < 256)
+                    self->m_line.append(buf[i]);
+                continue;
+            }
+            self->look(self->m_line);
+            self->m_line.clear();
+        }
+        return ssize_t(n);
+    }
+    void look(const QByteArray& line)
+    {
+        static const QByteArray kReading("reading page ");
+        const qsizetype at = line.indexOf(kReading);
+        if (at < 0 || !line.contains("failed") || m_first >= 0)
+            return;
+        qint64 page = 0;
+        for (qsizetype i = at + kReading.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            page = std::min<qint64>(page * 10 + (line[i] - '0'), qint64(1) << 40);
+        m_first = page;
+    }
+
+    FILE* m_saved = nullptr;
+    FILE* m_stream = nullptr;
+    QByteArray m_line;
+    qint64 m_first = -1;
+};
+
 // An open image: libmdb reads it from memory, which must stay as long as the
 // handle does.
 struct JetImage {
@@ -66,15 +141,29 @@ struct JetImage {
     MdbPtr blobs;   // a second handle for memo and OLE pages, so the row's page stays loaded
     bool jet3 = false;
     bool gbk = false;   // a Jet 3 file of code page 936
+    qint64 pages = 0;
+    PageFailures* failures = nullptr;
+    // A page libmdb could not read: the file is damaged, and what was read
+    // of it is not whole.
+    std::optional<Error> damage(const QString& where) const
+    {
+        const qint64 page = failures->first();
+        if (page < 0)
+            return std::nullopt;
+        return damagedFile(QStringLiteral("%1第 %2 页无法读取，文件只有 %3 页").arg(where).arg(page).arg(pages));
+    }
 };
 
-Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image)
+Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, PageFailures& failures)
 {
     if (!looksLikeJet(image.first(std::min<qsizetype>(image.size(), 32)).toByteArray()))
         return refused(QStringLiteral("文件头不是旧版系统的数据库"));
     if (image.size() < 2 * MDB_PGSIZE)
         return refused(QStringLiteral("文件短于两页"));
+    if (!failures.watching())
+        return refused(QStringLiteral("无法打开数据库"));
     auto img = std::make_unique<JetImage>();
+    img->failures = &failures;
     // libmdb reads the bytes where they are (the reader's mapping of its
     // standard input, private to it).
     img->mdb.reset(mdb_open_buffer(const_cast<char*>(image.data()), size_t(image.size()), MDB_NOFLAGS));
@@ -85,8 +174,16 @@ Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image)
         return refused(QStringLiteral("数据库的版本无法读取"));
     img->jet3 = version == MDB_VER_JET3;
     img->gbk = img->jet3 && img->mdb->f->code_page == 936;
+    const qint64 pageSize = qint64(img->mdb->fmt->pg_size);
+    if (image.size() % pageSize != 0)
+        return damagedFile(QStringLiteral("文件长度 %1 字节不是整页数（每页 %2 字节），文件不完整")
+                               .arg(image.size())
+                               .arg(pageSize));
+    img->pages = image.size() / pageSize;
     if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
-        return refused(QStringLiteral("无法读取目录"));
+        return img->damage(QStringLiteral("目录的")).value_or(refused(QStringLiteral("无法读取目录")));
+    if (auto d = img->damage(QStringLiteral("目录的")))
+        return *d;
     img->blobs.reset(mdb_clone_handle(img->mdb.get()));
     if (!img->blobs)
         return refused(QStringLiteral("无法打开数据库"));
@@ -302,7 +399,7 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
 {
     TablePtr table(mdb_read_table(entry));
     if (!table || !mdb_read_columns(table.get()) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS)
-        return refused(QStringLiteral("无法读取表 %1 的定义").arg(jetName));
+        return damagedFile(QStringLiteral("无法读取表 %1 的定义").arg(jetName));
     const int n = int(table->num_cols);
     std::vector<MdbColumn*> cols(size_t(n), nullptr);
     QStringList defs, names;
@@ -341,17 +438,17 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
         int start = 0;
         size_t size = 0;
         if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0)
-            return refused(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
+            return damagedFile(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
         const int cracked = mdb_crack_row(table.get(), start, size, fields.data());
         if (cracked != n)
-            return refused(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
+            return damagedFile(QStringLiteral("表 %1 第 %2 行无法读取").arg(jetName).arg(rows + 1));
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         for (int k = 0; k < n; ++k) {
             const MdbField& f = fields[size_t(k)];
             const int c = f.colnum;
             if (c < 0 || c >= n || !bindValue(img, st, c + 1, cols[size_t(c)], f))
-                return refused(QStringLiteral("表 %1 第 %2 行的字段无法读取").arg(jetName).arg(rows + 1));
+                return damagedFile(QStringLiteral("表 %1 第 %2 行的字段无法读取").arg(jetName).arg(rows + 1));
         }
         if (sqlite3_step(st) != SQLITE_DONE)
             return out.error();
@@ -359,7 +456,7 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
     }
     // Pages that could not be read end the scan early: the table is not whole.
     if (rows != table->num_rows)
-        return refused(QStringLiteral("表 %1 应有 %2 行，只读出 %3 行").arg(jetName).arg(table->num_rows).arg(rows));
+        return damagedFile(QStringLiteral("表 %1 应有 %2 行，只读出 %3 行").arg(jetName).arg(table->num_rows).arg(rows));
     return {};
 }
 
@@ -367,7 +464,8 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
 
 Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target)
 {
-    auto opened = openImage(image);
+    PageFailures failures;
+    auto opened = openImage(image, failures);
     if (!opened)
         return opened.error();
     const JetImage& img = *opened.value();
@@ -383,7 +481,10 @@ Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& tar
     QStringList written;
     for (MdbCatalogEntry* e : userTables(img.mdb.get())) {
         const QString jetName = objectName(img, e->object_name);
-        if (auto st = copyTable(img, out, e, jetName, jetName); !st)
+        Status st = copyTable(img, out, e, jetName, jetName);
+        if (auto d = img.damage(QStringLiteral("读取表 %1 时").arg(jetName)))
+            return *d;
+        if (!st)
             return st.error();
         written << jetName;
     }
