@@ -1,6 +1,7 @@
 #include "common/containerwaiting.h"
 
 #include "common/cancellable.h"
+#include "common/msgbox.h"
 #include "platform/db/jetdocument.h"
 #include "platform/db/jetreader.h"
 
@@ -13,11 +14,17 @@ using Extracted = db::Result<db::ContainerHeader>;
 template <class Extract>
 Extracted waiting(QWidget* owner, const QString& title, const QString& path, Extract extract)
 {
+    QList<db::LeftOut> leftOut;
     if (!db::jetContainer(path))
-        return extract(std::stop_token {});
+        return extract(std::stop_token {}, &leftOut);
     Extracted r = waitCancellable<Extracted>(owner, title, QStringLiteral("正在读取旧版系统的记录文档：\n") + path,
-                                             [&](std::stop_token stop) { return extract(std::move(stop)); });
-    if (r || r.error().number == db::err::JetReadCancelled)
+                                             [&](std::stop_token stop) { return extract(std::move(stop), &leftOut); });
+    if (r) {
+        if (const QString told = jetLeftOutText(path, leftOut); !told.isEmpty())
+            myMsgBox(owner, told, title, Exclamation, QStringLiteral("知道了"));
+        return r;
+    }
+    if (r.error().number == db::err::JetReadCancelled)
         return r;
     return db::Error::make(r.error().number, jetUnreadableText(path, r.error()), QString());   // the text holds the detail
 }
@@ -32,19 +39,55 @@ QString jetUnreadableText(const QString& path, const db::Error& error)
            + QStringLiteral("\n\n文档没有任何改动。");
 }
 
+QString leftOutLines(const QList<db::LeftOut>& leftOut)
+{
+    QStringList lines;
+    for (const db::LeftOut& l : leftOut) {
+        const QString columns = l.columns.join(QStringLiteral("、"));
+        switch (l.kind) {
+        case db::LeftOut::RowsWithoutKey:
+            lines << QStringLiteral("表 %1：%2 行没有可用的%3，整行没有读入（字段 %4）")
+                         .arg(l.table)
+                         .arg(l.rows)
+                         .arg(l.table == QStringLiteral("汇总") ? QStringLiteral("汇总号") : QStringLiteral("明细号"), columns);
+            break;
+        case db::LeftOut::RefusedValues:
+            lines << QStringLiteral("表 %1：字段 %2 在 %3 行中的值不是文字，没有读入").arg(l.table, columns).arg(l.rows);
+            break;
+        case db::LeftOut::UnknownColumns:
+            lines << QStringLiteral("表 %1：本系统的记录表没有字段 %2，%3 行中这些字段的值没有读入")
+                         .arg(l.table, columns)
+                         .arg(l.rows);
+            break;
+        }
+    }
+    return lines.join(u'\n');
+}
+
+QString jetLeftOutText(const QString& path, const QList<db::LeftOut>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return {};
+    const bool modl = path.endsWith(QStringLiteral(".modl"), Qt::CaseInsensitive);
+    return (modl ? QStringLiteral("下面的模板由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n")
+                 : QStringLiteral("下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n"))
+           + path + QStringLiteral("\n\n") + leftOutLines(leftOut)
+           + (modl ? QStringLiteral("\n\n模板没有任何改动。") : QStringLiteral("\n\n文档没有任何改动。"));
+}
+
 Extracted extractContainerWaiting(QWidget* owner, const QString& title, const QString& path, const QString& workPath,
                                   const QString& headerCopyPath)
 {
-    return waiting(owner, title, path, [&](std::stop_token stop) {
-        return db::extractContainer(path, workPath, headerCopyPath, std::move(stop));
+    return waiting(owner, title, path, [&](std::stop_token stop, QList<db::LeftOut>* leftOut) {
+        return db::extractContainer(path, workPath, headerCopyPath, std::move(stop), leftOut);
     });
 }
 
 Extracted extractContainerOpenWaiting(QWidget* owner, const QString& title, const QString& path,
                                       const QString& workPath, db::Connection& conn)
 {
-    return waiting(owner, title, path, [&](std::stop_token stop) {
-        return db::extractContainerOpen(path, workPath, conn, std::move(stop));
+    return waiting(owner, title, path, [&](std::stop_token stop, QList<db::LeftOut>* leftOut) {
+        return db::extractContainerOpen(path, workPath, conn, std::move(stop), leftOut);
     });
 }
 

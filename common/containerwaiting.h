@@ -5,7 +5,9 @@
 // (after a moment a box with a busy bar and 取消; the window keeps painting).
 // A container of this system's own is unwrapped at once, as before.
 #include "platform/db/container.h"
+#include "platform/db/jetdocument.h"
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -16,10 +18,20 @@ namespace common {
 // names the file and says that it was not changed.
 QString jetUnreadableText(const QString& path, const db::Error& error);
 
+// What the record tables of this system could not take of a Windows file's
+// tables, a line each (table, rows, columns).
+QString leftOutLines(const QList<db::LeftOut>& leftOut);
+// The box's text after reading such a file (a record document, or the
+// template rcdf.modl): it names the file and every part left out, and says
+// that the file was not changed. Empty when nothing was left out.
+QString jetLeftOutText(const QString& path, const QList<db::LeftOut>& leftOut);
+
 // db::extractContainer and db::extractContainerOpen, waited for as above.
 // 取消 gives err::JetReadCancelled with nothing written (workPath, the
 // header copy and the container as they were); a Jet image the reader
-// refuses gives its error with jetUnreadableText as the description.
+// refuses gives its error with jetUnreadableText as the description. What
+// a Jet image's record tables could not take is named in a box (title) once
+// the copy stands.
 db::Result<db::ContainerHeader> extractContainerWaiting(QWidget* owner, const QString& title, const QString& path,
                                                         const QString& workPath, const QString& headerCopyPath = {});
 db::Result<db::ContainerHeader> extractContainerOpenWaiting(QWidget* owner, const QString& title, const QString& path,

@@ -8,7 +8,8 @@
 
 namespace common {
 
-QStringList convertWindowsDatabases(QWidget* owner, const QString& title, const QStringList& names)
+QStringList convertWindowsDatabases(QWidget* owner, const QString& title, const QStringList& names,
+                                    const QString& withoutList)
 {
     QStringList converted, convertedText, refusedText;
     bool listRefused = false, tanksRefused = false;
@@ -40,9 +41,12 @@ QStringList convertWindowsDatabases(QWidget* owner, const QString& title, const 
         // What this run does without them, and what the user can do.
         QString after;
         if (listRefused)
-            after += QStringLiteral("\n\n本次运行不使用文档列表：记录文档照常打开，但不列入常用文档，也不记入历史。"
-                                    "把 flist.dat 移出程序文件夹（或用数据备份恢复本系统的文档列表）后，"
-                                    "下次启动将建立新的文档列表。");
+            after += QStringLiteral("\n\n")
+                     + (withoutList.isEmpty()
+                            ? QStringLiteral("本次运行不使用文档列表：记录文档照常打开，但不列入常用文档，也不记入历史。"
+                                             "把 flist.dat 移出程序文件夹（或用数据备份恢复本系统的文档列表）后，"
+                                             "下次启动将建立新的文档列表。")
+                            : withoutList);
         if (tanksRefused)
             after += QStringLiteral("\n\n油罐数据库不能使用，直到 tkdt6.tkb 换为可以读取的文件"
                                     "（例如用数据备份恢复本系统的油罐数据库）。");

@@ -12,8 +12,11 @@ class QWidget;
 namespace common {
 
 // Converts those of the named program-folder files (default: flist.dat and
-// tkdt6.tkb) that are Jet files. The result lists the files converted.
+// tkdt6.tkb) that are Jet files. The result lists the files converted. The
+// box of a flist.dat that could not be converted says what the program goes
+// on without (withoutList; by default velk6's words).
 QStringList convertWindowsDatabases(QWidget* owner, const QString& title,
-                                    const QStringList& names = {QStringLiteral("flist.dat"), QStringLiteral("tkdt6.tkb")});
+                                    const QStringList& names = {QStringLiteral("flist.dat"), QStringLiteral("tkdt6.tkb")},
+                                    const QString& withoutList = {});
 
 } // namespace common

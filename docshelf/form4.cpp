@@ -10,6 +10,7 @@
 #include "common/lockfile.h"
 #include "common/msgbox.h"
 #include "platform/db/errordetail.h"
+#include "platform/db/jetreader.h"
 #include "platform/text/vbdate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/twips.h"
@@ -179,6 +180,12 @@ void Form4::buildMenus()
 
 void Form4::showListError(const db::Status& st)
 {
+    // A document list of the Windows system that could not be converted:
+    // the start's box said so, and why; the list stays empty.
+    if (db::jetImageAt(listDatabasePath())) {
+        m_state.docListSortKey = QStringLiteral("修改时间");
+        return;
+    }
     common::myMsgBox(this, QStringLiteral("发生错误：") + LF + QString::number(st.number()) + u' ' + st.error().description,
                      QStringLiteral("常用文档管理"), 16);
     m_state.docListSortKey = QStringLiteral("修改时间");

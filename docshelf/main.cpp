@@ -1,7 +1,6 @@
 // docshelf (记录文档管理器): started by velk6 (File > 文档管理器) with
 // DocListArgs; an empty line ends the program at once, with no window and
 // no reply.
-#include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "docshelf/program.h"
 
@@ -23,6 +22,6 @@ int main(int argc, char** argv)
     const QString line = common::companionCommandLine(QApplication::arguments());
     // The document list of the Windows system becomes this system's, once.
     if (!line.isEmpty())
-        (void)common::convertWindowsDatabases(nullptr, QStringLiteral("记录文档管理器"), {QStringLiteral("flist.dat")});
+        docshelf::convertWindowsList();
     return docshelf::run(line);
 }

@@ -4,6 +4,7 @@
 
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
+#include "common/windowsdatabases.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +33,14 @@ int run(const QString& commandLine)
     form.show();
     form.Form_Load();
     return QCoreApplication::exec();
+}
+
+void convertWindowsList()
+{
+    (void)common::convertWindowsDatabases(
+        nullptr, QStringLiteral("记录文档管理器"), {QStringLiteral("flist.dat")},
+        QStringLiteral("文档管理器不能使用这个文档列表，列表将是空的。把 flist.dat 移出程序文件夹"
+                       "（或用数据备份恢复本系统的文档列表）后，主程序下次启动时将建立新的文档列表。"));
 }
 
 } // namespace docshelf

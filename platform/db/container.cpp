@@ -237,8 +237,10 @@ namespace {
 // opened null, checked on its temporary file before it takes workPath's
 // name; else checked by opening it as opened at workPath once it is there.
 Result<ContainerHeader> extractImage(const QString& path, const QString& workPath, const QString& headerCopyPath,
-                                     Connection* opened, std::stop_token stop)
+                                     Connection* opened, std::stop_token stop, QList<LeftOut>* leftOut)
 {
+    if (leftOut)
+        leftOut->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ioError(path, text::systemErrorText(errno != 0 ? errno : EIO));
@@ -260,7 +262,7 @@ Result<ContainerHeader> extractImage(const QString& path, const QString& workPat
         return ioError(workPath, text::systemErrorText(made != 0 ? made : EIO));
     if (jet) {
         f.close();
-        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp, nullptr, std::move(stop)); !st) {
+        if (auto st = jetImageToWorkingCopy(path, h->imageOffset, temp, leftOut, std::move(stop)); !st) {
             QFile::remove(temp);
             return st.error();
         }
@@ -312,16 +314,16 @@ Result<ContainerHeader> extractImage(const QString& path, const QString& workPat
 } // namespace
 
 Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath, const QString& headerCopyPath,
-                                         std::stop_token stop)
+                                         std::stop_token stop, QList<LeftOut>* leftOut)
 {
-    return extractImage(path, workPath, headerCopyPath, nullptr, std::move(stop));
+    return extractImage(path, workPath, headerCopyPath, nullptr, std::move(stop), leftOut);
 }
 
 Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn,
-                                             std::stop_token stop)
+                                             std::stop_token stop, QList<LeftOut>* leftOut)
 {
     conn.close();
-    return extractImage(path, workPath, {}, &conn, std::move(stop));
+    return extractImage(path, workPath, {}, &conn, std::move(stop), leftOut);
 }
 
 Status writeHeaderCopy(const QString& topPath, const ContainerHeader& header)

@@ -24,12 +24,14 @@
 #include "platform/db/dberror.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <stop_token>
 
 namespace db {
 
 class Connection;
+struct LeftOut;
 
 inline constexpr int kTagSize = 10;
 inline constexpr int kLengthSize = 10;
@@ -74,16 +76,18 @@ Result<ContainerHeader> parseContainerHeader(const QByteArray& bytes, const QStr
 // Both files are written beside their targets and renamed over them. An
 // image made by the Windows system (Jet) is read by the reader program; a
 // stop asked for through stop ends that reading (err::JetReadCancelled),
-// nothing written.
+// nothing written. What its record tables could not take goes to *leftOut
+// (emptied first), for the caller to name (never dropped unsaid).
 Result<ContainerHeader> extractContainer(const QString& path, const QString& workPath,
-                                         const QString& headerCopyPath = {}, std::stop_token stop = {});
+                                         const QString& headerCopyPath = {}, std::stop_token stop = {},
+                                         QList<LeftOut>* leftOut = nullptr);
 // The same for a working copy that is the caller's alone, with nothing at
 // workPath to keep when the image is refused: the image takes workPath's
 // name first and its check is the read-only opening of conn on it, which
 // stays open for the caller. On a failure conn is closed and nothing is
 // left at workPath; the messages are extractContainer's.
 Result<ContainerHeader> extractContainerOpen(const QString& path, const QString& workPath, Connection& conn,
-                                             std::stop_token stop = {});
+                                             std::stop_token stop = {}, QList<LeftOut>* leftOut = nullptr);
 
 // Saving: writes header + the image of the database at workPath into target
 // (through a temporary file renamed over it, so the file ends with the last

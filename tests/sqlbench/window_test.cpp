@@ -655,3 +655,27 @@ TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
     EXPECT_EQ(notices.size(), 1);
     EXPECT_EQ(QDir(folder).entryList({"*.tmp"}), QStringList({"1.tmp", "usercdf.tmp"}));
 }
+
+// A template of the Windows system (mismatch-jet3.mdb) whose 流量计明细 has
+// none of the template's columns: the start names the 8 rows left out, and
+// queries run on what was read.
+TEST_F(QueryWindow, AWindowsTemplateNamesWhatItLeavesOut)
+{
+    ASSERT_TRUE(jetsamples::putReader(folder));
+    const QString templ = db::templatePath(folder);
+    const auto header = db::readContainerHeader(templ);
+    ASSERT_TRUE(header.ok());
+    writeBytes(templ, header->headerCopyBytes() + jetsamples::bytes("mismatch-jet3.mdb"));
+    common::scriptAnswers({});
+    auto f = start();
+    ASSERT_EQ(common::shownBoxes().size(), 1) << boxes().join('\n').toStdString();
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("自定义查询"));
+    EXPECT_EQ(common::shownBoxes()[0].text,
+              QStringLiteral("下面的模板由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n") + templ
+                  + QStringLiteral("\n\n表 流量计明细：8 行没有可用的明细号，整行没有读入（字段 CategoryID、CategoryName、"
+                                   "Description、Picture）\n\n模板没有任何改动。"));
+    type(*f, "select * from 罐明细");
+    EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+    EXPECT_EQ(gridRows(*f), 3);
+    f->close();
+}

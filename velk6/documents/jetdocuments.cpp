@@ -84,28 +84,8 @@ QString leftOutText(const QString& documentPath, const QList<db::LeftOut>& leftO
 {
     if (leftOut.isEmpty())
         return {};
-    QStringList lines;
-    for (const db::LeftOut& l : leftOut) {
-        const QString columns = l.columns.join(QStringLiteral("、"));
-        switch (l.kind) {
-        case db::LeftOut::RowsWithoutKey:
-            lines << QStringLiteral("表 %1：%2 行没有可用的%3，整行没有读入（字段 %4）")
-                         .arg(l.table)
-                         .arg(l.rows)
-                         .arg(l.table == QStringLiteral("汇总") ? QStringLiteral("汇总号") : QStringLiteral("明细号"), columns);
-            break;
-        case db::LeftOut::RefusedValues:
-            lines << QStringLiteral("表 %1：字段 %2 在 %3 行中的值不是文字，没有读入").arg(l.table, columns).arg(l.rows);
-            break;
-        case db::LeftOut::UnknownColumns:
-            lines << QStringLiteral("表 %1：本系统的记录表没有字段 %2，%3 行中这些字段的值没有读入")
-                         .arg(l.table, columns)
-                         .arg(l.rows);
-            break;
-        }
-    }
     return QStringLiteral("下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳：\n") + documentPath
-           + QStringLiteral("\n\n") + lines.join(u'\n')
+           + QStringLiteral("\n\n") + common::leftOutLines(leftOut)
            + QStringLiteral("\n\n原文档没有任何改动；第一次保存时，原文档将以“(备份)”加文件名保留在程序文件夹中：\n")
            + winui::programFolder();
 }

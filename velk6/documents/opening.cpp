@@ -1,5 +1,6 @@
 // Opening a record document: loadDocument, and the open command openRecordFile.
 #include "common/aside.h"
+#include "common/containerwaiting.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
 #include "platform/db/errordetail.h"
@@ -707,8 +708,10 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, w, path, workPath);
-    // Nor does a Windows document whose record tables could not take all it held.
-    if (const QString leftOut = leftOutText(path, jet.leftOut); !leftOut.isEmpty())
+    // Nor does a Windows document whose record tables could not take all it
+    // held; a new document names the template it was made from.
+    if (const QString leftOut = isNew ? common::jetLeftOutText(source, jet.leftOut) : leftOutText(path, jet.leftOut);
+        !leftOut.isEmpty())
         common::myMsgBox(main, leftOut, QStringLiteral("打开文档"), common::Exclamation, kNoButtonCaption);
 
     o.sweeps.wait();

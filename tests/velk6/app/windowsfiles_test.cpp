@@ -74,6 +74,18 @@ protected:
         files.removeAll(u8("对话记录.txt"));   // the dialog log records the boxes
         return files;
     }
+    // A document with one tank row (key), saved as doc, its tank details shown.
+    tablewindow::Form12* savedTankDocument(const QString& doc, const QString& key)
+    {
+        tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}});
+        EXPECT_TRUE(w);
+        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
+        common::scriptAnswers({});
+        pick({"File_文件", "File_保存"});
+        velk6::setSaveFileDialogHook({});
+        EXPECT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
+        return w;
+    }
     int listedRows(const QString& name) const
     {
         db::Connection conn;
@@ -359,4 +371,77 @@ TEST_F(WindowsFiles, ASampleStandingAsTheTankDatabaseIsRefusedAtTheStart)
     EXPECT_TRUE(refused[0].contains(u8("没有表 tk")));
     EXPECT_EQ(bytesOf(programFile(QStringLiteral("tkdt6.tkb"))), sampleBytes);
     EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件)tkdt6.tkb"))));
+}
+
+// Each shared sample cut inside a page and at a quarter of its pages: the Jet 3
+// files lost tables from their catalogue, the Jet 4 ones every table, and
+// neither may pass as a document (or a file of another kind). One box names
+// the file and says that it is damaged; nothing of an opening remains.
+TEST_F(WindowsFiles, ADocumentCutShortIsRefusedAsDamaged)
+{
+    startAt({1024, 768});
+    for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb", "flowmeter-jet4.mdb", "mismatch-jet3.mdb",
+                             "codepage936-jet3.mdb", "tanks-jet4.mdb"}) {
+        const QByteArray image = sample(name);
+        const qint64 page = image[0x14] == 0 ? 2048 : 4096;
+        for (const qint64 cut : {image.size() / page / 4 * page, image.size() * 3 / 4 + 5}) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+            const QString doc = docs + u8("/截短.rcdf");
+            const QByteArray bytes = wrapped(image.left(cut));
+            writeBytes(doc, bytes);
+            const QStringList before = programFolderFiles();
+            common::scriptAnswers({});
+            openByDialog(doc);
+            const QStringList shown = boxes();
+            ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+            EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc
+                                            + u8("\n\n旧版系统的数据库已损坏，无法完整读取。")))
+                << shown[0].toStdString();
+            EXPECT_EQ(app->records().window(1), nullptr);
+            EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
+            EXPECT_EQ(programFolderFiles(), before);
+            EXPECT_EQ(bytesOf(doc), bytes);
+        }
+    }
+}
+
+// A new document made from a template of the Windows system whose 流量计明细
+// cannot be carried: the box names the template (the new document has no
+// file yet) and promises no backup, as none is made for a new document.
+TEST_F(WindowsFiles, ANewDocumentFromAWindowsTemplateNamesTheTemplate)
+{
+    const QString templ = programFile(QStringLiteral("rcdf.modl"));
+    writeBytes(templ, wrapped(sample("mismatch-jet3.mdb")));
+    startAt({1024, 768});
+    common::scriptAnswers({});
+    pick({"File_文件", "File_新建new"});
+    ASSERT_NE(app->records().window(1), nullptr) << boxes().join(u'\n').toStdString();
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], u8("打开文档|下面的模板由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n") + templ
+                           + u8("\n\n表 流量计明细：8 行没有可用的明细号，整行没有读入（字段 CategoryID、CategoryName、"
+                                "Description、Picture）\n\n模板没有任何改动。"));
+    EXPECT_FALSE(slot(1).jetOriginal);
+}
+
+// 还原 from a saved document that the Windows system wrote over: what its
+// record tables could not take is named before the record is looked for.
+TEST_F(WindowsFiles, RestoreFromAWindowsFileNamesWhatItLeavesOut)
+{
+    startAt({1024, 768});
+    const QString key = batch + u8("-0001");
+    const QString doc = docs + u8("/还原.rcdf");
+    tablewindow::Form12* w = savedTankDocument(doc, key);
+    ASSERT_TRUE(w && slot(1).fullPath == doc);
+    writeBytes(doc, wrapped(sample("mismatch-jet3.mdb")));
+    clickCell(w, rowOf(w, key), u8("液位_m"));
+
+    common::scriptAnswers({});
+    pick({"Edit_编辑", "Edit_还原"});
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], u8("还原|下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n") + doc
+                           + u8("\n\n表 流量计明细：8 行没有可用的明细号，整行没有读入（字段 CategoryID、CategoryName、"
+                                "Description、Picture）\n\n文档没有任何改动。"));
+    EXPECT_TRUE(told[1].startsWith(u8("还原|没找到以下记录号:\n") + key)) << told[1].toStdString();
 }
