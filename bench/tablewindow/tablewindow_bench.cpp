@@ -98,6 +98,21 @@ struct World {
         w->DataGrid1->resize(1000, 600);
         benchmark::DoNotOptimize(w->DataGrid1->grab());
     }
+
+    // The grid 1000 x 600 through the size of its window, which the
+    // window's layout keeps while the events are processed.
+    static void sizeGrid(tablewindow::Form12* w)
+    {
+        QMdiSubWindow* sub = w->subWindow();
+        if (!sub)
+            return;
+        sub->showNormal();
+        QApplication::processEvents();
+        for (int i = 0; i < 3 && w->DataGrid1->size() != QSize(1000, 600); ++i) {
+            sub->resize(sub->size() + QSize(1000, 600) - w->DataGrid1->size());
+            QApplication::processEvents();
+        }
+    }
 };
 
 World& world()
@@ -140,16 +155,20 @@ void BM_FirstPaintAgainstBareTableView(benchmark::State& state)
     (void)conn.open(w.app->docTable.slot(doc->slotNumber()).workPath, db::Connection::Mode::ReadOnly);
     const QByteArray view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value().toUtf8();
     benchratio::InTurn turn;
+    World::sizeGrid(doc);
     for (auto _ : state) {
         turn.ours([&] {
             doc->openTableView(-1, false, 0, QString(), QString());
-            World::paint(doc);
+            // The work the opening left to the event loop, as in a session.
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(doc->DataGrid1->grab());
         });
         turn.bare([&] {
             benchrows::BareRowsModel model(conn.handle(), view);
             QTableView table;
             table.setModel(&model);
             table.resize(1000, 600);
+            QApplication::processEvents();
             benchmark::DoNotOptimize(table.grab());
         });
     }
@@ -160,7 +179,8 @@ BENCHMARK(BM_FirstPaintAgainstBareTableView)->Arg(kRows)->Arg(kHugeRows)->Unit(b
 
 // PgDn from the first row of the view of all batches to its last, each page
 // painted, in turn with the bare QTableView over the on-demand model walked
-// the same way (the same keys to the view, the same size, each page grabbed).
+// the same way (the same keys to the view, the same size, the events each
+// key leaves processed and each page grabbed).
 void BM_PageDownWalkAgainstBareTableView(benchmark::State& state)
 {
     World& w = world();
@@ -174,7 +194,7 @@ void BM_PageDownWalkAgainstBareTableView(benchmark::State& state)
     const QByteArray view = conn.translate(QStringLiteral("select * from 罐明细 where  1=1 ")).value().toUtf8();
     w.big->openTableView(-1, false, 0, QString(), QString());
     tablewindow::RecordGrid* grid = w.big->DataGrid1;
-    grid->resize(1000, 600);
+    World::sizeGrid(w.big);
     // Pages until the last row is current; the walks must reach it.
     auto walk = [](QAbstractItemView* v, const std::function<qint64()>& current, qint64 last) {
         int pages = 0;
@@ -183,6 +203,10 @@ void BM_PageDownWalkAgainstBareTableView(benchmark::State& state)
             QApplication::sendEvent(v, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
             QApplication::sendEvent(v, &release);
+            // What the key left to the event loop runs, as in a session:
+            // the row change's work, the widening of the columns, the
+            // layout and the paint it asked for.
+            QApplication::processEvents();
             benchmark::DoNotOptimize(v->viewport()->grab());
             ++pages;
         }
