@@ -204,6 +204,36 @@ TEST_F(Views, AnEmptyViewGetsItsEmptyRecord)
     EXPECT_FALSE(boxTitles().contains("打开明细表"));
 }
 
+// The detail view of all batches opens on the first row of the main batch
+// as the row-by-row find gives it, the case of every letter aside: a batch
+// written in capitals of other scripts (full-width, Greek, Cyrillic, an
+// accented one) finds its rows written in small letters, and the view adds
+// no empty record for want of them.
+TEST_F(Views, TheDetailViewOpensOnTheMainBatchsRowsWhateverTheCaseOfItsLetters)
+{
+    Form12* w = threeBatches();
+    const std::pair<const char*, const char*> cases[] = {
+        {"ＡΩ1", "ａω1"}, {"ДÉ2", "дé2"}, {"ÉΣ3", "éσ3"}};
+    for (const auto& [batch, written] : cases)
+        addBatch(1, QString::fromUtf8(batch), "2008-5-4 8:0:0", "长江4");
+    for (const auto& [batch, written] : cases)
+        addDetail(1, "罐明细", QString::fromUtf8(written) + "-0001", QString(), "柴油");
+    EXPECT_EQ(w->requeryTable(), 0);
+    for (const auto& [batch, written] : cases) {
+        SCOPED_TRACE(batch);
+        showTable(0);
+        const qint64 row = shownKeys(w).indexOf(QString::fromUtf8(batch)) + 1;
+        ASSERT_GT(row, 0);
+        clickCell(w, row, "汇总号");
+        const qsizetype before = boxes().size();
+        showTable(-1);
+        ASSERT_EQ(slot(1).mainBatch, QString::fromUtf8(batch));
+        EXPECT_EQ(w->currentKey().value_or(QString()), QString::fromUtf8(written) + "-0001");
+        EXPECT_EQ(shownKeys(w).size(), 9);
+        EXPECT_EQ(boxes().size(), before) << boxes().mid(before).join(u'\n').toStdString();
+    }
+}
+
 TEST_F(Views, TheRecordCountWarningOnBothSidesOfItsThreshold)
 {
     start();
