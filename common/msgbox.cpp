@@ -1,5 +1,6 @@
 #include "common/msgbox.h"
 #include "common/boxcount.h"
+#include "common/noticebox.h"
 #include "common/showntext.h"
 
 #include "platform/db/errordetail.h"
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace common {
 namespace {
@@ -54,6 +56,7 @@ struct BoxState {
     std::function<ScriptedAnswer(const ShownBox&)> hook;
     bool ending = false;   // the program ends on SIGTERM: no box is shown any more
     quint64 count = 0;     // boxes shown so far
+    bool notice = false;   // the box under way is a notice (noticeBox)
 };
 
 BoxState& state()
@@ -122,27 +125,34 @@ int titleBarRoom(const QWidget* box)
     return std::min(bold + decorations, screenRect().width());
 }
 
-// Esc held down since before a box came up answers nothing: the box of a
+// A key held down since before a box came up answers nothing: the box of a
 // long run stopped by Esc stays up until the user has read it, however long
 // the key repeats, and a new press answers it. The X server repeats a held
 // key as a release and a press of one time stamp; the press is marked as a
 // repeat only when both were read together, so a press at the time of the
-// release before it is a repeat too.
-class HeldEscape {
+// release before it is a repeat too. An input box takes the repeats of the
+// keys that type and edit, Esc's aside; a message box none.
+class HeldKey {
 public:
+    explicit HeldKey(bool everyKey) : m_everyKey(everyKey) {}
     bool repeats(const QKeyEvent* e) const
     {
-        return e->key() == Qt::Key_Escape
-               && (e->isAutoRepeat() || (m_releasedAt && *m_releasedAt == e->timestamp() && e->timestamp() != 0));
+        return (m_everyKey || e->key() == Qt::Key_Escape)
+               && (e->isAutoRepeat()
+                   || (m_releasedAt && m_releasedKey == e->key() && *m_releasedAt == e->timestamp() && e->timestamp() != 0));
     }
     void released(const QKeyEvent* e)
     {
-        if (e->key() == Qt::Key_Escape)
+        if (m_everyKey || e->key() == Qt::Key_Escape) {
             m_releasedAt = e->timestamp();
+            m_releasedKey = e->key();
+        }
     }
 
 private:
+    bool m_everyKey;
     std::optional<quint64> m_releasedAt;
+    int m_releasedKey = 0;
 };
 
 // A message box as wide as its title: Qt sizes the box at each show from its
@@ -151,16 +161,40 @@ private:
 class TitledMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+    // Stands beside its window, which the keys that do not answer it go to.
+    void setNotice() { m_notice = true; }
 
 private:
-    HeldEscape m_held;
+    HeldKey m_held {true};
+    bool m_notice = false;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (m_held.repeats(e))
             return;
-        QMessageBox::keyPressEvent(e);
+        if (!m_notice || answers(e)) {
+            QMessageBox::keyPressEvent(e);
+            return;
+        }
+        // A notice: a key that does not answer it was meant for the window
+        // it stands beside, which gets the key and the focus back.
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QWidget* target = owner ? (owner->focusWidget() ? owner->focusWidget() : owner) : nullptr;
+        if (!target)
+            return;
+        owner->activateWindow();
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                       e->nativeModifiers(), e->text(), false, ushort(e->count()));
+        copy.setTimestamp(e->timestamp());
+        QCoreApplication::sendEvent(target, &copy);
+    }
+    // The keys that press a button of the box: Enter and Return its default
+    // one, Space the one with the focus, Esc its escape button.
+    static bool answers(const QKeyEvent* e)
+    {
+        return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space
+               || e->key() == Qt::Key_Escape;
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
@@ -196,7 +230,7 @@ public:
     using QInputDialog::QInputDialog;
 
 private:
-    HeldEscape m_held;
+    HeldKey m_held {false};
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
@@ -322,7 +356,9 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     BoxState& s = state();
     if (s.ending)
         return closedAnswer(buttons);
-    TitledMessageBox box(owner);
+    // A notice lives on once shown, until the user answers it.
+    auto owned = std::make_unique<TitledMessageBox>(owner);
+    TitledMessageBox& box = *owned;
     winui::makeFixedDialog(&box);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -355,6 +391,18 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     for (const auto& m : made)
         if (m.second == 2) box.setEscapeButton(m.first);
     placeBox(&box, owner);
+    if (s.notice) {
+        // Shown beside the window, with the focus, and left standing until
+        // the user answers it: its one button is the answer.
+        box.setNotice();
+        box.setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(&box, &QDialog::finished, &box, [&box] { state().boxRect = box.frameGeometry(); });
+        box.show();
+        box.raise();
+        box.activateWindow();
+        (void)owned.release();
+        return made.first().second;
+    }
     box.exec();
     s.boxRect = box.frameGeometry();
     for (const auto& m : made)
@@ -428,6 +476,14 @@ QString myMsgBox(QWidget* owner, const QString& text, const QString& title, int 
     return msgDialogLog(owner, text, shownTitle, QString::number(style), false);
 }
 
+void noticeBox(QWidget* owner, const QString& text, const QString& title, int style)
+{
+    BoxState& s = state();
+    s.notice = true;
+    (void)myMsgBox(owner, text, title, style - style % 16);
+    s.notice = false;
+}
+
 QString errorNumberBox(QWidget* owner, int number, const QString& description, const QString& title)
 {
     return myMsgBox(owner,
@@ -446,12 +502,14 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
     if (detail && (detail->description.isEmpty() || !text.contains(detail->description)))
         detail.reset();
     const QString prompt = text + QLatin1String("\n\n") + s.profile.note;
-    if (s.profile.writesToolTmp)
+    // A notice holds nothing up: no marker of a box standing.
+    const bool marks = s.profile.writesToolTmp && !s.notice;
+    if (marks)
         writeToolTmp(title);
 
     ShownBox shown = describeBox(title, text, prompt, s.buttonCaptions);
     shown.isInput = isInput;
-    shown.toolTmpExisted = s.profile.writesToolTmp && QFile::exists(winui::programFile(QStringLiteral("tool.tmp")));
+    shown.toolTmpExisted = marks && QFile::exists(winui::programFile(QStringLiteral("tool.tmp")));
 
     QString result;
     QString kind, line6, line7;
@@ -490,7 +548,8 @@ QString msgDialogLog(QWidget* owner, const QString& text, const QString& title,
     if (s.scripted || s.hook)
         s.shown.append(shown);
 
-    deleteToolTmp();
+    if (marks)
+        deleteToolTmp();
 
     QStringList lines;
     lines << QStringLiteral("【对话时间】：") + text::generalDateText(text::clock::now());

@@ -102,6 +102,10 @@ public:
     // The current record is gone from the working copy (another program
     // deleted it): no edit of it can ever be written.
     virtual bool recordGone() const = 0;
+    // A write that failed because another program holds the working copy:
+    // the busy file told, once while it stays busy, in a box titled title
+    // (true); false for a failure of another kind, which the caller tells.
+    virtual bool tellBusy(const QString& title) = 0;
     // The grid's current column index (currentColumn) and the column of a field.
     virtual int currentColumn() const = 0;
     virtual void setCurrentColumn(int column) = 0;

@@ -514,7 +514,12 @@ void EntryCells::Text1_LostFocus(int index)
             return;
         }
         // The database refused the write: the edit stays pending ("...") and is
-        // judged again at the next leave, and the user is told.
+        // judged again at the next leave, and the user is told; a busy file
+        // once while it stays busy.
+        if (h.tellBusy(QStringLiteral("录入"))) {
+            st.unitWarnings.clear();
+            return;
+        }
         errorBox(h, QStringLiteral("录入内容未能写入文档（文档忙或磁盘已满），修改仍待保存。") + kLf
                         + QStringLiteral("请稍后再离开本项或按回车键重试。") + st.unitWarnings,
                  QStringLiteral("录入"));

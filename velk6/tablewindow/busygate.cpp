@@ -2,6 +2,7 @@
 
 #include "common/boxcount.h"
 #include "common/msgbox.h"
+#include "common/noticebox.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
 
@@ -57,8 +58,6 @@ bool BusyGate::wait(int tries)
     }
     if (m_probing)
         return false;
-    if (m_painting == 0)
-        m_metInCommand = true;
     startAction();
     if (m_busy) {
         m_metInAction = true;
@@ -99,12 +98,16 @@ bool BusyGate::tell(const QString& title)
 {
     if (!m_metInAction)
         return false;
-    if (!m_toldInAction) {
-        m_toldInAction = true;
-        m_toldInEpisode = true;
-        common::myMsgBox(m_owner, busyText(), title.isEmpty() ? m_title() : title, common::Exclamation);
-    }
+    if (!m_toldInAction && !m_toldInEpisode)
+        showBox(title.isEmpty() ? m_title() : title);
+    m_toldInAction = true;
     return true;
+}
+
+void BusyGate::showBox(const QString& title)
+{
+    m_toldInEpisode = true;
+    common::noticeBox(m_owner, busyText(), title, common::Exclamation);
 }
 
 void BusyGate::actionEnded()
@@ -115,15 +118,16 @@ void BusyGate::actionEnded()
         m_cursorSet = false;
         QApplication::restoreOverrideCursor();
     }
-    const bool met = m_metInAction, command = m_metInCommand, told = m_toldInAction;
-    m_metInAction = m_metInCommand = m_toldInAction = false;
+    const bool met = m_metInAction, told = m_toldInAction;
+    m_metInAction = m_toldInAction = false;
     if (!met || told)
         return;
-    // A box the action showed (a command's) says what failed; a paint tells once.
-    if (common::boxCount() != m_boxesAtStart || QApplication::activeModalWidget() || (!command && m_toldInEpisode))
+    // A box the action showed (a command's) says what failed; the busy file
+    // is told once while it stays busy, whatever the keys, paints and
+    // commands that meet it.
+    if (common::boxCount() != m_boxesAtStart || QApplication::activeModalWidget() || m_toldInEpisode)
         return;
-    m_toldInEpisode = true;
-    common::myMsgBox(m_owner, busyText(), m_title(), common::Exclamation);
+    showBox(m_title());
 }
 
 void BusyGate::probe()

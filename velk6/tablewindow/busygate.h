@@ -7,10 +7,13 @@
 // wait, until a look every kProbeMs finds the file free again, and then
 // freed() asks the window to read again what it could not read.
 //
-// The user is told in one box: a command that fails on the lock tells it in
-// its own box (tell()); an action that met the lock and told nothing (a
-// paint, a move of the current record) gets the box once it is through, and
-// the rows a paint could not read get it only once while the file stays busy.
+// The user is told in one box while the file stays busy (from the wait that
+// found it busy until it is seen free), however many keys, paints and
+// commands meet the lock meanwhile: the first command that fails on the lock
+// tells it in a box titled with its name (tell()); an action that met the
+// lock and told nothing (a paint, a move of the current record) gets the box
+// once it is through. The box stands beside the window, which goes on taking
+// the keys the user presses for it.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -46,21 +49,10 @@ public:
     // failed because of it).
     bool metLock() const { return m_metInAction; }
     // Tells that the document is busy in one box titled title (a command's
-    // name), unless this action told it already; true when the action met
-    // the lock (and the box is the one to show for its failure).
+    // name), unless this action or another since the file was found busy
+    // told it already; true when the action met the lock (and the box, shown
+    // now or before, is the one that tells its failure).
     bool tell(const QString& title);
-    // The reads that follow are those of a paint: their failure is told once
-    // while the file stays busy, not once per paint.
-    class Painting {
-    public:
-        explicit Painting(BusyGate* gate) : m_gate(gate) { if (m_gate) ++m_gate->m_painting; }
-        ~Painting() { if (m_gate) --m_gate->m_painting; }
-        Painting(const Painting&) = delete;
-        Painting& operator=(const Painting&) = delete;
-    private:
-        BusyGate* m_gate;
-    };
-
     // The text of the box.
     static QString busyText();
 
@@ -72,6 +64,7 @@ private:
     bool wait(int tries);
     void actionEnded();
     void probe();
+    void showBox(const QString& title);
     void startAction();
 
     QPointer<QWidget> m_owner;
@@ -83,12 +76,10 @@ private:
     bool m_cursorSet = false;
     bool m_busy = false;
     bool m_metInAction = false;
-    bool m_metInCommand = false;
     bool m_toldInAction = false;
     bool m_toldInEpisode = false;   // told since the file was found busy
     bool m_probing = false;
     quint64 m_boxesAtStart = 0;   // boxes shown before the action under way
-    int m_painting = 0;
     std::atomic<int> m_readerBusyMs {5000};
 };
 

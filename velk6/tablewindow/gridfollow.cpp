@@ -132,9 +132,15 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
     } else if (selection.rowSelUpper() < 0) {
         QString text = prefix + QStringLiteral("第 ") + QString::number(intR) + QStringLiteral("行 ")
                        + QString::number(intC + 1) + QStringLiteral("列");
+        // A cell the busy file kept from being read is told as unread: its
+        // value, Null or not, is not known.
         const qint64 bm = DataGrid1->bookmark();
-        if (bm > 0 && intC >= 0 && intC < DataGrid1->columnCount()
-            && DataGrid1->model()->data(DataGrid1->model()->index(int(bm - 1), intC), kNullRole).toBool())
+        const QModelIndex cell = bm > 0 && intC >= 0 && intC < DataGrid1->columnCount()
+                                     ? DataGrid1->model()->index(int(bm - 1), intC)
+                                     : QModelIndex();
+        if (cell.isValid() && cell.data(kUnreadRole).toBool())
+            text += QStringLiteral(" 【") + kUnreadText + QStringLiteral("】");
+        else if (cell.isValid() && cell.data(kNullRole).toBool())
             text += QStringLiteral(" 【Null】");
         setPanel(4, text);
     }

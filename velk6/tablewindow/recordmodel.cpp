@@ -84,7 +84,6 @@ const QVariantList& RecordModel::row(int r) const
     values.reserve(m_columns.size());
     // A row that fails to read shows empty, its failure told once; one the
     // busy file kept from being read shows as unread, and the gate tells.
-    const BusyGate::Painting painting(m_gate);
     std::optional<db::Error> failure;
     for (int c = 0; c < m_columns.size(); ++c) {
         auto v = failure ? db::Result<QVariant>(QVariant()) : m_rs->shownAt(double(r + 1), c);

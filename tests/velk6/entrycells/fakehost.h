@@ -145,6 +145,7 @@ public:
     QString currentKey() const override { return key; }
     bool cancelRecordEdit() override { return true; }
     bool recordGone() const override { return false; }
+    bool tellBusy(const QString&) override { return false; }
     bool updateRecord() override { return true; }
     int itemCount() const override { return int(items.size()) - 1; }
     int listingColumns() const override { return columns; }

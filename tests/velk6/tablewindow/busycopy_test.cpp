@@ -11,6 +11,7 @@
 #include "common/msgbox.h"
 #include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/busygate.h"
 #include "velk6/tablewindow/recordmodel.h"
 #include "velk6/tablewindow/tableviews.h"
 
@@ -112,10 +113,12 @@ TEST_F(GridWork, EachActionOnABusyCopyAnswersWithOneBoxAndRowsReadOnceItIsFree)
     clickCell(w, 1, QStringLiteral("★"));
     (void)view->grab();
 
-    // One action under a lock of its own: one box, titled as told, that
-    // came while the lock still stood.
+    // One action under a lock of its own, the file seen free again since the
+    // last: one box, titled as told, that came while the lock still stood.
+    const tablewindow::BusyGate& gate = w->tableView().busyGate();
     auto underLock = [&](const char* what, const QString& title, const std::function<void()>& action) {
         SCOPED_TRACE(what);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
         TimedLock other(slot(1).workPath, kLockSeconds);
         ASSERT_TRUE(other.held());
         const qsizetype before = boxes().size();
@@ -202,6 +205,58 @@ TEST_F(GridWork, EachActionOnABusyCopyAnswersWithOneBoxAndRowsReadOnceItIsFree)
     EXPECT_EQ(g->bookmark(), 20);
     EXPECT_EQ(g->cellText(12, mark), QStringLiteral("edited"));
     EXPECT_EQ(cell->text(), QStringLiteral("m20"));
+}
+
+// While the file stays busy it is told once, whatever meets the lock: keys
+// that move the record, a header click, 刷新 and the paints between them; each key does its work meanwhile, and panel 4 names an unread cell
+// as such. Once the file was seen free, the next lock is told again.
+TEST_F(GridWork, ABusyFileIsToldOnceWhileItStaysBusy)
+{
+    Form12* w = detailView(300);
+    ASSERT_TRUE(w);
+    showWindow();
+    tablewindow::RecordGrid* g = w->DataGrid1;
+    tablewindow::GridView* view = g->split(0);
+    const tablewindow::BusyGate& gate = w->tableView().busyGate();
+    clickCell(w, 1, QStringLiteral("★"));
+    (void)view->grab();
+
+    for (int episode = 0; episode < 2; ++episode) {
+        SCOPED_TRACE(episode);
+        TimedLock other(slot(1).workPath, 60);
+        ASSERT_TRUE(other.held());
+        const qsizetype before = boxes().size();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        (void)view->grab();
+        settle();
+        EXPECT_EQ(g->recordCount(), 300);
+        EXPECT_EQ(g->bookmark(), 300);
+        // (the rows at the end, never read before the first lock, were read
+        // once the file was free)
+        if (episode == 0) {
+            EXPECT_TRUE(panel(4).endsWith(QStringLiteral("【#未读】"))) << panel(4).toStdString();
+        }
+        for (int k = 0; k < 5; ++k) {
+            QTest::keyClick(view, Qt::Key_Up);
+            (void)view->grab();
+            settle();
+            EXPECT_EQ(g->bookmark(), 299 - k);
+        }
+        clickHeader(g, g->columnIndex(QStringLiteral("液位_m")));
+        settle();
+        useItem("qUery_刷新记录");
+        settle();
+        EXPECT_TRUE(other.held());
+        const QStringList told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].contains(kBusy)) << told[0].toStdString();
+        other.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(g->bookmark(), 1);
+    }
 }
 
 // Rows the grid painted, then deleted or changed by another process: the

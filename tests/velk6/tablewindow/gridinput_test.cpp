@@ -239,11 +239,9 @@ TEST_F(GridWork, ATypedValueTheLockedCopyRefusesIsToldNotShownAsTaken)
         ASSERT_TRUE(other.held());
         common::scriptAnswers({{1}});
         typeInto("B95");
-        // (the click on the row may be told on its own: the row's batch line
-        // cannot be read either)
-        ASSERT_FALSE(common::shownBoxes().isEmpty());
-        EXPECT_EQ(boxTitles().count("记录表"), 1) << boxes().join(u'\n').toStdString();
-        EXPECT_EQ(common::shownBoxes().last().title, "记录表");
+        // One box tells the busy file, the click's on the row (whose batch
+        // line cannot be read either) or the edit's.
+        ASSERT_EQ(common::shownBoxes().size(), 1) << boxes().join(u'\n').toStdString();
         EXPECT_TRUE(common::shownBoxes().last().text.contains("文档正被其他程序占用")) << common::shownBoxes().last().text.toStdString();
         EXPECT_EQ(g->cellText(2, product), "柴油");
     }

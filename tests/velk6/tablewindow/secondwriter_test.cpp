@@ -13,6 +13,7 @@
 #include "platform/db/recordset.h"
 #include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/busygate.h"
 #include "velk6/tablewindow/recordmodel.h"
 #include "velk6/tablewindow/tableviews.h"
 
@@ -165,12 +166,14 @@ TEST_F(GridWork, ARequeryAgainstAnotherProcessLockIsToldAndTheRowsStay)
     EXPECT_EQ(g->bookmark(), 7);
     EXPECT_EQ(g->cellText(7, mark), QStringLiteral("m7"));
 
+    // The same lock: the busy file was told, the filter's own input box is
+    // the one box.
     common::scriptAnswers({{1, QStringLiteral("★ = 'm5'")}});
     before = boxes().size();
     useItem("qUery_快速筛选(3)");
     told = boxes().mid(before);
-    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told[1].startsWith(QStringLiteral("快速筛选|文档正被其他程序占用"))) << told[1].toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("文档正被其他程序占用"))) << told[0].toStdString();
     EXPECT_EQ(g->recordCount(), 300);
     EXPECT_TRUE(slot(1).userFilter.isEmpty()) << slot(1).userFilter.toStdString();
     EXPECT_FALSE(g->caption().contains(QStringLiteral("快速筛选"))) << g->caption().toStdString();
@@ -260,12 +263,13 @@ TEST_F(GridWork, AnEditTheLockedCopyRefusesKeepsGridPanelAndEntryBarOnItsRecord)
     {
         velk6test::OtherUserLock other(slot(1).workPath);
         ASSERT_TRUE(other.held());
-        typeIntoEntryCell(cell, QStringLiteral("for2"));
-        // The click on row 5 would write the edit of row 2: it cannot.
         const qsizetype before = boxes().size();
+        typeIntoEntryCell(cell, QStringLiteral("for2"));
+        // The click on row 5 would write the edit of row 2: it cannot. The
+        // busy file is told once.
         clickCell(w, 5, mark);
         const QStringList told = boxes().mid(before);
-        EXPECT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
         oneRecord(2);
         EXPECT_EQ(cell->text(), QStringLiteral("for2"));
         // No cell of row 5 is left marked as if it were where the grid stands.
@@ -336,31 +340,27 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
         EXPECT_EQ(qint64(w->tableView().rs()->bookmark()), 7) << what;
         EXPECT_TRUE(panel(4).startsWith(QStringLiteral("第 7行"))) << what << panel(4).toStdString();
     };
-    {
-        velk6test::OtherUserLock other(slot(1).workPath);
-        ASSERT_TRUE(other.held());
-        qsizetype before = boxes().size();
-        useItem("qUery_光标定位(2)");   // 向下找 the current cell's text
-        QStringList told = boxes().mid(before);
-        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("向下寻找|文档正被其他程序占用"))) << told[0].toStdString();
-        stays("查找");
-
-        before = boxes().size();
-        useItem("qUery_突出显示上次编辑");
-        told = boxes().mid(before);
-        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("|文档正被其他程序占用"))) << told[0].toStdString();
-        stays("突出显示上次编辑");
-
-        before = boxes().size();
-        useItem("qUery_突出显示当前批次");
-        told = boxes().mid(before);
-        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("突出显示批次|文档正被其他程序占用"))) << told[0].toStdString();
-        EXPECT_TRUE(g->selBookmarks().isEmpty());
-        stays("突出显示当前批次");
+    // Each find under a lock of its own, the file seen free in between: the
+    // busy file is told again, in the find's box.
+    const tablewindow::BusyGate& gate = w->tableView().busyGate();
+    const std::pair<const char*, QString> finds[] = {{"qUery_光标定位(2)", QStringLiteral("向下寻找|")},
+                                                     {"qUery_突出显示上次编辑", QString()},
+                                                     {"qUery_突出显示当前批次", QStringLiteral("突出显示批次|")}};
+    for (const auto& [item, title] : finds) {
+        {
+            velk6test::OtherUserLock other(slot(1).workPath);
+            ASSERT_TRUE(other.held());
+            const qsizetype before = boxes().size();
+            useItem(item);
+            const QStringList told = boxes().mid(before);
+            ASSERT_EQ(told.size(), 1) << item << told.join(u'\n').toStdString();
+            EXPECT_TRUE(told[0].startsWith(title)) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("|文档正被其他程序占用"))) << told[0].toStdString();
+            stays(item);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
     }
+    EXPECT_TRUE(g->selBookmarks().isEmpty());
     const qsizetype before = boxes().size();
     useItem("qUery_光标定位(2)");
     EXPECT_EQ(g->bookmark(), 250);

@@ -22,7 +22,9 @@
 #include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
+#include "velk6/tablewindow/busygate.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include "common/msgbox.h"
 #include "gaugetab/velktankrdqn.h"
@@ -179,6 +181,12 @@ bool WindowRecord::recordGone() const
         return false;
     const auto gone = rs->isGoneAt(rs->bookmark());
     return gone && *gone;
+}
+
+bool WindowRecord::tellBusy(const QString& title)
+{
+    tablewindow::Form12* w = m_ctx.window();
+    return w && w->tableView().busyGate().tell(title);
 }
 
 int WindowRecord::currentColumn() const { return m_ctx.app.focus.currentColumn; }

@@ -75,6 +75,7 @@ public:
     bool updateRecord() override;
     bool cancelRecordEdit() override;
     bool recordGone() const override;
+    bool tellBusy(const QString& title) override;
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
     int columnOf(const QString& field) const override;
