@@ -107,6 +107,21 @@ RecordKind recordKind(int currentTable)
     return k >= 1 && k <= 4 ? RecordKind(k) : RecordKind::tank;
 }
 
+QString batchProduct(const QString& status)
+{
+    const qsizetype from = status.indexOf(QStringLiteral(" 品名:"));
+    if (from < 0)
+        return {};
+    const qsizetype start = from + 4;
+    qsizetype end = status.size();
+    for (const QString& stop : {QStringLiteral(" 货主:"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+        const qsizetype at = status.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return status.mid(start, end - start).trimmed();
+}
+
 QStringList loadRecordValues(RecordHost& host, int schemeIndex)
 {
     WorkValues& v = host.workValues();
@@ -125,16 +140,8 @@ QStringList loadRecordValues(RecordHost& host, int schemeIndex)
     host.setStatus(4, QStringLiteral("获取原始数据..."));
 
     slot.recordProduct = rs->text(QStringLiteral("品名"));
-    if (slot.recordProduct.isEmpty()) {
-        const QString status = slot.batchSummaryText;
-        const qsizetype from = status.indexOf(QStringLiteral(" 品名:"));
-        if (from >= 0) {
-            const qsizetype start = from + 4;
-            const qsizetype to = status.indexOf(QStringLiteral(" 货主:"), start);
-            if (to >= 0)
-                slot.recordProduct = status.mid(start, to - start);
-        }
-    }
+    if (slot.recordProduct.isEmpty())
+        slot.recordProduct = batchProduct(slot.batchSummaryText);
     if (kind != RecordKind::flowMeter)
         slot.insulated = rs->text(QStringLiteral("保温")).trimmed() == QStringLiteral("有");
 

@@ -17,6 +17,11 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
 // of a floating roof at a computed level (which may run them once more).
 Flow computePasses(RecordHost& host, EngineContext& ctx);
 
+// batchProduct: the product a batch's status text names, the item after
+// " 品名:" up to " 货主:" or the end of its line, without surrounding blanks;
+// empty when the text names none.
+QString batchProduct(const QString& batchSummaryText);
+
 // loadRecordValues: the working values of the current record, rounded with
 // the decimals of scheme schemeIndex; selects the vessel on the way. Returns
 // the columns of the measured values the scheme has entered that the record

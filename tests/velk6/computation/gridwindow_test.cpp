@@ -190,3 +190,25 @@ TEST_F(ComputationInTheGridWindow, DeviceInformationShowsTheFilingDataOfTheVesse
     host->tankVolume(2, s("3"), QString());
     EXPECT_TRUE(deviceLine().startsWith(s("1#罐：表号　：　3　　　　　　　　☆错误☆这个表号没有容积表"))) << deviceLine().toStdString();
 }
+
+// A record without a product takes the one of its batch's summary, as the
+// status line shows it: the name alone, not the line feed before 货主.
+TEST_F(ComputationInTheGridWindow, AnEmptyProductTakesTheBatchsProductAlone)
+{
+    tablewindow::Form12* w = newDocument();
+    ASSERT_NE(w, nullptr);
+    insert(1, s("汇总"), {s("汇总号"), s("品名"), s("货主"), s("动向")}, {batch, s("柴油"), s("甲"), s("收")});
+    insertRecord(batch + s("-0001"), s("首次"), s("2024-6-1 6:00:00"));
+    tanktest::TankRecord r = tanktest::tankRecord(key, s("末次"), s("2024-6-1 8:00:00"), s("25.3"));
+    r.values[r.names.indexOf(s("品名"))] = s("");
+    insert(1, s("罐明细"), r.names, r.values);
+    showTable(-1);
+    const QStringList keys = shownKeys(w);
+    ASSERT_TRUE(w->DataGrid1->setBookmark(keys.indexOf(key) + 1));
+    ASSERT_EQ(w->currentKey(), key);
+    ASSERT_TRUE(slot(1).batchSummaryText.contains(s(" 品名:柴油\n 货主:甲"))) << slot(1).batchSummaryText.toStdString();
+    tanktest::useDemoScheme(app->options);
+
+    app->services.computation->computeRecord(s("当前方案"), 0);
+    EXPECT_EQ(column("品名"), s("柴油"));
+}

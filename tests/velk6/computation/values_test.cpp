@@ -1,5 +1,6 @@
 // Working values, value-text rounding and the density-band coefficients.
 #include "velk6/computation/coefficients.h"
+#include "velk6/computation/recordcompute.h"
 #include "velk6/computation/roundtext.h"
 #include "velk6/computation/workvalues.h"
 
@@ -126,4 +127,28 @@ TEST(WorkValues, KindFlagsAndLoadDefaults)
     EXPECT_TRUE(pipe[WorkIndex::correctionFactor].isEmpty());
     EXPECT_EQ(pipe[WorkIndex::pressure], u"101.3");
     EXPECT_EQ(pipe.number(WorkIndex::oilTemp), 12.5);
+}
+
+// The product of a batch as its status line names it: the items stand on
+// lines of their own, as the grid window writes them.
+TEST(BatchProduct, TheNameAloneWhateverFollowsItInTheLine)
+{
+    const struct {
+        const char* status;
+        const char* product;
+    } cases[] = {
+        {" 主线 \n 动向:收\n 品名:柴油\n 货主:甲\n 地点:东库", "柴油"},
+        {" 主线 \n 动向:收\n 品名:柴油\n 地点:东库", "柴油"},   // 货主 empty: no item
+        {" 主线 \n 品名:柴油\n 货主:", "柴油"},
+        {" 主线 \n 动向:收\n 品名:0# 柴油", "0# 柴油"},        // 品名 last
+        {" 主线 \n 品名:柴油\r\n 货主:甲", "柴油"},
+        {" 主线 品名:柴油 货主:一厂", "柴油"},                 // one line
+        {" 主线 \n 品名:  柴油 \n 货主:甲", "柴油"},           // blanks
+        {" 主线 \n 品名:\n 货主:甲", ""},
+        {" 主线 \n 动向:收\n 货主:甲", ""},                    // no product
+        {" 主线 \n无汇总记录！", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(computation::batchProduct(QString::fromUtf8(c.status)), QString::fromUtf8(c.product)) << c.status;
 }
