@@ -347,7 +347,19 @@ void FormPrint::unload()
     if (!m_loaded)
         return;
     m_loaded = false;
+    const bool shown = isVisible();
     hide();
+    // A preview shown from the dialog comes to the front once the dialog
+    // has gone, not the main window the window system hands back to. The
+    // main window is asked first: the preview may already be the window
+    // system's active window while the dialog's modality kept it from
+    // taking the keys, and only a change of the active window tells it so.
+    if (QWidget* preview = previewWindow(); shown && preview && preview->isVisible()) {
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+            owner->activateWindow();
+        preview->raise();
+        preview->activateWindow();
+    }
     Timer1->stop();
     m_obj.state.outputWorkbook.reset();
     m_obj.state.reportWorkbook.reset();

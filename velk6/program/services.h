@@ -141,8 +141,9 @@ public:
     virtual void viewG2m(int) = 0;
     virtual void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges,
                           int column, int row, bool activeListing, bool noSelectCols) = 0;
-    // Makes a column of the current row the grid's current cell.
-    virtual void setCurrentColumn(int slot, int column) = 0;
+    // updateCurrentID of the slot's window: in the summary table or a view
+    // of all batches, the batch of the current record becomes the main batch.
+    virtual void updateCurrentID(int slot) = 0;
     // Writes a command into the window's command label Label25.
     virtual void windowCommand(int slot, const QString& command) = 0;
     virtual QListWidget* messageList(int) const = 0;   // List1

@@ -73,7 +73,7 @@ public:
         Q_UNUSED(slot); Q_UNUSED(changeList); Q_UNUSED(addCombo); Q_UNUSED(noSelectRows); Q_UNUSED(noSelectRanges);
         Q_UNUSED(column); Q_UNUSED(row); Q_UNUSED(activeListing); Q_UNUSED(noSelectCols);
     }
-    void setCurrentColumn(int slot, int column) override { Q_UNUSED(slot); Q_UNUSED(column); }
+    void updateCurrentID(int slot) override { Q_UNUSED(slot); }
     void windowCommand(int slot, const QString& command) override { Q_UNUSED(slot); Q_UNUSED(command); }
     QListWidget* messageList(int) const override { return nullptr; }
     void applyGridLayout(int) override {}

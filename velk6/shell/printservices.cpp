@@ -27,9 +27,9 @@ void PrintServices::printReport()
     const int slot = app.services.documents->currentSlot();
     const documents::DocSlot& doc = app.docTable.slot(slot);
     MDIForm1* main = app.hasMainWindow() ? &app.mainWindow() : nullptr;
-    // The key of the current record becomes the grid's current cell.
-    app.services.grid->setCurrentColumn(slot, 0);
-    app.services.grid->reRowCol(slot, false, false, false, false, 0, -1, false, false);
+    // The batch the clerk looks at is the one printed; the current record,
+    // column and sort of the grid stay as they are.
+    app.services.grid->updateCurrentID(slot);
 
     printing::PrintEnvironment env;
     env.programFolder = app.state.programFolder;

@@ -253,10 +253,10 @@ void GridWindows::reRowCol(int slot, bool changeList, bool addCombo, bool noSele
         w->reRowCol(changeList, addCombo, noSelectRows, noSelectRanges, column, row, activeListing, noSelectCols);
 }
 
-void GridWindows::setCurrentColumn(int slot, int column)
+void GridWindows::updateCurrentID(int slot)
 {
     if (Form12* w = window(slot))
-        w->DataGrid1->setCol(column);
+        w->updateCurrentID();
 }
 
 void GridWindows::windowCommand(int slot, const QString& command)

@@ -61,7 +61,7 @@ public:
     void setGridsEditable(bool editable) override;
     void connectMenu() override { connectMenus(); }
     void viewG2m(int slot) override;
-    void setCurrentColumn(int slot, int column) override;
+    void updateCurrentID(int slot) override;
     void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges, int column, int row,
                   bool activeListing, bool noSelectCols) override;
     void windowCommand(int slot, const QString& command) override;
