@@ -2,6 +2,7 @@
 
 #include "docshelf/form4.h"
 
+#include "common/companionplace.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "common/windowsdatabases.h"
@@ -30,6 +31,7 @@ int run(const QString& commandLine)
     form.setPreparedList(std::move(list));
     form.setEndHandler([] { QCoreApplication::quit(); });
     common::closeOnTerminate(&form);
+    common::centreOnOwner(form);
     form.show();
     form.Form_Load();
     return QCoreApplication::exec();

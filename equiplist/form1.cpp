@@ -1,5 +1,6 @@
 #include "equiplist/form1.h"
 
+#include "common/companionplace.h"
 #include "common/ddeclient.h"
 #include "common/listhovertip.h"
 #include "equiplist/tanktab.h"
@@ -587,6 +588,7 @@ void Form1::Form_Load()
                 Label2[size_t(i)]->setToolTip(caption);
             }
         }
+    common::centreOnScreen(*this);
     show();
     QStringList help;
     for (const char* line : kCabinHelp)

@@ -1,5 +1,6 @@
 #include "sqlbench/form3.h"
 
+#include "common/companionplace.h"
 #include "common/containerwaiting.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
@@ -215,6 +216,7 @@ void Form3::Form_Load()
     setWindowTitle(kTitle + QStringLiteral(" V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
     m_editExpanded = false;
     applyLayout();
+    common::centreOnOwner(*this);
     show();
 
     // 3. and 4. The saved queries; the first is picked.

@@ -6,6 +6,7 @@
 // VELK_COMMAND_LINE=stdin in its environment (common/ddeclient.h).
 #include "velk6/shell/companions.h"
 
+#include "common/companionplace.h"
 #include "common/ddeclient.h"
 #include "common/msgbox.h"
 #include "platform/ipc/processtracker.h"
@@ -53,6 +54,11 @@ qint64 startCompanion(Velk6App& a, int toolNo, const QString& line)
     request.program = a.state.programFolder + QLatin1Char('/') + QString::fromLatin1(p.file);
     request.workingDirectory = a.state.programFolder;
     request.environment.append(qMakePair(QByteArray("VELK_PROGRAM_FOLDER"), a.state.programFolder.toLocal8Bit()));
+    // The companion opens centred on this window, not where the window
+    // system would put it (over the menu bar).
+    if (a.hasMainWindow() && a.mainWindow().isVisible() && !a.mainWindow().isMinimized())
+        request.environment.append(qMakePair(QByteArray(common::ownerFrameVariable),
+                                             common::ownerFrameText(a.mainWindow().frameGeometry())));
     if (p.secret) {
         request.standardInput = line.toUtf8();
         request.environment.append(qMakePair(QByteArray(common::commandLineVariable), QByteArray(common::commandLineOnStdin)));
