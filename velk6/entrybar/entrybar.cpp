@@ -387,7 +387,8 @@ void EntryBar::documentClosing(int s)
     if (held)
         showLocked(false);
     // The last document is gone: its record's values and marks go with it
-    // (the cells take the template's colours back).
+    // (the cells take the template's colours back), and the items are
+    // hidden until a document shows its table's again.
     if (m_host.docTable().slotCount() == 0 && m_host.mainWindow()) {
         EntryBarState& st = state();
         const bool rebuilding = st.listingRebuilding;
@@ -408,7 +409,10 @@ void EntryBar::documentClosing(int s)
                 f.setStrikeOut(false);
                 label->setFont(f);
                 label->setText(label->text().trimmed());
+                label->hide();
             }
+            if (QLineEdit* t = it.text(i))
+                t->hide();
         }
         st.listingRebuilding = rebuilding;
         if (m_host.focus().editOrigin >= 0)
