@@ -7,6 +7,7 @@
 #include "velk6/tablewindow/infopanel.h"
 
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "platform/winui/twips.h"
@@ -149,8 +150,20 @@ void InfoPanel::build()
     frame->hide();
 }
 
+// The right edge of the grid's record selectors in the window: the panel
+// stays right of it, so that their clicks stay theirs.
+int InfoPanel::selectorsRight() const
+{
+    const RecordGrid* grid = m_window.DataGrid1;
+    return grid->x() + px(grid->selectorRight());
+}
+
+void InfoPanel::moveToTop() { m_frame->move(selectorsRight(), 0); }
+
 void InfoPanel::showInfoPanel(bool on)
 {
+    if (on && m_frame->x() < selectorsRight())
+        m_frame->move(selectorsRight(), m_frame->y());
     m_frame->setVisible(on);
     if (on)
         m_frame->raise();
@@ -252,7 +265,8 @@ void InfoPanel::Label9_MouseUp(int index)
         const double top = tw(m_frame->y()), left = tw(m_frame->x());
         const double windowHeight = tw(m_window.height()), windowWidth = tw(m_window.width());
         const double newTop = (top > 0 && top < windowHeight - 500) ? top : 0;
-        const double newLeft = (left > 0 && left < windowWidth - tw(m_frame->width())) ? left : 0;
+        const double leftmost = tw(selectorsRight());
+        const double newLeft = (left > leftmost && left < windowWidth - tw(m_frame->width())) ? left : leftmost;
         m_frame->move(px(newLeft), px(newTop));
     } else if (index == 5) {
         const int w = px(tw(m_list->width()) + 38), h = px(tw(m_list->height()) + 505);

@@ -29,6 +29,8 @@ public:
 
     // Shows or hides the panel with the check marks of its menu items.
     void showInfoPanel(bool on);
+    // To the top of the window, right of the grid's record selectors.
+    void moveToTop();
     void Command1_Click(int index);
     // The title bar (4) and the size handle (5) are dragged; twips of the label.
     void Label9_MouseDown(int index, double x, double y);
@@ -37,6 +39,7 @@ public:
 
 private:
     void build();
+    int selectorsRight() const;
 
     Form12& m_window;
     TableWindowHost& m_host;

@@ -4,6 +4,7 @@
 
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/infopanel.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
@@ -86,7 +87,7 @@ void TableCommands::recordInfo()
     Form12* w = current();
     if (!w || !m_host.docTable().inUse(w->slotNumber()))
         return;
-    w->Frame2->move(0, 0);
+    w->infoPanel().moveToTop();
     const bool show = !w->Frame2->isVisible();
     w->Frame2->setVisible(show);
     tick({"qUery_计算信息", "RK_Format_计算信息r"}, show);
