@@ -154,4 +154,27 @@ inline void grabOnFailure(const Probe& probe, const QString& folder, const QStri
         std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
 }
 
+// The document's `rows` rows shown, no box up, and the main window placed
+// by the window manager (a click then lands where it was aimed).
+inline void waitForDocumentShown(const Probe& probe, int rows)
+{
+    ASSERT_TRUE(waitFor([&] { return probe.grid().value(QStringLiteral("rows")).toInt() == rows; }, kStartWaitMs))
+        << "the document's rows are not shown";
+    ASSERT_TRUE(waitFor([&] { return probe.modal().isEmpty(); }));
+    const QRect cell = settledRect([&] { return rectOf(probe.ask(QStringLiteral("cell 0 1")).value(QStringLiteral("rect"))); },
+                                   [&] { return probe.activeName() == QStringLiteral("MDIForm1"); });
+    ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
+}
+
+// At a test's end: the screen kept when it failed (see grabOnFailure) and
+// velk6 ended when it still runs.
+inline void endVelk6(QProcess& velk6, const Probe& probe, const QString& prefix, int width)
+{
+    grabOnFailure(probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), prefix, width);
+    if (velk6.state() != QProcess::NotRunning) {
+        velk6.kill();
+        velk6.waitForFinished(5000);
+    }
+}
+
 } // namespace realinput

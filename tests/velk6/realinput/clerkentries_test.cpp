@@ -157,6 +157,8 @@ TEST_F(ClerkEntries, APastedTextTooLongIsCutOnceWithOneBox)
     QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);   // the paste that writes the record
     QApplication::processEvents();
     EXPECT_EQ(cell->text(), u8("汽油ABCDEF"));
+    // The box comes with the paste itself, before any further key.
+    EXPECT_EQ(boxTexts(), QStringList{u8("《品名》内容超长！其允许字符数 = 10")});
     type(cell, u8("UVW"));
     EXPECT_EQ(cell->text(), u8("汽油ABCDEF"));
     QTest::keyClick(cell, Qt::Key_Return);

@@ -81,22 +81,10 @@ protected:
         m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
         m_velk6.start(m_program + s("/velk6"), {m_document});
         ASSERT_TRUE(m_velk6.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
-        const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
-                                       [&] { return m_probe.activeName() == s("MDIForm1"); });
-        ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
+        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 3));
     }
 
-    void TearDown() override
-    {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("clerkshell"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { endVelk6(m_velk6, m_probe, s("clerkshell"), GetParam().width()); }
 
     Probe companionProbe(const char* program) const { return Probe(m_probe.socket() + u'.' + s(program)); }
 

@@ -43,23 +43,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }, kStartWaitMs))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
-        // Clicks wait until the window manager has placed the main window.
-        const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
-                                       [&] { return m_probe.activeName() == s("MDIForm1"); });
-        ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
+        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 3));
     }
 
-    void TearDown() override
-    {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("fixeddialogs"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { endVelk6(m_velk6, m_probe, s("fixeddialogs"), GetParam().width()); }
 
     // The modal window once its class name ends with `cls` (or its title
     // is `title`) and it has the keys; its facts.
