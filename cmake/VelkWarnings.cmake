@@ -129,3 +129,13 @@ function(velk_shared_testdata)
     target_compile_definitions(${target} PRIVATE VELK_SHARED_TEST_DATA_DIR="${VELK_SHARED_TEST_DATA}")
   endforeach()
 endfunction()
+
+# velk_stalled_reader(<test> ...): the Jet reader that never ends by itself
+# (tests/common/stalledreader) named to the tests as VELK_STALLED_READER and
+# built before them, for jetsamples::putStalledReader.
+function(velk_stalled_reader)
+  foreach(target ${ARGN})
+    target_compile_definitions(${target} PRIVATE VELK_STALLED_READER="$<TARGET_FILE:stalled_jetread>")
+    add_dependencies(${target} stalled_jetread)
+  endforeach()
+endfunction()

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "platform/winui/programfolder.h"
 
@@ -47,7 +49,32 @@ inline bool putReader(const QString& programFolder)
     return QFile::exists(to) || QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/jetread"), to);
 }
 
+#ifdef VELK_STALLED_READER
+// In place of the built reader, one that never ends by itself (see
+// tests/common/stalledreader): a reading there is still at work when 取消
+// comes or its program is killed, however fast the machine. It writes a line
+// into its target first (readerBegan).
+inline bool putStalledReader(const QString& programFolder)
+{
+    const QString to = programFolder + QStringLiteral("/jetread");
+    QFile::remove(to);
+    return QFile::link(QStringLiteral(VELK_STALLED_READER), to);
+}
+
+// The stalled reader has begun on target.
+inline bool readerBegan(const QString& target) { return QFileInfo(target).size() > 0; }
+#endif
+
 #ifdef VELK_SHARED_TEST_DATA_DIR
+// Northwind with its pages 300 to 600 zeroed: refused by the reader for what
+// it holds, at once, on any machine.
+inline QByteArray unreadable()
+{
+    QByteArray b = bytes("nwind.mdb");
+    std::fill(b.begin() + 300 * 2048, b.begin() + 600 * 2048, '\0');
+    return b;
+}
+
 // A temporary program folder holding the reader, the program folder while it
 // lasts; copies of samples and other files in it.
 class ReaderFolder {
@@ -58,6 +85,7 @@ public:
         winui::setProgramFolder(dir.path());
     }
     ~ReaderFolder() { winui::setProgramFolder(QString()); }
+    QString path() const { return dir.path(); }
     QString file(const QString& name) const { return dir.filePath(name); }
     QString copy(const char* name) const
     {

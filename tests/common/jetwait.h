@@ -1,11 +1,12 @@
 #pragma once
-// A Windows file read while a window waits for it (common::runCancellable):
-// how often the window's event loop turned meanwhile, and 取消 clicked on the
-// box as a user clicks it, as soon as the box shows.
+// A Windows file read while a window waits for it (common::runCancellable),
+// with 取消 clicked on the box as a user clicks it, as soon as the box shows.
+// A test that stops a reading puts the stalled reader in the program folder
+// (jetsamples::putStalledReader): the reading is then still at work when the
+// box shows, however fast or loaded the machine.
 #include "common/cancellable.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -15,23 +16,15 @@
 
 namespace jetwait {
 
-struct Waited {
-    int turns = 0;            // 50 ms ticks of a timer of the window's thread
-    bool cancelled = false;   // 取消 was clicked
-    qint64 millis = 0;        // how long act took
-};
-
 enum class Cancel { No, OnTheBox };
 
-inline Waited whileReading(const std::function<void()>& act, Cancel cancel = Cancel::No)
+// Runs act; true when 取消 was clicked meanwhile.
+inline bool whileReading(const std::function<void()>& act, Cancel cancel = Cancel::No)
 {
-    Waited w;
-    QTimer ticking;
-    QObject::connect(&ticking, &QTimer::timeout, [&] { ++w.turns; });
-    ticking.start(50);
+    bool cancelled = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (cancel == Cancel::No || w.cancelled)
+        if (cancel == Cancel::No || cancelled)
             return;
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
@@ -40,14 +33,11 @@ inline Waited whileReading(const std::function<void()>& act, Cancel cancel = Can
         if (!button || button->text() != QStringLiteral("取消"))
             return;
         QTest::mouseClick(button, Qt::LeftButton);
-        w.cancelled = true;
+        cancelled = true;
     });
     watch.start(20);
-    QElapsedTimer took;
-    took.start();
     act();
-    w.millis = took.elapsed();
-    return w;
+    return cancelled;
 }
 
 } // namespace jetwait

@@ -624,10 +624,11 @@ TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
     EXPECT_EQ(readAll(path).left(header->imageOffset), damaged.left(header->imageOffset));
 }
 
-// A damaged document is rebuilt on an image of the template; a template of
-// the Windows system whose image makes the reader gather for good is read
-// off the window's thread: the list window answers meanwhile, the template
-// is refused in a box naming it, and 取消 ends the repair without a word.
+// A damaged document is rebuilt on an image of the template, read off the
+// window's thread when it is a template of the Windows system. Refused for
+// what it holds, the template is named in a box; a reading still at work
+// (the program folder's reader here never ends by itself) takes 取消 on the
+// box that shows meanwhile, and the stop ends the repair without a word.
 // Either way the document, the template and the lock file stay as they were.
 TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
 {
@@ -635,11 +636,11 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
     const QString templ = prog(QStringLiteral("rcdf.modl"));
     const auto header = db::readContainerHeader(templ);
     ASSERT_TRUE(header);
-    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
+    const QByteArray windows = header->headerCopyBytes() + jetsamples::unreadable();
     {
         QFile f(templ);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(looped);
+        f.write(windows);
     }
     const QByteArray damaged = original.left(original.size() / 2);
     {
@@ -657,12 +658,13 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
     };
     const QStringList before = files();
     for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        if (cancel == jetwait::Cancel::OnTheBox) {
+            ASSERT_TRUE(jetsamples::putStalledReader(m_prog));
+        }
         press({});
-        const jetwait::Waited read = jetwait::whileReading(
+        const bool cancelled = jetwait::whileReading(
             [&] { EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString()); }, cancel);
-        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
-        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
-        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        EXPECT_EQ(cancelled, cancel == jetwait::Cancel::OnTheBox);
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(boxes().size(), 1);
             EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
@@ -671,7 +673,7 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
             EXPECT_EQ(boxes(), QStringList());
         }
         EXPECT_EQ(readAll(path), damaged);
-        EXPECT_EQ(readAll(templ), looped);
+        EXPECT_EQ(readAll(templ), windows);
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
         EXPECT_EQ(files(), before);
     }

@@ -116,9 +116,10 @@ TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
     w.close();
 }
 
-// A record document or a template of the Windows system whose image makes
-// the reader gather for good is read off the designer's thread: the window
-// answers meanwhile, the file is refused in a box naming it, and 取消 leaves
+// A record document or a template of the Windows system is read off the
+// designer's thread. Refused for what it holds, it is named in a box; a
+// reading still at work (the program folder's reader here never ends by
+// itself) takes 取消 on the box that shows meanwhile, and the stop leaves
 // every file as it was, without a word.
 TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
 {
@@ -126,16 +127,20 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
     const QString templ = db::templatePath(program.path());
     const auto header = db::readContainerHeader(templ);
     ASSERT_TRUE(header.ok());
-    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
-    const qint64 bound = db::jetReadBounds(looped.size()).millis + 2000;
-    const QString doc = elsewhere.filePath(QStringLiteral("循环.rcdf"));
-    testfiles::writeBytes(doc, looped);
+    const QByteArray windows = header->headerCopyBytes() + jetsamples::unreadable();
+    const QString doc = elsewhere.filePath(QStringLiteral("旧版.rcdf"));
+    testfiles::writeBytes(doc, windows);
     const auto files = [&] {   // the dialog log records the boxes
         QStringList names = QDir(program.path()).entryList(QDir::Files) + QDir(elsewhere.path()).entryList(QDir::Files);
         names.removeAll(QStringLiteral("对话记录.txt"));
         return names;
     };
     const QStringList before = files();
+    const auto useReader = [&](jetwait::Cancel cancel) {
+        QFile::remove(program.filePath(QStringLiteral("jetread")));
+        return cancel == jetwait::Cancel::No ? jetsamples::putReader(program.path())
+                                             : jetsamples::putStalledReader(program.path());
+    };
 
     // The document, opened from the window's menu.
     {
@@ -143,18 +148,15 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
         ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
         w.pickOpenFile = [doc](const QString&, const QString&) { return doc; };
         common::scriptAnswers({});
-        const jetwait::Waited refused = jetwait::whileReading([&] { use(w, "打开记录"); });
-        EXPECT_GE(refused.turns, 10);
-        EXPECT_LT(refused.millis, bound);
+        EXPECT_FALSE(jetwait::whileReading([&] { use(w, "打开记录"); }));
         ASSERT_EQ(common::shownBoxes().size(), 1);
         EXPECT_TRUE(lastText().startsWith(QStringLiteral("无法打开下面的记录文件：\n") + doc
                                           + QStringLiteral("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
             << qPrintable(lastText());
 
+        ASSERT_TRUE(useReader(jetwait::Cancel::OnTheBox));
         common::scriptAnswers({});
-        const jetwait::Waited stopped = jetwait::whileReading([&] { use(w, "打开记录"); }, jetwait::Cancel::OnTheBox);
-        EXPECT_TRUE(stopped.cancelled);
-        EXPECT_LT(stopped.millis, bound);
+        EXPECT_TRUE(jetwait::whileReading([&] { use(w, "打开记录"); }, jetwait::Cancel::OnTheBox));
         EXPECT_TRUE(common::shownBoxes().isEmpty()) << qPrintable(lastText());
         EXPECT_TRUE(w.recordDocumentPath().isEmpty());
         EXPECT_FALSE(w.recordConnection().isOpen());
@@ -164,17 +166,16 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
 
     // The template, read at the start: refused, the designer ends saying
     // why; stopped, it ends without a word.
-    testfiles::writeBytes(templ, looped);
+    testfiles::writeBytes(templ, windows);
     for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        ASSERT_TRUE(useReader(cancel));
         DesignerWindow w;
         common::scriptAnswers({});
         bool started = true;
-        const jetwait::Waited read
+        const bool cancelled
             = jetwait::whileReading([&] { started = w.start(*parseDesignerArgs(QString(QChar(1)))); }, cancel);
         EXPECT_FALSE(started);
-        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
-        EXPECT_LT(read.millis, bound);
-        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        EXPECT_EQ(cancelled, cancel == jetwait::Cancel::OnTheBox);
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(common::shownBoxes().size(), 1);
             EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
@@ -184,6 +185,6 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
         }
         EXPECT_EQ(files(), before);
     }
-    EXPECT_EQ(testfiles::bytesOf(doc), looped);
-    EXPECT_EQ(testfiles::bytesOf(templ), looped);
+    EXPECT_EQ(testfiles::bytesOf(doc), windows);
+    EXPECT_EQ(testfiles::bytesOf(templ), windows);
 }

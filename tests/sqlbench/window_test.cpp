@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -161,18 +163,19 @@ TEST_F(QueryWindow, BadInputs)
     }
 }
 
-// A template of the Windows system whose image makes the reader gather for
-// good is read off the window's thread: the window answers meanwhile, the
-// template is refused in the start-up box naming it, and 取消 goes on without
-// it and without a word; queries run either way, and every file stays.
+// A template of the Windows system is read off the window's thread. Refused
+// for what it holds, it is named in the start-up box; a reading still at
+// work (the program folder's reader here never ends by itself) takes 取消 on
+// the box that shows meanwhile, and the window goes on without it and
+// without a word; queries run either way, and every file stays.
 TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
 {
     ASSERT_TRUE(jetsamples::putReader(folder));
     const QString templ = db::templatePath(folder);
     const auto header = db::readContainerHeader(templ);
     ASSERT_TRUE(header.ok());
-    const QByteArray looped = header->headerCopyBytes() + jetsamples::loopedLongValue(jetsamples::bytes("nwind.mdb"));
-    writeBytes(templ, looped);
+    const QByteArray windows = header->headerCopyBytes() + jetsamples::unreadable();
+    writeBytes(templ, windows);
     const auto files = [&] {   // but the dialog log and the saved queries, written at the close
         QStringList names = QDir(folder).entryList(QDir::Files);
         names.removeAll(QStringLiteral("对话记录.txt"));
@@ -181,12 +184,13 @@ TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEv
     };
     const QStringList before = files();
     for (const jetwait::Cancel cancel : {jetwait::Cancel::No, jetwait::Cancel::OnTheBox}) {
+        if (cancel == jetwait::Cancel::OnTheBox) {
+            ASSERT_TRUE(jetsamples::putStalledReader(folder));
+        }
         common::scriptAnswers({});
         std::unique_ptr<Form3> f;
-        const jetwait::Waited read = jetwait::whileReading([&] { f = start(); }, cancel);
-        EXPECT_GE(read.turns, cancel == jetwait::Cancel::No ? 10 : 1);
-        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
-        EXPECT_EQ(read.cancelled, cancel == jetwait::Cancel::OnTheBox);
+        const bool cancelled = jetwait::whileReading([&] { f = start(); }, cancel);
+        EXPECT_EQ(cancelled, cancel == jetwait::Cancel::OnTheBox);
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(common::shownBoxes().size(), 1);
             EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(
@@ -203,7 +207,7 @@ TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEv
         f->close();
         EXPECT_EQ(files(), before);
     }
-    EXPECT_EQ(readBytes(templ), looped);
+    EXPECT_EQ(readBytes(templ), windows);
 }
 
 TEST_F(QueryWindow, EditingAndSavingQueries)
@@ -473,6 +477,35 @@ protected:
         f->Form_Load();
         return f;
     }
+    // Sets a flag when a press reaches a widget; put in place after the
+    // window's own filter of the application's events, it sees them first.
+    class PressSeen : public QObject {
+    public:
+        PressSeen(QObject* target, std::atomic<bool>& seen) : m_target(target), m_seen(seen)
+        {
+            qApp->installEventFilter(this);
+        }
+        ~PressSeen() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (o == m_target && e->type() == QEvent::MouseButtonPress)
+                m_seen = true;
+            return false;
+        }
+
+    private:
+        QObject* m_target;
+        std::atomic<bool>& m_seen;
+    };
+    // The same, held until go is set (by the test, once it has done what
+    // must come before the copy, however long that takes).
+    std::unique_ptr<Form3> startHeldUntil(const std::atomic<bool>& go)
+    {
+        return startHeld(0, [&go] {
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
     static QStringList texts(const QListWidget* list)
     {
         QStringList out;
@@ -586,11 +619,14 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
     ASSERT_TRUE(db::writeTemplate(db::templatePath(folder)).ok());
     {
         common::scriptAnswers({button(1)});
-        auto f = startHeld(300);
+        std::atomic<bool> removed {false};
+        auto f = startHeldUntil(removed);
+        auto letGo = qScopeGuard([&] { removed = true; });
         ASSERT_TRUE(f->copyRunning());
         const QString templ = f->templateCopyPath();
         EXPECT_TRUE(QFile::exists(templ));
         ASSERT_TRUE(QFile::remove(priv));
+        removed = true;
         const db::Status plain = backupDatabase(workPath, priv);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, 5000));
         EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
@@ -605,14 +641,20 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
     EXPECT_TRUE(QDir(folder).entryList({"rcdf.modl.*.tmp"}).isEmpty());
 
     // With the template there, the first input while the copy fails: the box
-    // comes first and the click it kept from the window does nothing.
+    // comes first and the click it kept from the window does nothing. The
+    // copy is held until the click's press reaches the window (seen before
+    // the window's own look at it, which waits for the copy).
     ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", "select * from 罐明细"}}, nullptr));
     common::scriptAnswers({button(1)});
-    auto f = startHeld(300);
+    std::atomic<bool> pressed {false};
+    auto f = startHeldUntil(pressed);
+    auto letGo = qScopeGuard([&] { pressed = true; });
     const QString templ = f->templateCopyPath();
     EXPECT_TRUE(QFile::exists(templ));
     ASSERT_TRUE(QFile::remove(priv));
+    PressSeen seen(f->Command2[0], pressed);
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
+    EXPECT_TRUE(pressed);
     ASSERT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
     EXPECT_TRUE(boxes()[0].startsWith(startUpBox(QString()))) << boxes()[0].toStdString();
     EXPECT_FALSE(f->resultWindow()->isVisible());

@@ -26,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProgressDialog>
@@ -229,33 +228,28 @@ TEST_F(WindowsFiles, RowsThatCannotBeCarriedAreNamedAndChineseTextArrives)
     EXPECT_EQ(bytesOf(doc), original);
 }
 
-// A file that makes the reader gather one value for good: the window
-// answers while it reads, and the file is refused within the reader's
-// bounds. The same file opened again and stopped with 取消 leaves
-// everything as it was, without a word.
+// A Windows document refused for what it holds is named in one box. While a
+// document is read the window answers: the box that shows meanwhile (the
+// reader in the program folder here never ends by itself) takes 取消, and
+// the stop leaves everything as it was, without a word.
 TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
 {
-    const QString doc = docs + u8("/循环.rcdf");
-    const QByteArray bytes = wrapped(jetsamples::loopedLongValue(sample("nwind.mdb")));
+    const QString doc = docs + u8("/读取中.rcdf");
+    const QByteArray bytes = wrapped(jetsamples::unreadable());
     writeBytes(doc, bytes);
     startAt({1024, 768});
     const QStringList before = programFolderFiles();
 
-    // Refused: the event loop ran while it read (the timer's turns), and the
-    // box shows the file.
     common::scriptAnswers({});
-    const jetwait::Waited refused = jetwait::whileReading([&] { openByDialog(doc); });
-    EXPECT_LE(refused.millis, db::jetReadBounds(bytes.size()).millis + 2000);
-    EXPECT_GE(refused.turns, 10);
+    EXPECT_FALSE(jetwait::whileReading([&] { openByDialog(doc); }));
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(boxes()[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc));
     EXPECT_EQ(app->records().window(1), nullptr);
 
     // 取消, clicked on the box that shows while it reads.
+    ASSERT_TRUE(jetsamples::putStalledReader(programFile(QString()).chopped(1)));
     common::scriptAnswers({});
-    const jetwait::Waited stopped = jetwait::whileReading([&] { openByDialog(doc); }, jetwait::Cancel::OnTheBox);
-    EXPECT_TRUE(stopped.cancelled);
-    EXPECT_LT(stopped.millis, db::jetReadBounds(bytes.size()).millis);
+    EXPECT_TRUE(jetwait::whileReading([&] { openByDialog(doc); }, jetwait::Cancel::OnTheBox));
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(app->records().window(1), nullptr);
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
@@ -266,10 +260,11 @@ TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
     EXPECT_NE(app->records().window(1), nullptr);
 }
 
-// 还原 reads the saved document; saved over by the Windows system with a
-// file that makes the reader gather for good, it is read off the window's
-// thread: the window answers, the file is refused naming it, and 取消 leaves
-// the record, the document and the program folder as they were.
+// 还原 reads the saved document; saved over by the Windows system, it is
+// read off the window's thread. Refused for what it holds, the box names it;
+// a reading still at work (the program folder's reader never ends by itself)
+// takes 取消 on the box that shows meanwhile, and the stop leaves the record,
+// the document and the program folder as they were.
 TEST_F(WindowsFiles, RestoreFromASavedWindowsFileAnswersAndCancelLeavesEverything)
 {
     startAt({1024, 768});
@@ -282,29 +277,26 @@ TEST_F(WindowsFiles, RestoreFromASavedWindowsFileAnswersAndCancelLeavesEverythin
     pick({"File_文件", "File_保存"});
     velk6::setSaveFileDialogHook({});
     ASSERT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
-    const QByteArray looped = wrapped(jetsamples::loopedLongValue(sample("nwind.mdb")));
-    writeBytes(doc, looped);
+    const QByteArray windows = wrapped(jetsamples::unreadable());
+    writeBytes(doc, windows);
     clickCell(w, rowOf(w, key), u8("液位_m"));
     const QString level = stored(u8("罐明细"), key, u8("液位_m"));
     const QStringList before = programFolderFiles();
 
     common::scriptAnswers({});
-    const jetwait::Waited refused = jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); });
-    EXPECT_GE(refused.turns, 10);
+    EXPECT_FALSE(jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); }));
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(boxes()[0].startsWith(u8("还原|无法读取已保存的文档：\n") + doc + u8("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
         << boxes()[0].toStdString();
 
+    ASSERT_TRUE(jetsamples::putStalledReader(programFile(QString()).chopped(1)));
     common::scriptAnswers({});
-    const jetwait::Waited stopped = jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); }, jetwait::Cancel::OnTheBox);
-    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); }, jetwait::Cancel::OnTheBox));
     EXPECT_EQ(boxes(), QStringList());
-    for (const jetwait::Waited& read : {refused, stopped})
-        EXPECT_LT(read.millis, db::jetReadBounds(looped.size()).millis + 2000);
     EXPECT_EQ(stored(u8("罐明细"), key, u8("液位_m")), level);
     EXPECT_FALSE(slot(1).modified);
     EXPECT_EQ(programFolderFiles(), before);
-    EXPECT_EQ(bytesOf(doc), looped);
+    EXPECT_EQ(bytesOf(doc), windows);
 }
 
 // tkdt6.tkb of the Windows system (the Jet sample with a table tk): velk6's

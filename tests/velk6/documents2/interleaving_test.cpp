@@ -414,7 +414,8 @@ TEST_F(Interleaving, EveryNameAKillLeavesGoesAtTheNextOpening)
 // its working copy is made. A kill while it is read leaves that scratch in
 // the program folder under this process's name, where the next opening's
 // sweeps take it, and nothing in the system's temporary folder, where no
-// sweep looks.
+// sweep looks. Kills come at random moments of a reading, and last while the
+// reader surely works: the stalled reader, killed once it has begun.
 TEST_F(Interleaving, AKillWhileAWindowsDocumentIsReadLeavesNothingPastTheNextOpening)
 {
     ASSERT_TRUE(jetsamples::putReader(w.folders.prog));
@@ -433,19 +434,39 @@ TEST_F(Interleaving, AKillWhileAWindowsDocumentIsReadLeavesNothingPastTheNextOpe
     qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
     auto putBack = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
     const QStringList before = QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // A file the reading has written into (the stalled reader writes a line).
+    const auto begun = [&] {
+        for (const QFileInfo& f : QDir(w.folders.prog).entryInfoList(QDir::Files | QDir::Hidden))
+            if (!before.contains(f.fileName()) && f.size() > 0)
+                return true;
+        return false;
+    };
     int caught = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 13; ++round) {
         SCOPED_TRACE(round);
+        const bool stalled = round == 12;
+        if (stalled) {
+            ASSERT_TRUE(jetsamples::putStalledReader(w.folders.prog));
+        }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             (void)readJetDocumentImage(doc, *header);
             ::_exit(0);
         }
-        ::usleep(useconds_t(5000 + QRandomGenerator::global()->bounded(round < 4 ? 20000 : 120000)));
-        ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        bool ended = false;
+        if (stalled) {
+            while (!begun() && !(ended = ::waitpid(child, &status, WNOHANG) == child))
+                ::usleep(2000);
+            EXPECT_FALSE(ended) << "the reading ended before the reader began";
+        } else {
+            ::usleep(useconds_t(5000 + QRandomGenerator::global()->bounded(round < 4 ? 20000 : 120000)));
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
         caught += QDir(w.folders.prog).entryList(QDir::Files | QDir::Hidden, QDir::Name) != before;
         EXPECT_EQ(QDir(systemTemp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         // The sweeps an opening runs.
