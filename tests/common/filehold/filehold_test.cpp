@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,18 +56,21 @@ TEST(FileHold, SeenFromAnotherProcessAndGoneWithIt)
     const pid_t child = ::fork();
     if (child == 0) {
         common::FileHold hold(path);
-        ::_exit(hold.held() ? (::sleep(30), 0) : 1);
+        if (!hold.held())
+            ::_exit(1);
+        for (;;)
+            ::pause();
     }
     ASSERT_GT(child, 0);
-    bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
-        seen = common::fileHeld(path);
-        if (!seen)
-            ::usleep(10000);
-    }
+    bool seen = false, ended = false;
+    int status = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(seen = common::fileHeld(path)) && !(ended = ::waitpid(child, &status, WNOHANG) == child)
+           && std::chrono::steady_clock::now() < limit)
+        ::usleep(10000);
+    ASSERT_FALSE(ended) << "the child could not hold the file";
     EXPECT_TRUE(seen);
     ::kill(child, SIGKILL);
-    int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_FALSE(common::fileHeld(path));
 }

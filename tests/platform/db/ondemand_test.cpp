@@ -15,6 +15,7 @@
 #include "platform/db/rowstate.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -463,13 +464,14 @@ TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
 }
 
 // Whether another connection has begun a write on the file at path (holds
-// it reserved), waiting up to 5 s for it.
+// it reserved), waiting up to a minute for it (the other process may be
+// slow to get to it on a loaded machine).
 bool writeWaits(const QString& path)
 {
     sqlite3* probe = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &probe, SQLITE_OPEN_READWRITE, nullptr);
     bool waits = false;
-    for (int i = 0; i < 5000 && !waits; ++i) {
+    for (QDeadlineTimer limit(60000); !waits && !limit.hasExpired();) {
         waits = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
         if (!waits) {
             sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);

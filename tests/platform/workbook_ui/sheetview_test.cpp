@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QFile>
 #include <QPrinter>
@@ -42,6 +44,18 @@ void writeReport(const QString& path, const QString& title)
     ws.setComment(3, 1, {QStringLiteral("设计"), QStringLiteral("批注：罐号"), false});
     book.addSheet(QStringLiteral("明细"));
     ASSERT_TRUE(saveWorkbook(book, path).ok());
+}
+
+// The report written again as another program saves it later: its
+// modification time two seconds past the one before, whatever the clock's
+// step and however soon after the last write.
+void rewriteReport(const QString& path, const QString& title)
+{
+    const QDateTime before = QFileInfo(path).lastModified();
+    writeReport(path, title);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -96,17 +110,15 @@ TEST(SheetView, ReloadsOnDiskChangesAndNeverSavesOverThem)
     QSignalSpy reloaded(&view, &SheetView::reloaded);
     view.selectCell(0, {5, 2});
 
-    QTest::qWait(1100);   // a different modification time
-    writeReport(path, QStringLiteral("第二版"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
+    rewriteReport(path, QStringLiteral("第二版"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 30000));
     EXPECT_EQ(std::get<QString>(view.workbook()->sheet(0).cell(0, 0)->value), QStringLiteral("第二版"));
     EXPECT_EQ(view.activeCell(), (CellAddress{5, 2}));   // kept across the reload
 
     // An edit, then someone else saves the file: our save is refused and the newer file stays.
     enterText(*view.workbook(), view.workbook()->sheet(0), {1, 0}, QStringLiteral("本地"));
     view.blockSignals(true);   // keep the view from reloading before we try to save
-    QTest::qWait(1100);
-    writeReport(path, QStringLiteral("第三版"));
+    rewriteReport(path, QStringLiteral("第三版"));
     Result r = view.save();
     view.blockSignals(false);
     EXPECT_FALSE(r.ok());

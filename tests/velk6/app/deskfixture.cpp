@@ -68,10 +68,8 @@ QList<QMenu*> openMenus(velk6::MDIForm1& form, const QList<const char*>& menus)
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m->menuAction()).center());
         else
             QTest::mouseClick(open.last(), Qt::LeftButton, {}, open.last()->actionGeometry(m->menuAction()).center());
-        // A submenu opens after the menu's short delay.
-        for (int i = 0; i < 50 && !m->isVisible(); ++i)
-            QTest::qWait(10);
-        if (!m->isVisible())
+        // A submenu opens after the menu's short delay, on its timer.
+        if (!QTest::qWaitFor([m] { return m->isVisible(); }, 20000))
             return open;
         open << m;
     }

@@ -348,8 +348,10 @@ TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
     setListBusyTimeout(3000);
     // The holder reports Holding, or Failed when it could not take the lock;
     // it never leaves the main thread waiting.
+    // A hold of -1 ms lasts until released is set.
     enum HoldState { Starting, Holding, Failed };
     std::atomic<HoldState> state {Starting};
+    std::atomic<bool> released {false};
     auto hold = [&](int ms) {
         db::Connection other;
         const bool held = other.open(listDatabasePath()) && other.beginTransaction()
@@ -358,7 +360,11 @@ TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
         state = held ? Holding : Failed;
         if (!held)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        else
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(other.commit());
     };
     // Held for a moment: the write waits and succeeds.
@@ -369,12 +375,14 @@ TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
     if (state == Failed)
         return;
 
-    // Held beyond the wait: the write fails with a message.
+    // Held beyond the wait (until the write has given up): the write fails
+    // with a message.
     state = Starting;
     setListBusyTimeout(200);
-    std::thread longHold(hold, 1500);
+    std::thread longHold(hold, -1);
     while (state == Starting) std::this_thread::yield();
     const db::Status st = addHistory(QStringLiteral("/d/b.rcdf"), QDateTime::currentDateTime(), 2);
+    released = true;
     longHold.join();
     if (state == Failed)
         return;

@@ -806,19 +806,25 @@ TEST_P(RealDay, AnEmptyOilTemperatureStaysEmptyAndItsStarLineShows)
     type(s("视密度_g／cm3"), s("0.8390"));
     type(s("含水率％"), s("0"));
     ASSERT_FALSE(HasFailure());
+    // The computation's last line in the message list, one for each F5.
+    const auto computed = [&] { return m_probe.lines(s("List1")).filter(s("记录计算完毕")).size(); };
     for (int run = 0; run < 2; ++run) {
         press(s("F5"));
         // A record that closes no measurement ends without a box; a box that
-        // ends the computation carries the star lines.
-        QJsonObject box;
-        if (waitFor([&] { return !(box = m_probe.modal()).isEmpty(); }, 5000)) {
+        // ends the computation carries the star lines. Either way the
+        // computation's last line comes: after the box that asks, before the
+        // one that tells a fault (up by the time the line can be seen).
+        ASSERT_TRUE(waitFor([&] { return !m_probe.modal().isEmpty() || computed() > run; }))
+            << "run " << run << ": F5 neither ended nor showed a box";
+        const QJsonObject box = m_probe.modal();
+        if (!box.isEmpty()) {
             const QString texts = box.value(s("texts")).toVariant().toStringList().join(u'\n');
             EXPECT_TRUE(texts.contains(u'★')) << "run " << run << ": " << texts.toStdString();
             const QJsonArray buttons = box.value(s("buttons")).toArray();
             if (!buttons.isEmpty())
                 clickAt(rectOf(buttons.last().toObject().value(s("rect"))));
         }
-        EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+        EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && computed() > run; }));
         bool starShown = false;
         for (int p = 1; p <= 7; ++p)
             starShown = starShown || m_probe.statusPanel(p).contains(u'★');

@@ -106,6 +106,11 @@ public:
     // The first visible widget of that object name (empty when none).
     QJsonObject widget(const QString& objectName) const;
     QString statusPanel(int p) const;
+    // The lines of the lists of that object name, shown or not.
+    QStringList lines(const QString& objectName) const
+    {
+        return ask(QStringLiteral("lines ") + objectName).value(QStringLiteral("lines")).toVariant().toStringList();
+    }
     // The entry bar's item with this caption (empty when none shows).
     QJsonObject entryItem(const QString& caption) const;
     bool grab(const QString& png) const { return ask(QStringLiteral("grab ") + png).value(QStringLiteral("saved")).toBool(); }

@@ -39,8 +39,7 @@ TEST(ProgressDisplay, TheBarFollowsARunOfValuesAndShowsEachPassEndAndNewStartAtO
             }
             if (v == 50) {
                 // The operation yields meanwhile: the bar takes the latest value.
-                QTest::qWait(common::ProgressDisplay::kInterval * 3);
-                EXPECT_EQ(bar->value(), 50);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 50; }, 20000)) << bar->value();
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
+#include "platform/ipc/processtracker.h"
 #include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
@@ -193,7 +194,9 @@ TEST_F(GridTest, TheAdministratorTimerStartsDocwardenOnceWhenEntryAsksForIt)
     w = withOptions(admins, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !docwardenLines(*this).isEmpty(); }, 30000)) << boxes().join(u'\n').toStdString();
     EXPECT_FALSE(w->TimerAdmin->isActive());
-    QTest::qWait(300);
+    // Once it has ended, with the timer stopped, nothing starts it again.
+    const qint64 task = app->state.toolTasks[velk6::toolDocwarden];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->tracker().isRunning(task); }, 30000));
     const QStringList lines = docwardenLines(*this);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("\"line\":\"1")) << lines[0].toStdString();

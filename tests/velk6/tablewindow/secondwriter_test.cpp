@@ -207,7 +207,7 @@ TEST_F(GridWork, RowsThatCannotBeReadAreToldOnce)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     (void)view->grab();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes().size() > before; }, 20000));
     const QStringList told = boxes().mid(before);
     ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("文档正被其他程序占用"))) << told[0].toStdString();

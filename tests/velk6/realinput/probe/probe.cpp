@@ -34,6 +34,8 @@
 //                            or inside their window
 //   tabs <objectName>        the first visible tab bar of that name: its
 //                            tabs' texts and global rectangles, the current
+//   lines <objectName>       the lines of every list of that name, shown or
+//                            not (velk6's message list: List1)
 //   button <text>            the first visible button whose caption begins
 //                            with the text
 //   focus                    the focus widget
@@ -43,6 +45,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QListView>
+#include <QListWidget>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -419,6 +422,14 @@ QJsonObject answer(const QString& line)
                     found.append(widgetFacts(w));
         }
         return {{QStringLiteral("widgets"), found}};
+    }
+    if (command == QStringLiteral("lines")) {
+        QJsonArray lines;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QListWidget* list : top->findChildren<QListWidget*>(rest))
+                for (int i = 0; i < list->count(); ++i)
+                    lines.append(list->item(i)->text());
+        return {{QStringLiteral("lines"), lines}};
     }
     if (command == QStringLiteral("button")) {
         // The first visible button whose caption, without its "&", begins
