@@ -1,16 +1,11 @@
-# The project's own code builds without warnings: with VELK_WERROR (on unless
-# turned off) a new one fails the build, and with it the test command, which
-# builds with it whatever a build folder had cached (scripts/build.sh). Code
-# of others (Qt, GoogleTest, the system's headers, all included as system
-# headers) is never held to it.
-option(VELK_WERROR "Warnings in the project's own targets are errors" ON)
-# A build folder configured while the option was off by default kept that off
-# in its cache: it takes the option on once; a later choice of off stays, as
-# does one given to a new build folder.
-if(NOT VELK_WERROR_ON_BY_DEFAULT AND EXISTS "${CMAKE_BINARY_DIR}/CMakeCache.txt")
-  set(VELK_WERROR ON CACHE BOOL "Warnings in the project's own targets are errors" FORCE)
-endif()
-set(VELK_WERROR_ON_BY_DEFAULT ON CACHE INTERNAL "VELK_WERROR is on by default")
+# The project's own code builds without warnings, and its own flows hold it
+# to that: scripts/build.sh (and with it the test command and CI) configures
+# with VELK_WERROR on, so that a new warning fails the build. A plain
+# configure (a packager's Release build, say, with a compiler of other
+# warnings) builds with the warnings shown and not failing. Code of others
+# (Qt, GoogleTest, the system's headers, all included as system headers) is
+# never held to it.
+option(VELK_WERROR "Warnings in the project's own targets are errors" OFF)
 
 # velk_target_defaults(<target>): warnings and common settings for our own code.
 function(velk_target_defaults target)

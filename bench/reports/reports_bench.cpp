@@ -190,7 +190,9 @@ std::vector<std::string> filledValues()
     int serial = 0;
     for (int f = 1; f <= kRepeats; ++f)
         for (int k = 0; k < kTargets; ++k)
-            values.push_back(k == 0 ? "T" + std::to_string(f % 50) : std::to_string(++serial));
+            // append, not "T" + ...: gcc 12 at -O3 takes the insert at the
+            // front of that operator for an overlapping copy (-Wrestrict).
+            values.push_back(k == 0 ? std::string("T").append(std::to_string(f % 50)) : std::to_string(++serial));
     return values;
 }
 
