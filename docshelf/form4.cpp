@@ -1,4 +1,5 @@
 #include "docshelf/form4.h"
+#include "platform/winui/widgets/windowend.h"
 #include "common/columnfit.h"
 
 #include "docshelf/filedialog.h"
@@ -140,6 +141,7 @@ Form4::Form4(ShelfState& state, QWidget* parent) : QMainWindow(parent), m_state(
 
 Form4::~Form4()
 {
+    winui::endWindowConnections(this);
     for (const QPointer<FormHistory>& w : m_state.historyWindows)
         delete w.data();
     m_state.historyWindows.clear();

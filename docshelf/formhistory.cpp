@@ -1,4 +1,5 @@
 #include "docshelf/formhistory.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "docshelf/form4.h"
 #include "docshelf/listdb.h"
@@ -115,7 +116,10 @@ FormHistory::FormHistory(Form4* list) : m_list(list)
     resize(760, 300);
 }
 
-FormHistory::~FormHistory() = default;
+FormHistory::~FormHistory()
+{
+    winui::endWindowConnections(this);
+}
 
 void FormHistory::placeBeside(QWidget* list, int k)
 {

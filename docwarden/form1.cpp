@@ -1,4 +1,5 @@
 #include "docwarden/form1.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/ddeclient.h"
 #include "common/fontfamilies.h"
@@ -127,6 +128,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     m_send = [](const QString& reply) { (void)common::sendDdeCommand(reply); };
     m_clock = [] { return QTime::currentTime(); };
     buildWindow();
+}
+
+Form1::~Form1()
+{
+    winui::endWindowConnections(this);
 }
 
 void Form1::buildWindow()

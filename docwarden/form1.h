@@ -42,6 +42,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
     // The start sequence on a parsed command line. False when the window
     // closed during it (a single "2").

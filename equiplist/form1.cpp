@@ -1,4 +1,5 @@
 #include "equiplist/form1.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/companionplace.h"
 #include "common/ddeclient.h"
@@ -367,6 +368,7 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
 
 Form1::~Form1()
 {
+    winui::endWindowConnections(this);
     // The boxes report their focus and text while they are taken down; the
     // lists they report to must still stand then.
     delete takeCentralWidget();

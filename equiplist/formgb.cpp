@@ -1,4 +1,5 @@
 #include "equiplist/formgb.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
@@ -104,6 +105,11 @@ FormGB::FormGB(db::Recordset& rs, bool recordIsNew, QWidget* parent)
     setModal(true);
     buildWindow();
     loadRow();
+}
+
+FormGB::~FormGB()
+{
+    winui::endWindowConnections(this);
 }
 
 void FormGB::buildWindow()

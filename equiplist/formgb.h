@@ -37,6 +37,7 @@ class FormGB : public QDialog {
 public:
     // rs stands on the row to edit; recordIsNew: the row was just made by 新建.
     FormGB(db::Recordset& rs, bool recordIsNew, QWidget* parent = nullptr);
+    ~FormGB() override;
 
     bool changed() const;                 // 确定 is enabled
     bool tableChanged() const { return m_tableChanged; }

@@ -1,4 +1,5 @@
 #include "equiplist/tanktab.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "equiplist/desktop.h"
@@ -34,6 +35,11 @@ TankTab::TankTab(const QString& folder, QWidget* parent, Controls controls) : QW
     };
     if (controls == Controls::Now)
         makeControls();
+}
+
+TankTab::~TankTab()
+{
+    winui::endWindowConnections(this);
 }
 
 void TankTab::setVisible(bool visible)

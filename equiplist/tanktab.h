@@ -29,6 +29,7 @@ public:
     // command below first needs them.
     enum class Controls { Now, WhenShown };
     explicit TankTab(const QString& folder, QWidget* parent = nullptr, Controls controls = Controls::Now);
+    ~TankTab() override;
 
     // Opens tkdt6.tkb and lists the valid tanks; a missing or unreadable file
     // gives empty boxes and one message. Deferred, while the tab is hidden: a

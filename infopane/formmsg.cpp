@@ -1,4 +1,5 @@
 #include "infopane/formmsg.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "gaugetab/velktankrdqn.h"
@@ -65,7 +66,10 @@ FormMsg::FormMsg(const QString& commandLine, const QString& programFolder, const
     clearImage();
 }
 
-FormMsg::~FormMsg() = default;
+FormMsg::~FormMsg()
+{
+    winui::endWindowConnections(this);
+}
 
 void FormMsg::Form_Load(const QDateTime& now)
 {

@@ -1,4 +1,5 @@
 #include "planbay/form1.h"
+#include "platform/winui/widgets/windowend.h"
 #include "common/fittext.h"
 
 #include "planbay/form22.h"
@@ -221,7 +222,10 @@ Form1::Form1(PlanbayState& state, QWidget* parent, bool pagesLater) : QDialog(pa
         ensurePages();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    winui::endWindowConnections(this);
+}
 
 void Form1::build()
 {

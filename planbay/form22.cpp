@@ -1,4 +1,5 @@
 #include "planbay/form22.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "planbay/explanations.h"
 #include "planbay/form3.h"
@@ -86,7 +87,11 @@ Form22::Form22(PlanbayState& state, int column, const QString& fileName, const Q
     qApp->installEventFilter(this);
 }
 
-Form22::~Form22() { qApp->removeEventFilter(this); }
+Form22::~Form22()
+{
+    winui::endWindowConnections(this);
+    qApp->removeEventFilter(this);
+}
 
 void Form22::build()
 {

@@ -1,4 +1,5 @@
 #include "planbay/form3.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "planbay/geometry.h"
 
@@ -97,6 +98,11 @@ Form3::Form3(QString& handOver, QWidget* parent) : QDialog(parent), m_handOver(h
         Option1[0]->setChecked(true);
     }
     modeChanged();
+}
+
+Form3::~Form3()
+{
+    winui::endWindowConnections(this);
 }
 
 void Form3::modeChanged()

@@ -25,6 +25,7 @@ class Form3 : public QDialog {
 public:
     // handOver: functionHandOver, read now and replaced on 确定.
     Form3(QString& handOver, QWidget* parent = nullptr);
+    ~Form3() override;
 
     // Name box, expression box, the two modes and the buttons (1 确定, 0 取消).
     QLineEdit* nameBox = nullptr;          // Text1(0)

@@ -1,4 +1,5 @@
 #include "planbay/form4.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "planbay/form22.h"
 #include "planbay/schememodel.h"
@@ -51,6 +52,11 @@ Form4::Form4(PlanbayState& state, QWidget* parent) : QDialog(parent), m_state(st
     List1->setCurrentRow(-1);
     connect(List1, &QListWidget::currentRowChanged, this, [this] { refreshButtons(); });
     refreshButtons();
+}
+
+Form4::~Form4()
+{
+    winui::endWindowConnections(this);
 }
 
 void Form4::refreshButtons()

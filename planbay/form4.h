@@ -21,6 +21,7 @@ class Form4 : public QDialog {
     Q_OBJECT
 public:
     Form4(PlanbayState& state, QWidget* parent = nullptr);
+    ~Form4() override;
 
     // Writes the scheme file of that name from the common scheme; false
     // (with *error) when it cannot be written.

@@ -1,4 +1,5 @@
 #include "planbay/form5.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/fopenuse.h"
 #include "common/msgbox.h"
@@ -88,6 +89,11 @@ Form5::Form5(QString& fieldNotes, int table, QWidget* parent) : QDialog(parent),
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { showSelected(); });
     connect(Text1, &QPlainTextEdit::textChanged, this, [this] { storeText(); });
     connect(Command11, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Form5::~Form5()
+{
+    winui::endWindowConnections(this);
 }
 
 bool Form5::listColumns(const QString& programFolder, const QString& documentPath)

@@ -31,6 +31,7 @@ class Form5 : public QDialog {
 public:
     // fieldNotes: optionTexts 9, rewritten whenever the window closes.
     Form5(QString& fieldNotes, int table, QWidget* parent = nullptr);
+    ~Form5() override;
     // Finds the document through fopen.use and lists its columns; false
     // (after the message) when there is none to list.
     bool listColumns(const QString& programFolder, const QString& documentPath);

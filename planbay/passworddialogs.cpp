@@ -1,4 +1,5 @@
 #include "planbay/passworddialogs.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "planbay/form1.h"
 
@@ -47,6 +48,11 @@ PromptDialog::PromptDialog(int textLeft, int textWidth, int cancelLeft, QWidget*
     m_timer->setInterval(200);
     connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_timer->start();
+}
+
+PromptDialog::~PromptDialog()
+{
+    winui::endWindowConnections(this);
 }
 
 QString PromptDialog::takeEntry()

@@ -17,6 +17,7 @@ class PromptDialog : public QDialog {
     Q_OBJECT
 public:
     PromptDialog(int textLeft, int textWidth, int cancelLeft, QWidget* parent);
+    ~PromptDialog() override;
     QLineEdit* Text2 = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;

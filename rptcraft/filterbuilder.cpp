@@ -1,4 +1,5 @@
 #include "rptcraft/filterbuilder.h"
+#include "platform/winui/widgets/windowend.h"
 #include "rptcraft/topmost.h"
 
 #include "common/msgbox.h"
@@ -218,7 +219,10 @@ FilterBuilder::FilterBuilder(InstructionEditor* editor, Context context, QWidget
     };
 }
 
-FilterBuilder::~FilterBuilder() = default;
+FilterBuilder::~FilterBuilder()
+{
+    winui::endWindowConnections(this);
+}
 
 QList<QComboBox*> FilterBuilder::sortKeyBoxes() { return {m_keys[0], m_keys[1], m_keys[2]}; }
 db::Connection FilterBuilder::templateConnection()

@@ -1,4 +1,5 @@
 #include "rptcraft/instructioneditor.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "platform/text/vbconv.h"
@@ -137,6 +138,7 @@ InstructionEditor::InstructionEditor(ScriptLines& lines, Context context, QWidge
 
 InstructionEditor::~InstructionEditor()
 {
+    winui::endWindowConnections(this);
     for (QLineEdit* box : {m_cell, m_colOff, m_filter})
         if (box)
             disconnect(box, nullptr, this, nullptr);

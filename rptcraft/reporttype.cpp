@@ -1,4 +1,5 @@
 #include "rptcraft/reporttype.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/fixeddialog.h"
@@ -84,6 +85,11 @@ ReportTypeDialog::ReportTypeDialog(QWidget* owner)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_report->setFocus();
+}
+
+ReportTypeDialog::~ReportTypeDialog()
+{
+    winui::endWindowConnections(this);
 }
 
 void ReportTypeDialog::normaliseRows()

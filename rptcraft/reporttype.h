@@ -19,6 +19,7 @@ class ReportTypeDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ReportTypeDialog(QWidget* owner = nullptr);
+    ~ReportTypeDialog() override;
 
     // The preset of an existing settings line.
     void preset(bool ledger, const QString& rows);

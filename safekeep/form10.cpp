@@ -1,4 +1,5 @@
 #include "safekeep/form10.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/ddeclient.h"
 #include "common/fontfamilies.h"
@@ -70,6 +71,11 @@ Form10::Form10(Mode mode, const QString& programFolder, QWidget* parent)
                     + (exporting ? QStringLiteral("导出数据后，") + QStringLiteral("当前工作路径中的用户数据将覆盖目标路径中的同名数据。")
                                  : QStringLiteral("导入数据后，") + QStringLiteral("源路径中的同名数据将覆盖当前工作路径中的用户数据。")));
     setWindowTitle(word + QStringLiteral(" V%1.%2.%3").arg(VELK_VERSION_MAJOR).arg(VELK_VERSION_MINOR).arg(VELK_VERSION_PATCH));
+}
+
+Form10::~Form10()
+{
+    winui::endWindowConnections(this);
 }
 
 void Form10::buildWindow()

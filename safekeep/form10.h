@@ -34,6 +34,7 @@ class Form10 : public QWidget {
     Q_OBJECT
 public:
     Form10(Mode mode, const QString& programFolder, QWidget* parent = nullptr);
+    ~Form10() override;
 
     Mode mode() const { return m_mode; }
     // The first activation: the warning box, all types and files ticked. It

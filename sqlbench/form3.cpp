@@ -1,4 +1,5 @@
 #include "sqlbench/form3.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/companionplace.h"
 #include "common/containerwaiting.h"
@@ -83,6 +84,7 @@ Form3::Form3(const QString& programFolder, QWidget* parent)
 
 Form3::~Form3()
 {
+    winui::endWindowConnections(this);
     releaseDatabases();
     delete m_form4;
     delete m_books;

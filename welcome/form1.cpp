@@ -1,4 +1,5 @@
 #include "welcome/form1.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "welcome/firstrun.h"
 
@@ -96,6 +97,11 @@ Form1::Form1(const QSize& screen, QWidget* parent) : BackedWindow(parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     clearImage();
+}
+
+Form1::~Form1()
+{
+    winui::endWindowConnections(this);
 }
 
 void Form1::Form_Load(const QString& folder, const QDateTime& now)

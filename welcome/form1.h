@@ -23,6 +23,7 @@ class Form1 : public BackedWindow {
 public:
     // screen: the size of the screen in pixels the window is scaled to.
     explicit Form1(const QSize& screen, QWidget* parent = nullptr);
+    ~Form1() override;
 
     // The load: scaling, the option file of folder (at the time now), the
     // welcome text. Enables 确定 when done.

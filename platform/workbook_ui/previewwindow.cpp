@@ -1,4 +1,5 @@
 #include "platform/workbook_ui/previewwindow.h"
+#include "platform/winui/widgets/windowend.h"
 #include "platform/workbook_ui/pageprogress.h"
 
 #include "platform/workbook_ui/sheetview.h"
@@ -62,7 +63,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent)
     resize(900, 650);
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow()
+{
+    winui::endWindowConnections(this);
+}
 
 SheetView* PreviewWindow::addWorkbook(std::unique_ptr<Workbook> book, const QString& title)
 {

@@ -1,4 +1,5 @@
 #include "platform/workbook_ui/sheetview.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "platform/workbook_ui/sheetmodel.h"
 
@@ -61,7 +62,10 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent)
     });
 }
 
-SheetView::~SheetView() = default;
+SheetView::~SheetView()
+{
+    winui::endWindowConnections(this);
+}
 
 void SheetView::setWorkbook(std::unique_ptr<Workbook> book)
 {

@@ -1,4 +1,5 @@
 #include "rptcraft/picker/previewgrid.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
@@ -54,7 +55,10 @@ PreviewGrid::PreviewGrid(PreviewHost* host, QWidget* parent)
     resize(winui::twipsToPixels(7575), winui::twipsToPixels(2865));
 }
 
-PreviewGrid::~PreviewGrid() = default;
+PreviewGrid::~PreviewGrid()
+{
+    winui::endWindowConnections(this);
+}
 
 QString PreviewGrid::gridCaption() const { return m_caption->text(); }
 

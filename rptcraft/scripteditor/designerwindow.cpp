@@ -1,4 +1,5 @@
 #include "rptcraft/scripteditor/designerwindow.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/findwindow.h"
@@ -290,6 +291,7 @@ FindWindow* DesignerWindow::findWindow() const
 
 DesignerWindow::~DesignerWindow()
 {
+    winui::endWindowConnections(this);
     if (m_find)
         delete m_find.data();
     if (m_book)

@@ -1,4 +1,5 @@
 #include "rptcraft/scripteditor/findwindow.h"
+#include "platform/winui/widgets/windowend.h"
 #include "common/showntext.h"
 
 #include "common/msgbox.h"
@@ -120,6 +121,11 @@ FindWindow::FindWindow(ScriptLines& lines, std::function<void()> refresh,
     m_timer->start();
     tick();
     m_find->setFocus();
+}
+
+FindWindow::~FindWindow()
+{
+    winui::endWindowConnections(this);
 }
 
 int FindWindow::direction() const

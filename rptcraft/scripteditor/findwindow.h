@@ -29,6 +29,7 @@ public:
     // current-line and selection labels.
     FindWindow(ScriptLines& lines, std::function<void()> refresh,
                std::function<void(const QString&, const QString&)> setLabels, QWidget* parent = nullptr);
+    ~FindWindow() override;
 
     // The buttons 0..5 and the continuations 102, 103, 105, 204, 304.
     void Command1_Click(int index);

@@ -1,4 +1,5 @@
 #include "rptcraft/scripteditor/workbookwindow.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/reportpassword.h"
 #include "platform/workbook/workbook.h"
@@ -58,7 +59,10 @@ WorkbookWindow::WorkbookWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     updateCaption();
 }
 
-WorkbookWindow::~WorkbookWindow() = default;
+WorkbookWindow::~WorkbookWindow()
+{
+    winui::endWindowConnections(this);
+}
 
 workbook::Result WorkbookWindow::openFile(const QString& path)
 {

@@ -1,4 +1,5 @@
 #include "velk6/documents/documentwindow.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/recordtables.h"
@@ -25,7 +26,10 @@ DocumentWindow::DocumentWindow(RecordDocuments& documents, QWidget* parent)
     layout->addWidget(m_tables);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow()
+{
+    winui::endWindowConnections(this);
+}
 
 QMdiSubWindow* DocumentWindow::subWindow() const
 {

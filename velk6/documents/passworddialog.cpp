@@ -1,4 +1,5 @@
 #include "velk6/documents/passworddialog.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "common/passwordkeys.h"
@@ -130,7 +131,11 @@ PasswordFrame::PasswordFrame(int widthTwips, int heightTwips, StateFlag busyFlag
     m_timer->start();
 }
 
-PasswordFrame::~PasswordFrame() { unload(); }
+PasswordFrame::~PasswordFrame()
+{
+    winui::endWindowConnections(this);
+    unload();
+}
 
 void PasswordFrame::unload()
 {

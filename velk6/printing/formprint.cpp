@@ -1,4 +1,5 @@
 #include "velk6/printing/formprint.h"
+#include "platform/winui/widgets/windowend.h"
 #include "platform/workbook_ui/pageprogress.h"
 
 #include "common/msgbox.h"
@@ -138,6 +139,7 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
 
 FormPrint::~FormPrint()
 {
+    winui::endWindowConnections(this);
     unload();
 }
 

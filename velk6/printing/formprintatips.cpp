@@ -1,6 +1,7 @@
 // The print-task editor's balloon tips over its two lists, and its
 // description box that grows while it has the focus.
 #include "velk6/printing/formprinta.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "platform/text/seqfile.h"
 #include "platform/text/vbdate.h"
@@ -90,6 +91,7 @@ QString taskTipText(const QString& taskPath)
 
 FormPrintA::~FormPrintA()
 {
+    winui::endWindowConnections(this);
     // The main window's tip outlives the editor: it leaves the lists now.
     m_tip->Destroy();
 }

@@ -1,5 +1,6 @@
 // MDIForm1: construction of the window and its controls.
 #include "velk6/shell/mdiform1.h"
+#include "platform/winui/widgets/windowend.h"
 #include "common/showntext.h"
 
 #include "velk6/documents/recorddocuments.h"
@@ -164,7 +165,10 @@ MDIForm1::MDIForm1(Velk6App& app) : m_app(app)
     }
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1()
+{
+    winui::endWindowConnections(this);
+}
 
 void MDIForm1::setCommand(const QString& name, std::function<void()> handler)
 {

@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/form12.h"
+#include "platform/winui/widgets/windowend.h"
 #include "velk6/tablewindow/tablewindowhost.h"
 
 #include "common/msgbox.h"
@@ -120,6 +121,7 @@ void Form12::fileFreed()
 
 Form12::~Form12()
 {
+    winui::endWindowConnections(this);
     // The grid's last events (its splits scrolling as they go) find no window,
     // and an edit it commits on going finds no parts.
     DataGrid1->disconnect(this);

@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/formsel.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
@@ -58,7 +59,11 @@ FormSel::FormSel(GridWindows& windows)
     build();
 }
 
-FormSel::~FormSel() { releaseBusyMark(m_host.docTable(), documents::FilterDialog, m_loaded); }
+FormSel::~FormSel()
+{
+    winui::endWindowConnections(this);
+    releaseBusyMark(m_host.docTable(), documents::FilterDialog, m_loaded);
+}
 
 void FormSel::build()
 {

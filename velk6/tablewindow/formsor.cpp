@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/formsor.h"
+#include "platform/winui/widgets/windowend.h"
 
 #include "common/msgbox.h"
 #include "platform/db/recordset.h"
@@ -42,7 +43,11 @@ FormSor::FormSor(GridWindows& windows)
     build();
 }
 
-FormSor::~FormSor() { releaseBusyMark(m_host.docTable(), documents::SortDialog, m_loaded); }
+FormSor::~FormSor()
+{
+    winui::endWindowConnections(this);
+    releaseBusyMark(m_host.docTable(), documents::SortDialog, m_loaded);
+}
 
 void FormSor::build()
 {

@@ -1,4 +1,5 @@
 #include "velk6/tablewindow/recordgrid.h"
+#include "platform/winui/widgets/windowend.h"
 #include "velk6/tablewindow/recordgriddelegate.h"
 
 #include "common/msgbox.h"
@@ -508,7 +509,10 @@ RecordGrid::RecordGrid(QWidget* parent)
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { onSplitterMoved(); });
 }
 
-RecordGrid::~RecordGrid() = default;
+RecordGrid::~RecordGrid()
+{
+    winui::endWindowConnections(this);
+}
 
 int RecordGrid::shiftSum(Qt::KeyboardModifiers m)
 {
