@@ -1088,7 +1088,7 @@ void DesignerWindow::openRecordCommand()
 
 void DesignerWindow::closeRecordCommand()
 {
-    m_recordConnection.close();
+    closeRecordCopy(m_recordDocumentPath, m_recordConnection);
     m_recordDocumentPath.clear();
     m_documentLabel->setText(QStringLiteral("记录文档名：（已关闭）"));
 }
@@ -1262,7 +1262,7 @@ void DesignerWindow::closeEvent(QCloseEvent* event)
     if (m_find)
         m_find->close();
     releaseWorkbook();
-    m_recordConnection.close();
+    closeRecordCopy(m_recordDocumentPath, m_recordConnection);
     m_template.close();
     m_closed = true;
     event->accept();

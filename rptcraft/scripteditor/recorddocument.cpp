@@ -59,7 +59,17 @@ db::Status openRecordCopy(QWidget* owner, const QString& documentPath, db::Conne
     const QString copy = documentPath + QStringLiteral(".tmp");
     if (auto extracted = common::extractContainerWaiting(owner, QStringLiteral("打开记录"), documentPath, copy); !extracted)
         return extracted.error();
-    return conn.open(copy, db::Connection::Mode::ReadOnly);
+    db::Status st = conn.open(copy, db::Connection::Mode::ReadOnly);
+    if (!st)
+        QFile::remove(copy);
+    return st;
+}
+
+void closeRecordCopy(const QString& documentPath, db::Connection& conn)
+{
+    conn.close();
+    if (!documentPath.isEmpty())
+        QFile::remove(documentPath + QStringLiteral(".tmp"));
 }
 
 } // namespace rptcraft

@@ -52,10 +52,14 @@ private:
 std::optional<QString> recordDocumentName(const QString& path);
 
 // Extracts the database image of the document into document + ".tmp" and
-// opens that copy read-only. A container that is not a record document, or
+// opens that copy read-only (a copy that does not open is deleted again). A container that is not a record document, or
 // whose image is not a database, is refused before anything is written. A
 // document of the Windows system is read as TemplateCopy::open reads its
 // template; 取消 gives err::JetReadCancelled, nothing written.
 db::Status openRecordCopy(QWidget* owner, const QString& documentPath, db::Connection& conn);
+// Closes the connection and deletes the copy beside the document: a closed
+// record document (关闭记录, another opened, the designer ended) leaves
+// nothing beside it.
+void closeRecordCopy(const QString& documentPath, db::Connection& conn);
 
 } // namespace rptcraft

@@ -126,3 +126,29 @@ TEST_F(RptcraftProgram, TwoDesignersAndAnotherTemplateReaderRunSideBySide)
     ini.open(QIODevice::ReadOnly);
     EXPECT_EQ(placed, expected) << ini.readAll().toStdString();
 }
+
+TEST_F(RptcraftProgram, EndedWithItsRecordDocumentOpenItLeavesNothingBesideIt)
+{
+    QTemporaryDir documents;
+    const QString doc = documents.filePath(QStringLiteral("一月.rcdf"));
+    const QString work = documents.filePath(QStringLiteral("work.tmp"));
+    ASSERT_TRUE(db::extractContainer(db::templatePath(program.path()), work).ok());
+    ASSERT_TRUE(db::writeContainer(doc, db::makeHeader(5, db::templateHeaderText(), "secret12"), work).ok());
+    QFile::remove(work);
+    const QString base = program.path() + QStringLiteral("/日报");
+    workbook::Workbook book;
+    ASSERT_TRUE(workbook::saveWorkbook(book, base + QStringLiteral(".xlsx")).ok());
+    QFile script(base + QStringLiteral(".rdsl"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(" {x}\r\n");
+    script.close();
+
+    QProcess designer;
+    start(designer, QString(QChar(1)) + base + QChar(2) + doc);
+    ASSERT_TRUE(waitFor([&] { return catchesTerminate(designer.processId()) && QFile::exists(doc + QStringLiteral(".tmp")); }));
+    // SIGTERM closes the window as the clerk's Alt+F4 does.
+    ::kill(pid_t(designer.processId()), SIGTERM);
+    ASSERT_TRUE(designer.waitForFinished(20000));
+    EXPECT_EQ(designer.exitCode(), 0) << designer.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(documents.path()).entryList(QDir::Files), QStringList{QStringLiteral("一月.rcdf")});
+}

@@ -11,6 +11,7 @@
 #include "platform/db/recordset.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 
 using namespace rptcraft;
@@ -59,8 +60,16 @@ TEST_F(RptcraftRecord, ADocumentWithAPasswordOpensFromACopyBesideItReadOnly)
     EXPECT_TRUE(w.recordDocumentPath().isEmpty());
     EXPECT_FALSE(w.recordConnection().isOpen());
     EXPECT_EQ(label(w), QStringLiteral("记录文档名：（已关闭）"));
-    EXPECT_TRUE(QFile::exists(doc + QStringLiteral(".tmp")));   // left in place
+    const auto beside = [&] { return QDir(QFileInfo(doc).path()).entryList(QDir::Files); };
+    EXPECT_EQ(beside(), QStringList{QFileInfo(doc).fileName()}) << "the copy goes with the document";
+
+    // Open again, and the designer closed: nothing stays beside the document.
+    w.pickOpenFile = [&](const QString&, const QString&) { return doc; };
+    use(w, "打开记录");
+    ASSERT_EQ(w.recordDocumentPath(), doc);
+    EXPECT_TRUE(QFile::exists(doc + QStringLiteral(".tmp")));
     w.close();
+    EXPECT_EQ(beside(), QStringList{QFileInfo(doc).fileName()});
 }
 
 TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
