@@ -71,7 +71,7 @@ Form3::Form3(const QString& programFolder, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(kTitle);
     m_sendNotice = [](const QString& notice) { common::sendDdeCommand(notice); };
-    m_openBook = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_openBook = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildControls();
     m_picker = new reportpick::ContentPicker(this, this);
     m_form4 = new reportpick::PreviewGrid(this);
@@ -648,8 +648,14 @@ void Form3::exportResult(const QString& text)
                          kRunTitle, 16);
         return;
     }
-    m_openBook(book);
-    common::myMsgBox(this, QStringLiteral("查询结果已存为：\n") + book, kRunTitle, 64);
+    // A desktop without a spreadsheet program opens nothing, and says so
+    // only in its log: the clerk is told where the book is.
+    if (m_openBook(book))
+        common::myMsgBox(this, QStringLiteral("查询结果已存为：\n") + book, kRunTitle, 64);
+    else
+        common::myMsgBox(this, QStringLiteral("查询结果已存为：\n") + book + QStringLiteral("\n\n") +
+                                   QStringLiteral("本机没有能打开这个工作簿的程序，请到上面的位置取用它。"),
+                         kRunTitle, 48);
 }
 
 void Form3::exportCellByCell(const QString& text)

@@ -54,9 +54,10 @@ public:
     static constexpr int kWindowWidth = 8400;
 
     // Seams: what carries QueryClosed to velk6 (common::sendDdeCommand), and
-    // what opens an exported book with the desktop's spreadsheet program.
+    // what opens an exported book with the desktop's spreadsheet program
+    // (false when none opens it).
     void setNoticeSender(std::function<void(const QString&)> send) { m_sendNotice = std::move(send); }
-    void setBookOpener(std::function<void(const QString&)> open) { m_openBook = std::move(open); }
+    void setBookOpener(std::function<bool(const QString&)> open) { m_openBook = std::move(open); }
     // Seam for tests: run on the copying thread before the private copy's
     // pages go (to hold the copy while the window is used).
     void setCopyHold(std::function<void()> hold) { m_copyHold = std::move(hold); }
@@ -160,7 +161,7 @@ private:
     bool m_closeAfterExport = false;
     bool m_closing = false;
     std::function<void(const QString&)> m_sendNotice;
-    std::function<void(const QString&)> m_openBook;
+    std::function<bool(const QString&)> m_openBook;
     // The private copy on its way: the source's snapshot, the thread that
     // copies it and what it ended with (read once the thread is joined).
     std::unique_ptr<SnapshotCopy> m_snapshot;

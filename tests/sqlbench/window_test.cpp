@@ -59,7 +59,10 @@ protected:
     {
         auto f = std::make_unique<Form3>(folder);
         f->setNoticeSender([this](const QString& n) { notices << n; });
-        f->setBookOpener([this](const QString& b) { opened << b; });
+        f->setBookOpener([this](const QString& b) {
+            opened << b;
+            return true;
+        });
         f->Form_Load();
         return f;
     }
@@ -422,6 +425,24 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     f->close();
 }
 
+TEST_F(QueryWindow, ABookNoProgramOpensIsToldWithItsPlace)
+{
+    // The desktop's own opener: the test platform has no program for a
+    // workbook, as a desktop without a spreadsheet program has none.
+    Form3 f(folder);
+    f.setNoticeSender([this](const QString& n) { notices << n; });
+    f.Form_Load();
+    EXPECT_EQ(uitest::clicked(f.Check1), QString());
+    type(f, "select 罐号 from 罐明细");
+    common::scriptAnswers({});
+    EXPECT_EQ(uitest::clicked(f.Command2[0]), QString());
+    ASSERT_EQ(common::shownBoxes().size(), 1);
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("查询结果已存为：\n") + path("book1.xlsx") +
+                                                 QStringLiteral("\n\n本机没有能打开这个工作簿的程序，请到上面的位置取用它。"));
+    EXPECT_TRUE(workbook::openWorkbook(path("book1.xlsx")));
+    f.close();
+}
+
 TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
 {
     auto f = start();
@@ -468,7 +489,10 @@ protected:
     {
         auto f = std::make_unique<Form3>(folder);
         f->setNoticeSender([this](const QString& n) { notices << n; });
-        f->setBookOpener([this](const QString& b) { opened << b; });
+        f->setBookOpener([this](const QString& b) {
+            opened << b;
+            return true;
+        });
         f->setCopyHold([ms, then] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             if (then)

@@ -415,7 +415,7 @@ const QList<Window>& windows()
              handOver.close();
              sqlbench::Form3 form(t.m_program);
              form.setNoticeSender([](const QString&) {});
-             form.setBookOpener([](const QString&) {});
+             form.setBookOpener([](const QString&) { return true; });
              form.Form_Load();
              return t.look(form, QStringLiteral("sqlbench"), s, false);
          }},
