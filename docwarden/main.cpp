@@ -2,6 +2,7 @@
 // input (the table holds the administrators' codes); an empty line ends the
 // program at once, with no window and no reply, and a line it cannot read
 // ends it after a box, with no reply either.
+#include "common/application.h"
 #include "common/qttranslations.h"
 #include "docwarden/form1.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());
     if (!line)

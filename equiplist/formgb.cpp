@@ -29,6 +29,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <QtNumeric>
+
 #include <cmath>
 
 namespace equiplist {
@@ -424,19 +426,25 @@ void FormGB::updateLineInformation()
 {
     const QTextBlock block = Text1->textCursor().block();
     const int k = block.blockNumber();
-    const double hStep = text::val(Combo2[0]->currentText());
-    const double vStep = text::val(Combo2[1]->currentText());
+    // A value beyond the range of a number (a line of a few hundred digits,
+    // "1E999") has no height or volume to show: the label stays hidden, and
+    // the save tells of the line. Nothing here may stop the typing.
+    const auto number = [](const QString& t) { return text::valInRange(t).value_or(qInf()); };
+    const double hStep = number(Combo2[0]->currentText());
+    const double vStep = number(Combo2[1]->currentText());
     double height = 0;
     double volume = 0;
     if (Option2[1]->isChecked()) {
-        height = text::roundEven(k * hStep);
-        volume = text::val(block.text()) * vStep;
+        height = std::isfinite(k * hStep) ? text::roundEven(k * hStep) : qInf();
+        volume = number(block.text()) * vStep;
     } else {
         const QStringList parts = block.text().split(QLatin1Char(','));
-        height = text::val(parts.value(0)) * hStep;
-        volume = text::val(parts.value(1)) * vStep;
+        height = number(parts.value(0)) * hStep;
+        volume = number(parts.value(1)) * vStep;
     }
     Label1->hide();
+    if (!std::isfinite(height) || !std::isfinite(volume))
+        return;
     Label1->setText(QStringLiteral("当前高度 ") + LF + text::numberText(height) + QStringLiteral("mm") + LF +
                     QStringLiteral("当前容积 ") + LF + text::numberText(volume) + QStringLiteral("L"));
     Label1->show();

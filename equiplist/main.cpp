@@ -1,5 +1,6 @@
 // equiplist: started by velk6 (Tools > 数据维护) with MaintenanceArgs; a line
 // without Chr(1) ends the program at once, with no window and no reply.
+#include "common/application.h"
 #include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     // Fontconfig starts beside Qt's own start; it is done (or waited for)
     // before the window measures its first text.
     common::FontconfigStart fonts;
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     common::keepRasterFillsOnOneThread();
     const auto args = equiplist::parseMaintenanceArgs(common::companionCommandLine(QApplication::arguments()));

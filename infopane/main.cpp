@@ -2,6 +2,7 @@
 // the command line. Without a command line it shows nothing: it removes a
 // leftover first-run program and ends. A SIGTERM closes the window as
 // 关闭 does.
+#include "common/application.h"
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     const QStringList args = QApplication::arguments();
     const QString line = args.size() > 1 ? args.at(1) : QString();

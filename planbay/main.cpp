@@ -1,6 +1,7 @@
 // planbay (选项卡): started by velk6 (Tools > 选项) with the settings block on
 // standard input; an empty line ends the program at once, with no window, no
 // file and no reply.
+#include "common/application.h"
 #include "common/qttranslations.h"
 #include "planbay/program.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
     // Fontconfig starts beside Qt's own start; it is done (or waited for)
     // before the dialog measures its first text.
     common::FontconfigStart fonts;
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     common::keepRasterFillsOnOneThread();
     const std::optional<QString> line = common::readCompanionCommandLine(QApplication::arguments());

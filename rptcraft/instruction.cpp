@@ -4,6 +4,8 @@
 #include "platform/text/vbconv.h"
 #include "rptcraft/scripteditor/reportscript.h"
 
+#include <QtNumeric>
+
 #include <cmath>
 
 namespace rptcraft {
@@ -83,9 +85,9 @@ InstructionForm formFromFields(const QStringList& f)
             const QStringList p = rest.split(u'_');
             form.decimals = QString(p[0]).replace(QStringLiteral("-1"), QStringLiteral("默认"));
             auto row = [](const QString& s, int& into) {
-                const int r = int(text::val(s)) + 2;
+                const double r = std::trunc(text::valInRange(s).value_or(qInf())) + 2;
                 if (r >= 0 && r < 3)
-                    into = r;
+                    into = int(r);
             };
             if (p.size() > 1) row(p[1], form.leadingZero);
             if (p.size() > 2 && negativeChoices().contains(p[2])) form.negative = p[2];
@@ -317,7 +319,7 @@ QString normaliseCellBox(const QString& text)
     const qsizetype comma = text.indexOf(u',');
     if (comma < 0)
         return text;
-    const double n = std::nearbyint(text::val(QStringView(text).mid(comma + 1)));
+    const double n = std::nearbyint(text::valInRange(QStringView(text).mid(comma + 1)).value_or(qQNaN()));
     if (!(n >= 1 && n <= 702))
         return text;
     return reportscript::columnLetters(int(n)) + text.left(comma);

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QtNumeric>
+
 #include <cmath>
 
 namespace rptcraft {
@@ -571,11 +573,13 @@ bool InstructionEditor::confirm()
     while (index < 0) {
         const QString answer = common::msgDialogLog(this, QStringLiteral("找不到正在编辑的报表文件，请确定覆盖哪一行："),
                                                     QStringLiteral("编辑"), QString(), true);
-        const int n = int(std::nearbyint(text::val(answer)));
+        // A number beyond any line (also one beyond the range of a number)
+        // asks again.
+        const double n = std::nearbyint(text::valInRange(answer).value_or(qInf()));
         if (answer.trimmed().isEmpty() || answer == QString(QChar(0)) || n == 0)
             return false;
         if (n >= 1 && n <= m_lines.count())
-            index = n - 1;
+            index = int(n) - 1;
     }
     m_lines.setLine(index, line);
     if (m_lines.current() == m_lines.count() - 1)

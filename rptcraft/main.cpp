@@ -1,6 +1,7 @@
 // rptcraft (报表设计): started by velk6 (Tools, or the print-task editor) and
 // by another designer with DesignerArgs; a line without Chr(1) in front ends
 // the program at once, with no window.
+#include "common/application.h"
 #include "common/qttranslations.h"
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     // done (or waited for) before the window is first laid out, which
     // measures its first text.
     common::FontconfigStart fonts;
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     const auto args = rptcraft::parseDesignerArgs(common::companionCommandLine(QApplication::arguments()));
     if (!args)

@@ -1,6 +1,7 @@
 // safekeep (数据备份): started by velk6 (Tools > 数据备份) with TransferArgs,
 // "数据导出" or "数据导入"; any other line ends the program at once, with no
 // window and no notice.
+#include "common/application.h"
 #include "common/windowsdatabases.h"
 #include "common/qttranslations.h"
 #include "safekeep/form10.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     const std::optional<safekeep::Mode> mode =
         safekeep::parseTransferArgs(common::companionCommandLine(QApplication::arguments()));

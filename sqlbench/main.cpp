@@ -1,6 +1,7 @@
 // sqlbench (自定义查询): started by velk6 from 查询 > 自定义查询 with QueryArgs;
 // the document comes in usercdf.tmp. An empty command line ends the program
 // at once, with no window and no notice.
+#include "common/application.h"
 #include "common/qttranslations.h"
 #include "sqlbench/form3.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     if (common::companionCommandLine(QApplication::arguments()).isEmpty())
         return 0;

@@ -1,6 +1,7 @@
 // welcome: the first run. Builds Options.dat from Options0.dat and shows the
 // welcome text full screen; it reads no command line and sends nothing. A
 // SIGTERM closes the window as 确定 does.
+#include "common/application.h"
 #include "common/ddeclient.h"
 #include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     // The window's widgets, texts and backing store: a few MB of heap, made
     // ready ahead (in huge pages where the kernel gives them).
     common::HeapWarmup heap(std::size_t(6) << 20);
-    QApplication app(argc, argv);
+    common::Application app(argc, argv);
     common::loadQtTranslations(app);
     QScreen* screen = QGuiApplication::primaryScreen();
     welcome::Form1 form(screen ? screen->size() : QSize(1024, 768));

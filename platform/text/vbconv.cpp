@@ -303,12 +303,19 @@ QString numberTextImpl(double v, int digits)
 
 } // namespace
 
-double val(QStringView s)
+std::optional<double> valInRange(QStringView s)
 {
     double v = 0;
     if (valImpl(s, &v) == Parse::Overflow)
-        throw VbError(6);
+        return std::nullopt;
     return v;
+}
+
+double val(QStringView s)
+{
+    if (const std::optional<double> v = valInRange(s))
+        return *v;
+    throw VbError(6);
 }
 
 std::optional<double> parseNumber(QStringView s)

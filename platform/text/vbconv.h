@@ -11,6 +11,9 @@ namespace text {
 // "&H10" -> 16, "abc" -> 0). Blanks, tabs and line feeds inside are skipped.
 // VbError(6) when the number is out of the range of a Double ("1E999").
 double val(QStringView s);
+// Val where a number out of the range of a Double is no error to raise:
+// nothing then (a handler that reads a clerk's text tells of it its own way).
+std::optional<double> valInRange(QStringView s);
 
 // The whole text read as a number (leading/trailing blanks allowed, sign,
 // decimals, exponent E or D, thousands separators, "(2)" for -2, &H/&O);

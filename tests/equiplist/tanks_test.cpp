@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -239,6 +240,62 @@ TEST_F(EquiplistTanks, NewRowOnTheDemoDatabaseAndATableAnotherReaderSees)
     EXPECT_EQ(reader.Vy(), QStringLiteral("229355"));
     reader.setHy(QStringLiteral("10000"));
     EXPECT_EQ(reader.getVp(), QString());
+}
+
+TEST_F(EquiplistTanks, OverlongAndOddNumbersInTheNewTableEndNothingAndTheRowIsSavedOnce)
+{
+    makeDatabase({{QStringLiteral("T1"), day(2004, 5, 1), true}});
+    TankTab tab(dir.path());
+    tab.openDatabase();
+    const QString digits(320, QLatin1Char('9'));
+    tab.setEditorRunner([&](db::Recordset& rs, bool isNew, QWidget* owner) {
+        FormGB editor(rs, isNew, owner);
+        auto* table = editor.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        auto* info = editor.findChild<QLabel*>(QStringLiteral("Label1"));
+        // Typed in the complete form and in the summary form, the caret
+        // walking over each line: a line beyond the range of a number shows
+        // no height or volume, the others show theirs.
+        struct Case {
+            const char* mode;
+            QString lines;
+        };
+        for (const Case& c : {Case {"Option2(1)", QStringLiteral("0\n") + digits + QStringLiteral("\n1E999\nabc\n40")},
+                              Case {"Option2(0)", QStringLiteral("0,0\n") + digits + QStringLiteral(",5\n10,1E999\nx,y\n40,1")}}) {
+            tick<QRadioButton>(editor, c.mode);
+            common::scriptAnswers({});
+            typeOver(table, c.lines);
+            for (int line = 0; line < 5; ++line) {
+                toLine(table, line);
+                EXPECT_EQ(info->isVisibleTo(&editor), line != 1 && line != 2) << c.mode << " line " << line;
+            }
+            EXPECT_TRUE(common::shownBoxes().isEmpty()) << c.mode;
+        }
+        // 确定 refuses the table with its box; the row stays as it was.
+        fill(editor, "Text2(0)", QStringLiteral("测试罐"));
+        fill(editor, "Text2(4)", digits);
+        common::scriptAnswers({});
+        press(editor, "Command3(0)");
+        ASSERT_EQ(common::shownBoxes().size(), 1);
+        EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("编辑错误"));
+        EXPECT_TRUE(editor.isVisible());
+        // A volume beyond the range of a number is refused in the field too.
+        typeOver(table, QStringLiteral("0,0\n100,50"));
+        common::scriptAnswers({});
+        press(editor, "Command3(0)");
+        ASSERT_FALSE(common::shownBoxes().isEmpty());
+        EXPECT_NE(common::shownBoxes()[0].title, QStringLiteral("罐表更新成功"));
+        fill(editor, "Text2(4)", QStringLiteral("50"));
+        common::scriptAnswers({});
+        press(editor, "Command3(0)");
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("罐表更新")});
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+    });
+    press(tab, "Command1(1)");
+    db::Connection c;
+    ASSERT_TRUE(c.open(dbPath()));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tk")).value().toInt(), 2);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tk where tkname like 'new%'")).value().toInt(), 0);
+    EXPECT_EQ(c.scalar(QStringLiteral("select Vmax from tk where tkname = '测试罐'")).value().toString(), QStringLiteral("50"));
 }
 
 TEST_F(EquiplistTanks, VoidingMovesTheTankToTheVoidListAndClosingUnchangedAsksNothing)

@@ -189,7 +189,8 @@ TEST(InstructionBoxes, CellAndRowNumbers)
     struct Case { QString in, out; };
     const Case cells[] = {{"5,3", "C5"}, {"12,28", "AB12"}, {"1,1", "A1"}, {"1,26", "Z1"}, {"1,27", "AA1"},
                           {"1,52", "AZ1"}, {"1,53", "BA1"}, {"1,256", "IV1"}, {"1,702", "ZZ1"}, {"1,2.5", "B1"},
-                          {"C5", "C5"}, {"5", "5"}, {"1,703", "1,703"}, {"1,0", "1,0"}, {"1,99999", "1,99999"}};
+                          {"C5", "C5"}, {"5", "5"}, {"1,703", "1,703"}, {"1,0", "1,0"}, {"1,99999", "1,99999"},
+                          {"1,1E999", "1,1E999"}};
     for (const Case& c : cells)
         EXPECT_EQ(normaliseCellBox(c.in), c.out) << c.in;
     EXPECT_EQ(normaliseRowNumbers("1, 2，3 - 6"), "1,2,3-6");

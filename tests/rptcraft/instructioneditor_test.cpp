@@ -188,8 +188,10 @@ TEST_F(EditorFixture, UnnamedTargetLineIsAskedFor)
     lines.setLines({"a", "b", "c"});
     auto e = open(0);
     lines.editLineIndex = -1;
-    common::scriptAnswers({{1, QString("9")}, {1, QString("0")}});
+    // a line beyond the script, also one beyond the range of a number, is asked again
+    common::scriptAnswers({{1, QString("9")}, {1, QString("1E999")}, {1, QString(320, '9')}, {1, QString("0")}});
     EXPECT_FALSE(ok(*e));
+    EXPECT_EQ(common::shownBoxes().size(), 4);
     EXPECT_EQ(lines.lines(), (QStringList{"a", "b", "c"}));
     common::scriptAnswers({{1, QString("3")}});
     EXPECT_TRUE(ok(*e));

@@ -1,3 +1,4 @@
+#include "common/application.h"
 #include "common/fontconfigstart.h"
 #include "common/heapwarmup.h"
 #include "common/qttranslations.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     // font list made on a thread at the start of the checks then finds it
     // read, and the first control that measures a text waits less for it.
     common::FontconfigStart fonts;
-    QApplication application(argc, argv);
+    common::Application application(argc, argv);
     common::loadQtTranslations(application);
     common::keepRasterFillsOnOneThread();
     velk6::Velk6App velk6;

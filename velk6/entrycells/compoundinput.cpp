@@ -7,6 +7,10 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace velk6::entrycells {
 
 namespace {
@@ -19,6 +23,21 @@ QString threeDecimals(double v) { return text::formatNumber(v, u"0.000"); }
 // "-" (or "/") at a position after the trimmed text's first character.
 bool joinedBy(const QString& text, QChar c) { return text.trimmed().indexOf(c, 1) >= 1; }
 
+// The numbers of the parts of a compound text; nothing when one is beyond the
+// range of a number (a few hundred digits, "1E999"): such a text is then no
+// compound input and goes in as typed. `single`: each must also fit a Single.
+std::optional<std::vector<double>> numbersOf(const QStringList& parts, bool single = false)
+{
+    std::vector<double> out;
+    for (const QString& p : parts) {
+        const std::optional<double> v = text::valInRange(p);
+        if (!v || (single && !(std::fabs(*v) <= double(std::numeric_limits<float>::max()))))
+            return std::nullopt;
+        out.push_back(*v);
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<CompoundValue> compoundInput(const QString& caption, const QString& text, int currentTable,
@@ -30,7 +49,10 @@ std::optional<CompoundValue> compoundInput(const QString& caption, const QString
             return std::nullopt;
         const QStringList parts = text.split(u'-');
         const QString d = parts.value(0), i = parts.value(1);
-        const double level = *referenceHeightMm / 1000.0 - text::val(d) + text::val(i);
+        const auto n = numbersOf({d, i});
+        if (!n)
+            return std::nullopt;
+        const double level = *referenceHeightMm / 1000.0 - (*n)[0] + (*n)[1];
         return CompoundValue{text::numberText(level), QStringLiteral("(☆下尺") + threeDecimals(d)
                                                           + QStringLiteral("m ☆浸尺") + threeDecimals(i)
                                                           + QStringLiteral("m)")};
@@ -44,9 +66,12 @@ std::optional<CompoundValue> compoundInput(const QString& caption, const QString
         if (!joinedBy(text, u'/'))
             return std::nullopt;
         const QStringList points = text.split(u'/');
+        const auto n = numbersOf(points);
+        if (!n)
+            return std::nullopt;
         double sum = 0;
-        for (const QString& p : points)
-            sum += text::val(p);
+        for (double v : *n)
+            sum += v;
         return CompoundValue{text::numberText(sum / points.size()),
                              QStringLiteral("(☆各点油温℃：") + text + QStringLiteral(")")};
     }
@@ -71,11 +96,15 @@ std::optional<Preview> previewOf(const QString& caption, const QString& typed, c
     if (caption == QStringLiteral("液位_m")) {
         const qsizetype at = t.indexOf(u'-');
         float d = 0, i = 0;
-        if (at > 0 && at < t.size() - 1) {
-            d = float(text::val(t.left(at)));
-            i = float(text::val(t.mid(at + 1)));
+        const bool split = at > 0 && at < t.size() - 1;
+        const auto n = split ? numbersOf({t.left(at), t.mid(at + 1)}, true) : numbersOf({t}, true);
+        if (!n)
+            return std::nullopt;   // no reading to explain
+        if (split) {
+            d = float((*n)[0]);
+            i = float((*n)[1]);
         } else {
-            i = float(text::val(t));
+            i = float((*n)[0]);
         }
         const float ref = float(referenceHeightMm) / 1000.0f;
         p.tip = 0;
@@ -102,13 +131,16 @@ std::optional<Preview> previewOf(const QString& caption, const QString& typed, c
     }
     if (caption == QStringLiteral("油温_℃") && t.contains(u'/')) {
         const QStringList points = t.split(u'/');
+        const auto n = numbersOf(points, true);
+        if (!n)
+            return std::nullopt;
         p.tip = 2;
         p.title = tankName + QStringLiteral("各点温度说明：");
         p.text = QStringLiteral("共测量 %1 点温度。").arg(points.size()) + kLf
                  + QStringLiteral("按从上到下的顺序，各点温度分别为：") + kLf;
         float sum = 0;
         for (int k = 0; k < points.size(); ++k) {
-            sum += float(text::val(points[k]));
+            sum += float((*n)[size_t(k)]);
             p.text += QStringLiteral("第%1点 ").arg(k + 1) + text::formatText(points[k], u"0.0")
                       + QStringLiteral(" ℃") + kLf;
         }

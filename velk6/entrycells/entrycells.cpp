@@ -143,6 +143,16 @@ QString dateOf(const QString& s)
     return dt ? text::formatDate(*dt, u"yyyy-m-d") : QString();
 }
 
+// A unit or filing check of a typed value: Val of the text above the limit.
+// A text beyond the range of a number (a few hundred digits, "1E999") takes
+// no check: the conversion is skipped, as every failing statement of a cell's
+// change is, and the typing goes on.
+bool valAbove(const QString& s, double limit)
+{
+    const std::optional<double> v = text::valInRange(s);
+    return v && *v > limit;
+}
+
 } // namespace
 
 // ---- the walk of Enter -------------------------------------------------------
@@ -211,7 +221,12 @@ void EntryCells::checkColumn(int index, const QString& col, const QString& s, in
         removeWarning(v.tankFilingText, under);
         if (v.tankReferenceHeight <= 0)
             return;
-        const double mm = text::val(s) * 1000.0;
+        const std::optional<double> typed = text::valInRange(s);
+        if (!typed) {
+            h.showFilingTip();
+            return;
+        }
+        const double mm = *typed * 1000.0;
         if (mm > filed)
             putWarningInFront(v.tankFilingText, over);
         else if (mm < filed && !s.isEmpty())
@@ -283,7 +298,7 @@ void EntryCells::levelUnitCheck(int cell)
     removeUnitWarning(st.unitWarnings, levelWarning());
     const computation::VesselState& v = h.vessel();
     const bool filed = !v.noUsableTable() && v.vesselMaxLevel > 0;
-    if (filed && text::val(h.cellText(cell)) > v.vesselMaxLevel / 1000.0) {
+    if (filed && valAbove(h.cellText(cell), v.vesselMaxLevel / 1000.0)) {
         addUnitWarning(st.unitWarnings, levelWarning());
         h.showBalloon(0, h.tankName() + QStringLiteral("液位错误："), kLf + levelWarning(), kRed, 3, cell);
         h.setCellColour(cell, CellColour::red);
@@ -310,7 +325,7 @@ void EntryCells::waterCheck(const QString& col, const QString& s)
     }
     const QString m = col + QStringLiteral(" 的单位应为“米”");
     h.destroyBalloon(1);
-    if (text::val(s) > 4.99) {
+    if (valAbove(s, 4.99)) {
         addUnitWarning(st.unitWarnings, m);
         if (waterCell > 0) {
             h.setCellColour(waterCell, CellColour::red);
@@ -328,14 +343,14 @@ void EntryCells::unitChecks(const QString& col, const QString& s, int kind)
     EntryState& st = h.entry();
     if ((kind == 1 || kind == 4) && col.contains(QStringLiteral("积_m3"))) {
         const QString m = col + QStringLiteral("的单位应为“立方米”");
-        if (text::val(s) > h.vessel().vesselMaxVolume / 1000.0)
+        if (valAbove(s, h.vessel().vesselMaxVolume / 1000.0))
             addUnitWarning(st.unitWarnings, m);
         else
             removeUnitWarning(st.unitWarnings, m);
     }
     if (col.contains(QStringLiteral("_g／cm3"))) {
         const QString m = col + QStringLiteral("的单位应为“克/立方厘米”(或“吨/立方米”)");
-        if (text::val(s) > 0.99)
+        if (valAbove(s, 0.99))
             addUnitWarning(st.unitWarnings, m);
         else
             removeUnitWarning(st.unitWarnings, m);

@@ -12,6 +12,7 @@
 #include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
 
+#include <QtNumeric>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -83,7 +84,7 @@ QString selectedKeyList(const std::optional<QString>& currentKey, const QStringL
 
 int copiesValue(const QString& text)
 {
-    const double v = text::val(text);
+    const double v = text::valInRange(text).value_or(qInf());   // "1E999" is no count either
     if (!std::isfinite(v) || std::abs(v) > 1e6)
         return 0;
     return int(std::nearbyint(v));

@@ -2,6 +2,7 @@
 
 #include "platform/text/vbconv.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tablewindow {
@@ -156,9 +157,14 @@ std::optional<QList<qint64>> expandRowList(const QString& listIn, qint64 maxRow)
     for (const QString& element : list.split(u',')) {
         const int dash = element.indexOf(u'-');
         if (dash >= 0) {
-            // Ends that are no number count as 0, as Val reads them.
-            const qint64 a = qint64(text::val(element.left(dash)));
-            const qint64 b = qint64(text::val(element.mid(dash + 1)));
+            // Ends that are no number count as 0, as Val reads them; an end
+            // beyond the range of a number is no row number at all.
+            const auto from = text::valInRange(element.left(dash));
+            const auto to = text::valInRange(element.mid(dash + 1));
+            if (!from || !to)
+                return std::nullopt;
+            const qint64 a = qint64(std::clamp(*from, -1e15, 1e15));
+            const qint64 b = qint64(std::clamp(*to, -1e15, 1e15));
             const qint64 last = std::min(b, std::max(maxRow, a));
             rows << a;
             for (qint64 r = a + 1; r <= last; ++r)

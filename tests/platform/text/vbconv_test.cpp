@@ -41,9 +41,13 @@ TEST(VbConvTest, ValTakesTheLeadingNumber)
         {u"12m", 12},
         {u"\r12", 0},              // a CR is not skipped
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(val(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(valInRange(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+    }
     EXPECT_EQ(vbErrorOf([] { val(u"1e999"); }), 6);
+    for (const QString& beyond : {QStringLiteral("1e999"), QString(320, u'9'), QStringLiteral("-1E309abc")})
+        EXPECT_EQ(valInRange(beyond), std::nullopt) << beyond.toStdString();
     EXPECT_FALSE(std::signbit(val(u"-0")));
 }
 

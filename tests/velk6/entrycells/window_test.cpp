@@ -228,7 +228,7 @@ TEST_F(CellWindow, PipelineChecksAndTheFiledProduct)
     struct Case {
         const char* typed;
         const char* warning;   // in front of the filing text, or none
-    } cases[] = {{"8.3", "☆错误☆ 管线长度超出！"}, {"8.2", "☆错误☆ 管线长度不足！"}, {"8.25", nullptr}};
+    } cases[] = {{"8.3", "☆错误☆ 管线长度超出！"}, {"8.2", "☆错误☆ 管线长度不足！"}, {"1E999", nullptr}, {"8.25", nullptr}};
     for (const Case& c : cases) {
         type(2, QString::fromUtf8(c.typed));
         const QString filing = vessel().tankFilingText;
@@ -259,6 +259,11 @@ TEST_F(CellWindow, LeaveChecksAndStoredTimes)
     grab(QStringLiteral("water-height-doubted"));
     type(3, QStringLiteral("0.3"));
     EXPECT_FALSE(host().entry().unitWarnings.contains(water));
+    // A number beyond the range of a number takes no check and stops nothing.
+    type(3, QStringLiteral("1E999"));
+    EXPECT_FALSE(host().entry().unitWarnings.contains(water));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("明水高_m")), QStringLiteral("1E999"));
+    type(3, QStringLiteral("0.3"));
 
     // 11 Chinese characters are 22 bytes for a field of 20: the cell takes
     // the first 10, one box says so, and the leave stores them.
@@ -756,19 +761,28 @@ TEST_F(CellWindow, TheEditBoxConfirmsACompoundValueIntoTheRecord)
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
     grab(QStringLiteral("edit-box-confirmed"));
 
+    // The edit box of cell 4 typed over and confirmed with Enter.
+    const auto confirmTyped = [&](const QString& typed) {
+        focusItem(4);
+        form.Text2->setFocus();
+        QApplication::processEvents();
+        form.Text2->selectAll();
+        typeKeys(form.Text2, typed);
+        common::scriptAnswers({{1, {}}});
+        press(form.Text2, Qt::Key_Return);
+    };
     // A mean longer than the field's 8 characters is refused whole: no
     // note, no value, and a box that says why.
-    focusItem(4);
-    form.Text2->setFocus();
-    QApplication::processEvents();
-    form.Text2->selectAll();
-    typeKeys(form.Text2, QStringLiteral("20/21/22.5"));
-    common::scriptAnswers({{1, {}}});
-    press(form.Text2, Qt::Key_Return);
+    confirmTyped(QStringLiteral("20/21/22.5"));
     ASSERT_FALSE(common::shownBoxes().isEmpty());
     EXPECT_TRUE(common::shownBoxes().last().text.contains(QStringLiteral("《油温_℃》内容超长！其允许字符数 = 8")))
         << common::shownBoxes().last().text.toStdString();
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("油温_℃")), QStringLiteral("21.5"));
+    EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
+
+    // A point beyond the range of a number is no compound input: no tip, no
+    // note, and nothing stops.
+    confirmTyped(QStringLiteral("1E999/2"));
     EXPECT_EQ(current()->recordset()->text(QStringLiteral("备注")), QStringLiteral("旧(☆各点油温℃：20/21/22.5/22.5)"));
 }
 
