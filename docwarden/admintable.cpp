@@ -112,7 +112,8 @@ bool AdminTable::verify(QChar letter, const QString& typed) const
     if (n == 0)
         return false;
     const qint32 expected = number(n) ^ number(0);
-    return text::val(typed) == double(expected);
+    // A typed text beyond the range of a number is a wrong code like any other.
+    return text::valInRange(typed) == double(expected);
 }
 
 void AdminTable::changeCode(QChar letter, qint32 code, const QString& newName, qint32 newKey)

@@ -337,8 +337,12 @@ void Form1::Command1_Click(int index)
 void Form1::login()
 {
     const QChar letter = selectedLetter();
-    if (letter.isNull())
-        throw text::VbError(5);
+    if (letter.isNull()) {
+        // The list may show a letter that was never chosen; the clerk is
+        // asked for one rather than told of an invalid call.
+        common::myMsgBox(this, QStringLiteral("请选择一个要登录的管理员"), QStringLiteral("管理员登录"), 16);
+        return;
+    }
     if (letter != m_loggedIn) {
         const QString name = Combo1[1]->currentText();
         if (!m_table.verify(letter, Text1->text())) {
@@ -393,7 +397,7 @@ void Form1::change()
         return;
     }
     const QString again = common::plainInputBox(this, QStringLiteral("请再次输入") + name + QStringLiteral("的口令"), title);
-    if (text::val(again) != double(*code)) {
+    if (text::valInRange(again) != double(*code)) {
         common::myMsgBox(this, QStringLiteral("两次口令不一致，更改失败！"), title, 16);
         return;
     }

@@ -7,6 +7,7 @@
 #include "common/msgbox.h"
 #include "platform/ipc/commandserver.h"
 #include "platform/text/gbk.h"
+#include "platform/text/vberror.h"
 #include "tests/common/terminate.h"
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
@@ -375,13 +376,39 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
     EXPECT_EQ(form->loggedIn(), QLatin1Char('B'));
 }
 
-TEST_F(Docwarden, CommandWithNothingSelectedShowsTheError)
+TEST_F(Docwarden, LoginWithNothingChosenOrAnUnreadableCodeAndChangeWithNothingChosen)
 {
     ASSERT_TRUE(start(QStringLiteral("0 ") + twoAdministrators()));
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     ASSERT_EQ(common::shownBoxes().size(), 1);
-    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("文档管理员"));
+    EXPECT_EQ(common::shownBoxes()[0].text, QStringLiteral("请选择一个要登录的管理员"));
+    EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("管理员登录"));
     EXPECT_EQ(common::shownBoxes()[0].style, 16);
+    EXPECT_EQ(form->loggedIn(), QLatin1Char(' '));
+    EXPECT_TRUE(replies.isEmpty());
+
+    // A code beyond the range of a number is a wrong code like any other.
+    select(QLatin1Char('A'));
+    for (const QString& code : {QStringLiteral("1E999"), QStringLiteral("99999999")}) {
+        typeCode(code);
+        common::scriptAnswers({});
+        EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("管理员登录|管理员A身份验证未通过!")}) << code.toStdString();
+    }
+
+    // A, logged in at the start, creates C: the lists come back with
+    // nothing chosen and 更改 still enabled, which then ends in the error box.
+    form.reset();
+    ASSERT_TRUE(start(QStringLiteral("0A") + twoAdministrators()));
+    common::scriptAnswers({ScriptedAnswer {1, QStringLiteral("c")}, ScriptedAnswer {1, QStringLiteral("丙")}});
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(4)")), QString());
+    ASSERT_EQ(form->Combo1[0]->currentIndex(), -1);
+    ASSERT_TRUE(form->Command1[3]->isEnabled());
+    const qsizetype before = common::shownBoxes().size();
+    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(3)")), QString());
+    ASSERT_EQ(common::shownBoxes().size(), before + 1);
+    EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("文档管理员"));
+    EXPECT_EQ(common::shownBoxes().back().text, text::errorDescription(5));
 }
 
 TEST_F(Docwarden, DefaultCodeIsASetting)
