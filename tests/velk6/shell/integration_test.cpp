@@ -1872,7 +1872,7 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
     EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         EXPECT_EQ(dialog->Combo1->itemText(0), QStringLiteral("日常"));
         EXPECT_EQ(dialog->Combo1->currentText(), QStringLiteral("日常"));
-        EXPECT_EQ(grid->DataGrid1->col(), 0);
+        EXPECT_EQ(grid->DataGrid1->col(), 2);   // the clerk's column stays
         EXPECT_EQ(app->printRun.selectedKeyList, QLatin1Char('\'') + *key + QLatin1Char('\''));
         // What a second start reads, and what it would hand over.
         EXPECT_EQ(common::readToolTmpTitle(), std::optional<QString>(QStringLiteral("打印")));
