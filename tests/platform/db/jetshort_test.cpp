@@ -57,6 +57,15 @@ class JetShort : public ::testing::Test {
 protected:
     jetsamples::ReaderFolder folder;
     QStringList files() const { return QDir(folder.file(QString())).entryList(QDir::Files | QDir::System, QDir::Name); }
+    // A pipe in the folder and its writing end, opened before the reader's
+    // so that the reader never finds the pipe without a writer (an empty
+    // image); -1 where either fails.
+    int openPipe(const QString& pipe)
+    {
+        if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+            return -1;
+        return ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+    }
 };
 
 } // namespace
@@ -101,10 +110,7 @@ TEST_F(JetShort, AnImageFromAPipeReadsAsFromItsFile)
 {
     const QByteArray image = jetsamples::bytes("nwind.mdb");
     const QString fifo = folder.file(QStringLiteral("image.pipe"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // This end is open before the reader's, so the reader never finds the
-    // pipe without a writer (an empty image).
-    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    const int writer = openPipe(fifo);
     ASSERT_GE(writer, 0);
     const QString fromPipe = folder.file(QStringLiteral("pipe.db"));
     db::Result<QStringList> read = db::jetRefusal(QStringLiteral("not read"));
@@ -131,8 +137,7 @@ TEST_F(JetShort, AStopEndsTheCopyOfAnImageThatStalls)
 {
     const QByteArray image = jetsamples::bytes("nwind.mdb");
     const QString fifo = folder.file(QStringLiteral("stalled.pipe"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    const int writer = openPipe(fifo);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, image.constData(), 32768), 32768);
     const QStringList before = files();
