@@ -7,7 +7,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/text/vbconv.h"
+#include "platform/text/vberror.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -59,7 +61,15 @@ public:
     SummaryOutcome run()
     {
         SummaryOutcome out;
-        out.written = steps() == Flow::goOn;
+        // A run-time fault of a conversion (a stored text beyond the range
+        // of a number, read by Val) ends the calculation as any other fault:
+        // reported, with the summary row unwritten.
+        try {
+            out.written = steps() == Flow::goOn;
+        } catch (const text::VbError& e) {
+            keep({e.number(), e.description()});
+            out.written = false;
+        }
         if (!out.written) {
             out.faultNumber = m_fault.number;
             out.faultDescription = m_fault.description;
@@ -249,7 +259,11 @@ private:
                 const std::optional<QString> y = column(b);
                 if (!y)
                     return std::nullopt;
-                return text::numberText(text::val(*x) + sign * text::val(*y));
+                const double sum = text::val(*x) + sign * text::val(*y);
+                // Beyond the range of a number as VB's sum overflows.
+                if (!std::isfinite(sum))
+                    throw text::VbError(6);
+                return text::numberText(sum);
             };
             std::optional<QString> total;
             switch (r.totalMode) {

@@ -6,6 +6,7 @@
 #include "tests/velk6/computation/tankrecord.h"
 #include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
+#include "velk6/documents/recorddocuments.h"
 #include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -211,4 +212,47 @@ TEST_F(ComputationInTheGridWindow, AnEmptyProductTakesTheBatchsProductAlone)
 
     app->services.computation->computeRecord(s("当前方案"), 0);
     EXPECT_EQ(column("品名"), s("柴油"));
+}
+
+// 汇总合计 on the summary table adds and subtracts the kind columns as
+// stored: a stored text beyond the range of a number (1E999), or a sum
+// beyond it, ends the summary with the overflow's report, and the summary
+// row is written neither in part nor whole; velk6 goes on.
+TEST_F(ComputationInTheGridWindow, ATotalBeyondTheRangeOfANumberIsReportedAndWritesNothing)
+{
+    const struct {
+        const char* item;
+        const char* tank;
+        const char* pipeline;
+        const char* vehicle;
+    } cases[] = {
+        {"Run_汇总合计_选择(4)", "1E999", "1", "0"},       // 管线 + 罐
+        {"Run_汇总合计_选择(5)", "0", "1", "-1E999"},      // 管线 − 车船
+        {"Run_汇总合计_选择(4)", "1E308", "1E308", "0"},   // the sum beyond
+        {"Run_汇总合计_选择(5)", "0", "-1E308", "1E308"},  // the difference beyond
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.tank + " " + c.pipeline + " " + c.vehicle);
+        tablewindow::Form12* w = newDocumentWithBatch(batch, s("2024-6-1 8:00:00"), s("长江1"));
+        ASSERT_NE(w, nullptr);
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(slot(1).workPath));
+        ASSERT_TRUE(conn.execute(s("update 汇总 set ★ = '新', 罐毛量_t = ?, 管线毛量_t = ?, 车船毛量_t = ?, "
+                                   "合计毛量_t = '7', 合计净量_t = '7'"),
+                                 {s(c.tank), s(c.pipeline), s(c.vehicle)}));
+        conn.close();
+        showTable(0);
+        common::scriptAnswers({});
+        useItem(c.item);
+        EXPECT_EQ(boxes(), QStringList {s("汇总求和|溢出")});
+        db::Connection other;
+        ASSERT_TRUE(other.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+        QStringList row;
+        for (const char* column : {"★", "合计毛量_t", "合计净量_t", "罐毛量_t", "管线毛量_t", "车船毛量_t"})
+            row << other.scalar(s("select %1 from 汇总").arg(s(column))).value().toString();
+        EXPECT_EQ(row, (QStringList {s("新"), s("7"), s("7"), s(c.tank), s(c.pipeline), s(c.vehicle)}));
+        other.close();
+        ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+        QApplication::processEvents();
+    }
 }
