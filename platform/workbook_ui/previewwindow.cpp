@@ -71,6 +71,8 @@ PreviewWindow::~PreviewWindow()
 SheetView* PreviewWindow::addWorkbook(std::unique_ptr<Workbook> book, const QString& title)
 {
     auto* view = new SheetView(m_tabs);
+    // A page wider than the window is shown whole, smaller.
+    view->setFitToWidth(true);
     view->setWorkbook(std::move(book));
     m_tabs->setCurrentIndex(m_tabs->addTab(view, title));
     return view;

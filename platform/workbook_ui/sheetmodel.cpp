@@ -92,7 +92,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     CellAddress a{index.row(), index.column()};
     painter->save();
     painter->fillRect(option.rect, Qt::white);
-    double ppp = painter->device()->logicalDpiY() / 72.0 * ws.zoom / 100.0;
+    double ppp = painter->device()->logicalDpiY() / 72.0 * ws.zoom / 100.0 * m_scale;
     paintCell(*painter, *model->book(), ws, a, QRectF(option.rect), ppp);
     if (option.state & QStyle::State_Selected) {
         QColor sel = option.palette.highlight().color();

@@ -39,6 +39,12 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The view's own scale on top of the sheet's zoom (1 unless the view fits
+    // the page to its width).
+    void setScale(double scale) { m_scale = scale; }
+
+private:
+    double m_scale = 1.0;
 };
 
 } // namespace workbook_ui

@@ -11,10 +11,14 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace workbook_ui {
@@ -211,7 +215,9 @@ void SheetView::applySheet()
         return;
     }
     const Worksheet& ws = m_book->sheet(s);
-    double zoom = ws.zoom / 100.0;
+    m_scale = fittingScale();
+    static_cast<CellDelegate*>(m_table->itemDelegate())->setScale(m_scale);
+    double zoom = ws.zoom / 100.0 * m_scale;
     QHeaderView* rows = m_table->verticalHeader();
     QHeaderView* cols = m_table->horizontalHeader();
     // Rows and columns of their own size are the ones the sheet stores: the
@@ -267,6 +273,68 @@ void SheetView::applySheet()
     m_table->setCurrentIndex(m_model->index(ws.activeCell.row, ws.activeCell.col));
     m_rebuilding = false;
     m_table->setUpdatesEnabled(true);
+}
+
+int SheetView::lastPrintedColumn() const
+{
+    const int s = currentSheet();
+    if (!m_book || s < 0)
+        return -1;
+    const Worksheet& ws = m_book->sheet(s);
+    int last = -1;
+    for (const CellRange& r : ws.printArea)
+        last = std::max(last, r.last.col);
+    if (ws.printArea.isEmpty())
+        if (const std::optional<CellRange> used = ws.usedRange())
+            last = used->last.col;
+    return std::min(last, m_model->columnCount() - 1);
+}
+
+int SheetView::printedColumnsWidth() const
+{
+    const int last = lastPrintedColumn();
+    if (last < 0)
+        return 0;
+    const Worksheet& ws = m_book->sheet(currentSheet());
+    double width = 0;
+    for (int c = 0; c <= last; ++c)
+        width += columnPixels(*m_book, ws, c) * (ws.zoom / 100.0);
+    return int(std::ceil(width));
+}
+
+int SheetView::pageWidth() const
+{
+    const int columns = printedColumnsWidth();
+    if (columns == 0)
+        return 0;
+    return columns + m_table->verticalHeader()->sizeHint().width() + 2 * m_table->frameWidth()
+         + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table);
+}
+
+double SheetView::fittingScale() const
+{
+    const int columns = printedColumnsWidth();
+    if (!m_fitToWidth || columns == 0)
+        return 1.0;
+    const int room = width() - (pageWidth() - columns);
+    // Never smaller than a quarter: beyond that the page is scrolled.
+    return std::clamp(double(room) / columns, 0.25, 1.0);
+}
+
+void SheetView::setFitToWidth(bool fit)
+{
+    m_fitToWidth = fit;
+    if (std::abs(fittingScale() - m_scale) > 1e-9)
+        applySheet();
+}
+
+void SheetView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Held back to whole percents, so that a pixel of width does not lay the
+    // sheet out again.
+    if (m_fitToWidth && std::abs(fittingScale() - m_scale) >= 0.005)
+        applySheet();
 }
 
 void SheetView::onCurrentChanged()

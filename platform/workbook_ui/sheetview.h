@@ -13,6 +13,7 @@
 
 class QFileSystemWatcher;
 class QTabBar;
+class QResizeEvent;
 class QTableView;
 
 namespace workbook {
@@ -51,6 +52,10 @@ public:
     // disk since it was read (the newer content is kept).
     workbook::Result save();
     bool isModified() const { return m_modified; }
+    // With fit on, a page wider than the view is shown smaller, so that its
+    // printed columns fit the view's width whole (the workbook's zoom is not
+    // changed); the view follows its own width.
+    void setFitToWidth(bool fit);
     // Call after changing the workbook from outside, so the view shows it.
     void refresh();
 
@@ -61,8 +66,19 @@ signals:
     void reloaded();
     void reloadFailed(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    int lastPrintedColumn() const;
+    int printedColumnsWidth() const;   // at the sheet's zoom
+    // The width the view takes to show the printed columns of its sheet
+    // whole (those of the print area, else of the used range, from column A
+    // on) at the sheet's zoom, with the row numbers, the frame and a
+    // vertical scroll bar; 0 for a sheet with nothing to print.
+    int pageWidth() const;
+    double fittingScale() const;
     void applySheet();
     void watch();
     void onFileChanged();
@@ -76,6 +92,8 @@ private:
     qint64 m_loadedSize = -1;
     bool m_modified = false;
     bool m_rebuilding = false;
+    bool m_fitToWidth = false;
+    double m_scale = 1.0;                // the view's scale on the sheet's zoom
     int m_reportedSheet = -1;            // the active cell last reported
     workbook::CellAddress m_reportedCell;
     QTableView* m_table = nullptr;

@@ -3,8 +3,9 @@
 // real keys and clicks on a document of two batches with a first and a last
 // gauge of 1#罐 each:
 //
-// - the print dialog closed with 取消 after a preview: the grid's record,
-//   column and row order as the clerk left them, the preview in front;
+// - the preview beside the print dialog shows the page's width whole; the
+//   dialog closed with 取消 after it leaves the grid's record, column and row
+//   order as the clerk left them, the preview in front;
 // - 文档管理器 and 自定义查询 open centred on velk6, 数据维护 centred on the
 //   screen, none over velk6's menu bar;
 // - 全部关闭 leaves no entry-bar item of the last table, 新建 shows them again;
@@ -193,6 +194,11 @@ TEST_P(ClerkPlacesX11, ThePrintDialogLeavesTheClerksPlaceAndThePreviewInFront)
     for (const QJsonValue& cut : m_probe.ask(s("cut")).value(s("cut")).toArray())
         ADD_FAILURE() << compact(cut.toObject()).toStdString() << " is not whole";
     EXPECT_TRUE(screen.contains(rectOf(windowNamed(m_probe, s("PreviewWindow")).value(s("frame")))));
+    // The page's width shows whole: its last column, 收付量, within the view.
+    const QJsonObject receipt = m_probe.ask(s("sheetcell 5 3"));
+    EXPECT_EQ(receipt.value(s("text")).toString(), s("收付量"));
+    EXPECT_TRUE(rectOf(receipt.value(s("viewport"))).contains(rectOf(receipt.value(s("cell")))))
+        << "the preview cuts 收付量: " << compact(receipt).toStdString();
 
     // 取消, clicked in the dialog.
     const QRect cancel = settledRect([&] { return rectOf(m_probe.ask(s("button 取消")).value(s("rect"))); });

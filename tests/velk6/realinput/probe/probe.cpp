@@ -513,6 +513,26 @@ QJsonObject answer(const QString& line)
                 }
         return {{QStringLiteral("items"), items}};
     }
+    if (command == QStringLiteral("sheetcell")) {
+        // A cell of the first visible sheet view (a preview's or a
+        // workbook window's): its text, where it lies and where the view
+        // shows cells, on the screen.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (QTableView* t : top->findChildren<QTableView*>(QStringLiteral("sheetTable"))) {
+                if (!t->isVisible())
+                    continue;
+                const QModelIndex i = t->model()->index(rest.section(u' ', 0, 0).toInt(), rest.section(u' ', 1, 1).toInt());
+                QJsonObject o = widgetFacts(t);
+                o[QStringLiteral("text")] = i.data().toString();
+                o[QStringLiteral("cell")] = rectOf(globalRect(t->viewport(), t->visualRect(i)));
+                o[QStringLiteral("viewport")] = rectOf(globalRect(t->viewport(), t->viewport()->rect()));
+                return o;
+            }
+        }
+        return {};
+    }
     if (command == QStringLiteral("entry"))
         return entryFacts();
     if (command == QStringLiteral("focus")) {
