@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <sys/statvfs.h>
 
 namespace documents {
@@ -69,15 +70,25 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
         }
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        // The sub-window's own Close answers Ctrl+W where the platform binds
-        // it, which would make the File menu's 保存 (Ctrl+W) ambiguous while
-        // a document window has the focus; Close keeps its other keys.
+        // The sub-window's own Close takes the platform's keys for a close,
+        // which under X are Ctrl+W alone: that would make the File menu's 保存
+        // (Ctrl+W) ambiguous while a document window has the focus, and leave
+        // the window without Ctrl+F4, the key that closes a document window.
+        // Close answers Ctrl+F4 wherever it runs and never Ctrl+W.
         if (QMenu* menu = sub->systemMenu()) {
             const QKeySequence save(Qt::CTRL | Qt::Key_W);
+            const QKeySequence close(Qt::CTRL | Qt::Key_F4);
+            const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
             for (QAction* action : menu->actions()) {
                 QList<QKeySequence> keys = action->shortcuts();
-                if (keys.removeAll(save) > 0)
-                    action->setShortcuts(keys);
+                const bool closes = std::any_of(keys.cbegin(), keys.cend(),
+                                                [&](const QKeySequence& k) { return platformClose.contains(k); });
+                if (!closes)
+                    continue;
+                keys.removeAll(save);
+                if (!keys.contains(close))
+                    keys.prepend(close);
+                action->setShortcuts(keys);
             }
         }
     }

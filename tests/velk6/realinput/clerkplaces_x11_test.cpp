@@ -11,7 +11,8 @@
 // - 全部关闭 leaves no entry-bar item of the last table, 新建 shows them again;
 // - the 记录信息 panel leaves the row headers and their clicks to the grid;
 // - a right click on a grid cell while an entry cell's edit is pending makes
-//   the cell current and opens the cell menu in the same click.
+//   the cell current and opens the cell menu in the same click;
+// - Ctrl+F4 closes the document window.
 //
 // The companions are probed beside velk6: each answers on velk6's probe name
 // followed by its own program name.
@@ -355,6 +356,27 @@ TEST_P(ClerkPlacesX11, ARightClickWhileAnEntryEditIsPendingOpensTheCellMenu)
     grab(s("rightclick-pending"));
     ASSERT_TRUE(m_x.key(s("Escape")));
     EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
+}
+
+// Ctrl+F4, pressed on a grid cell of a document window, closes that window
+// alone: a new document's first, then the document behind it. Neither has
+// changed, so neither asks.
+TEST_P(ClerkPlacesX11, CtrlF4ClosesTheDocumentWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_新建new")}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 1 && m_probe.modal().isEmpty(); }))
+        << "文件 > 新建 showed no new document";
+    ASSERT_NO_FATAL_FAILURE(clickCell(0, 2));
+    ASSERT_TRUE(m_x.key(s("ctrl+F4")));
+    EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
+        << "Ctrl+F4 left the new document: " << compact(m_probe.grid()).toStdString();
+    EXPECT_TRUE(m_probe.modal().isEmpty()) << compact(m_probe.modal()).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, 2));
+    ASSERT_TRUE(m_x.key(s("ctrl+F4")));
+    EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("none")).toBool(); }))
+        << "Ctrl+F4 left the document window: " << compact(m_probe.grid()).toStdString();
+    EXPECT_TRUE(m_probe.modal().isEmpty()) << compact(m_probe.modal()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ClerkPlacesX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
