@@ -161,40 +161,84 @@ private:
 class TitledMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
-    // Stands beside its window, which the keys that do not answer it go to.
-    void setNotice() { m_notice = true; }
+    // Stands beside its window, which takes the keys and clicks that do not
+    // answer it: the box blocks no window (a message box is modal of its
+    // own, which dropped the keys the window had not yet read when the box
+    // came up), and its button, which has the focus, never sees those keys
+    // (it would take an arrow key or Tab as a move of the focus within the
+    // box).
+    void setNotice()
+    {
+        m_notice = true;
+        setWindowModality(Qt::NonModal);
+        for (QWidget* w : findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
 
 private:
     HeldKey m_held {true};
     bool m_notice = false;
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override
+    // A key pressed or let go on a notice, before its control takes it:
+    // true when it went to the window or was dropped as a repeat.
+    bool noticeKey(QKeyEvent* e)
     {
-        if (m_held.repeats(e))
-            return;
-        if (!m_notice || answers(e)) {
-            QMessageBox::keyPressEvent(e);
-            return;
+        if (e->type() == QEvent::KeyRelease) {
+            m_held.released(e);
+            if (answers(e))
+                return false;
+        } else if (m_held.repeats(e)) {
+            return true;
+        } else if (answers(e)) {
+            return false;
         }
-        // A notice: a key that does not answer it was meant for the window
-        // it stands beside, which gets the key and the focus back.
+        forward(e);
+        return true;
+    }
+    // A key that does not answer the notice was meant for the window it
+    // stands beside, which gets the key and the focus back. The window is
+    // made the active one at once, before the window system moves the focus,
+    // so that the key does there exactly what it does without the box: its
+    // shortcuts (a menu's key, Ctrl+End, F5) answer only in the active
+    // window, and a key sent to a widget meets them first.
+    void forward(const QKeyEvent* e)
+    {
         QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-        QWidget* target = owner ? (owner->focusWidget() ? owner->focusWidget() : owner) : nullptr;
-        if (!target)
+        if (!owner)
             return;
-        owner->activateWindow();
+        if (e->type() == QEvent::KeyPress) {
+            QApplication::setActiveWindow(owner);
+            owner->activateWindow();
+        }
+        QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner;
         QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
                        e->nativeModifiers(), e->text(), false, ushort(e->count()));
         copy.setTimestamp(e->timestamp());
         QCoreApplication::sendEvent(target, &copy);
     }
     // The keys that press a button of the box: Enter and Return its default
-    // one, Space the one with the focus, Esc its escape button.
+    // one, Space the one with the focus, Esc its escape button; with Ctrl,
+    // Alt or Meta they are the window's.
     static bool answers(const QKeyEvent* e)
     {
-        return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space
-               || e->key() == Qt::Key_Escape;
+        const int key = e->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Escape)
+               && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (m_notice && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+            && noticeKey(static_cast<QKeyEvent*>(e)))
+            return true;
+        return QMessageBox::eventFilter(watched, e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (m_held.repeats(e))
+            return;
+        QMessageBox::keyPressEvent(e);
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
@@ -203,6 +247,9 @@ protected:
     }
     bool event(QEvent* e) override
     {
+        if (m_notice && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+            && noticeKey(static_cast<QKeyEvent*>(e)))
+            return true;
         const bool done = QMessageBox::event(e);
         switch (e->type()) {
         case QEvent::Show:

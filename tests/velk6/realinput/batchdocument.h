@@ -110,6 +110,18 @@ inline int gridColumn(const Probe& probe, const QString& caption)
     return 1;
 }
 
+// What a test of velk6 on a desk of its own holds: the scratch folder, the
+// program folder and document made in it, the X session, velk6's probe and
+// its process.
+struct Velk6Desk {
+    QTemporaryDir dir;
+    QString program;
+    QString document;
+    XSession x;
+    Probe probe {dir.filePath(QStringLiteral("velk6.probe"))};
+    QProcess velk6;
+};
+
 // A click in the middle of r, which must not be empty.
 inline void clickOn(const XSession& x, const QRect& r)
 {

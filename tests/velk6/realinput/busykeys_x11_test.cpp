@@ -1,0 +1,200 @@
+// velk6 run as a real process on an X server with a window manager, at
+// 1024x768 and 1280x1024, on a document of 300 batches whose working copy
+// another process holds locked for longer than the test (a lock of five
+// minutes): the clerk presses keys at a clerk's pace while the file is busy.
+// Only X shows where a key goes while the box that tells of the busy file
+// comes up and stands.
+#include "tests/velk6/otheruser.h"
+#include "tests/velk6/realinput/batchdocument.h"
+#include "tests/velk6/realinput/x11test.h"
+#include "tests/velk6/realinput/xsession.h"
+
+#include "platform/text/gbk.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace realinput;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kBatches = 300;
+const QString kBusy = s("文档正被其他程序占用");
+
+class BusyKeysX11 : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_busykeys"); }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_desk.document));
+        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_desk.document));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }, kStartWaitMs))
+            << "the document's batches are not shown";
+        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
+        ASSERT_FALSE(settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
+                                 [&] { return m_probe.activeName() == s("MDIForm1"); })
+                         .isEmpty())
+            << "the document window never settled";
+    }
+
+    void TearDown() override
+    {
+        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("busykeys"), GetParam().width());
+        if (m_velk6.state() != QProcess::NotRunning) {
+            m_velk6.kill();
+            m_velk6.waitForFinished(5000);
+        }
+    }
+
+    int row() { return m_probe.grid().value(s("row")).toInt(); }
+    void clickCell(int r, int col)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(r).arg(col)).value(s("rect")))));
+        ASSERT_TRUE(waitFor([&] { return row() == r; })) << "the click left the row";
+    }
+    // The boxes standing that tell of the busy file (the main window, their
+    // owner, holds their texts too).
+    QJsonArray busyBoxes()
+    {
+        QJsonArray out;
+        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
+            if (w.toObject().value(s("class")).toString() == s("QMessageBox")
+                && w.toObject().value(s("texts")).toVariant().toStringList().join(u'\n').contains(kBusy))
+                out.append(w);
+        return out;
+    }
+    // The boxes of the dialog log that tell of the busy file.
+    int busyBlocksLogged()
+    {
+        QFile log(m_program + s("/对话记录.txt"));
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return int(text::fromGbk(log.readAll()).count(kBusy));
+    }
+    // A click on the box that tells of the busy file, which then has the
+    // keys; never twice on one point (the pointer is seen to get there).
+    void giveTheBoxTheKeys()
+    {
+        const QJsonArray told = busyBoxes();
+        ASSERT_EQ(told.size(), 1);
+        const QRect box = rectOf(told[0].toObject().value(s("rect")));
+        ASSERT_FALSE(box.isEmpty());
+        ASSERT_TRUE(m_x.click(box.center() + QPoint(0, 8 * (m_boxClicks++ % 2))));
+        ASSERT_TRUE(waitFor([&] {
+            return m_probe.windows().value(s("active")).toObject().value(s("class")).toString() == s("QMessageBox");
+        })) << "the box did not take the keys";
+    }
+    // The last batch's cell in `column` clicked, the working copy locked by
+    // another process, and Up pressed `ups` times.
+    void lockAndPressUp(int column, int ups)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, column));
+        m_other.emplace(m_program + s("/1.tmp"));
+        ASSERT_TRUE(m_other->held());
+        ASSERT_NO_FATAL_FAILURE(press(s("Up"), ups));
+    }
+    // keys (xdotool names) pressed one by one, a clerk's pace apart.
+    void press(const QString& key, int times)
+    {
+        QStringList args {s("key"), s("--delay"), s("150")};
+        for (int i = 0; i < times; ++i)
+            args << key;
+        ASSERT_TRUE(m_x.xdo(args));
+    }
+
+    int m_boxClicks = 0;
+    Velk6Desk m_desk;
+    QTemporaryDir& m_dir = m_desk.dir;
+    QString& m_program = m_desk.program;
+    XSession& m_x = m_desk.x;
+    Probe& m_probe = m_desk.probe;
+    QProcess& m_velk6 = m_desk.velk6;
+    std::optional<velk6test::OtherUserLock> m_other;
+};
+
+} // namespace
+
+// Twenty keys that move the record under the lock, up from the last batch:
+// each one moves it, the busy file is told in one box, which comes up while the keys go on and
+// takes none of them; the clerk answers it with a click. Five more keys
+// while the lock stands bring no box, and once the lock is let go the rows
+// read again where the keys left the record.
+TEST_P(BusyKeysX11, UnderALongLockEveryKeyMovesTheRecordAndTheBusyFileIsToldOnce)
+{
+    const int last = kBatches - 1;
+    ASSERT_NO_FATAL_FAILURE(lockAndPressUp(1, 20));
+    EXPECT_TRUE(waitFor([&] { return row() == last - 20; })) << "the keys left the record on row " << row();
+    ASSERT_TRUE(waitFor([&] { return !busyBoxes().isEmpty(); })) << "the busy file was not told";
+    const QJsonArray told = busyBoxes();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(busyBlocksLogged(), 1);
+    grabIfAsked(m_probe, s("busykeys-box"), GetParam().width());
+
+    // The clerk means the box: a click on its button answers it.
+    const QJsonArray buttons = told[0].toObject().value(s("buttons")).toArray();
+    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+    EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "the click left the box up";
+    EXPECT_EQ(row(), last - 20);
+
+    ASSERT_NO_FATAL_FAILURE(clickCell(last - 20, 1));
+    ASSERT_NO_FATAL_FAILURE(press(s("Down"), 5));
+    EXPECT_TRUE(waitFor([&] { return row() == last - 15; })) << "the keys left the record on row " << row();
+    EXPECT_TRUE(busyBoxes().isEmpty());
+    EXPECT_EQ(busyBlocksLogged(), 1);
+    EXPECT_TRUE(m_other->held());
+
+    m_other->release();
+    EXPECT_TRUE(waitFor([&] {
+        return m_probe.entryItem(s("船名")).value(s("text")).toString() == s("长江285");
+    })) << "the record's values were not read once the file was free";
+    EXPECT_TRUE(m_probe.modal().isEmpty());
+    EXPECT_EQ(busyBlocksLogged(), 1);
+}
+
+// Keys pressed on the box while it has the keys (it takes them as it comes
+// up, or the clerk clicked it) do in the window what they do there without
+// the box: a key the box's button would take as a move of its own focus
+// (Left), the grid's Ctrl+Home and F6, the shortcut of velk6's 切换拆分窗口
+// (a second split comes). Each gives the keys back to the window and leaves
+// the box standing; Enter on the box answers it.
+TEST_P(BusyKeysX11, KeysOnTheBoxDoInTheWindowWhatTheyDoWithoutIt)
+{
+    ASSERT_NO_FATAL_FAILURE(lockAndPressUp(2, 1));
+    ASSERT_TRUE(waitFor([&] { return busyBoxes().size() == 1; })) << "the busy file was not told";
+
+    const struct {
+        const char* key;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Left", [&] { return m_probe.grid().value(s("column")).toInt() == 1; }},
+        {"ctrl+Home", [&] { return row() == 0 && m_probe.grid().value(s("column")).toInt() == 0; }},
+        {"F6", [&] { return !rectOf(m_probe.widget(s("Split(1)")).value(s("rect"))).isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NO_FATAL_FAILURE(giveTheBoxTheKeys());
+        ASSERT_TRUE(m_x.key(s(c.key)));
+        EXPECT_TRUE(waitFor(c.done)) << "the key did not do its work: row " << row() << ", column "
+                                     << m_probe.grid().value(s("column")).toInt();
+        EXPECT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); })) << "the window did not get the keys back";
+        EXPECT_EQ(busyBoxes().size(), 1);
+    }
+    grabIfAsked(m_probe, s("busykeys-shortcut"), GetParam().width());
+
+    ASSERT_NO_FATAL_FAILURE(giveTheBoxTheKeys());
+    ASSERT_TRUE(m_x.key(s("Return")));
+    EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "Enter left the box up";
+    EXPECT_EQ(busyBlocksLogged(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BusyKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
