@@ -59,10 +59,15 @@ void lookupTank(VesselState& s, gaugetab::_velktankRdqn* tables, const QString& 
         s.tankFilingText = abstract;
         return;
     }
+    // A total volume beyond the range of a number fails the statement, as
+    // any read here does: the filing text keeps what it held.
+    const std::optional<double> total = text::valInRange(tables->Vmax());
+    if (!total)
+        return;
     const QString star = QStringLiteral("☆");
     s.tankFilingText = abstract + lf + lf + star + tables->OilType() + star + tables->TankShell() + star
         + (s.tankRoofWeight > 0 ? QStringLiteral("浮顶罐") : QStringLiteral("固顶罐")) + lf + lf
-        + QStringLiteral("总容量　　：　") + thousands(text::val(tables->Vmax())) + QStringLiteral(" L") + lf + lf
+        + QStringLiteral("总容量　　：　") + thousands(*total) + QStringLiteral(" L") + lf + lf
         + QStringLiteral("最大液位　：　") + tables->Hmax() + QStringLiteral(" mm") + lf + lf
         + QStringLiteral("参照高度　：　") + tables->Hreference() + QStringLiteral(" mm") + lf + lf
         + QStringLiteral("安全液位　：　") + tables->HminSafety() + QLatin1Char('-') + tables->HmaxSafety()

@@ -256,3 +256,23 @@ TEST_F(ComputationInTheGridWindow, ATotalBeyondTheRangeOfANumberIsReportedAndWri
         QApplication::processEvents();
     }
 }
+
+// A tank whose total volume is filed as a text beyond the range of a number:
+// the look-up as the record becomes current, and every later one, leaves
+// the filing text as it was (its reads fail without a word).
+TEST_F(ComputationInTheGridWindow, ATotalVolumeFiledBeyondANumberLeavesTheFilingTextAsItWas)
+{
+    {
+        db::Connection tanks;
+        ASSERT_TRUE(tanks.open(programFile(s("tkdt6.tkb"))));
+        ASSERT_TRUE(tanks.execute(s("update tk set Vmax = '1E999' where tkname = '1#罐'")));
+    }
+    ASSERT_NE(showLastMeasurement(), nullptr);
+    auto* host = dynamic_cast<computation::ComputationHost*>(app->services.computation.get());
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->tankFilingText().contains(s("总容量"))) << host->tankFilingText().toStdString();
+    // Looked up again, as 设备信息 and the computation do.
+    const QString before = host->tankFilingText();
+    host->tankVolume(1, s("1#罐"), s("2024-6-1"));
+    EXPECT_EQ(host->tankFilingText(), before);
+}
