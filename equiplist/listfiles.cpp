@@ -407,7 +407,8 @@ std::optional<MaintenanceArgs> parseMaintenanceArgs(const QString& line)
         a.groupCaptions[size_t(i)] = fields[i];
         a.hasCaption[size_t(i)] = true;
     }
-    const auto number = [&](int i) { return int(std::clamp(text::val(fields[i]), -1e6, 1e6)); };
+    // A number beyond the range of a Double names no tab and no list.
+    const auto number = [&](int i) { return int(std::clamp(text::valInRange(fields[i]).value_or(-1), -1e6, 1e6)); };
     if (count > 5) {
         const int tab = number(5);
         if (tab >= 0 && tab <= 7)

@@ -256,4 +256,13 @@ TEST(EquiplistMaintenanceArgs, FieldsAndDefaults)
     const auto badTab = parseMaintenanceArgs(QStringLiteral("a\x01" "b\x01" "c\x01" "d\x01" "e\x01" "9\x01" "0\x01"));
     ASSERT_TRUE(badTab);
     EXPECT_EQ(badTab->tabIndex, -1);
+
+    // A tab or list beyond the range of a number names none.
+    for (const QString& big : {QStringLiteral("1E999"), QString(320, u'9')}) {
+        const auto beyond = parseMaintenanceArgs(QStringLiteral("a\x01" "b\x01" "c\x01" "d\x01" "e\x01") + big
+                                                 + QStringLiteral("\x01") + big + QStringLiteral("\x01"));
+        ASSERT_TRUE(beyond);
+        EXPECT_EQ(beyond->tabIndex, -1);
+        EXPECT_LT(beyond->startList, 0);
+    }
 }
