@@ -5,6 +5,7 @@
 #include "velk6/computation/vesselstate.h"
 
 #include "common/msgbox.h"
+#include "platform/db/jetvalue.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/gbk.h"
 #include "platform/text/vbconv.h"
@@ -395,6 +396,8 @@ void EntryCells::writeCell(int index, const QString& col, const QString& s)
     EntryCellHost& h = m_host;
     if (col.isEmpty() || h.focus().editOrigin != 2 || h.focus().modifierKeyDown)
         return;
+    if (refusesUnheld(index, col, s, false))
+        return;
     if (col.contains(QStringLiteral("时间"))) {
         // A time stands in the record only once the text reads as one: the
         // beginnings typed on the way ("25" of "25:61", read as a day count)
@@ -434,6 +437,18 @@ void EntryCells::Text1_InputCut(int index)
         return;
     st.cutBoxShown = true;
     cellBox(h, [&] { errorBox(h, tooLongMessage(col, n), QStringLiteral("编辑")); });
+}
+
+bool EntryCells::refusesUnheld(int index, const QString& col, const QString& s, bool left)
+{
+    // A text the document cannot hold as written (a pasted U+FFFF) is
+    // refused in the grid's words for it, and the record keeps its value:
+    // the write refused at the leave was told as a busy file or a full disk.
+    const db::Status held = db::value::storableText(s);
+    if (held)
+        return false;
+    refuseValue(index, col, QStringLiteral("错误：") + held.error().description, QStringLiteral("记录表"), left);
+    return true;
 }
 
 void EntryCells::refuseValue(int index, const QString& col, const QString& message, const QString& title,
@@ -519,6 +534,10 @@ void EntryCells::Text1_LostFocus(int index)
     }
     if (cell && s.isEmpty() && !col.isEmpty())
         writeBar(index, col, QString());
+    if (cell && !col.isEmpty() && refusesUnheld(index, col, s, true)) {
+        st.unitWarnings.clear();
+        return;
+    }
     if (!h.updateRecord()) {
         // Another program deleted the record: no retry can write the edit;
         // Esc drops it, and a move to another record leaves it behind.

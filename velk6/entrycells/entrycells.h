@@ -69,6 +69,8 @@ private:
     // back at the value from before the edit. left: the focus went on (the
     // keys typed while the box is up go to the next cell), else they are dropped.
     void refuseValue(int index, const QString& col, const QString& message, const QString& title, bool left);
+    // Refuses s when the document cannot hold it as written (true then).
+    bool refusesUnheld(int index, const QString& col, const QString& s, bool left);
     void enterSteps(int index, bool forward);
     void escSteps(int index);
     void recordMove(int keyCode);

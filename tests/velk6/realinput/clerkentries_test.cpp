@@ -269,6 +269,68 @@ TEST_F(ClerkEntries, AGridCellsEnterRemembersOnlyWhatTheRecordTook)
     }
 }
 
+// A text the document cannot hold as written (U+FFFF, which the file would
+// keep as other characters; no key types it, a paste brings it) is refused
+// in an entry cell with the box the grid gives for it in a cell of its own,
+// as it is pasted or as the cell is left: the record keeps its value, and
+// the cell shows it again.
+TEST_F(ClerkEntries, ATextTheDocumentCannotHoldIsRefusedAsTheGridRefusesIt)
+{
+    const QString a = batch + u8("-0001");
+    tablewindow::Form12* w = oneGauge(a);
+    ASSERT_TRUE(w);
+    app->options.optionFlags[25] = true;   // cells editable in the grid
+    setRaw(a, u8("品名"), u8("OLD1"));
+    ASSERT_EQ(w->requeryTable(), 0);
+    const QString unheld = QString::fromUtf16(u"\uffff");
+
+    // The grid's own refusal: 9 typed on its cell, the rest pasted.
+    QApplication::setActiveWindow(&form());
+    clickCell(w, rowOf(w, a), u8("品名"));
+    ASSERT_TRUE(QApplication::focusWidget());
+    common::scriptAnswers({});
+    QTest::keyClick(QApplication::focusWidget(), '9');
+    ASSERT_TRUE(w->DataGrid1->editActive());
+    QGuiApplication::clipboard()->setText(unheld);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(w->DataGrid1->editText(), u8("9") + unheld);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    const QStringList gridBoxes = boxTexts();
+    ASSERT_EQ(gridBoxes.size(), 1) << gridBoxes.join(u8("\n")).toStdString();
+    EXPECT_TRUE(gridBoxes.first().contains(u8("U+FFFF"))) << gridBoxes.first().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8("OLD1"));
+
+    // Pasted into the entry cell: Shift+Insert writes the record as it
+    // pastes, Ctrl+V once the cell is left.
+    for (const bool shiftInsert : {true, false}) {
+        SCOPED_TRACE(shiftInsert ? "Shift+Insert" : "Ctrl+V");
+        clickCell(w, rowOf(w, a), u8("液位_m"));
+        QLineEdit* cell = cellOf(u8("品名"));
+        ASSERT_TRUE(cell);
+        QGuiApplication::clipboard()->setText(u8("9") + unheld);
+        focusCell(cell, true);
+        common::scriptAnswers({});
+        if (shiftInsert) {
+            QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);
+            EXPECT_EQ(boxTexts(), gridBoxes);
+            EXPECT_EQ(cell->text(), u8("OLD1"));
+        } else {
+            QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::keyClick(cell, Qt::Key_Return);
+        QApplication::processEvents();
+        // (Ctrl+V tells first that it does not write the record.)
+        EXPECT_EQ(boxTexts().filter(u8("错误")), gridBoxes) << boxTexts().join(u8("\n")).toStdString();
+        EXPECT_EQ(boxTexts().size(), shiftInsert ? 1 : 2);
+        EXPECT_EQ(cell->text(), u8("OLD1"));
+        clickCell(w, rowOf(w, a), u8("液位_m"));
+        EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8("OLD1"));
+    }
+}
+
 // A new program folder's document list holds its seed row (blank folder and
 // name): the File menu lists documents only.
 TEST_F(ClerkEntries, TheFileMenuListsNoSeedRow)
