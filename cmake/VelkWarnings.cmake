@@ -60,10 +60,12 @@ function(velk_qt_libraries_first target)
 $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Core> -lstdc++ -lgcc_s -Wl,--pop-state")
 endfunction()
 
-# velk_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable run by
-# ctest, under the offscreen platform and with a private program folder.
+# velk_add_test(<name> SOURCES ... LIBS ... [TIMEOUT seconds]): one GoogleTest
+# executable run by ctest, under the offscreen platform and with a private
+# program folder. TIMEOUT bounds each of its tests where the test command's
+# default would not hold (a test that waits on a bound of the product).
 function(velk_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
@@ -71,9 +73,15 @@ function(velk_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     VELK_PROGRAM_DIR_BUILD="${VELK_PROGRAM_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(ARG_TIMEOUT)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  endif()
 endfunction()
 
 # velk_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only

@@ -6,7 +6,7 @@
 #include "tests/common/filebytes.h"
 #include "tests/common/jetsamples.h"
 #include "tests/common/jetwait.h"
-#include "tests/velk6/app/deskfixture.h"
+#include "tests/velk6/app/windowsfiles.h"
 #include "tests/common/englishtext.h"
 
 #include "common/cancellable.h"
@@ -37,64 +37,6 @@ using namespace desktest;
 
 using testfiles::bytesOf;
 using testfiles::writeBytes;
-
-namespace {
-
-
-
-class WindowsFiles : public Desk {
-protected:
-    void SetUp() override
-    {
-        Desk::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(jetsamples::putReader(programFile(QString()).chopped(1)));
-    }
-    QByteArray sample(const char* name) const { return jetsamples::bytes(name); }
-    // The container header of the installed template, in front of an image,
-    // as the Windows system wrote its documents.
-    QByteArray wrapped(const QByteArray& image) const
-    {
-        const auto h = db::readContainerHeader(programFile(QStringLiteral("rcdf.modl")));
-        EXPECT_TRUE(h.ok());
-        return h->headerCopyBytes() + image;
-    }
-    void openByDialog(const QString& path)
-    {
-        velk6::setOpenFileDialogHook([path](const QString&, const QString&) { return path; });
-        pick({"File_文件", "File_打开"});
-        velk6::setOpenFileDialogHook({});
-        QApplication::processEvents();
-    }
-    QStringList programFolderFiles() const
-    {
-        QStringList files = QDir(programFile(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        files.removeAll(u8("对话记录.txt"));   // the dialog log records the boxes
-        return files;
-    }
-    // A document with one tank row (key), saved as doc, its tank details shown.
-    tablewindow::Form12* savedTankDocument(const QString& doc, const QString& key)
-    {
-        tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}});
-        EXPECT_TRUE(w);
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-        common::scriptAnswers({});
-        pick({"File_文件", "File_保存"});
-        velk6::setSaveFileDialogHook({});
-        EXPECT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
-        return w;
-    }
-    int listedRows(const QString& name) const
-    {
-        db::Connection conn;
-        EXPECT_TRUE(conn.open(programFile(QStringLiteral("flist.dat")), db::Connection::Mode::ReadOnly));
-        auto n = conn.scalar(QStringLiteral("select count(*) from 列表 where 文件名 = ?"), {name});
-        return n ? n->toInt() : -1;
-    }
-};
-
-} // namespace
 
 // Each sample wrapped in a record-document header holds no record tables: it
 // is refused as a file of another kind, and nothing of an opening remains.
