@@ -168,7 +168,11 @@ void EntryBarItems::place(const ListingGeometry& g, float fontSize, bool clearCo
             text->clear();
             text->setToolTip(QString());
         }
-        text->setFont(f);
+        // The caption carries the item's marks (a struck-through caption is
+        // a Null value); the value is drawn plainly in the caption's size.
+        QFont valueFont = f;
+        valueFont.setStrikeOut(false);
+        text->setFont(valueFont);
         const QRectF box = g.boxRect(i, span);
         text->setGeometry(toPixels(box.left()), toPixels(box.top()), toPixels(box.width()), toPixels(box.height()));
         text->raise();

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -119,6 +120,49 @@ TEST_F(RecordPaths, AFailedImmediateSummaryIsNotToldAsDone)
     common::scriptAnswers({});
     pick({"qUery_查看", "qUery_汇总表"});
     EXPECT_EQ(boxes().filter(u8("提醒：计算后未汇总")).size(), 1) << boxes().join(u'\n').toStdString();
+}
+
+// A computation started from an entry cell and summed up at once, then the
+// summary table: the batch's times are drawn as plain values. A struck-through
+// caption marks an item whose value is Null; the value itself is never drawn
+// struck through, whatever the captions were marked before the table changed.
+TEST_F(RecordPaths, EntryValuesAreNeverDrawnStruckThroughAfterAnImmediateSummary)
+{
+    startAt({1024, 768});
+    const QString first = batch + u8("-0001"), last = batch + u8("-0002");
+    tablewindow::Form12* w = tankDocument({{first, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")},
+                                           {last, u8("末次"), u8("2024-6-1 8:00:00"), u8("24.1")}});
+    ASSERT_TRUE(w);
+    clickCell(w, rowOf(w, last), u8("罐号"));
+    clickCell(w, rowOf(w, last), u8("液位_m"));
+    auto item = [&](const char* caption) -> int {
+        for (int i = 1; i < 64; ++i) {
+            auto* label = form().findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(i));
+            if (label && label->isVisible() && label->text().trimmed() == u8(caption))
+                return i;
+        }
+        return 0;
+    };
+    auto cell = [&](int i) { return form().findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(i)); };
+    const int level = item("液位_m");
+    ASSERT_GT(level, 0);
+    clickInto(cell(level));
+    ASSERT_EQ(QApplication::focusWidget(), cell(level));
+
+    common::scriptAnswers({common::ScriptedAnswer{1, std::nullopt}});   // 汇总
+    pick({"Run_计算运行", "Run_自动计算"});
+    ASSERT_EQ(boxes().filter(u8("汇总吗？")).size(), 1) << boxes().join(u'\n').toStdString();
+    common::scriptAnswers({});
+    pick({"qUery_查看", "qUery_汇总表"});
+
+    for (const char* caption : {"开始时间", "结束时间", "船名"}) {
+        SCOPED_TRACE(caption);
+        const int i = item(caption);
+        ASSERT_GT(i, 0) << "the summary's bar has no such item";
+        ASSERT_FALSE(cell(i)->text().isEmpty());
+        EXPECT_FALSE(cell(i)->font().strikeOut()) << cell(i)->text().toStdString();
+        EXPECT_FALSE(form().findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(i))->font().strikeOut());
+    }
 }
 
 // Copy a whole row, add a record, select it, paste: the new record holds
