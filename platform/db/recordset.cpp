@@ -1194,14 +1194,20 @@ public:
                 return st;
             // The keys read in the background before it gave way (or all of them), past the first ones.
             std::optional<std::vector<qint64>> past;
-            if (read->follows)
+            const bool fromFirst = !read->follows && read->keys.size() >= ks.firstAtOpen.size()
+                                   && std::equal(ks.firstAtOpen.begin(), ks.firstAtOpen.end(), read->keys.begin());
+            if (fromFirst && ks.keys == ks.firstAtOpen) {
+                // The read began with the set's keys as they still stand: it is the whole list.
+                all = std::move(read->keys);
+                past.emplace();
+            } else if (read->follows) {
                 past = std::move(read->keys);
-            else if (read->keys.size() >= ks.firstAtOpen.size()
-                     && std::equal(ks.firstAtOpen.begin(), ks.firstAtOpen.end(), read->keys.begin()))
+            } else if (fromFirst) {
                 past.emplace(read->keys.begin() + qsizetype(ks.firstAtOpen.size()), read->keys.end());
+            }
             if (!past && read->gaveWay)
                 past.emplace();   // none read before it gave way
-            if (past) {
+            if (past && all.empty()) {
                 all = ks.keys;
                 all.insert(all.end(), past->begin(), past->end());
             }
