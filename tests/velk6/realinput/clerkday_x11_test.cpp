@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -381,8 +382,9 @@ protected:
         EXPECT_GT(captions, 0) << where;
     }
 
-    // Every number in the rows in view is shown whole, not cut to "1.0…".
-    void expectNumbersShownWhole(const std::string& where)
+    // Every number in the rows in view is shown whole, not cut to "1.0…"
+    // nor filled with "#" (at least one number unless noneIsFine).
+    void expectNumbersShownWhole(const std::string& where, bool noneIsFine = false)
     {
         static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
         const QJsonObject g = m_probe.grid();
@@ -399,7 +401,9 @@ protected:
                 EXPECT_EQ(shown[c].toString(), text) << where << ": " << headers[c].toString().toStdString();
             }
         }
-        EXPECT_GT(numbers, 0) << where;
+        if (!noneIsFine) {
+            EXPECT_GT(numbers, 0) << where;
+        }
     }
 
     // The n-th data column wholly in view.
@@ -512,10 +516,12 @@ protected:
         QString batch;
         QStringList gauges;
     };
-    Day dayUpToTheTotal()
+    Day dayUpToTheTotal(const std::function<void()>& batchTyped = {})
     {
         Day d;
         d.batch = newDocumentWithBatch();
+        if (batchTyped)
+            batchTyped();
         showDetails("qUery_汇总明细(1)");
         for (int i = 0; i < 2; ++i) {
             d.gauges << typeGauge(kGauges[i], i == 0 ? s("2024-12-2 8:00:00") : s("2024-12-2 16:00:00"));
@@ -719,6 +725,27 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     EXPECT_TRUE(text.contains(day.batch)) << text.toStdString();
     EXPECT_TRUE(text.contains(s("1#罐"))) << text.toStdString();
     EXPECT_TRUE(text.contains(receipt)) << text.toStdString();
+}
+
+// 汇总 of a fresh document shows every number whole at the widths the grid
+// gives its columns: with the batch just typed and after its gauges were
+// computed and totalled, shown again from 查询 > 汇总表.
+TEST_P(RealDay, TheTotalsShowWholeOnAFreshDocumentAndAfterTheComputation)
+{
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    const Day day = dayUpToTheTotal([&] { expectNumbersShownWhole("the fresh document's 汇总", true); });
+    ASSERT_FALSE(HasFailure());
+    menu({s("qUery_查看"), s("qUery_汇总表")});
+    ASSERT_TRUE(waitFor([&] {
+        const QJsonObject g = m_probe.grid();
+        return g.value(s("headers")).toArray().at(0).toString().trimmed() == s("汇总号")
+               && g.value(s("current")).toArray().at(0).toString() == day.batch;
+    })) << "查询 > 汇总表 did not show the batch";
+    // The totals are in the record before they are looked at.
+    ASSERT_TRUE(waitFor([&] { return stored(s("汇总"), s("罐毛量_t"), day.batch) != s("<Null>"); }));
+    expectNumbersShownWhole("汇总 after the computation");
+    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
+        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/totals-%1.png").arg(GetParam().width()));
 }
 
 // The shipped ticket pairs the batch's first and last gauge of the tank: both
