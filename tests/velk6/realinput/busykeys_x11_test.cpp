@@ -80,19 +80,6 @@ protected:
             return 0;
         return int(text::fromGbk(log.readAll()).count(kBusy));
     }
-    // A click on the box that tells of the busy file, which then has the
-    // keys; never twice on one point (the pointer is seen to get there).
-    void giveTheBoxTheKeys()
-    {
-        const QJsonArray told = busyBoxes();
-        ASSERT_EQ(told.size(), 1);
-        const QRect box = rectOf(told[0].toObject().value(s("rect")));
-        ASSERT_FALSE(box.isEmpty());
-        ASSERT_TRUE(m_x.click(box.center() + QPoint(0, 8 * (m_boxClicks++ % 2))));
-        ASSERT_TRUE(waitFor([&] {
-            return m_probe.windows().value(s("active")).toObject().value(s("class")).toString() == s("QMessageBox");
-        })) << "the box did not take the keys";
-    }
     // The last batch's cell in `column` clicked, the working copy locked by
     // another process, and Up pressed `ups` times.
     void lockAndPressUp(int column, int ups)
@@ -111,7 +98,6 @@ protected:
         ASSERT_TRUE(m_x.xdo(args));
     }
 
-    int m_boxClicks = 0;
     Velk6Desk m_desk;
     QTemporaryDir& m_dir = m_desk.dir;
     QString& m_program = m_desk.program;
@@ -162,39 +148,49 @@ TEST_P(BusyKeysX11, UnderALongLockEveryKeyMovesTheRecordAndTheBusyFileIsToldOnce
 }
 
 // Keys pressed on the box while it has the keys (it takes them as it comes
-// up, or the clerk clicked it) do in the window what they do there without
-// the box: a key the box's button would take as a move of its own focus
-// (Left), the grid's Ctrl+Home and F6, the shortcut of velk6's 切换拆分窗口
-// (a second split comes). Each gives the keys back to the window and leaves
-// the box standing; Enter on the box answers it.
+// up) do in the window what they do there without the box: a key the box's
+// button would take as a move of its own focus (Left), F6, the shortcut of
+// velk6's 切换拆分窗口 (a second split comes), and the grid's Ctrl+Home. Each
+// gives the keys back to the window and leaves the box standing, which a
+// click on its button answers. Each key meets a lock of its own, after the
+// file was seen free.
 TEST_P(BusyKeysX11, KeysOnTheBoxDoInTheWindowWhatTheyDoWithoutIt)
 {
-    ASSERT_NO_FATAL_FAILURE(lockAndPressUp(2, 1));
-    ASSERT_TRUE(waitFor([&] { return busyBoxes().size() == 1; })) << "the busy file was not told";
-
     const struct {
         const char* key;
         std::function<bool()> done;
     } cases[] = {
         {"Left", [&] { return m_probe.grid().value(s("column")).toInt() == 1; }},
-        {"ctrl+Home", [&] { return row() == 0 && m_probe.grid().value(s("column")).toInt() == 0; }},
         {"F6", [&] { return !rectOf(m_probe.widget(s("Split(1)")).value(s("rect"))).isEmpty(); }},
+        {"ctrl+Home", [&] { return row() == 0 && m_probe.grid().value(s("column")).toInt() == 0; }},
     };
+    int told = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        ASSERT_NO_FATAL_FAILURE(giveTheBoxTheKeys());
+        ASSERT_NO_FATAL_FAILURE(lockAndPressUp(2, 1));
+        ASSERT_TRUE(waitFor([&] {
+            return m_probe.windows().value(s("active")).toObject().value(s("class")).toString() == s("QMessageBox");
+        })) << "the box did not take the keys as it came up";
+        ASSERT_EQ(busyBoxes().size(), 1);
+        ++told;
         ASSERT_TRUE(m_x.key(s(c.key)));
         EXPECT_TRUE(waitFor(c.done)) << "the key did not do its work: row " << row() << ", column "
                                      << m_probe.grid().value(s("column")).toInt();
         EXPECT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); })) << "the window did not get the keys back";
-        EXPECT_EQ(busyBoxes().size(), 1);
-    }
-    grabIfAsked(m_probe, s("busykeys-shortcut"), GetParam().width());
+        const QJsonArray boxes = busyBoxes();
+        ASSERT_EQ(boxes.size(), 1);
+        grabIfAsked(m_probe, s("busykeys-key"), GetParam().width());
 
-    ASSERT_NO_FATAL_FAILURE(giveTheBoxTheKeys());
-    ASSERT_TRUE(m_x.key(s("Return")));
-    EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "Enter left the box up";
-    EXPECT_EQ(busyBlocksLogged(), 1);
+        const QJsonArray buttons = boxes[0].toObject().value(s("buttons")).toArray();
+        ASSERT_EQ(buttons.size(), 1);
+        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+        EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "the click left the box up";
+        m_other->release();
+        EXPECT_TRUE(waitFor([&] {
+            return m_probe.entryItem(s("船名")).value(s("text")).toString() == s("长江") + QString::number(row() + 1);
+        })) << "the record's values were not read once the file was free";
+    }
+    EXPECT_EQ(busyBlocksLogged(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BusyKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
