@@ -13,6 +13,11 @@
 
 namespace equiptest {
 
+// The limit of a wait for the window's work after an input or its start (a
+// long list filled in, a file read): it only bounds a failure, on any
+// machine and under the sanitizers.
+inline constexpr int kWaitMs = 60000;
+
 inline QByteArray gbk(const char* utf8)
 {
     return text::toGbk(QString::fromUtf8(utf8));

@@ -223,14 +223,14 @@ TEST_F(EquiplistWindow, LongListsAreWholeInTheirBoxesAndEditsAreKept)
         EXPECT_TRUE(form->grab().save(out + QStringLiteral("/form1_long_first_paint.png")));
     }
     // A shown box nobody touched holds the whole list once it is painted.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->nameBox(12)->toPlainText() == shown; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->nameBox(12)->toPlainText() == shown; }, equiptest::kWaitMs));
     EXPECT_FALSE(form->lists().modified(12));
 
     // A hidden box takes its list when its tab is clicked.
     NameListBox* box0 = form->nameBox(0);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(0).center());
     ASSERT_TRUE(box0->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == shown; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == shown; }, equiptest::kWaitMs));
     EXPECT_FALSE(form->lists().modified(0));
     QTest::keyClick(box0, Qt::Key_Home, Qt::ControlModifier);
     typeText(box0, QStringLiteral("新"));
@@ -269,7 +269,7 @@ TEST_F(EquiplistWindow, AFirstScreenOfALongListIsThatOfTheWholeList)
     box.show();
     ASSERT_NE(box.toPlainText(), shown);   // still its first screen
     const QImage first = box.viewport()->grab().toImage();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box.toPlainText() == shown; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.toPlainText() == shown; }, equiptest::kWaitMs));
     EXPECT_EQ(box.viewport()->grab().toImage(), first);
 
     NameListBox grown;
@@ -328,7 +328,7 @@ TEST_F(EquiplistWindow, TabsShownLaterHoldWhatWasReadAtTheStart)
     EXPECT_EQ(labelOf(0)->toolTip(), QStringLiteral("原油"));
     auto* box0 = form->findChild<NameListBox*>(QStringLiteral("Text1(0)"));
     ASSERT_TRUE(box0 && box0->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == QStringLiteral("大庆线"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box0->toPlainText() == QStringLiteral("大庆线"); }, equiptest::kWaitMs));
     QTest::mouseClick(box0->viewport(), Qt::LeftButton);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label4"))->text(),
               QStringLiteral("请保证在“管线容积”页中有同名同介质的管线，以便于计算时能读取同名管线数据。"));
@@ -366,7 +366,7 @@ TEST_F(EquiplistWindow, AnUnreadableTankDatabaseIsToldOnceTheWindowIsUp)
 {
     write(QStringLiteral("tkdt6.tkb"), "not a database");
     auto form = open();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, equiptest::kWaitMs));
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("罐容积"));
     EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(QStringLiteral("罐容表数据库不能打开，罐容积页不列出任何罐：\n")));

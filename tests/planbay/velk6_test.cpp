@@ -83,7 +83,7 @@ TEST_F(PlanbayWithVelk6, ToolsOptionsWithCtrlHeldStartsItOnAnEmptyLine)
         ADD_FAILURE() << "planbay stayed open";
         ::kill(static_cast<pid_t>(task), SIGTERM);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isEnabled(); }, shelltest::kWaitMs));
     EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
 }
 

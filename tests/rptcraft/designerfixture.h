@@ -25,6 +25,11 @@
 
 namespace designertest {
 
+// The limit of a wait for the designer's work after an input (a workbook
+// read again from its file): it only bounds a failure, on any machine and
+// under the sanitizers.
+inline constexpr int kWaitMs = 60000;
+
 class DesignerTest : public ::testing::Test {
 protected:
     void SetUp() override

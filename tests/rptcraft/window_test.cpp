@@ -472,7 +472,7 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n"))) << qPrintable(lastText());
     EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
     // the window reads the saved file
-    EXPECT_TRUE(QTest::qWaitFor([&] { return book->book()->sheetCount() == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return book->book()->sheetCount() == 2; }, designertest::kWaitMs));
     EXPECT_EQ(book->book()->sheet(1).name(), QStringLiteral("第二页"));
     // and saves it again in place once it holds the newer content
     common::scriptAnswers({{1, std::nullopt}});

@@ -28,6 +28,11 @@
 
 namespace {
 
+// The limit of a wait for the window's work after its start (the listing
+// behind the start box): it only bounds a failure, on any machine and under
+// the sanitizers.
+constexpr int kWaitMs = 60000;
+
 using common::ScriptedAnswer;
 using safekeep::Mode;
 
@@ -72,7 +77,7 @@ protected:
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 3000));
         // The start box follows the window's first paint.
-        ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, kWaitMs));
         QApplication::processEvents();
     }
     // A path pasted over the path box's text, then the box left with Tab.
@@ -150,7 +155,7 @@ TEST_F(Safekeep, StartBoxFollowsTheWindowsFirstPaint)
     form->installEventFilter(&count);
     form->setNoticeSender([this](const QString& n) { notices << n; });
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtBox >= 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtBox >= 0; }, kWaitMs));
     common::setBoxHook({});
     EXPECT_GT(paintsAtBox, 0);
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("数据导出|请关闭正在使用中的数据文件，否则数据导出可能会失败。")});
@@ -178,7 +183,7 @@ TEST_F(Safekeep, PathTypedBeforeTheStartBoxIsKept)
     form->show();
     QTest::keyClicks(form->Text1, other);
     ASSERT_TRUE(common::shownBoxes().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !common::shownBoxes().isEmpty(); }, kWaitMs));
     EXPECT_EQ(form->Text1->text(), other);
     QTest::keyClick(form->Text1, Qt::Key_Tab);
     EXPECT_TRUE(form->Command1->isEnabled());

@@ -19,6 +19,11 @@
 
 namespace sqlbenchtest {
 
+// The limit of a wait for the window's work on its thread (the private copy,
+// the reply after it): it only bounds a failure, on any machine and under
+// the sanitizers.
+inline constexpr int kWaitMs = 60000;
+
 inline QApplication* testApp()
 {
     static int argc = 1;

@@ -160,7 +160,7 @@ TEST_F(QueryWindow, BadInputs)
         ASSERT_EQ(common::shownBoxes().size(), 1);
         EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("筛选条件"));
         const QString priv = f->privateCopyPath();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, sqlbenchtest::kWaitMs));
         EXPECT_FALSE(f->isVisible());
         EXPECT_FALSE(QFile::exists(priv));
     }
@@ -501,18 +501,20 @@ protected:
         f->Form_Load();
         return f;
     }
-    // Sets a flag when a press reaches a widget; put in place after the
-    // window's own filter of the application's events, it sees them first.
-    class PressSeen : public QObject {
+    // Sets a flag when an event of the type (a press) reaches a widget; put
+    // in place after the window's own filter of the application's events, it
+    // sees them first.
+    class EventSeen : public QObject {
     public:
-        PressSeen(QObject* target, std::atomic<bool>& seen) : m_target(target), m_seen(seen)
+        EventSeen(QObject* target, std::atomic<bool>& seen, QEvent::Type type = QEvent::MouseButtonPress)
+            : m_target(target), m_seen(seen), m_type(type)
         {
             qApp->installEventFilter(this);
         }
-        ~PressSeen() override { qApp->removeEventFilter(this); }
+        ~EventSeen() override { qApp->removeEventFilter(this); }
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            if (o == m_target && e->type() == QEvent::MouseButtonPress)
+            if (o == m_target && e->type() == m_type)
                 m_seen = true;
             return false;
         }
@@ -520,6 +522,7 @@ protected:
     private:
         QObject* m_target;
         std::atomic<bool>& m_seen;
+        QEvent::Type m_type;
     };
     // The same, held until go is set (by the test, once it has done what
     // must come before the copy, however long that takes).
@@ -565,14 +568,23 @@ TEST_F(CopyOnItsWay, QueriesAndTheAssistantGiveWhatTheyGiveOnceTheCopyIsThere)
     };
     for (const QString& query : queries) {
         ASSERT_TRUE(writeQueryFile(queryFilePath(folder), {{"甲", query}}, nullptr));
-        // At once: 查询 is the window's first input, the copy still held.
-        auto early = startHeld(400);
+        // At once: 查询 is the window's first input, the copy held until
+        // its press reaches the window.
+        std::atomic<bool> go {false};
+        auto early = startHeldUntil(go);
+        auto letGo = qScopeGuard([&] { go = true; });
         ASSERT_TRUE(early->copyRunning());
-        // A write of velk6 after the start does not reach the copy.
+        // A write of velk6 after the start does not reach the copy: the
+        // copy, let go, holds the document as it stood while the write waits
+        // for it.
         if (query == queries[0]) {
+            go = true;
             ASSERT_TRUE(work.execute("insert into 罐明细 (明细号, 罐号) values ('200801010000001009', '9#罐')").ok());
         }
-        EXPECT_EQ(uitest::clicked(early->Command2[0]), QString());
+        {
+            EventSeen seen(early->Command2[0], go);
+            EXPECT_EQ(uitest::clicked(early->Command2[0]), QString());
+        }
         EXPECT_FALSE(early->copyRunning());
         const QStringList atOnce = grid(*early);
         if (query == queries[0]) {
@@ -582,7 +594,7 @@ TEST_F(CopyOnItsWay, QueriesAndTheAssistantGiveWhatTheyGiveOnceTheCopyIsThere)
         early->close();
 
         auto late = start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !late->copyRunning(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !late->copyRunning(); }, sqlbenchtest::kWaitMs));
         EXPECT_EQ(uitest::clicked(late->Command2[0]), QString());
         EXPECT_EQ(grid(*late), atOnce) << query.toStdString();
         EXPECT_FALSE(atOnce.isEmpty()) << query.toStdString();
@@ -594,12 +606,19 @@ TEST_F(CopyOnItsWay, QueriesAndTheAssistantGiveWhatTheyGiveOnceTheCopyIsThere)
     // its column's values, against the same once the copy is there.
     QStringList lists[2];
     for (int run = 0; run < 2; ++run) {
-        auto f = run == 0 ? startHeld(400) : start();
+        // The first run holds the copy until the table's click reaches the
+        // window.
+        std::atomic<bool> pressed {run == 1};
+        auto f = run == 0 ? startHeldUntil(pressed) : start();
+        auto letGo = qScopeGuard([&] { pressed = true; });
         if (run == 1)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, sqlbenchtest::kWaitMs));
         else
             ASSERT_TRUE(f->copyRunning());
-        EXPECT_EQ(uitest::clicked(f->Option3[1]), QString());   // 罐
+        {
+            EventSeen seen(f->Option3[1], pressed);
+            EXPECT_EQ(uitest::clicked(f->Option3[1]), QString());   // 罐
+        }
         EXPECT_EQ(uitest::clicked(f->Option2[2]), QString());   // FILE
         const QList<QListWidgetItem*> tank = f->List2[0]->findItems("罐号", Qt::MatchExactly);
         ASSERT_EQ(tank.size(), 1);
@@ -628,7 +647,7 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
         EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
         if (answer == 2) {
             // Cancel: the window closes, with its one reply.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, sqlbenchtest::kWaitMs));
             EXPECT_FALSE(f->isVisible());
             EXPECT_EQ(notices.size(), 1);
             continue;
@@ -652,7 +671,7 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
         ASSERT_TRUE(QFile::remove(priv));
         removed = true;
         const db::Status plain = backupDatabase(workPath, priv);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, sqlbenchtest::kWaitMs));
         EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
         EXPECT_FALSE(QFile::exists(templ));
         EXPECT_TRUE(f->templateCopyPath().isEmpty());
@@ -676,7 +695,7 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
     const QString templ = f->templateCopyPath();
     EXPECT_TRUE(QFile::exists(templ));
     ASSERT_TRUE(QFile::remove(priv));
-    PressSeen seen(f->Command2[0], pressed);
+    EventSeen seen(f->Command2[0], pressed);
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
     EXPECT_TRUE(pressed);
     ASSERT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
@@ -693,12 +712,16 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
 
 TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
 {
-    // velk6's SIGTERM closes the window as close() does: no wait for the copy.
+    // velk6's SIGTERM closes the window as close() does: no wait for the copy
+    // (held until the close reaches the window).
     {
-        auto f = startHeld(300);
+        std::atomic<bool> closing {false};
+        auto f = startHeldUntil(closing);
+        auto letGo = qScopeGuard([&] { closing = true; });
         ASSERT_TRUE(f->copyRunning());
         const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
         ASSERT_TRUE(QFile::exists(templ));
+        EventSeen seen(f.get(), closing, QEvent::Close);
         EXPECT_TRUE(f->close());
         EXPECT_EQ(notices, QStringList{QString(QChar(6))});
         EXPECT_FALSE(QFile::exists(priv));
@@ -709,9 +732,12 @@ TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
     // 关闭 clicked at once: the click waits for the copy, then closes.
     notices.clear();
     {
-        auto f = startHeld(300);
+        std::atomic<bool> pressed {false};
+        auto f = startHeldUntil(pressed);
+        auto letGo = qScopeGuard([&] { pressed = true; });
         ASSERT_TRUE(f->copyRunning());
         const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
+        EventSeen seen(f->Command2[2], pressed);
         EXPECT_EQ(uitest::clicked(f->Command2[2]), QString());
         EXPECT_FALSE(f->isVisible());
         EXPECT_EQ(notices, QStringList{QString(QChar(6))});

@@ -28,7 +28,7 @@ TEST(Aside, DetachedWorkIsAnsweredBeforeItsThreadEnds)
         (void)held;
         return 42;
     });
-    ASSERT_EQ(detached.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(detached.wait_for(60s), std::future_status::ready);   // a bound on a hang only
     EXPECT_EQ(detached.get(), 42);
 
     // The same work through startAside is answered only once its thread has

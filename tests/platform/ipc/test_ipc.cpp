@@ -22,6 +22,11 @@
 
 namespace {
 
+// The limit of a command's answer and of a wait for another thread or
+// process: it only bounds a failure, on any machine and under the
+// sanitizers.
+constexpr int kWaitMs = 60000;
+
 QCoreApplication* app()
 {
     static int argc = 1;
@@ -44,7 +49,7 @@ protected:
     void TearDown() override { qunsetenv("VELK_CHANNEL_DIR"); }
 
     // Sends from another thread while this one runs the event loop.
-    ipc::SendResult send(const QString& text, int timeoutMs = 3000)
+    ipc::SendResult send(const QString& text, int timeoutMs = kWaitMs)
     {
         ipc::SendResult result = ipc::SendResult::NoServer;
         std::atomic<bool> done {false};
@@ -167,16 +172,16 @@ TEST_F(Channel, HeldMessagesAndPostedWorkRunInOrderOfArrival)
 
     ipc::SendResult r1 {}, r2 {};
     std::atomic<int> done {0};
-    std::thread a([&] { r1 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), 5000); ++done; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 1; }, 3000));
+    std::thread a([&] { r1 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), kWaitMs); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 1; }, kWaitMs));
     server.post([&] { order << QStringLiteral("posted"); });
-    std::thread b([&] { r2 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), 5000); ++done; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 3; }, 3000));
+    std::thread b([&] { r2 = ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), kWaitMs); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.queued() == 3; }, kWaitMs));
     QTest::qWait(50);
     EXPECT_TRUE(order.isEmpty());
 
     server.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2 * kWaitMs));
     a.join();
     b.join();
     EXPECT_EQ(order, (QStringList{QStringLiteral("1!"), QStringLiteral("posted"), QStringLiteral("2!")}));
@@ -197,9 +202,9 @@ TEST_F(Channel, AHandlerInANestedLoopDoesNotReenter)
         return true;
     });
     std::atomic<int> done {0};
-    std::thread a([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), 5000); ++done; });
-    std::thread b([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), 5000); ++done; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 6000));
+    std::thread a([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("1"), kWaitMs); ++done; });
+    std::thread b([&] { ipc::sendCommand(QStringLiteral("velkX|MDIFDDE"), QStringLiteral("2"), kWaitMs); ++done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2 * kWaitMs));
     a.join();
     b.join();
     EXPECT_EQ(handled, 2);
@@ -221,7 +226,7 @@ TEST(ProcessTracker, FeedsStandardInputAndReportsTheEnd)
     request.environment = {{"OUT", QFile::encodeName(dir.filePath(QStringLiteral("out")))}, {"VELK_T", "秘"}};
     const qint64 id = tracker.start(request);
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, kWaitMs));
     EXPECT_FALSE(tracker.isRunning(id));
     QFile out(dir.filePath(QStringLiteral("out")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -242,7 +247,7 @@ TEST(ProcessTracker, TerminatesOnlyItsOwnRunningChildren)
     EXPECT_TRUE(tracker.isRunning(id));
     EXPECT_FALSE(tracker.terminate(::getpid()));
     EXPECT_TRUE(tracker.terminate(id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contains(id); }, kWaitMs));
     EXPECT_FALSE(tracker.terminate(id));
 
     QString error;

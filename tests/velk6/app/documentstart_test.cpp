@@ -200,7 +200,7 @@ TEST_F(DocumentStart, DocumentsOpenedAtOnceAfterAStartOpenAsAnyOther)
     pick({"File_文件", "File_打开"});
     ASSERT_TRUE(current());
     EXPECT_EQ(current()->DataGrid1->recordCount(), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(aside.painted > 0 && aside.gone == aside.painted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(aside.painted > 0 && aside.gone == aside.painted, shelltest::kWaitMs);
     next = second;
     pick({"File_文件", "File_打开"});
     tablewindow::Form12* w = current();

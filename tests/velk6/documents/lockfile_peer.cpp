@@ -40,9 +40,12 @@ char registerLetter(const QString& doc, const QString& user, const QString& time
     }
 }
 
+// The other peer's file, waited for as long as its start takes on a loaded
+// machine or under the sanitizers: the limit only ends a peer whose other
+// one never came.
 bool waitFor(const QString& path)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     while (!QFile::exists(path))
         if (deadline.hasExpired())
             return false;

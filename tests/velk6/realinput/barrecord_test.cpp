@@ -345,7 +345,7 @@ TEST_F(BarRecord, LeavingARecordAnotherProgramDeletedTellsOnceAndTheNextClickGoe
         // The periodic look at the file shows the record as deleted.
         QTRY_COMPARE_WITH_TIMEOUT(w->DataGrid1->model()->index(int(row - 1), 1)
                                       .data(tablewindow::kGoneRole).toBool(),
-                                  true, 10000);
+                                  true, shelltest::kWaitMs);
 
         common::scriptAnswers({});
         const qint64 target = rowOf(w, key(5));

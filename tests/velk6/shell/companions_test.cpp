@@ -45,10 +45,10 @@ protected:
     QJsonObject got(const QString& tool)
     {
         const QString path = programFile(tool + QStringLiteral(".got"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path) && QFileInfo(path).size() > 0; }, 10000)) << tool.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path) && QFileInfo(path).size() > 0; }, kWaitMs)) << tool.toStdString();
         return QJsonDocument::fromJson(readFile(tool + QStringLiteral(".got")).split('\n').first()).object();
     }
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kWaitMs); }
     // The answer the stand-in got for its reply, once it has written it.
     QByteArray result(const QString& tool)
     {

@@ -360,7 +360,7 @@ TEST_F(Velk6Running, TerminationSignalClosesInOrderWithoutQuestions)
     const qsizetype shown = common::shownBoxes().size();
 
     ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, shelltest::kWaitMs));
     EXPECT_EQ(common::shownBoxes().size(), shown) << boxes().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(plain + QStringLiteral(".ing")));
     EXPECT_FALSE(openLineOf(plain));
@@ -541,7 +541,7 @@ TEST_F(Velk6Running, EachEndOfAnOpeningKeepsItsHistoryCache)
         case End::Window:
             QApplication::setActiveWindow(&app->mainWindow());
             QTest::keyClick(app->records().window(k), Qt::Key_F4, Qt::ControlModifier);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return app->docTable.slotCount() == 0; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->docTable.slotCount() == 0; }, shelltest::kWaitMs));
             break;
         case End::CloseAll:
             common::scriptAnswers({{1}});
@@ -556,7 +556,7 @@ TEST_F(Velk6Running, EachEndOfAnOpeningKeepsItsHistoryCache)
             break;
         case End::Sigterm:
             ASSERT_EQ(::raise(SIGTERM), 0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->ended(); }, shelltest::kWaitMs));
             app.reset();
             break;
         }
@@ -1343,7 +1343,7 @@ TEST_F(Export, NothingOfAKilledExportOutlivesTheNextStart)
     while (made().size() < 2 && !writing.hasExpired() && child.state() == QProcess::Running)
         QThread::usleep(200);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(shelltest::kWaitMs));
     const QStringList left = made();
     ASSERT_GE(left.size(), 2) << child.readAll().toStdString();
     EXPECT_FALSE(left.contains(QStringLiteral("导出.xlsx")));
@@ -1884,7 +1884,7 @@ TEST_F(Velk6Running, CtrlPOpensThePrintDialogOnTheCurrentRecord)
             common::sendDdeCommand(other);
             sent = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, shelltest::kWaitMs));
         second.join();
         EXPECT_TRUE(boxes().contains(QStringLiteral("打开文档|正在处理打印，请稍后再打开：\n") + other))
             << boxes().join(u'\n').toStdString();

@@ -27,6 +27,12 @@ class FormPrint;
 
 namespace shelltest {
 
+// The limit of a wait for work done after an input or a start (a process
+// started or ended, a file read or written, a thread's work): it only bounds
+// a failure, and the instrumented build of scripts/sanitize.sh on a loaded
+// machine takes many times an idle machine's time for such work.
+inline constexpr int kWaitMs = 60000;
+
 void ensureApplication();
 
 struct FakeSlot {

@@ -146,9 +146,9 @@ TEST_F(Shutdown, CompanionsAreClosedAsByTheirWindow)
     QJsonObject script {{QStringLiteral("mode"), QStringLiteral("wait")}, {QStringLiteral("reply"), QStringLiteral("\x03")}};
     writeFile(QStringLiteral("equiplist.reply"), QJsonDocument(script).toJson());
     velk6::runTool(QStringLiteral("数据维护"), 3, QStringLiteral("\x01"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.got"))); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.got"))); }, kWaitMs));
     EXPECT_TRUE(form->MDIForm_QueryUnload());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.result"))); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(programFile(QStringLiteral("equiplist.result"))); }, kWaitMs));
 }
 
 TEST(HistoryCaches, LimitsText)

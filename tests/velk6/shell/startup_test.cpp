@@ -313,7 +313,7 @@ TEST_F(Startup, TheRunningCopyOpensAHandedOverDocumentAfterItsLoad)
     QProcess second;
     second.start(QStringLiteral(VELK6_PROGRAM), {QStringLiteral("/数据/b.rcdf")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return world.log.contains(QStringLiteral("openRecordFile(/数据/b.rcdf,0)")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.log.contains(QStringLiteral("openRecordFile(/数据/b.rcdf,0)")); }, kWaitMs));
 }
 
 // The image format plugins are looked up and loaded on a thread at the start;

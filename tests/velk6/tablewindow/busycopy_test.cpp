@@ -118,7 +118,7 @@ TEST_F(GridWork, EachActionOnABusyCopyAnswersWithOneBoxAndRowsReadOnceItIsFree)
     const tablewindow::BusyGate& gate = w->tableView().busyGate();
     auto underLock = [&](const char* what, const QString& title, const std::function<void()>& action) {
         SCOPED_TRACE(what);
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
         TimedLock other(slot(1).workPath, kLockSeconds);
         ASSERT_TRUE(other.held());
         const qsizetype before = boxes().size();
@@ -193,7 +193,7 @@ TEST_F(GridWork, EachActionOnABusyCopyAnswersWithOneBoxAndRowsReadOnceItIsFree)
     });
 
     // Free again: every row reads right, without a move of the user's.
-    QTRY_VERIFY_WITH_TIMEOUT(!model->index(299, mark).data(tablewindow::kUnreadRole).toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->index(299, mark).data(tablewindow::kUnreadRole).toBool(), shelltest::kWaitMs);
     (void)view->grab();
     for (qint64 row : {qint64(1), qint64(11), qint64(13), afterPageUp, qint64(299), qint64(300)}) {
         EXPECT_FALSE(model->index(int(row - 1), mark).data(tablewindow::kUnreadRole).toBool()) << row;
@@ -252,7 +252,7 @@ TEST_F(GridWork, ABusyFileIsToldOnceWhileItStaysBusy)
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
         EXPECT_TRUE(told[0].contains(kBusy)) << told[0].toStdString();
         other.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         settle();
         ASSERT_EQ(g->bookmark(), 1);
@@ -279,7 +279,7 @@ TEST_F(GridWork, PaintedRowsAnotherProcessDeletesOrChangesShowAsSuch)
         ASSERT_TRUE(other.run("delete from 罐明细 where 明细号 = '" + detailKey(4).toUtf8() + "'"));
         ASSERT_TRUE(other.run("update 罐明细 set ★ = 'changed' where 明细号 = '" + detailKey(6).toUtf8() + "'"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(model->index(3, mark).data(tablewindow::kGoneRole).toBool(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(model->index(3, mark).data(tablewindow::kGoneRole).toBool(), shelltest::kWaitMs);
     (void)g->split(0)->grab();
     EXPECT_EQ(model->index(5, mark).data(Qt::DisplayRole).toString(), QStringLiteral("changed"));
     EXPECT_FALSE(model->index(4, mark).data(tablewindow::kGoneRole).toBool());

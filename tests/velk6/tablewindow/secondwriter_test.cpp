@@ -358,7 +358,7 @@ TEST_F(GridWork, FindsThatMeetALockAreToldAndTheGridKeepsItsRecord)
             EXPECT_TRUE(told[0].contains(QStringLiteral("|文档正被其他程序占用"))) << told[0].toStdString();
             stays(item);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
     }
     EXPECT_TRUE(g->selBookmarks().isEmpty());
     const qsizetype before = boxes().size();

@@ -475,7 +475,7 @@ TEST_F(Commands, CustomQueryWritesTheHandOverInGbkBeforeStartingTheQueryProgram)
     const QByteArray expected = text::toGbk(slot(1).workPath + "\r\n" + slot(1).fullPath + "\r\n");
     EXPECT_EQ(readFile("usercdf.tmp"), expected);
     // the stand-in makes its file before it writes the line: wait for the line
-    QTRY_VERIFY_WITH_TIMEOUT(readFile("sqlbench.got").contains("usercdf.tmp"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile("sqlbench.got").contains("usercdf.tmp"), shelltest::kWaitMs);
 
     // a path GBK cannot hold is refused: no hand-over, no start
     QFile::remove(programFile("usercdf.tmp"));
