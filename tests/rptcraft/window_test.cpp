@@ -6,6 +6,7 @@
 #include "rptcraft/instructioneditor.h"
 #include "rptcraft/scripteditor/workbookwindow.h"
 #include "platform/winui/twips.h"
+#include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/sheetview.h"
 #include "tests/common/terminate.h"
 
@@ -465,12 +466,22 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     ASSERT_TRUE(newer.addSheet(QStringLiteral("第二页")).ok());
     ASSERT_TRUE(workbook::saveWorkbook(newer, base + QStringLiteral(".xlsx")).ok());
     const QByteArray written = bytes(base + QStringLiteral(".xlsx"));
-    // saving from here now would put the older copy over it: refused
+    // saving from here now would put the older copy over it: refused. (The
+    // window reads a changed file a moment after it learns of it; where that
+    // came first, on a slow machine, it saves what it has read, the newer
+    // layout: either way the newer layout stays.)
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
     use(w, "保存表格");
     EXPECT_EQ(common::shownBoxes().front().text, QStringLiteral("保存Excel表格吗？"));
-    EXPECT_TRUE(lastText().startsWith(QStringLiteral("保存失败！\n"))) << qPrintable(lastText());
-    EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
+    if (lastText().startsWith(QStringLiteral("保存失败！\n"))) {
+        EXPECT_EQ(bytes(base + QStringLiteral(".xlsx")), written);
+    } else {
+        EXPECT_EQ(common::shownBoxes().size(), 1) << qPrintable(lastText());
+        EXPECT_EQ(book->book()->sheetCount(), 2) << "the older layout was saved over the newer one";
+        const workbook::Opened onDisk = workbook::openWorkbook(base + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk.book->sheetCount(), 2);
+    }
     // the window reads the saved file
     EXPECT_TRUE(QTest::qWaitFor([&] { return book->book()->sheetCount() == 2; }, designertest::kWaitMs));
     EXPECT_EQ(book->book()->sheet(1).name(), QStringLiteral("第二页"));

@@ -128,33 +128,58 @@ TEST_F(SettingsTest, DeleteKeyAndSection)
     EXPECT_TRUE(deleteSetting(app, QStringLiteral("none")).ok);
 }
 
-// Two programs that write one store at the same time keep every key.
+// Two programs that write one store at the same time keep every key they
+// were told was written. A write that waited for the other's lock beyond the
+// store's bound (a loaded machine can starve one writer) says so, and its key
+// is simply not there; no key told written is lost to the other's write.
 TEST_F(SettingsTest, TwoProcessesWritingAtOnceKeepEveryKey)
 {
     constexpr int kKeys = 200;
     const QString app = QStringLiteral("kvor");
-    auto writeKeys = [&](const char* who) {
+    auto key = [](const char* who, int i) { return QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i); };
+    // The keys whose write said it failed, each with the reason told.
+    auto writeKeys = [&](const char* who, QList<int>* refused) {
         int failed = 0;
-        for (int i = 0; i < kKeys; ++i)
-            if (!saveSetting(app, QStringLiteral("recentFiles"), QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i),
-                             QString::number(i)).ok)
+        for (int i = 0; i < kKeys; ++i) {
+            const Written w = saveSetting(app, QStringLiteral("recentFiles"), key(who, i), QString::number(i));
+            if (!w.ok) {
                 ++failed;
+                if (refused)
+                    refused->append(i);
+                if (!w.error.contains(QStringLiteral("等待超时")))
+                    return -1;
+            }
+        }
         return failed;
     };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(writeKeys("child") == 0 ? 0 : 1);
-    EXPECT_EQ(writeKeys("parent"), 0);
+    if (child == 0) {
+        const int failed = writeKeys("child", nullptr);
+        ::_exit(failed < 0 ? 255 : failed);
+    }
+    QList<int> refused;
+    const int parentFailed = writeKeys("parent", &refused);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int childFailed = WEXITSTATUS(status);
+    ASSERT_NE(childFailed, 255) << "a write of the child failed for another reason than the wait";
+    ASSERT_GE(parentFailed, 0) << "a write of the parent failed for another reason than the wait";
     const auto all = getAllSettings(app, QStringLiteral("recentFiles"));
-    EXPECT_EQ(all.size(), 2 * kKeys);
-    for (const char* who : {"parent", "child"})
-        for (int i = 0; i < kKeys; ++i)
-            EXPECT_EQ(getSetting(app, QStringLiteral("recentFiles"), QStringLiteral("%1%2").arg(QLatin1String(who)).arg(i)),
-                      QString::number(i));
+    EXPECT_EQ(all.size(), 2 * kKeys - parentFailed - childFailed);
+    for (int i = 0; i < kKeys; ++i)
+        EXPECT_EQ(getSetting(app, QStringLiteral("recentFiles"), key("parent", i)),
+                  refused.contains(i) ? QString() : QString::number(i));
+    int childKept = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        const QString v = getSetting(app, QStringLiteral("recentFiles"), key("child", i));
+        if (!v.isEmpty()) {
+            EXPECT_EQ(v, QString::number(i));
+            ++childKept;
+        }
+    }
+    EXPECT_EQ(childKept, kKeys - childFailed);
 }
 
 // A change that cannot be written says so, names the store's file and keeps

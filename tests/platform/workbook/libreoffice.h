@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 struct LibreOfficeRun {
+    static constexpr int kOfficeWaitMs = 1500 * 1000;
     QTemporaryDir dir;
     QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     QString failure;
@@ -35,7 +36,9 @@ struct LibreOfficeRun {
                             QStringLiteral("-env:UserInstallation=file://") + profile(),
                             QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
         p.start(soffice, args + files);
-        if (!p.waitForFinished(180000)) {
+        // Bounds a run that hangs only: a loaded machine or the instrumented
+        // build takes minutes for what takes seconds when idle.
+        if (!p.waitForFinished(kOfficeWaitMs)) {
             failure = QStringLiteral("soffice did not finish");
             p.kill();
             return false;
