@@ -28,6 +28,7 @@
 
 #include <functional>
 
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,6 +246,10 @@ TEST_F(Chinese, BoxesAreWideEnoughForTheirTitle)
         bool seen = false;
         whileShown<QMessageBox>([&] { common::myMsgBox(nullptr, QStringLiteral("是"), title, common::Information); },
                                 [&](QMessageBox& b) {
+                                    // Under X the window manager's word on a newly mapped
+                                    // window's size may come after the box has widened
+                                    // itself: the width it settles at is the one seen.
+                                    (void)QTest::qWaitFor([&] { return b.width() >= titleNeeds(b); }, 5000);
                                     s = {b.width(), titleNeeds(b), b.windowTitle()};
                                     if (const QString grabs = qEnvironmentVariable("VELK_GRAB_DIR"); !grabs.isEmpty())
                                         b.grab().save(grabs + QStringLiteral("/titled-box-%1.png").arg(b.width()));
