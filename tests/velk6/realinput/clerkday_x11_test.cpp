@@ -922,8 +922,12 @@ TEST_P(RealDay, AnImpossibleTimeAfterTheUnitBoxLeavesTheStoredTime)
     const QString key = rows.isEmpty() ? addRecord(s("罐明细")) : rows[0];
     type(s("时间"), s("2024-12-2 13:15:00"));
     type(s("罐号"), s("1#罐"));
-    const QString before = stored(s("罐明细"), s("时间"), key);
-    ASSERT_FALSE(before.isEmpty());
+    // The time typed is written as the next item takes the input.
+    QString before;
+    ASSERT_TRUE(waitFor([&] {
+        before = stored(s("罐明细"), s("时间"), key);
+        return before.startsWith(s("2024-12-2 13:15"));
+    })) << before.toStdString();
     type(s("液位_m"), s("98"));
     answerBox(s("液位的单位应为"), s("知道了"));
     type(s("时间"), s("2024-2-30 8:00"));

@@ -174,13 +174,14 @@ protected:
             if (waitFor([&] {
                     box = p.modal();
                     return !box.isEmpty();
-                }, 5000)) {
+                })) {
                 const QJsonObject b = p.ask(s("button ") + s(c.confirm));
                 if (!b.isEmpty())
                     clickAt(rectOf(b.value(s("rect"))));
             }
         }
-        ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); })) << c.program << " did not end after " << closeName(by);
+        ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); }, kEndWaitMs))
+            << c.program << " did not end after " << closeName(by);
     }
 
     QTemporaryDir m_dir;

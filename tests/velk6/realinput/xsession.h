@@ -26,6 +26,9 @@ inline constexpr int kWaitMs = 30000;
 // instrumented build on a loaded machine takes several times one answer's
 // wait for that, and a start that hangs still fails.
 inline constexpr int kStartWaitMs = 120000;
+// The limit of a program's end once it was asked to end: the instrumented
+// build checks the whole process for leaks as it ends.
+inline constexpr int kEndWaitMs = 120000;
 
 // Polls until done() or the limit; the last answer of done().
 bool waitFor(const std::function<bool()>& done, int ms = kWaitMs);

@@ -493,12 +493,23 @@ TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
 {
     Form12* w = tankRows();
     addDetail(1, "管线明细", B1 + "-0001");
-    // the spreadsheet program: a stand-in that records what it opens
+    // the spreadsheet program: a stand-in that records what it opens and
+    // keeps the book open until the test has read it (velk6 deletes the
+    // book once the program started on it has ended)
     const QString sheet = m_dir.filePath("sheet");
     QFile f(sheet);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n");
+    f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n"
+            "n=0; while [ ! -e \"$0.done\" ] && [ $n -lt 6000 ]; do sleep 0.05; n=$((n+1)); done\n");
     f.close();
+    struct LetItEnd {
+        QString done;
+        ~LetItEnd()
+        {
+            QFile d(done);
+            (void)d.open(QIODevice::WriteOnly);
+        }
+    } letItEnd{sheet + ".done"};
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     winui::settings::saveSetting("velkX", "programs", "Spreadsheet", sheet);
     writeFile("temp.xlsx", "old");
