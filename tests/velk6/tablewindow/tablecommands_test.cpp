@@ -495,12 +495,13 @@ TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
     addDetail(1, "管线明细", B1 + "-0001");
     // the spreadsheet program: a stand-in that records what it opens and
     // keeps the book open until the test has read it (velk6 deletes the
-    // book once the program started on it has ended)
+    // book once the program started on it has ended); it ends at the latest
+    // when the test's folder, itself included, is gone
     const QString sheet = m_dir.filePath("sheet");
     QFile f(sheet);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n"
-            "n=0; while [ ! -e \"$0.done\" ] && [ $n -lt 6000 ]; do sleep 0.05; n=$((n+1)); done\n");
+            "n=0; while [ ! -e \"$0.done\" ] && [ -e \"$0\" ] && [ $n -lt 6000 ]; do sleep 0.05; n=$((n+1)); done\n");
     f.close();
     struct LetItEnd {
         QString done;
