@@ -14,7 +14,10 @@ void ColumnStats::add(const QString& text)
     // it as the same number (never as minus zero). Any other text goes
     // through IsNumeric and Val.
     double v = 0;
-    if (const auto plain = text.size() <= 30 ? text::plainDecimal(text) : std::nullopt) {
+    std::optional<double> plain;
+    if (text.size() <= 30)
+        plain = text::plainDecimal(text);
+    if (plain) {
         v = *plain == 0 ? 0.0 : *plain;
     } else {
         if (!text::isNumeric(text))
