@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -503,14 +504,10 @@ TEST_F(Commands, AnalysingTheMainBatchGivesOneSheetPerTable)
     f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n"
             "n=0; while [ ! -e \"$0.done\" ] && [ -e \"$0\" ] && [ $n -lt 6000 ]; do sleep 0.05; n=$((n+1)); done\n");
     f.close();
-    struct LetItEnd {
-        QString done;
-        ~LetItEnd()
-        {
-            QFile d(done);
-            (void)d.open(QIODevice::WriteOnly);
-        }
-    } letItEnd{sheet + ".done"};
+    const auto letItEnd = qScopeGuard([&sheet] {
+        QFile done(sheet + ".done");
+        (void)done.open(QIODevice::WriteOnly);
+    });
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     winui::settings::saveSetting("velkX", "programs", "Spreadsheet", sheet);
     writeFile("temp.xlsx", "old");
