@@ -6,8 +6,11 @@
 #include "platform/db/rowstate.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -300,6 +303,20 @@ public:
     // since the keys were read (on the connection's thread only).
     QSet<qint64> inserted, touched;
     std::future<Status> done;
+    // The rows of the query, counted in the read that gave the first keys
+    // (-1: not counted); the keys read from the first one here, and those
+    // the set's own connection read from the last one down (completeKeys).
+    qint64 total = -1;
+    alignas(64) std::atomic<qint64> below {0};
+    alignas(64) std::atomic<qint64> above {0};
+
+    // Whether the read still reads the keys the first time and has never
+    // given way: it has held the file from before the first keys on.
+    bool firstReading()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_phase == Phase::Reading && !m_gaveWayOnce;
+    }
 
     quint32 counterAtOpen = 0;
     quint64 commitsAtOpen = 0;
@@ -337,6 +354,20 @@ private:
 
     Status run(std::optional<StatementGuard> rest)
     {
+        reader->keysMet = false;
+        if (total >= 0) {
+            reader->keysOther = &above;
+            reader->keysMine = &below;
+            reader->keysTotal = total;
+        }
+        const Status st = runReads(std::move(rest));
+        reader->keysOther = nullptr;
+        reader->keysMine = nullptr;
+        return st;
+    }
+
+    Status runReads(std::optional<StatementGuard> rest)
+    {
         Status st;
         if (rest) {
             int rc;
@@ -366,6 +397,7 @@ private:
             gaveWay = true;
             std::unique_lock<std::mutex> lock(m_mutex);
             m_phase = Phase::Paused;
+            m_gaveWayOnce = true;
             lock.unlock();
             m_changed.notify_all();
             lock.lock();
@@ -381,6 +413,7 @@ private:
             m_phase = Phase::Reading;
             lock.unlock();
             again.clear();
+            reader->keysOther = nullptr;   // read again, alone
             st = {};
             if (restart) {
                 st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); });
@@ -400,6 +433,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Phase m_phase = Phase::Reading;
+    bool m_gaveWayOnce = false;
     bool m_stop = false;     // the set closes: a read that gave way ends
     bool m_finish = false;   // the result is wanted: a read that gave way reads again at once
 };
@@ -451,6 +485,9 @@ public:
     KeyState ks;
     bool keysOnDemand = false;
     static constexpr qint64 kFirstKeys = 2048;
+    // Keys past the first ones from which a wait for them also reads them from the last one down.
+    static constexpr qint64 kMeetFrom = 1024;
+    QString fromTopFor, fromTopSql;   // keysFromTopSql
     qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
     bool currentDeleted = false;      // the current row was deleted; it leaves on the next move
 
@@ -1038,9 +1075,13 @@ public:
         if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
             out.reserve(size_t(hint + hint / 16 + 64));
         ci.keySink = &out;
+        ci.keysMet = false;
         const int rc = sqlite3_step(g.get());
         ci.keySink = nullptr;
         if (rc != SQLITE_ROW) {
+            // Met by the read from the last key down: the keys below its own are read.
+            if (ci.keysMet)
+                return {};
             out.clear();
             return ci.lastError(rc, sql);
         }
@@ -1118,6 +1159,7 @@ public:
                                                   return readKeysOf(keySql, params, on, out, -1, &complete);
                                               });
         read->noteOpening();
+        read->total = ks.countAtOpen;
         if (const qint64 hint = ks.countAtOpen; hint > 0)
             read->keys.reserve(size_t(hint));
         ks.firstAtOpen = ks.keys;
@@ -1176,6 +1218,130 @@ public:
         return {};
     }
 
+    // While the background read of a long set goes on from its first key,
+    // its keys from the last one down are read here until the two reads
+    // meet: the rest of the keys comes in about half the time. Only for a
+    // query whose keys come from one walk of an index or of the table that
+    // the query from the last key down walks backwards (keysFromTopSql), on
+    // the set's connection outside any transaction, and while the
+    // background read has never given way: it then holds the file for
+    // reading from before the first keys on, so that no writer commits
+    // before the two meet and both read the database as it stood at opening
+    // (completeKeys takes the keys read here only when the background read
+    // stopped at them). A read here that cannot have the file at once reads
+    // nothing; the background read then goes on alone.
+    void readKeysFromTop(KeyRead& read, std::vector<qint64>& top)
+    {
+        if (read.follows || read.total - qint64(ks.keys.size()) < kMeetFrom || !sqlite3_get_autocommit(c().db()))
+            return;
+        if (read.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready || !read.firstReading())
+            return;
+        const QString sql = keysFromTopSql();
+        if (sql.isEmpty())
+            return;
+        ConnectionImpl& ci = c();
+        // Walked through as the background read walks it: mapped.
+        ci.mapWhole(true);
+        const int limit = ci.waitLimit();
+        ci.limitWait(0);
+        ci.keysOther = &read.below;
+        ci.keysMine = &read.above;
+        ci.keysTotal = read.total;
+        Params withRows = params;
+        withRows << QVariant(read.total);
+        (void)readKeysInOneStep(ci, sql, withRows, top);
+        ci.keysOther = nullptr;
+        ci.keysMine = nullptr;
+        ci.limitWait(limit);
+    }
+
+    // The keys of the query from the last one down in one step, when SQLite
+    // plans the query of all keys as one walk of the table by rowid or of
+    // one index, and this one as the same walk backwards (its order asked
+    // of a subquery whose limit, the rows counted, keeps the order from
+    // being left out: the parameter after the query's own); else empty.
+    // The plan is kept for the query.
+    QString keysFromTopSql()
+    {
+        if (fromTopFor != tr.keySql) {
+            fromTopFor = tr.keySql;
+            fromTopSql = asInternal(c(), [&] { return planKeysFromTop(); });
+        }
+        return fromTopSql;
+    }
+
+    QString planKeysFromTop()
+    {
+        const QString& k = tr.keySql;
+        const qsizetype at = k.indexOf(QLatin1String(".rowid FROM "));
+        const QString allKeys = keysInOneStepSql(k);
+        if (at < 0 || allKeys.isEmpty())
+            return {};
+        const QStringList walk = planOf(allKeys);
+        static const QRegularExpression scan(QStringLiteral("^SCAN (?:TABLE )?(\\S+)(?: USING (?:COVERING )?INDEX (\\S+))?$"));
+        const QRegularExpressionMatch m = scan.match(walk.value(0));
+        if (walk.size() != 1 || !m.hasMatch() || m.captured(1) != table.name)
+            return {};
+        // The limit takes the parameter after those of the query.
+        {
+            auto own = c().prepare(k);
+            if (!own)
+                return {};
+            StatementGuard g(own.value());
+            if (sqlite3_bind_parameter_count(g.get()) != params.size())
+                return {};
+        }
+        const QString alias = k.mid(7, at - 7);
+        QStringList order;
+        if (const QString index = m.captured(2); !index.isEmpty()) {
+            // The index's own columns in its order, reversed; the rowid last.
+            auto x = c().prepare(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(index)));
+            if (!x)
+                return {};
+            StatementGuard g(x.value());
+            int rc;
+            while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+                if (sqlite3_column_int(g.get(), 5) == 0)
+                    continue;
+                const char* name = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 2));
+                const char* collation = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 4));
+                if (!name || !collation)
+                    return {};   // a column of an expression
+                order << alias + u'.' + quoteName(QString::fromUtf8(name)) + QStringLiteral(" COLLATE ")
+                             + QString::fromUtf8(collation)
+                             + (sqlite3_column_int(g.get(), 3) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            }
+            if (rc != SQLITE_DONE || order.isEmpty())
+                return {};
+        }
+        order << alias + QStringLiteral(".rowid DESC");
+        const QString fromTop = QStringLiteral("SELECT velk_keys(k) FROM (") + k.left(at + 6) + QStringLiteral(" AS k")
+                                + k.mid(at + 6) + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))
+                                + QStringLiteral(" LIMIT ?%1)").arg(params.size() + 1);
+        // The subquery walks the same way backwards (no sorting), and hands
+        // its rows on as it meets them.
+        const QStringList plan = planOf(fromTop);
+        if (plan.size() != 3 || !plan[0].startsWith(QLatin1String("CO-ROUTINE ")) || plan[1] != walk[0]
+            || !plan[2].startsWith(QLatin1String("SCAN ")))
+            return {};
+        return fromTop;
+    }
+
+    // The lines of SQLite's plan of sql (empty when it cannot be planned).
+    QStringList planOf(const QString& sql)
+    {
+        ConnectionImpl& ci = c();
+        auto s = preparedWith(ci, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+        if (!s)
+            return {};
+        StatementGuard& g = s.value();
+        QStringList lines;
+        int rc;
+        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 3)));
+        return rc == SQLITE_DONE ? lines : QStringList();
+    }
+
     // The keys after the first ones: those read in the background (the
     // database as it stood at opening). A read that fails leaves the set as
     // it was and gives the error; the next call reads the keys as they then
@@ -1188,10 +1354,25 @@ public:
         std::vector<qint64> all;
         if (ks.rest) {
             const std::shared_ptr<KeyRead> read = std::move(ks.rest);
+            std::vector<qint64> top;
+            readKeysFromTop(*read, top);
             read->letFinish();
             const Status st = read->done.get();
             if (!st)
                 return st;
+            // The read stopped where the keys read from the last one down
+            // begin: the rest of them follow its own, in its order.
+            if (!read->follows && read->reader && read->reader->keysMet && !read->gaveWay) {
+                const qint64 rest = read->total - qint64(read->keys.size());
+                if (rest >= 0 && rest <= qint64(top.size())) {
+                    for (qint64 i = rest - 1; i >= 0; --i)
+                        read->keys.push_back(top[size_t(i)]);
+                } else {
+                    // The read from the top failed after the background
+                    // read stopped at it: the keys are read anew below.
+                    read->keys.clear();
+                }
+            }
             // The keys read in the background before it gave way (or all of them), past the first ones.
             std::optional<std::vector<qint64>> past;
             const bool fromFirst = !read->follows && read->keys.size() >= ks.firstAtOpen.size()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using db::CursorType;
 using db::LockType;
@@ -886,6 +887,75 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
         dbtest::addTankRow(d.conn, QStringLiteral("B3-05999"), QVariant(), QStringLiteral("2007-2-1 8:00"), QStringLiteral("T1"), "柴油",
                            QStringLiteral("5999"));
         other.setBusyTimeout(0);
+    }
+}
+
+// A long view without an order whose keys a call needs while they are still
+// being read in the background (a find of a row near its end) also reads them
+// from the last one down until the two reads meet. The keys are those of one
+// read at opening: each once, in the same order, also when another user
+// deletes and adds rows meanwhile (the writer waits for the reads, or the read
+// from the last key down gives way to it).
+TEST_F(RecordsetTest, KeysReadFromBothEndsAreTheKeysOfOneRead)
+{
+    // Added out of the key's order, some keyed zero or below.
+    ASSERT_EQ(sqlite3_exec(d.conn.handle(),
+                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59999) "
+                           "INSERT INTO 罐明细 (明细号, 罐号, 品名) SELECT printf('C%05d', (i * 7919) % 60000), 'T' || (i % 7), '柴油' FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(d.conn.handle(), "update 罐明细 set rowid = -rowid where rowid % 97 = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto keysAndRows = [](db::Recordset& rs) {
+        QList<qint64> out {qint64(rs.recordCount())};
+        for (auto st = rs.moveFirst(); st && !rs.eof(); st = rs.moveNext())
+            out << rs.currentKey();
+        return out;
+    };
+    const QStringList queries {
+        "select * from 罐明细 where  1=1 ",                               // the key's index walked
+        "select 明细号, 罐号 from 罐明细 where 罐号 <> 'T3'",             // the table walked
+        "select 明细号 from 罐明细 where 品名 = '柴油' order by 明细号 desc",   // sorted: read on from the first keys alone
+    };
+    for (const QString& query : queries) {
+        for (const bool writing : {false, true}) {
+            SCOPED_TRACE(query.toStdString() + (writing ? " with a writer" : ""));
+            db::Recordset all(d.conn);
+            ASSERT_TRUE(all.open(query).ok());
+            const qint64 n = all.recordCount();
+            ASSERT_GT(n, 50000);
+            const QString nearTheEnd = all.valueAt(double(n - 2), 0)->toString();
+            db::Recordset rs(d.conn);
+            rs.setKeysOnDemand(true);
+            ASSERT_TRUE(rs.open(query).ok());
+            ASSERT_FALSE(rs.allRowsKnown());
+            std::thread writer;
+            if (writing)
+                writer = std::thread([path = d.path] {
+                    sqlite3* db = nullptr;
+                    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                    sqlite3_busy_timeout(db, 60000);
+                    EXPECT_EQ(sqlite3_exec(db,
+                                           "BEGIN IMMEDIATE; DELETE FROM 罐明细 WHERE 明细号 IN ('C59990', 'C00001'); "
+                                           "INSERT INTO 罐明细 (明细号, 罐号) VALUES ('C59990x', 'T9'), ('A', 'T9'); COMMIT",
+                                           nullptr, nullptr, nullptr),
+                              SQLITE_OK);
+                    sqlite3_close_v2(db);
+                });
+            ASSERT_TRUE(rs.find("明细号 = '" + nearTheEnd + "'").ok());
+            EXPECT_EQ(rs.bookmark(), double(n - 2));
+            EXPECT_EQ(keysAndRows(rs), keysAndRows(all));
+            if (writer.joinable())
+                writer.join();
+            // The rows written go back for the next round.
+            ASSERT_EQ(sqlite3_exec(d.conn.handle(),
+                                   "DELETE FROM 罐明细 WHERE 明细号 IN ('C59990x', 'A'); "
+                                   "INSERT OR IGNORE INTO 罐明细 (明细号, 罐号, 品名) SELECT 'C59990', 'T0', '柴油' WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM 罐明细 WHERE 明细号 = 'C59990'); "
+                                   "INSERT INTO 罐明细 (明细号, 罐号, 品名) SELECT 'C00001', 'T0', '柴油' WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM 罐明细 WHERE 明细号 = 'C00001')",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
     }
 }
 
