@@ -31,7 +31,6 @@ void DocTable::setCurrentSlot(int k)
 
 DocSlot& DocTable::slot(int k)
 {
-    Q_ASSERT(k >= 0 && k <= m_slotCount);
     if (k < 0 || k > m_slotCount)
         return scratchSlot();
     return *m_slots[static_cast<size_t>(k)];

@@ -92,7 +92,9 @@ public:
     // Makes slot k current (0 = none); a value outside 0..slotCount is ignored.
     void setCurrentSlot(int k);
 
-    // Slot k, 0..slotCount; slot 0 stands for "no document".
+    // Slot k, 0..slotCount; slot 0 stands for "no document". Any other k
+    // gives a blank slot of its own, made anew at each call (what is
+    // written there is not kept), in every build.
     DocSlot& slot(int k);
     const DocSlot& slot(int k) const;
     DocSlot& current() { return slot(m_current); }

@@ -39,6 +39,20 @@ TEST(DocTable, ClosedSlotIsReusedAndTableKeepsItsSize)
     EXPECT_EQ(t.slot(3).fullPath, QStringLiteral("C"));
 }
 
+// A slot asked for outside the table is a blank one, in every build (a
+// debug build too): nothing written there reaches a document's slot.
+TEST(DocTable, ASlotOutsideTheTableIsBlankAndKeepsNothing)
+{
+    DocTable t;
+    EXPECT_EQ(open(t, "A"), 1);
+    for (const int k : {-1, 2, 99}) {
+        t.slot(k).fullPath = QStringLiteral("stray");
+        EXPECT_TRUE(t.slot(k).fullPath.isEmpty()) << k;
+    }
+    EXPECT_EQ(t.slot(1).fullPath, QStringLiteral("A"));
+    EXPECT_TRUE(t.slot(0).fullPath.isEmpty());
+}
+
 TEST(DocTable, ClosingEveryWindowEmptiesTheTable)
 {
     DocTable t;
