@@ -147,6 +147,14 @@ bool XSession::start(QSize size, const QString& scratchFolder, const QString& ty
         return false;
     }
 
+    // No key repeats of the server's own: on a loaded machine the release
+    // of a typed key can come later than the repeat delay, and the key was
+    // typed again ("0" became "000"). A test of held keys turns them on.
+    if (!runTool(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")}, env)) {
+        m_why = QStringLiteral("xset cannot turn the key repeat off (scripts/setup.sh installs it)");
+        return false;
+    }
+
     // Spare keys (without a symbol, or with only multimedia symbols) for the
     // characters outside the layout.
     QString keymap;
