@@ -639,7 +639,12 @@ TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);   // flist.dat made
     app.reset();
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(-QDateTime::currentDateTime().time().msec());
+    // Whole seconds, as the history stores them: one reading of the clock
+    // (a second reading for its milliseconds could fall in the next
+    // millisecond, and the closings of exactly 20 days ago then lay before
+    // the cut-off by most of a second).
+    const QDateTime real = QDateTime::currentDateTime();
+    const QDateTime now = real.addMSecs(-real.time().msec());
     text::clock::setFixed(now);
     const auto unfix = qScopeGuard([] { text::clock::clearFixed(); });
     const QString jia = docs + QStringLiteral("/甲.rcdf"), yi = docs + QStringLiteral("/乙.rcdf"),
