@@ -236,6 +236,12 @@ void connectSchemeItems(Velk6App& app, const QList<QAction*>& items)
 
 RecordDocumentServices::RecordDocumentServices(Velk6App& app) : m_app(app) {}
 
+RecordDocumentServices::~RecordDocumentServices()
+{
+    if (m_listedLookup.valid())
+        m_listedLookup.wait();
+}
+
 bool RecordDocumentServices::valid(int k) const
 {
     return k >= 1 && k <= m_app.docTable.slotCount();
@@ -330,7 +336,9 @@ DocumentServices::ListStart RecordDocumentServices::startListDatabase()
             const db::Result<QStringList> folders = documents::listedFolders(list);
             // The first opening's look-up made ready off the window's thread,
             // where the start's connection ends.
-            (void)documents::readyListedLookup(std::move(*check.list));
+            if (m_listedLookup.valid())
+                m_listedLookup.wait();
+            m_listedLookup = documents::readyListedLookup(std::move(*check.list));
             if (folders)
                 for (const QString& folder : *folders)
                     (void)text::removeLeftTemps(folder);

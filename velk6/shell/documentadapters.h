@@ -7,6 +7,7 @@
 #include "velk6/program/services.h"
 
 #include <QList>
+#include <future>
 #include <QPointer>
 
 class QAction;
@@ -82,6 +83,9 @@ void connectSchemeItems(Velk6App& app, const QList<QAction*>& items);
 class RecordDocumentServices : public DocumentServices {
 public:
     explicit RecordDocumentServices(Velk6App& app);
+    // Waits for the look-up made ready at start: its thread reads what the
+    // process frees as it ends (a quick read of the document list).
+    ~RecordDocumentServices() override;
 
     bool stateFlag(documents::StateFlag flag) const override;
     void setStateFlag(documents::StateFlag flag, bool on) override;
@@ -123,6 +127,7 @@ private:
     bool valid(int k) const;
     void loadCommonFileList(bool documents, bool schemes, db::Connection* list);
     Velk6App& m_app;
+    std::future<void> m_listedLookup;   // made ready at start, off the window's thread
 };
 
 class PasswordDialogServices : public DialogServices {
