@@ -295,7 +295,8 @@ public:
     std::vector<qint64> keys;
     bool follows = false;
     // After giving way: every key of the query read again, and whether the
-    // rows since opening changed by our writes alone.
+    // rows since opening changed by our writes alone. gaveWay is set under
+    // the read's lock (firstReading asks it while the read goes on).
     bool gaveWay = false;
     std::vector<qint64> again;
     bool ownWritesAlone = false;
@@ -315,7 +316,7 @@ public:
     bool firstReading()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_phase == Phase::Reading && !m_gaveWayOnce;
+        return m_phase == Phase::Reading && !gaveWay;
     }
 
     quint32 counterAtOpen = 0;
@@ -394,10 +395,9 @@ private:
             }
             // Asked to give way: the read ends, and waits for the write.
             (void)endRead(*reader, false);
-            gaveWay = true;
             std::unique_lock<std::mutex> lock(m_mutex);
+            gaveWay = true;
             m_phase = Phase::Paused;
-            m_gaveWayOnce = true;
             lock.unlock();
             m_changed.notify_all();
             lock.lock();
@@ -433,7 +433,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Phase m_phase = Phase::Reading;
-    bool m_gaveWayOnce = false;
     bool m_stop = false;     // the set closes: a read that gave way ends
     bool m_finish = false;   // the result is wanted: a read that gave way reads again at once
 };
