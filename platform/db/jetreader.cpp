@@ -37,6 +37,11 @@ Error jetRefusal(const QString& detail)
     return Error::make(err::UnrecognizedFormat, QStringLiteral("不可识别的数据库格式：旧版系统的数据库无法读取。"), detail);
 }
 
+Error jetDamage(const QString& detail)
+{
+    return Error::make(err::JetDamaged, QStringLiteral("旧版系统的数据库已损坏，无法完整读取。"), detail);
+}
+
 bool looksLikeJet(const QByteArray& firstBytes)
 {
     return firstBytes.startsWith(kJetMagic);
@@ -257,6 +262,8 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
     if (size <= 0)
         return refused(QStringLiteral("文件中没有数据库"));
     deadline = started + jetReadBounds(size).millis;
+    QByteArray head(32, '\0');
+    const bool jet = ::pread(imageFd, head.data(), size_t(head.size()), 0) == head.size() && looksLikeJet(head);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return refused(text::systemErrorText(errno));
@@ -343,8 +350,9 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
     if (end == TimedOut)
         return failed(timedOut(deadline - started));
     if (WIFSIGNALED(status)) {
+        // A Jet file that makes the reader crash or meet a bound is damaged.
         const int sig = WTERMSIG(status);
-        return failed(refused(sig == SIGXFSZ ? QStringLiteral("转换后的数据库超过 %1 MB").arg(bounds.written >> 20)
+        return failed((jet ? jetDamage : refused)(sig == SIGXFSZ ? QStringLiteral("转换后的数据库超过 %1 MB").arg(bounds.written >> 20)
                               : QStringLiteral("读取时异常终止（信号 %1），文件可能已损坏或超过 %2 MB 内存")
                                     .arg(sig)
                                     .arg(bounds.addressSpace >> 20)));
@@ -355,7 +363,8 @@ Result<QStringList> readJetDatabase(int fd, qint64 offset, const QString& target
     if (report[0] == '1')
         return body.isEmpty() ? QStringList() : body.split(u'\n');
     const qsizetype cut = body.indexOf(u'\n');
-    return failed(Error::make(err::UnrecognizedFormat, body.left(cut), cut < 0 ? QString() : body.mid(cut + 1)));
+    return failed(Error::make(report[0] == '2' ? err::JetDamaged : err::UnrecognizedFormat, body.left(cut),
+                              cut < 0 ? QString() : body.mid(cut + 1)));
 }
 
 } // namespace db

@@ -18,15 +18,15 @@
 //   Binary, OLE object               BLOB            byte for byte
 //   Replication ID                   TEXT(38)        "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 //
-// Null stays Null. A database libmdb cannot read, or a table whose rows do
-// not all come back, is refused as a whole: the reader writes only into the
-// target it is given, and the caller throws that away on a refusal. So is a
-// damaged file, one never read short: a file that is not a whole number of
-// pages, or one for which libmdb asks for a page beyond its end (a page of
-// the catalogue or of a table, cut off or pointed at by a bent number) -
-// libmdb itself would read on without it, and tables would go missing
-// unsaid ("旧版系统的数据库已损坏，无法完整读取。", the page and the file's length as
-// detail).
+// Null stays Null. A database libmdb cannot read is refused as a whole: the
+// reader writes only into the target it is given, and the caller throws that
+// away on a refusal. So is a damaged file, one never read short: a file that
+// is not a whole number of pages, a page libmdb could not read or found not
+// to be the page it looked for (cut off, zeroed, pointed at by a bent
+// number), a catalogue or a table whose stated number of rows is not the
+// number read, a long value (memo, OLE) whose parts do not add up to its
+// stated length - libmdb itself would read on without them, and tables,
+// rows and values would go missing unsaid.
 #include "platform/db/dberror.h"
 
 #include <QByteArray>
@@ -45,17 +45,28 @@ bool jetImageAt(const QString& path, qint64 offset = 0);
 namespace err {
 inline constexpr int JetReadCancelled = 1006;   // the user stopped the reading (取消)
 inline constexpr int JetReadTimedOut = 1007;    // the reading went past its time bound (the file may be sound)
+inline constexpr int JetDamaged = 1008;         // a Jet file that is damaged: refused as a whole
 }
+
+// How a caller tells what became of a reading: by the error's number.
+//   err::JetDamaged          the file is a Jet database but damaged (cut short,
+//                            pages zeroed or bent, a long value not whole, a
+//                            crash or a bound met on it): description
+//                            "旧版系统的数据库已损坏，无法完整读取。", where as detail
+//   err::UnrecognizedFormat  not a Jet database the reader can read (the
+//                            wrong kind of file), or the reader could not run
+//   err::JetReadTimedOut     past the time bound; the file may be sound
+//   err::JetReadCancelled    stopped by the user
+// Anything else is this system's own failure (writing the target).
 
 // Writes every user table of the Jet image (the bytes of the file from
 // offset to its end) into a new SQLite database at target (an existing file
 // there is replaced). The result lists the names of the tables written.
 //
 // The reading runs in a process of its own, the reader program jetread of the
-// program folder, and only there: a file that makes libmdb crash, hang or
-// grow is refused (err::UnrecognizedFormat, the reason as detail) like any
-// other file it cannot read. The reader is bounded (jetReadBounds), what it
-// prints goes nowhere, and the image is streamed into a memory file for it:
+// program folder, and only there: a Jet file that makes libmdb crash or
+// grow is refused as damaged (err::JetDamaged, the reason as detail). The
+// reader is bounded (jetReadBounds), what it prints goes nowhere, and the image is streamed into a memory file for it:
 // the asking program holds no copy of it (a pipe is read as it comes, to
 // its end). A stop asked for through stop ends the reading in any of its
 // steps, the copy of the image included, within a twentieth of a second:
@@ -85,6 +96,8 @@ Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& tar
 // The refusal of an image that cannot be read (err::UnrecognizedFormat,
 // the reason as detail).
 Error jetRefusal(const QString& detail);
+// The refusal of a damaged image (err::JetDamaged, the damage as detail).
+Error jetDamage(const QString& detail);
 
 // The text of a Jet date (days since 1899-12-30, the time of day as the
 // fraction's absolute value): ISO "YYYY-MM-DD HH:MM:SS"; empty outside the

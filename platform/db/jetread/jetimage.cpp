@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -43,10 +44,7 @@ namespace {
 
 Error refused(const QString& detail) { return jetRefusal(detail); }
 
-Error damagedFile(const QString& detail)
-{
-    return Error::make(err::UnrecognizedFormat, QStringLiteral("旧版系统的数据库已损坏，无法完整读取。"), detail);
-}
+Error damagedFile(const QString& detail) { return jetDamage(detail); }
 
 struct MdbCloser {
     void operator()(MdbHandle* h) const
@@ -66,15 +64,19 @@ struct TableCloser {
 };
 using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 
-// A page libmdb could not read (one beyond the end of the file: cut off, or
-// named by a bent number) is told in a line on the standard error, "error:
-// reading page N failed.", and libmdb reads on without it: a catalogue or a
-// table would come back short without a word. While an image is read, the
-// standard error of this process is a stream that keeps the first such
-// page and lets the rest go (nothing else is printed anywhere).
-class PageFailures {
+// libmdb tells what it finds wrong in a file only in lines on the standard
+// error ("error: reading page N failed." for a page beyond the end of the
+// file, "warning: page N from map doesn't match: ..." for a page of a table
+// or of the catalogue that is not one, zeroed or overwritten, "Unhandled ole
+// field flags", "Invalid data location detected in mdb_crack_row", ...) and
+// reads on without what it could not read: a catalogue, a table or a value
+// would come back short without a word. libmdb prints nothing while it reads
+// a sound file, so any line it prints is damage. While an image is read, the
+// standard error of this process is a stream that keeps the first line and
+// lets the rest go (nothing else is printed anywhere).
+class Complaints {
 public:
-    PageFailures() : m_saved(stderr)
+    Complaints() : m_saved(stderr)
     {
         m_stream = ::fopencookie(this, "w", cookie_io_functions_t {nullptr, written, nullptr, nullptr});
         if (m_stream) {
@@ -82,56 +84,48 @@ public:
             stderr = m_stream;
         }
     }
-    ~PageFailures()
+    ~Complaints()
     {
         if (!m_stream)
             return;
         stderr = m_saved;
         std::fclose(m_stream);
     }
-    PageFailures(const PageFailures&) = delete;
-    PageFailures& operator=(const PageFailures&) = delete;
+    Complaints(const Complaints&) = delete;
+    Complaints& operator=(const Complaints&) = delete;
     bool watching() const { return m_stream != nullptr; }
-    // The first page that could not be read, -1 when none; what libmdb
-    // still holds in the stream's buffer is looked at first.
-    qint64 first()
+    // libmdb's first complaint, empty when none; what libmdb still holds in
+    // the stream's buffer is looked at first.
+    QByteArray first()
     {
         if (m_stream)
             std::fflush(m_stream);
+        if (m_first.isEmpty() && !m_line.trimmed().isEmpty())
+            m_first = m_line.trimmed();
         return m_first;
     }
 
 private:
     static ssize_t written(void* cookie, const char* buf, size_t n)
     {
-        auto* self = static_cast<PageFailures*>(cookie);
+        auto* self = static_cast<Complaints*>(cookie);
         for (size_t i = 0; i < n; ++i) {
             if (buf[i] != '\n') {
                 if (self->m_line.size() < 256)
                     self->m_line.append(buf[i]);
                 continue;
             }
-            self->look(self->m_line);
+            if (self->m_first.isEmpty())
+                self->m_first = self->m_line.trimmed();
             self->m_line.clear();
         }
         return ssize_t(n);
-    }
-    void look(const QByteArray& line)
-    {
-        static const QByteArray kReading("reading page ");
-        const qsizetype at = line.indexOf(kReading);
-        if (at < 0 || !line.contains("failed") || m_first >= 0)
-            return;
-        qint64 page = 0;
-        for (qsizetype i = at + kReading.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-            page = std::min<qint64>(page * 10 + (line[i] - '0'), qint64(1) << 40);
-        m_first = page;
     }
 
     FILE* m_saved = nullptr;
     FILE* m_stream = nullptr;
     QByteArray m_line;
-    qint64 m_first = -1;
+    QByteArray m_first;
 };
 
 // An open image: libmdb reads it from memory, which must stay as long as the
@@ -142,33 +136,57 @@ struct JetImage {
     bool jet3 = false;
     bool gbk = false;   // a Jet 3 file of code page 936
     qint64 pages = 0;
-    PageFailures* failures = nullptr;
-    // A page libmdb could not read: the file is damaged, and what was read
-    // of it is not whole.
+    Complaints* complaints = nullptr;
+    // What libmdb found wrong: the file is damaged, and what was read of it
+    // is not whole.
     std::optional<Error> damage(const QString& where) const
     {
-        const qint64 page = failures->first();
-        if (page < 0)
+        const QByteArray said = complaints->first();
+        if (said.isEmpty())
             return std::nullopt;
-        return damagedFile(QStringLiteral("%1第 %2 页无法读取，文件只有 %3 页").arg(where).arg(page).arg(pages));
+        return damagedFile(QStringLiteral("%1出错（文件共 %2 页）：%3").arg(where).arg(pages).arg(QString::fromUtf8(said)));
     }
 };
 
-Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, PageFailures& failures)
+// The catalogue is the table MSysObjects (its definition on page 2): a
+// page of it that is lost takes objects with it unsaid, which only the
+// number of rows its definition states can tell.
+std::optional<Error> catalogueShort(MdbHandle* mdb)
+{
+    MdbCatalogEntry entry {};
+    entry.mdb = mdb;
+    std::strcpy(entry.object_name, "MSysObjects");
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    TablePtr table(mdb_read_table(&entry));
+    if (!table || !mdb_read_columns(table.get()))
+        return damagedFile(QStringLiteral("无法读取目录的定义"));
+    mdb_rewind_table(table.get());
+    guint32 rows = 0;
+    while (mdb_fetch_row(table.get()))
+        ++rows;
+    if (rows != table->num_rows)
+        return damagedFile(QStringLiteral("目录应有 %1 行，只读出 %2 行").arg(table->num_rows).arg(rows));
+    return std::nullopt;
+}
+
+Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, Complaints& complaints)
 {
     if (!looksLikeJet(image.first(std::min<qsizetype>(image.size(), 32)).toByteArray()))
         return refused(QStringLiteral("文件头不是旧版系统的数据库"));
+    // From here on the file says it is a Jet database: what cannot be read
+    // of it is damage.
     if (image.size() < 2 * MDB_PGSIZE)
-        return refused(QStringLiteral("文件短于两页"));
-    if (!failures.watching())
+        return damagedFile(QStringLiteral("文件短于两页"));
+    if (!complaints.watching())
         return refused(QStringLiteral("无法打开数据库"));
     auto img = std::make_unique<JetImage>();
-    img->failures = &failures;
+    img->complaints = &complaints;
     // libmdb reads the bytes where they are (the reader's mapping of its
     // standard input, private to it).
     img->mdb.reset(mdb_open_buffer(const_cast<char*>(image.data()), size_t(image.size()), MDB_NOFLAGS));
     if (!img->mdb)
-        return refused(QStringLiteral("无法打开数据库"));
+        return damagedFile(QStringLiteral("无法打开数据库"));
     const guint32 version = img->mdb->f->jet_version;
     if (version != MDB_VER_JET3 && version != MDB_VER_JET4)
         return refused(QStringLiteral("数据库的版本无法读取"));
@@ -181,9 +199,12 @@ Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, PageFailures& 
                                .arg(pageSize));
     img->pages = image.size() / pageSize;
     if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
-        return img->damage(QStringLiteral("目录的")).value_or(refused(QStringLiteral("无法读取目录")));
-    if (auto d = img->damage(QStringLiteral("目录的")))
+        return img->damage(QStringLiteral("读取目录时")).value_or(damagedFile(QStringLiteral("无法读取目录")));
+    const std::optional<Error> catalogue = catalogueShort(img->mdb.get());
+    if (auto d = img->damage(QStringLiteral("读取目录时")))
         return *d;
+    if (catalogue)
+        return *catalogue;
     img->blobs.reset(mdb_clone_handle(img->mdb.get()));
     if (!img->blobs)
         return refused(QStringLiteral("无法打开数据库"));
@@ -273,12 +294,15 @@ bool longValue(const JetImage& img, MdbColumn* col, const MdbField& f, QByteArra
         const quint32 word = quint32(mdb_get_int32(head.data(), 0));
         if (word & 0x80000000u) {
             const int length = int(word & 0x3fffffffu);
-            if (length > f.siz - MDB_MEMO_OVERHEAD)
+            if (length != f.siz - MDB_MEMO_OVERHEAD)
                 return false;
             *out = QByteArray(head.data() + MDB_MEMO_OVERHEAD, length);
             return true;
         }
     }
+    // The length the value's pointer states (libmdb puts the parts it
+    // gathers over the pointer).
+    const size_t stated = f.siz >= 4 ? size_t(mdb_get_int32(head.data(), 0) & 0x3fffffff) : 0;
     void* saved = col->bind_ptr;
     col->bind_ptr = head.data();
     size_t size = 0;
@@ -287,11 +311,12 @@ bool longValue(const JetImage& img, MdbColumn* col, const MdbField& f, QByteArra
     if (!data) {
         out->clear();
         // A value of length 0 has no pages to read.
-        return f.siz >= 4 && (mdb_get_int32(head.data(), 0) & 0x3fffffff) == 0;
+        return f.siz >= 4 && stated == 0;
     }
     *out = QByteArray(static_cast<const char*>(data), qsizetype(size));
     free(data);
-    return true;
+    // Parts lost or bent on the way: the value is not the one stored.
+    return size == stated;
 }
 
 QString guidText(const unsigned char* b)
@@ -325,6 +350,59 @@ struct Sqlite {
     }
 };
 
+// Jet's numbers as it stores them, little-endian. (libmdb's mdb_get_int16
+// gives the 16 bits unsigned and mdb_get_int32 the 32 bits as an unsigned
+// long: the signs are taken here.)
+quint64 littleEndian(const unsigned char* v, int n)
+{
+    quint64 x = 0;
+    for (int k = n - 1; k >= 0; --k)
+        x = x << 8 | v[k];
+    return x;
+}
+
+// A magnitude of 32-bit words (the highest first) and its sign, scale
+// digits after the point, exactly.
+QByteArray decimalText(bool negative, std::vector<quint32> words, int scale)
+{
+    QByteArray digits;
+    auto zero = [&] { return std::all_of(words.begin(), words.end(), [](quint32 w) { return w == 0; }); };
+    do {
+        quint64 rest = 0;   // the magnitude divided by ten, in place
+        for (quint32& w : words) {
+            const quint64 part = rest << 32 | w;
+            w = quint32(part / 10);
+            rest = part % 10;
+        }
+        digits.prepend(char('0' + int(rest)));
+    } while (!zero());
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits.prepend(QByteArray(scale - digits.size() + 1, '0'));
+        digits.insert(digits.size() - scale, '.');
+    }
+    return negative ? '-' + digits : digits;
+}
+
+// A Decimal: a sign byte (0x80 for below zero), then the magnitude in four
+// 32-bit words, the highest first, each of them little-endian; scale
+// digits after the point.
+QByteArray numericText(const unsigned char* v, int scale)
+{
+    std::vector<quint32> words;
+    for (int word = 0; word < 4; ++word)
+        words.push_back(quint32(littleEndian(v + 1 + 4 * word, 4)));
+    return decimalText((v[0] & 0x80) != 0, std::move(words), std::clamp(scale, 0, 38));
+}
+
+// Currency: a signed 64-bit count of ten-thousandths.
+QByteArray currencyText(const unsigned char* v)
+{
+    const auto units = qint64(littleEndian(v, 8));
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    return decimalText(units < 0, {quint32(magnitude >> 32), quint32(magnitude)}, 4);
+}
+
 // Binds column i's value of the row just cracked; false when the value
 // cannot be read.
 bool bindValue(const JetImage& img, sqlite3_stmt* st, int i, MdbColumn* col, const MdbField& f)
@@ -335,34 +413,21 @@ bool bindValue(const JetImage& img, sqlite3_stmt* st, int i, MdbColumn* col, con
         return sqlite3_bind_null(st, i) == SQLITE_OK;
     const auto* v = static_cast<const unsigned char*>(f.value);
     auto need = [&](int n) { return f.siz >= n; };
+    auto number = [&](double d) { return sqlite3_bind_double(st, i, d) == SQLITE_OK; };
     switch (col->col_type) {
     case MDB_BYTE: return need(1) && sqlite3_bind_int(st, i, v[0]) == SQLITE_OK;
-    case MDB_INT: return need(2) && sqlite3_bind_int(st, i, mdb_get_int16(f.value, 0)) == SQLITE_OK;
-    case MDB_LONGINT: return need(4) && sqlite3_bind_int64(st, i, qint32(mdb_get_int32(f.value, 0))) == SQLITE_OK;
+    case MDB_INT: return need(2) && sqlite3_bind_int(st, i, qint16(littleEndian(v, 2))) == SQLITE_OK;
+    case MDB_LONGINT: return need(4) && sqlite3_bind_int64(st, i, qint32(littleEndian(v, 4))) == SQLITE_OK;
     case MDB_FLOAT:
         return need(4)
-               && sqlite3_bind_double(st, i, QString::number(double(mdb_get_single(f.value, 0)), 'g', 7).toDouble())
-                      == SQLITE_OK;
-    case MDB_DOUBLE: return need(8) && sqlite3_bind_double(st, i, mdb_get_double(f.value, 0)) == SQLITE_OK;
-    case MDB_MONEY: {
-        if (!need(8))
-            return false;
-        qint64 cents = 0;
-        std::memcpy(&cents, v, 8);   // little-endian, as Jet stores it
-        return sqlite3_bind_double(st, i, QString::number(double(cents) / 10000.0, 'f', 4).toDouble()) == SQLITE_OK;
-    }
-    case MDB_NUMERIC: {
-        if (!need(17))
-            return false;
-        char* s = mdb_numeric_to_string(img.mdb.get(), f.start, col->col_scale, col->col_prec);
-        const double d = s ? QByteArray(s).toDouble() : 0;
-        free(s);
-        return s && sqlite3_bind_double(st, i, d) == SQLITE_OK;
-    }
+               && number(QString::number(double(std::bit_cast<float>(quint32(littleEndian(v, 4)))), 'g', 7).toDouble());
+    case MDB_DOUBLE: return need(8) && number(std::bit_cast<double>(littleEndian(v, 8)));
+    case MDB_MONEY: return need(8) && number(currencyText(v).toDouble());
+    case MDB_NUMERIC: return need(17) && number(numericText(v, col->col_scale).toDouble());
     case MDB_DATETIME: {
         if (!need(8))
             return false;
-        const QByteArray t = jetDateText(mdb_get_double(f.value, 0)).toUtf8();
+        const QByteArray t = jetDateText(std::bit_cast<double>(littleEndian(v, 8))).toUtf8();
         if (t.isEmpty())
             return sqlite3_bind_null(st, i) == SQLITE_OK;
         return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
@@ -390,8 +455,8 @@ bool bindValue(const JetImage& img, sqlite3_stmt* st, int i, MdbColumn* col, con
         const QByteArray t = guidText(v).toUtf8();
         return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
-    case MDB_BINARY: return sqlite3_bind_blob(st, i, f.value, std::max(f.siz, 0), SQLITE_TRANSIENT) == SQLITE_OK;
-    default: return sqlite3_bind_null(st, i) == SQLITE_OK;
+    default:   // Binary, and a type this reading does not know: the bytes as stored
+        return sqlite3_bind_blob(st, i, f.value, std::max(f.siz, 0), SQLITE_TRANSIENT) == SQLITE_OK;
     }
 }
 
@@ -464,8 +529,8 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
 
 Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target)
 {
-    PageFailures failures;
-    auto opened = openImage(image, failures);
+    Complaints complaints;
+    auto opened = openImage(image, complaints);
     if (!opened)
         return opened.error();
     const JetImage& img = *opened.value();

@@ -3,8 +3,8 @@
 // database at target, for the program that started it, within the bounds it
 // is given (bytes of address space, bytes of any file it writes), and writes
 // what it found to its descriptor 3 (libmdb talks on the standard output and
-// error): "1" and the tables written, one a line, or "0", the description, a
-// line feed and the detail.
+// error): "1" and the tables written, one a line, or "0" (a file it cannot
+// read) or "2" (a damaged file), the description, a line feed and the detail.
 #include "platform/db/jetreader.h"
 
 #include <QByteArray>
@@ -85,6 +85,7 @@ int main(int argc, char** argv)
         return 3;
     const auto r = db::readJetDatabaseHere(QByteArrayView(static_cast<const char*>(image), qsizetype(st.st_size)), QFile::decodeName(argv[1]));
     const QByteArray report = r.ok() ? QByteArray("1") + r->join(u'\n').toUtf8()
-                                     : QByteArray("0") + (r.error().description + u'\n' + r.error().detail).toUtf8();
+                                     : QByteArray(r.error().number == db::err::JetDamaged ? "2" : "0")
+                                           + (r.error().description + u'\n' + r.error().detail).toUtf8();
     return writeAll(3, report) ? 0 : 3;
 }

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <limits>
 #include <cstdio>
 #include <stop_token>
 #include <unistd.h>
@@ -162,6 +165,131 @@ TEST_F(JetReader, Jet4DatesBefore1900AndIn9999MemosAndTexts)
               QStringLiteral("Pre-1000 years"));
 }
 
+// The value a query gives on the database file itself, as SQLite holds it:
+// a whole number as qint64, a real as double (bit for bit), a text as
+// QString, Null as an invalid QVariant.
+QVariant storedAsHeld(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(db);
+        return {};
+    }
+    auto finalize = qScopeGuard([&] { sqlite3_finalize(st); });
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return QStringLiteral("<none>");
+    switch (sqlite3_column_type(st, 0)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, 0)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, 0));
+    case SQLITE_TEXT: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    default: return {};
+    }
+}
+
+template <class T>
+QByteArray littleEndianBytes(T v)
+{
+    QByteArray b(sizeof v, '\0');
+    std::memcpy(b.data(), &v, sizeof v);   // this machine is little-endian, as Jet is
+    return b;
+}
+
+// A Decimal of the file: its sign byte and the 128-bit magnitude as four
+// 32-bit words, the highest first, each little-endian.
+QByteArray decimalBytes(bool negative, quint32 w3, quint32 w2, quint32 w1, quint32 w0)
+{
+    return QByteArray(1, negative ? char(0x80) : '\0') + littleEndianBytes(w3) + littleEndianBytes(w2)
+           + littleEndianBytes(w1) + littleEndianBytes(w0);
+}
+
+// Each numeric type of Jet, below zero and at its ends, read back as the file
+// holds it. The values are put into a row of a sample in place of a known
+// one (Northwind's Order Details 10248/11 for Jet 3, DateTest's row 1 for
+// Jet 4); a type no sample has is given to a column of the same width by
+// its entry in the table's definition (type, and length where it differs),
+// the row's bytes read at the same place.
+TEST_F(JetReader, EveryNumericTypeReadsAsStoredBelowZeroAndAtItsEnds)
+{
+    struct Sample {
+        const char* file;
+        QByteArray rowPattern;   // the row's bytes from the first column on
+        qsizetype rowSkip;       // bytes of the row before them
+        qsizetype columns;       // the column entries of the table's definition
+        int entrySize, lengthAt;
+        const char* table;
+    };
+    const Sample jet3 {"nwind.mdb", littleEndianBytes(qint32(10248)) + littleEndianBytes(qint32(11))
+                                        + littleEndianBytes(qint64(140000)) + littleEndianBytes(qint16(12)),
+                       0, 415 * 2048 + 67, 18, 16, "[Order Details] WHERE OrderID = 10248 AND ProductID NOT IN (42, 72)"};
+    const Sample jet4 {"DateTestDatabase.mdb", QByteArray::fromHex("06000100000000000000 80bee540"), 2,
+                       18 * 4096 + 63, 25, 23, "DateTest WHERE IDCol = 1"};
+    struct Case {
+        const Sample* sample;
+        int column;          // its place in the row's fixed part and in the definition
+        qsizetype at;        // of the value in the row's fixed part
+        int type, length;    // the entry's new type and length, 0 where kept
+        QByteArray bytes;
+        const char* name;    // the column
+        QVariant expected;
+    };
+    const double fltMax = 3.402823e38;   // Single by its 7 digits
+    const Case cases[] = {
+        {&jet3, 3, 16, 0, 0, littleEndianBytes(qint16(-5)), "Quantity", qint64(-5)},
+        {&jet3, 3, 16, 0, 0, littleEndianBytes(qint16(-32768)), "Quantity", qint64(-32768)},
+        {&jet3, 3, 16, 0, 0, littleEndianBytes(qint16(32767)), "Quantity", qint64(32767)},
+        {&jet3, 3, 16, 2, 1, QByteArray(1, char(0xff)), "Quantity", qint64(255)},   // Byte: unsigned
+        {&jet3, 1, 4, 0, 0, littleEndianBytes(qint32(-1)), "ProductID", qint64(-1)},
+        {&jet3, 1, 4, 0, 0, littleEndianBytes(std::numeric_limits<qint32>::min()), "ProductID",
+         qint64(std::numeric_limits<qint32>::min())},
+        {&jet3, 2, 8, 0, 0, littleEndianBytes(qint64(-12345678)), "UnitPrice", -1234.5678},
+        {&jet3, 2, 8, 0, 0, littleEndianBytes(std::numeric_limits<qint64>::min()), "UnitPrice", -922337203685477.5808},
+        {&jet3, 2, 8, 0, 0, littleEndianBytes(std::numeric_limits<qint64>::max()), "UnitPrice", 922337203685477.5807},
+        {&jet3, 2, 8, 7, 0, littleEndianBytes(-1.5e300), "UnitPrice", -1.5e300},   // Double
+        {&jet3, 2, 8, 7, 0, littleEndianBytes(-std::numeric_limits<double>::denorm_min()), "UnitPrice",
+         -std::numeric_limits<double>::denorm_min()},
+        {&jet3, 4, 18, 0, 0, littleEndianBytes(-0.1f), "Discount", -0.1},
+        {&jet3, 4, 18, 0, 0, littleEndianBytes(-std::numeric_limits<float>::max()), "Discount", -fltMax},
+        {&jet4, 1, 4, 0, 0, littleEndianBytes(-1.25), "DateTimeCol", QStringLiteral("1899-12-29 06:00:00")},
+        // Decimal (precision 28, scale 4): -12345678901234.5678, and the largest magnitude.
+        {&jet4, 1, 4, 0x10, 17, decimalBytes(true, 0, 0, 28744523, 2788225870u), "DateTimeCol", -12345678901234.5678},
+        {&jet4, 1, 4, 0x10, 17, decimalBytes(true, 0, ~0u, ~0u, ~0u), "DateTimeCol", -7922816251426433759354395.0335},
+        {&jet4, 1, 4, 0x0f, 16, QByteArray::fromHex("78563412cdab01ef0123456789abcdef"), "DateTimeCol",
+         QStringLiteral("{12345678-ABCD-EF01-0123-456789ABCDEF}")},   // Replication ID
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sample->file) + " " + c.name + " case " + std::to_string(n));
+        QByteArray b = jetsamples::bytes(c.sample->file);
+        const qsizetype row = b.indexOf(c.sample->rowPattern);
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(b.indexOf(c.sample->rowPattern, row + 1), -1);
+        b.replace(row + c.sample->rowSkip + c.at, c.bytes.size(), c.bytes);
+        const qsizetype entry = c.sample->columns + qsizetype(c.column) * c.sample->entrySize;
+        if (c.type) {
+            b[entry] = char(c.type);
+            if (c.length)
+                b.replace(entry + c.sample->lengthAt, 2, littleEndianBytes(quint16(c.length)));
+            if (c.type == 0x10) {   // scale and precision, where libmdb reads them
+                b[entry + 11] = 4;
+                b[entry + 12] = 28;
+            }
+        }
+        const QString target = folder.file(QStringLiteral("values.db"));
+        auto r = db::readJetDatabase(folder.written(QStringLiteral("values.mdb"), b), 0, target);
+        ASSERT_TRUE(r.ok()) << r.message().toStdString() << " " << r.error().detail.toStdString();
+        const QVariant v = storedAsHeld(target, QStringLiteral("SELECT \"%1\" FROM %2")
+                                                    .arg(QLatin1String(c.name), QString::fromLatin1(c.sample->table)
+                                                                                    .replace(u'[', u'"')
+                                                                                    .replace(u']', u'"')));
+        EXPECT_EQ(v.typeId(), c.expected.typeId()) << v.toString().toStdString();
+        EXPECT_EQ(v, c.expected) << std::setprecision(17) << v.toDouble() << " for " << c.expected.toDouble();
+        ++n;
+    }
+}
+
 TEST(JetDate, SerialsAndTimesOfDay)
 {
     struct Case {
@@ -217,8 +345,8 @@ TEST_F(JetReader, ReadsWhileAnotherThreadHoldsSQLitesLocks)
 }
 
 // Bad input: a cut-off file, zeroed pages, a file that only claims to be
-// Jet, a bent count, random bytes: each refused within the reader's bounds,
-// with nothing printed and nothing written.
+// Jet, a bent count, random bytes: each refused as damaged within the
+// reader's bounds, with nothing printed and nothing written.
 TEST(JetReaderBadInput, RefusedWithinTheBoundsWithoutOutput)
 {
     jetsamples::ReaderFolder folder;
@@ -260,15 +388,16 @@ TEST(JetReaderBadInput, RefusedWithinTheBoundsWithoutOutput)
         db::Result<QStringList> r = QStringList();
         const QByteArray printed = standardErrorOf([&] { r = db::readJetDatabase(source, 0, target); });
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.number(), db::err::UnrecognizedFormat);
-        EXPECT_TRUE(r.description().contains(QStringLiteral("旧版系统的数据库")));
+        EXPECT_EQ(r.number(), db::err::JetDamaged) << r.error().detail.toStdString();
+        EXPECT_EQ(r.description(), QStringLiteral("旧版系统的数据库已损坏，无法完整读取。"));
         EXPECT_EQ(printed, QByteArray());
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_EQ(testfiles::bytesOf(source), c.bytes);
     }
-    EXPECT_FALSE(db::readJetDatabase(folder.written(QStringLiteral("s.mdb"), QByteArray("SQLite format 3")), 0,
-                                     folder.file(QStringLiteral("s.db")))
-                     .ok());
+    EXPECT_EQ(db::readJetDatabase(folder.written(QStringLiteral("s.mdb"), QByteArray("SQLite format 3")), 0,
+                                  folder.file(QStringLiteral("s.db")))
+                  .number(),
+              db::err::UnrecognizedFormat);
 }
 
 // The reader is found in the program folder only: without it there, a file

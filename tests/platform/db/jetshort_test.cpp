@@ -98,7 +98,7 @@ TEST_F(JetShort, CutCopiesOfEverySampleAreRefusedAsDamagedOrReadWhole)
                 EXPECT_EQ(contents(target), whole);
                 continue;
             }
-            EXPECT_EQ(r.error().number, db::err::UnrecognizedFormat);
+            EXPECT_EQ(r.error().number, db::err::JetDamaged);
             EXPECT_EQ(r.error().description, QStringLiteral("旧版系统的数据库已损坏，无法完整读取。")) << r.error().detail.toStdString();
             EXPECT_FALSE(QFile::exists(target));
         }
