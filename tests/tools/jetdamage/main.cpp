@@ -1,3 +1,12 @@
+// jetdamage --sweep [--every N] [--threads N] <sample.mdb>...: the whole
+// sweep of damaged copies of each sample (tests/common/jetdamage.h: cut at
+// every page's start and in its middle, every page zeroed, every page of
+// rows overwritten with random bytes), each read through the reader program
+// and compared with what the whole file gives: the counts of copies refused,
+// read equal and read differing, and each differing copy and each refusal
+// not of damage by name (exit status 1 when there is one). --every N takes
+// the test's subset instead.
+//
 // jetdamage <sample.mdb> [copies] [seed]: reads damaged copies of a Jet file
 // through the reader program as the programs start it (the program folder's
 // jetread: VELK_PROGRAM_FOLDER, else the build's) and counts what came of
@@ -8,6 +17,7 @@
 // standard error while it reads, is listed and makes the exit status 1.
 #include "platform/db/jetreader.h"
 #include "platform/winui/programfolder.h"
+#include "tests/common/jetdamage.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -76,10 +87,59 @@ QByteArray damaged(const QByteArray& good, QRandomGenerator& g, QByteArray* kind
     return b;
 }
 
+int sweep(const QStringList& args)
+{
+    int every = 1, threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    QStringList samples;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--every") && i + 1 < args.size())
+            every = args[++i].toInt();
+        else if (args[i] == QLatin1String("--threads") && i + 1 < args.size())
+            threads = args[++i].toInt();
+        else
+            samples << args[i];
+    }
+    QTemporaryDir dir;
+    int refused = 0, equal = 0, differing = 0, faults = 0, phase = 0;
+    QElapsedTimer took;
+    took.start();
+    for (const QString& sample : samples) {
+        QFile f(sample);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(sample));
+            return 2;
+        }
+        const QByteArray image = f.readAll();
+        const QList<jetdamage::Damage> damage = jetdamage::sweep(image, every, phase++);
+        const jetdamage::Tally t =
+            jetdamage::check(QFileInfo(sample).fileName(), image, damage, dir.path(), 1, threads);
+        for (const QString& fault : t.faults)
+            std::printf("%s\n", qPrintable(fault));
+        std::printf("%s: %lld copies, %d refused, %d equal, %d differing\n", qPrintable(QFileInfo(sample).fileName()),
+                    qint64(damage.size()), t.refused, t.equal, t.differing);
+        std::fflush(stdout);
+        refused += t.refused;
+        equal += t.equal;
+        differing += t.differing;
+        faults += int(t.faults.size());
+    }
+    std::printf("all: %d copies, %d refused, %d equal, %d differing, %d faults; %lld s\n", refused + equal + differing,
+                refused, equal, differing, faults, qint64(took.elapsed() / 1000));
+    return faults > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArrayView(argv[1]) == "--sweep") {
+        if (qEnvironmentVariableIsEmpty("VELK_PROGRAM_FOLDER"))
+            winui::setProgramFolder(QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QFile::decodeName(argv[i]);
+        return sweep(args);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: jetdamage <sample.mdb> [copies] [seed]\n");
         return 2;
