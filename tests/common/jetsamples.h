@@ -30,8 +30,8 @@ inline bool copyTo(const char* name, const QString& to)
 #endif
 
 // Northwind (nwind.mdb) with one part of a long value (a picture's, on page
-// 25 of 2048 bytes) pointing at itself as its next part: libmdb gathers it
-// for good, asking for more memory each time round, until a bound stops it.
+// 25 of 2048 bytes) pointing at itself as its next part: libmdb would gather
+// it for good, asking for more memory each time round.
 inline QByteArray loopedLongValue(QByteArray b)
 {
     const qsizetype page = 25 * 2048;

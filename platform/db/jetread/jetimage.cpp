@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -128,6 +129,28 @@ private:
     QByteArray m_first;
 };
 
+// libmdb's complaint in the words of the boxes that show it: the page it
+// names, and what was wrong with it where libmdb says so.
+QString complaintText(const QByteArray& said)
+{
+    static const QByteArray kPage("page ");
+    qint64 page = -1;
+    if (const qsizetype at = said.indexOf(kPage); at >= 0) {
+        page = 0;
+        for (qsizetype i = at + kPage.size(); i < said.size() && said[i] >= '0' && said[i] <= '9'; ++i)
+            page = std::min<qint64>(page * 10 + (said[i] - '0'), qint64(1) << 40);
+    }
+    if (said.contains("reading page") || said.contains("beyond EOF"))
+        return page >= 0 ? QStringLiteral("第 %1 页无法读取").arg(page) : QStringLiteral("有一页无法读取");
+    if (said.contains("from map doesn't match"))
+        return QStringLiteral("第 %1 页不是它所属的表的页").arg(page);
+    if (said.contains("ole field flags") || said.contains("memo field flags"))
+        return QStringLiteral("长值的标志无法识别");
+    if (page >= 0)
+        return QStringLiteral("第 %1 页无法读取").arg(page);
+    return QStringLiteral("数据库的结构有误");
+}
+
 // An open image: libmdb reads it from memory, which must stay as long as the
 // handle does.
 struct JetImage {
@@ -144,7 +167,7 @@ struct JetImage {
         const QByteArray said = complaints->first();
         if (said.isEmpty())
             return std::nullopt;
-        return damagedFile(QStringLiteral("%1出错（文件共 %2 页）：%3").arg(where).arg(pages).arg(QString::fromUtf8(said)));
+        return damagedFile(QStringLiteral("%1%2（文件共 %3 页）").arg(where, complaintText(said)).arg(pages));
     }
 };
 
@@ -199,9 +222,9 @@ Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, Complaints& co
                                .arg(pageSize));
     img->pages = image.size() / pageSize;
     if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
-        return img->damage(QStringLiteral("读取目录时")).value_or(damagedFile(QStringLiteral("无法读取目录")));
+        return img->damage(QStringLiteral("读取目录时：")).value_or(damagedFile(QStringLiteral("无法读取目录")));
     const std::optional<Error> catalogue = catalogueShort(img->mdb.get());
-    if (auto d = img->damage(QStringLiteral("读取目录时")))
+    if (auto d = img->damage(QStringLiteral("读取目录时：")))
         return *d;
     if (catalogue)
         return *catalogue;
@@ -280,43 +303,56 @@ QByteArray utf8Text(const JetImage& img, const char* raw, size_t size)
     return QByteArray(out.data(), n < 0 ? 0 : n);
 }
 
-// A memo's or OLE object's bytes, read through the second handle.
+// Jet's numbers as it stores them, little-endian. (libmdb's mdb_get_int16
+// gives the 16 bits unsigned and mdb_get_int32 the 32 bits as an unsigned
+// long: the signs are taken here.)
+quint64 littleEndian(const unsigned char* v, int n)
+{
+    quint64 x = 0;
+    for (int k = n - 1; k >= 0; --k)
+        x = x << 8 | v[k];
+    return x;
+}
+
+// A memo's or OLE object's bytes, read through the second handle part by
+// part, each part no longer than the value still lacks: a part lost, bent
+// or pointing back at an earlier one (a value gathered for good) ends the
+// reading there, and the value is not the one stored.
 bool longValue(const JetImage& img, MdbColumn* col, const MdbField& f, QByteArray* out)
 {
-    // libmdb reads the value's pointer from the column's bind buffer and
-    // puts each page's part there while it gathers them: a bind buffer's size.
+    out->clear();
+    if (f.siz < 4)
+        return false;
+    // The value's 12-byte pointer: its length and flags, then where its
+    // first part stands.
+    std::array<char, MDB_MEMO_OVERHEAD> pointer {};
+    std::memcpy(pointer.data(), f.value, size_t(std::min(f.siz, int(MDB_MEMO_OVERHEAD))));
+    const auto word = quint32(littleEndian(reinterpret_cast<const unsigned char*>(pointer.data()), 4));
+    const size_t stated = word & 0x3fffffffu;
+    // A short value stands in the row itself, after its pointer.
+    if (word & 0x80000000u) {
+        if (qsizetype(stated) != f.siz - MDB_MEMO_OVERHEAD)
+            return false;
+        *out = QByteArray(static_cast<const char*>(f.value) + MDB_MEMO_OVERHEAD, qsizetype(stated));
+        return true;
+    }
+    if (stated == 0)   // no pages to read
+        return true;
+    if (f.siz < MDB_MEMO_OVERHEAD)
+        return false;
+    // libmdb puts each part into the column's bind buffer: a page's size.
     const size_t bind = std::max({size_t(MDB_BIND_SIZE), img.mdb->bind_size, img.blobs->bind_size, size_t(MDB_PGSIZE)});
-    std::vector<char> head(size_t(std::max(f.siz, 0)) + bind + MDB_MEMO_OVERHEAD + 16, 0);
-    if (f.siz > 0)
-        std::memcpy(head.data(), f.value, size_t(f.siz));
-    // A short value stands in the row itself, after its 12-byte pointer.
-    if (f.siz >= MDB_MEMO_OVERHEAD) {
-        const quint32 word = quint32(mdb_get_int32(head.data(), 0));
-        if (word & 0x80000000u) {
-            const int length = int(word & 0x3fffffffu);
-            if (length != f.siz - MDB_MEMO_OVERHEAD)
-                return false;
-            *out = QByteArray(head.data() + MDB_MEMO_OVERHEAD, length);
-            return true;
-        }
-    }
-    // The length the value's pointer states (libmdb puts the parts it
-    // gathers over the pointer).
-    const size_t stated = f.siz >= 4 ? size_t(mdb_get_int32(head.data(), 0) & 0x3fffffff) : 0;
+    std::vector<char> part(bind + 16, 0);
     void* saved = col->bind_ptr;
-    col->bind_ptr = head.data();
-    size_t size = 0;
-    void* data = f.siz >= MDB_MEMO_OVERHEAD ? mdb_ole_read_full(img.blobs.get(), col, &size) : nullptr;
-    col->bind_ptr = saved;
-    if (!data) {
-        out->clear();
-        // A value of length 0 has no pages to read.
-        return f.siz >= 4 && stated == 0;
+    col->bind_ptr = part.data();
+    auto restore = qScopeGuard([&] { col->bind_ptr = saved; });
+    for (size_t n = mdb_ole_read(img.blobs.get(), col, pointer.data(), bind); n > 0;
+         n = mdb_ole_read_next(img.blobs.get(), col, pointer.data())) {
+        if (n > bind || size_t(out->size()) + n > stated)
+            return false;
+        out->append(part.data(), qsizetype(n));
     }
-    *out = QByteArray(static_cast<const char*>(data), qsizetype(size));
-    free(data);
-    // Parts lost or bent on the way: the value is not the one stored.
-    return size == stated;
+    return size_t(out->size()) == stated;
 }
 
 QString guidText(const unsigned char* b)
@@ -349,17 +385,6 @@ struct Sqlite {
         return Error::make(err::UnspecifiedError, QStringLiteral("无法写入转换后的数据库。"), QString::fromUtf8(sqlite3_errmsg(db)));
     }
 };
-
-// Jet's numbers as it stores them, little-endian. (libmdb's mdb_get_int16
-// gives the 16 bits unsigned and mdb_get_int32 the 32 bits as an unsigned
-// long: the signs are taken here.)
-quint64 littleEndian(const unsigned char* v, int n)
-{
-    quint64 x = 0;
-    for (int k = n - 1; k >= 0; --k)
-        x = x << 8 | v[k];
-    return x;
-}
 
 // A magnitude of 32-bit words (the highest first) and its sign, scale
 // digits after the point, exactly.
@@ -512,8 +537,13 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
         for (int k = 0; k < n; ++k) {
             const MdbField& f = fields[size_t(k)];
             const int c = f.colnum;
-            if (c < 0 || c >= n || !bindValue(img, st, c + 1, cols[size_t(c)], f))
+            if (c < 0 || c >= n)
                 return damagedFile(QStringLiteral("表 %1 第 %2 行的字段无法读取").arg(jetName).arg(rows + 1));
+            if (!bindValue(img, st, c + 1, cols[size_t(c)], f))
+                return damagedFile(QStringLiteral("表 %1 第 %2 行的字段 %3 无法读取")
+                                       .arg(jetName)
+                                       .arg(rows + 1)
+                                       .arg(objectName(img, cols[size_t(c)]->name)));
         }
         if (sqlite3_step(st) != SQLITE_DONE)
             return out.error();
@@ -547,7 +577,7 @@ Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& tar
     for (MdbCatalogEntry* e : userTables(img.mdb.get())) {
         const QString jetName = objectName(img, e->object_name);
         Status st = copyTable(img, out, e, jetName, jetName);
-        if (auto d = img.damage(QStringLiteral("读取表 %1 时").arg(jetName)))
+        if (auto d = img.damage(QStringLiteral("读取表 %1 时：").arg(jetName)))
             return *d;
         if (!st)
             return st.error();

@@ -376,13 +376,6 @@ TEST(JetReaderBadInput, RefusedWithinTheBoundsWithoutOutput)
                           Case {"looped long value", jetsamples::loopedLongValue(good)},
                           Case {"random bytes", random(jet4, 2 * 4096)}}) {
         SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-        // The instrumented build's reader has no address-space bound (the
-        // sanitizer's shadow memory takes more than any): the looped value
-        // gathers until the time bound, a minute on, ends it.
-        if (QByteArrayView(c.name) == "looped long value")
-            continue;
-#endif
         const QString source = folder.written(QString::fromLatin1(c.name) + QStringLiteral(".mdb"), c.bytes);
         const QString target = folder.file(QString::fromLatin1(c.name) + QStringLiteral(".db"));
         db::Result<QStringList> r = QStringList();
