@@ -242,12 +242,6 @@ Status ConnectionImpl::failIfClosed() const
 
 void ConnectionImpl::setBusyTimeout(int ms) { m_busyMs = ms; }
 
-// Waits with the owner's wait, or as sqlite3_busy_timeout does (the same
-// steps) for at most the connection's busy timeout; for at most the limit
-// set for the present statements while there is one.
-// Before that, a write of ours that waits for a key read of our own record
-// sets makes the read give way: the retries until it has ended its
-// transaction (a few milliseconds) do not count against the timeout.
 // Whether a write of ours meets the lock: the connection holds the file for
 // writing, or a statement that writes is running (it waits to begin its
 // write, perhaps behind another program's write that waits for our reads).
@@ -261,22 +255,23 @@ bool ConnectionImpl::writing() const
     return false;
 }
 
+// A write of ours first waits for the key reads of our own record sets to
+// end (the time a set that read every key at opening took to open), which
+// does not count against the timeout. Then it waits with the owner's wait,
+// or as sqlite3_busy_timeout does (the same steps) for at most the
+// connection's busy timeout; for at most the limit set for the present
+// statements while there is one.
 int ConnectionImpl::busyHandler(void* self, int count)
 {
     auto* c = static_cast<ConnectionImpl*>(self);
     if (count == 0)
         c->m_busyCalls = 0;
-    if (c->giveUpWaiting.load())
-        return 0;
-    constexpr int kMostGivingWay = 5000;
-    if (!c->m_yieldingReads.empty() && c->m_busyCalls < kMostGivingWay && c->writing()) {
-        bool holding = false;
-        for (YieldingRead* r : c->m_yieldingReads)
-            holding = r->giveWay() || holding;
-        if (holding) {
-            c->m_gaveWay = true;
+    if (!c->m_backgroundReads.empty() && c->writing()) {
+        bool held = false;
+        for (BackgroundRead* r : c->m_backgroundReads)
+            held = r->waitEnd() || held;
+        if (held) {
             ++c->m_busyCalls;
-            sqlite3_sleep(1);
             return 1;
         }
     }
@@ -298,42 +293,11 @@ int ConnectionImpl::busyHandler(void* self, int count)
     return 1;
 }
 
-void ConnectionImpl::updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid)
+void ConnectionImpl::addBackgroundRead(BackgroundRead* r) { m_backgroundReads.push_back(r); }
+
+void ConnectionImpl::removeBackgroundRead(BackgroundRead* r)
 {
-    auto* c = static_cast<ConnectionImpl*>(self);
-    if (qstrcmp(database, "main") != 0)
-        return;
-    c->m_rowsChanged = true;
-    for (YieldingRead* r : c->m_yieldingReads)
-        r->ownChange(op, table, rowid);
-}
-
-int ConnectionImpl::commitHook(void* self)
-{
-    auto* c = static_cast<ConnectionImpl*>(self);
-    if (c->m_rowsChanged)
-        ++c->m_rowCommits;
-    c->m_rowsChanged = false;
-    return 0;
-}
-
-void ConnectionImpl::rollbackHook(void* self) { static_cast<ConnectionImpl*>(self)->m_rowsChanged = false; }
-
-void ConnectionImpl::addYieldingRead(YieldingRead* r) { m_yieldingReads.push_back(r); }
-
-void ConnectionImpl::removeYieldingRead(YieldingRead* r)
-{
-    m_yieldingReads.erase(std::remove(m_yieldingReads.begin(), m_yieldingReads.end(), r), m_yieldingReads.end());
-}
-
-void ConnectionImpl::afterStatement()
-{
-    if (!m_gaveWay || !m_db || !sqlite3_get_autocommit(m_db))
-        return;
-    m_gaveWay = false;
-    const std::vector<YieldingRead*> reads = m_yieldingReads;
-    for (YieldingRead* r : reads)
-        r->writesEnded();
+    m_backgroundReads.erase(std::remove(m_backgroundReads.begin(), m_backgroundReads.end(), r), m_backgroundReads.end());
 }
 
 void ConnectionImpl::setBusyWait(BusyWait wait) { m_busyWait = std::move(wait); }
@@ -364,9 +328,6 @@ Status ConnectionImpl::open(const QString& path, Connection::Mode mode, bool rol
     m_readOnly = mode == Connection::Mode::ReadOnly;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, busyHandler, this);
-    sqlite3_update_hook(db, updateHook, this);
-    sqlite3_commit_hook(db, commitHook, this);
-    sqlite3_rollback_hook(db, rollbackHook, this);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -571,7 +532,6 @@ Status ConnectionImpl::execInternal(const QString& sql)
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
         }
     }
-    afterStatement();
     if (rc != SQLITE_DONE)
         return lastError(rc, sql);
     return {};
@@ -746,7 +706,6 @@ Result<qint64> ConnectionImpl::run(const jet::Translation& tr, const Params& par
         else if (tr.kind != jet::StatementKind::Select)
             changes = sqlite3_changes64(m_db);
     }
-    afterStatement();
     if (failed)
         return finish(*failed).error();
     if (auto st = finish({}); !st)

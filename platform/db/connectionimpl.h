@@ -37,21 +37,16 @@ private:
 struct SharedSchema;
 
 // A read of a record set's keys running in the background on a reader of
-// this connection (a read transaction of its own, which keeps writers out).
-// A write of this connection that waits for its lock makes it give way, so
-// that the write waits for no key read; the read learns which rows the
-// connection changed meanwhile and reads again once the write has ended.
-// Every call comes on the connection's own thread.
-class YieldingRead {
+// this connection (a read transaction of its own, which keeps writers out
+// until it ends). A write of this connection waits for it, whatever the busy
+// timeout, as it would have waited for the keys read at opening: the keys
+// stay those of the opening. Every call comes on the connection's own thread.
+class BackgroundRead {
 public:
-    virtual ~YieldingRead() = default;
-    // A write of ours waits for the file: true while the read still holds it
-    // (asked to end its transaction now).
-    virtual bool giveWay() = 0;
-    // A row of table changed by this connection (SQLite's update hook op).
-    virtual void ownChange(int op, const char* table, qint64 rowid) = 0;
-    // No write of ours is open any more: a read that gave way reads again.
-    virtual void writesEnded() = 0;
+    virtual ~BackgroundRead() = default;
+    // Waits until the read has ended its transaction; whether it still held
+    // the file when asked.
+    virtual bool waitEnd() = 0;
 };
 
 class ConnectionImpl {
@@ -110,16 +105,10 @@ public:
     // Pages this connection has written into its files so far (a commit that
     // changed nothing writes none).
     qint64 pagesWritten() const;
-    // Commits of this connection that changed rows (each moves the file's
-    // change counter by one); may be read from another thread.
-    quint64 rowCommits() const { return m_rowCommits.load(); }
 
-    // Background key reads of this connection's sets (see YieldingRead).
-    void addYieldingRead(YieldingRead* r);
-    void removeYieldingRead(YieldingRead* r);
-    // After a statement of ours: when our writes have ended, key reads that
-    // gave way read again.
-    void afterStatement();
+    // Background key reads of this connection's sets (see BackgroundRead).
+    void addBackgroundRead(BackgroundRead* r);
+    void removeBackgroundRead(BackgroundRead* r);
     // The longest wait for a locked file for the statements from now on:
     // ms (never longer than busyTimeout()), or -1 for busyTimeout().
     void limitWait(int ms) { m_waitLimitMs = ms; }
@@ -156,9 +145,6 @@ public:
     void mapWhole(bool whole);
 
     bool internal = false;      // the authorizer lets PRAGMA, ATTACH and VACUUM through
-    // Set from another thread: a wait for a locked file ends at once (a key
-    // reader asked to give way while it waits for its read).
-    std::atomic<bool> giveUpWaiting {false};
     int savepointDepth = 0;
 
 private:
@@ -185,15 +171,9 @@ private:
 
     bool writing() const;
     static int busyHandler(void* self, int count);
-    static void updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid);
-    static int commitHook(void* self);
-    static void rollbackHook(void* self);
-    std::vector<YieldingRead*> m_yieldingReads;
-    bool m_gaveWay = false;          // a read gave way to a write of ours not ended yet
+    std::vector<BackgroundRead*> m_backgroundReads;
     int m_waitLimitMs = -1;
-    int m_busyCalls = 0;             // retries of the present wait spent on reads giving way
-    bool m_rowsChanged = false;      // the open transaction changed rows
-    std::atomic<quint64> m_rowCommits {0};
+    int m_busyCalls = 0;             // retries of the present wait spent on our background reads
 };
 
 // Runs f with the authorizer letting our own statements through.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -172,20 +171,16 @@ private:
 // The keys of a query read in the background by a connection of their own,
 // inside one read transaction begun before the first keys were read: the
 // keys are those of the database as it stood when the set opened, as a set
-// that read them all at once holds them (no writer commits until the read
-// ends). A write of the set's own connection does not wait for it: the read
-// gives way (ends its transaction, keeping the keys read so far), notes the
-// rows the connection changes, takes a read of the file again as soon as the
-// write has ended and reads every key again; the keys past those read before
-// follow from that read when no other writer committed in between and the
-// connection changed none of them (completeKeys).
-class KeyRead final : public YieldingRead {
+// that read them all at once holds them. No writer commits until the read
+// ends, another program's nor our own connection's (a write of ours waits
+// for it, as it would have waited for the keys read at opening).
+class KeyRead final : public BackgroundRead {
 public:
-    KeyRead(ConnectionImpl& owner, std::unique_ptr<ConnectionImpl> r, QString table,
+    KeyRead(ConnectionImpl& owner, std::unique_ptr<ConnectionImpl> r,
             std::function<Status(ConnectionImpl&, std::vector<qint64>&)> readAll)
-        : reader(std::move(r)), m_owner(owner), m_table(std::move(table)), m_readAll(std::move(readAll))
+        : reader(std::move(r)), m_owner(owner), m_readAll(std::move(readAll))
     {
-        m_owner.addYieldingRead(this);
+        m_owner.addBackgroundRead(this);
     }
     ~KeyRead() override
     {
@@ -193,16 +188,12 @@ public:
             // The keys are no longer wanted (the set closes or reads its
             // keys anew): a read still going ends now rather than at its end.
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            if (m_phase == Phase::Reading) {
-                reader->giveUpWaiting = true;
+            if (!m_ended)
                 sqlite3_interrupt(reader->db());
-            }
         }
-        m_changed.notify_all();
         if (done.valid())
             done.wait();
-        m_owner.removeYieldingRead(this);
+        m_owner.removeBackgroundRead(this);
     }
     KeyRead(const KeyRead&) = delete;
     KeyRead& operator=(const KeyRead&) = delete;
@@ -215,94 +206,19 @@ public:
         done = std::async(std::launch::async, [this, rest = std::move(rest)]() mutable { return run(std::move(rest)); });
     }
 
-    // Before the result is taken: a read that gave way and waits for its
-    // turn takes the file again now, waiting as long as a read does.
-    void letFinish()
+    bool waitEnd() override
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_finish = true;
-        }
-        m_changed.notify_all();
-    }
-
-    bool giveWay() override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_phase == Phase::Reading) {
-            reader->giveUpWaiting = true;
-            sqlite3_interrupt(reader->db());
-            return true;
-        }
-        return m_phase == Phase::Ending;
-    }
-
-    void ownChange(int op, const char* table, qint64 rowid) override
-    {
-        if (QString::fromUtf8(table).compare(m_table, Qt::CaseInsensitive) != 0)
-            return;
-        (op == SQLITE_INSERT ? inserted : touched).insert(rowid);
-    }
-
-    void writesEnded() override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_phase != Phase::Ending; });
-        if (m_phase != Phase::Paused)
-            return;
-        // Taken at once, before another writer can commit: the file is then
-        // what it was at opening with our own writes.
-        reader->limitWait(0);
-        const bool taken = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); })
-                           && asInternal(*reader, [&] {
-                                  return reader->execInternal(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-                              });
-        reader->limitWait(-1);
-        if (taken) {
-            noteAgain();
-            m_phase = Phase::Resumed;
-        } else {
-            if (!sqlite3_get_autocommit(reader->db()))
-                (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("ROLLBACK")); });
-            m_phase = Phase::Restart;
-        }
-        lock.unlock();
-        m_changed.notify_all();
-    }
-
-    // What the file and our connection stood at when the keys were read:
-    // the file's change counter and our commits that changed rows.
-    void noteOpening()
-    {
-        const auto stamp = reader->contentStamp();
-        counterAtOpen = stamp ? stamp->fileCounter : 0;
-        commitsAtOpen = m_owner.rowCommits();
-        stampsKnown = stamp.has_value();
-        // The highest key of the table: a row added later takes a higher one
-        // (unless its writer names its key).
-        const QString sql = QStringLiteral("SELECT max(rowid) FROM ") + quoteName(m_table);
-        if (auto p = asInternal(*reader, [&] { return reader->prepare(sql); }); p) {
-            StatementGuard g(p.value());
-            if (sqlite3_step(g.get()) == SQLITE_ROW && sqlite3_column_type(g.get(), 0) == SQLITE_INTEGER)
-                topKeyAtOpen = sqlite3_column_int64(g.get(), 0);
-        }
+        if (!done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return false;
+        done.wait();
+        return true;
     }
 
     std::unique_ptr<ConnectionImpl> reader;
     // The keys read in the background: every key of the query, or (follows)
-    // those after the first ones, read on by the statement that gave them;
-    // after giving way, those read before it.
+    // those after the first ones, read on by the statement that gave them.
     std::vector<qint64> keys;
     bool follows = false;
-    // After giving way: every key of the query read again, and whether the
-    // rows since opening changed by our writes alone. gaveWay is set under
-    // the read's lock (firstReading asks it while the read goes on).
-    bool gaveWay = false;
-    std::vector<qint64> again;
-    bool ownWritesAlone = false;
-    // Rows of the table our connection inserted, and changed or deleted,
-    // since the keys were read (on the connection's thread only).
-    QSet<qint64> inserted, touched;
     std::future<Status> done;
     // The rows of the query, counted in the read that gave the first keys
     // (-1: not counted); the keys read from the first one here, and those
@@ -311,48 +227,14 @@ public:
     alignas(64) std::atomic<qint64> below {0};
     alignas(64) std::atomic<qint64> above {0};
 
-    // Whether the read still reads the keys the first time and has never
-    // given way: it has held the file from before the first keys on.
-    bool firstReading()
+    // Whether the read still holds the file (from before the first keys on).
+    bool reading()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_phase == Phase::Reading && !gaveWay;
+        return !m_ended;
     }
-
-    quint32 counterAtOpen = 0;
-    quint64 commitsAtOpen = 0;
-    qint64 topKeyAtOpen = std::numeric_limits<qint64>::max();
-    bool stampsKnown = false;
 
 private:
-    enum class Phase { Reading, Ending, Paused, Resumed, Restart, Done };
-
-    static Status endRead(ConnectionImpl& r, bool commit)
-    {
-        Status st = asInternal(r, [&] { return r.execInternal(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
-        // An interrupt meant for the read that came as it ended lands on
-        // this statement: the read is ended again, so that it never keeps
-        // the file from writers.
-        if (!st && !sqlite3_get_autocommit(r.db()))
-            (void)asInternal(r, [&] { return r.execInternal(QStringLiteral("ROLLBACK")); });
-        return st;
-    }
-
-    void noteAgain()
-    {
-        const auto stamp = reader->contentStamp();
-        ownWritesAlone = stampsKnown && stamp && stamp->fileCounter - counterAtOpen == quint32(m_owner.rowCommits() - commitsAtOpen);
-    }
-
-    void setPhase(Phase p)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_phase = p;
-        }
-        m_changed.notify_all();
-    }
-
     Status run(std::optional<StatementGuard> rest)
     {
         reader->keysMet = false;
@@ -361,14 +243,6 @@ private:
             reader->keysMine = &below;
             reader->keysTotal = total;
         }
-        const Status st = runReads(std::move(rest));
-        reader->keysOther = nullptr;
-        reader->keysMine = nullptr;
-        return st;
-    }
-
-    Status runReads(std::optional<StatementGuard> rest)
-    {
         Status st;
         if (rest) {
             int rc;
@@ -380,61 +254,23 @@ private:
             st = m_readAll(*reader, keys);
         }
         rest.reset();
-        for (;;) {
-            bool asked;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                asked = reader->giveUpWaiting.load();
-                m_phase = Phase::Ending;
-            }
-            if (st || !asked) {
-                const Status ended = endRead(*reader, bool(st));
-                reader->giveUpWaiting = false;
-                setPhase(Phase::Done);
-                return st ? ended : st;
-            }
-            // Asked to give way: the read ends, and waits for the write.
-            (void)endRead(*reader, false);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            gaveWay = true;
-            m_phase = Phase::Paused;
-            lock.unlock();
-            m_changed.notify_all();
-            lock.lock();
-            m_changed.wait(lock, [this] { return m_phase != Phase::Paused || m_stop || m_finish; });
-            if (m_stop) {
-                if (m_phase == Phase::Resumed)
-                    (void)endRead(*reader, false);
-                m_phase = Phase::Done;
-                return Status::failure(err::ObjectClosed);
-            }
-            const bool restart = m_phase != Phase::Resumed;
-            reader->giveUpWaiting = false;
-            m_phase = Phase::Reading;
-            lock.unlock();
-            again.clear();
-            reader->keysOther = nullptr;   // read again, alone
-            st = {};
-            if (restart) {
-                st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("BEGIN")); });
-                if (st)
-                    st = asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); });
-                if (st)
-                    noteAgain();
-            }
-            if (st)
-                st = m_readAll(*reader, again);
-        }
+        reader->keysOther = nullptr;
+        reader->keysMine = nullptr;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Status ended = asInternal(*reader, [&] { return reader->execInternal(st ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
+        // An interrupt meant for the read that came as it ended lands on
+        // this statement: the read is ended again, so that it never keeps
+        // the file from writers.
+        if (!ended && !sqlite3_get_autocommit(reader->db()))
+            (void)asInternal(*reader, [&] { return reader->execInternal(QStringLiteral("ROLLBACK")); });
+        m_ended = true;
+        return st ? ended : st;
     }
 
     ConnectionImpl& m_owner;
-    QString m_table;
     std::function<Status(ConnectionImpl&, std::vector<qint64>&)> m_readAll;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Phase m_phase = Phase::Reading;
-    bool m_stop = false;     // the set closes: a read that gave way ends
-    bool m_finish = false;   // the result is wanted: a read that gave way reads again at once
+    bool m_ended = false;   // the read transaction ended
 };
 
 struct PendingRow {
@@ -472,13 +308,11 @@ public:
         std::shared_ptr<KeyRead> rest;
         // While the rest is read: the number of rows of the set, counted in
         // the same read of the file as the keys (-1: not counted), less the
-        // rows the set has deleted since (they leave keys, see dropped).
+        // rows the set has deleted since (they leave keys).
         qint64 countAtOpen = -1;
-        // While the rest is read: the keys read first at opening, and those
-        // of them the set deleted and let go since (its own deletions, which
-        // it knows of when the rest comes after its writes).
+        // While the rest is read: the keys read first at opening (keys holds
+        // them less the rows the set deleted since).
         std::vector<qint64> firstAtOpen;
-        QSet<qint64> dropped;
         std::vector<QVariantList> rows;   // not keyed: every row, values as shown
     };
     KeyState ks;
@@ -1152,12 +986,11 @@ public:
                 ci.giveBackReader(std::move(reader));
             return st;
         }
-        auto read = std::make_shared<KeyRead>(ci, std::move(reader), table.name,
+        auto read = std::make_shared<KeyRead>(ci, std::move(reader),
                                               [keySql = tr.keySql, params = params](ConnectionImpl& on, std::vector<qint64>& out) {
                                                   bool complete = false;
                                                   return readKeysOf(keySql, params, on, out, -1, &complete);
                                               });
-        read->noteOpening();
         read->total = ks.countAtOpen;
         if (const qint64 hint = ks.countAtOpen; hint > 0)
             read->keys.reserve(size_t(hint));
@@ -1223,9 +1056,8 @@ public:
     // query whose keys come from one walk of an index or of the table that
     // the query from the last key down walks backwards (keysFromTopSql), on
     // the set's connection outside any transaction, and while the
-    // background read has never given way: it then holds the file for
-    // reading from before the first keys on, so that no writer commits
-    // before the two meet and both read the database as it stood at opening
+    // background read goes on: it holds the file for reading from before
+    // the first keys on, so that no writer commits before the two meet and both read the database as it stood at opening
     // (completeKeys takes the keys read here only when the background read
     // stopped at them). A read here that cannot have the file at once reads
     // nothing; the background read then goes on alone.
@@ -1233,7 +1065,7 @@ public:
     {
         if (read.follows || read.total - qint64(ks.keys.size()) < kMeetFrom || !sqlite3_get_autocommit(c().db()))
             return;
-        if (read.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready || !read.firstReading())
+        if (!read.reading())
             return;
         const QString sql = keysFromTopSql();
         if (sql.isEmpty())
@@ -1342,10 +1174,10 @@ public:
     }
 
     // The keys after the first ones: those read in the background (the
-    // database as it stood at opening). A read that fails leaves the set as
-    // it was and gives the error; the next call reads the keys as they then
-    // stand, keeping the first ones (with the rows since deleted) in their
-    // places.
+    // database as it stood at opening), after the first ones less the rows
+    // the set deleted since. A read that fails leaves the set as it was and
+    // gives the error; the next call reads the keys as they then stand,
+    // keeping the first ones (with the rows since deleted) in their places.
     Status completeKeys()
     {
         if (ks.keysComplete)
@@ -1355,64 +1187,33 @@ public:
             const std::shared_ptr<KeyRead> read = std::move(ks.rest);
             std::vector<qint64> top;
             readKeysFromTop(*read, top);
-            read->letFinish();
             const Status st = read->done.get();
             if (!st)
                 return st;
             // The read stopped where the keys read from the last one down
             // begin: the rest of them follow its own, in its order.
-            if (!read->follows && read->reader && read->reader->keysMet && !read->gaveWay) {
+            if (!read->follows && read->reader->keysMet) {
                 const qint64 rest = read->total - qint64(read->keys.size());
-                if (rest >= 0 && rest <= qint64(top.size())) {
-                    for (qint64 i = rest - 1; i >= 0; --i)
-                        read->keys.push_back(top[size_t(i)]);
-                } else {
-                    // The read from the top failed after the background
-                    // read stopped at it: the keys are read anew below.
-                    read->keys.clear();
-                }
+                if (rest < 0 || rest > qint64(top.size()))
+                    return Error::make(err::UnspecifiedError);
+                for (qint64 i = rest - 1; i >= 0; --i)
+                    read->keys.push_back(top[size_t(i)]);
             }
-            // The keys read in the background before it gave way (or all of them), past the first ones.
-            std::optional<std::vector<qint64>> past;
-            const bool fromFirst = !read->follows && read->keys.size() >= ks.firstAtOpen.size()
-                                   && std::equal(ks.firstAtOpen.begin(), ks.firstAtOpen.end(), read->keys.begin());
-            if (fromFirst && ks.keys == ks.firstAtOpen) {
-                // The read began with the set's keys as they still stand: it is the whole list.
+            // Read from the first key (in the order the first keys were read, as a rule): the first ones are passed over.
+            const std::vector<qint64>& first = ks.firstAtOpen;
+            const bool fromFirst = !read->follows && read->keys.size() >= first.size()
+                                   && std::equal(first.begin(), first.end(), read->keys.begin());
+            if (fromFirst && ks.keys == first) {
                 all = std::move(read->keys);
-                past.emplace();
-            } else if (read->follows) {
-                past = std::move(read->keys);
-            } else if (fromFirst) {
-                past.emplace(read->keys.begin() + qsizetype(ks.firstAtOpen.size()), read->keys.end());
-            }
-            if (!past && read->gaveWay)
-                past.emplace();   // none read before it gave way
-            if (past && all.empty()) {
+            } else {
                 all = ks.keys;
-                all.insert(all.end(), past->begin(), past->end());
+                const QSet<qint64> passed = read->follows || fromFirst ? QSet<qint64>() : QSet<qint64>(first.begin(), first.end());
+                for (auto k = read->keys.begin() + (fromFirst ? qsizetype(first.size()) : 0); k != read->keys.end(); ++k)
+                    if (!passed.contains(*k))
+                        all.push_back(*k);
             }
-            if (past && read->gaveWay) {
-                // Read again after writes of ours: the keys read before stand
-                // in their places, the rest follow in the order of that read.
-                // When only our writes came between and none of them changed
-                // a row among the rest, those are the rest at opening (rows
-                // we added aside); otherwise as the query now gives them,
-                // less the rows added since (keyed above the table's highest
-                // key at opening, or added by our connection): another
-                // writer may have committed while the read gave way.
-                QSet<qint64> known(all.begin(), all.end());
-                known.unite(ks.dropped);
-                bool alone = read->ownWritesAlone;
-                for (qint64 k : std::as_const(read->touched))
-                    alone = alone && known.contains(k);
-                for (qint64 k : read->again)
-                    if (!known.contains(k) && !read->inserted.contains(k) && (alone || k <= read->topKeyAtOpen))
-                        all.push_back(k);
-            }
-            if (past)
-                c().giveBackReader(std::move(read->reader));
-        }
-        if (all.empty()) {
+            c().giveBackReader(std::move(read->reader));
+        } else {
             bool complete = false;
             if (auto st = readKeys(c(), all, -1, &complete); !st)
                 return st;
@@ -1429,7 +1230,6 @@ public:
         ks.keysComplete = true;
         ks.countAtOpen = -1;
         ks.firstAtOpen = {};
-        ks.dropped.clear();
         positionsValid = false;
         return {};
     }
@@ -1529,7 +1329,6 @@ public:
         }
         if (isNew(key)) {
             auto r = insertRow(edits);
-            c().afterStatement();
             if (!r)
                 return r.error();
             ks.keys[size_t(pos)] = r.value();
@@ -1542,7 +1341,6 @@ public:
         }
         const OwnWrite write = beforeOwnWrite();
         const Status written = updateRow(key, edits);
-        c().afterStatement();
         if (!written)
             return written;
         edits.clear();
@@ -1608,10 +1406,8 @@ public:
         }
         if (currentDeleted) {
             ks.newKeys.remove(keyAt(pos));
-            if (!ks.keysComplete) {
-                ks.dropped.insert(keyAt(pos));
+            if (!ks.keysComplete)
                 --ks.countAtOpen;
-            }
             ks.keys.erase(ks.keys.begin() + pos);
             currentDeleted = false;
             positionsValid = false;
@@ -2816,7 +2612,6 @@ Status Recordset::deleteRecord()
         d->deletedKeys.push_back(key);
     } else {
         const Status deleted = d->deleteRow(key);
-        d->c().afterStatement();
         if (!deleted)
             return deleted;
     }

@@ -567,3 +567,125 @@ TEST(OnDemandOpening, OwnDeletionsAndBatchWritesDuringTheKeyRead)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<qint64> plainKeys(sqlite3* db, const char* sql)
+{
+    std::vector<qint64> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(sqlite3_column_int64(st, 0));
+    EXPECT_EQ(sqlite3_finalize(st), SQLITE_OK) << sql;
+    return out;
+}
+
+// The keys of a view of 1,000,000 rows read on demand against SQLite's own
+// answer at the view's opening (a plain connection's query of its keys, in a
+// read of the file that lasts until the set has opened): right after opening,
+// while the rest of the keys is read, the set edits a row of its own (the
+// column of the view's order or filter) and another process adds rows at
+// keys below, among and above those of the file, deletes rows and moves rows
+// into the filter and across the order, its first write waiting for the key
+// read. For a walk of the table, of an index, a filter, a sort and a
+// descending sort the set then holds every key of the opening once, in its
+// order, and no other: the count, and each row by the key it names (品名),
+// a row since deleted read as Null in its place.
+TEST(OnDemandOpening, KeysAreThoseOfTheOpeningWhileTheSetAndAnotherProcessWrite)
+{
+    constexpr int kRowsAtOpening = 1000000;
+    dbtest::RecordDb d;
+    // Keys 2, 4, ... 2,000,000; the other process adds odd ones (named
+    // "new"). 明细号 (indexed), 罐号 and 液位_m each stand in an order of
+    // their own.
+    ASSERT_EQ(sqlite3_exec(d.conn.handle(),
+                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+                           "INSERT INTO 罐明细 (rowid, 明细号, 罐号, 品名, 液位_m) SELECT 2 * i + 2, printf('K%07d', (i * 7919) % 1000000), "
+                           "printf('T%07d', (i * 104729) % 1000000), 'p' || (2 * i + 2), printf('%d.%03d', (i * 31) % 10, i % 1000) FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    DbWriterProcess other({d.path}, kPatientWriterMs);
+    ASSERT_TRUE(other.started());
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(d.path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closePlain(plain, sqlite3_close);
+    struct View {
+        const char* query;
+        const char* keys;   // the same keys as a plain query gives them
+        const char* edit;   // the set's own value for its second field
+    };
+    const View views[] = {
+        {"select 品名, 罐号 from 罐明细 where 罐号 <> 'T3'", "SELECT rowid FROM 罐明细 WHERE 罐号 <> 'T3'", "A0"},
+        {"select 品名, 明细号 from 罐明细 where  1=1 ", "SELECT rowid FROM 罐明细 WHERE 1=1", "Z0"},
+        {"select 品名, 液位_m from 罐明细 where 液位_m > '5'", "SELECT rowid FROM 罐明细 WHERE 液位_m > '5'", "0"},
+        {"select 品名, 罐号 from 罐明细 order by 罐号", "SELECT rowid FROM 罐明细 ORDER BY 罐号, rowid", "A0"},
+        {"select 品名, 明细号 from 罐明细 where 液位_m > '5' order by 明细号 desc",
+         "SELECT rowid FROM 罐明细 WHERE 液位_m > '5' ORDER BY 明细号 DESC, rowid", "A0"},
+    };
+    QRandomGenerator rng(94);
+    for (const View& v : views) {
+        SCOPED_TRACE(v.query);
+        // The plain read holds the file until the set has opened and the
+        // other process's first write waits.
+        ASSERT_EQ(sqlite3_exec(plain, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::vector<qint64> atOpening = plainKeys(plain, v.keys);
+        db::Recordset rs(d.conn);
+        rs.setKeysOnDemand(true);
+        ASSERT_TRUE(rs.open(v.query).ok());
+        ASSERT_FALSE(rs.allRowsKnown());
+        ASSERT_GT(atOpening.size(), size_t(kRowsAtOpening / 3));
+        ASSERT_TRUE(rs.setBookmark(10).ok());
+        const qint64 own = rs.currentKey();
+        // The other process's writes, the first of them a row keyed below
+        // the file's highest key, in the filter and first in either order.
+        QList<QByteArray> writes {"insert or replace into 罐明细 (rowid, 明细号, 罐号, 品名, 液位_m) values (1001, 'K', 'T', 'new', '9')"};
+        auto evenKey = [&] {
+            qint64 k;
+            do
+                k = 2 * (qint64(rng.bounded(kRowsAtOpening)) + 1);
+            while (k == own);
+            return k;
+        };
+        for (int i = 0; i < 150; ++i) {
+            const qint64 odd = 2 * (qint64(rng.bounded(kRowsAtOpening + 2000)) - 1000) + 1;
+            const QString value = QStringLiteral("%1").arg(rng.bounded(kRowsAtOpening), 7, 10, QLatin1Char('0'));
+            switch (rng.bounded(3)) {
+            case 0:
+                writes << QStringLiteral("insert or replace into 罐明细 (rowid, 明细号, 罐号, 品名, 液位_m) values (%1, 'K%2', 'T%2', 'new', '%3')")
+                              .arg(odd).arg(value).arg(rng.bounded(10))
+                              .toUtf8();
+                break;
+            case 1: writes << QStringLiteral("delete from 罐明细 where rowid = %1").arg(evenKey()).toUtf8(); break;
+            default:
+                writes << QStringLiteral("update 罐明细 set 明细号 = 'K%1x', 罐号 = 'T%1x', 液位_m = '%2' where rowid = %3")
+                              .arg(value).arg(rng.bounded(10)).arg(evenKey())
+                              .toUtf8();
+            }
+        }
+        other.send(writes.first());
+        ASSERT_TRUE(writeWaits(d.path)) << "the other process's write did not start";
+        ASSERT_EQ(sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (qsizetype i = 1; i < writes.size(); ++i)
+            other.send(writes[i]);
+        ASSERT_TRUE(rs.setValue(1, QString::fromUtf8(v.edit)).ok());
+        ASSERT_TRUE(rs.update().ok());
+        const qint64 count = rs.recordCount();
+        const auto names = rs.columnValues(0);
+        for (qsizetype i = 0; i < writes.size(); ++i)
+            ASSERT_TRUE(other.answered()) << writes[i].toStdString();
+        ASSERT_TRUE(names.ok()) << names.error();
+        EXPECT_EQ(count, qint64(atOpening.size()));
+        const std::vector<qint64> now = plainKeys(plain, "SELECT rowid FROM 罐明细");
+        const QSet<qint64> present(now.begin(), now.end());
+        const QVariantList& got = names.value();
+        EXPECT_EQ(size_t(got.size()), atOpening.size());
+        for (size_t i = 0; i < std::min(atOpening.size(), size_t(got.size())); ++i) {
+            const qint64 k = atOpening[i];
+            const QString expected = !present.contains(k) ? QString() : k % 2 ? QStringLiteral("new") : QStringLiteral("p%1").arg(k);
+            ASSERT_EQ(got[qsizetype(i)].toString().toStdString(), expected.toStdString()) << "at " << i + 1;
+        }
+    }
+}
+
+} // namespace
