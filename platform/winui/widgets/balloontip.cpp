@@ -1,7 +1,11 @@
 #include "platform/winui/widgets/balloontip.h"
 #include "platform/winui/widgets/tipcolour.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QEvent>
 #include <QTimerEvent>
 #include <QToolTip>
@@ -23,12 +27,16 @@ void BalloonTip::Create(QWidget* control)
 {
     Destroy();
     m_control = control;
+    if (m_dismissedOn != control)
+        m_dismissedOn = nullptr;
     if (!m_control)
         return;
     m_control->installEventFilter(this);
     // A tip made while the pointer rests on the control (a list that changes
-    // its tip from entry to entry) shows without waiting for the next entry.
-    if (m_control->isVisible() && m_control->rect().contains(m_control->mapFromGlobal(QCursor::pos())))
+    // its tip from entry to entry) shows without waiting for the next entry,
+    // unless the clerk closed it there by working elsewhere (a cell typed in
+    // has the tip of the control made again).
+    if (!m_dismissedOn && m_control->isVisible() && m_control->rect().contains(m_control->mapFromGlobal(QCursor::pos())))
         m_timer = startTimer(std::max(0, DelayTime));
 }
 
@@ -40,26 +48,63 @@ void BalloonTip::Destroy()
     }
     if (m_control)
         m_control->removeEventFilter(this);
-    if (m_shown) {
-        QToolTip::hideText();
-        m_shown = false;
-    }
+    hideShown();
     m_control = nullptr;
+}
+
+void BalloonTip::hideShown()
+{
+    if (!m_shown)
+        return;
+    qApp->removeEventFilter(this);
+    QToolTip::hideText();
+    m_shown = false;
+}
+
+// A key pressed while another widget than the control has the keys, or a
+// mouse button pressed outside the control.
+bool BalloonTip::inputElsewhere(QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+            || key == Qt::Key_AltGr)
+            return false;
+        // The control, or the view of which it is the viewport, has the keys.
+        const QWidget* f = QApplication::focusWidget();
+        return !m_control || !f || (f != m_control && !m_control->isAncestorOf(f) && !f->isAncestorOf(m_control));
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        return !m_control || !m_control->isVisible() || !m_control->rect().contains(m_control->mapFromGlobal(at));
+    }
+    default:
+        return false;
+    }
 }
 
 bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the tip is up the whole program's input is looked at: the
+    // clerk's next click or key elsewhere closes it.
+    if (m_shown && watched->isWidgetType() && inputElsewhere(event)) {
+        m_dismissedOn = m_control;
+        hideShown();
+        return false;
+    }
     if (watched == m_control) {
         switch (event->type()) {
         case QEvent::Enter:
+            m_dismissedOn = nullptr;
             if (m_timer) killTimer(m_timer);
             m_timer = startTimer(std::max(0, DelayTime));
             break;
         case QEvent::Leave:
         case QEvent::MouseButtonPress:
             if (m_timer) { killTimer(m_timer); m_timer = 0; }
-            QToolTip::hideText();
-            m_shown = false;
+            hideShown();
             break;
         case QEvent::ToolTip:
             return true;  // the balloon replaces the control's own tooltip
@@ -99,6 +144,15 @@ void BalloonTip::timerEvent(QTimerEvent* e)
     html += QStringLiteral("<span style=\"color:%1\">%2</span>")
                 .arg(color, TipText.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
     QToolTip::showText(QCursor::pos(), html, m_control, QRect(), VisibleTime > 0 ? VisibleTime : -1);
+    // The tip lies over the controls beside its own: a click there reaches
+    // the control under it (the press then closes the tip).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            if (QWindow* window = w->windowHandle())
+                window->setFlag(Qt::WindowTransparentForInput, true);
+    // While the tip is up the whole program's input is looked at.
+    if (!m_shown)
+        qApp->installEventFilter(this);
     m_shown = true;
 }
 

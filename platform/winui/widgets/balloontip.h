@@ -26,6 +26,9 @@ public:
     int VisibleTime = 5000;  // ms shown
 
     // Attaches the tip to a control: shown when the pointer rests on it.
+    // A tip up lets the clicks through to what lies under it, and closes at
+    // the next click or key elsewhere; made again on the same control, it
+    // stays away until the pointer comes back onto the control.
     void Create(QWidget* control);
     void Destroy();
     QWidget* control() const { return m_control; }
@@ -35,7 +38,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void hideShown();
+    bool inputElsewhere(QEvent* event) const;
+
     QPointer<QWidget> m_control;
+    QPointer<QWidget> m_dismissedOn;   // the control whose tip the clerk closed by input elsewhere
     int m_timer = 0;
     bool m_shown = false;   // this tip put up the tooltip now showing
 };

@@ -369,8 +369,11 @@ TEST_F(TaskEditor, BalloonTipsOverBothListsWithinTheirBands)
     e->List3_MouseMove(e->List3->visualItemRect(e->List3->item(0)).center());
     EXPECT_EQ(tip->control(), nullptr);
 
-    // The real pointer brings the balloon up on the list's window.
+    // The real pointer brings the balloon up on the list's window as it
+    // comes onto the entry from the page beside the list (a pointer left
+    // there by an earlier test would make no move).
     EXPECT_EQ(uitest::shownTab(e->SSTab1, 0), "");
+    QTest::mouseMove(e->SSTab1->widget(0), QPoint(1, 1));
     QTest::mouseMove(e->List1->viewport(), e->List1->visualItemRect(e->List1->item(0)).center());
     ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownTooltip() != nullptr; }, 3000));
     if (const QString dir = qEnvironmentVariable("VELK_GRAB_DIR"); !dir.isEmpty())

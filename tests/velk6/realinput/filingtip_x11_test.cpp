@@ -1,0 +1,136 @@
+// velk6 run as a real process on an X server with a window manager, at
+// 1024x768 and 1280x1024, on the ship table of a batch: the filing balloon
+// (备案数据摘要) that the vessel's cell shows while its number is typed lies
+// over the cells beside it. Only X shows where a click on the balloon goes:
+// it reaches the cell under the balloon, which closes; a key typed elsewhere
+// closes it as well, and it stays away while the clerk types elsewhere.
+#include "tests/velk6/realinput/batchdocument.h"
+#include "tests/velk6/realinput/x11test.h"
+#include "tests/velk6/realinput/xsession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace realinput;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString kVessel = s("表号／舱号");
+
+class FilingTipX11 : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_filingtip"); }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 1, &m_program, &m_document));
+        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
+        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 1));
+        // 查询 > 明细表 > the batch's ship table: its record to type into.
+        ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("qUery_查看"), s("qUery_明细表"), s("qUery_汇总明细(4)")}));
+        ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(kVessel).isEmpty() && m_probe.modal().isEmpty(); }))
+            << "the ship table's entry bar did not show";
+    }
+
+    void TearDown() override { endVelk6(m_velk6, m_probe, s("filingtip"), GetParam().width()); }
+
+    // The balloon's window standing, empty when none is.
+    QJsonObject balloonWindow() const
+    {
+        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
+            if (w.toObject().value(s("class")).toString() == s("QTipLabel"))
+                return w.toObject();
+        return {};
+    }
+    QRect balloon() const { return rectOf(balloonWindow().value(s("rect"))); }
+    QString balloonText() const { return balloonWindow().value(s("text")).toString(); }
+    QRect cellOf(const QString& caption) const { return rectOf(m_probe.entryItem(caption).value(s("rect"))); }
+    QString focusName() const { return m_probe.ask(s("focus")).value(s("name")).toString(); }
+
+    // The vessel's cell clicked, a number typed there with the pointer
+    // resting on it, and the balloon up; where it stands.
+    QRect balloonOverTheBar(const QString& number)
+    {
+        const QRect vessel = cellOf(kVessel);
+        EXPECT_NO_FATAL_FAILURE(clickOn(m_x, vessel));
+        EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(kVessel).value(s("focus")).toBool(); }));
+        EXPECT_TRUE(m_x.type(number));
+        QRect tip;
+        EXPECT_TRUE(waitFor([&] { return !(tip = balloon()).isEmpty(); })) << "the balloon did not come";
+        EXPECT_TRUE(balloonText().contains(s("备案数据摘要"))) << balloonText().toStdString();
+        return tip;
+    }
+
+    Velk6Desk m_desk;
+    QTemporaryDir& m_dir = m_desk.dir;
+    QString& m_program = m_desk.program;
+    QString& m_document = m_desk.document;
+    XSession& m_x = m_desk.x;
+    Probe& m_probe = m_desk.probe;
+    QProcess& m_velk6 = m_desk.velk6;
+};
+
+} // namespace
+
+// Every entry cell the balloon lies over takes the click aimed at it through
+// the balloon, which closes; the value typed then goes into that cell. A key
+// typed in another cell closes the balloon as well, and typing there does not
+// bring it back over the bar.
+TEST_P(FilingTipX11, TheBalloonLetsTheClickThroughAndClosesAtTheNextClickOrKeyElsewhere)
+{
+    const QRect tip = balloonOverTheBar(s("9"));
+    ASSERT_FALSE(tip.isEmpty());
+    grabIfAsked(m_probe, s("filingtip-up"), GetParam().width());
+    const QRect vessel = cellOf(kVessel);
+    QStringList covered;
+    for (const QJsonValue& v : m_probe.entryItems()) {
+        const QJsonObject item = v.toObject();
+        const QRect r = rectOf(item.value(s("rect"))).intersected(tip);
+        if (item.value(s("caption")).toString() != kVessel && item.value(s("enabled")).toBool() && r.width() > 4
+            && r.height() > 4 && !vessel.contains(r.center()))
+            covered << item.value(s("caption")).toString();
+    }
+    ASSERT_FALSE(covered.isEmpty()) << "the balloon covers no cell of the bar";
+    int typed = 0;
+    for (const QString& caption : covered) {
+        SCOPED_TRACE(caption.toStdString());
+        QRect under;
+        if (covered.indexOf(caption) > 0) {
+            // Up again over the bar for the next cell.
+            ASSERT_FALSE((under = balloonOverTheBar(QString::number(++typed % 10))).isEmpty());
+        } else {
+            under = tip;
+        }
+        const QRect cell = cellOf(caption).intersected(under);
+        if (cell.width() <= 4 || cell.height() <= 4)
+            continue;   // this time the balloon stands elsewhere
+        const QString name = m_probe.entryItem(caption).value(s("name")).toString();
+        ASSERT_TRUE(m_x.click(cell.center()));
+        EXPECT_TRUE(waitFor([&] { return focusName() == name; })) << "the click did not reach the cell under the balloon: "
+                                                                  << focusName().toStdString();
+        EXPECT_TRUE(waitFor([&] { return balloon().isEmpty(); })) << "the click left the balloon up";
+        ASSERT_TRUE(m_x.key(s("ctrl+a")));
+        ASSERT_TRUE(m_x.type(s("0.85")));   // a value every covered field takes without a warning
+        EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(caption).value(s("text")).toString() == s("0.85"); }))
+            << m_probe.entryItem(caption).value(s("text")).toString().toStdString();
+        EXPECT_TRUE(balloon().isEmpty()) << "typing elsewhere brought the balloon back";
+    }
+
+    // A key elsewhere: the balloon, up again while the pointer comes back
+    // onto the vessel's cell, closes at the next key typed in another cell.
+    const QString other = covered.first();
+    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cellOf(other).adjusted(0, 0, 0, -cellOf(other).height() / 2)));
+    ASSERT_TRUE(waitFor([&] { return focusName() == m_probe.entryItem(other).value(s("name")).toString(); }));
+    ASSERT_TRUE(m_x.xdo({s("mousemove"), QString::number(vessel.center().x()), QString::number(vessel.center().y())}));
+    ASSERT_TRUE(waitFor([&] { return !balloon().isEmpty(); })) << "the balloon did not come on the pointer's return";
+    ASSERT_TRUE(m_x.type(s("7")));
+    EXPECT_TRUE(waitFor([&] { return balloon().isEmpty(); })) << "a key elsewhere left the balloon up";
+    EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(other).value(s("text")).toString().endsWith(u'7'); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FilingTipX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
