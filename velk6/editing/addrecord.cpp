@@ -10,7 +10,7 @@
 #include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
-#include "velk6/editing/recordkeys.h"
+#include "velk6/program/recordkeys.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -75,7 +75,7 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         AddingState adding(*w, *rs);
         QString key;
         if (summary) {
-            const auto made = newSummaryKey(w->connection(), text::clock::now());
+            const auto made = velk6::newSummaryKey(w->connection(), text::clock::now());
             if (!made) {
                 common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
                 return 0;
@@ -86,7 +86,7 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
                 s.mainBatch = rs->text(0).left(15).leftJustified(15, u' ');
             w->command(QStringLiteral("exitRowColChange"));
             const QChar letter = s.adminLetter.isNull() ? QChar(u' ') : s.adminLetter;
-            const auto made = newDetailKey(w->connection(), s.tableName, s.mainBatch, letter);
+            const auto made = velk6::newDetailKey(w->connection(), s.tableName, s.mainBatch, letter);
             if (!made) {
                 common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
                 return 0;

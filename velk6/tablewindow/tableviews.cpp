@@ -12,6 +12,7 @@
 #include "platform/text/vbformat.h"
 #include "platform/winui/widgets/balloontip.h"
 #include "velk6/program/docslot.h"
+#include "velk6/program/recordkeys.h"
 #include "velk6/documents/documentshost.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/gridlayout.h"
@@ -369,9 +370,25 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
 void TableView::addEmptyRecord()
 {
     documents::DocSlot& s = m_window.docSlot();
-    if (!m_rs || !m_rs->isOpen() || !m_rs->addNew())
+    if (!m_rs || !m_rs->isOpen())
         return;
     const bool summary = s.currentTable == 0;
+    QString key = s.mainBatch;
+    if (!summary) {
+        // Keyed as every detail record is: the batch's first free key of the
+        // whole table, -0000 or the administrator's letter and aaa on.
+        const auto made = velk6::newDetailKey(m_conn, s.tableName, s.mainBatch, s.adminLetter.isNull() ? QChar(u' ') : s.adminLetter);
+        if (!made || !*made) {
+            common::myMsgBox(&m_window,
+                             made ? QStringLiteral("记录过多，无法新增。") + u'\n' + QStringLiteral("可以先删除不需要的记录后再试。")
+                                  : QStringLiteral("错误：") + made.description(),
+                             QStringLiteral("打开明细表"), common::Critical);
+            return;
+        }
+        key = **made;
+    }
+    if (!m_rs->addNew())
+        return;
     // A value the record cannot take (a column the table lacks, such as
     // 首／末 or 车船号) is passed over and the empty record carries on.
     const auto fill = [this](const auto& field, const QString& value) { (void)m_rs->setValue(field, value); };
@@ -382,7 +399,6 @@ void TableView::addEmptyRecord()
     fill(1, ship);
     if (qAbs(s.currentTable) == 4)
         fill(QStringLiteral("车船号"), ship);
-    const QString key = summary ? s.mainBatch : s.mainBatch + u'-' + QString(s.adminLetter).trimmed() + u'1';
     fill(0, key);
     const QString now = text::formatDate(text::clock::now(), u"yyyy-m-d h:n:s");
     if (summary) {

@@ -184,12 +184,10 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
             if (!details.contains(k))
                 details << k;
         // Without an administrator the record the view adds for a batch
-        // without records is keyed batch-1; those added from the menu run
-        // -0000, -0001 ..., each with the batch's ship name in ★.
-        if (details.size() == 1) {
-            EXPECT_EQ(details.last(), batch + s("-1"));
-        } else {
-            EXPECT_EQ(details.last(), batch + QStringLiteral("-%1").arg(details.size() - 2, 4, 10, QLatin1Char('0')));
+        // without records and those added from the menu after it run
+        // -0000, -0001 ..., those from the menu with the batch's ship name in ★.
+        EXPECT_EQ(details.last(), batch + QStringLiteral("-%1").arg(details.size() - 1, 4, 10, QLatin1Char('0')));
+        if (details.size() > 1) {
             EXPECT_EQ(stored(s("罐明细"), s("★"), details.last()), s("长江油588"));
         }
         type(s("时间"), details.size() == 1 ? s("2024-12-2 8:00:00") : s("2024-12-2 16:00:00"));

@@ -2,7 +2,7 @@
 #include "tests/velk6/editing/editingfixture.h"
 
 #include "platform/db/recordset.h"
-#include "velk6/editing/recordkeys.h"
+#include "velk6/program/recordkeys.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/tablewindow/serialnumbers.h"
@@ -76,7 +76,7 @@ TEST_F(EditingTest, TheBatchCounterWrapsAndMovesOnToTheNextSecond)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         insertKeys(slot(1).workPath, "汇总", c.taken);
-        const auto key = editing::newSummaryKey(w->connection(), QDateTime::fromString(c.now, Qt::ISODateWithMs));
+        const auto key = velk6::newSummaryKey(w->connection(), QDateTime::fromString(c.now, Qt::ISODateWithMs));
         ASSERT_TRUE(key) << key.error();
         EXPECT_EQ(*key, c.expected);
         EXPECT_EQ(key->size(), 15);
@@ -112,7 +112,7 @@ TEST_F(EditingTest, ADetailKeyIsTheFirstFreeOneOfTheWholeTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         insertKeys(slot(1).workPath, "罐明细", c.taken);
-        const auto key = editing::newDetailKey(w->connection(), "罐明细", batch, c.letter);
+        const auto key = velk6::newDetailKey(w->connection(), "罐明细", batch, c.letter);
         ASSERT_TRUE(key) << key.error();
         EXPECT_EQ(*key, c.expected);
         db::Connection conn;

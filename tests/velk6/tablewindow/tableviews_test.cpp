@@ -137,9 +137,9 @@ TEST_F(Views, KeysAndTogglesLandWhereTheTableCommandsSay)
     altKey(Qt::Key_PageDown);   // PageDown: 管线明细 of the same batch
     EXPECT_EQ(slot(1).currentTable, 2);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2 + "-0001");
-    altKey(Qt::Key_PageDown);   // 流量计明细: no record of B2, one empty record keyed B2-1
+    altKey(Qt::Key_PageDown);   // 流量计明细: no record of B2, one empty record keyed B2-0000
     EXPECT_EQ(slot(1).currentTable, 3);
-    EXPECT_EQ(shownKeys(w), QStringList({B2 + "-1"}));
+    EXPECT_EQ(shownKeys(w), QStringList({B2 + "-0000"}));
     altKey(Qt::Key_Home);   // Home: the summary table on B2
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(w->DataGrid1->cellText(0, 0), B2);
@@ -195,13 +195,33 @@ TEST_F(Views, AnEmptyViewGetsItsEmptyRecord)
     ASSERT_EQ(w->DataGrid1->recordCount(), 1);
     db::Recordset* rs = w->recordset();
     ASSERT_TRUE(rs);
-    EXPECT_EQ(rs->text(0), B3 + "-A1");
+    EXPECT_EQ(rs->text(0), B3 + "-Aaaa");
     EXPECT_EQ(rs->text("★"), "长江3");
     EXPECT_EQ(rs->text("车船号"), "长江3");
     EXPECT_EQ(rs->text("首／末"), "盘点");
     EXPECT_EQ(rs->text("io"), "10100000000000" "2233");
     EXPECT_FALSE(rs->text("时间").isEmpty());
     EXPECT_FALSE(boxTitles().contains("打开明细表"));
+}
+
+// The empty record is keyed as every detail record: the batch's first key
+// free in the whole table, the rows a filter hides included, so that a
+// second opening under the filter never gives a key again.
+TEST_F(Views, TheEmptyRecordTakesTheBatchsFirstFreeKey)
+{
+    Form12* w = threeBatches();   // B2 has 罐明细 -0001 and -0002
+    app->options.optionTexts[45] = filterState({QString(), autoEntry("品名", "等于", "汽油")}, {}, {"0", "1"});
+    w->view_g2m();
+    ASSERT_TRUE(w->DataGrid1->setBookmark(2));
+    for (const char* key : {"-0000", "-0003"}) {
+        SCOPED_TRACE(key);
+        showTable(0);
+        ASSERT_TRUE(w->DataGrid1->setBookmark(2));
+        showTable(1);
+        EXPECT_EQ(shownKeys(w), QStringList({B2 + key}));
+        EXPECT_TRUE(boxTitles().contains("打开明细表"));
+        EXPECT_EQ(w->recordset()->text("★"), "长江2");
+    }
 }
 
 // The detail view of all batches opens on the first row of the main batch

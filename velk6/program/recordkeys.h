@@ -17,7 +17,7 @@
 #include <QString>
 #include <optional>
 
-namespace editing {
+namespace velk6 {
 
 // The n-th detail suffix after the "-": "0000".. without an administrator
 // (letter blank), "Caaa".. with administrator C.
@@ -32,4 +32,4 @@ db::Result<QString> newSummaryKey(db::Connection& conn, const QDateTime& now);
 db::Result<std::optional<QString>> newDetailKey(db::Connection& conn, const QString& table, const QString& batch,
                                                 QChar adminLetter);
 
-} // namespace editing
+} // namespace velk6

@@ -1,11 +1,11 @@
-#include "velk6/editing/recordkeys.h"
+#include "velk6/program/recordkeys.h"
 
 #include "platform/db/recordset.h"
 #include "platform/text/vbformat.h"
 
 #include <QSet>
 
-namespace editing {
+namespace velk6 {
 
 namespace {
 
@@ -89,4 +89,4 @@ db::Result<std::optional<QString>> newDetailKey(db::Connection& conn, const QStr
     return std::optional<QString>();
 }
 
-} // namespace editing
+} // namespace velk6
