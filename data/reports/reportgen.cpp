@@ -33,12 +33,12 @@ const QString batchFilter = QStringLiteral("汇总号 like $主线批次$");
 const QString detailFilter = QStringLiteral("明细号 like $主线批次$");
 
 QString instruction(QChar mark, const QString& sheet, const QString& cell, const QString& source, const QString& field,
-                    const QString& range, const QString& filter)
+                    const QString& range, const QString& filter,
+                    const QString& noSource = QStringLiteral("无源处理：清空_忽略继续"))
 {
     return reportscript::joinInstruction(
-        mark, {sheet, cell, source, field, range, QStringLiteral("无源处理：清空_忽略继续"), QString(), filter,
-               QStringLiteral("无运算"), QStringLiteral("0,0"), QString(), QStringLiteral("批注："),
-               QStringLiteral("注释：")});
+        mark, {sheet, cell, source, field, range, noSource, QString(), filter, QStringLiteral("无运算"),
+               QStringLiteral("0,0"), QString(), QStringLiteral("批注："), QStringLiteral("注释：")});
 }
 
 CellAddress at(const QString& ref)
@@ -118,8 +118,10 @@ Report ticket(workbook::Workbook& book)
     // each name the query gives it written for a quoted text, its apostrophes
     // doubled, which the macro "a" carries into the gauge rows' filters: a
     // name as it stands would end the quoted text at its apostrophe (T'103).
+    // A record without 罐号, Null or empty, counts as the empty name.
     const QString tanks = QStringLiteral(
-        "select distinct 罐号, replace(罐号, '''', '''''') as 引号罐号 from 罐明细 where 明细号 like $主线批次$ 排序：罐号");
+        "select distinct nz(罐号, '') as 罐号, replace(nz(罐号, ''), '''', '''''') as 引号罐号 from 罐明细 "
+        "where 明细号 like $主线批次$ 排序：罐号");
     QStringList script{reportscript::reportTypeLine(false, 0),
                        reportscript::directiveLine(QStringLiteral("说明"),
                                                    QStringLiteral("主线批次的油罐收发油单，每罐一页：首次、末次检尺，收付量，批次合计。")),
@@ -127,6 +129,13 @@ Report ticket(workbook::Workbook& book)
                                    QStringLiteral("*"), tanks),
                        instruction(u'a', name, QString(), QStringLiteral("罐明细"), QStringLiteral("引号罐号"),
                                    QStringLiteral("*"), tanks),
+                       // The records without 罐号 make a page of their own
+                       // that no gauge of a tank fills: its 罐号 found as a
+                       // name, or the page is cancelled, listed so, and
+                       // cannot be ticked.
+                       instruction(u' ', name, QStringLiteral("D2"), QStringLiteral("罐明细"), QStringLiteral("罐号"),
+                                   QStringLiteral("#"), detailFilter + QStringLiteral(" 并且 罐号='@a@' 并且 罐号≠''"),
+                                   QStringLiteral("无源处理：保留_取消工作表")),
                        instruction(u' ', name, QStringLiteral("B2"), QStringLiteral("汇总"), QStringLiteral("汇总号"),
                                    QStringLiteral("#"), batchFilter)};
     const struct {

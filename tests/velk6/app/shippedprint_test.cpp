@@ -118,7 +118,8 @@ protected:
             insert(k, s("罐明细"),
                    {s("明细号"), s("时间"), s("罐号"), s("首／末"), s("液位_m"), s("油温_℃"), s("标准密度_g／cm3"),
                     s("标准体积_m3"), s("毛油量_t"), s("净油量_t"), s("收付毛量_t"), s("收付净量_t")},
-                   {kBatch + QStringLiteral("-%1").arg(++n, 4, 10, QLatin1Char('0')), s(g.time), s(g.tank), s(g.which),
+                   {kBatch + QStringLiteral("-%1").arg(++n, 4, 10, QLatin1Char('0')), s(g.time),
+                    g.tank ? QVariant(s(g.tank)) : QVariant(), s(g.which),
                     s(g.level), s(g.temperature), s(g.density), s(g.v20), s(g.gross), s(g.net), s(g.receiptGross),
                     s(g.receiptNet)});
         open(saveAsAndClose(s("两罐.rcdf")));
@@ -285,4 +286,27 @@ TEST_F(ShippedPrint, EveryTankNameGetsItsTicketOnPaper)
         all << s(name);
     all.sort();
     EXPECT_EQ(seen, all);
+}
+
+// Records of the batch without 罐号 (one Null, one an empty text) make no
+// ticket: their page is listed as cancelled and says why, cannot be
+// ticked, and what prints is the ticket of the tank alone, numbered 1.
+TEST_F(ShippedPrint, ARecordWithoutATankPrintsNoTicket)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    std::vector<Gauge> gauges{kGauges[0], kGauges[1]};
+    gauges.push_back({nullptr, "首次", "2024-12-2 10:00:00", "3.333", "18.5", "0.8392", "1.000", "2.000", "3.000", "", ""});
+    gauges.push_back({"", "末次", "2024-12-2 11:00:00", "4.444", "18.5", "0.8392", "1.000", "2.000", "3.000", "", ""});
+    ASSERT_NO_FATAL_FAILURE(startOnBatch(gauges));
+
+    const QStringList tickets = printTask(s("罐收发油单"));
+    const QString cancelled = s("【收发油单.收发油单.罐号】？:【因无罐号该工作表从此被取消】");
+    EXPECT_EQ(m_lines, (QStringList{cancelled, s("1:T101【收发油单.收发油单.罐号】")}));
+    ASSERT_EQ(tickets.size(), 1) << boxes().join(u'\n').toStdString();
+    const QString page = pdfText(tickets[0]);
+    EXPECT_EQ(page.count(QLatin1Char('\f')), 1) << page.toStdString();
+    EXPECT_EQ(page.count(s("T101")), 3) << page.toStdString();
+    for (const char* level : {"3.333", "4.444"})
+        EXPECT_FALSE(page.contains(s(level))) << level;
 }
