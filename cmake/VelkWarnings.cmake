@@ -73,14 +73,18 @@ function(velk_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     VELK_PROGRAM_DIR_BUILD="${VELK_PROGRAM_DIR}")
+  # One variable a property: gtest_discover_tests writes every element of
+  # PROPERTIES as a word of its own, so that a list of two variables given to
+  # ENVIRONMENT would leave the second out of the test's environment.
+  set(env ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
   if(ARG_TIMEOUT)
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${env})
   else()
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      PROPERTIES ${env})
   endif()
 endfunction()
 
