@@ -42,6 +42,22 @@ Error jetDamage(const QString& detail)
     return Error::make(err::JetDamaged, QStringLiteral("旧版系统的数据库已损坏，无法完整读取。"), detail);
 }
 
+bool writeJetReport(int fd, const Result<QStringList>& read)
+{
+    const QByteArray report = read.ok() ? QByteArray("1") + read->join(u'\n').toUtf8()
+                                        : QByteArray(read.error().number == err::JetDamaged ? "2" : "0")
+                                              + (read.error().description + u'\n' + read.error().detail).toUtf8();
+    for (qsizetype done = 0; done < report.size();) {
+        const ssize_t n = ::write(fd, report.constData() + done, size_t(report.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool looksLikeJet(const QByteArray& firstBytes)
 {
     return firstBytes.startsWith(kJetMagic);

@@ -91,7 +91,14 @@ JetReadBounds jetReadBounds(qint64 imageBytes);
 // The same reading in this process, on an image in memory: what the reader
 // program runs (defined in platform/db/jetread/jetimage.cpp, the library
 // velk_jetimage, so that only the reader program links libmdb).
-Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target);
+// With reportFd, the reading ends the process at libmdb's first complaint,
+// writing the damage there as the report (writeJetReport).
+Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target, int reportFd = -1);
+
+// The reader program's report of a reading, written whole to fd: "1" and the
+// tables written, one a line, or "0" (a file it cannot read) or "2" (a
+// damaged file), the description, a line feed and the detail.
+bool writeJetReport(int fd, const Result<QStringList>& read);
 
 // The refusal of an image that cannot be read (err::UnrecognizedFormat,
 // the reason as detail).

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMutex>
@@ -168,7 +169,10 @@ inline QByteArray contentsDigest(const QString& path)
 
 struct Tally {
     int refused = 0, equal = 0, differing = 0;
-    QStringList faults;   // differing copies, and refusals that are not of damage
+    int ended = 0;          // of the refused: the reader crashed or met its memory bound
+    QStringList endedBy;    // those copies, and how
+    qint64 slowest = 0;     // milliseconds, the longest reading of a copy
+    QStringList faults;     // differing copies, and refusals that are not of damage
 };
 
 // Reads each damaged copy of image through the reader program (on threads
@@ -204,15 +208,23 @@ inline Tally check(const QString& name, const QByteArray& image, const QList<Dam
             const bool written =
                 f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
             f.close();
+            QElapsedTimer took;
+            took.start();
             const auto r = written ? db::readJetDatabase(source, 0, target) : db::Result<QStringList>(db::jetRefusal({}));
+            const qint64 ms = took.elapsed();
             const QByteArray got = r ? contentsDigest(target) : QByteArray();
             QFile::remove(target);
             QMutexLocker lock(&m);
-            const QString what = name + u' ' + describe(d);
+            tally.slowest = std::max(tally.slowest, ms);
+            const QString what = name + u' ' + describe(d) + QStringLiteral(" (%1 ms)").arg(ms);
             if (!written) {
                 tally.faults << what + QStringLiteral(": cannot write the copy");
             } else if (!r) {
                 ++tally.refused;
+                if (r.error().detail.startsWith(QStringLiteral("读取时异常终止"))) {
+                    ++tally.ended;
+                    tally.endedBy << what + QStringLiteral(": ") + r.error().detail;
+                }
                 // Only a copy whose first page is gone is not a Jet file at all.
                 const bool asDamage = r.number() == db::err::JetDamaged
                                       || (r.number() == db::err::UnrecognizedFormat && d.page == 0);

@@ -65,70 +65,6 @@ struct TableCloser {
 };
 using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 
-// libmdb tells what it finds wrong in a file only in lines on the standard
-// error ("error: reading page N failed." for a page beyond the end of the
-// file, "warning: page N from map doesn't match: ..." for a page of a table
-// or of the catalogue that is not one, zeroed or overwritten, "Unhandled ole
-// field flags", "Invalid data location detected in mdb_crack_row", ...) and
-// reads on without what it could not read: a catalogue, a table or a value
-// would come back short without a word. libmdb prints nothing while it reads
-// a sound file, so any line it prints is damage. While an image is read, the
-// standard error of this process is a stream that keeps the first line and
-// lets the rest go (nothing else is printed anywhere).
-class Complaints {
-public:
-    Complaints() : m_saved(stderr)
-    {
-        m_stream = ::fopencookie(this, "w", cookie_io_functions_t {nullptr, written, nullptr, nullptr});
-        if (m_stream) {
-            ::setvbuf(m_stream, nullptr, _IOLBF, 1024);
-            stderr = m_stream;
-        }
-    }
-    ~Complaints()
-    {
-        if (!m_stream)
-            return;
-        stderr = m_saved;
-        std::fclose(m_stream);
-    }
-    Complaints(const Complaints&) = delete;
-    Complaints& operator=(const Complaints&) = delete;
-    bool watching() const { return m_stream != nullptr; }
-    // libmdb's first complaint, empty when none; what libmdb still holds in
-    // the stream's buffer is looked at first.
-    QByteArray first()
-    {
-        if (m_stream)
-            std::fflush(m_stream);
-        if (m_first.isEmpty() && !m_line.trimmed().isEmpty())
-            m_first = m_line.trimmed();
-        return m_first;
-    }
-
-private:
-    static ssize_t written(void* cookie, const char* buf, size_t n)
-    {
-        auto* self = static_cast<Complaints*>(cookie);
-        for (size_t i = 0; i < n; ++i) {
-            if (buf[i] != '\n') {
-                if (self->m_line.size() < 256)
-                    self->m_line.append(buf[i]);
-                continue;
-            }
-            if (self->m_first.isEmpty())
-                self->m_first = self->m_line.trimmed();
-            self->m_line.clear();
-        }
-        return ssize_t(n);
-    }
-
-    FILE* m_saved = nullptr;
-    FILE* m_stream = nullptr;
-    QByteArray m_line;
-    QByteArray m_first;
-};
-
 // libmdb's complaint in the words of the boxes that show it: the page it
 // names, and what was wrong with it where libmdb says so.
 QString complaintText(const QByteArray& said)
@@ -151,6 +87,84 @@ QString complaintText(const QByteArray& said)
     return QStringLiteral("数据库的结构有误");
 }
 
+// libmdb tells what it finds wrong in a file only in lines on the standard
+// error ("error: reading page N failed." for a page beyond the end of the
+// file, "warning: page N from map doesn't match: ..." for a page of a table
+// or of the catalogue that is not one, zeroed or overwritten, "Unhandled ole
+// field flags", "Invalid data location detected in mdb_crack_row", ...) and
+// reads on without what it could not read: a catalogue, a table or a value
+// would come back short without a word. libmdb prints nothing while it reads
+// a sound file, so any line it prints is damage. While an image is read, the
+// standard error of this process is a stream that keeps the first line and
+// lets the rest go (nothing else is printed anywhere). In the reader
+// program the first complaint ends the reading at once, with the damage as
+// its report (reportFd): libmdb reads on with what it read instead of the
+// page and can go round on it, asking for memory, until a bound ends it.
+class Complaints {
+public:
+    explicit Complaints(int reportFd) : m_saved(stderr), m_reportFd(reportFd)
+    {
+        m_stream = ::fopencookie(this, "w", cookie_io_functions_t {nullptr, written, nullptr, nullptr});
+        if (m_stream) {
+            ::setvbuf(m_stream, nullptr, _IOLBF, 1024);
+            stderr = m_stream;
+        }
+    }
+    ~Complaints()
+    {
+        if (!m_stream)
+            return;
+        stderr = m_saved;
+        std::fclose(m_stream);
+    }
+    Complaints(const Complaints&) = delete;
+    Complaints& operator=(const Complaints&) = delete;
+    bool watching() const { return m_stream != nullptr; }
+    // What is being read (for the damage's detail) and the file's pages.
+    QString where;
+    qint64 pages = 0;
+    Error damage(const QByteArray& said) const
+    {
+        return damagedFile(QStringLiteral("%1%2（文件共 %3 页）").arg(where, complaintText(said)).arg(pages));
+    }
+    // libmdb's first complaint, empty when none; what libmdb still holds in
+    // the stream's buffer is looked at first.
+    QByteArray first()
+    {
+        if (m_stream)
+            std::fflush(m_stream);
+        if (m_first.isEmpty() && !m_line.trimmed().isEmpty())
+            m_first = m_line.trimmed();
+        return m_first;
+    }
+
+private:
+    static ssize_t written(void* cookie, const char* buf, size_t n)
+    {
+        auto* self = static_cast<Complaints*>(cookie);
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] != '\n') {
+                if (self->m_line.size() < 256)
+                    self->m_line.append(buf[i]);
+                continue;
+            }
+            if (self->m_first.isEmpty()) {
+                self->m_first = self->m_line.trimmed();
+                if (self->m_reportFd >= 0 && !self->m_first.isEmpty())
+                    ::_exit(writeJetReport(self->m_reportFd, self->damage(self->m_first)) ? 0 : 3);
+            }
+            self->m_line.clear();
+        }
+        return ssize_t(n);
+    }
+
+    FILE* m_saved = nullptr;
+    FILE* m_stream = nullptr;
+    int m_reportFd = -1;
+    QByteArray m_line;
+    QByteArray m_first;
+};
+
 // An open image: libmdb reads it from memory, which must stay as long as the
 // handle does.
 struct JetImage {
@@ -164,10 +178,11 @@ struct JetImage {
     // is not whole.
     std::optional<Error> damage(const QString& where) const
     {
+        complaints->where = where;
         const QByteArray said = complaints->first();
         if (said.isEmpty())
             return std::nullopt;
-        return damagedFile(QStringLiteral("%1%2（文件共 %3 页）").arg(where, complaintText(said)).arg(pages));
+        return complaints->damage(said);
     }
 };
 
@@ -203,6 +218,8 @@ Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, Complaints& co
         return damagedFile(QStringLiteral("文件短于两页"));
     if (!complaints.watching())
         return refused(QStringLiteral("无法打开数据库"));
+    complaints.where = QStringLiteral("打开时：");
+    complaints.pages = image.size() / (image[0x14] == 0 ? 2048 : 4096);   // Jet 3 or Jet 4
     auto img = std::make_unique<JetImage>();
     img->complaints = &complaints;
     // libmdb reads the bytes where they are (the reader's mapping of its
@@ -221,6 +238,8 @@ Result<std::unique_ptr<JetImage>> openImage(QByteArrayView image, Complaints& co
                                .arg(image.size())
                                .arg(pageSize));
     img->pages = image.size() / pageSize;
+    complaints.pages = img->pages;
+    complaints.where = QStringLiteral("读取目录时：");
     if (!mdb_read_catalog(img->mdb.get(), MDB_TABLE))
         return img->damage(QStringLiteral("读取目录时：")).value_or(damagedFile(QStringLiteral("无法读取目录")));
     const std::optional<Error> catalogue = catalogueShort(img->mdb.get());
@@ -557,9 +576,9 @@ Status copyTable(const JetImage& img, Sqlite& out, MdbCatalogEntry* entry, const
 
 } // namespace
 
-Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target)
+Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& target, int reportFd)
 {
-    Complaints complaints;
+    Complaints complaints(reportFd);
     auto opened = openImage(image, complaints);
     if (!opened)
         return opened.error();
@@ -576,6 +595,7 @@ Result<QStringList> readJetDatabaseHere(QByteArrayView image, const QString& tar
     QStringList written;
     for (MdbCatalogEntry* e : userTables(img.mdb.get())) {
         const QString jetName = objectName(img, e->object_name);
+        complaints.where = QStringLiteral("读取表 %1 时：").arg(jetName);
         Status st = copyTable(img, out, e, jetName, jetName);
         if (auto d = img.damage(QStringLiteral("读取表 %1 时：").arg(jetName)))
             return *d;

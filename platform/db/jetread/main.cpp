@@ -2,9 +2,8 @@
 // Jet image on its standard input (a file, mapped) into a new SQLite
 // database at target, for the program that started it, within the bounds it
 // is given (bytes of address space, bytes of any file it writes), and writes
-// what it found to its descriptor 3 (libmdb talks on the standard output and
-// error): "1" and the tables written, one a line, or "0" (a file it cannot
-// read) or "2" (a damaged file), the description, a line feed and the detail.
+// what it found to its descriptor 3 (db::writeJetReport; libmdb talks on the
+// standard output and error).
 #include "platform/db/jetreader.h"
 
 #include <QByteArray>
@@ -29,20 +28,6 @@
 #endif
 
 namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 bool bound(int resource, rlim_t limit)
 {
@@ -83,9 +68,7 @@ int main(int argc, char** argv)
     void* image = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, 0, 0);
     if (image == MAP_FAILED)
         return 3;
-    const auto r = db::readJetDatabaseHere(QByteArrayView(static_cast<const char*>(image), qsizetype(st.st_size)), QFile::decodeName(argv[1]));
-    const QByteArray report = r.ok() ? QByteArray("1") + r->join(u'\n').toUtf8()
-                                     : QByteArray(r.error().number == db::err::JetDamaged ? "2" : "0")
-                                           + (r.error().description + u'\n' + r.error().detail).toUtf8();
-    return writeAll(3, report) ? 0 : 3;
+    const auto r = db::readJetDatabaseHere(QByteArrayView(static_cast<const char*>(image), qsizetype(st.st_size)),
+                                           QFile::decodeName(argv[1]), 3);
+    return db::writeJetReport(3, r) ? 0 : 3;
 }

@@ -35,8 +35,9 @@ TEST(JetDamage, EveryDamagedCopyIsRefusedOrReadAsTheWholeFile)
         const qint64 pages = image.size() / jetdamage::pageSizeOf(image);
         const QList<jetdamage::Damage> damage = jetdamage::sweep(image, pages > 200 ? 24 : 1, phase++);
         const jetdamage::Tally t = jetdamage::check(QString::fromLatin1(name), image, damage, folder.path(), 1, threads);
-        std::printf("%s: %lld copies, %d refused, %d equal, %d differing\n", name, qint64(damage.size()), t.refused,
-                    t.equal, t.differing);
+        std::printf("%s: %lld copies, %d refused (%d of them ended by a crash or a bound), %d equal, %d differing; "
+                    "slowest %lld ms\n",
+                    name, qint64(damage.size()), t.refused, t.ended, t.equal, t.differing, t.slowest);
         EXPECT_EQ(t.differing, 0);
         EXPECT_EQ(t.refused + t.equal + t.differing, damage.size());
         EXPECT_TRUE(t.faults.isEmpty()) << t.faults.join(u'\n').toStdString();

@@ -113,10 +113,12 @@ int sweep(const QStringList& args)
         const QList<jetdamage::Damage> damage = jetdamage::sweep(image, every, phase++);
         const jetdamage::Tally t =
             jetdamage::check(QFileInfo(sample).fileName(), image, damage, dir.path(), 1, threads);
-        for (const QString& fault : t.faults)
+        for (const QString& fault : t.faults + t.endedBy)
             std::printf("%s\n", qPrintable(fault));
-        std::printf("%s: %lld copies, %d refused, %d equal, %d differing\n", qPrintable(QFileInfo(sample).fileName()),
-                    qint64(damage.size()), t.refused, t.equal, t.differing);
+        std::printf("%s: %lld copies, %d refused (%d of them ended by a crash or a bound), %d equal, %d differing; "
+                    "slowest %lld ms\n",
+                    qPrintable(QFileInfo(sample).fileName()), qint64(damage.size()), t.refused, t.ended, t.equal,
+                    t.differing, t.slowest);
         std::fflush(stdout);
         refused += t.refused;
         equal += t.equal;
