@@ -671,11 +671,15 @@ TEST(OnDemandOpening, KeysAreThoseOfTheOpeningWhileTheSetAndAnotherProcessWrite)
         ASSERT_TRUE(rs.setValue(1, QString::fromUtf8(v.edit)).ok());
         ASSERT_TRUE(rs.update().ok());
         const qint64 count = rs.recordCount();
-        const auto names = rs.columnValues(0);
+        // The rest of the keys taken while the other process writes; the
+        // rows read once it has ended.
+        ASSERT_TRUE(rs.moveLast().ok());
         for (qsizetype i = 0; i < writes.size(); ++i)
             ASSERT_TRUE(other.answered()) << writes[i].toStdString();
-        ASSERT_TRUE(names.ok()) << names.error();
         EXPECT_EQ(count, qint64(atOpening.size()));
+        EXPECT_EQ(rs.recordCount(), qint64(atOpening.size()));
+        const auto names = rs.columnValues(0);
+        ASSERT_TRUE(names.ok()) << names.error();
         const std::vector<qint64> now = plainKeys(plain, "SELECT rowid FROM 罐明细");
         const QSet<qint64> present(now.begin(), now.end());
         const QVariantList& got = names.value();
