@@ -24,7 +24,9 @@ namespace shellbench {
 // The started velk6, or nullptr when it did not start.
 inline std::unique_ptr<velk6::Velk6App> startVelk6(const QTemporaryDir& dir)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Off screen unless a platform is named (xcb: velk6's window on X).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ensureApplication<QApplication>();
     shellbench::prepareProgramFolder(dir.path(), QStringLiteral(VELK_PROGRAM_DIR "/rcdf.modl"));
     common::scriptAnswers({});   // every box takes its default button

@@ -114,25 +114,12 @@ Error hotJournalError(const QString& path, const QString& msg)
 }
 
 // velk_keys(rowid): each key into the connection's key sink (nothing while
-// none is set); its result is the number of keys. Met by the read from the
-// other end (keysOther), it ends the statement with an error and keysMet set.
+// none is set); its result is the number of keys.
 void keysStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     auto* c = static_cast<ConnectionImpl*>(sqlite3_user_data(ctx));
-    if (c->keySink) {
-        // Told and looked at every 256 keys: the two reads run on two
-        // threads, and a count both touch at every key held each of them up.
-        if (const qint64 mine = qint64(c->keySink->size()); c->keysOther && mine % 256 == 0) {
-            c->keysMine->store(mine, std::memory_order_relaxed);
-            const qint64 other = c->keysOther->load(std::memory_order_relaxed);
-            if (other > 0 && mine + other >= c->keysTotal) {
-                c->keysMet = true;
-                sqlite3_result_error(ctx, "keys met", -1);
-                return;
-            }
-        }
+    if (c->keySink)
         c->keySink->push_back(sqlite3_value_int64(argv[0]));
-    }
     if (auto* n = static_cast<sqlite3_int64*>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_int64))))
         ++*n;
 }

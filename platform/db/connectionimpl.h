@@ -5,7 +5,6 @@
 #include "platform/db/rowstate.h"
 
 #include <QHash>
-#include <atomic>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -112,23 +111,12 @@ public:
     // The longest wait for a locked file for the statements from now on:
     // ms (never longer than busyTimeout()), or -1 for busyTimeout().
     void limitWait(int ms) { m_waitLimitMs = ms; }
-    int waitLimit() const { return m_waitLimitMs; }
     Status failIfClosed() const;
 
     // While set, the aggregate velk_keys(rowid) appends each key it is given
     // here: the keys of a query read in one step of its statement rather
     // than one step a row.
     std::vector<qint64>* keySink = nullptr;
-    // Two reads of all keys of one query that meet, one from the first key
-    // up and one from the last key down (one walk of an index or of the
-    // table, each its own way): while keysOther is set, velk_keys publishes
-    // the keys in its sink in keysMine, and ends its statement (keysMet set)
-    // once those and the keysOther the other read holds make the keysTotal
-    // of the query.
-    std::atomic<qint64>* keysOther = nullptr;
-    std::atomic<qint64>* keysMine = nullptr;
-    qint64 keysTotal = 0;
-    bool keysMet = false;
     // How many keys the key query sql gave when it last ran on this
     // connection (0 when unknown): room for them is made at once.
     qint64 keyCountHint(const QString& sql) const { return m_keyCounts.value(sql); }

@@ -6,10 +6,8 @@
 #include "platform/db/rowstate.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -220,29 +218,10 @@ public:
     std::vector<qint64> keys;
     bool follows = false;
     std::future<Status> done;
-    // The rows of the query, counted in the read that gave the first keys
-    // (-1: not counted); the keys read from the first one here, and those
-    // the set's own connection read from the last one down (completeKeys).
-    qint64 total = -1;
-    alignas(64) std::atomic<qint64> below {0};
-    alignas(64) std::atomic<qint64> above {0};
-
-    // Whether the read still holds the file (from before the first keys on).
-    bool reading()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return !m_ended;
-    }
 
 private:
     Status run(std::optional<StatementGuard> rest)
     {
-        reader->keysMet = false;
-        if (total >= 0) {
-            reader->keysOther = &above;
-            reader->keysMine = &below;
-            reader->keysTotal = total;
-        }
         Status st;
         if (rest) {
             int rc;
@@ -254,8 +233,6 @@ private:
             st = m_readAll(*reader, keys);
         }
         rest.reset();
-        reader->keysOther = nullptr;
-        reader->keysMine = nullptr;
         const std::lock_guard<std::mutex> lock(m_mutex);
         Status ended = asInternal(*reader, [&] { return reader->execInternal(st ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")); });
         // An interrupt meant for the read that came as it ended lands on
@@ -318,9 +295,6 @@ public:
     KeyState ks;
     bool keysOnDemand = false;
     static constexpr qint64 kFirstKeys = 2048;
-    // Keys past the first ones from which a wait for them also reads them from the last one down.
-    static constexpr qint64 kMeetFrom = 1024;
-    QString fromTopFor, fromTopSql;   // keysFromTopSql
     qint64 pos = 0;                   // 0-based; -1 BOF; count() EOF
     bool currentDeleted = false;      // the current row was deleted; it leaves on the next move
 
@@ -908,13 +882,9 @@ public:
         if (const qint64 hint = ci.keyCountHint(sql); hint > 0)
             out.reserve(size_t(hint + hint / 16 + 64));
         ci.keySink = &out;
-        ci.keysMet = false;
         const int rc = sqlite3_step(g.get());
         ci.keySink = nullptr;
         if (rc != SQLITE_ROW) {
-            // Met by the read from the last key down: the keys below its own are read.
-            if (ci.keysMet)
-                return {};
             out.clear();
             return ci.lastError(rc, sql);
         }
@@ -991,7 +961,6 @@ public:
                                                   bool complete = false;
                                                   return readKeysOf(keySql, params, on, out, -1, &complete);
                                               });
-        read->total = ks.countAtOpen;
         if (const qint64 hint = ks.countAtOpen; hint > 0)
             read->keys.reserve(size_t(hint));
         ks.firstAtOpen = ks.keys;
@@ -1050,129 +1019,6 @@ public:
         return {};
     }
 
-    // While the background read of a long set goes on from its first key,
-    // its keys from the last one down are read here until the two reads
-    // meet: the rest of the keys comes in about half the time. Only for a
-    // query whose keys come from one walk of an index or of the table that
-    // the query from the last key down walks backwards (keysFromTopSql), on
-    // the set's connection outside any transaction, and while the
-    // background read goes on: it holds the file for reading from before
-    // the first keys on, so that no writer commits before the two meet and both read the database as it stood at opening
-    // (completeKeys takes the keys read here only when the background read
-    // stopped at them). A read here that cannot have the file at once reads
-    // nothing; the background read then goes on alone.
-    void readKeysFromTop(KeyRead& read, std::vector<qint64>& top)
-    {
-        if (read.follows || read.total - qint64(ks.keys.size()) < kMeetFrom || !sqlite3_get_autocommit(c().db()))
-            return;
-        if (!read.reading())
-            return;
-        const QString sql = keysFromTopSql();
-        if (sql.isEmpty())
-            return;
-        ConnectionImpl& ci = c();
-        // Walked through as the background read walks it: mapped.
-        ci.mapWhole(true);
-        const int limit = ci.waitLimit();
-        ci.limitWait(0);
-        ci.keysOther = &read.below;
-        ci.keysMine = &read.above;
-        ci.keysTotal = read.total;
-        Params withRows = params;
-        withRows << QVariant(read.total);
-        (void)readKeysInOneStep(ci, sql, withRows, top);
-        ci.keysOther = nullptr;
-        ci.keysMine = nullptr;
-        ci.limitWait(limit);
-    }
-
-    // The keys of the query from the last one down in one step, when SQLite
-    // plans the query of all keys as one walk of the table by rowid or of
-    // one index, and this one as the same walk backwards (its order asked
-    // of a subquery whose limit, the rows counted, keeps the order from
-    // being left out: the parameter after the query's own); else empty.
-    // The plan is kept for the query.
-    QString keysFromTopSql()
-    {
-        if (fromTopFor != tr.keySql) {
-            fromTopFor = tr.keySql;
-            fromTopSql = asInternal(c(), [&] { return planKeysFromTop(); });
-        }
-        return fromTopSql;
-    }
-
-    QString planKeysFromTop()
-    {
-        const QString& k = tr.keySql;
-        const qsizetype at = k.indexOf(QLatin1String(".rowid FROM "));
-        const QString allKeys = keysInOneStepSql(k);
-        if (at < 0 || allKeys.isEmpty())
-            return {};
-        const QStringList walk = planOf(allKeys);
-        static const QRegularExpression scan(QStringLiteral("^SCAN (?:TABLE )?(\\S+)(?: USING (?:COVERING )?INDEX (\\S+))?$"));
-        const QRegularExpressionMatch m = scan.match(walk.value(0));
-        if (walk.size() != 1 || !m.hasMatch() || m.captured(1) != table.name)
-            return {};
-        // The limit takes the parameter after those of the query.
-        {
-            auto own = c().prepare(k);
-            if (!own)
-                return {};
-            StatementGuard g(own.value());
-            if (sqlite3_bind_parameter_count(g.get()) != params.size())
-                return {};
-        }
-        const QString alias = k.mid(7, at - 7);
-        QStringList order;
-        if (const QString index = m.captured(2); !index.isEmpty()) {
-            // The index's own columns in its order, reversed; the rowid last.
-            auto x = c().prepare(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(index)));
-            if (!x)
-                return {};
-            StatementGuard g(x.value());
-            int rc;
-            while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
-                if (sqlite3_column_int(g.get(), 5) == 0)
-                    continue;
-                const char* name = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 2));
-                const char* collation = reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 4));
-                if (!name || !collation)
-                    return {};   // a column of an expression
-                order << alias + u'.' + quoteName(QString::fromUtf8(name)) + QStringLiteral(" COLLATE ")
-                             + QString::fromUtf8(collation)
-                             + (sqlite3_column_int(g.get(), 3) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-            }
-            if (rc != SQLITE_DONE || order.isEmpty())
-                return {};
-        }
-        order << alias + QStringLiteral(".rowid DESC");
-        const QString fromTop = QStringLiteral("SELECT velk_keys(k) FROM (") + k.left(at + 6) + QStringLiteral(" AS k")
-                                + k.mid(at + 6) + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "))
-                                + QStringLiteral(" LIMIT ?%1)").arg(params.size() + 1);
-        // The subquery walks the same way backwards (no sorting), and hands
-        // its rows on as it meets them.
-        const QStringList plan = planOf(fromTop);
-        if (plan.size() != 3 || !plan[0].startsWith(QLatin1String("CO-ROUTINE ")) || plan[1] != walk[0]
-            || !plan[2].startsWith(QLatin1String("SCAN ")))
-            return {};
-        return fromTop;
-    }
-
-    // The lines of SQLite's plan of sql (empty when it cannot be planned).
-    QStringList planOf(const QString& sql)
-    {
-        ConnectionImpl& ci = c();
-        auto s = preparedWith(ci, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
-        if (!s)
-            return {};
-        StatementGuard& g = s.value();
-        QStringList lines;
-        int rc;
-        while ((rc = sqlite3_step(g.get())) == SQLITE_ROW)
-            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g.get(), 3)));
-        return rc == SQLITE_DONE ? lines : QStringList();
-    }
-
     // The keys after the first ones: those read in the background (the
     // database as it stood at opening), after the first ones less the rows
     // the set deleted since. A read that fails leaves the set as it was and
@@ -1185,20 +1031,9 @@ public:
         std::vector<qint64> all;
         if (ks.rest) {
             const std::shared_ptr<KeyRead> read = std::move(ks.rest);
-            std::vector<qint64> top;
-            readKeysFromTop(*read, top);
             const Status st = read->done.get();
             if (!st)
                 return st;
-            // The read stopped where the keys read from the last one down
-            // begin: the rest of them follow its own, in its order.
-            if (!read->follows && read->reader->keysMet) {
-                const qint64 rest = read->total - qint64(read->keys.size());
-                if (rest < 0 || rest > qint64(top.size()))
-                    return Error::make(err::UnspecifiedError);
-                for (qint64 i = rest - 1; i >= 0; --i)
-                    read->keys.push_back(top[size_t(i)]);
-            }
             // Read from the first key (in the order the first keys were read, as a rule): the first ones are passed over.
             const std::vector<qint64>& first = ks.firstAtOpen;
             const bool fromFirst = !read->follows && read->keys.size() >= first.size()
