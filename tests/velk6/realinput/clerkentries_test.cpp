@@ -166,6 +166,10 @@ TEST_F(ClerkEntries, APastedTextTooLongIsCutOnceWithOneBox)
     const QStringList boxes = boxTexts();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u8("\n----\n")).toStdString();
     EXPECT_TRUE(boxes.first().contains(u8("内容超长"))) << boxes.first().toStdString();
+    // Written at Enter, as a typed value is: the working copy has it before
+    // the row changes.
+    EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8("汽油ABCDEF"));
+    EXPECT_NE(slot(1).statusText, u8("..."));
     clickCell(w, rowOf(w, a), u8("液位_m"));
     EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8("汽油ABCDEF"));
 
@@ -177,7 +181,6 @@ TEST_F(ClerkEntries, APastedTextTooLongIsCutOnceWithOneBox)
     QTest::keyClick(cell, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u8("\n")).toStdString();
-    clickCell(w, rowOf(w, a), u8("液位_m"));
     EXPECT_EQ(stored(u8("罐明细"), a, u8("品名")), u8("92#"));
 }
 

@@ -3,10 +3,15 @@
 // (备案数据摘要) that the vessel's cell shows while its number is typed lies
 // over the cells beside it. Only X shows where a click on the balloon goes:
 // it reaches the cell under the balloon, which closes; a key typed elsewhere
-// closes it as well, and it stays away while the clerk types elsewhere.
+// closes it as well, and it stays away while the clerk types elsewhere. And
+// a text another program put on the clipboard, pasted into 品名 with
+// Shift+Insert, cut with a box and confirmed by Enter, is in the working
+// copy at once.
 #include "tests/velk6/realinput/batchdocument.h"
 #include "tests/velk6/realinput/x11test.h"
 #include "tests/velk6/realinput/xsession.h"
+
+#include "platform/db/connection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +136,77 @@ TEST_P(FilingTipX11, TheBalloonLetsTheClickThroughAndClosesAtTheNextClickOrKeyEl
     ASSERT_TRUE(m_x.type(s("7")));
     EXPECT_TRUE(waitFor([&] { return balloon().isEmpty(); })) << "a key elsewhere left the balloon up";
     EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(other).value(s("text")).toString().endsWith(u'7'); }));
+}
+
+// Shift+Insert of a 30-character text into 品名 of the ship table and of the
+// summary (10 and 20 bytes): the cell takes what fits and a box says so; the box answered with
+// Enter or a click and Enter pressed in the cell, the working copy holds what the cell
+// shows before the row changes, as it does for a typed value.
+TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
+{
+    const QString text = s("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    QProcess owner;
+    owner.setProcessEnvironment(m_x.environment(m_dir.filePath(s("clipowner.probe"))));
+    owner.start(QStringLiteral(CLIPOWNER_PATH), {text});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return owner.canReadLine() || owner.waitForReadyRead(100); })) << "the clipboard was not set";
+    const struct {
+        const char* table;
+        const char* keyColumn;
+        const char* key;
+        QStringList menu;
+        bool clickTheBox;   // the box answered by a click on its button, else by Enter
+    } tables[] = {
+        {"车船明细", "明细号", "B00000000000001-0000", {}, false},
+        {"汇总", "汇总号", "B00000000000001", {s("qUery_查看"), s("qUery_汇总表")}, true},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        if (!t.menu.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, t.menu));
+            ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("headers")).toArray().contains(s(t.keyColumn)); }));
+        }
+        const auto stored = [&] {
+            db::Connection conn;
+            if (!conn.open(m_program + s("/1.tmp"), db::Connection::Mode::ReadOnly).ok())
+                return s("<unreadable>");
+            const auto v = conn.scalar(QStringLiteral("select 品名 from %1 where %2 = ?").arg(s(t.table), s(t.keyColumn)),
+                                       {s(t.key)});
+            return v ? v->toString() : s("<unreadable>");
+        };
+        const QString before = stored();
+        ASSERT_NE(before, s("<unreadable>"));
+
+        const QJsonObject product = m_probe.entryItem(s("品名"));
+        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(product.value(s("rect")))));
+        ASSERT_TRUE(waitFor([&] { return focusName() == product.value(s("name")).toString(); }));
+        ASSERT_TRUE(m_x.key(s("shift+Insert")));
+        const QJsonObject box = m_probe.modalWithKeys([](const QJsonObject& m) {
+            return m.value(s("texts")).toVariant().toStringList().join(u' ').contains(s("内容超长"));
+        });
+        ASSERT_FALSE(box.isEmpty()) << "no box for the text cut";
+        if (t.clickTheBox) {
+            const QJsonArray buttons = box.value(s("buttons")).toArray();
+            ASSERT_EQ(buttons.size(), 1);
+            ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+        } else {
+            ASSERT_TRUE(m_x.key(s("Return")));
+        }
+        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && focusName() == product.value(s("name")).toString(); }))
+            << "the box stayed, or the cell did not get the keys back";
+        const QString shown = m_probe.entryItem(s("品名")).value(s("text")).toString();
+        EXPECT_NE(shown, before);
+        EXPECT_TRUE(shown.contains(s("ABCDEF"))) << shown.toStdString();
+        ASSERT_TRUE(m_x.key(s("Return")));
+        EXPECT_TRUE(waitFor([&] { return stored() == shown; })) << "the working copy holds " << stored().toStdString();
+        // A box of the next cell's Enter fill (no vessel to carry from) is answered.
+        if (!m_probe.modal().isEmpty()) {
+            ASSERT_TRUE(m_x.key(s("Return")));
+        }
+        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+    }
+    owner.kill();
+    owner.waitForFinished(5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FilingTipX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
