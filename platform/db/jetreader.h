@@ -11,11 +11,14 @@
 //   Memo                             LONGTEXT        text
 //   Date/Time                        DATETIME        ISO "YYYY-MM-DD HH:MM:SS" (any year 100-9999)
 //   Double, Single, Currency,        DOUBLE          the number (Single by its 7 digits,
-//   Decimal                                          Currency to its 4 decimals)
-//   Long, Integer, Byte              INTEGER         the number
+//   Decimal                                          Currency and Decimal the double
+//                                                    nearest their exact decimals)
+//   Long, Integer, Byte              INTEGER         the number (Long and Integer signed,
+//                                                    Byte 0-255)
 //   AutoNumber (Long)                INTEGER PRIMARY KEY AUTOINCREMENT
 //   Yes/No                           YESNO           1 or 0
-//   Binary, OLE object               BLOB            byte for byte
+//   Binary, OLE object, a type       BLOB            byte for byte
+//   not known here
 //   Replication ID                   TEXT(38)        "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 //
 // Null stays Null. A database libmdb cannot read is refused as a whole: the
