@@ -11,6 +11,7 @@
 #include "velk6/entrybar/helptexts.h"
 #include "velk6/entrybar/listinggeometry.h"
 #include "velk6/entrybar/listingrefresh.h"
+#include "velk6/entrybar/unreadmark.h"
 
 #include "velk6/computation/appcalculation.h"
 #include "velk6/computation/computationhost.h"
@@ -397,6 +398,7 @@ void EntryBar::documentClosing(int s)
         const QLineEdit* blank = it.text(0);
         for (int i = 1; i <= it.loadedCount(); ++i) {
             if (QLineEdit* t = it.text(i)) {
+                clearUnreadMark(t);
                 t->clear();
                 t->setToolTip(QString());
                 if (blank) {
@@ -471,7 +473,8 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
     // record shown before nor empty ones stand for it.
     if (rs && rs->isOpen() && !rs->eof() && !rs->bof() && rs->editMode() == db::EditMode::None) {
         QString mark, tip;
-        if (!rs->field(0).read()) {
+        const bool unread = !rs->field(0).read();
+        if (unread) {
             mark = QStringLiteral("#未读");
             tip = QStringLiteral("文档正被其他程序占用，记录未能读出；文档空闲后自动重读。");
         } else if (const auto gone = rs->isGoneAt(rs->bookmark()); gone && *gone) {
@@ -488,8 +491,16 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
                 f.setStrikeOut(false);
                 label->setFont(f);
                 label->setText(st.itemFields.value(i).trimmed());
-                it.text(i)->setToolTip(tip);
-                it.text(i)->setText(mark);
+                // The mark of an unread record is no text of the cell: the
+                // record's value is not known, and nothing typed or left
+                // there may stand for it.
+                if (unread) {
+                    showUnreadMark(it.text(i), mark, tip);
+                } else {
+                    clearUnreadMark(it.text(i));
+                    it.text(i)->setToolTip(tip);
+                    it.text(i)->setText(mark);
+                }
             }
             return;
         }
@@ -537,6 +548,7 @@ void EntryBar::refreshSteps(const QString& tableName, int kindArg)
             f.setStrikeOut(marked);
             label->setFont(f);
             it.text(i)->setToolTip(marked ? nullTip() : QString());
+            clearUnreadMark(it.text(i));
             if (it.text(i)->text() != value)
                 it.text(i)->setText(value);
             label->setText(marked ? QStringLiteral("  ") + field.trimmed() + QStringLiteral("  ") : field.trimmed());

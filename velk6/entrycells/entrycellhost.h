@@ -106,6 +106,9 @@ public:
     // the busy file told, once while it stays busy, in a box titled title
     // (true); false for a failure of another kind, which the caller tells.
     virtual bool tellBusy(const QString& title) = 0;
+    // The current record, which the busy working copy kept from being read,
+    // read again now: true when it was (the bar then shows it once refreshed).
+    virtual bool readRecordAgain() = 0;
     // The grid's current column index (currentColumn) and the column of a field.
     virtual int currentColumn() const = 0;
     virtual void setCurrentColumn(int column) = 0;
@@ -157,6 +160,8 @@ public:
     virtual void setCellColour(int item, CellColour colour) = 0;
     virtual void setCellBorder(int item, bool single) = 0;
     virtual void setCellLocked(int item, bool locked) = 0;
+    // The cell shows the mark of a record that could not be read, no value.
+    virtual bool cellUnread(int item) const = 0;
     virtual void setCellMaxLength(int item, int length) = 0;
     // Input method on for text fields, off for numbers, times and percentages.
     virtual void setCellInputMethod(int item, bool on) = 0;

@@ -500,6 +500,10 @@ void EntryCells::Text1_LostFocus(int index)
     }
     h.setInsertFunctionEnabled(false);
     h.focus().keyItem = 0;
+    // A cell showing the mark of a record that could not be read holds no
+    // value of the record's: nothing is judged or written at its leave.
+    if (cell && h.cellUnread(index))
+        return;
     const QString caption = cell ? h.caption(index) : QString();
     if (caption.startsWith(u'[') || h.statusText() != QStringLiteral("...") || h.focus().editOrigin != 2)
         return;
@@ -651,9 +655,7 @@ void EntryCells::Text1_GotFocus(int index)
     if (st.focusEditFree)
         st.goneTold = false;
     st.cutBoxShown = false;
-    st.focusValueItem = index;
-    st.focusValueKey = barKey();
-    st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : barValue(index, field);
+    takeFocusValue(index);
     h.setMemoryListCaption(true);
     const int cols = std::max(1, h.listingColumns());
     if (h.statusText() != QStringLiteral("...")) {
@@ -675,6 +677,8 @@ void EntryCells::Text1_GotFocus(int index)
     }
     h.focus().currentItem = index;
     editable = editable && (!h.adminLetter().trimmed().isEmpty() || !h.optionFlag(23));
+    // A record that could not be read is neither typed into nor filled.
+    editable = editable && !h.cellUnread(index);
     h.setCellLocked(index, !editable);
     const QString caption = h.caption(index);
     if (caption.startsWith(u'[') && h.optionFlag(34)) {
@@ -719,7 +723,58 @@ void EntryCells::Text1_GotFocus(int index)
 
 void EntryCells::Text1_MouseDown(int) { m_host.focus().modifierKeyDown = false; }
 
+void EntryCells::takeFocusValue(int index)
+{
+    EntryState& st = m_host.entry();
+    const QString field = m_host.itemField(index);
+    st.focusValueItem = index;
+    st.focusValueKey = barKey();
+    st.focusValue = field.isEmpty() || field.startsWith(u'[') ? std::nullopt : barValue(index, field);
+}
+
 // ---- keys ------------------------------------------------------------------
+
+namespace {
+
+// A key that changes the text of a cell: typing (the input method's too),
+// deleting, Insert (its Change writes the text) and the pastes and the time
+// filled by Ctrl+T.
+bool changesText(int keyCode, int shift)
+{
+    if ((keyCode == 86 || keyCode == 84 || keyCode == 88) && shift == 2)
+        return true;
+    if (keyCode == 45)
+        return shift == 0 || shift == 1;
+    if ((shift & 6) != 0)
+        return false;
+    return keyCode == 8 || keyCode == 32 || keyCode == 46 || (keyCode >= 48 && keyCode <= 57)
+           || (keyCode >= 65 && keyCode <= 90) || (keyCode >= 96 && keyCode <= 111)
+           || (keyCode >= 186 && keyCode <= 222) || keyCode == 229;
+}
+
+} // namespace
+
+bool EntryCells::unreadRefused(int index)
+{
+    EntryCellHost& h = m_host;
+    if (!h.cellUnread(index))
+        return false;
+    // Read again first: a record that reads now shows its values, and the
+    // key goes on into the cell as on any record.
+    if (h.readRecordAgain()) {
+        h.refreshListing();
+        if (!h.cellUnread(index)) {
+            h.focus().originalCellText = h.cellText(index);
+            h.entry().focusEditFree = h.statusText() != QStringLiteral("...");
+            takeFocusValue(index);
+            return false;
+        }
+    }
+    // Still busy: the key is not taken (the cell is read-only meanwhile),
+    // and the busy file is told.
+    h.tellBusy(QStringLiteral("录入"));
+    return true;
+}
 
 void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
 {
@@ -727,6 +782,8 @@ void EntryCells::Text1_KeyDown(int index, int keyCode, int shift)
     h.focus().modifierKeyDown = shift > 1;
     h.focus().keyItem = index;
     if (!h.slotActive())
+        return;
+    if (index > 0 && index <= h.itemCount() && changesText(keyCode, shift) && unreadRefused(index))
         return;
     const bool editingThis = h.funcEditItem() == index && index > 0;
     switch (keyCode) {

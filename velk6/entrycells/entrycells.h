@@ -71,6 +71,13 @@ private:
     void refuseValue(int index, const QString& col, const QString& message, const QString& title, bool left);
     // Refuses s when the document cannot hold it as written (true then).
     bool refusesUnheld(int index, const QString& col, const QString& s, bool left);
+    // The record's value in the cell as the cell takes the focus: what Esc
+    // and a refused value put back.
+    void takeFocusValue(int index);
+    // A key that would change the text of a cell showing the mark of a
+    // record the busy file kept from being read: refused (true) while the
+    // record still cannot be read, told as the busy file.
+    bool unreadRefused(int index);
     void enterSteps(int index, bool forward);
     void escSteps(int index);
     void recordMove(int keyCode);

@@ -99,6 +99,7 @@ void Form12::wireGridWork()
     DataGrid1->model()->setAcceptEdit([in](int column, const QVariant& value) { return in->acceptCellEdit(column, value); });
     // The working copy free again: what could not be read is read again.
     connect(&m_tableView->busyGate(), &BusyGate::freed, this, [this] { fileFreed(); });
+    connect(DataGrid1, &RecordGrid::UnreadEdit, this, [this] { (void)m_tableView->busyGate().tell(QStringLiteral("记录表")); });
     // Rows painted are checked against the file while the window stands
     // still: another program's change shows without a move of the user's.
     auto* versionCheck = new QTimer(this);
@@ -407,7 +408,13 @@ void Form12::mouseReleaseEvent(QMouseEvent* e)
     GridView* split = nullptr;
     for (QWidget* p = target; p && p != DataGrid1 && !split; p = p->parentWidget())
         split = qobject_cast<GridView*>(p);
+    // The focus the grid takes back from the entry bar or the edit box may
+    // lay the window out anew, a resize that comes after the press replayed
+    // here: the press does its work (the mouse came to the grid from there).
+    const bool resizedBefore = m_input->wasResized();
     takeGridBack(split, Qt::MouseFocusReason);
+    if (!resizedBefore)
+        m_input->keepNextPress();
     // The button pressed is the button replayed, with the keys held: a
     // right click opens the cell's menu as on a grid that had the focus.
     const QPointF at = target->mapFrom(this, e->position().toPoint());

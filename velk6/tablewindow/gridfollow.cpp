@@ -65,6 +65,7 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
         l->clear();
     }
     // 6: the edit of the cell just left is written
+    const QString selectionText = s.statusText;
     if (s.statusText == QLatin1String("...")) {
         if (GridView* v = DataGrid1->split(DataGrid1->currentSplit()))
             v->commitEdit();
@@ -143,6 +144,12 @@ void CellFollower::reRowCol(bool changeList, bool addCombo, bool noSelectRows, b
         else if (cell.isValid() && cell.data(kNullRole).toBool())
             text += QStringLiteral(" 【Null】");
         setPanel(4, text);
+    } else if (!noSelectRows && f.selectedUpper >= 0 && selectionText != QLatin1String("...")) {
+        // The rows selected stand (Ctrl with a navigation key moved the
+        // current cell beside them): the status text and the panel go on
+        // telling them.
+        s.statusText = selectionText;
+        setPanel(4, selectionText);
     }
     // 18-21
     m_window.records().host().refreshCommands();

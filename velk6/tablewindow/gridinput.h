@@ -28,6 +28,9 @@ public:
     bool acceptCellEdit(int column, const QVariant& value);
     // The window changed size: the next press on the grid is not a click.
     void windowResized() { m_wasResized = true; }
+    bool wasResized() const { return m_wasResized; }
+    // A resize that came with the press (not before it): the press counts.
+    void keepNextPress() { m_wasResized = false; }
 
 private:
     void selectMemoryGroup(int step);

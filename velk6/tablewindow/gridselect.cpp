@@ -17,6 +17,9 @@
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/tableviews.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tablewindow {
 
 void GridSelection::selChanged(int* cancel)
@@ -83,14 +86,19 @@ void GridSelection::selChanged(int* cancel)
             m_window.tableView().tellFailure(counted.number(), counted.error().description, QStringLiteral("记录表"));
     } else {
         // 7: whole rows, kept ascending
-        m_rowSelBookmarks.clear();
-        bool among = false;
+        QList<double> before = std::exchange(m_rowSelBookmarks, {});
+        std::sort(before.begin(), before.end());
+        bool among = false, joined = false;
         for (qint64 r : DataGrid1->selBookmarks()) {
             m_rowSelBookmarks << double(r);
             among = among || r == current;
+            joined = joined || !std::binary_search(before.begin(), before.end(), double(r));
         }
         std::sort(m_rowSelBookmarks.begin(), m_rowSelBookmarks.end());
-        if (!among) {
+        // Rows that joined the selection bring the current record onto it;
+        // a row that only left it (Ctrl with a click or Space) leaves the
+        // current record where it is.
+        if (!among && joined) {
             m_window.setRowColPaused(true);
             DataGrid1->setBookmark(qint64(m_rowSelBookmarks.first()));
         }

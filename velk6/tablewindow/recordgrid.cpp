@@ -258,7 +258,9 @@ GridView::GridView(RecordGrid& grid, QWidget* parent) : QTableView(parent), m_gr
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A record selector's lower border dragged sets the height of every row
+    // (RowResize).
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setMinimumWidth(14);
     horizontalHeader()->setHighlightSections(false);
@@ -316,14 +318,18 @@ void GridView::updateGeometries()
 
 void GridView::keepFirstColumnWhole()
 {
-    // Scrolled to its end, the view would line the last column up with the
-    // right edge and slide part of the column before under the left one
-    // (the key column's, or the record selectors'): it starts with the
-    // scroll's first column instead, whole, and the room at the right stays
-    // empty. The scroll's end is the first column from which the rest fit.
-    const QScrollBar* across = horizontalScrollBar();
-    if (across->maximum() <= 0 || across->value() != across->maximum())
+    // The split scrolls by whole columns: the first column shown starts at
+    // the scroll's column, whole. The view would not always put it there.
+    // Scrolled to its end, it lines the last column up with the right edge
+    // and slides part of the column before under the left one (the key
+    // column's, or the record selectors'); the room at the right stays empty
+    // instead (the scroll's end is the first column from which the rest
+    // fit). And when other columns came in under a scroll that kept its
+    // value (another table shown), it keeps the offset of the columns before,
+    // which falls inside one of the new ones.
+    if (horizontalScrollMode() != QAbstractItemView::ScrollPerItem)
         return;
+    const QScrollBar* across = horizontalScrollBar();
     QHeaderView* head = horizontalHeader();
     const int before = head->offset();
     head->setOffsetToSectionPosition(across->value());
@@ -430,6 +436,17 @@ void GridView::focusInEvent(QFocusEvent* e)
         emit m_grid.SplitChange();
     }
     QTableView::focusInEvent(e);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opens = index.isValid() && !editing() && (index.flags() & Qt::ItemIsEditable)
+                       && (trigger == AllEditTriggers || (editTriggers() & trigger));
+    if (opens && !m_grid.model()->readAgainIfUnread(index.row())) {
+        emit m_grid.UnreadEdit();
+        return false;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void GridView::scrollContentsBy(int dx, int dy)
@@ -585,8 +602,11 @@ bool RecordGrid::eventFilter(QObject* watched, QEvent* event)
                     }
                     if (t == QEvent::MouseButtonPress)
                         rowHeaderPressed();
-                    else if (t == QEvent::MouseButtonRelease)
+                    else if (t == QEvent::MouseButtonRelease) {
                         rowHeaderReleased();
+                        // After the header's own release has ended its drag.
+                        QMetaObject::invokeMethod(this, [this] { rowDragEnded(); }, Qt::QueuedConnection);
+                    }
                 } else if (t == QEvent::MouseButtonPress) {
                     // Before the header selects: the columns it selects are columns.
                     setHeaderSelecting(true);

@@ -44,6 +44,7 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     GridView(RecordGrid& grid, QWidget* parent);
+    using QTableView::edit;
     // A cell editor is open in this split.
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // The line editor of the current cell while one is open.
@@ -68,6 +69,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    // A record the busy file kept from being read opens no editor: its
+    // cells show the mark, no value to edit. The record is read again
+    // first; while it still cannot be, the grid's UnreadEdit tells why.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     // The rows kept are checked against the file before they are painted.
     void paintEvent(QPaintEvent* e) override;
@@ -141,6 +146,8 @@ signals:
     void MouseDown(int button, int shift, double x, double y);
     void MouseMove(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
+    // An edit of a record that could not be read (the file busy) was refused.
+    void UnreadEdit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -24,6 +24,15 @@ QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     return editor;
 }
 
+void RecordGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static const char* const kLoaded = "velkEditorLoaded";
+    if (editor->property(kLoaded).toBool())
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
+    editor->setProperty(kLoaded, true);
+}
+
 // Keys typed into the cell editor reach the grid's KeyDown first; a key
 // whose KeyDown closed the editor is done.
 bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // How a cell of the grid is painted and edited: the cell cursor (the grid's
 // MarqueeStyle) in place of the view's focus rectangle, the editor's Change
-// on every change of its text, and the editor's keys to the grid's KeyDown
+// on every change of its text, the editor's text the user's until it is
+// written, and the editor's keys to the grid's KeyDown
 // before the editor acts on them.
 #include <QStyledItemDelegate>
 
@@ -13,6 +14,10 @@ class RecordGridDelegate : public QStyledItemDelegate {
 public:
     RecordGridDelegate(RecordGrid& grid, QObject* parent);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The editor takes the cell's value once, as it opens: the rows read
+    // again while it is open (another program wrote the file) leave the
+    // text typed in it alone, which Enter or the leave writes.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // How many characters of text a cell of that size can show at most.
     static qsizetype shownChars(const QString& text, const QRect& cell);

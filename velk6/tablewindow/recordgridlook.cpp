@@ -3,7 +3,9 @@
 
 #include "platform/winui/twips.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <utility>
 #include <QLabel>
 
 namespace tablewindow {
@@ -69,7 +71,22 @@ void RecordGridLook::onRowResized(int oldSize, int newSize)
 {
     if (m_grid.m_syncing || oldSize == newSize)
         return;
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+        m_draggedRowHeight = newSize;
+        return;
+    }
+    m_draggedRowHeight = 0;
     setRowsHeight(newSize);
+    int cancel = 0;
+    emit m_grid.RowResize(&cancel);
+}
+
+void RecordGridLook::rowDragEnded()
+{
+    const int px = std::exchange(m_draggedRowHeight, 0);
+    if (px <= 0)
+        return;
+    setRowsHeight(px);
     int cancel = 0;
     emit m_grid.RowResize(&cancel);
 }

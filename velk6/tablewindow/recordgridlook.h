@@ -48,13 +48,17 @@ protected:
     explicit RecordGridLook(RecordGrid& grid);
     // A split takes the grid's look.
     void applyLook(GridView* v);
-    // A row height drawn by the user applies to every row of every split.
+    // A row height drawn by the user applies to every row of every split,
+    // once the drag ends (the button let go over the record selectors):
+    // rows resized under the header's drag would move the border it drags.
     void onRowResized(int oldSize, int newSize);
+    void rowDragEnded();
 
     QLabel* m_caption = nullptr;
 
 private:
     friend class RecordGridSplits;
+    int m_draggedRowHeight = 0;   // px; 0 while no row's border is dragged
     void applyLookToAll();
     void setRowsHeight(int px);
     static void setRowsHeight(GridView* v, int px);

@@ -53,6 +53,23 @@ void RecordModel::forgetUnread()
             emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
 }
 
+bool RecordModel::readAgainIfUnread(int r)
+{
+    if (!m_rs || r < 0 || r >= m_rows)
+        return true;
+    (void)row(r);
+    if (!m_unread.contains(r))
+        return true;
+    m_unread.remove(r);
+    m_cache.remove(r);
+    (void)row(r);
+    if (m_unread.contains(r))
+        return false;
+    if (!m_columns.isEmpty())
+        emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+    return true;
+}
+
 void RecordModel::checkFileVersion()
 {
     if (!m_version || m_cache.isEmpty())

@@ -42,6 +42,9 @@ public:
     void forgetRows();
     // The rows that could not be read (the file busy) are read again.
     void forgetUnread();
+    // Row r read again when it could not be read before; false while it
+    // still cannot be.
+    bool readAgainIfUnread(int r);
     // Reads of rows go through the gate of the window's connection: a row
     // the busy file keeps from being read shows as unread.
     void setBusyGate(BusyGate* gate) { m_gate = gate; }

@@ -57,6 +57,7 @@ public:
     int recordBookmark() const override { return 0; }
     int recordCount() const override { return 0; }
     double firstSelectedBookmark() const override { return 0; }
+    bool readRecordAgain() override { return true; }
     // ---- BarHost
     bool captionStruck(int item) const override { (void)item; return false; }
     void setCaptionItalic(int item, bool italic) override { (void)item; (void)italic; }
@@ -64,6 +65,7 @@ public:
     QString cellTip(int item) const override { (void)item; return {}; }
     void setCellBorder(int item, bool single) override { (void)item; (void)single; }
     void setCellLocked(int item, bool locked) override { (void)item; (void)locked; }
+    bool cellUnread(int item) const override { (void)item; return false; }
     void setCellMaxLength(int item, int length) override { (void)item; (void)length; }
     void setCellInputMethod(int item, bool on) override { (void)item; (void)on; }
     void selectCellText(int item) override { (void)item; }

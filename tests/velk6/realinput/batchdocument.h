@@ -78,6 +78,20 @@ inline void makeBatchDesk(const QTemporaryDir& dir, int batches, QString* progra
     ASSERT_NO_FATAL_FAILURE(makeBatchDocument(*program, dir.filePath(QStringLiteral("made.db")), *document, batches, firstNote, more));
 }
 
+// The program folder's Options.dat with the grid's cells edited in place
+// (switch 25 on; one switch a line from switch 0).
+inline void turnOnCellEditing(const QString& program)
+{
+    QFile f(program + QStringLiteral("/Options.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    ASSERT_GT(lines.size(), 25);
+    lines[25] = "True\r";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+}
+
 // velk6 of the program folder started on the X display with the document,
 // its probe at `probe`, its output beside in dir; `more`: variables of its
 // environment besides.

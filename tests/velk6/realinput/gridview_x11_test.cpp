@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ using Written = std::map<QString, std::map<QString, QString>>;
 struct Look {
     bool bigFont = false;   // 汇总 in 16 point, its rows following the font
     bool cellsEditable = false;   // option 25: cells edited in place
+    bool details = false;   // two 罐明细 records in each batch
 };
 
 class GridViewX11 : public testing::TestWithParam<QSize> {
@@ -87,6 +89,13 @@ protected:
                 ASSERT_TRUE(done) << done.error().description.toStdString();
                 written[batchKey(n)][s("船名")] = s("长江%1").arg(n);
             }
+            for (int n = 1; look.details && n <= kBatches; ++n)
+                for (int d = 1; d <= 2; ++d) {
+                    const auto done = conn.execute(
+                        s("insert into 罐明细 (明细号, ★, 时间, 罐号, 品名, 液位_m, 油温_℃) values (?, '', ?, ?, '柴油', '5.123', '25.5')"),
+                        {batchKey(n) + QStringLiteral("-000%1").arg(d), QStringLiteral("2024-6-1 8:00:00"), s("T%1").arg(d)});
+                    ASSERT_TRUE(done) << done.error().description.toStdString();
+                }
             if (look.bigFont) {
                 // Switch 21 (rows follow the font) and 汇总表外观效果 (text 10,
                 // the fifth text after the 23 switches) in 16 point.
@@ -98,15 +107,7 @@ protected:
         };
         ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_document, {}, more));
         if (look.cellsEditable) {
-            // Options.dat: one switch a line from switch 0; switch 25 on.
-            QFile f(m_program + QStringLiteral("/Options.dat"));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            QList<QByteArray> lines = f.readAll().split('\n');
-            f.close();
-            lines[25] = "True\r";
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(lines.join('\n'));
-            f.close();
+            ASSERT_NO_FATAL_FAILURE(turnOnCellEditing(m_program));
         }
         ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
         ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
@@ -232,6 +233,20 @@ protected:
         return last;
     }
 
+    // The lower border of a row's record selector pressed, moved dy pixels
+    // down in steps and let go.
+    void dragRowBorder(int row, int dy)
+    {
+        const QRect header = rectOf(m_probe.ask(QStringLiteral("rowheader %1 0").arg(row)).value(s("rect")));
+        ASSERT_FALSE(header.isEmpty());
+        const int x = header.center().x(), y = header.bottom();
+        QStringList drag {s("mousemove"), s("--sync"), QString::number(x), QString::number(y), s("mousedown"), s("1")};
+        for (int step = 1; step <= 5; ++step)
+            drag << s("mousemove") << s("--sync") << QString::number(x) << QString::number(y + dy * step / 5);
+        drag << s("mouseup") << s("1");
+        ASSERT_TRUE(m_x.xdo(drag));
+    }
+
     QString panel4() { return m_probe.statusPanel(4); }
     QList<int> selectedRows()
     {
@@ -316,9 +331,12 @@ TEST_P(GridViewX11, CtrlAndShiftSelectTheRowsClicked)
     ASSERT_NO_FATAL_FAILURE(clickRowHeader(6, s("ctrl")));
     EXPECT_TRUE(waitFor([&] { return panel4() == s("3条记录（5-9）"); })) << panel4().toStdString();
     EXPECT_EQ(selectedRows(), (QList<int> {4, 6, 8}));
+    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), 6);
     ASSERT_NO_FATAL_FAILURE(clickRowHeader(6, s("ctrl")));
     EXPECT_TRUE(waitFor([&] { return panel4() == s("2条记录（5-9）"); })) << panel4().toStdString();
     EXPECT_EQ(selectedRows(), (QList<int> {4, 8}));
+    // The row taken out leaves the current record where it was.
+    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), 6);
 
     // Shift from a plain click, then Ctrl adds a row apart.
     ASSERT_NO_FATAL_FAILURE(clickRowHeader(2));
@@ -333,11 +351,93 @@ TEST_P(GridViewX11, CtrlAndShiftSelectTheRowsClicked)
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Down")));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == 10; }));
     EXPECT_EQ(selectedRows(), (QList<int> {2, 3, 4, 5, 9}));
+    // The selection stands, and panel 4 goes on telling it.
+    EXPECT_EQ(panel4(), s("5条记录（3-10）"));
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+space")));
     EXPECT_TRUE(waitFor([&] { return panel4() == s("6条记录（3-11）"); })) << panel4().toStdString();
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+space")));
     EXPECT_TRUE(waitFor([&] { return panel4() == s("5条记录（3-10）"); })) << panel4().toStdString();
     EXPECT_EQ(selectedRows(), (QList<int> {2, 3, 4, 5, 9}));
+}
+
+// A record selector's lower border dragged down, beside the key column:
+// every row of the split takes the new height, the key column's rows with
+// them, and every cell still shows its record's text.
+TEST_P(GridViewX11, ARowDraggedTallerMakesEveryRowTaller)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, column(s("船名"))));
+    ASSERT_NO_FATAL_FAILURE(press(s("End")));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("keyColumn")).isObject(); })) << "no key column after End";
+    const QJsonArray before = m_probe.grid().value(s("visible")).toArray();
+    ASSERT_GT(before.size(), 4);
+    const int height = before.at(0).toObject().value(s("h")).toInt();
+    ASSERT_NO_FATAL_FAILURE(dragRowBorder(before.at(2).toObject().value(s("row")).toInt(), 15));
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonArray rows = m_probe.grid().value(s("visible")).toArray();
+        return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](const QJsonValue& r) {
+            return r.toObject().value(s("h")).toInt() >= height + 12;
+        });
+    })) << "the rows are not taller than " << height;
+    EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after the drag";
+    grabIfAsked(m_probe, s("gridview-rowheight"), GetParam().width());
+    // Scrolled on, the rows stay as high, the key column's with them.
+    ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Home End")));
+    EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "at the top";
+    EXPECT_GE(m_probe.grid().value(s("visible")).toArray().at(0).toObject().value(s("h")).toInt(), height + 12);
+}
+
+// 汇总 scrolled sideways keeps that in its layout (its rows made taller);
+// 罐明细 scrolled right to 油温_℃, then 汇总 again: the first column shown
+// after the switch is whole, beside the key column.
+TEST_P(GridViewX11, TheFirstColumnAfterATableSwitchIsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(start({.details = true}));
+    ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, column(s("船名"))));
+    ASSERT_NO_FATAL_FAILURE(press(s("End")));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("keyColumn")).isObject(); })) << "no key column after End";
+    const QJsonArray rows = m_probe.grid().value(s("visible")).toArray();
+    ASSERT_NO_FATAL_FAILURE(dragRowBorder(rows.at(rows.size() - 2).toObject().value(s("row")).toInt(), 6));
+    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("罐明细")}));
+    ASSERT_TRUE(waitFor([&] {
+        const QJsonObject g = m_probe.grid();
+        return g.value(s("headers")).toArray().at(0).toString() == s("明细号") && g.value(s("rows")).toInt() > 0;
+    })) << "罐明细 is not shown";
+    ASSERT_NO_FATAL_FAILURE(clickCell(0, 2));
+    ASSERT_NO_FATAL_FAILURE(press(s("End")));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("keyColumn")).isObject(); })) << "罐明细 is not scrolled sideways";
+    // Back left to 油温_℃, the columns scrolled to stay.
+    const int temperature = column(s("油温_℃"));
+    while (m_probe.grid().value(s("column")).toInt() > temperature && m_probe.grid().value(s("keyColumn")).isObject())
+        ASSERT_NO_FATAL_FAILURE(press(s("Left")));
+    ASSERT_TRUE(m_probe.grid().value(s("keyColumn")).isObject());
+    grabIfAsked(m_probe, s("gridview-switch-from"), GetParam().width());
+    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("汇总")}));
+    ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("headers")).toArray().at(0).toString() == s("汇总号"); }))
+        << "汇总 is not shown";
+    EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after the switch";
+    grabIfAsked(m_probe, s("gridview-switch"), GetParam().width());
+}
+
+// A right click on a grid cell right after a click into an entry cell: the
+// cell menu opens at the first click.
+TEST_P(GridViewX11, TheFirstRightClickAfterAnEntryCellOpensTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int ship = column(s("船名"));
+    ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, ship));
+    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(m_probe.entryItem(s("船名")).value(s("rect")))));
+    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("船名")).value(s("focus")).toBool(); }));
+    const QRect target = settledRect([&] { return cellRect(kBatches - 3, ship); });
+    ASSERT_FALSE(target.isEmpty());
+    ASSERT_TRUE(m_x.click(target.center(), 3));
+    QJsonObject popup;
+    EXPECT_TRUE(waitFor([&] { return !(popup = m_probe.windows().value(s("popup")).toObject()).isEmpty(); }))
+        << "no menu came";
+    EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑"));
+    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), kBatches - 3);
+    ASSERT_TRUE(m_x.key(s("Escape")));
+    EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
 }
 
 // Typing on a cell without F2: with in-place editing off (the shipped

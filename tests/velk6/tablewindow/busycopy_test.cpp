@@ -142,7 +142,9 @@ TEST_F(GridWork, EachActionOnABusyCopyAnswersWithOneBoxAndRowsReadOnceItIsFree)
     EXPECT_TRUE(model->index(299, mark).data(tablewindow::kUnreadRole).toBool());
     EXPECT_FALSE(model->index(299, mark).data(Qt::DisplayRole).isValid());
     ASSERT_TRUE(entryCellOf(*this, QStringLiteral("★")));
-    EXPECT_EQ(entryCellOf(*this, QStringLiteral("★"))->text(), tablewindow::kUnreadText);
+    // The mark shows in the cell, which holds no text of the record's.
+    EXPECT_EQ(entryCellOf(*this, QStringLiteral("★"))->placeholderText(), tablewindow::kUnreadText);
+    EXPECT_EQ(entryCellOf(*this, QStringLiteral("★"))->text(), QString());
     if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty()) {
         app->mainWindow().resize(1024, 768);
         QApplication::processEvents();

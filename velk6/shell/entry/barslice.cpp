@@ -10,6 +10,7 @@
 #include "velk6/entrybar/committext.h"
 #include "velk6/entrybar/editbar.h"
 #include "velk6/entrybar/entrybar.h"
+#include "velk6/entrybar/unreadmark.h"
 #include "velk6/entrybar/entrybaritems.h"
 #include "velk6/entrybar/entrycelledit.h"
 #include "velk6/entrybar/listinggeometry.h"
@@ -149,9 +150,10 @@ void WindowBar::setCellBorder(int item, bool single)
 void WindowBar::setCellLocked(int item, bool locked)
 {
     // Read-only still takes the focus and the keys, as a locked box does.
-    if (QLineEdit* t = m_ctx.cell(item))
-        t->setReadOnly(locked);
+    entrybar::setBoxLocked(m_ctx.cell(item), locked);
 }
+
+bool WindowBar::cellUnread(int item) const { return entrybar::showsUnreadMark(m_ctx.cell(item)); }
 
 void WindowBar::setCellMaxLength(int item, int length)
 {

@@ -189,6 +189,12 @@ bool WindowRecord::tellBusy(const QString& title)
     return w && w->tableView().busyGate().tell(title);
 }
 
+bool WindowRecord::readRecordAgain()
+{
+    db::Recordset* rs = m_ctx.recordSet();
+    return rs && rs->field(0).read();
+}
+
 int WindowRecord::currentColumn() const { return m_ctx.app.focus.currentColumn; }
 
 void WindowRecord::setCurrentColumn(int column)

@@ -76,6 +76,7 @@ public:
     bool cancelRecordEdit() override;
     bool recordGone() const override;
     bool tellBusy(const QString& title) override;
+    bool readRecordAgain() override;
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
     int columnOf(const QString& field) const override;
@@ -121,6 +122,7 @@ public:
     void setCellColour(int item, CellColour colour) override;
     void setCellBorder(int item, bool single) override;
     void setCellLocked(int item, bool locked) override;
+    bool cellUnread(int item) const override;
     void setCellMaxLength(int item, int length) override;
     void setCellInputMethod(int item, bool on) override;
     bool focusCell(int item) override;

@@ -19,7 +19,8 @@
 //                            headers, rows, the current row's texts, the rows
 //                            in view with their texts, the texts as shown,
 //                            where they stand and the cells cut at an edge,
-//                            the columns in view, the selected rows, and the
+//                            the columns in view, the selected rows, the
+//                            text of the cell editor open, and the
 //                            key column's rows beside the first split's
 //                            while it is shown
 //   cell <row> <column>      global rectangle of a cell of that grid
@@ -27,8 +28,9 @@
 //   items                    the rows of the open pop-up's list: text,
 //                            global rectangle
 //   entry                    the entry bar's visible items: caption, text,
-//                            global rectangle of the cell and of the room
-//                            the caption's text is drawn in
+//                            placeholder, read-only, global rectangle of
+//                            the cell and of the room the caption's text
+//                            is drawn in
 //   at <x> <y>               the widget at that point of the screen
 //   cut                      the visible controls not whole on the screen
 //                            or inside their window
@@ -292,6 +294,8 @@ QJsonObject gridFacts()
                   {QStringLiteral("rect"), rectOf(globalRect(v, v->rect()))},
                   {QStringLiteral("viewport"), rectOf(globalRect(v->viewport(), v->viewport()->rect()))}};
     o[QStringLiteral("keyColumn")] = keyColumnFacts();
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && v->viewport()->isAncestorOf(editor))
+        o[QStringLiteral("editText")] = editor->text();
     QJsonArray selected;
     if (v->selectionModel())
         for (const QModelIndex& i : v->selectionModel()->selectedRows())
@@ -336,6 +340,8 @@ QJsonObject entryFacts()
                                      {QStringLiteral("name"), name},
                                      {QStringLiteral("enabled"), text->isEnabled()},
                                      {QStringLiteral("focus"), text->hasFocus()},
+                                     {QStringLiteral("placeholder"), text->placeholderText()},
+                                     {QStringLiteral("readOnly"), text->isReadOnly()},
                                      {QStringLiteral("captionRoom"), rectOf(captionRoom)},
                                      {QStringLiteral("rect"), rectOf(globalRect(text, text->rect()))}});
         }
