@@ -1,7 +1,12 @@
 #include "common/filehold.h"
 
 #include <QFile>
+#include <string>
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common {
@@ -97,6 +102,79 @@ bool fileHeld(const QString& path)
     const bool held = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     ::close(fd);
     return held;
+}
+
+namespace {
+
+// Whether a descriptor of some process lists the file (device, inode). The
+// processes of other users cannot be looked into; their locks are seen by
+// the caller's lock tests.
+bool openInSomeProcess(dev_t device, ino_t inode)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool open = false;
+    while (!open) {
+        const dirent* p = ::readdir(proc);
+        if (!p)
+            break;
+        if (p->d_name[0] < '0' || p->d_name[0] > '9')
+            continue;
+        const int fds = ::openat(::dirfd(proc), (std::string(p->d_name) + "/fd").c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fds < 0)
+            continue;
+        DIR* list = ::fdopendir(fds);
+        if (!list) {
+            ::close(fds);
+            continue;
+        }
+        while (const dirent* f = ::readdir(list)) {
+            if (f->d_name[0] == '.')
+                continue;
+            struct stat st;
+            if (::fstatat(::dirfd(list), f->d_name, &st, 0) == 0 && st.st_dev == device && st.st_ino == inode) {
+                open = true;
+                break;
+            }
+        }
+        ::closedir(list);
+    }
+    ::closedir(proc);
+    return open;
+}
+
+} // namespace
+
+bool fileInUse(const QString& path)
+{
+    if (fileHeld(path))
+        return true;
+    const int fd = openForLock(path);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool inUse = ::fstat(fd, &st) != 0;
+    if (!inUse) {
+        // A record lock of anyone's on any byte (SQLite's among them).
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        whole.l_start = 0;
+        whole.l_len = 0;
+        whole.l_pid = 0;
+        inUse = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+    }
+    if (!inUse) {
+        // flock: taken for a moment and given back, or refused while another holds it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::flock(fd, LOCK_UN);
+        else
+            inUse = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return inUse || openInSomeProcess(st.st_dev, st.st_ino);
 }
 
 } // namespace common

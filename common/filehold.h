@@ -37,4 +37,11 @@ private:
 // unreadable file is not held.
 bool fileHeld(const QString& path);
 
+// Whether the file is in use anywhere: held as above, locked (a record
+// lock of any kind on any byte, or flock), or simply open in a process of
+// this user (its descriptors as /proc lists them). A missing file is not in
+// use. A copy, deletion or replacement of a file another program may still
+// read or write asks this first.
+bool fileInUse(const QString& path);
+
 } // namespace common

@@ -8,7 +8,9 @@
 #include "common/historyowners.h"
 #include "common/msgbox.h"
 #include "platform/db/container.h"
+#include "platform/db/jetreader.h"
 #include "platform/text/seqfile.h"
+#include "platform/text/syserror.h"
 #include "platform/text/vberror.h"
 #include "platform/winui/programfolder.h"
 
@@ -25,6 +27,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -40,27 +43,69 @@ QString cacheFile(qint64 n, const char* extension)
     return winui::programFolder() + u'/' + QString::number(n) + QString::fromLatin1(extension);
 }
 
-// Writes the header copy's bytes and then the working copy's into target;
-// the working copy is read under SQLite's shared lock when it is a
-// database, so a save of velk6 in progress is never caught half-way.
-bool writeRestored(const QString& target, const QString& top, const QString& tmp)
+// What a row's cache can give: a document only when both files are there
+// and whole (a header copy that reads as one, and a working copy that is a
+// sound database, or a Jet image of the Windows system).
+enum class CacheState { Whole, Missing, Damaged };
+
+struct CacheCheck {
+    CacheState state = CacheState::Missing;
+    std::optional<db::ContainerHeader> header;
+    bool jet = false;
+    QString detail;   // Damaged: what was found
+};
+
+CacheCheck checkCache(const QString& top, const QString& tmp)
 {
-    if (QFileInfo::exists(top) && QFileInfo::exists(tmp)) {
-        const auto header = db::readContainerHeader(top);
-        if (header && db::writeContainer(target, *header, tmp))
-            return true;
+    CacheCheck c;
+    if (top.isEmpty() || !QFileInfo(top).isFile() || !QFileInfo(tmp).isFile() || QFileInfo(tmp).size() == 0)
+        return c;
+    c.state = CacheState::Damaged;
+    const auto header = db::readContainerHeader(top);
+    if (!header) {
+        c.detail = header.error().description;
+        return c;
     }
+    c.header = *header;
+    if (db::jetImageAt(tmp)) {
+        c.jet = true;
+    } else {
+        db::Connection conn;
+        db::Status st = conn.open(tmp, db::Connection::Mode::ReadOnly);
+        if (st)
+            st = conn.checkIntegrity();
+        if (!st) {
+            c.detail = st.error().description;
+            return c;
+        }
+    }
+    c.state = CacheState::Whole;
+    return c;
+}
+
+// Writes the document of a whole cache into target: its header, then the
+// working copy's image, read under SQLite's shared lock when it is a
+// database, so a save of velk6 in progress is never caught half-way; a Jet
+// image byte for byte. Nothing stays at target on a failure.
+db::Status writeRestored(const QString& target, const CacheCheck& cache, const QString& top, const QString& tmp)
+{
+    if (!cache.jet)
+        return db::writeContainer(target, *cache.header, tmp);
     text::FileBeside out(target);
     for (const QString& part : {top, tmp}) {
         QFile in(part);
         if (!in.open(QIODevice::ReadOnly))
-            continue;   // a missing file gives no bytes
+            return db::Status::failure(db::err::ContainerIo, in.errorString());
         QByteArray chunk;
         while (!(chunk = in.read(1 << 20)).isEmpty())
             if (!out.write(chunk))
-                return false;
+                return db::Status::failure(db::err::ContainerIo, text::systemErrorText(out.error()));
+        if (in.error() != QFile::NoError)
+            return db::Status::failure(db::err::ContainerIo, in.errorString());
     }
-    return out.finish() && out.replace();
+    if (!out.finish() || !out.replace())
+        return db::Status::failure(db::err::ContainerIo, text::systemErrorText(out.error()));
+    return {};
 }
 
 } // namespace
@@ -238,13 +283,22 @@ void FormHistory::还原历史_Click()
     // this row's cache is gone, and nothing of theirs is restored from it.
     const bool own = ownsItsCache(cache);
     const QString top = own ? cacheFile(n, ".top") : QString(), tmp = own ? cacheFile(n, ".tmp") : QString();
-    if (!own || !QFileInfo::exists(top) || !QFileInfo::exists(tmp)) {
-        const QString answer = common::myMsgBox(
-            this,
-            QStringLiteral("第%1号缓存文件丢失，可能已被移除。").arg(n) + LF + QStringLiteral("如果继续还原，那么还原结果一定是错误的。"),
-            title, 49, QStringLiteral("继续"));
-        if (answer == QStringLiteral("2"))
-            return;
+    // A restore writes a document only from a cache that can give one: a
+    // file made of what is left would be no document of that time.
+    const CacheCheck check = checkCache(top, tmp);
+    if (check.state == CacheState::Missing) {
+        common::myMsgBox(this,
+                         QStringLiteral("第%1号缓存文件丢失，可能已被移除。").arg(n) + LF
+                             + QStringLiteral("无法还原这个历史，没有写入任何文件。"),
+                         title, 16, QStringLiteral("知道了"));
+        return;
+    }
+    if (check.state == CacheState::Damaged) {
+        common::myMsgBox(this,
+                         QStringLiteral("第%1号缓存文件已损坏，无法还原这个历史，没有写入任何文件。").arg(n) + LF + LF
+                             + check.detail,
+                         title, 16, QStringLiteral("知道了"));
+        return;
     }
     const QString fullName = rowText(row, QStringLiteral("文件全名"));
     const QString stem = fullName.left(std::max<qsizetype>(0, fullName.size() - 5));
@@ -258,8 +312,11 @@ void FormHistory::还原历史_Click()
                          QStringLiteral("开始"))
         == QStringLiteral("2"))
         return;
-    if (!writeRestored(target, top, tmp))
+    if (const db::Status written = writeRestored(target, check, top, tmp); !written) {
+        common::myMsgBox(this, QStringLiteral("还原失败,原因是：") + written.message(), title, 16,
+                         QStringLiteral("知道了"));
         return;
+    }
     if (common::myMsgBox(this, QStringLiteral("历史还原成功，是否立即返回主窗口打开还原的文档？"), title, 65,
                          QStringLiteral("打开"))
         == QStringLiteral("2"))
@@ -287,10 +344,11 @@ void FormHistory::删除历史_Click()
     // number a later opening took goes alone.
     const CacheRow cache = cacheRow(row);
     if (ownsItsCache(cache)) {
-        // A working copy that velk6 holds stays, and so does everything else of it.
+        // A cache in use (a working copy velk6 holds, a file another program
+        // has open) stays, and so does everything else of it.
         const QString tmp = cacheFile(n, ".tmp");
         int error = 0;
-        if (common::fileHeld(tmp))
+        if (common::fileInUse(tmp) || common::fileInUse(cacheFile(n, ".top")))
             error = 70;
         else if (::unlink(QFile::encodeName(tmp).constData()) != 0 && (errno == EACCES || errno == EPERM || errno == EBUSY))
             error = 70;
@@ -302,8 +360,11 @@ void FormHistory::删除历史_Click()
         QFile::remove(cacheFile(n, ".top"));
     }
     const QList<int> kept = widths();
-    if (!deleteHistoryRow(m_conn, cache))
+    if (const db::Status st = deleteHistoryRow(m_conn, cache); !st) {
+        common::myMsgBox(this, QStringLiteral("删除历史记录失败,原因是：") + st.message(), title, 16,
+                         QStringLiteral("确定"));
         return;
+    }
     (void)m_model->requery();
     setWidths(kept);
     if (row < m_model->rowCount())

@@ -7,6 +7,7 @@
 #include "docshelf/listdb.h"
 
 #include "common/filehold.h"
+#include "platform/db/container.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -150,9 +151,18 @@ TEST_F(History, ThePositionTipShowsOverTheRowsAndTheWindowOpensOnTheScreen)
 
 TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
 {
+    // Cache 1 as an opening leaves it: the document's header copy and its database.
+    const QByteArray whole = makeDocument(doc(QStringLiteral("made.rcdf")),
+                                          {QStringLiteral("insert into 汇总 (汇总号, 船名) values ('H1', '长江')")});
+    const auto header = db::parseContainerHeader(whole);
+    ASSERT_TRUE(header);
+    for (const auto& [name, bytes] : {std::pair {QStringLiteral("1.top"), whole.left(header->imageOffset)},
+                                      std::pair {QStringLiteral("1.tmp"), whole.mid(header->imageOffset)}}) {
+        QFile f(prog(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     docshelf::FormHistory* w = historyOf(a);
-    const QByteArray top = readAll(prog(QStringLiteral("1.top")));
-    const QByteArray tmp = readAll(prog(QStringLiteral("1.tmp")));
     const QString first = doc(QStringLiteral("O'Neil(还原1).rcdf"));
     const QString second = doc(QStringLiteral("O'Neil(还原2).rcdf"));
     // Twice, cancelled at the last question: the files stay and so do the windows.
@@ -161,33 +171,49 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
         use(*w, "还原历史");
         EXPECT_EQ(boxes(), (QStringList {QStringLiteral("还原历史|即将恢复这个文档的历史原貌到以下文件中:\n") + target,
                                          QStringLiteral("还原历史|历史还原成功，是否立即返回主窗口打开还原的文档？")}));
-        EXPECT_EQ(readAll(target), top + tmp);
+        EXPECT_EQ(readAll(target), whole);
         EXPECT_TRUE(form->isVisible());
     }
-    // A missing .top is told first; going on writes what exists; OK opens it shared.
-    clickRow(w->DataGrid1, 1);
-    press({1, 1, 1});
+    // OK opens it shared.
+    press({1, 1});
     use(*w, "还原历史");
-    EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第2号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
     const QString third = doc(QStringLiteral("O'Neil(还原3).rcdf"));
-    EXPECT_EQ(readAll(third), readAll(prog(QStringLiteral("2.tmp"))));
+    EXPECT_EQ(readAll(third), whole);
     EXPECT_EQ(replies, QStringList {QStringLiteral("\x05\x05") + third + QStringLiteral("\x05") + u'2'});
     EXPECT_EQ(ends, 1);
 }
 
-// b's row of number 4: the files of 4 are a later opening's (travelling
-// through the document no longer listed). Restoring b's row tells of its
-// cache gone, and going on takes nothing of the other opening's files.
-TEST_F(History, ARowWhoseNumberALaterOpeningTookRestoresNothingOfIt)
+// A restore writes a document only from a cache that is there and whole:
+// a's row 2 has its .tmp alone, b's row 4 is of a number a later opening
+// took (the files are that opening's), and a's row 1 has both files, neither
+// of which is what an opening writes. Each tells why in one box, writes
+// nothing and hands nothing to velk6.
+TEST_F(History, ARestoreFromACacheGoneOrDamagedWritesNothing)
 {
-    docshelf::FormHistory* w = historyOf(b);
-    clickRow(w->DataGrid1, 1);
-    ASSERT_EQ(w->rowText(1, QStringLiteral("缓存号")), QStringLiteral("4"));
-    press({1, 1, 2});
-    use(*w, "还原历史");
-    ASSERT_EQ(boxes().size(), 3);
-    EXPECT_EQ(boxes().first(), QStringLiteral("还原历史|第4号缓存文件丢失，可能已被移除。\n如果继续还原，那么还原结果一定是错误的。"));
-    EXPECT_EQ(readAll(doc(QStringLiteral("乙(还原1).rcdf"))), QByteArray());
+    const struct Case {
+        QString document;
+        int row;
+        QString box, target;
+    } cases[] = {
+        {a, 1, QStringLiteral("第2号缓存文件丢失，可能已被移除。\n无法还原这个历史，没有写入任何文件。"),
+         QStringLiteral("O'Neil(还原1).rcdf")},
+        {b, 1, QStringLiteral("第4号缓存文件丢失，可能已被移除。\n无法还原这个历史，没有写入任何文件。"),
+         QStringLiteral("乙(还原1).rcdf")},
+        {a, 0, QStringLiteral("第1号缓存文件已损坏，无法还原这个历史，没有写入任何文件。"), QStringLiteral("O'Neil(还原1).rcdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        docshelf::FormHistory* w = historyOf(c.document);
+        clickRow(w->DataGrid1, c.row);
+        press({1, 1, 1});
+        use(*w, "还原历史");
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("还原历史|") + c.box)) << boxes().first().toStdString();
+        EXPECT_FALSE(QFile::exists(doc(c.target)));
+        EXPECT_TRUE(replies.isEmpty());
+        EXPECT_EQ(ends, 0);
+        w->close();
+    }
 }
 
 TEST_F(History, DeleteRefusesAHeldCacheAndTakesOnlyItsOwnRow)

@@ -64,9 +64,11 @@ void pruneHistoryCaches(DocumentServices& docs, const QString& programFolder, co
             if (r.ownsCache) {
                 const QString number = r.cacheNumber.trimmed();
                 const QString tmp = programFolder + QLatin1Char('/') + number + QStringLiteral(".tmp");
-                // A copy in use (held by an opening, here or in another
-                // process) is not deleted, as the system refuses it there.
-                int error = common::fileHeld(tmp) ? EBUSY : 0;
+                // A cache in use (held by an opening, here or in another
+                // process, locked, or simply open in some program) is not
+                // deleted, as the system refuses it there.
+                const QString top = programFolder + QLatin1Char('/') + number + QStringLiteral(".top");
+                int error = common::fileInUse(tmp) || common::fileInUse(top) ? EBUSY : 0;
                 if (!error && ::unlink(QFile::encodeName(tmp).constData()) != 0
                     && (errno == EACCES || errno == EPERM || errno == EBUSY))
                     error = errno;
@@ -77,7 +79,7 @@ void pruneHistoryCaches(DocumentServices& docs, const QString& programFolder, co
                                      QStringLiteral("清理历史缓存"), 16);
                     break;
                 }
-                QFile::remove(programFolder + QLatin1Char('/') + number + QStringLiteral(".top"));
+                QFile::remove(top);
             }
             deleted << r;
         }

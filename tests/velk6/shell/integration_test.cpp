@@ -91,6 +91,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/file.h>
 #include <cstdio>
 
 namespace {
@@ -578,12 +579,14 @@ TEST_F(Velk6Running, EachEndOfAnOpeningKeepsItsHistoryCache)
     openingrows::expectOwnTimes(doc, 3, {3, 4, 5, 6}, openTimes);
 }
 
-// A process of its own holding a file as velk6 holds a working copy it has
-// open (a shared hold on the byte common::FileHold takes); it lets go when
-// the object goes.
+// A process of its own holding a file: as velk6 holds a working copy it has
+// open (a shared hold on the byte common::FileHold takes), with flock, or
+// simply open; it lets go when the object goes.
+enum class HoldKind { None, OurByte, Flock, Open };
+
 class ForeignHold {
 public:
-    explicit ForeignHold(const QString& path)
+    explicit ForeignHold(const QString& path, HoldKind kind)
     {
         const QByteArray name = QFile::encodeName(path);
         int ready[2], release[2];
@@ -599,7 +602,9 @@ public:
             range.l_whence = SEEK_SET;
             range.l_start = 0x40010000;
             range.l_len = 1;
-            const char held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0 ? 'y' : 'n';
+            const bool taken = kind == HoldKind::Open || (kind == HoldKind::Flock && ::flock(fd, LOCK_SH) == 0)
+                               || (kind == HoldKind::OurByte && ::fcntl(fd, F_OFD_SETLK, &range) == 0);
+            const char held = fd >= 0 && taken ? 'y' : 'n';
             (void)!::write(ready[1], &held, 1);
             char c;
             (void)!::read(release[0], &c, 1);
@@ -662,7 +667,7 @@ TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
         const char* limits;
         QStringList rowsGone;
         QList<int> filesGone;
-        bool hold14 = false;
+        HoldKind hold14 = HoldKind::None;
     } cases[] = {
         {"00150003", {"甲/14/30", "甲/15/40", "丙/1/50"}, {14, 15}},
         {"00150005", {}, {}},
@@ -675,11 +680,15 @@ TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
         {"", {}, {}},
         {"00xx0003", {}, {}},
         {"0015", {}, {}},
-        // 14 in use by another process: 甲's pruning stops there, the others' goes on.
-        {"00150003", {"丙/1/50"}, {}, true},
+        // 14 in use by another process (held as velk6 holds its working
+        // copies, locked with flock, or simply open): 甲's pruning stops
+        // there, the others' goes on.
+        {"00150003", {"丙/1/50"}, {}, HoldKind::OurByte},
+        {"00150003", {"丙/1/50"}, {}, HoldKind::Flock},
+        {"00150003", {"丙/1/50"}, {}, HoldKind::Open},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.limits);
+        SCOPED_TRACE(std::string(c.limits) + " hold " + std::to_string(int(c.hold14)));
         {
             auto conn = documents::openListDatabase();
             ASSERT_TRUE(conn);
@@ -704,8 +713,8 @@ TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
             ASSERT_TRUE(conn.value().execute(QStringLiteral("update 历史 set 缓存字节 = 200 where 缓存号 > 0")));
         }
         std::optional<ForeignHold> hold;
-        if (c.hold14) {
-            hold.emplace(file(QStringLiteral("14.tmp")));
+        if (c.hold14 != HoldKind::None) {
+            hold.emplace(file(QStringLiteral("14.tmp")), c.hold14);
             ASSERT_TRUE(hold->held());
         }
         ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
@@ -755,7 +764,7 @@ TEST_F(Velk6Running, TheExitPrunesOnlyTheCachesOfOpeningsBeyondTheLimits)
         QStringList shown;
         for (const common::ShownBox& b : common::shownBoxes())
             shown << b.title + u'|' + b.text.section(u'\n', 0, 0);
-        EXPECT_EQ(shown, c.hold14 ? QStringList {QStringLiteral("清理历史缓存|缓存清理被迫中断，无法删除正在使用的历史缓存 14")}
+        EXPECT_EQ(shown, c.hold14 != HoldKind::None ? QStringList {QStringLiteral("清理历史缓存|缓存清理被迫中断，无法删除正在使用的历史缓存 14")}
                                   : QStringList());
     }
 }
