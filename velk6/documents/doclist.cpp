@@ -489,6 +489,16 @@ db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int
                      {cacheNo, fullPath, openTime});
 }
 
+db::Result<qint64> removeUnwrittenHistory(int cacheNo, const QDateTime& claimedAt)
+{
+    // The open time is stored in whole seconds, taken after the claim.
+    const QDateTime since = QDateTime::fromSecsSinceEpoch(claimedAt.toSecsSinceEpoch());
+    return withList([&](db::Connection& c) -> db::Result<qint64> {
+        return c.execute(QStringLiteral("delete from 历史 where 缓存号 = ? and 文件关闭时间 = ? and 文件打开时间 >= ?"),
+                         {cacheNo, noTime(), since});
+    });
+}
+
 namespace {
 
 // The row of an opening: its number's, its document's, opened at or after

@@ -151,6 +151,11 @@ db::Status setListedPrintTask(const QString& folder, const QString& name, const 
 db::Status addHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
 // The row addHistory wrote, taken back when that opening failed after all.
 db::Status removeHistory(const QString& fullPath, const QDateTime& openTime, int cacheNo);
+// The row of an opening of number cacheNo that ended (a kill) before its
+// working copy took its name, found while its empty claim, made at
+// claimedAt, is swept: a row of the number opened since then that never
+// closed. Answers how many rows went.
+db::Result<qint64> removeUnwrittenHistory(int cacheNo, const QDateTime& claimedAt);
 // The save time and the close time of an opening (openTime: the slot's) go
 // into its own row only; the close answers how many rows got it (0: no row
 // names the opening).

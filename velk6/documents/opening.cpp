@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <vector>
 #include <thread>
@@ -95,11 +96,16 @@ QString programFolderFullText(const QString& path, qint64 needed)
 // "" when the database at path passes SQLite's quick check; otherwise what
 // the check found. A file that cannot be read at all (gone meanwhile) is not
 // reported as damaged. Its own connection: it runs on a thread of its own.
-QString quickCheck(const QString& path)
+QString quickCheck(const QString& path, const std::function<bool(sqlite3*)>& started, const std::function<void(sqlite3*)>& ended)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    auto closeDb = qScopeGuard([&] { sqlite3_close_v2(db); });
+    auto closeDb = qScopeGuard([&] {
+        ended(db);
+        sqlite3_close_v2(db);
+    });
+    if (!started(db))
+        return {};
     sqlite3_stmt* st = nullptr;
     if (rc != SQLITE_OK || sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr) != SQLITE_OK) {
         const int e = sqlite3_errcode(db);
@@ -132,6 +138,10 @@ struct DamageChecks {
     std::mutex mutex;
     std::condition_variable done;
     int running = 0;
+    // The connections of the checks under way, and whether the program is
+    // ending: a check then stops where it is and tells nothing.
+    std::vector<sqlite3*> connections;
+    bool stopping = false;
     // Checks waiting for their window's first paint, by number.
     std::map<int, DamageCheck> waiting;
     int lastNumber = 0;
@@ -146,14 +156,29 @@ DamageChecks& damageChecks()
 void runDamageCheck(const DamageCheck& check)
 {
     std::thread([guardedOwner = check.owner, path = check.path, workPath = check.workPath] {
-        const QString damage = quickCheck(workPath);
-        {
-            const std::lock_guard<std::mutex> lock(damageChecks().mutex);
-            --damageChecks().running;
-            damageChecks().done.notify_all();
-        }
+        DamageChecks& checks = damageChecks();
+        const QString damage = quickCheck(
+            workPath,
+            [&](sqlite3* db) {
+                const std::lock_guard<std::mutex> lock(checks.mutex);
+                if (checks.stopping || !db)
+                    return false;
+                checks.connections.push_back(db);
+                return true;
+            },
+            [&](sqlite3* db) {
+                const std::lock_guard<std::mutex> lock(checks.mutex);
+                std::erase(checks.connections, db);
+            });
+        // The box is asked for while the check still counts as running:
+        // the program's end waits for it, and its application is there.
+        const std::lock_guard<std::mutex> lock(checks.mutex);
+        const auto ended = qScopeGuard([&] {
+            --checks.running;
+            checks.done.notify_all();
+        });
         QCoreApplication* app = QCoreApplication::instance();
-        if (damage.isEmpty() || !app)
+        if (damage.isEmpty() || !app || checks.stopping)
             return;
         QMetaObject::invokeMethod(
             app,
@@ -225,6 +250,20 @@ void waitForDamageChecks()
     damageChecks().done.wait(lock, [] { return damageChecks().running == 0; });
 }
 
+void stopDamageChecks()
+{
+    DamageChecks& checks = damageChecks();
+    std::unique_lock<std::mutex> lock(checks.mutex);
+    // Checks waiting for a paint never start; those under way stop.
+    checks.running -= int(checks.waiting.size());
+    checks.waiting.clear();
+    checks.stopping = true;
+    for (sqlite3* db : checks.connections)
+        sqlite3_interrupt(db);
+    checks.done.wait(lock, [&] { return checks.running == 0; });
+    checks.stopping = false;
+}
+
 QString askYesNoCancel(QWidget* owner, const QString& text, const QString& title, int style, const QString& yes,
                        const QString& no, const QString& cancel)
 {
@@ -240,6 +279,8 @@ struct RecordDocuments::Opening {
     WorkClaim claim;           // its working-copy number until the copy is written
     QString listedWorkPath;    // the working copy of the fopen.use line it wrote
     QString headerCopy;        // the header copy its extraction writes
+    int historyNo = 0;         // the number of the 历史 row it wrote (0: none)
+    QString historyPath;       // and the document that row names
     // The leftovers beside the document being swept meanwhile.
     std::future<void> sweeps;
     // The document (or template) as opened once: the header, the image and
@@ -265,6 +306,10 @@ int RecordDocuments::stopOpening(Opening& o)
     if (!o.listedWorkPath.isEmpty())
         // Taking back a failed opening: its own failure is the one told.
         (void)removeOpenDocLines(o.listedWorkPath);
+    if (o.historyNo != 0)
+        // A row left behind names a cache that never came: the start's
+        // sweep of the number takes it then.
+        (void)removeHistory(o.historyPath, dateTimeFromText(o.openTime), o.historyNo);
     o.claim.giveUp();
     s.lockPath.clear();
     s.passwordField.clear();
@@ -297,6 +342,13 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         listing = common::startDetached([folder = name.folder, file = name.name] {
             return listedPrintTask(folder, file);
         });
+    // A stop before the answer is taken waits for it all the same: the
+    // look-up reads the program folder's name and the engine, which the
+    // process may free by then.
+    const auto waitForListing = qScopeGuard([&] {
+        if (listing.valid())
+            listing.wait();
+    });
     const bool prepared = !name.folder.isEmpty();
     h.setProgress(20);
     h.setPanelText(4, QStringLiteral("打开文档..."));
@@ -602,6 +654,15 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
             (void)appendOpenDocLine(openDocLine(o.lockPath, QString::number(n) + QStringLiteral(".tmp"), o.openTime));
         }
     }
+    // 21, the history: the row is written on a thread of its own while the
+    // image is on its way, and the working copy takes its name only once
+    // the row is there, so that no kill leaves a history cache that no row
+    // names (nor any window or box comes before it).
+    if (!recovery && !withoutList) {
+        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
+        o.historyNo = n;
+        o.historyPath = path;
+    }
 
     // 16: the header's settings become the option store's. 23, begun: the
     // window is made (neither bound nor shown) while the image is on its
@@ -620,6 +681,7 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
         auto [extracted, error] = o.extraction.get();
         if (extracted == Extraction::Written) {
             QFile::remove(workPath + QStringLiteral("-journal"));
+            waitForHistoryWrites();
             if (!o.claim.putInPlace())
                 error = errno;
         }
@@ -699,12 +761,6 @@ int RecordDocuments::loadDocument(const QString& path, const QString& printTask,
     if (!w)
         w = makeWindow(o.slot);
     w->setCaption(path + suffix);
-
-    // 21, the history: written on a thread of its own once the opening
-    // stands. Not while the copy is put in place: the list database's flush
-    // holds up every change of names on its disk until it is done.
-    if (!recovery && !withoutList)
-        queueHistoryAdd(path, dateTimeFromText(o.openTime), n);
 
     // A database that fails SQLite's quick check opens, but never silently.
     warnIfDamaged(main, w, path, workPath);

@@ -1,5 +1,7 @@
 #include "velk6/documents/recorddocuments.h"
 
+#include "common/aside.h"
+
 #include "platform/text/clock.h"
 #include "platform/text/vbdate.h"
 #include "velk6/documents/doclist.h"
@@ -27,8 +29,10 @@ RecordDocuments::~RecordDocuments()
     for (const QMetaObject::Connection& c : m_connections)
         QObject::disconnect(c);
     // The 历史 rows and times of this program's openings and saves are all
-    // written before it ends.
+    // written before it ends, and the work started aside has ended.
     waitForHistoryWrites();
+    common::waitForWorksAside();
+    stopDamageChecks();
 }
 
 void RecordDocuments::setWindowFactory(WindowFactory factory) { m_factory = std::move(factory); }

@@ -184,5 +184,8 @@ private:
 // The quick check of a document just opened runs on a thread of its own:
 // returns once every check begun so far is done.
 void waitForDamageChecks();
+// The program's end: checks waiting for their window's paint are dropped,
+// those under way stopped, and their ends waited for.
+void stopDamageChecks();
 
 } // namespace documents

@@ -333,6 +333,10 @@ bool RecordDocuments::saveSlot(int k, bool saveAs, bool headerOnly)
                                  written.placedFile);
         // The saver's name is a note for other users; the saved document does not depend on it.
         (void)writeSaverFile(path, h.userName());
+        // The save is told done once its time is in 历史: a kill after the
+        // box finds it there.
+        if (historySave)
+            waitForHistoryWrites();
     }
 
     // 16-17

@@ -1,5 +1,7 @@
 #include "velk6/documents/workcopy.h"
 
+#include "common/aside.h"
+
 #include "platform/db/container.h"
 #include "platform/db/recordtables.h"
 #include "platform/text/scratchplaces.h"
@@ -257,7 +259,9 @@ void prefetchWorkingCopy(const QString& source)
         const std::lock_guard<std::mutex> lock(prefetchMutex);
         prefetched() = p;
     }
-    std::thread([p] { runPrefetch(p); }).detach();
+    // Counted among the works aside, which the program's end waits for:
+    // the copy reads the program folder's name.
+    (void)common::startDetached([p] { runPrefetch(p); });
 }
 
 qint64 prefetchedBytes(const QString& source)
@@ -609,8 +613,14 @@ int removeUnwrittenOpening(int n)
             return removed;
         removed += QFile::remove(onTheWay.filePath()) ? 1 : 0;
     }
-    if (state == WorkCopyState::NeverWritten && sameFile(work, fd))
+    if (state == WorkCopyState::NeverWritten && sameFile(work, fd)) {
         removed += QFile::remove(base + QStringLiteral(".top")) ? 1 : 0;
+        // The opening may have written its 历史 row (it does so before its
+        // copy takes the number): the row names no cache, and goes too.
+        struct stat claimed;
+        if (::fstat(fd, &claimed) == 0 && !windowsListDatabase())
+            (void)removeUnwrittenHistory(n, QDateTime::fromSecsSinceEpoch(claimed.st_mtim.tv_sec));
+    }
     if (state != WorkCopyState::Written && sameFile(work, fd)) {
         const bool gone = ::unlink(work.constData()) == 0;
         removed += gone && state == WorkCopyState::NeverWritten ? 1 : 0;

@@ -1,11 +1,16 @@
 // open_kill_loop [rounds] [megabytes]: a copy of velk6 (docs2_peer) killed
-// at a random moment of opening a document, of saving it, or of its start
-// with the document on its command line (copied ahead), with and without a
-// document password. After each kill velk6's start-up sweeps run, and then:
+// at a random moment of opening a document, of saving it, of its start with
+// the document on its command line (copied ahead), or at once after a save
+// it told done, with and without a document password. After each kill:
+//   - a plain SQLite connection (as the sqlite3 program opens it) can write
+//     flist.dat as the kill left it;
+// and once velk6's start-up sweeps ran:
 //   - no file of this system's naming is left beyond what is kept on purpose
 //     (the documents, their lock and saver files, fopen.use, flist.dat, the
 //     template, and written working copies with their header copies);
-//   - no 历史 row records a save the document file does not show;
+//   - every history cache (a written working copy) has its 历史 row;
+//   - no 历史 row records a save the document file does not show, and a
+//     save told done has its time in its opening's row;
 //   - the document holds the rows it had before the save or those of the
 //     save, never a torn file.
 //
@@ -16,6 +21,7 @@
 #include "common/passwordkeys.h"
 #include "platform/db/container.h"
 #include "platform/text/seqfile.h"
+#include "tests/velk6/shell/openingrows.h"
 #include "platform/winui/programfolder.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/fopenuse.h"
@@ -33,6 +39,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace docstest;
 
@@ -91,6 +98,22 @@ QStringList strayFiles(const QString& prog, const QString& docs)
     return stray;
 }
 
+// A write of flist.dat through a plain connection of the engine, as the
+// sqlite3 program makes it; "" when it wrote.
+QString plainWrite(const QString& list)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(list).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        rc = sqlite3_exec(db, "update 列表 set 常用 = 常用", nullptr, nullptr, nullptr);
+    }
+    const QString why = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    return why;
+}
+
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,14 +137,14 @@ int main(int argc, char** argv)
     }
     QMap<QString, int> batches = {{plain, documentBatches(plain)}, {locked, documentBatches(locked)}};
 
-    enum Phase { Opening, Saving, Start };
-    const char* names[] = {"opening", "saving", "start"};
-    int killed[3][2] = {};
+    enum Phase { Opening, Saving, Start, Saved };
+    const char* names[] = {"opening", "saving", "start", "saved"};
+    int killed[4][2] = {};
     int failures = 0;
     qint64 openMs = 0, saveMs = 0;
     for (int round = 0; round <= rounds; ++round) {
         auto* random = QRandomGenerator::global();
-        const Phase phase = round == 0 ? Saving : Phase(random->bounded(3));
+        const Phase phase = round == 0 ? Saving : Phase(random->bounded(4));
         const bool withPassword = round > 0 && random->bounded(2) == 1;
         const QString doc = withPassword ? locked : plain;
         QProcess peer;
@@ -148,7 +171,7 @@ int main(int argc, char** argv)
             saveMs = std::max<qint64>(t.elapsed(), 1);
             std::printf("a whole opening takes %lld ms (with the start of the process), a save %lld ms\n",
                         qlonglong(openMs), qlonglong(saveMs));
-        } else if (phase == Saving) {
+        } else if (phase == Saving || phase == Saved) {
             QString opened = readLine(peer, 60000);
             if (opened == QLatin1String("prompt"))
                 opened = readLine(peer, 60000);
@@ -161,7 +184,11 @@ int main(int argc, char** argv)
             (void)readLine(peer, 60000);
             peer.write("save\n");
             peer.waitForBytesWritten(10000);
-            QThread::msleep(random->bounded(quint32(saveMs + saveMs / 5 + 1)));
+            if (phase == Saved)
+                // Killed the moment the save is told done.
+                answer = readLine(peer, 120000);
+            else
+                QThread::msleep(random->bounded(quint32(saveMs + saveMs / 5 + 1)));
         } else {
             QThread::msleep(random->bounded(quint32(openMs + openMs / 5 + 1)));
         }
@@ -169,6 +196,12 @@ int main(int argc, char** argv)
         peer.waitForFinished(10000);
         answer += QString::fromUtf8(peer.readAllStandardOutput());
         ++killed[phase][withPassword];
+
+        // flist.dat as the kill left it.
+        if (const QString why = plainWrite(documents::listDatabasePath()); !why.isEmpty()) {
+            ++failures;
+            std::printf("round %d (%s): flist.dat cannot be written: %s\n", round, names[phase], qPrintable(why));
+        }
 
         // The next start.
         startSweeps();
@@ -192,6 +225,24 @@ int main(int argc, char** argv)
                             qPrintable(h.saveTime), qPrintable(fileTime.toString(Qt::ISODate)));
             }
         }
+        // Every history cache has its row; a save told done, its time.
+        QList<int> numbers;
+        bool saveKept = false;
+        for (const HistoryEntry& h : historyRows()) {
+            numbers << h.cacheNo;
+            saveKept = saveKept
+                       || (h.fullPath == doc
+                           && documents::dateTimeFromText(h.saveTime).toSecsSinceEpoch() == fileTime.toSecsSinceEpoch());
+        }
+        for (int n : openingrows::cacheNumbers(folders.prog))
+            if (!numbers.contains(n)) {
+                ++failures;
+                std::printf("round %d (%s): cache %d without its row\n", round, names[phase], n);
+            }
+        if (answer.contains(QLatin1String("saved 1")) && !saveKept) {
+            ++failures;
+            std::printf("round %d (%s): a save told done has no time in 历史\n", round, names[phase]);
+        }
         const QStringList stray = strayFiles(folders.prog, folders.docs);
         for (const QString& s : stray)
             std::printf("round %d (%s%s): left behind: %s\n", round, names[phase], withPassword ? ", password" : "",
@@ -204,8 +255,10 @@ int main(int argc, char** argv)
         QFile::remove(locked + QStringLiteral(".ing"));
         QFile::remove(documents::fopenUsePath());
     }
-    std::printf("rounds %d: killed while opening %d (%d with a password), saving %d (%d), starting %d (%d); %d faults\n",
+    std::printf("rounds %d: killed while opening %d (%d with a password), saving %d (%d), starting %d (%d), at once after a "
+                "save told done %d (%d); %d faults\n",
                 rounds, killed[Opening][0] + killed[Opening][1], killed[Opening][1], killed[Saving][0] + killed[Saving][1],
-                killed[Saving][1], killed[Start][0] + killed[Start][1], killed[Start][1], failures);
+                killed[Saving][1], killed[Start][0] + killed[Start][1], killed[Start][1], killed[Saved][0] + killed[Saved][1],
+                killed[Saved][1], failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,4 +1,9 @@
 #include "docfixture.h"
+#include "platform/db/recordset.h"
+#include "velk6/documents/fopenuse.h"
+#include <QScopeGuard>
+#include <thread>
+#include <future>
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -365,37 +370,60 @@ TEST(SavingLargeDocuments, AFailedFlushDuringTheCopyFailsTheSave)
               (QStringList {QStringLiteral("大库.rcdf"), QStringLiteral("大库.rcdf.ing")}));
 }
 
-TEST_F(Saving, OpeningAndSavingGoOnWhileTheDocumentListIsBusyAndTheHistoryFollowsInOrder)
+TEST_F(Saving, TheHistoryHoldsTheOpeningAndTheSaveOnceEachIsToldDoneBehindABusyList)
 {
     // Another program writes the document list meanwhile (the document
-    // manager): the opening and the save do not wait for it, and once it is
-    // done the history holds the opening, the save's time and the close, in
-    // that order.
+    // manager) and lets go once the opening has registered: the opening's
+    // row waits for it, and is in 历史 as the opening stands; the save's time
+    // is there as the save is told done; the close comes last. The rows are
+    // read as another program reads them, without waiting for this one.
     w.rd.closeWindow(w.docs.currentSlot());
-    setListBusyTimeout(5000);
-    db::Connection other;
-    ASSERT_TRUE(other.open(listDatabasePath()));
-    ASSERT_TRUE(other.beginTransaction());
-    ASSERT_TRUE(other.execute(QStringLiteral("insert into 列表 values ('隐藏', '/x', 'y.rcdf', '', '1900-1-1', 0)")));
+    setListBusyTimeout(60000);   // it bounds a failure only
+    const auto bound = qScopeGuard([] { setListBusyTimeout(kListBusyMs); });
+    auto rowsNow = [] {
+        QList<QStringList> rows;
+        db::Connection c;
+        EXPECT_TRUE(c.open(listDatabasePath(), db::Connection::Mode::ReadOnly));
+        db::Recordset rs(c);
+        EXPECT_TRUE(rs.open(QStringLiteral("select 缓存号, 文件保存时间, 文件关闭时间 from 历史 where 缓存号 > 0"),
+                            db::CursorType::Static, db::LockType::ReadOnly));
+        for (; rs.isOpen() && !rs.eof(); (void)rs.moveNext())
+            rows.append({rs.field(0).text(), rs.field(1).text(), rs.field(2).text()});
+        return rows;
+    };
+    const int before = int(rowsNow().size());
+    std::promise<void> holding;
+    std::thread other([&] {
+        db::Connection c;
+        const bool held = c.open(listDatabasePath()) && c.beginTransaction()
+                          && c.execute(QStringLiteral("insert into 列表 values ('隐藏', '/x', 'y.rcdf', '', '1900-1-1', 0)"));
+        holding.set_value();
+        while (held && readOpenDocLines().isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(held && c.commit());
+    });
+    holding.get_future().wait();
+    const int opened = w.rd.loadDocument(doc, QString(), false, false);
+    other.join();
+    ASSERT_EQ(opened, Opened);
+    const QString n = QString::number(RecordDocuments::workNumber(w.current().workPath));
+    QList<QStringList> rows = rowsNow();
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(rows.last().value(0), n);
+    EXPECT_EQ(dateTimeFromText(rows.last().value(1)), noTime());
+    EXPECT_EQ(dateTimeFromText(rows.last().value(2)), noTime());
 
-    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
-    const int n = RecordDocuments::workNumber(w.current().workPath);
     edit();
     answerBoxes({});
     ASSERT_TRUE(w.rd.saveDocument(false, false));
     const QString saved = w.current().fileTimeAtOpen;
-    ASSERT_TRUE(other.commit());
-
-    QList<HistoryEntry> rows = historyRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.last().cacheNo, n);
-    EXPECT_EQ(dateTimeFromText(rows.last().saveTime), dateTimeFromText(saved));
-    EXPECT_EQ(dateTimeFromText(rows.last().closeTime), noTime());
+    rows = rowsNow();
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(dateTimeFromText(rows.last().value(1)), dateTimeFromText(saved));
 
     w.rd.closeWindow(w.docs.currentSlot());
-    rows = historyRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(dateTimeFromText(rows.last().saveTime), dateTimeFromText(saved));
-    EXPECT_NE(dateTimeFromText(rows.last().closeTime), noTime());
-    setListBusyTimeout(kListBusyMs);
+    rows = rowsNow();
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(dateTimeFromText(rows.last().value(1)), dateTimeFromText(saved));
+    EXPECT_NE(dateTimeFromText(rows.last().value(2)), noTime());
 }

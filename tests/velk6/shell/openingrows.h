@@ -5,12 +5,29 @@
 #include "velk6/documents/doclist.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 namespace openingrows {
+
+// The numbers of the history caches in the program folder: the written
+// working copies <n>.tmp (an empty one is an opening's claim).
+inline QList<int> cacheNumbers(const QString& program)
+{
+    static const QRegularExpression name(QStringLiteral("^([0-9]+)\\.tmp$"));
+    QList<int> out;
+    for (const QFileInfo& f : QDir(program).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(f.fileName());
+        if (m.hasMatch() && f.size() > 0)
+            out << m.captured(1).toInt();
+    }
+    return out;
+}
 
 // The document's rows of number `from` and above, by number: that the
 // numbers are `numbers`, that each row opened at the time its opening had
