@@ -1,5 +1,7 @@
 #include "common/cancellable.h"
 
+#include "platform/winui/widgets/fixeddialog.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -31,6 +33,11 @@ void runCancellable(QWidget* owner, const QString& title, const QString& label,
     auto* cancel = new QPushButton(QStringLiteral("取消"), &box);
     cancel->setObjectName(QString::fromUtf8(kCancelButtonName));
     box.setCancelButton(cancel);
+    // A plain dialog: its title and close (which is 取消), no minimise or
+    // maximise, and a size of its own, so that no resize handle runs along
+    // its bottom edge.
+    winui::makeFixedDialog(&box);
+    box.setFixedSize(box.sizeHint());
     box.hide();
     QObject::connect(&box, &QProgressDialog::canceled, &box, [&] {
         stop.request_stop();

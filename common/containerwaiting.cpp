@@ -9,6 +9,8 @@ namespace common {
 
 namespace {
 
+bool isTemplate(const QString& path) { return path.endsWith(QStringLiteral(".modl"), Qt::CaseInsensitive); }
+
 using Extracted = db::Result<db::ContainerHeader>;
 
 template <class Extract>
@@ -17,7 +19,7 @@ Extracted waiting(QWidget* owner, const QString& title, const QString& path, Ext
     QList<db::LeftOut> leftOut;
     if (!db::jetContainer(path))
         return extract(std::stop_token {}, &leftOut);
-    Extracted r = waitCancellable<Extracted>(owner, title, QStringLiteral("正在读取旧版系统的记录文档：\n") + path,
+    Extracted r = waitCancellable<Extracted>(owner, title, jetReadingText(path),
                                              [&](std::stop_token stop) { return extract(std::move(stop), &leftOut); });
     if (r) {
         if (const QString told = jetLeftOutText(path, leftOut); !told.isEmpty())
@@ -31,12 +33,37 @@ Extracted waiting(QWidget* owner, const QString& title, const QString& path, Ext
 
 } // namespace
 
+QString jetReadingText(const QString& path)
+{
+    return (isTemplate(path) ? QStringLiteral("正在读取旧版系统的模板：\n") : QStringLiteral("正在读取旧版系统的记录文档：\n"))
+           + path;
+}
+
 QString jetUnreadableText(const QString& path, const db::Error& error)
 {
-    return QStringLiteral("下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + path + QStringLiteral("\n\n")
-           + error.description
-           + (error.detail.isEmpty() ? QString() : QStringLiteral("（") + error.detail + QStringLiteral("）"))
-           + QStringLiteral("\n\n文档没有任何改动。");
+    const bool modl = isTemplate(path);
+    const QString kind = modl ? QStringLiteral("模板") : QStringLiteral("记录文档");
+    const QString unchanged = modl ? QStringLiteral("\n\n模板没有任何改动。") : QStringLiteral("\n\n文档没有任何改动。");
+    // The reading ended by its time bound: its own text alone, which says
+    // that the file may be sound.
+    if (error.number == db::err::JetReadTimedOut)
+        return QStringLiteral("下面的%1由旧版系统建立：\n").arg(kind) + path + QStringLiteral("\n\n") + error.description
+               + unchanged;
+    // Damage, with where it lies.
+    if (error.number == db::err::JetDamaged)
+        return QStringLiteral("下面的%1由旧版系统建立，已经损坏，无法完整读取：\n").arg(kind) + path
+               + (error.detail.isEmpty() ? QString() : QStringLiteral("\n\n") + error.detail + QStringLiteral("。"))
+               + unchanged;
+    // The detail is left out where it is the file's name again.
+    const bool detail = !error.detail.isEmpty() && error.detail != path;
+    return QStringLiteral("下面的%1由旧版系统建立，但其中的数据库无法读取：\n").arg(kind) + path + QStringLiteral("\n\n")
+           + error.description + (detail ? QStringLiteral("（") + error.detail + QStringLiteral("）") : QString())
+           + unchanged;
+}
+
+QString namedOnce(const QString& head, const QString& path, const QString& why)
+{
+    return why.contains(path) ? why : head + path + u'\n' + why;
 }
 
 QString leftOutLines(const QList<db::LeftOut>& leftOut)
@@ -68,7 +95,7 @@ QString jetLeftOutText(const QString& path, const QList<db::LeftOut>& leftOut)
 {
     if (leftOut.isEmpty())
         return {};
-    const bool modl = path.endsWith(QStringLiteral(".modl"), Qt::CaseInsensitive);
+    const bool modl = isTemplate(path);
     return (modl ? QStringLiteral("下面的模板由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n")
                  : QStringLiteral("下面的记录文档由旧版系统建立，其中有些内容本系统的记录表无法容纳，没有读入：\n"))
            + path + QStringLiteral("\n\n") + leftOutLines(leftOut)

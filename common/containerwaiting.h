@@ -14,9 +14,19 @@ class QWidget;
 
 namespace common {
 
-// The box's text for a container whose Jet image could not be read: it
-// names the file and says that it was not changed.
+// The reading box's text while such a container's Jet image is read.
+QString jetReadingText(const QString& path);
+
+// The box's text for a container (a record document, or the template
+// rcdf.modl) whose Jet image was not read: it names the file once and says
+// one thing of it: that it is damaged (and where), that its reading went
+// past the time bound (the reader's own text: the file may be sound), or
+// why else it cannot be read; and that the file was not changed.
 QString jetUnreadableText(const QString& path, const db::Error& error);
+
+// A box's text that names path once: why alone when it names the file
+// already (a refusal of a Windows file), else head, path and why in turn.
+QString namedOnce(const QString& head, const QString& path, const QString& why);
 
 // What the record tables of this system could not take of a Windows file's
 // tables, a line each (table, rows, columns).

@@ -1,6 +1,7 @@
 #include "rptcraft/scripteditor/designerwindow.h"
 #include "platform/winui/widgets/windowend.h"
 
+#include "common/containerwaiting.h"
 #include "common/msgbox.h"
 #include "rptcraft/scripteditor/findwindow.h"
 #include "rptcraft/filterbuilder.h"
@@ -1109,7 +1110,7 @@ void DesignerWindow::openVELK(const QString& path)
     if (db::Status st = openRecordCopy(this, *document, m_recordConnection); !st) {
         if (st.number() == db::err::JetReadCancelled)
             return;   // 取消: no document, and no word
-        common::myMsgBox(this, QStringLiteral("无法打开下面的记录文件：") + LF + *document + LF + st.message(),
+        common::myMsgBox(this, common::namedOnce(QStringLiteral("无法打开下面的记录文件：") + LF, *document, st.message()),
                          QStringLiteral("打开记录"), 16);
         return;
     }

@@ -667,8 +667,10 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
         EXPECT_EQ(cancelled, cancel == jetwait::Cancel::OnTheBox);
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(boxes().size(), 1);
-            EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
+            EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|下面的模板由旧版系统建立，")))
                 << boxes().first().toStdString();
+            EXPECT_EQ(boxes().first().count(templ), 1);
+            EXPECT_TRUE(boxes().first().endsWith(QStringLiteral("模板没有任何改动。")));
         } else {
             EXPECT_EQ(boxes(), QStringList());
         }
@@ -678,6 +680,40 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
         EXPECT_EQ(files(), before);
     }
     EXPECT_TRUE(replies.isEmpty());
+}
+
+// A template of the Windows system cut short is named, once, as damaged;
+// the document, the template and the lock file stay as they were.
+TEST_F(Repair, AWindowsTemplateCutShortIsNamedAsDamaged)
+{
+    ASSERT_TRUE(jetsamples::putReader(m_prog));
+    const QString templ = prog(QStringLiteral("rcdf.modl"));
+    const auto header = db::readContainerHeader(templ);
+    ASSERT_TRUE(header);
+    const QByteArray image = jetsamples::bytes("flowmeter-jet4.mdb");
+    const QByteArray windows = header->headerCopyBytes() + image.left(image.size() / 4096 / 4 * 4096);
+    {
+        QFile f(templ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(windows);
+    }
+    const QByteArray damaged = original.left(original.size() / 2);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+    press({});
+    EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
+    ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("文件修复|下面的模板由旧版系统建立，已经损坏，无法完整读取：\n") + templ
+                                           + QStringLiteral("\n\n")))
+        << boxes().first().toStdString();
+    EXPECT_TRUE(boxes().first().endsWith(QStringLiteral("。\n\n模板没有任何改动。"))) << boxes().first().toStdString();
+    EXPECT_EQ(boxes().first().count(templ), 1);
+    EXPECT_EQ(readAll(path), damaged);
+    EXPECT_EQ(readAll(templ), windows);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
 }
 
 TEST_F(Repair, AnEarlierBackupIsNeverReplaced)

@@ -3,6 +3,8 @@
 // the process ends; a reply opens the chosen document; velk6 holds the
 // working copy of every open document so that docshelf cannot delete it,
 // and a restored cache opens shared.
+#include "tests/common/filebytes.h"
+#include "tests/common/jetsamples.h"
 #include "tests/common/menuinput.h"
 #include "tests/docshelf/shelffixture.h"
 #include "tests/velk6/shell/shellfixture.h"
@@ -338,6 +340,95 @@ TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
     left.sort();
     EXPECT_EQ(left, (QStringList {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6")}));
     EXPECT_EQ(app->docTable.current().fullPath, e);
+}
+
+// The rows of flist.dat's 列表 and 历史, a line each.
+QStringList listedRows(const QString& listDatabase)
+{
+    db::Connection conn;
+    if (!conn.open(listDatabase, db::Connection::Mode::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    QStringList rows;
+    for (const QString& table : {QStringLiteral("列表"), QStringLiteral("历史")}) {
+        db::Recordset rs(conn);
+        if (!rs.open(QStringLiteral("select * from ") + table, {}, db::CursorType::Static, db::LockType::ReadOnly))
+            return {QStringLiteral("unreadable ") + table};
+        for (; !rs.eof(); (void)rs.moveNext()) {
+            QStringList fields;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                fields << rs.text(c);
+            rows << table + u':' + fields.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// A history cache the Windows system left (its working copy a Jet database),
+// cut short: 还原 in the history window writes the document it holds, and
+// velk6, opening that at the manager's reply, names it once as damaged,
+// never as a file of another kind; the refused opening changes nothing of
+// the program folder or the document list, nor the restored file.
+TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
+{
+    ASSERT_TRUE(jetsamples::putReader(m_program));
+    const QString doc = savedDocument(QStringLiteral("旧账.rcdf"));
+    ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
+    const auto header = db::readContainerHeader(programFile(QStringLiteral("rcdf.modl")));
+    ASSERT_TRUE(header);
+    const QByteArray image = jetsamples::bytes("flowmeter-jet4.mdb");
+    const QByteArray cache = header->headerCopyBytes() + image.left(image.size() / 4096 / 4 * 4096);
+    testfiles::writeBytes(programFile(QStringLiteral("9.top")), header->headerCopyBytes());
+    testfiles::writeBytes(programFile(QStringLiteral("9.tmp")), cache.mid(header->headerCopyBytes().size()));
+    const QDateTime opened = QDateTime::currentDateTime().addDays(-1);
+    ASSERT_TRUE(documents::addHistory(doc, opened, 9));
+    ASSERT_TRUE(documents::setHistoryCloseTime(9, doc, opened, opened.addSecs(600)));
+    documents::waitForHistoryWrites();
+
+    docshelf::ShelfState state;
+    QStringList replies;
+    auto list = std::make_unique<docshelf::Form4>(state);
+    list->setReplySender([&](const QString& r) { replies << r; });
+    list->Form_Load();
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("旧账.rcdf"))
+            shelftest::clickRow(list->DataGrid1, i);
+    ASSERT_EQ(list->currentPath(), doc);
+    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
+    docshelf::FormHistory* history = state.historyWindows.last();
+    int row = -1;
+    for (int i = 0; i < history->model().rowCount(); ++i)
+        if (history->rowText(i, QStringLiteral("缓存号")).toInt() == 9)
+            row = i;
+    ASSERT_GE(row, 0);
+    shelftest::clickRow(history->DataGrid1, row);
+    common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});   // 开始, then 打开
+    EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
+    const QString restored = docs + QStringLiteral("/旧账(还原1).rcdf");
+    ASSERT_EQ(replies.size(), 1);
+    ASSERT_EQ(testfiles::bytesOf(restored), cache);
+
+    const auto folder = [&] {
+        QStringList files = QDir(m_program).entryList(QDir::Files, QDir::Name);
+        files.removeAll(QStringLiteral("对话记录.txt"));   // the dialog log records the boxes
+        return files;
+    };
+    const QStringList folderBefore = folder();
+    const QStringList listBefore = listedRows(programFile(QStringLiteral("flist.dat")));
+    common::scriptAnswers({});
+    app->state.toolTasks[velk6::toolDocshelf] = 4242;
+    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies.first(), 4242));
+    const QList<common::ShownBox> shown = common::shownBoxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("打开文档"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + restored
+                                         + QStringLiteral("\n\n")))
+        << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].text.count(restored), 1);
+    EXPECT_NE(slot().fullPath, restored);
+    EXPECT_FALSE(QFile::exists(restored + QStringLiteral(".ing")));
+    EXPECT_EQ(folder(), folderBefore);
+    EXPECT_EQ(listedRows(programFile(QStringLiteral("flist.dat"))), listBefore);
+    EXPECT_EQ(testfiles::bytesOf(restored), cache);
 }
 
 TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)

@@ -64,10 +64,12 @@ TEST_F(RptcraftWindowsRecord, ADocumentCutShortIsRefusedAsDamaged)
             common::scriptAnswers({});
             openRecord(w, doc);
             ASSERT_EQ(common::shownBoxes().size(), 1);
-            EXPECT_TRUE(lastText().startsWith(QStringLiteral("无法打开下面的记录文件：\n") + doc
-                                              + QStringLiteral("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n")
-                                              + doc + QStringLiteral("\n\n旧版系统的数据库已损坏，无法完整读取。")))
+            // The document named once, as damaged.
+            EXPECT_TRUE(lastText().startsWith(QStringLiteral("下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc
+                                              + QStringLiteral("\n\n")))
                 << qPrintable(lastText());
+            EXPECT_TRUE(lastText().endsWith(QStringLiteral("。\n\n文档没有任何改动。"))) << qPrintable(lastText());
+            EXPECT_EQ(lastText().count(doc), 1);
             EXPECT_TRUE(w.recordDocumentPath().isEmpty());
             EXPECT_FALSE(w.recordConnection().isOpen());
             EXPECT_EQ(files(), before);

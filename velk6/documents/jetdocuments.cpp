@@ -76,7 +76,7 @@ JetDocumentImage readJetDocumentImageWaiting(QWidget* owner, const QString& sour
     if (header.imageSize <= 0 || !db::jetImageAt(source, header.imageOffset))
         return {};
     return common::waitCancellable<JetDocumentImage>(
-        owner, QStringLiteral("打开文档"), QStringLiteral("正在读取旧版系统的记录文档：\n") + source,
+        owner, QStringLiteral("打开文档"), common::jetReadingText(source),
         [&](std::stop_token stop) { return readJetDocumentImage(source, header, std::move(stop)); });
 }
 

@@ -54,7 +54,7 @@ void BulkEditing::restoreRecord()
     if (auto h = common::extractContainerWaiting(w, title, s.fullPath, temp); !h) {
         if (h.error().number == db::err::JetReadCancelled)
             return;
-        box(QStringLiteral("无法读取已保存的文档：\n") + s.fullPath + u'\n' + h.error().description);
+        box(common::namedOnce(QStringLiteral("无法读取已保存的文档：\n"), s.fullPath, h.error().description));
         return;
     }
     // 7

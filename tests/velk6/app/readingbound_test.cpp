@@ -36,7 +36,8 @@ TEST_F(WindowsFiles, AReadingEndedByTheTimeBoundCanBeTriedAgain)
     // A minute and two seconds a megabyte: for an image of 268 KB 60.5 s,
     // told in whole seconds.
     EXPECT_GE(took, 60500);
-    EXPECT_EQ(boxes(), QStringList {u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc
+    // One thing, once: the reading stopped, and the file may be sound.
+    EXPECT_EQ(boxes(), QStringList {u8("打开文档|下面的记录文档由旧版系统建立：\n") + doc
                                     + u8("\n\n读取超过 61 秒仍未完成，已中止。文件可能并无损坏，可以稍后再试一次。\n\n"
                                          "文档没有任何改动。")});
     EXPECT_EQ(app->records().window(1), nullptr);

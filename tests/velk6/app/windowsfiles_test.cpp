@@ -228,7 +228,8 @@ TEST_F(WindowsFiles, RestoreFromASavedWindowsFileAnswersAndCancelLeavesEverythin
     common::scriptAnswers({});
     EXPECT_FALSE(jetwait::whileReading([&] { pick({"Edit_编辑", "Edit_还原"}); }));
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
-    EXPECT_TRUE(boxes()[0].startsWith(u8("还原|无法读取已保存的文档：\n") + doc + u8("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
+    // One box that names the document once.
+    EXPECT_TRUE(boxes()[0].startsWith(u8("还原|下面的记录文档由旧版系统建立，")) && boxes()[0].count(doc) == 1)
         << boxes()[0].toStdString();
 
     ASSERT_TRUE(jetsamples::putStalledReader(programFile(QString()).chopped(1)));
@@ -328,14 +329,79 @@ TEST_F(WindowsFiles, ADocumentCutShortIsRefusedAsDamaged)
             openByDialog(doc);
             const QStringList shown = boxes();
             ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-            EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc
-                                            + u8("\n\n旧版系统的数据库已损坏，无法完整读取。")))
+            EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc
+                                            + u8("\n\n")))
                 << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(u8("。\n\n文档没有任何改动。"))) << shown[0].toStdString();
+            EXPECT_EQ(shown[0].count(doc), 1);
             EXPECT_EQ(app->records().window(1), nullptr);
             EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".ing")));
             EXPECT_EQ(programFolderFiles(), before);
             EXPECT_EQ(bytesOf(doc), bytes);
         }
+    }
+}
+
+// 还原 from a saved document that the Windows system wrote over, cut short:
+// one box names the document once and says that it is damaged; the record,
+// the document and the program folder stay as they were.
+TEST_F(WindowsFiles, RestoreFromASavedDocumentCutShortSaysItIsDamaged)
+{
+    startAt({1024, 768});
+    const QString key = batch + u8("-0001");
+    const QString doc = docs + u8("/还原截短.rcdf");
+    tablewindow::Form12* w = savedTankDocument(doc, key);
+    ASSERT_TRUE(w && slot(1).fullPath == doc);
+    const QByteArray image = sample("flowmeter-jet4.mdb");
+    const QByteArray cut = wrapped(image.left(image.size() / 4096 / 4 * 4096));
+    writeBytes(doc, cut);
+    clickCell(w, rowOf(w, key), u8("液位_m"));
+    const QString level = stored(u8("罐明细"), key, u8("液位_m"));
+    const QStringList before = programFolderFiles();
+
+    common::scriptAnswers({});
+    pick({"Edit_编辑", "Edit_还原"});
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(u8("还原|下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc + u8("\n\n")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(u8("。\n\n文档没有任何改动。"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[0].count(doc), 1);
+    EXPECT_EQ(stored(u8("罐明细"), key, u8("液位_m")), level);
+    EXPECT_FALSE(slot(1).modified);
+    EXPECT_EQ(programFolderFiles(), before);
+    EXPECT_EQ(bytesOf(doc), cut);
+}
+
+// tkdt6.tkb and flist.dat of the Windows system cut short: the start's box
+// names each file and says that it is damaged, never that it lacks its
+// table; the file stays as it was and no original is kept beside it.
+TEST_F(WindowsFiles, ATankDatabaseOrDocumentListCutShortIsToldAsDamagedAtTheStart)
+{
+    struct Case {
+        const char* file;
+        const char* sample;
+    };
+    for (const Case& c : {Case {"tkdt6.tkb", "tanks-jet4.mdb"}, Case {"flist.dat", "flowmeter-jet4.mdb"}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = programFile(QString::fromLatin1(c.file));
+        const bool had = QFile::exists(path);
+        const QByteArray own = had ? bytesOf(path) : QByteArray();
+        const QByteArray image = sample(c.sample);
+        const QByteArray cut = image.left(image.size() / 4096 / 4 * 4096);
+        writeBytes(path, cut);
+        common::scriptAnswers({});
+        startAt({1024, 768});
+        const QStringList refused = boxes().filter(u8("无法转换"));
+        ASSERT_EQ(refused.size(), 1) << boxes().join(u'\n').toStdString();
+        EXPECT_TRUE(refused[0].contains(path + u8("\n    旧版系统的数据库已损坏，无法完整读取。"))) << refused[0].toStdString();
+        EXPECT_FALSE(refused[0].contains(u8("没有表"))) << refused[0].toStdString();
+        EXPECT_EQ(bytesOf(path), cut);
+        EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件)") + QString::fromLatin1(c.file))));
+        app.reset();
+        QFile::remove(path);
+        if (had)
+            writeBytes(path, own);
     }
 }
 

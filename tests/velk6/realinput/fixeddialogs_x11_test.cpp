@@ -4,6 +4,8 @@
 // title bar with the close button alone. What is read is the window
 // manager's own view of each window (xprop): the actions it allows, and the
 // size the program asks for.
+#include "tests/common/filebytes.h"
+#include "tests/common/jetsamples.h"
 #include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/realinput/batchdocument.h"
 #include "tests/velk6/realinput/x11test.h"
@@ -186,6 +188,35 @@ TEST_P(FixedDialogsX11, TheSortDialogCanOnlyBeClosedAndMoved)
     ASSERT_TRUE(waitFor([&] { return viewOf(sort).maximum.height() < 60; })) << viewOf(sort).raw.toStdString();
     expectFixedDialog(sort, "the sort dialog shrunk");
     grab(s("sortdialog-shrunk"));
+}
+
+// 还原 of a record whose saved document the Windows system wrote over: while
+// its Jet image is read (the program folder's reader here never ends by
+// itself) the reading box shows, a fixed dialog with the close button alone,
+// its text and its 取消 and no other button. A click on 取消 ends the
+// reading: the box goes and no other comes.
+TEST_P(FixedDialogsX11, TheReadingBoxIsAPlainDialogWithItsCancel)
+{
+    const auto header = db::readContainerHeader(m_program + QStringLiteral("/rcdf.modl"));
+    ASSERT_TRUE(header);
+    testfiles::writeBytes(m_document, header->headerCopyBytes() + jetsamples::bytes("flowmeter-jet4.mdb"));
+    ASSERT_TRUE(jetsamples::putStalledReader(m_program));
+    const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); });
+    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cell));
+    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("Edit_编辑"), s("Edit_还原")}));
+
+    const QJsonObject box = waitForModal(s("QProgressDialog"));
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.value(s("title")).toString(), s("还原"));
+    expectFixedDialog(box, "the reading box");
+    const QJsonArray buttons = box.value(s("buttons")).toArray();
+    ASSERT_EQ(buttons.size(), 1) << QJsonDocument(box).toJson(QJsonDocument::Compact).toStdString();
+    EXPECT_EQ(buttons[0].toObject().value(s("text")).toString(), s("取消"));
+    grab(s("readingbox"));
+
+    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+    EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "取消 left a box up";
+    EXPECT_EQ(m_probe.grid().value(s("rows")).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FixedDialogsX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
