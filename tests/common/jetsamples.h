@@ -75,6 +75,11 @@ inline QByteArray unreadable()
     return b;
 }
 
+// A Jet 4 sample (flowmeter-jet4.mdb, tanks-jet4.mdb) cut short on a page
+// boundary, after its sixth page: libmdb alone reads such a file as one
+// without any table, without a word.
+inline QByteArray cutShort(const char* name) { return bytes(name).left(6 * 4096); }
+
 // A temporary program folder holding the reader, the program folder while it
 // lasts; copies of samples and other files in it.
 class ReaderFolder {

@@ -690,8 +690,7 @@ TEST_F(Repair, AWindowsTemplateCutShortIsNamedAsDamaged)
     const QString templ = prog(QStringLiteral("rcdf.modl"));
     const auto header = db::readContainerHeader(templ);
     ASSERT_TRUE(header);
-    const QByteArray image = jetsamples::bytes("flowmeter-jet4.mdb");
-    const QByteArray windows = header->headerCopyBytes() + image.left(image.size() / 4096 / 4 * 4096);
+    const QByteArray windows = header->headerCopyBytes() + jetsamples::cutShort("flowmeter-jet4.mdb");
     {
         QFile f(templ);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

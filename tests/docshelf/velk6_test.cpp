@@ -375,8 +375,7 @@ TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
     ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
     const auto header = db::readContainerHeader(programFile(QStringLiteral("rcdf.modl")));
     ASSERT_TRUE(header);
-    const QByteArray image = jetsamples::bytes("flowmeter-jet4.mdb");
-    const QByteArray cache = header->headerCopyBytes() + image.left(image.size() / 4096 / 4 * 4096);
+    const QByteArray cache = header->headerCopyBytes() + jetsamples::cutShort("flowmeter-jet4.mdb");
     testfiles::writeBytes(programFile(QStringLiteral("9.top")), header->headerCopyBytes());
     testfiles::writeBytes(programFile(QStringLiteral("9.tmp")), cache.mid(header->headerCopyBytes().size()));
     const QDateTime opened = QDateTime::currentDateTime().addDays(-1);

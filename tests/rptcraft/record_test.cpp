@@ -98,9 +98,10 @@ TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
         {upper, QStringLiteral("这不是记录文件：\n") + upper},
         {bak, QStringLiteral("这不是记录文件：\n") + bak},
         {QString(), QStringLiteral("这不是记录文件：\n")},
-        {notNumber, QStringLiteral("无法打开下面的记录文件：\n") + notNumber + QLatin1Char('\n')},
-        {shortOne, QStringLiteral("无法打开下面的记录文件：\n") + shortOne + QLatin1Char('\n')},
-        {image, QStringLiteral("无法打开下面的记录文件：\n") + image + QLatin1Char('\n')},
+        // The reason names the document: the box names it once.
+        {notNumber, QStringLiteral("VELK记录文件的文档头已损坏,无法打开：\n") + notNumber},
+        {shortOne, QStringLiteral("VELK记录文件的文档头已损坏,无法打开：\n") + shortOne},
+        {image, QStringLiteral("不可识别的数据库格式 '") + image + QStringLiteral("'。")},
     };
     DesignerWindow w;
     ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
@@ -109,6 +110,9 @@ TEST_F(RptcraftRecord, WhatIsNoReadableDocumentIsRefusedAndNamedNowhere)
         w.openVELK(c.path);
         ASSERT_EQ(common::shownBoxes().size(), 1) << qPrintable(c.path);
         EXPECT_TRUE(lastText().startsWith(c.starts)) << qPrintable(lastText());
+        if (!c.path.isEmpty()) {
+            EXPECT_EQ(lastText().count(c.path), 1) << qPrintable(lastText());
+        }
         EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("打开记录"));
         EXPECT_TRUE(w.recordDocumentPath().isEmpty());
         EXPECT_EQ(label(w), QStringLiteral("记录文档名：(双击打开文档)"));
@@ -159,9 +163,8 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
         common::scriptAnswers({});
         EXPECT_FALSE(jetwait::whileReading([&] { use(w, "打开记录"); }));
         ASSERT_EQ(common::shownBoxes().size(), 1);
-        EXPECT_TRUE(lastText().startsWith(QStringLiteral("无法打开下面的记录文件：\n") + doc
-                                          + QStringLiteral("\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
-            << qPrintable(lastText());
+        EXPECT_TRUE(lastText().startsWith(QStringLiteral("下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc)) << qPrintable(lastText());
+        EXPECT_EQ(lastText().count(doc), 1);
 
         ASSERT_TRUE(useReader(jetwait::Cancel::OnTheBox));
         common::scriptAnswers({});
@@ -187,7 +190,7 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
         EXPECT_EQ(cancelled, cancel == jetwait::Cancel::OnTheBox);
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(common::shownBoxes().size(), 1);
-            EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + templ))
+            EXPECT_TRUE(lastText().startsWith(QStringLiteral("即将退出报表设计，原因是：\n下面的模板由旧版系统建立，已经损坏，无法完整读取：\n") + templ))
                 << qPrintable(lastText());
         } else {
             EXPECT_TRUE(common::shownBoxes().isEmpty()) << qPrintable(lastText());

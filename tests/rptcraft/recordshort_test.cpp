@@ -57,7 +57,7 @@ TEST_F(RptcraftWindowsRecord, ADocumentCutShortIsRefusedAsDamaged)
     for (const char* name : {"nwind.mdb", "flowmeter-jet4.mdb", "mismatch-jet3.mdb", "tanks-jet4.mdb"}) {
         const QByteArray image = jetsamples::bytes(name);
         const qint64 page = image[0x14] == 0 ? 2048 : 4096;
-        for (const qint64 cut : {image.size() / page / 4 * page, image.size() * 3 / 4 + 5}) {
+        for (const qint64 cut : {6 * page, image.size() / page / 4 * page, image.size() * 3 / 4 + 5}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             const QString doc = windowsDocument(QStringLiteral("截短.rcdf"), image.left(cut));
             const QStringList before = files();

@@ -197,7 +197,7 @@ TEST_F(QueryWindow, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEv
         if (cancel == jetwait::Cancel::No) {
             ASSERT_EQ(common::shownBoxes().size(), 1);
             EXPECT_TRUE(common::shownBoxes()[0].text.startsWith(
-                QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n")
+                QStringLiteral("发生错误:\n\n以上查询条件无法解读，是否继续？\n错误内容：下面的模板由旧版系统建立，已经损坏，无法完整读取：\n")
                 + templ))
                 << common::shownBoxes()[0].text.toStdString();
         } else {

@@ -73,7 +73,7 @@ TEST_F(WindowsFiles, ADamagedJetImageIsNamedAndTheProgramGoesOn)
     openByDialog(doc);
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc))
+    EXPECT_TRUE(shown[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(u8("文档没有任何改动。")));
     EXPECT_EQ(testsupport::englishWords(shown[0], {doc, u8("Order Details")}), QStringList());   // the file's own table name
@@ -185,7 +185,7 @@ TEST_F(WindowsFiles, TheWindowAnswersWhileAFileIsReadAndCancelLeavesEverything)
     common::scriptAnswers({});
     EXPECT_FALSE(jetwait::whileReading([&] { openByDialog(doc); }));
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
-    EXPECT_TRUE(boxes()[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + doc));
+    EXPECT_TRUE(boxes()[0].startsWith(u8("打开文档|下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + doc));
     EXPECT_EQ(app->records().window(1), nullptr);
 
     // 取消, clicked on the box that shows while it reads.
@@ -308,10 +308,12 @@ TEST_F(WindowsFiles, ASampleStandingAsTheTankDatabaseIsRefusedAtTheStart)
     EXPECT_FALSE(QFile::exists(programFile(u8("(旧版原件)tkdt6.tkb"))));
 }
 
-// Each shared sample cut inside a page and at a quarter of its pages: the Jet 3
-// files lost tables from their catalogue, the Jet 4 ones every table, and
-// neither may pass as a document (or a file of another kind). One box names
-// the file and says that it is damaged; nothing of an opening remains.
+// Each shared sample cut after its sixth page (the Jet 4 ones then read as
+// files without tables, and were refused as not record documents), at a
+// quarter of its pages and inside a page: the Jet 3 files lost tables from
+// their catalogue, the Jet 4 ones every table, and neither may pass as a
+// document (or a file of another kind). One box names the file once and
+// says that it is damaged; nothing of an opening remains.
 TEST_F(WindowsFiles, ADocumentCutShortIsRefusedAsDamaged)
 {
     startAt({1024, 768});
@@ -319,7 +321,7 @@ TEST_F(WindowsFiles, ADocumentCutShortIsRefusedAsDamaged)
                              "codepage936-jet3.mdb", "tanks-jet4.mdb"}) {
         const QByteArray image = sample(name);
         const qint64 page = image[0x14] == 0 ? 2048 : 4096;
-        for (const qint64 cut : {image.size() / page / 4 * page, image.size() * 3 / 4 + 5}) {
+        for (const qint64 cut : {6 * page, image.size() / page / 4 * page, image.size() * 3 / 4 + 5}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             const QString doc = docs + u8("/截短.rcdf");
             const QByteArray bytes = wrapped(image.left(cut));
@@ -352,8 +354,7 @@ TEST_F(WindowsFiles, RestoreFromASavedDocumentCutShortSaysItIsDamaged)
     const QString doc = docs + u8("/还原截短.rcdf");
     tablewindow::Form12* w = savedTankDocument(doc, key);
     ASSERT_TRUE(w && slot(1).fullPath == doc);
-    const QByteArray image = sample("flowmeter-jet4.mdb");
-    const QByteArray cut = wrapped(image.left(image.size() / 4096 / 4 * 4096));
+    const QByteArray cut = wrapped(jetsamples::cutShort("flowmeter-jet4.mdb"));
     writeBytes(doc, cut);
     clickCell(w, rowOf(w, key), u8("液位_m"));
     const QString level = stored(u8("罐明细"), key, u8("液位_m"));
@@ -387,8 +388,7 @@ TEST_F(WindowsFiles, ATankDatabaseOrDocumentListCutShortIsToldAsDamagedAtTheStar
         const QString path = programFile(QString::fromLatin1(c.file));
         const bool had = QFile::exists(path);
         const QByteArray own = had ? bytesOf(path) : QByteArray();
-        const QByteArray image = sample(c.sample);
-        const QByteArray cut = image.left(image.size() / 4096 / 4 * 4096);
+        const QByteArray cut = jetsamples::cutShort(c.sample);
         writeBytes(path, cut);
         common::scriptAnswers({});
         startAt({1024, 768});

@@ -153,8 +153,7 @@ TEST_F(Opening, RefusedDocumentsRegisterNothing)
         QString message;
     } cases[] = {
         {foreign, QStringLiteral("这不是VELK记录文件,无法打开：\n") + foreign},
-        {jet, QStringLiteral("下面的记录文档由旧版系统建立，但其中的数据库无法读取：\n") + jet
-                  + QStringLiteral("\n\n不可识别的数据库格式：旧版系统的数据库无法读取。（文件短于两页）\n\n文档没有任何改动。")},
+        {jet, QStringLiteral("下面的记录文档由旧版系统建立，已经损坏，无法完整读取：\n") + jet + QStringLiteral("\n\n文件短于两页。\n\n文档没有任何改动。")},
         {otherSqlite, QStringLiteral("这不是VELK记录文件,无法打开：\n") + otherSqlite},
         {earlyTemplate, QStringLiteral("该模板为早期格式，无法打开。建议用VELK2打开。")},
         {missing, QStringLiteral("下面的记录文档没找到：\n") + missing},

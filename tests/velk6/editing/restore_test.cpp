@@ -136,7 +136,7 @@ TEST_F(RestoreTest, WhatCannotBeRestoredIsSaidAndChangesNothing)
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("velk5     500       short");
          },
-         "还原|无法读取已保存的文档：", false},
+         "还原|VELK记录文件的文档头已损坏,无法打开：", false},   // the reason names the file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
