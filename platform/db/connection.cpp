@@ -524,12 +524,9 @@ Status ConnectionImpl::execInternal(const QString& sql)
     return {};
 }
 
-const jet::Catalog& ConnectionImpl::catalog()
+std::optional<int> ConnectionImpl::readSchemaVersion()
 {
-    if (!m_db)
-        return m_catalog;
-    int version = -1;
-    m_catalogFailure.reset();
+    std::optional<int> version;
     asInternal(*this, [&] {
         if (auto p = prepare(QStringLiteral("PRAGMA schema_version")); p) {
             StatementGuard g(p.value());
@@ -542,64 +539,105 @@ const jet::Catalog& ConnectionImpl::catalog()
         }
         return 0;
     });
-    // A schema that cannot be read (another process holds the file locked)
-    // is no empty schema: the tables known before stay, and the statement
-    // being translated fails for the lock, not for a missing table.
-    if (m_catalogFailure)
-        return m_catalog;
-    if (version == m_schemaVersion && version >= 0)
-        return m_catalog;
-    m_schemaVersion = version;
-    m_catalog = {};
-    m_shared.reset();
-    m_translations.clear();
+    return version;
+}
+
+std::optional<ConnectionImpl::CatalogRead> ConnectionImpl::readCatalog()
+{
+    CatalogRead read;
     QStringList names;
     // The tables' definitions, in order: the key of a catalog read before.
     QString definition;
-    bool whole = false;
-    if (auto p = prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                        "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
-        p) {
+    const QString master = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                          "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    auto p = prepare(master);
+    if (!p) {
+        m_catalogFailure = p.error();
+        return std::nullopt;
+    }
+    {
         StatementGuard g(p.value());
         int rc;
         while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
             names << columnValue(g.get(), 0).toString();
             definition += names.last() + QChar(0) + columnValue(g.get(), 1).toString() + QChar(0);
         }
-        whole = rc == SQLITE_DONE;
-    }
-    if (whole) {
-        if (auto known = findSharedSchema(definition)) {
-            m_shared = std::move(known);
-            m_catalog = m_shared->catalog;
-            return m_catalog;
+        if (rc != SQLITE_DONE) {
+            m_catalogFailure = lastError(rc, master);
+            return std::nullopt;
         }
+    }
+    if (auto known = findSharedSchema(definition)) {
+        read.catalog = known->catalog;
+        read.shared = std::move(known);
+        return read;
     }
     for (const QString& n : names) {
         TableInfo t;
         t.name = n;
-        asInternal(*this, [&] {
+        const bool whole = asInternal(*this, [&] {
             QString q = n;
             q.replace(u'"', QStringLiteral("\"\""));
-            if (auto p = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(q)); p) {
-                StatementGuard g(p.value());
-                int rc;
-                while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
-                    ColumnInfo c = columnFromDeclaredType(columnValue(g.get(), 1).toString(), columnValue(g.get(), 2).toString());
-                    c.primaryKey = sqlite3_column_int(g.get(), 5) > 0 && c.kind == ColumnKind::Integer;
-                    t.columns << c;
-                }
-                whole = whole && rc == SQLITE_DONE;
-            } else {
-                whole = false;
+            const QString sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(q);
+            auto info = prepare(sql);
+            if (!info) {
+                m_catalogFailure = info.error();
+                return false;
             }
-            return 0;
+            StatementGuard g(info.value());
+            int rc;
+            while ((rc = sqlite3_step(g.get())) == SQLITE_ROW) {
+                ColumnInfo c = columnFromDeclaredType(columnValue(g.get(), 1).toString(), columnValue(g.get(), 2).toString());
+                c.primaryKey = sqlite3_column_int(g.get(), 5) > 0 && c.kind == ColumnKind::Integer;
+                t.columns << c;
+            }
+            if (rc != SQLITE_DONE)
+                m_catalogFailure = lastError(rc, sql);
+            return rc == SQLITE_DONE;
         });
-        m_catalog.tables << t;
+        if (!whole)
+            return std::nullopt;
+        read.catalog.tables << t;
     }
-    // Only a catalog read whole is one for other connections.
-    if (whole)
-        m_shared = keepSharedSchema(definition, m_catalog);
+    read.shared = keepSharedSchema(definition, read.catalog);
+    return read;
+}
+
+const jet::Catalog& ConnectionImpl::catalog()
+{
+    if (!m_db)
+        return m_catalog;
+    m_catalogFailure.reset();
+    // The schema is read in several statements, each a read of the file of
+    // its own: another program may take the file or change the schema in
+    // between. A schema read in part (a table missing, a table without its
+    // columns) is never kept, nor one that changed while it was read: the
+    // version stays the one of the schema kept, so the next statement reads
+    // it again. A schema that cannot be read (another process holds the file
+    // locked) is no empty schema either: the tables known before stay, and
+    // the statement being translated fails for the lock, not for a missing
+    // table.
+    constexpr int kTries = 3;
+    for (int i = 0; i < kTries; ++i) {
+        const std::optional<int> version = readSchemaVersion();
+        if (!version)
+            return m_catalog;
+        if (*version == m_schemaVersion && *version >= 0)
+            return m_catalog;
+        std::optional<CatalogRead> read = readCatalog();
+        if (!read)
+            return m_catalog;
+        const std::optional<int> after = readSchemaVersion();
+        if (!after)
+            return m_catalog;
+        m_catalog = std::move(read->catalog);
+        m_shared = std::move(read->shared);
+        m_translations.clear();
+        // Changed meanwhile: taken for now, and read again.
+        m_schemaVersion = *after == *version ? *version : -1;
+        if (m_schemaVersion >= 0)
+            return m_catalog;
+    }
     return m_catalog;
 }
 

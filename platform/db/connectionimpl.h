@@ -136,7 +136,15 @@ public:
     int savepointDepth = 0;
 
 private:
+    struct CatalogRead {
+        jet::Catalog catalog;
+        std::shared_ptr<SharedSchema> shared;
+    };
     void clearCache();
+    // The schema's version, or nullopt with m_catalogFailure set.
+    std::optional<int> readSchemaVersion();
+    // Every table with its columns, or nullopt with m_catalogFailure set.
+    std::optional<CatalogRead> readCatalog();
 
     sqlite3* m_db = nullptr;
     QString m_path;

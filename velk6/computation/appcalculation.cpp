@@ -97,12 +97,23 @@ std::optional<QVariant> AppCalcHost::currentField(const QString& name) const
     return v ? std::optional<QVariant>(*v) : std::nullopt;
 }
 
-void AppCalcHost::showSummaryTableAndWait()
+bool AppCalcHost::showSummaryTableAndWait()
 {
-    m_shell.services().grid->showTable(0);
+    if (!m_shell.services().grid->showTable(0)) {
+        m_shell.services().grid->showBatchSummary(slot());
+        return false;
+    }
     const QDeadlineTimer deadline(batchStatusWaitMs);
     while (batchSummaryText().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return true;
+}
+
+db::Connection* AppCalcHost::documentConnection() const { return m_shell.services().grid->connection(slot()); }
+
+bool AppCalcHost::tellBusy(const QString& title, int number, const QString& description)
+{
+    return m_shell.services().grid->tellBusy(slot(), title, number, description);
 }
 
 void AppCalcHost::setPanelText(int panel, const QString& text) { m_shell.setPanelText(panel, text); }

@@ -53,7 +53,7 @@ public:
     QString unsummarisedBatches() const override;
     void setUnsummarisedBatches(const QString& batches) override;
     std::optional<QVariant> currentField(const QString& name) const override;
-    void showSummaryTableAndWait() override;
+    bool showSummaryTableAndWait() override;
     void setPanelText(int panel, const QString& text) override;
     void markEdited() override;
     void requeryTable() override;
@@ -61,6 +61,8 @@ public:
     void waitingForRsUpdate(const QString& status) override;
     void setAutoCalcEnabled(bool enabled) override;
     QString schemeItemCaption(int index) const override;
+    db::Connection* documentConnection() const override;
+    bool tellBusy(const QString& title, int number, const QString& description) override;
 
 private:
     int slot() const;

@@ -211,6 +211,9 @@ bool CalcCommands::loadSchemeFile(const QString& name)
 Flow CalcCommands::summaryCalc(int classIndex, int totalMode)
 {
     QWidget* main = m_host.mainWindow();
+    auto notSummarised = [this] {
+        return m_host.mainBatch() + QStringLiteral(" 没有汇总：文档正被其他程序占用，汇总记录没有写入，请稍后再汇总。");
+    };
     if (m_host.entryBarLocked() && std::abs(m_host.editOrigin()) != 1) {
         knowIt(main, QStringLiteral("录入栏被锁定且录入栏有焦点时不能使用计算！") + LF + QStringLiteral("请先选择一条记录再使用计算"),
                QStringLiteral("汇总"));
@@ -223,7 +226,10 @@ Flow CalcCommands::summaryCalc(int classIndex, int totalMode)
         const std::optional<QVariant> key = m_host.currentField(QStringLiteral("汇总号"));
         if (!key || key->toString() != m_host.mainBatch()) {
             m_host.clearBatchSummary();
-            m_host.showSummaryTableAndWait();
+            if (!m_host.showSummaryTableAndWait()) {
+                m_host.setPanelText(4, notSummarised());
+                return Flow::stop;
+            }
         }
     }
     const bool manyRows = m_host.selectedUpper() > 0;
@@ -243,9 +249,15 @@ Flow CalcCommands::summaryCalc(int classIndex, int totalMode)
     request.stockBatch = m_host.batchSummaryText().contains(QStringLiteral("动向:存"));
     request.decimals = o.optionTexts[41];
     request.listVessels = o.optionFlags[36];
+    request.connection = m_host.documentConnection();
     const SummaryOutcome outcome = sumBatch(request);
     if (!outcome.ok()) {
-        knowIt(m_host.documentWindow(), outcome.faultReport(request.mainBatch), title, 64);
+        // Another program holds the file: the busy notice, and the status
+        // says what was not written.
+        if (m_host.tellBusy(title, outcome.faultNumber, outcome.faultDescription))
+            m_host.setPanelText(4, notSummarised());
+        else
+            knowIt(m_host.documentWindow(), outcome.faultReport(request.mainBatch), title, 64);
         return Flow::stop;
     }
     m_host.waitingForRsUpdate(QStringLiteral("汇总计算完毕，记录集更新..."));

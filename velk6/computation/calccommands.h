@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace db {
+class Connection;
+}
+
 namespace velk6 {
 class OptionStore;
 }
@@ -44,8 +48,9 @@ public:
     // (QVariant() = Null); nullopt when it cannot be read.
     virtual std::optional<QVariant> currentField(const QString& name) const = 0;
     // 查看表 0, then waits (yielding) until the table window has refilled
-    // batchSummaryText; the wait is bounded.
-    virtual void showSummaryTableAndWait() = 0;
+    // batchSummaryText; the wait is bounded. False when the window stays on
+    // the view it showed (a busy file, told): the batch line is shown again.
+    virtual bool showSummaryTableAndWait() = 0;
     virtual void setPanelText(int panel, const QString& text) = 0;
     virtual void markEdited() = 0;
     virtual void requeryTable() = 0;
@@ -54,6 +59,13 @@ public:
     virtual void setAutoCalcEnabled(bool enabled) = 0;   // the menu item 自动计算
     // The caption of the menu item Run_明细计算(index).
     virtual QString schemeItemCaption(int index) const = 0;
+    // The current slot window's connection to the working copy (its waits
+    // for a busy file are the window's); nullptr: the summary opens its own.
+    virtual db::Connection* documentConnection() const = 0;
+    // A failure of the command told as the busy document, in the current
+    // window's one busy notice, when it is one (true); false: the caller
+    // tells it.
+    virtual bool tellBusy(const QString& title, int number, const QString& description) = 0;
 };
 
 // A non-automatic scheme file read as sequential input items: the lines, or

@@ -65,6 +65,11 @@ QStringList ComputationHost::unfilledHooks() const
 // The table window refreshes the batch status of its current record (status panel 5).
 void ComputationHost::showBatchSummary() { m_shell.services().grid->showBatchSummary(m_slotIndex); }
 
+bool ComputationHost::tellBusy(const QString& title, int number, const QString& description)
+{
+    return m_shell.services().grid->tellBusy(m_slotIndex, title, number, description);
+}
+
 void ComputationHost::detailCalc(int index) { m_calculation->commands().detailCalc(index); }
 Flow ComputationHost::summarise(int classIndex, int totalMode)
 {

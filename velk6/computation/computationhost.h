@@ -105,6 +105,7 @@ private:
     void vesselCellChanged() override { if (seams.vesselCellChanged) seams.vesselCellChanged(); }
     Flow runSummary(int kind, int totalMode) override { return summarise(kind, totalMode); }
     void showBatchSummary() override;
+    bool tellBusy(const QString& title, int number, const QString& description) override;
     // The standard tables of the program folder.
     std::shared_ptr<const GbTables> gbTables() override { return nullptr; }
     // RuleHost

@@ -320,6 +320,15 @@ void computeRecord(RecordHost& host, const QString& schemeName, int schemeIndex)
                 fault = st.message();
     });
     const db::Status written = writeBackRecord(host, true, false);
+    if (!written && host.tellBusy(title, written.number(), written.error().description)) {
+        // Another program holds the file: the busy notice tells it, and the
+        // status says what was not written; nothing is reported computed.
+        const QString notWritten = slot.tableName + key + QStringLiteral("记录的计算结果没有写入文档（文档正被其他程序占用），请稍后再算。");
+        host.setStatus(4, notWritten);
+        host.messageListAdd(notWritten, QString());
+        host.hideProgress();
+        return;
+    }
     if (!written) {
         // Not committed: the changes stay pending and the record is not
         // reported computed.

@@ -98,8 +98,11 @@ bool computeReceipts(RecordHost& host, const QString& gross, const QString& net,
     }
     if (!st) {
         empty();
-        host.msgBox(BoxOwner::slotWindow, QStringLiteral("查询首次数据失败，收付量为空！\n") + st.message(),
-                    QStringLiteral("收付计算"), 48);
+        // Another program holds the file: the busy notice says it (the
+        // computation's write then fails the same way).
+        if (!host.tellBusy(QStringLiteral("收付计算"), st.number(), st.error().description))
+            host.msgBox(BoxOwner::slotWindow, QStringLiteral("查询首次数据失败，收付量为空！\n") + st.message(),
+                        QStringLiteral("收付计算"), 48);
         return true;
     }
     if (first.recordCount() == 0) {

@@ -74,6 +74,10 @@ public:
     // batch's summary row was written, stop when it was refused or failed.
     virtual Flow runSummary(int kind, int totalMode) = 0;
     virtual void showBatchSummary() = 0;
+    // A write that failed with the error given: when the failure is the busy
+    // file, it is told in the document window's one busy notice titled
+    // title and true comes back; false: the caller tells the failure.
+    virtual bool tellBusy(const QString& title, int number, const QString& description) = 0;
     // The standard tables; null: those of the program folder.
     virtual std::shared_ptr<const GbTables> gbTables() = 0;
 };

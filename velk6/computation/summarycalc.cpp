@@ -128,10 +128,11 @@ private:
 
     Flow open()
     {
-        if (db::Status st = m_conn.open(r.workPath); !st)
-            return fail(st);
+        if (!r.connection)
+            if (db::Status st = m_own.open(r.workPath); !st)
+                return fail(st);
         db::Recordset& rs = m_summary;
-        rs.setConnection(m_conn);
+        rs.setConnection(conn());
         if (db::Status st = rs.open(QStringLiteral("select * from 汇总 where 汇总号 = ?"), {r.mainBatch},
                                     db::CursorType::Keyset, db::LockType::Optimistic);
             !st)
@@ -183,7 +184,7 @@ private:
 
     std::optional<db::Recordset> query(const QString& sql)
     {
-        db::Recordset rs(m_conn);
+        db::Recordset rs(conn());
         if (db::Status st = rs.open(sql, batch(), db::CursorType::Static, db::LockType::ReadOnly); !st) {
             keep(faultOf(st.error()));
             return std::nullopt;
@@ -327,7 +328,9 @@ private:
     }
 
     const SummaryRequest& r;
-    db::Connection m_conn;
+    db::Connection& conn() { return r.connection ? *r.connection : m_own; }
+
+    db::Connection m_own;
     db::Recordset m_summary;   // the batch's summary row
     QStringList m_names;
     std::vector<QVariant> m_stored;

@@ -9,6 +9,10 @@
 // one statement, so a fault leaves it exactly as it was.
 #include <QString>
 
+namespace db {
+class Connection;
+}
+
 namespace computation {
 
 struct SummaryRequest {
@@ -20,6 +24,10 @@ struct SummaryRequest {
     bool stockBatch = false;    // the batch status holds "动向:存"
     QString decimals;       // optionTexts 41, the decimals of scheme 0
     bool listVessels = false;   // optionFlags 36
+    // The connection to read and write through (the document window's, whose
+    // waits for a busy file are the window's); nullptr: one of its own on
+    // workPath.
+    db::Connection* connection = nullptr;
 };
 
 struct SummaryOutcome {

@@ -12,6 +12,7 @@
 #include "velk6/editing/carryforward.h"
 #include "velk6/program/recordkeys.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QLabel>
@@ -105,7 +106,8 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         if (rs->recordCount() > 0)
             (void)rs->moveLast();
         if (db::Status st = rs->addNew(); !st) {
-            common::myMsgBox(w, QStringLiteral("错误：") + st.error().description, title, common::Critical);
+            if (!w->tableView().tellBusy(st.error(), title))
+                common::myMsgBox(w, QStringLiteral("错误：") + st.error().description, title, common::Critical);
             return 0;
         }
         // The first value that cannot be set ends the fill: the row is not
@@ -145,7 +147,8 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
             o.schemeMethods[size_t(velk6::OptionStore::element(methodRecordLocked, schemeCurrent))] = false;
         }
         if (!filled) {
-            common::myMsgBox(w, QStringLiteral("错误：") + filled.error().description, title, common::Critical);
+            if (!w->tableView().tellBusy(filled.error(), title))
+                common::myMsgBox(w, QStringLiteral("错误：") + filled.error().description, title, common::Critical);
             return 0;
         }
 
@@ -156,7 +159,8 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         else
             written = rs->updateBatch();
         if (!written) {
-            common::myMsgBox(w, QStringLiteral("错误：") + written.error().description, title, common::Critical);
+            if (!w->tableView().tellBusy(written.error(), title))
+                common::myMsgBox(w, QStringLiteral("错误：") + written.error().description, title, common::Critical);
             return 0;
         }
         added = true;

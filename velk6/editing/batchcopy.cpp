@@ -149,6 +149,12 @@ bool BulkEditing::batchCopyPaste(bool isCopy, int sourceVersion)
     } end {host, g, target, source};
 
     auto fail = [&](const PasteFailure& f) {
+        // Another program holds the document before anything was pasted:
+        // the busy notice. What was pasted before a failure is named in the
+        // paste's own box.
+        const bool nothingPasted = f.table.isEmpty() || f.table == batchTables().first();
+        if (nothingPasted && w->tableView().tellBusy(db::Error {f.number, f.description, {}}, title))
+            return false;
         common::myMsgBox(w, failureText(f), title, 16, QStringLiteral("知道了"));
         if (!f.table.isEmpty() && f.table != batchTables().first())
             // The paste's failure box above already asks for a refresh; a view

@@ -73,7 +73,7 @@ struct BatchDelete {
     enum Outcome { Deleted, Refused, Failed } outcome = Deleted;
     QString table;          // Refused: the first table holding others' rows
     qint64 others = 0;      // their count
-    QString description;    // Failed: the error
+    db::Error error;        // Failed: the error
 };
 BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar adminLetter);
 

@@ -12,6 +12,7 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/editing/carryforward.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QPlainTextEdit>
@@ -26,6 +27,13 @@ const QString fillTitle = QStringLiteral("向下填充");
 void RecordEditing::carryMessage(const QString& text)
 {
     common::myMsgBox(owner(), text, carryTitle, common::Critical, QStringLiteral("知道了"));
+}
+
+void RecordEditing::carryFailure(const db::Error& e)
+{
+    tablewindow::Form12* w = activeWindow();
+    if (!w || !w->tableView().tellBusy(e, carryTitle))
+        carryMessage(QStringLiteral("错误：") + e.description);
 }
 
 bool RecordEditing::keyValueFree(tablewindow::Form12& w, const QString& field, const QString& value,
@@ -105,7 +113,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
         // The reading connection is closed when this returns, whatever happened.
         db::Connection conn;
         if (db::Status st = conn.open(s.workPath, db::Connection::Mode::ReadOnly); !st) {
-            carryMessage(QStringLiteral("错误：") + st.error().description);
+            carryFailure(st.error());
             return;
         }
         const QString field = rs->fieldNames().value(m_host.focus().currentColumn);
@@ -120,7 +128,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     if (lock.isLocked() && !lock.isLockedRecord(s.tableName, rs->text(0))) {
         db::Connection conn;
         if (db::Status st = conn.open(lock.workPath(), db::Connection::Mode::ReadOnly); !st) {
-            carryMessage(QStringLiteral("错误：") + st.error().description);
+            carryFailure(st.error());
             return;
         }
         FilledRecord locked{lock.table(), int(db::recordTableNames().indexOf(lock.table())),
@@ -137,7 +145,7 @@ void RecordEditing::carryForward(int item, bool currentBatchOnly)
     db::Status opened;
     db::Connection& conn = fillConnection(s, opened);
     if (!opened) {
-        carryMessage(QStringLiteral("错误：") + opened.error().description);
+        carryFailure(opened.error());
         return;
     }
     FilledRecord current{s.tableName, s.currentTable, [rs](const QString& c) { return rs->text(c); },
@@ -180,7 +188,7 @@ void RecordEditing::fillCell(int item, bool currentBatchOnly, const db::Connecti
         if (summary)
             return;
         if (db::Status st = findOpenVessel(conn, q); !st) {
-            carryMessage(QStringLiteral("错误：") + st.error().description);
+            carryFailure(st.error());
             return;
         }
     }
@@ -190,7 +198,7 @@ void RecordEditing::fillCell(int item, bool currentBatchOnly, const db::Connecti
     }
     db::Recordset found;
     if (db::Status st = openEarlierRecords(found, conn, q, QStringLiteral("<")); !st) {
-        carryMessage(QStringLiteral("错误：") + st.error().description);
+        carryFailure(st.error());
         return;
     }
     if (found.recordCount() <= 0 || !found.moveLast())
@@ -200,7 +208,7 @@ void RecordEditing::fillCell(int item, bool currentBatchOnly, const db::Connecti
     const QString value = autoFillValue(r.field, found, summary, activeSlot().batchSummaryText);
     // The cell's own change handling follows the new text.
     if (db::Status st = r.write(r.field, value); !st) {
-        carryMessage(QStringLiteral("错误：") + st.error().description);
+        carryFailure(st.error());
         return;
     }
     setCellText(item, value);
@@ -221,7 +229,7 @@ void RecordEditing::interactiveCarry(tablewindow::Form12& w, const db::Connectio
     const QString from = carriedFrom(field);
     db::Recordset found;
     if (db::Status st = openEarlierRecords(found, conn, q, carryOperator(field)); !st) {
-        carryMessage(QStringLiteral("错误：") + st.error().description);
+        carryFailure(st.error());
         return;
     }
     const QString vesselCol = vesselColumn(q.tableName);
@@ -250,7 +258,7 @@ void RecordEditing::interactiveCarry(tablewindow::Form12& w, const db::Connectio
             if (!keyValueFree(w, field, value, carryTitle))
                 return;
             if (db::Status st = putValue(w, field, value); !st)
-                carryMessage(QStringLiteral("错误：") + st.error().description);
+                carryFailure(st.error());
             return;
         }
         if (answer != QLatin1String("7"))
@@ -280,7 +288,7 @@ void RecordEditing::fillDown()
     if (!keyValueFree(*w, field, value, fillTitle))
         return;
     if (db::Status st = putValue(*w, field, value); !st)
-        common::errorNumberBox(w, st.number(), st.error().description, fillTitle);
+        w->tableView().tellFailure(st.number(), st.error().description, fillTitle);
 }
 
 bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
@@ -330,7 +338,7 @@ bool RecordEditing::fillColumnRange(tablewindow::Form12& w)
             box->setPlainText(w.DataGrid1->cellText(w.DataGrid1->bookmark(), m_host.focus().currentColumn));
     }
     if (!failed)
-        common::errorNumberBox(&w, failed.number(), failed.error().description, fillTitle);
+        w.tableView().tellFailure(failed.number(), failed.error().description, fillTitle);
     return true;
 }
 

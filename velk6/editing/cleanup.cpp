@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 namespace editing {
@@ -123,7 +124,8 @@ void BulkEditing::cleanUp(int index)
         // Nothing reached the document: say so instead of a count.
         // Fails only on a closed set, which holds nothing pending.
         (void)rs->cancelBatch();
-        common::myMsgBox(w, QStringLiteral("未能清除") + noun + QStringLiteral("：\n") + st.error().description, title, 16);
+        if (!w->tableView().tellBusy(st.error(), title))
+            common::myMsgBox(w, QStringLiteral("未能清除") + noun + QStringLiteral("：\n") + st.error().description, title, 16);
     } else {
         s.modified = true;
         common::myMsgBox(w,

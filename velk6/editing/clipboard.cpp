@@ -11,6 +11,7 @@
 #include "platform/text/vbdate.h"
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QClipboard>
@@ -222,7 +223,7 @@ void BulkEditing::cutCopyRecords(bool isCut)
     if (rs && saved >= 1 && saved <= double(rs->recordCount()))
         (void)rs->setBookmark(saved);
     if (error)
-        common::errorNumberBox(w, error->number, error->description, op);
+        w->tableView().tellFailure(error->number, error->description, op);
     frame.reset();
     if (isCut) {
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);

@@ -10,6 +10,7 @@
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <optional>
 
@@ -29,7 +30,7 @@ BatchDelete testBatch(db::Connection& conn, const QString& pattern, QChar adminL
         if (auto st = rs.open(QStringLiteral("select 明细号 from ") + table + QStringLiteral(" where 明细号 like ?"),
                               {pattern}, db::CursorType::Static, db::LockType::ReadOnly);
             !st)
-            return BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+            return BatchDelete {BatchDelete::Failed, {}, 0, st.error()};
         // A read-only set holds its keys from the open: a move fails only at the end.
         for (; !rs.eof(); (void)rs.moveNext()) {
             const QString key = rs.text(0);
@@ -56,9 +57,9 @@ BatchDelete deleteTestedBatch(db::Connection& conn, const QString& batchKey, QCh
     for (const QString& table : batchTables().mid(1))
         if (auto n = conn.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where 明细号 like ?"), {pattern});
             !n)
-            return BatchDelete {BatchDelete::Failed, {}, 0, n.error().description};
+            return BatchDelete {BatchDelete::Failed, {}, 0, n.error()};
     if (auto n = conn.execute(QStringLiteral("delete from 汇总 where 汇总号 = ?"), {batchKey}); !n)
-        return BatchDelete {BatchDelete::Failed, {}, 0, n.error().description};
+        return BatchDelete {BatchDelete::Failed, {}, 0, n.error()};
     return out;
 }
 
@@ -68,12 +69,12 @@ BatchDelete deleteBatchRows(db::Connection& conn, const QString& batchKey, QChar
 {
     db::Transaction tx(conn);
     if (!tx.status())
-        return BatchDelete {BatchDelete::Failed, {}, 0, tx.status().error().description};
+        return BatchDelete {BatchDelete::Failed, {}, 0, tx.status().error()};
     BatchDelete out = deleteTestedBatch(conn, batchKey, adminLetter);
     if (out.outcome != BatchDelete::Deleted)
         return out;
     if (auto st = tx.commit(); !st)
-        return BatchDelete {BatchDelete::Failed, {}, 0, st.error().description};
+        return BatchDelete {BatchDelete::Failed, {}, 0, st.error()};
     return out;
 }
 
@@ -92,7 +93,9 @@ bool BulkEditing::deleteBatch(db::Connection& conn, const QString& batchKey)
                              + QStringLiteral("条)！"),
                          title, 16, QStringLiteral("知道了"));
     else if (d.outcome == BatchDelete::Failed)
-        common::myMsgBox(w, d.description + QStringLiteral("\n无法删除汇总下的明细记录！"), title, 16, QStringLiteral("知道了"));
+        if (!w->tableView().tellBusy(d.error, title))
+            common::myMsgBox(w, d.error.description + QStringLiteral("\n无法删除汇总下的明细记录！"), title, 16,
+                             QStringLiteral("知道了"));
     return d.outcome == BatchDelete::Deleted;
 }
 
@@ -156,6 +159,12 @@ void BulkEditing::deleteRecords()
                         BulkFrame::Look {{QStringLiteral("删除记录......"), QStringLiteral("按 [Esc] 键可中止操作。")},
                                          QStringLiteral("删除记录(按 ESC 中止)......"), 0, false, false});
         QStringList keys;
+        // A failure of the work on the file: the busy notice when another
+        // program holds it, else its error.
+        auto failed = [&](const db::Error& e) {
+            if (!w->tableView().tellBusy(e, title))
+                common::myMsgBox(w, e.description, title, 16, QStringLiteral("知道了"));
+        };
         // Field 0 of the selected rows, read from the record set itself a
         // stretch of rows at a time (scattered rows each read alone cost a
         // statement apiece).
@@ -175,7 +184,7 @@ void BulkEditing::deleteRecords()
                             bookmarks << (j < marks.size() && marks[j] >= 1 ? marks[j] : 0.0);
                         auto read = rs ? rs->valuesAt(bookmarks, 0) : db::Result<QVariantList>(QVariantList());
                         if (!read) {
-                            common::myMsgBox(w, read.error().description, title, 16, QStringLiteral("知道了"));
+                            failed(read.error());
                             return false;
                         }
                         stretch = *read;
@@ -190,12 +199,12 @@ void BulkEditing::deleteRecords()
             // what was deleted before it; a refused batch undoes the whole.
             db::Transaction tx(conn);
             if (!tx.status()) {
-                common::myMsgBox(w, tx.status().error().description, title, 16, QStringLiteral("知道了"));
+                failed(tx.status().error());
                 return false;
             }
             auto commit = [&] {
                 if (auto st = tx.commit(); !st) {
-                    common::myMsgBox(w, st.error().description, title, 16, QStringLiteral("知道了"));
+                    failed(st.error());
                     return false;
                 }
                 return true;
@@ -212,7 +221,7 @@ void BulkEditing::deleteRecords()
                     const auto done = conn.execute(deleteDetail, {keys[i]});
                     if (!done) {
                         // A statement that failed (a lock) undoes the run.
-                        common::myMsgBox(w, done.error().description, title, 16, QStringLiteral("知道了"));
+                        failed(done.error());
                         return false;
                     }
                     if (*done == 0)
@@ -247,7 +256,7 @@ void BulkEditing::deleteRecords()
             if (const db::Status last = after->moveLast(); last)
                 g->setBookmark(qint64(after->bookmark()));
             else
-                common::errorNumberBox(w, last.number(), last.error().description, title);
+                w->tableView().tellFailure(last.number(), last.error().description, title);
         } else {
             g->setBookmark(remembered);
         }

@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 namespace editing {
@@ -102,7 +103,7 @@ void BulkEditing::markRecords(int index)
     if (m_host.focus().editOrigin != 1)
         m_host.services().entryBar->refreshListing(s.tableName, s.currentTable);
     s.modified = true;
-    if (!done)
+    if (!done && !w->tableView().tellBusy(done.error(), QStringLiteral("标记")))
         common::myMsgBox(w, QStringLiteral("错误：") + done.error().description, QStringLiteral("标记"), common::Critical);
 }
 

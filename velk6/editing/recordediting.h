@@ -77,6 +77,9 @@ private:
     // has as its key is refused with a message; true when it may go in.
     bool keyValueFree(tablewindow::Form12& w, const QString& field, const QString& value, const QString& title);
     void carryMessage(const QString& text);
+    // A failure of the carry on the file: the busy notice when another
+    // program holds it, else "错误：" and its description.
+    void carryFailure(const db::Error& e);
     // The record the automatic fill of an entry cell reads and writes: its
     // table and kind (currentTable), its fields, and the field of the cell.
     struct FilledRecord {

@@ -10,6 +10,7 @@
 #include "platform/winui/programfolder.h"
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/recordgrid.h"
 
 #include <QFileInfo>
@@ -97,7 +98,7 @@ void BulkEditing::restoreRecord()
     }
     found.close();
     saved.close();
-    if (!restored)
+    if (!restored && !w->tableView().tellBusy(restored.error(), title))
         common::errorNumberBox(w, restored.number(), restored.error().description, title);
     // 10
     w->DataGrid1->model()->forgetRows();

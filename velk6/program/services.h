@@ -20,6 +20,7 @@ class QListWidget;
 class QWidget;
 
 namespace db {
+class Connection;
 class Recordset;
 }
 
@@ -135,6 +136,15 @@ public:
     // The record set bound to the slot's grid (the current record is its
     // current row) and its lock type; nullptr while no table is shown.
     virtual db::Recordset* recordSet(int) const = 0;
+    // The connection of the slot's window to its working copy (a wait for
+    // the file another program holds goes through the window's busy gate);
+    // nullptr without a window.
+    virtual db::Connection* connection(int) const = 0;
+    // A command on the slot's document that failed with the error given:
+    // when the failure is the busy file, it is told in the window's one busy
+    // notice titled title (once while the file stays busy) and true comes
+    // back; false: the caller tells the failure.
+    virtual bool tellBusy(int slot, const QString& title, int number, const QString& description) = 0;
     // The slot's grid shows its rows as the record set now holds them: a
     // writer other than the grid (the computation) changed them.
     virtual void rereadRows(int) = 0;
@@ -163,7 +173,8 @@ public:
 
     // ---- commands of the record table window ------------------------------
     // 查看表: 0 汇总, k the detail table k of the selected batches, -k of all batches.
-    virtual void showTable(int table) = 0;
+    // False when the table stays as it was (a busy file, told).
+    virtual bool showTable(int table) = 0;
     virtual void filterDialog() = 0;
     virtual void cancelFilter() = 0;
     virtual void sortDialog() = 0;

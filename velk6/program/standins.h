@@ -65,6 +65,8 @@ public:
     bool setRecordField(int, const QString&, const QString&) override { return false; }
     bool commitRecord(int) override { return false; }
     db::Recordset* recordSet(int) const override { return nullptr; }
+    db::Connection* connection(int) const override { return nullptr; }
+    bool tellBusy(int, const QString&, int, const QString&) override { return false; }
     void rereadRows(int) override {}
     void viewG2m(int) override {}
     void reRowCol(int slot, bool changeList, bool addCombo, bool noSelectRows, bool noSelectRanges,
@@ -81,7 +83,12 @@ public:
     void showBatchSummary(int slot) override { Q_UNUSED(slot); hookMissing("GridServices::showBatchSummary"); }
     void setGridsEditable(bool editable) override { Q_UNUSED(editable); hookMissing("GridServices::setGridsEditable"); }
     void connectMenu() override {}
-    void showTable(int table) override { Q_UNUSED(table); hookMissing("GridServices::showTable"); }
+    bool showTable(int table) override
+    {
+        Q_UNUSED(table);
+        hookMissing("GridServices::showTable");
+        return false;
+    }
     void filterDialog() override { hookMissing("GridServices::filterDialog"); }
     void cancelFilter() override { hookMissing("GridServices::cancelFilter"); }
     void sortDialog() override { hookMissing("GridServices::sortDialog"); }

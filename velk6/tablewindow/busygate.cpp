@@ -5,6 +5,7 @@
 #include "common/noticebox.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
+#include "platform/db/rowstate.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -69,11 +70,7 @@ bool BusyGate::wait(int tries)
         m_actionClock.start();
     const qint64 left = budget - m_actionClock.elapsed();
     if (left <= 0) {
-        // Busy from now on: nothing waits until the file is seen free.
-        m_busy = true;
-        m_metInAction = true;
-        m_toldInEpisode = false;
-        m_probe.start();
+        becomeBusy();
         return false;
     }
     if (!m_cursorSet) {
@@ -92,6 +89,26 @@ void BusyGate::startAction()
     m_boxesAtStart = common::boxCount();
     // The action is through when the event loop runs again.
     QTimer::singleShot(0, this, [this] { actionEnded(); });
+}
+
+// Busy from now on: nothing waits until the file is seen free.
+void BusyGate::becomeBusy()
+{
+    m_metInAction = true;
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_toldInEpisode = false;
+    m_probe.start();
+}
+
+bool BusyGate::tell(const QString& title, int number, const QString& description)
+{
+    if (db::isBusy(db::Error {number, description, {}})) {
+        startAction();
+        becomeBusy();
+    }
+    return tell(title);
 }
 
 bool BusyGate::tell(const QString& title)

@@ -53,6 +53,10 @@ public:
     // told it already; true when the action met the lock (and the box, shown
     // now or before, is the one that tells its failure).
     bool tell(const QString& title);
+    // The same for a command that failed with the error given: a busy file
+    // reported by SQLite without a wait of the gate (a lock met at once, a
+    // connection of the command's own) is met as one the gate waited for.
+    bool tell(const QString& title, int number, const QString& description);
     // The text of the box.
     static QString busyText();
 
@@ -66,6 +70,7 @@ private:
     void probe();
     void showBox(const QString& title);
     void startAction();
+    void becomeBusy();
 
     QPointer<QWidget> m_owner;
     std::function<QString()> m_title;

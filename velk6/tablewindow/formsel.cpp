@@ -8,6 +8,7 @@
 #include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
@@ -474,6 +475,11 @@ bool FormSel::applyAutomatic(int index)
     if (error != 0 || !rs || rs->recordCount() == 0) {
         state = previousState;
         s.userFilter = previousFilter;
+        // Another program holds the file: the busy notice says it.
+        if (error != 0 && w->tableView().tellBusy(db::Error {error, w->lastQueryErrorText(), {}}, QStringLiteral("筛选"))) {
+            w->requeryTable();
+            return false;
+        }
         QString text = QStringLiteral("没有符合条件的记录，筛选失败！");
         if (error != 0)
             text = w->lastQueryErrorText() + QChar(10) + QStringLiteral("筛选失败！");

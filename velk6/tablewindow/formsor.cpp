@@ -7,6 +7,7 @@
 #include "platform/winui/widgets/fixeddialog.h"
 #include "velk6/program/docslot.h"
 #include "velk6/tablewindow/form12.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
 #include "velk6/tablewindow/sorttexts.h"
@@ -120,8 +121,9 @@ bool FormSor::load()
     }
     m_host.docTable().setStateFlag(documents::SortDialog, true);
     documents::DocSlot& s = m_host.docTable().current();
-    auto fail = [this](int number, const QString& description) {
-        common::myMsgBox(this, QString::number(number) + description, kTitle, common::Critical, QStringLiteral("知道了"));
+    auto fail = [this, w](int number, const QString& description) {
+        if (!w->tableView().tellBusy(db::Error {number, description, {}}, kTitle))
+            common::myMsgBox(this, QString::number(number) + description, kTitle, common::Critical, QStringLiteral("知道了"));
         close();
         return false;
     };
@@ -210,9 +212,11 @@ void FormSor::Command1_Click(int index)
     s.sortClause = sortClauseOf(keys());
     if (!m_host.docTable().inUse(m_host.docTable().currentSlot()))
         return;
-    if (w->requeryTable() != 0) {
-        common::myMsgBox(this, w->lastQueryErrorText() + QChar(10) + QStringLiteral("排序失败"), kTitle, common::Critical,
-                         QStringLiteral("知道了"));
+    if (const int error = w->requeryTable(); error != 0) {
+        // Another program holds the file: the busy notice says it.
+        if (!w->tableView().tellBusy(db::Error {error, w->lastQueryErrorText(), {}}, kTitle))
+            common::myMsgBox(this, w->lastQueryErrorText() + QChar(10) + QStringLiteral("排序失败"), kTitle, common::Critical,
+                             QStringLiteral("知道了"));
         s.sortClause = previous;
         w->requeryTable();
     }

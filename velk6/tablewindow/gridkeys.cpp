@@ -129,7 +129,7 @@ void GridInput::DataGrid1_KeyDown(int keyCode, int shift)
             QObject::disconnect(written);
             // An edit that cannot be written stays pending, and the user is told.
             if (db::Recordset* rs = m_window.tableView().recordset(); rs && rs->editMode() != db::EditMode::None)
-                if (const db::Status st = rs->update(); !st)
+                if (const db::Status st = rs->update(); !st && !m_window.tableView().tellBusy(st.error(), QStringLiteral("记录表")))
                     common::myMsgBox(&m_window, QStringLiteral("错误：") + st.error().description,
                                      QStringLiteral("记录表"), common::Critical);
         }

@@ -39,22 +39,23 @@ Form12* GridWindows::window(int slot) const
 
 Form12* GridWindows::current() const { return window(m_host->docTable().currentSlot()); }
 
-void GridWindows::查看表(int iD)
+bool GridWindows::查看表(int iD)
 {
     Form12* w = current();
     if (!w)
-        return;
+        return false;
     documents::DocSlot& s = m_host->docTable().current();
     if (QMdiSubWindow* sub = w->subWindow(); sub && sub->isMinimized())
         sub->showMaximized();
     w->setFocus();
     w->command(QStringLiteral("行高列宽记忆"));
     s.focusKey.clear();
+    bool shown = false;
     if (iD != 0) {
         if (iD == -s.currentTable)
             s.focusKey = w->currentKey().value_or(QString());
-        w->openTableView(iD, true, 0, QString(), QString());
-    } else if (w->openTableView(0, true, 0, QStringLiteral("汇总"), QString())) {
+        shown = w->openTableView(iD, true, 0, QString(), QString());
+    } else if ((shown = w->openTableView(0, true, 0, QStringLiteral("汇总"), QString()))) {
         w->command(QStringLiteral("exitRowColChange"));
         // The main batch's row becomes current; a look-up that fails is told
         // and the grid keeps its record.
@@ -63,6 +64,7 @@ void GridWindows::查看表(int iD)
     }
     if (QLabel* lock = m_host->lockLabel())
         lock->move(0, lock->y());
+    return shown;
 }
 
 void GridWindows::表切换(int keyCode)
@@ -208,6 +210,18 @@ db::Recordset* GridWindows::recordSet(int slot) const
 {
     Form12* w = window(slot);
     return w ? w->recordset() : nullptr;
+}
+
+db::Connection* GridWindows::connection(int slot) const
+{
+    Form12* w = window(slot);
+    return w && w->tableView().connection().isOpen() ? &w->tableView().connection() : nullptr;
+}
+
+bool GridWindows::tellBusy(int slot, const QString& title, int number, const QString& description)
+{
+    Form12* w = window(slot);
+    return w && w->tableView().tellBusy(db::Error {number, description, {}}, title);
 }
 
 int GridWindows::requeryTable()

@@ -35,7 +35,8 @@ public:
     Form12* current() const;
 
     // MDIForm1.查看表: 0 汇总, k detail table k of the selected batches, -k of all.
-    void 查看表(int iD);
+    // False when the window stays on the view it showed (a busy file, told).
+    bool 查看表(int iD);
     // MDIForm1.表切换: 33 PageUp, 34 PageDown, 35 End, 36 Home.
     void 表切换(int keyCode);
     // 选定批次/所有批次.
@@ -55,6 +56,8 @@ public:
     bool setRecordField(int slot, const QString& field, const QString& value) override;
     bool commitRecord(int slot) override;
     db::Recordset* recordSet(int slot) const override;
+    db::Connection* connection(int slot) const override;
+    bool tellBusy(int slot, const QString& title, int number, const QString& description) override;
     void rereadRows(int slot) override;
     int requeryTable() override;
     void showBatchSummary(int slot) override;
@@ -67,7 +70,7 @@ public:
     void windowCommand(int slot, const QString& command) override;
     QListWidget* messageList(int slot) const override;
     void applyGridLayout(int slot) override;
-    void showTable(int table) override { 查看表(table); }
+    bool showTable(int table) override { return 查看表(table); }
     void filterDialog() override;
     void sortDialog() override;
     void customQuery() override;

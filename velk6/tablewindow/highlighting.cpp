@@ -135,7 +135,9 @@ void Highlighting::highlightLastEdit()
         title, common::OkCancel | common::Information, QStringLiteral("继续查找"));
     if (answer != QLatin1String("1"))
         return;
-    view.openTableView(-qAbs(s.lastEditTable), false, 1, QString(), QString());
+    // A view that could not be read (a busy file) has been told.
+    if (!view.openTableView(-qAbs(s.lastEditTable), false, 1, QString(), QString()))
+        return;
     if (const qint64 found = lookUp(); found != 0) {
         if (found > 0)
             m_window.command(QStringLiteral("addSel"));

@@ -154,7 +154,8 @@ void SerialNumbers::IDReMark(int index)
     if (const db::Status st = rs->updateBatch(); !st) {
         // Fails only on a closed set, which holds nothing pending.
         (void)rs->cancelBatch();
-        common::myMsgBox(&m_window, st.error().description, QStringLiteral("编辑序号"), common::Critical);
+        if (!m_window.tableView().tellBusy(st.error(), QStringLiteral("编辑序号")))
+            common::myMsgBox(&m_window, st.error().description, QStringLiteral("编辑序号"), common::Critical);
     }
     m_window.setPanel(4, QStringLiteral("序号编辑中断"));
     // Nothing is pending after the write or the cancel, so leaving batch mode writes nothing.

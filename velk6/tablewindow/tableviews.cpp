@@ -61,9 +61,11 @@ TableView::~TableView()
 
 void TableView::tellFailure(int number, const QString& description, const QString& title)
 {
-    if (!m_gate->tell(title))
+    if (!m_gate->tell(title, number, description))
         common::errorNumberBox(&m_window, number, description, title);
 }
+
+bool TableView::tellBusy(const db::Error& e, const QString& title) { return m_gate->tell(title, e.number, e.description); }
 
 db::Recordset* TableView::recordset()
 {
@@ -203,6 +205,14 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
         return false;
     // 3
     m_host.closeBalloonTips();
+    // What the change writes of the slot, put back when the file is busy.
+    struct Before {
+        int currentTable;
+        QString tableName, batchFilter, sortClause, userFilter, mainBatch, mainProduct;
+        int editOrigin;
+    };
+    const Before before {s.currentTable, s.tableName,  s.batchFilter, s.sortClause,
+                         s.userFilter,   s.mainBatch,  s.mainProduct, m_host.focus().editOrigin};
     // 4
     syncRecordToGrid();
     const bool onRecord = m_rs && m_rs->isOpen() && !m_rs->eof() && !m_rs->bof();
@@ -274,6 +284,20 @@ bool TableView::openTableView(int table, bool takeMainBatch, double bookmark, QS
         m_lastErrorText = QStringLiteral("筛选条件无效：") + s.userFilter.mid(4).trimmed();
         common::myMsgBox(&m_window, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
     } else if (!openQuery(*sql)) {
+        if (m_gate->tell(QStringLiteral("打开明细表"), m_lastError, m_lastErrorText)) {
+            // Another program holds the file: the window stays on the view
+            // it showed, as the slot describes it, and the busy file is told.
+            s.currentTable = before.currentTable;
+            s.tableName = before.tableName;
+            s.batchFilter = before.batchFilter;
+            s.sortClause = before.sortClause;
+            s.userFilter = before.userFilter;
+            s.mainBatch = before.mainBatch;
+            s.mainProduct = before.mainProduct;
+            m_host.focus().editOrigin = before.editOrigin;
+            m_window.command(QString());
+            return false;
+        }
         common::myMsgBox(&m_window, m_lastErrorText, QStringLiteral("打开明细表"), common::Exclamation);
     }
     // 11-12

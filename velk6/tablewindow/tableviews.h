@@ -26,6 +26,10 @@ public:
     // A failure of a command told in one box titled title: the busy
     // document when the command met the lock, else the error.
     void tellFailure(int number, const QString& description, const QString& title);
+    // A failure of a command on the working copy told as the busy document
+    // (the one notice, titled title) when it is one: true; false: the
+    // caller tells it in its own words.
+    bool tellBusy(const db::Error& e, const QString& title);
     // The open record set as it stands, or nullptr.
     db::Recordset* rs() const { return m_rs && m_rs->isOpen() ? m_rs.get() : nullptr; }
     // The record set object itself, for a run that yields to the event loop
@@ -52,6 +56,9 @@ public:
     // The rows are read again and shown (after a record was added elsewhere).
     void requeryRows();
     bool openQuery(const QString& sql);
+    // False also when the view could not be read because another program
+    // holds the file: told in the busy notice, and the window stays on the
+    // view it showed, the slot as it was.
     bool openTableView(int table, bool takeMainBatch, double bookmark, QString tableText, const QString& filterText);
     int requeryTable();
     // requeryTable, a failure told in the usual box titled title (the table's

@@ -1,6 +1,8 @@
 // Opening a database that a killed writer left with its journal.
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
+#include "platform/db/recordset.h"
+#include "platform/db/rowstate.h"
 #include "tests/common/midtransaction.h"
 
 #include <QFile>
@@ -159,4 +161,59 @@ TEST(Connection, AnOwnersBusyWaitDecidesHowLongALockedFileIsWaitedFor)
     EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from t"))->toInt(), 1);
     letGo.join();
     sqlite3_close_v2(other);
+}
+
+// Another program changes the schema and takes the file while this
+// connection reads the schema anew, between two statements of the reading
+// (its version, then the list of tables): the statement being translated
+// fails for the lock, and once the file is free the tables are read whole,
+// the new one too, where the schema read in part was kept as the schema of
+// its version (no table at all) until the next change of the schema.
+TEST(Connection, ASchemaReadInPartIsNeverKept)
+{
+    {
+        const char* step = "FROM sqlite_master";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.db"));
+        db::Connection conn;
+        ASSERT_TRUE(conn.open(path, db::Connection::Mode::Create));
+        ASSERT_TRUE(conn.execute(QStringLiteral("create table t (a text)")));
+        ASSERT_TRUE(conn.execute(QStringLiteral("insert into t values ('x')")));
+        ASSERT_EQ(conn.scalar(QStringLiteral("select a from t"))->toString(), QStringLiteral("x"));
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "create table 新表 (b text)", nullptr, nullptr, nullptr), SQLITE_OK);
+        struct Trigger {
+            const char* step;
+            sqlite3* other;
+            int locked = -1;
+        } trigger {step, other};
+        sqlite3_trace_v2(
+            conn.impl()->db(), SQLITE_TRACE_STMT,
+            [](unsigned, void* ctx, void*, void* x) {
+                auto* t = static_cast<Trigger*>(ctx);
+                if (t->locked < 0 && QByteArray(static_cast<const char*>(x)).contains(t->step))
+                    t->locked = sqlite3_exec(t->other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+                return 0;
+            },
+            &trigger);
+        conn.impl()->setBusyWait([](int) { return false; });
+        const auto during = conn.scalar(QStringLiteral("select count(*) from t"));
+        EXPECT_EQ(trigger.locked, SQLITE_OK);
+        if (trigger.locked == SQLITE_OK) {
+            ASSERT_FALSE(during);
+            EXPECT_TRUE(db::isBusy(during.error())) << during.error();
+            ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_trace_v2(conn.impl()->db(), 0, nullptr, nullptr);
+        sqlite3_close_v2(other);
+
+        db::Recordset rs;
+        ASSERT_TRUE(rs.open(conn, QStringLiteral("select * from t"))) << step;
+        ASSERT_EQ(rs.fieldCount(), 1);
+        EXPECT_EQ(rs.text(QStringLiteral("a")), QStringLiteral("x"));
+        EXPECT_TRUE(conn.tableNames().contains(QStringLiteral("新表"))) << conn.tableNames().join(u',').toStdString();
+        EXPECT_TRUE(conn.execute(QStringLiteral("insert into 新表 (b) values ('y')")));
+    }
 }

@@ -86,6 +86,7 @@ public:
     void vesselCellChanged() override { events << QStringLiteral("vesselCellChanged"); }
     computation::Flow runSummary(int kind, int totalMode) override;
     void showBatchSummary() override { events << QStringLiteral("showBatchSummary"); }
+    bool tellBusy(const QString&, int, const QString&) override { return false; }
     std::shared_ptr<const computation::GbTables> gbTables() override;
     // RuleHost
     void messageListAdd(const QString& tag, const QString& text) override;

@@ -4,6 +4,7 @@
 // the mouse, and the items used through the menus and keys.
 #include "tests/common/menuinput.h"
 #include "tests/velk6/computation/tankrecord.h"
+#include "tests/velk6/otheruser.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/msgbox.h"
@@ -14,6 +15,8 @@
 #include "velk6/program/docslot.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
+#include "velk6/tablewindow/busygate.h"
+#include "velk6/tablewindow/tableviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -270,6 +273,63 @@ TEST_F(CalculationMenu, SummaryItemWritesTheBatchRow)
     ASSERT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
     EXPECT_EQ(conn.scalar(s("select 罐毛量_t & '/' & 罐个数 from 汇总 where 汇总号 = ?"), {batch})->toString(), s("1.50/1"));
     EXPECT_TRUE(slot(1).modified);
+    ASSERT_FALSE(common::shownBoxes().isEmpty());
+    EXPECT_EQ(common::shownBoxes().last().text, batch + s(" 汇总完毕。\n"));
+}
+
+// F5 while another process holds the working copy, on a detail record and
+// on the summary table: the write is refused; the one box is the window's
+// busy notice, nothing says the work is done, status panel 4 says what was
+// not written, and the file keeps its values. Once the file is free F5
+// computes and totals.
+TEST_F(CalculationMenu, F5UnderALockTellsTheBusyFileAndWhatWasNotWritten)
+{
+    startWithPresets();
+    tablewindow::Form12* w = batchOfTwoMeasurements();
+    ASSERT_TRUE(w);
+    clickDetail(w, last);
+    o().optionTexts[16] = s("11");
+    const tablewindow::BusyGate& gate = w->tableView().busyGate();
+    // F5 under the lock: the one box, nothing done; its text.
+    auto f5UnderALock = [&]() -> QString {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        EXPECT_TRUE(other.held());
+        common::clearScript();
+        common::scriptAnswers({});
+        useItem("Run_自动计算");
+        for (const QString& box : boxes())
+            EXPECT_FALSE(box.contains(s("完毕"))) << box.toStdString();
+        EXPECT_FALSE(app->mainWindow().panelText(4).contains(s("完毕"))) << app->mainWindow().panelText(4).toStdString();
+        EXPECT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
+        return boxes().value(0);
+    };
+    // The receipts' look-up meets the lock first, in its own name.
+    const QString detailBox = f5UnderALock();
+    EXPECT_TRUE(detailBox.contains(s("|文档正被其他程序占用"))) << detailBox.toStdString();
+    EXPECT_EQ(app->mainWindow().panelText(4), s("罐明细") + last + s("记录的计算结果没有写入文档（文档正被其他程序占用），请稍后再算。"));
+    EXPECT_EQ(column(last, "毛油量_t"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
+    useItem("Run_自动计算");
+    ASSERT_EQ(column(last, "毛油量_t"), s("2451.945"));
+
+    useItem("qUery_汇总表");
+    clickCell(w, shownKeys(w).indexOf(batch) + 1, s("船名"));
+    auto tankTotal = [&] {
+        db::Connection conn;
+        EXPECT_TRUE(conn.open(slot(1).workPath, db::Connection::Mode::ReadOnly).ok());
+        return conn.scalar(s("select 罐毛量_t from 汇总 where 汇总号 = ?"), {batch}).value().toString();
+    };
+    const QString totalBefore = tankTotal();
+    const QString summaryBox = f5UnderALock();
+    EXPECT_TRUE(summaryBox.startsWith(s("汇总求和|文档正被其他程序占用"))) << summaryBox.toStdString();
+    EXPECT_EQ(app->mainWindow().panelText(4), batch + s(" 没有汇总：文档正被其他程序占用，汇总记录没有写入，请稍后再汇总。"));
+    EXPECT_NE(totalBefore, s("2451.945"));
+    EXPECT_EQ(tankTotal(), totalBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem("Run_自动计算");
+    EXPECT_EQ(tankTotal(), s("2451.945"));
     ASSERT_FALSE(common::shownBoxes().isEmpty());
     EXPECT_EQ(common::shownBoxes().last().text, batch + s(" 汇总完毕。\n"));
 }

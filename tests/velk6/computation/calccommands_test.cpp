@@ -58,7 +58,11 @@ public:
         const auto it = record.find(n);
         return it == record.end() ? std::nullopt : std::optional<QVariant>(it->second);
     }
-    void showSummaryTableAndWait() override { log << QStringLiteral("showSummaryTable"); }
+    bool showSummaryTableAndWait() override
+    {
+        log << QStringLiteral("showSummaryTable");
+        return true;
+    }
     void setPanelText(int p, const QString& t) override { log << QStringLiteral("panel%1=%2").arg(p).arg(t); }
     void markEdited() override { log << QStringLiteral("markEdited"); }
     void requeryTable() override { log << QStringLiteral("requery"); }
@@ -66,6 +70,8 @@ public:
     void waitingForRsUpdate(const QString& t) override { log << QStringLiteral("wait=") + t; }
     void setAutoCalcEnabled(bool e) override { log << QStringLiteral("autoCalc=%1").arg(e); }
     QString schemeItemCaption(int i) const override { return captions.value(i); }
+    db::Connection* documentConnection() const override { return nullptr; }
+    bool tellBusy(const QString&, int, const QString&) override { return false; }
 };
 
 bool methodAt(const OptionStore& o, int row, int scheme) { return o.schemeMethods[std::size_t(OptionStore::element(row, scheme))]; }

@@ -164,7 +164,11 @@ public:
     void windowCommand(int k, const QString& c) override { w.log << QStringLiteral("windowCommand(%1,%2)").arg(k).arg(c); }
     QListWidget* messageList(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).list : nullptr; }
     void applyGridLayout(int k) override { w.log << QStringLiteral("applyGridLayout(%1)").arg(k); }
-    void showTable(int t) override { w.log << QStringLiteral("showTable(%1)").arg(t); }
+    bool showTable(int t) override
+    {
+        w.log << QStringLiteral("showTable(%1)").arg(t);
+        return true;
+    }
     void filterDialog() override { w.log << QStringLiteral("filterDialog"); }
     void cancelFilter() override { w.log << QStringLiteral("cancelFilter"); }
     void sortDialog() override { w.log << QStringLiteral("sortDialog"); }
