@@ -15,6 +15,7 @@
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/querytext.h"
 #include "velk6/tablewindow/recordgrid.h"
+#include "velk6/tablewindow/tableviews.h"
 #include "velk6/tablewindow/viewtexts.h"
 
 #include <QAction>
@@ -244,6 +245,8 @@ void GridWindows::取消筛选()
     // 1-4: only the mode of the shown table kind goes back to 0; a state of
     // fewer than four parts stays as it is.
     QString& state = m_host->options().text(velk6::textTableFilterState);
+    const QString stateBefore = state, filterBefore = s.userFilter;
+    const bool modifiedBefore = s.modified;
     QStringList parts = state.split(QChar(4));
     if (parts.size() >= 4) {
         QStringList modes = parts[3].split(QChar(1));
@@ -261,7 +264,15 @@ void GridWindows::取消筛选()
             a->setChecked(false);
     s.userFilter.clear();
     s.modified = true;
-    w->requeryTableOrTell(QStringLiteral("取消筛选"));
+    if (w->requeryTableOrTell(QStringLiteral("取消筛选")) != 0) {
+        // The rows shown are still the filtered ones (a busy file): the
+        // filter stays in force, stored and shown as it was.
+        state = stateBefore;
+        s.userFilter = filterBefore;
+        s.modified = modifiedBefore;
+        w->tableView().sortCaption();
+        return;
+    }
     QFont head = w->DataGrid1->headFont();
     head.setItalic(false);
     w->DataGrid1->setHeadFont(head);

@@ -29,7 +29,8 @@ const QString kBusy = QStringLiteral("文档正被其他程序占用");
 // 所有批次岸罐明细 and 汇总 under the lock: one busy notice, titled as the
 // opening of a view, and the window on the view of the batch's tanks as it
 // was (rows, record, caption, the slot's table, filter and batch). Once the
-// file is free the same items open their views.
+// file is free the same items open their views. 取消筛选 likewise keeps the
+// filter the rows were read with.
 TEST_F(GridWork, AViewOpenedUnderALockIsToldOnceAndTheShownViewStays)
 {
     Form12* w = detailView(300);
@@ -79,6 +80,30 @@ TEST_F(GridWork, AViewOpenedUnderALockIsToldOnceAndTheShownViewStays)
     EXPECT_EQ(slot(1).currentTable, 0);
     EXPECT_EQ(g->recordCount(), 1);
     EXPECT_EQ(boxes().mid(at), QStringList());
+
+    // 取消筛选 under a lock: the rows are still the filtered ones, and the
+    // filter stays in force, in the slot and in the caption.
+    useItem("qUery_汇总明细(1)");
+    common::scriptAnswers({{1, QStringLiteral("★ = 'm5'")}});
+    useItem("qUery_快速筛选(3)");
+    ASSERT_EQ(g->recordCount(), 1);
+    const QString filter = slot(1).userFilter;
+    {
+        velk6test::OtherUserLock other(slot(1).workPath);
+        ASSERT_TRUE(other.held());
+        const qsizetype before = boxes().size();
+        useItem("qUery_取消筛选");
+        const QStringList told = boxes().mid(before);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("取消筛选|") + kBusy)) << told[0].toStdString();
+        EXPECT_EQ(g->recordCount(), 1);
+        EXPECT_EQ(slot(1).userFilter, filter);
+        EXPECT_TRUE(g->caption().contains(QStringLiteral("快速筛选"))) << g->caption().toStdString();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), shelltest::kWaitMs);
+    useItem("qUery_取消筛选");
+    EXPECT_EQ(g->recordCount(), 300);
+    EXPECT_TRUE(slot(1).userFilter.isEmpty());
 }
 
 // Another program adds a table and takes the file while velk6 reads the
