@@ -501,8 +501,8 @@ namespace {
 
 class LockedCopy : public Walk {};
 
-// Another process holds the working copy locked: the box says so in Chinese
-// and the engine's own words go to the dialog log only.
+// Another process holds the working copy locked: the window's busy notice
+// says so in Chinese and the engine's own words go to the dialog log only.
 TEST_F(LockedCopy, DatabaseErrorShowsChineseAndLogsTheEngineDetail)
 {
     startVelk6WithDocument();
@@ -521,7 +521,7 @@ TEST_F(LockedCopy, DatabaseErrorShowsChineseAndLogsTheEngineDetail)
     static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
     for (const QString& box : shown)
         EXPECT_FALSE(box.contains(english)) << box.toStdString();
-    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("锁定"))) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("文档正被其他程序占用"))) << shown.join(u'\n').toStdString();
     QFile log(common::dialogLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = text::fromGbk(log.readAll());

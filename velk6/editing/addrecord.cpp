@@ -78,7 +78,8 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
         if (summary) {
             const auto made = velk6::newSummaryKey(w->connection(), text::clock::now());
             if (!made) {
-                common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
+                if (!w->tableView().tellBusy(made.error(), title))
+                    common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
                 return 0;
             }
             key = *made;
@@ -89,7 +90,8 @@ int RecordEditing::addRecord(int waitForUpdate, bool numberSummary)
             const QChar letter = s.adminLetter.isNull() ? QChar(u' ') : s.adminLetter;
             const auto made = velk6::newDetailKey(w->connection(), s.tableName, s.mainBatch, letter);
             if (!made) {
-                common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
+                if (!w->tableView().tellBusy(made.error(), title))
+                    common::myMsgBox(w, QStringLiteral("错误：") + made.description(), title, common::Critical);
                 return 0;
             }
             if (!*made) {

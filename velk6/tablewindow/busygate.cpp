@@ -5,6 +5,7 @@
 #include "common/noticebox.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectionimpl.h"
+#include "platform/db/errordetail.h"
 #include "platform/db/rowstate.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ bool BusyGate::tell(const QString& title)
 void BusyGate::showBox(const QString& title)
 {
     m_toldInEpisode = true;
+    // The engine's words for the lock go to the dialog log beside the notice.
+    if (std::optional<db::ErrorDetail> detail = db::takeLastErrorDetail(); detail && !detail->detail.isEmpty())
+        db::noteErrorDetail(db::ErrorDetail {busyText(), detail->detail});
     common::noticeBox(m_owner, busyText(), title, common::Exclamation);
 }
 

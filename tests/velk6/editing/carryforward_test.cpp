@@ -259,8 +259,8 @@ TEST_F(CarryTest, FillDownCopiesTheRowAboveButNeverAnotherRecordsKey)
 }
 
 // 向下填充 over a cell range while another program holds the working copy
-// locked: no record takes the value, and the user is told so instead of the
-// fill passing for done.
+// locked: no record takes the value, and the window's busy notice tells it
+// instead of the fill passing for done.
 TEST_F(CarryTest, AFillOfACellRangeTheLockedCopyRefusesIsTold)
 {
     Form12* w = rows(1, "罐明细",
@@ -286,7 +286,7 @@ TEST_F(CarryTest, AFillOfACellRangeTheLockedCopyRefusesIsTold)
         trigger("Edit_沿用上行数据");
         const QStringList boxes = boxTexts();
         ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
-        EXPECT_TRUE(boxes[0].startsWith("向下填充|错误号：")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("向下填充|文档正被其他程序占用")) << boxes[0].toStdString();
     }
     EXPECT_EQ(stored(1, "罐明细", "罐号"), (QStringList {"T7", "T8", "T9"}));
     // Nothing of the failed fill waits to be written by a later move.
