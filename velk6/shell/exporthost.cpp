@@ -1,7 +1,8 @@
 // Save as to a workbook and the Excel analysis of the record table window:
 // the records of the current document go into a workbook, which then opens
 // in the desktop's spreadsheet program, or in velk6's own preview window
-// when there is none. velk6 never deletes it.
+// when there is none. velk6 deletes an analysis book only while it is as
+// velk6 wrote it; a saved-as workbook never.
 #include "velk6/shell/documentadapters.h"
 
 #include "common/msgbox.h"
@@ -148,13 +149,16 @@ void ShellDocumentsHost::exportWorkbook(const QString& path, int mode)
     }
     if (!outcome.written) {
         if (mode != 0)
-            QFile::remove(target);   // the empty book claimed above
+            (void)removeUnchangedBook(target);   // the empty book claimed above
         endProgress();
         common::myMsgBox(&form,
                          QStringLiteral("另存为Excel文档失败：") + outcome.failedStep + QChar(10) + outcome.error, kTitle,
                          16, QStringLiteral("知道了"));
         return;
     }
+    // The analysis book as written: only as such may it go again.
+    if (mode != 0)
+        (void)noteExportedBook(target);
     if (outcome.cutCells > 0)
         common::myMsgBox(&form,
                          QStringLiteral("有%1个单元格的文字超过了工作表单元格能容纳的%2个字符，导出时已截短（第一个：%3）。")
@@ -179,10 +183,12 @@ workbook_ui::PreviewWindow* ShellDocumentsHost::previewWindow() const
 void ShellDocumentsHost::showWorkbook(const QString& path, bool exportFile)
 {
     if (const qint64 task = startDesktopProgram(DesktopProgram::Spreadsheet, path)) {
-        // The export file goes once the spreadsheet program has it: when the
-        // program started on it has ended and nothing holds the file open
-        // (a program that handed it to one already running has ended at
-        // once); what is still held then goes at a later start of velk6.
+        // The spreadsheet program edits the book itself: what the clerk saves
+        // into it is the clerk's. The book goes only when the program started
+        // on it has ended, nothing holds it open (a program that handed it to
+        // one already running has ended at once) and it is still as velk6
+        // wrote it; what is still held then goes at a later start of velk6,
+        // under the same test.
         if (exportFile) {
             auto watch = std::make_shared<QMetaObject::Connection>();
             *watch = QObject::connect(&m_app.tracker(), &ipc::ProcessTracker::exited, &m_app,
@@ -190,8 +196,7 @@ void ShellDocumentsHost::showWorkbook(const QString& path, bool exportFile)
                                           if (ended != task)
                                               return;
                                           QObject::disconnect(*watch);
-                                          if (!bookInUse(path))
-                                              QFile::remove(path);
+                                          (void)removeUnchangedBook(path);
                                       });
         }
         return;
@@ -199,7 +204,7 @@ void ShellDocumentsHost::showWorkbook(const QString& path, bool exportFile)
     workbook::Opened opened = workbook::openWorkbook(path);
     // The preview holds the workbook read: the export file has done its part.
     if (exportFile)
-        QFile::remove(path);
+        (void)removeUnchangedBook(path);
     if (!opened) {
         common::myMsgBox(&m_app.mainWindow(), opened.error, kTitle, 16, QStringLiteral("知道了"));
         return;

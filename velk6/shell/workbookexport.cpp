@@ -9,11 +9,13 @@
 #include "platform/workbook/recordsheet.h"
 #include "platform/workbook/streamedbook.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QHash>
 #include <vector>
 
@@ -186,18 +188,66 @@ ExportOutcome failure(const QString& step, const QString& error)
 
 } // namespace
 
+namespace {
+
+// The note of a book: ".book1.xlsx.written" beside it.
+QString bookNotePath(const QString& path)
+{
+    const QFileInfo book(path);
+    return book.absolutePath() + QStringLiteral("/.") + book.fileName() + QStringLiteral(".written");
+}
+
+// Size, modification time and content hash of the file, "" when it cannot be read.
+QByteArray bookFingerprint(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    const QFileInfo info(path);
+    return QByteArray::number(info.size()) + ' '
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' + hash.result().toHex();
+}
+
+bool bookUnchanged(const QString& path)
+{
+    QFile note(bookNotePath(path));
+    if (!note.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray written = note.readAll().trimmed();
+    return !written.isEmpty() && written == bookFingerprint(path);
+}
+
+} // namespace
+
 QString claimBookFile(const QString& folder)
 {
     for (int i = 1; i < 100000; ++i) {
         QFile f(folder + QStringLiteral("/book%1.xlsx").arg(i));
         if (f.exists())
             continue;
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return f.fileName();
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            f.close();
+            if (noteExportedBook(f.fileName()))
+                return f.fileName();
+            f.remove();
+            return {};
+        }
         if (!f.exists())
             return {};   // the folder refuses new files
     }
     return {};
+}
+
+bool noteExportedBook(const QString& path)
+{
+    const QByteArray fingerprint = bookFingerprint(path);
+    if (fingerprint.isEmpty())
+        return false;
+    QSaveFile note(bookNotePath(path));
+    return note.open(QIODevice::WriteOnly) && note.write(fingerprint + '\n') == fingerprint.size() + 1 && note.commit();
 }
 
 bool bookInUse(const QString& path)
@@ -221,15 +271,36 @@ bool bookInUse(const QString& path)
     return false;
 }
 
+bool removeUnchangedBook(const QString& path)
+{
+    if (bookInUse(path))
+        return false;
+    const bool unchanged = bookUnchanged(path);
+    if (unchanged && !QFile::remove(path))
+        return false;
+    QFile::remove(bookNotePath(path));
+    return unchanged;
+}
+
 int removeLeftBooks(const QString& folder)
 {
-    static const QRegularExpression name(QStringLiteral("^book[1-9][0-9]*\\.xlsx$"));
+    static const QRegularExpression noteName(QStringLiteral("^\\.(book[1-9][0-9]*\\.xlsx)\\.written$"));
     const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
     int removed = 0;
-    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("book*.xlsx")}, QDir::Files | QDir::NoSymLinks))
-        if (name.match(f.fileName()).hasMatch() && f.lastModified() <= settled && !bookInUse(f.filePath())
-            && QFile::remove(f.filePath()))
+    for (const QFileInfo& note :
+         QDir(folder).entryInfoList({QStringLiteral(".book*.xlsx.written")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = noteName.match(note.fileName());
+        if (!m.hasMatch())
+            continue;
+        const QFileInfo book(folder + QLatin1Char('/') + m.captured(1));
+        if (!book.exists()) {
+            QFile::remove(note.filePath());   // the clerk took the book away
+            continue;
+        }
+        if (book.isFile() && !book.isSymLink() && book.lastModified() <= settled && note.lastModified() <= settled
+            && removeUnchangedBook(book.filePath()))
             ++removed;
+    }
     return removed;
 }
 

@@ -61,15 +61,26 @@ inline constexpr int exportChunkRows = 50;
 ExportOutcome exportRecords(const ExportRequest& request, const QString& target, const ExportHooks& hooks = {});
 
 // The first book<i>.xlsx (i = 1, 2, ...) in folder that does not exist,
-// taken by creating it empty, so that two exports never share a name.
-// "" when none can be created.
+// taken by creating it empty, so that two exports never share a name, and
+// noted as an export of velk6's own (noteExportedBook). "" when none can be
+// created.
 QString claimBookFile(const QString& folder);
+// Notes the book as velk6 wrote it: its size, time and content, kept in a
+// hidden note beside it. Only a book that still matches its note is ever
+// deleted; a book the spreadsheet program saved into, or that anything else
+// changed, is the clerk's.
+bool noteExportedBook(const QString& path);
 // Whether a program has the book open: a process holds it open, or a
 // spreadsheet program keeps its lock file beside it (".~lock." + name + "#").
 bool bookInUse(const QString& path);
-// The book files of earlier exports that no program has open any more, left
-// alone for a minute (an export of another velk6 may be writing a new one):
-// they go. How many went.
+// Deletes an export of velk6's that nothing holds and nobody changed since
+// velk6 wrote it; a changed book stays and loses its note (it is the
+// clerk's from then on). Whether the book went.
+bool removeUnchangedBook(const QString& path);
+// The noted exports of earlier analyses, left alone for a minute (an export
+// of another velk6 may be writing a new one), that no program has open and
+// nobody changed: they go. How many went. Books without a note (sqlbench's
+// exports, the clerk's own) are never touched.
 int removeLeftBooks(const QString& folder);
 
 } // namespace velk6

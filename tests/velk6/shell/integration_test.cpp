@@ -25,6 +25,7 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 #include "velk6/shell/windowservices.h"
+#include "velk6/shell/workbookexport.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
 #include "velk6/tablewindow/recordgrid.h"
@@ -1603,6 +1604,80 @@ TEST_F(Export, OnlyEscIsTakenWhileSelectedRowsAreExported)
     EXPECT_EQ(cellText(*b, 0, "A53"), QString());
     EXPECT_EQ(app->docTable.slotCount(), 1);
     EXPECT_EQ(opened(1).size(), 1);
+}
+
+// 分析当前表 with a spreadsheet program that saves into the book it was
+// given and ends, as the clerk's would: the saved book stays, then and at
+// the next start, while a book nobody changed goes.
+TEST_F(Export, AnAnalysisBookTheSpreadsheetSavedIntoStays)
+{
+    fill(2);
+    QFile f(sheetProgram);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\nfor last; do :; done\necho \"$*\" >> \"$0.log\"\nprintf '%s' 'the clerk saved' > \"$last\"\n");
+    f.close();
+    const QString saved = file(QStringLiteral("book1.xlsx"));
+    const QString note = file(QStringLiteral(".book1.xlsx.written"));
+    trigger("qUery_用Excel分析(1)");
+    ASSERT_EQ(opened(1).size(), 1) << boxes().join(u'\n').toStdString();
+    // The program's end is taken in when the book's note goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(note); }, 20000));
+    auto content = [](const QString& path) {
+        QFile book(path);
+        return book.open(QIODevice::ReadOnly) ? book.readAll() : QByteArray("(gone)");
+    };
+    EXPECT_EQ(content(saved), "the clerk saved");
+
+    // The next start: of the books left a minute ago the one as velk6
+    // wrote it goes; one whose content or time changed since, one without
+    // a note (sqlbench's, the clerk's own) and one still open stay.
+    app.reset();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-120);
+    auto left = [&](const QString& name, const QByteArray& bytes, bool noted) {
+        const QString path = file(name);
+        QFile b(path);
+        EXPECT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        b.write(bytes);
+        b.close();
+        EXPECT_TRUE(b.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(b.setFileTime(before, QFileDevice::FileModificationTime));
+        b.close();
+        if (noted) {
+            EXPECT_TRUE(velk6::noteExportedBook(path));
+            QFile n(file(QStringLiteral(".") + name + QStringLiteral(".written")));
+            EXPECT_TRUE(n.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(n.setFileTime(before, QFileDevice::FileModificationTime));
+        }
+        return path;
+    };
+    const QString unchanged = left(QStringLiteral("book2.xlsx"), "as exported", true);
+    const QString rewritten = left(QStringLiteral("book3.xlsx"), "as exported", true);
+    const QString touched = left(QStringLiteral("book4.xlsx"), "as exported", true);
+    const QString unnoted = left(QStringLiteral("book5.xlsx"), "sqlbench's", false);
+    const QString held = left(QStringLiteral("book6.xlsx"), "as exported", true);
+    {   // Same size and time, other content.
+        QFile b(rewritten);
+        ASSERT_TRUE(b.open(QIODevice::ReadWrite));
+        b.write("AS EXPORTED");
+        ASSERT_TRUE(b.flush());
+        ASSERT_TRUE(b.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    {   // Same content, a later time.
+        QFile b(touched);
+        ASSERT_TRUE(b.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(b.setFileTime(before.addSecs(30), QFileDevice::FileModificationTime));
+    }
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    EXPECT_FALSE(QFile::exists(unchanged));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral(".book2.xlsx.written"))));
+    EXPECT_EQ(content(rewritten), "AS EXPORTED");
+    EXPECT_EQ(content(touched), "as exported");
+    EXPECT_EQ(content(unnoted), "sqlbench's");
+    EXPECT_EQ(content(held), "as exported");
+    EXPECT_EQ(content(saved), "the clerk saved");
+    holder.close();
 }
 
 TEST_F(Export, WithoutASpreadsheetProgramTheWorkbookOpensInThePreview)
