@@ -262,9 +262,14 @@ void MDIForm1::File_常用记录文件_Click(int index)
     if (!item)
         return;
     const QString path = documents::menuItemText(item->text());
-    // An empty document file opens as a new document; one that cannot be
-    // read is refused.
-    const std::optional<bool> empty = documents::RecordDocuments::emptyDocumentFile(path);
+    // A document that is no longer there (a new one renamed by 另存为, one
+    // moved away) and an empty document file open as a new document from the
+    // template under that path; a file that is there and cannot be read is
+    // refused.
+    const QFileInfo listed(path);
+    const std::optional<bool> empty = !listed.exists() && !listed.isSymLink()
+                                          ? std::optional<bool>(true)
+                                          : documents::RecordDocuments::emptyDocumentFile(path);
     if (!empty) {
         common::myMsgBox(this, QStringLiteral("无法读取下面的记录文档：") + QChar(10) + path, QStringLiteral("打开文档"), 16);
         return;

@@ -826,6 +826,27 @@ TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
     ASSERT_EQ(app->docTable.slotCount(), 1);
     EXPECT_EQ(app->docTable.slot(1).fullPath, doc);
     EXPECT_TRUE(caption(1).startsWith(doc + QStringLiteral("  (")));
+
+    // The listed document gone (renamed, moved away): its row opens a new
+    // document from the template under its name.
+    ASSERT_TRUE(app->records().closeWindow(1));
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::rename(doc, docs + QStringLiteral("/别处.rcdf")));
+    useItem(item);
+    ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(caption(1), doc + QString::fromUtf16(documents::kMarkNew));
+    EXPECT_EQ(app->docTable.slot(1).fullPath, doc);
+    ASSERT_TRUE(app->records().closeWindow(1));
+    QApplication::processEvents();
+
+    // A file that is there and cannot be read stays refused.
+    ASSERT_TRUE(QDir().mkpath(doc));
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem(item);
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("打开文档|无法读取下面的记录文档：\n") + doc)) << boxes().last().toStdString();
 }
 
 TEST_F(Velk6Running, PermissionPasswordBeforeATool)
