@@ -45,9 +45,10 @@ QString saverFilePath(const QString& docPath) { return docPath + QStringLiteral(
 QString inUseUserList(const QStringList& lines)
 {
     // The open time closes a line: what stands before it is the user's name,
-    // however many blanks it holds, or none. The exclusive mark is shown as
-    // "(独占)" alone; the character itself would show as a stray glyph. A
-    // repair of the document manager names its process after the time.
+    // however many blanks it holds, or none. The exclusive mark stays in the
+    // entry, followed by "(独占)" (the box shows no control character; the
+    // dialog log keeps the text as it was). A repair of the document manager
+    // names its process after the time.
     static const QRegularExpression timeAtEnd(
         QStringLiteral("(\\d{4}-\\d{1,2}-\\d{1,2} \\d{1,2}:\\d{1,2}:\\d{1,2})(?:%1(\\S*))?$")
             .arg(QRegularExpression::escape(common::repairMark())));
@@ -66,7 +67,7 @@ QString inUseUserList(const QStringList& lines)
                            : QStringLiteral("    用户名： ") + t.left(p) + QStringLiteral("    打开时间：") + t.mid(p - 1);
         }
         if (exclusive)
-            entry += QStringLiteral("(独占)");
+            entry += kExclusiveMark + QStringLiteral("(独占)");
         if (m.hasMatch() && m.capturedStart(2) >= 0)
             entry += QStringLiteral("    文档管理器正在修复该文档（进程 ") + m.captured(2) + QStringLiteral("）");
         list = LF + entry + LF + list;

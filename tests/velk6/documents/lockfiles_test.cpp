@@ -103,26 +103,26 @@ TEST_F(LockFileTest, NoLockFileMeansFreeAndRegistrationWritesOneLine)
 TEST_F(LockFileTest, UserListShowsLastLineFirstWithExclusiveNote)
 {
     // A name with a blank, and none at all, keep the fields in their places;
-    // the exclusive mark shows as "(独占)" without the control character.
+    // the exclusive mark stays in the text, followed by "(独占)".
     writeLock({QStringLiteral(" 甲 ") + T1, QStringLiteral(" 乙 ") + T2 + X, QStringLiteral(" 丙 丁 ") + T2,
                QStringLiteral("  ") + T1 + X});
     const QString list = inUseUserList(readLockFile(lock).lines);
-    const QString expected = QStringLiteral("\n    用户名：      打开时间： ") + T1 + QStringLiteral("(独占)\n")
+    const QString expected = QStringLiteral("\n    用户名：      打开时间： ") + T1 + X + QStringLiteral("(独占)\n")
                              + QStringLiteral("\n    用户名： 丙 丁     打开时间： ") + T2 + QStringLiteral("\n")
-                             + QStringLiteral("\n    用户名： 乙     打开时间： ") + T2 + QStringLiteral("(独占)\n")
+                             + QStringLiteral("\n    用户名： 乙     打开时间： ") + T2 + X + QStringLiteral("(独占)\n")
                              + QStringLiteral("\n    用户名： 甲     打开时间： ") + T1 + QStringLiteral("\n");
     EXPECT_EQ(list, expected);
-    EXPECT_FALSE(list.contains(X));
+    EXPECT_EQ(list.count(X), 2);
     EXPECT_EQ(inUseUserList({QStringLiteral("单独")}), QStringLiteral("\n单独\n"));
 
     // A repair of the document manager: its process stands after the time,
     // and an empty user name shifts nothing.
     const QString repair = common::repairMark() + QStringLiteral("4242@host");
     EXPECT_EQ(inUseUserList({QStringLiteral("  ") + T1 + X + repair}),
-              QStringLiteral("\n    用户名：      打开时间： ") + T1
+              QStringLiteral("\n    用户名：      打开时间： ") + T1 + X
                   + QStringLiteral("(独占)    文档管理器正在修复该文档（进程 4242@host）\n"));
     EXPECT_EQ(inUseUserList({QStringLiteral(" 甲 ") + T2 + X + repair}),
-              QStringLiteral("\n    用户名： 甲     打开时间： ") + T2
+              QStringLiteral("\n    用户名： 甲     打开时间： ") + T2 + X
                   + QStringLiteral("(独占)    文档管理器正在修复该文档（进程 4242@host）\n"));
 }
 
