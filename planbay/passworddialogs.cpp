@@ -6,6 +6,8 @@
 #include "common/msgbox.h"
 #include "platform/winui/twips.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,11 @@ namespace planbay {
 
 using winui::twipsToPixels;
 
+namespace {
+// The smallest size a prompt is set in, still read at a glance.
+constexpr double kLeastPromptPoints = 9;
+} // namespace
+
 PromptDialog::PromptDialog(int textLeft, int textWidth, int cancelLeft, QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -24,6 +31,17 @@ PromptDialog::PromptDialog(int textLeft, int textWidth, int cancelLeft, QWidget*
     QFont promptFont(QStringLiteral("宋体"));
     promptFont.setPointSizeF(14.25);
     setFont(promptFont);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setGeometry(1, 1, width() - 2, twipsToPixels(600) - 2);
+    // The surface under it drags the box.
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette ink = Label1->palette();
+    ink.setColor(QPalette::WindowText, Qt::black);
+    Label1->setPalette(ink);
 
     Text2 = new QLineEdit(this);
     Text2->setEchoMode(QLineEdit::Password);
@@ -55,6 +73,22 @@ PromptDialog::~PromptDialog()
     winui::endWindowConnections(this);
 }
 
+QString PromptDialog::prompt() const { return Label1->text(); }
+
+void PromptDialog::setPrompt(const QString& text)
+{
+    const QRect room = Label1->contentsRect();
+    QFont f = font();
+    auto fits = [&] {
+        const QRect needed = QFontMetrics(f).boundingRect(room, int(Label1->alignment()), text);
+        return needed.height() <= room.height() && needed.width() <= room.width();
+    };
+    while (!fits() && f.pointSizeF() > kLeastPromptPoints)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    Label1->setFont(f);
+    Label1->setText(text);
+}
+
 QString PromptDialog::takeEntry()
 {
     const QString entry = Text2->text();
@@ -70,8 +104,6 @@ void PromptDialog::paintEvent(QPaintEvent*)
         const int y0 = (band.y - 1) / winui::twipsPerPixel;
         p.fillRect(QRect(QPoint(-1, y0), QPoint(width(), (band.y + 2) / winui::twipsPerPixel)), band.colour);
     }
-    p.setPen(Qt::black);
-    p.drawText(QRect(1, 1, width() - 2, twipsToPixels(600) - 2), Qt::AlignLeft | Qt::AlignTop, prompt);
 }
 
 void PromptDialog::mousePressEvent(QMouseEvent* e)
@@ -91,7 +123,7 @@ void PromptDialog::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
 Form2::Form2(const QString& userPasswordText, QWidget* parent)
     : PromptDialog(480, 3045, 2160, parent), m_steps(userPasswordText, common::passwords::userPasswordKey())
 {
-    prompt = m_steps.prompt();
+    setPrompt(m_steps.prompt());
     connect(okButton, &QPushButton::clicked, this, &Form2::confirm);
     connect(Text2, &QLineEdit::textChanged, this, &Form2::checkText);
 }
@@ -120,13 +152,12 @@ void Form2::confirm()
         accept();
         return;
     }
-    prompt = m_steps.prompt();
-    update();
+    setPrompt(m_steps.prompt());
 }
 
 Form_openPWD::Form_openPWD(const QString& userPasswordText, QWidget* parent) : PromptDialog(360, 3285, 2040, parent)
 {
-    prompt = QStringLiteral(" ★☆ 请输入权限口令 ☆★");
+    setPrompt(QStringLiteral(" ★☆ 请输入权限口令 ☆★"));
     m_expected = common::passwords::unscrambleUserPassword(userPasswordText, common::passwords::userPasswordKey());
     connect(okButton, &QPushButton::clicked, this, &Form_openPWD::confirm);
 }
@@ -138,8 +169,7 @@ void Form_openPWD::confirm()
         accept();
         return;
     }
-    prompt = QStringLiteral("错误！请重输权限口令：");
-    update();
+    setPrompt(QStringLiteral("错误！请重输权限口令："));
 }
 
 } // namespace planbay

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPoint>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -18,14 +19,19 @@ class PromptDialog : public QDialog {
 public:
     PromptDialog(int textLeft, int textWidth, int cancelLeft, QWidget* parent);
     ~PromptDialog() override;
+    QLabel* Label1 = nullptr;   // the prompt, over the gradient above the password box
     QLineEdit* Text2 = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
-    QString prompt;
+    QString prompt() const;
     // Takes the box's text and empties it.
     QString takeEntry();
 
 protected:
+    // Every line of the prompt stands above the password box: a prompt of
+    // more lines than the room holds at the box's font is set smaller.
+    void setPrompt(const QString& text);
+
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

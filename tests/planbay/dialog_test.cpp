@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -314,7 +316,7 @@ TEST_F(PlanbayDialog, PermissionButtonsFollowThePassword)
         auto& prompt = dynamic_cast<Form_openPWD&>(d);
         fill(prompt.Text2, QStringLiteral("wrong"));
         EXPECT_EQ(uitest::clicked(prompt.okButton), QString());
-        EXPECT_EQ(prompt.prompt, QStringLiteral("错误！请重输权限口令："));
+        EXPECT_EQ(prompt.prompt(), QStringLiteral("错误！请重输权限口令："));
         fill(prompt.Text2, QStringLiteral("pw1"));
         EXPECT_EQ(uitest::clicked(prompt.okButton), QString());
         asked = true;
@@ -336,6 +338,36 @@ TEST_F(PlanbayDialog, TheChangeDialogRefusesCommasAndWideCharacters)
     EXPECT_EQ(common::shownBoxes().size(), 2);
     type(d.Text2, QStringLiteral("0123456789X"));
     EXPECT_EQ(d.Text2->text(), QStringLiteral("0123456789"));
+}
+
+// 修改口令 after the right old password: both lines of the prompt ("...新口令"
+// and "空值可删除口令...") stand whole above the password box.
+TEST_F(PlanbayDialog, EveryLineOfTheChangePromptStandsAboveThePasswordBox)
+{
+    Form2 d(common::passwords::scrambleUserPassword(QStringLiteral("pw1")), nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto standsWhole = [&d] {
+        const QRect room = d.Label1->contentsRect();
+        const QRect needed = QFontMetrics(d.Label1->font()).boundingRect(room, int(d.Label1->alignment()), d.prompt());
+        EXPECT_TRUE(room.contains(needed)) << d.prompt().toStdString();
+        EXPECT_LE(d.Label1->geometry().bottom(), d.Text2->geometry().top()) << d.prompt().toStdString();
+        EXPECT_EQ(d.Label1->text(), d.prompt());
+    };
+    standsWhole();
+    EXPECT_EQ(d.prompt(), QStringLiteral("请输入旧口令："));
+    EXPECT_EQ(d.Label1->font().pointSizeF(), 14.25) << "a prompt of one line keeps the box's font";
+    fill(d.Text2, QStringLiteral("pw1"));
+    EXPECT_EQ(uitest::clicked(d.okButton), QString());
+    ASSERT_EQ(d.prompt(), QStringLiteral("请输入新口令(10字以内)：\n空值可删除口令..."));
+    standsWhole();
+    if (const QString out = qEnvironmentVariable("VELK_GRAB_DIR"); !out.isEmpty())
+        d.grab().save(out + QStringLiteral("/planbay_form2_newpassword.png"));
+    fill(d.Text2, QStringLiteral("pw2"));
+    EXPECT_EQ(uitest::clicked(d.okButton), QString());
+    EXPECT_EQ(d.prompt(), QStringLiteral("请再次输入新口令："));
+    EXPECT_EQ(d.Label1->font().pointSizeF(), 14.25);
+    standsWhole();
 }
 
 TEST_F(PlanbayDialog, FontAndColourWithoutDocumentOrLibrary)
