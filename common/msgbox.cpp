@@ -309,6 +309,17 @@ protected:
     }
 };
 
+// A box that waits for an answer opens above the windows that keep
+// themselves on top (a companion's window, docshelf's 历史): one of them
+// could otherwise cover it whole while the program waits for good. So do the
+// boxes of a program without a window of its own (a second start of velk6),
+// which nothing else of the program would bring forward.
+void standAboveWindowsOnTop(QWidget* box, QWidget* owner)
+{
+    if (!owner || state().profile.boxesOnTop)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 // Shows an input box as wide as its title: what was typed, or nothing when
 // the box was cancelled. A hidden box shows no typed character.
 std::optional<QString> execInputBox(QWidget* owner, const QString& title, const QString& prompt,
@@ -316,6 +327,7 @@ std::optional<QString> execInputBox(QWidget* owner, const QString& title, const 
 {
     TitledInputBox box(owner);
     winui::makeFixedDialog(&box);
+    standAboveWindowsOnTop(&box, owner);
     box.setWindowTitle(title);
     box.setLabelText(shownText(prompt));
     box.setTextValue(defaultText);
@@ -437,6 +449,9 @@ int showMessageBox(QWidget* owner, const QString& prompt, const QString& title, 
     // Escape answers Cancel where the box has one, as the system box does.
     for (const auto& m : made)
         if (m.second == 2) box.setEscapeButton(m.first);
+    // A notice stands beside its window and waits for nothing.
+    if (!s.notice)
+        standAboveWindowsOnTop(&box, owner);
     placeBox(&box, owner);
     if (s.notice) {
         // Shown beside the window, with the focus, and left standing until
@@ -477,6 +492,7 @@ MsgBoxProfile companionProfile(const QString& line2Text)
     p.documentText = [line2Text]() -> std::optional<QString> { return line2Text; };
     p.styleMinusOneIsInput = false;
     p.writesToolTmp = false;
+    p.boxesOnTop = false;
     return p;
 }
 

@@ -34,6 +34,10 @@ struct MsgBoxProfile {
     std::function<std::optional<QString>()> documentText;
     bool styleMinusOneIsInput = true;
     bool writesToolTmp = true;
+    // The boxes that wait for an answer stand above the windows that keep
+    // themselves on top (the companions' windows): velk6's, whose companions
+    // stay open beside it.
+    bool boxesOnTop = true;
 };
 
 // Profiles of every program that links the box.

@@ -3,6 +3,7 @@
 // program at once, with no window and no reply, and a line it cannot read
 // ends it after a box, with no reply either.
 #include "common/application.h"
+#include "common/companionplace.h"
 #include "common/qttranslations.h"
 #include "docwarden/form1.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     common::closeOnTerminate(&form);
     if (!form.Form_Load(*start))
         return 0;
+    // Over velk6's documents, clear of its menu bar, as its other companions.
+    common::centreOnOwner(form);
     form.show();
     return app.exec();
 }

@@ -71,28 +71,39 @@ DocumentWindow* RecordDocuments::makeWindow(int slot)
                 if (auto* dw = qobject_cast<DocumentWindow*>(sub->widget()))
                     dw->activate();
             });
+            // Ctrl+F4 closes the active document window from anywhere in the
+            // main window: the entry bar's cells and the edit box, where the
+            // typing is, lie outside every document window, and the key of a
+            // document window's own Close answers only inside that window.
+            auto* closeKey = new QAction(area);
+            closeKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+            closeKey->setShortcutContext(Qt::WindowShortcut);
+            area->addAction(closeKey);
+            // The same close as the window's own Close: the focus stays
+            // where it is until the window has closed.
+            QObject::connect(closeKey, &QAction::triggered, area, [area] {
+                if (QMdiSubWindow* active = area->activeSubWindow())
+                    active->close();
+            });
         }
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // The sub-window's own Close takes the platform's keys for a close,
         // which under X are Ctrl+W alone: that would make the File menu's 保存
-        // (Ctrl+W) ambiguous while a document window has the focus, and leave
-        // the window without Ctrl+F4, the key that closes a document window.
-        // Close answers Ctrl+F4 wherever it runs and never Ctrl+W.
+        // (Ctrl+W) ambiguous while a document window has the focus. Its keys
+        // go: Ctrl+F4 is the main window's (above), and the menu shows it.
         if (QMenu* menu = sub->systemMenu()) {
-            const QKeySequence save(Qt::CTRL | Qt::Key_W);
-            const QKeySequence close(Qt::CTRL | Qt::Key_F4);
-            const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+            const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+            QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+            platformClose << closeKey;
             for (QAction* action : menu->actions()) {
-                QList<QKeySequence> keys = action->shortcuts();
+                const QList<QKeySequence> keys = action->shortcuts();
                 const bool closes = std::any_of(keys.cbegin(), keys.cend(),
                                                 [&](const QKeySequence& k) { return platformClose.contains(k); });
                 if (!closes)
                     continue;
-                keys.removeAll(save);
-                if (!keys.contains(close))
-                    keys.prepend(close);
-                action->setShortcuts(keys);
+                action->setShortcuts({});
+                action->setText(action->text() + QLatin1Char('\t') + closeKey.toString(QKeySequence::NativeText));
             }
         }
     }

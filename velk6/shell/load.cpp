@@ -19,6 +19,7 @@
 #include "platform/winui/settings.h"
 #include "platform/winui/twips.h"
 #include "platform/winui/widgets/balloontip.h"
+#include "platform/winui/widgets/onscreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -284,6 +285,10 @@ void MDIForm1::applyPlacement(const winui::settings::Section& stored)
     move(winui::twipsToPixels(left), winui::twipsToPixels(top));
     resize(qMax(1, winui::twipsToPixels(width)), qMax(1, winui::twipsToPixels(height)));
     setWindowStateCode(fits16(state) >= 0 && state <= 2 ? state : 0);
+    // A placement stored for another screen, or by a window the window
+    // manager had pushed off it, would leave the title bar out of reach:
+    // the window comes back wholly onto the screen.
+    winui::keepOnScreen(this);
 }
 
 int MDIForm1::windowStateCode() const

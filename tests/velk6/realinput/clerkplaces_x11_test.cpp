@@ -6,13 +6,14 @@
 // - the preview beside the print dialog shows the page's width whole; the
 //   dialog closed with 取消 after it leaves the grid's record, column and row
 //   order as the clerk left them, the preview in front;
-// - 文档管理器 and 自定义查询 open centred on velk6, 数据维护 centred on the
-//   screen, none over velk6's menu bar;
+// - 文档管理器, 自定义查询 and 文档管理员 open centred on velk6, 数据维护
+//   centred on the screen, none over velk6's menu bar;
 // - 全部关闭 leaves no entry-bar item of the last table, 新建 shows them again;
 // - the 记录信息 panel leaves the row headers and their clicks to the grid;
 // - a right click on a grid cell while an entry cell's edit is pending makes
 //   the cell current and opens the cell menu in the same click;
-// - Ctrl+F4 closes the document window.
+// - Ctrl+F4 closes the document window, from an entry cell too;
+// - a second start's box stands above docshelf's 历史 window.
 //
 // The companions are probed beside velk6: each answers on velk6's probe name
 // followed by its own program name.
@@ -226,8 +227,8 @@ TEST_P(ClerkPlacesX11, ThePrintDialogLeavesTheClerksPlaceAndThePreviewInFront)
     EXPECT_TRUE(m_probe.action(s("Edit_删除记录")).value(s("enabled")).toBool()) << "删除记录 is grey";
 }
 
-// 文档管理器 and 自定义查询 open centred on velk6's main window, 数据维护
-// centred on the screen; none lies over velk6's menu bar.
+// 文档管理器, 自定义查询 and 文档管理员 open centred on velk6's main window,
+// 数据维护 centred on the screen; none lies over velk6's menu bar.
 TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
 {
     const struct {
@@ -238,6 +239,7 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
         {"docshelf", {s("File_文件"), s("File_常用记录文件(0)")}, false},
         {"equiplist", {s("Tool_工具"), s("Tool_维护"), s("Tool_数据维护")}, true},
         {"sqlbench", {s("qUery_查看"), s("qUery_自定义查询")}, false},
+        {"docwarden", {s("File_文件"), s("File_管理员")}, false},
     };
     const QJsonObject main = windowNamed(m_probe, s("MDIForm1"));
     const QRect velk6 = rectOf(main.value(s("frame")));
@@ -278,6 +280,52 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
         ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); })) << c.program << " did not end after Alt+F4";
         ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); }));
     }
+}
+
+// A second velk6 started on the document while 文档管理器's 历史 window,
+// which keeps itself on top, is open: the second start's 打开文档 box stands
+// above that window, and a click on its button answers it and ends the
+// second start.
+TEST_P(ClerkPlacesX11, ASecondStartsBoxStandsAboveTheHistoryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(1, 2)));
+    ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_常用记录文件(0)")}));
+    const Probe shelf(m_probe.socket() + s(".docshelf"));
+    ASSERT_TRUE(waitFor([&] { return !shelf.windows().value(s("active")).toObject().isEmpty(); }))
+        << "docshelf shows no window in front";
+    settledRect([&] { return rectOf(shelf.windows().value(s("active")).toObject().value(s("rect"))); });
+    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, shelf, {s("操作(G)"), s("历史缓存")}));
+    QRect history;
+    ASSERT_TRUE(waitFor([&] { return !windowNamed(shelf, s("Form历史")).isEmpty(); })) << "操作 > 历史 showed no window";
+    history = settledRect([&] { return rectOf(windowNamed(shelf, s("Form历史")).value(s("frame"))); });
+    ASSERT_FALSE(history.isEmpty());
+
+    const Probe secondProbe(m_dir.filePath(s("second.probe")));
+    QProcess second;
+    QProcessEnvironment env = m_x.environment(secondProbe.socket());
+    env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
+    env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
+    second.setProcessEnvironment(env);
+    second.setStandardErrorFile(m_dir.filePath(s("second.err")));
+    second.start(m_program + s("/velk6"), {m_document});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const QJsonObject box = secondProbe.modalWithKeys(
+        [](const QJsonObject& m) { return m.value(s("title")).toString() == s("打开文档"); });
+    ASSERT_FALSE(box.isEmpty()) << "the second start showed no 打开文档 box";
+    EXPECT_TRUE(box.value(s("texts")).toVariant().toStringList().join(u' ').contains(s("此时不能打开文档")));
+    const QRect frame = settledRect([&] { return rectOf(secondProbe.modal().value(s("frame"))); });
+    EXPECT_TRUE(frame.intersects(history)) << "the box stands clear of the 历史 window: the case is not met";
+    grab(s("second-start-box"));
+    const QJsonArray buttons = secondProbe.modal().value(s("buttons")).toArray();
+    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons.at(0).toObject().value(s("rect")))));
+    EXPECT_TRUE(second.waitForFinished(kEndWaitMs)) << "the click did not reach the box";
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
+    // The 历史 window stays.
+    EXPECT_FALSE(windowNamed(shelf, s("Form历史")).isEmpty());
 }
 
 // 全部关闭 on the open document: the empty main window shows no entry-bar
@@ -358,15 +406,19 @@ TEST_P(ClerkPlacesX11, ARightClickWhileAnEntryEditIsPendingOpensTheCellMenu)
     EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
 }
 
-// Ctrl+F4, pressed on a grid cell of a document window, closes that window
-// alone: a new document's first, then the document behind it. Neither has
-// changed, so neither asks.
+// Ctrl+F4 closes the active document window alone, pressed in an entry
+// cell (a new document's window first) or on a grid cell (the document
+// behind it then). Neither has changed, so neither asks.
 TEST_P(ClerkPlacesX11, CtrlF4ClosesTheDocumentWindow)
 {
     ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_新建new")}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 1 && m_probe.modal().isEmpty(); }))
         << "文件 > 新建 showed no new document";
     ASSERT_NO_FATAL_FAILURE(clickCell(0, 2));
+    ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.entryItem(s("船名")).value(s("rect")))));
+    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("船名")).value(s("focus")).toBool(); }))
+        << "the click left the entry cell without the focus";
     ASSERT_TRUE(m_x.key(s("ctrl+F4")));
     EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
         << "Ctrl+F4 left the new document: " << compact(m_probe.grid()).toStdString();
@@ -378,5 +430,51 @@ TEST_P(ClerkPlacesX11, CtrlF4ClosesTheDocumentWindow)
         << "Ctrl+F4 left the document window: " << compact(m_probe.grid()).toStdString();
     EXPECT_TRUE(m_probe.modal().isEmpty()) << compact(m_probe.modal()).toStdString();
 }
+
+// velk6 whose main window was stored off the screen, its title bar above
+// the screen's top (y = -462, as kills left it): it starts whole on the
+// screen, its title bar within reach.
+class StoredPlacementX11 : public testing::TestWithParam<QSize> {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkplaces"); }
+    void TearDown() override { endVelk6(m_velk6, m_probe, s("clerkplaces"), GetParam().width()); }
+
+    QTemporaryDir m_dir;
+    XSession m_x;
+    Probe m_probe {m_dir.filePath(QStringLiteral("velk6.probe"))};
+    QProcess m_velk6;
+};
+
+TEST_P(StoredPlacementX11, AMainWindowStoredOffTheScreenComesBackOnIt)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const QString program = m_dir.filePath(s("program"));
+    const QString failed = freshfolder::fill(program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(QFile::copy(program + s("/Options0.dat"), program + s("/Options.dat")));
+    // In twips, 15 to the pixel: (100, -462), 600 x 400, a normal window.
+    const QString settings = m_dir.filePath(s("settings"));
+    QDir().mkpath(settings);
+    QFile store(settings + s("/velkx.ini"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[main]\nLeft=1500\nTop=-6930\nwidth=9000\nHeight=6000\nWindowState=0\n");
+    store.close();
+    ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+    QProcessEnvironment more;
+    more.insert(s("VELK_SETTINGS_FOLDER"), settings);
+    ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, program, QString(), more));
+    const QRect frame = settledRect([&] {
+        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
+            if (w.toObject().value(s("name")).toString() == s("MDIForm1"))
+                return rectOf(w.toObject().value(s("frame")));
+        return QRect();
+    });
+    ASSERT_FALSE(frame.isEmpty()) << "the main window never settled";
+    grabIfAsked(m_probe, s("stored-off-screen"), GetParam().width());
+    EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StoredPlacementX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
 
 INSTANTIATE_TEST_SUITE_P(Screens, ClerkPlacesX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);
