@@ -294,9 +294,19 @@ TEST_P(ClerkPlacesX11, ASecondStartsBoxStandsAboveTheHistoryWindow)
     ASSERT_TRUE(waitFor([&] { return !shelf.windows().value(s("active")).toObject().isEmpty(); }))
         << "docshelf shows no window in front";
     settledRect([&] { return rectOf(shelf.windows().value(s("active")).toObject().value(s("rect"))); });
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, shelf, {s("操作(G)"), s("历史缓存")}));
+    // 操作 > 历史, the menu opened again while a loaded machine let its
+    // first click go before the window took it.
     QRect history;
-    ASSERT_TRUE(waitFor([&] { return !windowNamed(shelf, s("Form历史")).isEmpty(); })) << "操作 > 历史 showed no window";
+    ASSERT_TRUE(waitFor([&] {
+        if (!windowNamed(shelf, s("Form历史")).isEmpty())
+            return true;
+        const QJsonObject item = shelf.action(s("历史缓存"));
+        if (item.value(s("shown")).toBool())
+            m_x.click(rectOf(item.value(s("rect"))));
+        else if (const QJsonObject menu = shelf.action(s("操作(G)")); menu.value(s("shown")).toBool())
+            m_x.click(rectOf(menu.value(s("rect"))));
+        return false;
+    })) << "操作 > 历史 showed no window";
     history = settledRect([&] { return rectOf(windowNamed(shelf, s("Form历史")).value(s("frame"))); });
     ASSERT_FALSE(history.isEmpty());
 
