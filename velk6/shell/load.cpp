@@ -287,12 +287,11 @@ void MDIForm1::applyPlacement(const winui::settings::Section& stored)
     setWindowStateCode(fits16(state) >= 0 && state <= 2 ? state : 0);
     // A placement stored for another screen, or by a window the window
     // manager had pushed off it, would leave the title bar out of reach:
-    // the window comes back wholly onto the screen, asked for there before
-    // it shows and placed again once its frame is known.
+    // the window is moved back onto the screen before it shows. Its stored
+    // size stays as the clerk left it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && windowStateCode() == 0)
         move(winui::frameInside(QRect(pos(), size()), screen->availableGeometry()).topLeft());
-    winui::keepOnScreen(this);
 }
 
 int MDIForm1::windowStateCode() const
