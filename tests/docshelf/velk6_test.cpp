@@ -295,13 +295,19 @@ TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
         const int row = rowOf(o);
         ASSERT_GE(row, 0);
         shelftest::clickRow(history->DataGrid1, row);
-        // A row whose cache is gone is warned of first (继续); then 开始, and 打开 declined.
-        if (o.number < 0)
-            common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}});
-        else
-            common::scriptAnswers({{1, std::nullopt}, {2, std::nullopt}});
-        EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
         const QString stem = o.doc.chopped(5);
+        // A row whose cache is gone is told as such, and nothing is written.
+        if (o.number < 0) {
+            common::scriptAnswers({{1, std::nullopt}});
+            EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
+            EXPECT_FALSE(QFile::exists(stem + QStringLiteral("(还原%1).rcdf").arg(restoredOf[o.doc] + 1)));
+            ASSERT_FALSE(common::shownBoxes().isEmpty());
+            EXPECT_TRUE(common::shownBoxes().first().text.startsWith(QStringLiteral("第4号缓存文件丢失")));
+            continue;
+        }
+        // 开始, and 打开 declined.
+        common::scriptAnswers({{1, std::nullopt}, {2, std::nullopt}});
+        EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
         const QString restored = stem + QStringLiteral("(还原%1).rcdf").arg(++restoredOf[o.doc]);
         ASSERT_TRUE(QFile::exists(restored));
         EXPECT_EQ(shipsIn(restored, scratch), o.ships);
