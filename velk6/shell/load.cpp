@@ -289,9 +289,13 @@ void MDIForm1::applyPlacement(const winui::settings::Section& stored)
     // manager had pushed off it, would leave the title bar out of reach:
     // the window is moved back onto the screen before it shows. Its stored
     // size stays as the clerk left it.
+    // A window whose corner lies off the screen is placed once more when its
+    // frame is known; one that only outgrows the screen keeps its size.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && windowStateCode() == 0)
+    if (screen && windowStateCode() == 0 && !screen->availableGeometry().contains(pos())) {
         move(winui::frameInside(QRect(pos(), size()), screen->availableGeometry()).topLeft());
+        winui::keepOnScreen(this);
+    }
 }
 
 int MDIForm1::windowStateCode() const
