@@ -14,7 +14,9 @@
 #include "velk6/documents/workcopy.h"
 #include "platform/winui/programfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace documents {
 
@@ -105,37 +107,49 @@ void RecordDocuments::routeRecordDocument(int k, const QString& path)
     if (added.value())
         m_host.appendCommonDocument(path);
 
-    // 9-12: a working copy of its own for the new name; m's files stay as
-    // the history cache of the old name.
+    // 9-15: a working copy of its own for the new name, and the history: the
+    // old name's row closes, the new name's opens; m's files stay as the
+    // history cache of the old name. The copy takes its number only once the
+    // new name's row is written, so that no kill leaves a cache that no row
+    // names; the claim carries the row's open time, so that the start's
+    // sweep of a claim that never got its copy takes the row with it.
     const int m = workNumber(s.workPath);
     int claimError = 0;
     WorkClaim claim = WorkClaim::claim(&claimError);
     if (claim.number() == 0)
         return generalSaveAsError(k, failureFromErrno(claimError).description);
     const int n = claim.number();
-    if (FileWrite c = copyWorkingCopy(s.workPath, workCopyPath(n)); !c.ok())
+    auto dropHeaderCopy = qScopeGuard([&] { QFile::remove(headerCopyPath(n)); });
+    if (FileWrite c = copyWorkingCopy(s.workPath, claim.stagingPath()); !c.ok())
         return generalSaveAsError(k, c.description);
     if (FileWrite c = copyFileReplacing(headerCopyPath(m), headerCopyPath(n)); !c.ok())
         return generalSaveAsError(k, c.description);
-    claim.keep();
-    s.workPath = workCopyPath(n);
-    s.workHold = common::FileHold(s.workPath);
-    if (w)
-        w->rebind();
-
-    // 13-15: the history: the old name's row closes, the new name's opens.
+    if (!markOpeningTime(claim.path(), s.fileTimeAtOpen))
+        return generalSaveAsError(k, failureFromErrno(errno).description);
+    waitForHistoryWrites();
     {
         auto conn = openListDatabase();
         if (!conn)
             return generalSaveAsError(k, conn.error().message());
-        const db::Result<qint64> closed = setHistoryCloseTime(m, oldPath, dateTimeFromText(s.openTime), fileTime);
-        if (!closed)
-            return generalSaveAsError(k, closed.error().message());
         if (auto r = conn.value().execute(QStringLiteral("insert into 历史 values (?, ?, ?, ?, ?, ?, 0)"),
-                                   {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
+                                          {path, fileTime, fileTime, noTime(), n, dateTimeFromText(s.openTime)});
             !r)
             return generalSaveAsError(k, r.error().message());
     }
+    if (!claim.putInPlace()) {
+        const int error = errno;
+        (void)removeHistory(path, fileTime, n);
+        return generalSaveAsError(k, failureFromErrno(error).description);
+    }
+    claim.keep();
+    dropHeaderCopy.dismiss();
+    s.workPath = workCopyPath(n);
+    s.workHold = common::FileHold(s.workPath);
+    if (w)
+        w->rebind();
+    if (const db::Result<qint64> closed = setHistoryCloseTime(m, oldPath, dateTimeFromText(s.openTime), fileTime);
+        !closed)
+        return generalSaveAsError(k, closed.error().message());
 
     // 16-18: the registration moves from the old lock file to the new one.
     const QString user = m_host.userName();

@@ -10,7 +10,10 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace docstest;
 using namespace documents;
@@ -80,6 +83,52 @@ TEST_F(SaveAs, ANewDocumentTakesItsRegistrationToTheNewName)
     w.rd.File_保存_Click();
     EXPECT_EQ(w.host.dialogTitles.size(), 1);
     EXPECT_EQ(documentBatches(target), 2);
+}
+
+// The new name's 历史 row is written before its working copy takes the
+// number: a row that cannot be written leaves no cache of the new name (no
+// row would ever name it, and no pruning would take it), and the document
+// goes on in its old working copy.
+TEST_F(SaveAs, AHistoryRowThatCannotBeWrittenLeavesNoCacheOfTheNewName)
+{
+    makeDocument(doc, 2);
+    ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    waitForHistoryWrites();
+    {
+        sqlite3* list = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(w.folders.prog_(QStringLiteral("flist.dat"))).constData(), &list),
+                  SQLITE_OK);
+        // An older opening of number 2 whose cache went, and an index that
+        // takes one row per number: the new name's row is refused.
+        EXPECT_EQ(sqlite3_exec(list,
+                               "insert into 历史 values ('/早先.rcdf', '2020-01-01', '2020-01-01', '2020-01-02', 2, "
+                               "'2020-01-01', 0); create unique index 一号一行 on 历史(缓存号)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(list);
+        sqlite3_close(list);
+    }
+    const QString target = w.folders.doc(QStringLiteral("新名.rcdf"));
+    answerBoxes({});
+    w.rd.saveDocumentAs(target, 0);
+
+    // The document itself was saved under the new name, and is told so.
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], QStringLiteral("另存为...完毕\n\n"));
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("错误!\n"))) << boxes[1].toStdString();
+    EXPECT_EQ(documentBatches(target), 2);
+    for (const char* name : {"2.tmp", "2.top", "2.tmp.new"})
+        EXPECT_FALSE(QFile::exists(w.folders.prog_(QLatin1String(name)))) << name;
+    EXPECT_EQ(w.current().workPath, w.folders.prog_(QStringLiteral("1.tmp")));
+    EXPECT_EQ(batchCount(w.current().workPath), 2);
+    const QList<HistoryEntry> rows = historyRows();
+    ASSERT_EQ(rows.size(), 2);
+    const auto own = std::find_if(rows.begin(), rows.end(), [](const HistoryEntry& r) { return r.cacheNo == 1; });
+    ASSERT_NE(own, rows.end());
+    EXPECT_EQ(own->fullPath, doc);
+    EXPECT_EQ(dateTimeFromText(own->closeTime), noTime());
+    EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [&](const HistoryEntry& r) { return r.fullPath == target; }));
 }
 
 TEST_F(SaveAs, NamesThatAreRefused)
