@@ -108,9 +108,6 @@ public:
     // Background key reads of this connection's sets (see BackgroundRead).
     void addBackgroundRead(BackgroundRead* r);
     void removeBackgroundRead(BackgroundRead* r);
-    // The longest wait for a locked file for the statements from now on:
-    // ms (never longer than busyTimeout()), or -1 for busyTimeout().
-    void limitWait(int ms) { m_waitLimitMs = ms; }
     Status failIfClosed() const;
 
     // While set, the aggregate velk_keys(rowid) appends each key it is given
@@ -168,7 +165,10 @@ private:
     bool writing() const;
     static int busyHandler(void* self, int count);
     std::vector<BackgroundRead*> m_backgroundReads;
+    // The longest wait for a locked file for the statements from now on
+    // (never longer than m_busyMs), -1 for m_busyMs; set by ShortBusyWait alone.
     int m_waitLimitMs = -1;
+    friend class ShortBusyWait;
     int m_busyCalls = 0;             // retries of the present wait spent on our background reads
 };
 
