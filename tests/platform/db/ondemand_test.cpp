@@ -427,8 +427,8 @@ TEST(OnDemandOpening, AnOwnEditAndAnotherProcessInsertDuringTheKeyRead)
     dbtest::RecordDb d;
     ASSERT_EQ(d.conn.busyTimeout(), 5000);
     ASSERT_NO_FATAL_FAILURE(fillSortedView(d));
-    // The other process waits for the key read to give way as long as it
-    // takes on a loaded machine: its own wait is no part of what is tested.
+    // The other process waits for the key read to end as long as it takes
+    // on a loaded machine: its own wait is no part of what is tested.
     DbWriterProcess other({d.path}, kPatientWriterMs);
     ASSERT_TRUE(other.started());
     for (bool insertFirst : {false, true}) {
@@ -486,12 +486,11 @@ bool writeWaits(const QString& path)
 // opening of a large sorted view, with the real busy timeout, while another
 // process inserts (a row sorting among the first ones and one among the
 // rest) and deletes a row among the rest, before the set's writes (its write
-// holds the file reserved and waits for the key read, which gives way to
-// ours too, so that it commits while the read gives way) or after them:
-// neither write takes the rest of the keys, and afterwards the set holds the
-// keys of its opening less the rows it deleted itself, as a set that read
-// every key at opening shows them, the rows added since aside; the file
-// holds every write.
+// holds the file reserved and waits for the key read to end; the set's own
+// writes wait behind it) or after them: neither write takes the rest of the
+// keys, and afterwards the set holds the keys of its opening less the rows it
+// deleted itself, as a set that read every key at opening shows them, the
+// rows added since aside; the file holds every write.
 TEST(OnDemandOpening, OwnDeletionsAndBatchWritesDuringTheKeyRead)
 {
     dbtest::RecordDb d;
@@ -545,9 +544,11 @@ TEST(OnDemandOpening, OwnDeletionsAndBatchWritesDuringTheKeyRead)
         expected.removeAt(30);
         expected.removeAt(9);
         // A row another process deleted among the rest is kept (read Null)
-        // by the set that read every key; the on-demand set keeps it too
-        // unless that process committed while the read gave way: then that
-        // row is not among the keys read again, and its place is not known.
+        // by the set that read every key, and by the on-demand set, whose
+        // keys are those of its opening. Checked: the on-demand set holds
+        // every row the other holds, at most that one row fewer when the
+        // other process wrote first, and the same rows in the same order
+        // once the Null ones are set aside.
         EXPECT_GE(mine->size(), expected.size() - (theirsFirst ? 1 : 0));
         EXPECT_LE(mine->size(), expected.size());
         QVariantList mineNoGone = mine.value(), expectedNoGone = expected;

@@ -790,9 +790,10 @@ TEST_F(RecordsetTest, KeysOnDemandGiveTheResultsOfAllKeysRead)
 }
 
 // A large view without an order (a scan of its table or of the key's
-// index) is counted and its last rows are read without the keys between;
-// every call still gives what the set with all keys gives, also when the
-// search for a row must look among the keys not read.
+// index) is counted at opening, and a call that needs its last rows while
+// the rest of the keys is still read in the background takes them: every
+// call gives what the set with all keys gives, also when the search for a
+// row must look among the keys not read.
 TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
 {
     constexpr int kExtra = 6000;
@@ -811,7 +812,7 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
         "select * from 罐明细 where  1=1 ",           // the table or the key's index, as SQLite scans it
         "select 明细号, 罐号 from 罐明细",
         "select * from 罐明细 where 罐号 <> 'T3'",   // a scan with a filter
-        "select * from 罐明细 where 明细号 > 'B3-01000'",   // a search of the index: no backward read
+        "select * from 罐明细 where 明细号 > 'B3-01000'",   // a search of the index
     };
     for (const QString& query : queries) {
         db::Recordset all(d.conn);
@@ -890,13 +891,12 @@ TEST_F(RecordsetTest, KeysOnDemandReadTheLastRowsOfAViewWithoutOrder)
     }
 }
 
-// A long view without an order whose keys a call needs while they are still
-// being read in the background (a find of a row near its end) also reads them
-// from the last one down until the two reads meet. The keys are those of one
-// read at opening: each once, in the same order, also when another user
-// deletes and adds rows meanwhile (the writer waits for the reads, or the read
-// from the last key down gives way to it).
-TEST_F(RecordsetTest, KeysReadFromBothEndsAreTheKeysOfOneRead)
+// A long view (with or without an order) whose keys a call needs while they
+// are still being read in the background (a find of a row near its end) waits
+// for that read. The keys are those of one read at opening: each once, in the
+// same order, also when another user deletes and adds rows meanwhile (the
+// writer waits until the background read has ended).
+TEST_F(RecordsetTest, KeysNeededDuringTheBackgroundReadAreTheKeysOfOneRead)
 {
     // Added out of the key's order, some keyed zero or below.
     ASSERT_EQ(sqlite3_exec(d.conn.handle(),
