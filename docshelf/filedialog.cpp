@@ -9,12 +9,6 @@ namespace docshelf {
 
 namespace {
 
-FileDialogHook& hook()
-{
-    static FileDialogHook h;
-    return h;
-}
-
 QRegularExpression patternExpression(const QString& pattern)
 {
     QString rx;
@@ -64,12 +58,8 @@ bool matchesPattern(const QString& fileName, const QString& pattern)
     return patternExpression(pattern).match(fileName).hasMatch();
 }
 
-void setFileDialogHook(FileDialogHook h) { hook() = std::move(h); }
-
 QString openFileDialog(QWidget* owner, const QString& title, const FileFilters& filters, const QString& folder)
 {
-    if (hook())
-        return hook()(title, filters, folder);
     QFileDialog dialog(owner, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -15,10 +14,6 @@ namespace docshelf {
 using FileFilters = QList<QPair<QString, QString>>;
 // The chosen full path, or "" when the user cancels.
 QString openFileDialog(QWidget* owner, const QString& title, const FileFilters& filters, const QString& folder);
-
-// Tests: answers in place of the dialog (empty: back to the dialog).
-using FileDialogHook = std::function<QString(const QString& title, const FileFilters& filters, const QString& folder)>;
-void setFileDialogHook(FileDialogHook hook);
 
 // Whether a file name matches a filter pattern ("*" and "?" wildcards, every
 // other character literal; several patterns parted by ";").

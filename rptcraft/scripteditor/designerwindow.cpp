@@ -266,18 +266,22 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
 
     m_lines.onListClick = [this] { listClicked(); };
     m_lines.stopCapture = [this] { stopCapture(); };
-    pickOpenFile = [this](const QString& filter, const QString& title) {
-        return QFileDialog::getOpenFileName(this, title, folder(), filter);
-    };
-    pickSaveFile = [this](const QString& filter, const QString& title, const QString& proposed) {
-        return winui::getSaveFileName(this, title, proposed, filter.split(QStringLiteral(";;")), nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
-    };
     startDesigner = [](const QString& program, const QString& argument) {
         return QProcess::startDetached(program, {argument});
     };
     buildMenus();
     refreshList();
+}
+
+QString DesignerWindow::pickOpenFile(const QString& filter, const QString& title)
+{
+    return QFileDialog::getOpenFileName(this, title, folder(), filter);
+}
+
+QString DesignerWindow::pickSaveFile(const QString& filter, const QString& title, const QString& proposed)
+{
+    return winui::getSaveFileName(this, title, proposed, filter.split(QStringLiteral(";;")), nullptr,
+                                  QFileDialog::DontConfirmOverwrite);
 }
 
 WorkbookWindow* DesignerWindow::workbookWindow() const

@@ -99,10 +99,7 @@ public:
     QAction* action(const QString& objectName) const;
     void showFindWindow();
 
-    // Seams, set by tests: the open and save dialogs (filter as Qt writes
-    // it; "" = cancelled) and the start of a second designer.
-    std::function<QString(const QString& filter, const QString& title)> pickOpenFile;
-    std::function<QString(const QString& filter, const QString& title, const QString& proposed)> pickSaveFile;
+    // Seam, set by tests: the start of a second designer.
     std::function<bool(const QString& program, const QString& argument)> startDesigner;
 
 protected:
@@ -110,6 +107,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The open and save dialogs (filter as Qt writes it): the path chosen,
+    // "" when cancelled. The open dialog starts in the working folder, the
+    // save dialog at the proposed name.
+    QString pickOpenFile(const QString& filter, const QString& title);
+    QString pickSaveFile(const QString& filter, const QString& title, const QString& proposed);
     void dropEmptyNewScript(const QString& workbookPath);
     void placeNewWorkbookWindow();
     // The open report's workbook window shown in front of the designer.

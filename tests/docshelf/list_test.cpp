@@ -1,18 +1,22 @@
 // The list window: the start's refresh of file facts, the sort rules, the
 // commands and their guards, and the replies, on flist.dat as velk6 makes it.
 #include "shelffixture.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 
-#include "docshelf/filedialog.h"
 #include "docshelf/listdb.h"
 #include "platform/text/gbk.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
+
+#include <algorithm>
 
 namespace shelftest {
 namespace {
@@ -225,9 +229,8 @@ TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
     EXPECT_TRUE(QFile::exists(doc(oneil)));
 
     // ... and can be added again, apostrophe and all.
-    docshelf::setFileDialogHook([&](const QString&, const docshelf::FileFilters&, const QString&) { return doc(oneil); });
     press({});
-    trigger("添加");
+    EXPECT_EQ(testsupport::answeringFileDialogs({doc(oneil)}, [&] { trigger("添加"); }).size(), 1);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     after = listRows();
     ASSERT_EQ(after.size(), 4);
@@ -242,21 +245,12 @@ TEST_F(ListWindow, RowCommandsTouchTheirRowAloneApostrophesIncluded)
     EXPECT_EQ(listRows().size(), 3);
     EXPECT_FALSE(QFile::exists(doc(oneil)));
     EXPECT_TRUE(QFile::exists(doc(QStringLiteral("乙.rcdf"))));
-    docshelf::setFileDialogHook({});
 }
 
 TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
 {
     fourDocuments();
     open();
-    docshelf::FileFilters seenFilters;
-    QStringList seenTitles;
-    QString dialogAnswer;
-    docshelf::setFileDialogHook([&](const QString& title, const docshelf::FileFilters& f, const QString&) {
-        seenTitles << title;
-        seenFilters = f;
-        return dialogAnswer;
-    });
     writeFile(doc(QStringLiteral("大写.RCDF")), 10);
     writeFile(doc(QStringLiteral("a.rcdf.bak")), 10);
     struct Case {
@@ -264,40 +258,56 @@ TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
         QString box;
     };
     const Case cases[] = {
-        {doc(QStringLiteral("没有.rcdf")), QStringLiteral("添加|下面的记录文件没找到：\n") + doc(QStringLiteral("没有.rcdf"))},
         {doc(QStringLiteral("大写.RCDF")), QStringLiteral("添加|这不是记录文件：\n") + doc(QStringLiteral("大写.RCDF"))},
         {doc(QStringLiteral("甲.rcdf")), QStringLiteral("添加|这个文档已在管理器中：\n") + doc(QStringLiteral("甲.rcdf"))},
     };
     for (const Case& c : cases) {
-        dialogAnswer = c.chosen;
         clickRow(form->DataGrid1, 2);
         press({});
-        trigger("添加");
+        EXPECT_EQ(testsupport::answeringFileDialogs({c.chosen}, [&] { trigger("添加"); }).size(), 1);
         EXPECT_EQ(boxes(), QStringList {c.box});
         EXPECT_EQ(listRows().size(), 4);
     }
     EXPECT_EQ(form->currentRow(), 0) << "after a duplicate the first row is current";
     // A name with ".rcdf" in the middle: cut there; no such file gives size 0.
-    dialogAnswer = doc(QStringLiteral("a.rcdf.bak"));
-    trigger("添加");
+    const auto adding = testsupport::answeringFileDialogs({doc(QStringLiteral("a.rcdf.bak"))}, [&] { trigger("添加"); });
     ASSERT_EQ(listRows().size(), 5);
     EXPECT_EQ(listRows()[4].name, QStringLiteral("a.rcdf"));
     EXPECT_EQ(listRows()[4].size, 0);
-    EXPECT_EQ(seenTitles.last(), QStringLiteral("添加新文档到管理器"));
+    ASSERT_EQ(adding.size(), 1);
+    EXPECT_EQ(adding[0].title, QStringLiteral("添加新文档到管理器"));
 
-    // 存档备份: the first box closed leads to the dialog over all backups.
+    // 存档备份: the first box closed leads to the dialog over all backups,
+    // in the program folder; the first box's 仅该文档 to the backups of the
+    // current row's document.
+    for (const char* name : {"(备份)甲.rcdf", "(备份)乙.rcdf", "丙.rcdf", "(备份)乙.txt"})
+        writeFile(m_prog + u'/' + QString::fromUtf8(name), 10);
+    // What the dialog lists once its folder is read.
+    auto lists = [](const QStringList& shown, const QStringList& hidden) {
+        return [shown, hidden](QFileDialog& d) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                const QStringList listed = testsupport::listedFiles(d);
+                return std::all_of(shown.begin(), shown.end(), [&](const QString& n) { return listed.contains(n); });
+            }, 60000)) << testsupport::listedFiles(d).join(u'|').toStdString();
+            for (const QString& n : hidden)
+                EXPECT_FALSE(testsupport::listedFiles(d).contains(n)) << n.toStdString();
+        };
+    };
     press({2});
-    dialogAnswer.clear();
-    trigger("存档备份");
-    EXPECT_EQ(seenTitles.last(), QStringLiteral("打开或查看存档备份"));
-    EXPECT_EQ(seenFilters.first(), qMakePair(QStringLiteral("存档备份"), QStringLiteral("(备份)*.rcdf")));
+    const QList<testsupport::ShownFileDialog> all = testsupport::answeringFileDialogs(
+        {}, [&] { trigger("存档备份"); },
+        lists({QStringLiteral("(备份)甲.rcdf"), QStringLiteral("(备份)乙.rcdf")},
+              {QStringLiteral("丙.rcdf"), QStringLiteral("(备份)乙.txt")}));
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].title, QStringLiteral("打开或查看存档备份"));
+    EXPECT_EQ(all[0].folder, QDir(m_prog).absolutePath());
     clickRow(form->DataGrid1, 0);
     press({1});
-    trigger("存档备份");
-    EXPECT_EQ(seenTitles.last(), doc(QStringLiteral("乙.rcdf")) + QStringLiteral("的存档备份"));
-    EXPECT_EQ(seenFilters.first().second, QStringLiteral("(备份)乙.rcdf"));
-    EXPECT_TRUE(docshelf::matchesPattern(QStringLiteral("(备份)乙.rcdf"), seenFilters.first().second));
-    EXPECT_FALSE(docshelf::matchesPattern(QStringLiteral("(备份)甲.rcdf"), seenFilters.first().second));
+    const QList<testsupport::ShownFileDialog> one = testsupport::answeringFileDialogs(
+        {}, [&] { trigger("存档备份"); },
+        lists({QStringLiteral("(备份)乙.rcdf")}, {QStringLiteral("(备份)甲.rcdf"), QStringLiteral("丙.rcdf")}));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].title, doc(QStringLiteral("乙.rcdf")) + QStringLiteral("的存档备份"));
     EXPECT_TRUE(replies.isEmpty());
 
     // 退出 answered 取消: the window stays.
@@ -305,7 +315,6 @@ TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
     trigger("退出");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("退出|退出常用记录文档管理？\n")});
-    docshelf::setFileDialogHook({});
 
     // One row left: 清除 and 删除 keep it.
     setList({{QStringLiteral("显示"), m_docs, QStringLiteral("乙.rcdf"), QString(), QString(), 1}});

@@ -4,6 +4,7 @@
 // working copy of every open document so that docshelf cannot delete it,
 // and a restored cache opens shared.
 #include "tests/common/filebytes.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/jetsamples.h"
 #include "tests/common/menuinput.h"
 #include "tests/docshelf/shelffixture.h"
@@ -29,7 +30,6 @@
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/gridwindows.h"
 
 #include <QAction>
@@ -69,22 +69,38 @@ protected:
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    void TearDown() override
-    {
-        velk6::setSaveFileDialogHook({});
-        ShellTest::TearDown();
-    }
     void trigger(const char* name) { useItem(name); }
     // A new document saved as docs/<name>, left open in the current slot.
     QString savedDocument(const QString& name)
     {
         trigger("File_新建new");
         const QString doc = docs + u'/' + name;
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-        trigger("File_另存为");
-        velk6::setSaveFileDialogHook({});
+        EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
         EXPECT_TRUE(QFile::exists(doc));
         return doc;
+    }
+    // docshelf's list of documents with the 历史 window of one of them
+    // opened from it as a clerk opens it: the document's row clicked, then
+    // 历史缓存. The replies the list sends velk6 are kept.
+    struct Shelf {
+        docshelf::ShelfState state;
+        QStringList replies;
+        std::unique_ptr<docshelf::Form4> list;
+        docshelf::FormHistory* history = nullptr;
+    };
+    std::unique_ptr<Shelf> historyOf(const QString& fileName)
+    {
+        auto shelf = std::make_unique<Shelf>();
+        shelf->list = std::make_unique<docshelf::Form4>(shelf->state);
+        shelf->list->setReplySender([replies = &shelf->replies](const QString& r) { *replies << r; });
+        shelf->list->Form_Load();
+        for (int i = 0; i < shelf->list->rowCount(); ++i)
+            if (shelf->list->rowText(i, QStringLiteral("文件名")) == fileName)
+                shelftest::clickRow(shelf->list->DataGrid1, i);
+        EXPECT_EQ(uitest::usedItem(*shelf->list, shelf->list->action(QStringLiteral("历史缓存"))), QString());
+        if (!shelf->state.historyWindows.isEmpty())
+            shelf->history = shelf->state.historyWindows.last();
+        return shelf;
     }
     documents::DocSlot& slot() { return app->docTable.current(); }
 
@@ -267,16 +283,10 @@ TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
     openings.append({d, -4, {}});   // its cache is gone
     documents::waitForHistoryWrites();
 
-    docshelf::ShelfState state;
-    QStringList replies;
-    auto list = std::make_unique<docshelf::Form4>(state);
-    list->setReplySender([&](const QString& r) { replies << r; });
-    list->Form_Load();
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("d.rcdf"))
-            shelftest::clickRow(list->DataGrid1, i);
-    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
-    docshelf::FormHistory* history = state.historyWindows.last();
+    const auto shelf = historyOf(QStringLiteral("d.rcdf"));
+    ASSERT_TRUE(shelf->history);
+    docshelf::FormHistory* history = shelf->history;
+    const QStringList& replies = shelf->replies;
     history->setViewCondition(docshelf::ViewCondition::all());
     auto rowOf = [&](const Opening& o) {
         for (int i = 0; i < history->model().rowCount(); ++i)
@@ -389,17 +399,11 @@ TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
     ASSERT_TRUE(documents::setHistoryCloseTime(9, doc, opened, opened.addSecs(600)));
     documents::waitForHistoryWrites();
 
-    docshelf::ShelfState state;
-    QStringList replies;
-    auto list = std::make_unique<docshelf::Form4>(state);
-    list->setReplySender([&](const QString& r) { replies << r; });
-    list->Form_Load();
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->rowText(i, QStringLiteral("文件名")) == QStringLiteral("旧账.rcdf"))
-            shelftest::clickRow(list->DataGrid1, i);
-    ASSERT_EQ(list->currentPath(), doc);
-    EXPECT_EQ(uitest::usedItem(*list, list->action(QStringLiteral("历史缓存"))), QString());
-    docshelf::FormHistory* history = state.historyWindows.last();
+    const auto shelf = historyOf(QStringLiteral("旧账.rcdf"));
+    ASSERT_EQ(shelf->list->currentPath(), doc);
+    ASSERT_TRUE(shelf->history);
+    docshelf::FormHistory* history = shelf->history;
+    const QStringList& replies = shelf->replies;
     int row = -1;
     for (int i = 0; i < history->model().rowCount(); ++i)
         if (history->rowText(i, QStringLiteral("缓存号")).toInt() == 9)

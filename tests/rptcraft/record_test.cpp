@@ -4,6 +4,7 @@
 #include "designerfixture.h"
 
 #include "tests/common/filebytes.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/jetsamples.h"
 #include "tests/common/jetwait.h"
 
@@ -47,16 +48,15 @@ TEST_F(RptcraftRecord, ADocumentWithAPasswordOpensFromACopyBesideItReadOnly)
     EXPECT_FALSE(w.recordConnection().execute(QStringLiteral("delete from 汇总")).ok());
 
     // 打开记录 over an open one asks first; cancelling the dialog leaves none open
-    w.pickOpenFile = [](const QString&, const QString& title) {
-        EXPECT_EQ(title, QStringLiteral("打开记录文件"));
-        return QString();
-    };
     common::scriptAnswers({{2, std::nullopt}});
-    use(w, "打开记录");
+    EXPECT_TRUE(testsupport::answeringFileDialogs({}, [&] { use(w, "打开记录"); }).isEmpty());
     EXPECT_EQ(lastText(), QStringLiteral("这将关闭当前已打开的记录文件：\n") + doc);
     EXPECT_EQ(w.recordDocumentPath(), doc);
     common::scriptAnswers({{1, std::nullopt}});
-    use(w, "打开记录");
+    const auto shown = testsupport::answeringFileDialogs({}, [&] { use(w, "打开记录"); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("打开记录文件"));
+    EXPECT_EQ(shown[0].filter, QStringLiteral("记录文件(*.rcdf)"));
     EXPECT_TRUE(w.recordDocumentPath().isEmpty());
     EXPECT_FALSE(w.recordConnection().isOpen());
     EXPECT_EQ(label(w), QStringLiteral("记录文档名：（已关闭）"));
@@ -64,8 +64,7 @@ TEST_F(RptcraftRecord, ADocumentWithAPasswordOpensFromACopyBesideItReadOnly)
     EXPECT_EQ(beside(), QStringList{QFileInfo(doc).fileName()}) << "the copy goes with the document";
 
     // Open again, and the designer closed: nothing stays beside the document.
-    w.pickOpenFile = [&](const QString&, const QString&) { return doc; };
-    use(w, "打开记录");
+    EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { use(w, "打开记录"); }).size(), 1);
     ASSERT_EQ(w.recordDocumentPath(), doc);
     EXPECT_TRUE(QFile::exists(doc + QStringLiteral(".tmp")));
     w.close();
@@ -159,7 +158,7 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
     {
         DesignerWindow w;
         ASSERT_TRUE(w.start(*parseDesignerArgs(QString(QChar(1)))));
-        w.pickOpenFile = [doc](const QString&, const QString&) { return doc; };
+        testsupport::FileDialogAnswers opening({doc, doc});
         common::scriptAnswers({});
         EXPECT_FALSE(jetwait::whileReading([&] { use(w, "打开记录"); }));
         ASSERT_EQ(common::shownBoxes().size(), 1);
@@ -172,6 +171,7 @@ TEST_F(RptcraftRecord, AWindowsFileIsReadWhileTheWindowAnswersAndCancelLeavesEve
         EXPECT_TRUE(common::shownBoxes().isEmpty()) << qPrintable(lastText());
         EXPECT_TRUE(w.recordDocumentPath().isEmpty());
         EXPECT_FALSE(w.recordConnection().isOpen());
+        EXPECT_EQ(opening.shown().size(), 2);
         w.close();
     }
     EXPECT_EQ(files(), before);

@@ -4,6 +4,7 @@
 #include "designerfixture.h"
 
 #include "tests/common/filebytes.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/jetsamples.h"
 
 #include "platform/db/container.h"
@@ -37,8 +38,7 @@ protected:
     }
     void openRecord(DesignerWindow& w, const QString& doc)
     {
-        w.pickOpenFile = [doc](const QString&, const QString&) { return doc; };
-        use(w, "打开记录");
+        EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { use(w, "打开记录"); }).size(), 1);
     }
     QStringList files() const
     {

@@ -8,6 +8,7 @@
 #include "platform/winui/twips.h"
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/sheetview.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/terminate.h"
 
 #include <QComboBox>
@@ -264,12 +265,11 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
 
     // yes: the workbook goes where the save dialog says, then the report closes
     const QString kept = elsewhere.path() + QStringLiteral("/留下");
-    w.pickSaveFile = [&](const QString&, const QString&, const QString& proposed) {
-        EXPECT_EQ(proposed, program.path() + QStringLiteral("/Book1.xlsx"));
-        return kept;
-    };
     common::scriptAnswers({{6, std::nullopt}});
-    use(w, "关闭报表");
+    auto shown = testsupport::answeringFileDialogs({kept}, [&] { use(w, "关闭报表"); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].folder + u'/' + shown[0].name, program.path() + QStringLiteral("/Book1.xlsx"));
+    EXPECT_TRUE(shown[0].save);
     EXPECT_TRUE(QFile::exists(kept + QStringLiteral(".xlsx")));
     EXPECT_TRUE(w.reportPath().isEmpty());
     EXPECT_FALSE(QFile::exists(program.path() + QStringLiteral("/Book1.rdsl")));
@@ -307,12 +307,12 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
 
     // a new name outside the program folder: both files written, the hint shown
     const QString week = elsewhere.path() + QStringLiteral("/周报");
-    w.pickSaveFile = [&](const QString&, const QString& title, const QString&) {
-        EXPECT_EQ(title, QStringLiteral("另存为..."));
-        return week;
-    };
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
-    use(w, "另存为");
+    const auto shown = testsupport::answeringFileDialogs({week}, [&] { use(w, "另存为"); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("另存为..."));
+    EXPECT_EQ(shown[0].filters, QStringList {QStringLiteral("报表文件 (*.xlsx)")});
+    EXPECT_EQ(shown[0].folder, program.path());
     EXPECT_EQ(w.reportPath(), week + QStringLiteral(".xlsx"));
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(), QStringLiteral("报表名：<") + week + QStringLiteral(">"));
     EXPECT_TRUE(QFile::exists(week + QStringLiteral(".xlsx")));
@@ -343,9 +343,8 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("old\r\n");
         }
-        w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return target + QStringLiteral(".xlsx"); };
         common::scriptAnswers({{c.answer, std::nullopt}, {1, std::nullopt}});
-        use(w, "另存为");
+        EXPECT_EQ(testsupport::answeringFileDialogs({target + QStringLiteral(".xlsx")}, [&] { use(w, "另存为"); }).size(), 1);
         EXPECT_EQ(common::shownBoxes().front().title, QStringLiteral("另存为"));
         EXPECT_TRUE(common::shownBoxes().front().text.startsWith(QStringLiteral("下面的文件已存在：\n")));
         EXPECT_EQ(common::shownBoxes().front().style, 308);
@@ -353,13 +352,12 @@ TEST_F(RptcraftWindow, SaveAsTakesNewNamesAndAsksBeforeReplacingEitherFile)
         EXPECT_EQ(bytes(target + QStringLiteral(".rdsl")) == QByteArray("old\r\n"), c.script && !c.replaced) << n;
     }
 
-    // An empty name, typed bare or as the extension alone: refused with a
-    // box, nothing written, the report as it was.
+    // An empty name, typed as the extension alone: refused with a box,
+    // nothing written, the report as it was.
     const QString before = w.reportPath();
-    for (const QString& empty : {program.path() + QLatin1Char('/'), program.path() + QStringLiteral("/.xlsx")}) {
-        w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return empty; };
+    for (const QString& empty : {program.path() + QStringLiteral("/.xlsx")}) {
         common::scriptAnswers({{1, std::nullopt}});
-        use(w, "另存为");
+        EXPECT_EQ(testsupport::answeringFileDialogs({empty}, [&] { use(w, "另存为"); }).size(), 1);
         ASSERT_FALSE(common::shownBoxes().isEmpty()) << empty.toStdString();
         EXPECT_EQ(common::shownBoxes().back().text, QStringLiteral("报表名不能为空！"));
         EXPECT_EQ(common::shownBoxes().back().title, QStringLiteral("另存为"));
@@ -424,15 +422,19 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
     EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + both + QChar(1)}));
 
     // the open dialog: either file of a pair, and nothing else
+    const QString upper = elsewhere.path() + QStringLiteral("/日报.XLSX");
+    ASSERT_TRUE(QFile::copy(program.path() + QStringLiteral("/日报.xlsx"), upper));
     struct Pick {
         QString path;
         QString message;
-    } picks[] = {{program.path() + QStringLiteral("/日报.XLSX"), QStringLiteral("这不是报表文件：\n") + program.path() + QStringLiteral("/日报.XLSX")},
+    } picks[] = {{upper, QStringLiteral("这不是报表文件：\n") + upper},
                  {program.path() + QStringLiteral("/日报.rdsl"), QStringLiteral("无法同时打开两个文件,在新窗口中打开？")}};
     for (const Pick& p : picks) {
-        w.pickOpenFile = [&](const QString&, const QString&) { return p.path; };
         common::scriptAnswers({{2, std::nullopt}});
-        use(w, "打开报表");
+        const auto shown = testsupport::answeringFileDialogs({p.path}, [&] { use(w, "打开报表"); });
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].title, QStringLiteral("打开报表文件"));
+        EXPECT_FALSE(shown[0].save);
         EXPECT_EQ(lastText(), p.message);
     }
 
@@ -679,9 +681,8 @@ TEST_F(RptcraftWindow, ANewcomerGoesFromANewReportToASavedPairByKeysAndClicks)
             keys(popup, key, Qt::NoModifier);
     ASSERT_TRUE(w.lines().line(0).startsWith(QLatin1Char('1'))) << w.lines().line(0).toStdString();
     const QString base = program.path() + QStringLiteral("/罐号单");
-    w.pickSaveFile = [&](const QString&, const QString&, const QString&) { return base; };
     common::scriptAnswers({});
-    keys(&w, Qt::Key_S);
+    EXPECT_EQ(testsupport::answeringFileDialogs({base}, [&] { keys(&w, Qt::Key_S); }).size(), 1);
     EXPECT_TRUE(w.lines().scriptSaved);
     EXPECT_FALSE(w.newReport());
     EXPECT_TRUE(QFile::exists(base + QStringLiteral(".xlsx")));

@@ -5,6 +5,7 @@
 // panel must show its whole text, no caption a literal "&", no control
 // character a glyph box, and no standard text Qt's English. Each window is
 // grabbed to VELK_UI_SHOTS/<size>-<name>.png for a person to look at.
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 #include "tests/ui/textfit.h"
 #include "tests/velk6/shell/shellfixture.h"
@@ -30,7 +31,6 @@
 #include "velk6/app/assemble.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/program/docslot.h"
 #include "welcome/form1.h"
 
@@ -155,7 +155,6 @@ public:
     }
     void TearDown() override
     {
-        velk6::setSaveFileDialogHook({});
         text::clock::clearFixed();
         ShellTest::TearDown();
     }
@@ -168,9 +167,7 @@ public:
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         trigger("File_新建new");
         const QString doc = docs + QStringLiteral("/一号罐.rcdf");
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-        trigger("File_另存为");
-        velk6::setSaveFileDialogHook({});
+        ASSERT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
         ASSERT_TRUE(QFile::exists(doc));
         // Every bar shows: the entry bar too.
         for (const char* bar : {"View_工具栏", "View_编辑栏", "View_记录清单", "View_状态栏"})

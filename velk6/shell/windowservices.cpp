@@ -17,21 +17,6 @@
 
 namespace velk6 {
 
-namespace {
-std::function<QString(const QString&, const QString&)>& fileDialogHook()
-{
-    static std::function<QString(const QString&, const QString&)> hook;
-    return hook;
-}
-
-std::function<QString(const QString&, const QString&)>& saveDialogHook()
-{
-    static std::function<QString(const QString&, const QString&)> hook;
-    return hook;
-}
-
-} // namespace
-
 void setMenuBitmap(QMainWindow& form, int menuIndex, int itemIndex, const QIcon& bitmap)
 {
     const QList<QAction*> menus = form.menuBar()->actions();
@@ -48,16 +33,6 @@ void setMenuBitmap(QMainWindow& form, int menuIndex, int itemIndex, const QIcon&
     }
 }
 
-void setOpenFileDialogHook(std::function<QString(const QString&, const QString&)> hook)
-{
-    fileDialogHook() = std::move(hook);
-}
-
-void setSaveFileDialogHook(std::function<QString(const QString&, const QString&)> hook)
-{
-    saveDialogHook() = std::move(hook);
-}
-
 namespace {
 
 // Where a list line keeps its measured width: font key, text, width.
@@ -65,8 +40,6 @@ constexpr int kMeasuredRole = Qt::UserRole + 71;
 
 QString fileDialog(bool save, QWidget* form, const QString& filter, const QString& title, const QString& folder)
 {
-    if (const auto& hook = save ? saveDialogHook() : fileDialogHook())
-        return hook(filter, title).trimmed();
     const QStringList filters = common::qtNameFilters(filter);
     QString selected = filters.value(0);
     const QString start = folder.isEmpty() ? winui::programFolder() : folder;

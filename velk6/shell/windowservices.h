@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
-#include <functional>
 
 class QListWidget;
 class QMainWindow;
@@ -25,12 +24,9 @@ void setMenuBitmap(QMainWindow& form, int menuIndex, int itemIndex, const QIcon&
 // preselected. The dialog opens in folder (the program folder when empty).
 // The chosen path, or an empty text when cancelled.
 QString openFileDialog(QWidget* form, const QString& filter, const QString& title, const QString& folder = {});
-// Tests: answers the dialog instead of showing it (receives filter and title).
-void setOpenFileDialogHook(std::function<QString(const QString&, const QString&)> hook);
 // The save-file dialog, the same way; an existing file is not asked about
 // here (the caller asks).
 QString saveFileDialog(QWidget* form, const QString& filter, const QString& title, const QString& folder = {});
-void setSaveFileDialogHook(std::function<QString(const QString&, const QString&)> hook);
 
 // Width in pixels of item index of the list (its font), plus 8; -1 gives the
 // widest item (0 for an empty list). The list's window takes the list's font.

@@ -3,6 +3,7 @@
 // toolbar button has its command, is enabled exactly when the command state
 // says so, and does its job when used: its menus opened with the mouse, its
 // shortcut pressed or its button clicked.
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 #include "tests/velk6/computation/tankrecord.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
@@ -14,7 +15,6 @@
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/tablewindowhostimpl.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "platform/winui/settings.h"
 
 #include "common/msgbox.h"
@@ -361,7 +361,7 @@ TEST_F(Velk6Whole, EveryItemFollowsTheCommandStateRulesInEachState)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a record document");
     }
-    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return bad; });
+    testsupport::FileDialogAnswers opening({bad});
     int seen = 0;
     common::setBoxHook([&](const common::ShownBox&) {
         ++seen;
@@ -370,6 +370,7 @@ TEST_F(Velk6Whole, EveryItemFollowsTheCommandStateRulesInEachState)
     });
     trigger("File_打开");
     common::setBoxHook({});
+    EXPECT_EQ(opening.shown().size(), 1);
     EXPECT_EQ(seen, 1);
 }
 
@@ -531,10 +532,8 @@ TEST_F(Velk6Whole, EveryEnabledItemDoesSomethingOneCanSee)
         winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), u8(program),
                                      QStringLiteral("/usr/bin/touch ") + started + u'/' + u8(program));
     startWhole();
-    // A dialog of a command is looked at and closed.
+    // A dialog of a command, a file dialog too, is looked at and closed.
     QStringList dialogs;
-    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { dialogs << u8("open"); return QString(); });
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { dialogs << u8("save"); return QString(); });
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {

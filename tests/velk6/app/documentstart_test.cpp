@@ -2,6 +2,7 @@
 // named on the command line stand in front of the main window, and a version
 // of the document put in its place while the password prompt is up is never
 // saved over without a question.
+#include "tests/common/filedialogs.h"
 #include "tests/velk6/app/deskfixture.h"
 
 #include "common/passwordkeys.h"
@@ -11,7 +12,6 @@
 #include "velk6/documents/passworddialog.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/recordgrid.h"
 
@@ -21,7 +21,6 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -114,9 +113,9 @@ TEST_F(DocumentStart, ALargeTablesWarningStandsInFrontOfTheMainWindow)
     });
     pick({"File_文件", "File_全部关闭"});
     ASSERT_FALSE(current());
-    velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
+    testsupport::FileDialogAnswers opening({doc});
     warnedInFront("打开", [&] { pick({"File_文件", "File_打开"}); });
-    velk6::setOpenFileDialogHook({});
+    EXPECT_EQ(opening.shown().size(), 1);
 }
 
 // A document named on the command line takes the clerk's keys and menus as
@@ -193,16 +192,14 @@ TEST_F(DocumentStart, DocumentsOpenedAtOnceAfterAStartOpenAsAnyOther)
     app = std::make_unique<velk6::Velk6App>();
     velk6::assembleVelk6(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
-    QString next = first;
-    velk6::setOpenFileDialogHook([&next](const QString&, const QString&) { return next; });
-    const auto resetHook = qScopeGuard([] { velk6::setOpenFileDialogHook({}); });
+    testsupport::FileDialogAnswers opening({first, second});
     QApplication::setActiveWindow(&form());
     pick({"File_文件", "File_打开"});
     ASSERT_TRUE(current());
     EXPECT_EQ(current()->DataGrid1->recordCount(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(aside.painted > 0 && aside.gone == aside.painted, shelltest::kWaitMs);
-    next = second;
     pick({"File_文件", "File_打开"});
+    EXPECT_EQ(opening.shown().size(), 2);
     tablewindow::Form12* w = current();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->DataGrid1->recordCount(), 5);
@@ -335,9 +332,7 @@ TEST_F(DocumentStart, CtrlWNeverSavesOverAVersionPutInPlaceDuringThePasswordProm
     answerPasswordPrompt(poll, [&](QWidget*) {
         ASSERT_EQ(std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(doc).constData()), 0);
     });
-    velk6::setOpenFileDialogHook([doc](const QString&, const QString&) { return doc; });
-    pick({"File_文件", "File_打开"});
-    velk6::setOpenFileDialogHook({});
+    EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { pick({"File_文件", "File_打开"}); }).size(), 1);
     tablewindow::Form12* w = current();
     ASSERT_TRUE(w);
     ASSERT_EQ(bytesOf(doc), newerBytes);

@@ -3,6 +3,7 @@
 // printer writes the named PDF file, the dialog's title bar and its hint,
 // the dry run of a task whose workbook cannot open, and the preview window:
 // beside the dialog, in front after its boxes, a tab per document and task.
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 #include "tests/velk6/printing/printdialogwait.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
@@ -24,14 +25,12 @@
 #include "velk6/reports/printtask.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -100,9 +99,7 @@ protected:
     {
         newDocument();
         const QString doc = docs + QLatin1Char('/') + name;
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-        trigger("File_另存为");
-        velk6::setSaveFileDialogHook({});
+        EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
         EXPECT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
         slot(app->docTable.currentSlot()).printTask = task;
         common::scriptAnswers({});
@@ -128,27 +125,11 @@ protected:
     {
         return printtest::onPrintDialog(app->mainWindow(), act);
     }
-    // The next file dialog is answered by the path put in its name box and
-    // Enter (an empty path: Esc).
-    void answerFileDialog(const QString& path)
+    // The file dialog that clicking button shows answered by path (an
+    // empty path: Esc); what the dialog showed.
+    static QList<testsupport::ShownFileDialog> answered(QWidget* button, const QString& path)
     {
-        auto* timer = new QTimer(app.get());
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, path] {
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (path.isEmpty()) {
-                QTest::keyClick(files, Qt::Key_Escape);
-                return;
-            }
-            name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        timer->start();
+        return testsupport::answeringFileDialogs({path}, [&] { QTest::mouseClick(button, Qt::LeftButton); });
     }
     // The next message box that shows for real is answered by its first button.
     void answerRealBox(QString* text)
@@ -222,11 +203,14 @@ TEST_F(PrintDialogInVelk6, WithoutAPrinterPrintWritesThePagesIntoTheNamedPdfFile
         EXPECT_EQ(dialog.printerLabel->text(), QStringLiteral("打印机：PDF文件（本机没有安装打印机）"));
         EXPECT_EQ(dialog.Text1->text(), QStringLiteral("2"));
         ASSERT_EQ(dialog.List1->count(), 1);
-        answerFileDialog({});
-        QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+        const auto cancelled = answered(dialog.Command1[1], {});
+        ASSERT_EQ(cancelled.size(), 1);
+        EXPECT_TRUE(cancelled[0].save);
+        EXPECT_EQ(cancelled[0].title, QStringLiteral("打印到PDF文件"));
+        EXPECT_EQ(cancelled[0].filters, QStringList {QStringLiteral("PDF文件 (*.pdf)")});
+        EXPECT_EQ(cancelled[0].folder, QDir(docs).absolutePath());
         EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".pdf")));
-        answerFileDialog(pdf);
-        QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+        EXPECT_EQ(answered(dialog.Command1[1], pdf).size(), 1);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.Label2->text().contains(QStringLiteral("已打印到PDF文件：\n") + pdf + QStringLiteral(".pdf")))
             << dialog.Label2->text().toStdString();
@@ -304,9 +288,8 @@ TEST_F(PrintDialogInVelk6, ALongPdfOutputShowsItsProgressAndStopsOnCancel)
             }
         });
         EXPECT_TRUE(onPrintDialog([&](printing::FormPrint& dialog) {
-            answerFileDialog(pdf);
             watch.start();
-            QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+            EXPECT_EQ(answered(dialog.Command1[1], pdf).size(), 1);
             watch.stop();
         }));
         return std::make_pair(labels, ranges);
@@ -420,8 +403,7 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
         grabScreen(QStringLiteral("preview-beside-dialog.png"), {&app->mainWindow(), &dialog, preview});
 
-        answerFileDialog(pdf);
-        clickToolbar(*preview, "actionPdf");
+        EXPECT_EQ(testsupport::answeringFileDialogs({pdf}, [&] { clickToolbar(*preview, "actionPdf"); }).size(), 1);
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
 
@@ -429,8 +411,10 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         common::clearScript();
         QString said;
         answerRealBox(&said);
-        answerFileDialog(QStringLiteral("/proc/预览.xlsx"));
-        clickToolbar(*preview, "actionSaveAs");
+        EXPECT_EQ(testsupport::answeringFileDialogs({QStringLiteral("/proc/预览.xlsx")},
+                                                    [&] { clickToolbar(*preview, "actionSaveAs"); })
+                      .size(),
+                  1);
         EXPECT_FALSE(said.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
         common::scriptAnswers({});
@@ -442,8 +426,7 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
             QApplication::setActiveWindow(&dialog);
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
             const QString printed = docs + QStringLiteral("/打印.pdf");
-            answerFileDialog(printed);
-            QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+            EXPECT_EQ(answered(dialog.Command1[1], printed).size(), 1);
             EXPECT_TRUE(QFile::exists(printed));
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
             grabScreen(QStringLiteral("preview-after-print.png"), {&app->mainWindow(), &dialog, preview});
@@ -533,11 +516,11 @@ TEST_F(PrintDialogInVelk6, AReportMadeFromANewReportPrintsWithoutAnErrorBox)
         for (Qt::Key key : {Qt::Key_Y, Qt::Key_T})
             if (QWidget* popup = QApplication::activePopupWidget())
                 keys(popup, key, Qt::NoModifier);
-        designer.pickSaveFile = [&](const QString&, const QString&, const QString&) {
-            return programFile(QStringLiteral("罐号单"));
-        };
         common::scriptAnswers({});
-        keys(&designer, Qt::Key_S);
+        EXPECT_EQ(testsupport::answeringFileDialogs({programFile(QStringLiteral("罐号单"))},
+                                                    [&] { keys(&designer, Qt::Key_S); })
+                      .size(),
+                  1);
         ASSERT_TRUE(designer.lines().scriptSaved);
         designer.close();
     }
@@ -571,8 +554,7 @@ TEST_F(PrintDialogInVelk6, AReportMadeFromANewReportPrintsWithoutAnErrorBox)
         EXPECT_TRUE(dialog.Label2->text().contains(QStringLiteral("注意：打印份数 = 0")));
         QTest::keyClick(dialog.Text1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(dialog.Text1, QStringLiteral("1"));
-        answerFileDialog(pdf);
-        QTest::mouseClick(dialog.Command1[1], Qt::LeftButton);
+        EXPECT_EQ(answered(dialog.Command1[1], pdf).size(), 1);
     }));
     for (const common::ShownBox& box : common::shownBoxes())
         EXPECT_NE(box.style & 0x70, common::Critical) << box.title.toStdString() << "|" << box.text.toStdString();

@@ -4,6 +4,7 @@
 // is a Jet database behind the template's header, as the Windows system
 // wrote them, opened through the window's own dialog.
 #include "tests/common/filebytes.h"
+#include "tests/common/filedialogs.h"
 #include "tests/common/jetsamples.h"
 #include "tests/velk6/app/deskfixture.h"
 
@@ -13,7 +14,6 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/program/docslot.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/form12.h"
 
 #include <QApplication>
@@ -43,9 +43,9 @@ protected:
     }
     void openByDialog(const QString& path)
     {
-        velk6::setOpenFileDialogHook([path](const QString&, const QString&) { return path; });
-        pick({"File_文件", "File_打开"});
-        velk6::setOpenFileDialogHook({});
+        const auto shown = testsupport::answeringFileDialogs({path}, [&] { pick({"File_文件", "File_打开"}); });
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_FALSE(shown[0].save);
         QApplication::processEvents();
     }
     QStringList programFolderFiles() const
@@ -59,10 +59,9 @@ protected:
     {
         tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}});
         EXPECT_TRUE(w);
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
         common::scriptAnswers({});
-        pick({"File_文件", "File_保存"});
-        velk6::setSaveFileDialogHook({});
+        const auto shown = testsupport::answeringFileDialogs({doc}, [&] { pick({"File_文件", "File_保存"}); });
+        EXPECT_EQ(shown.size(), 1);
         EXPECT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
         return w;
     }

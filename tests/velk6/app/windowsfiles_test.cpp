@@ -20,7 +20,6 @@
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/tablewindow/form12.h"
 
 #include <QAction>
@@ -211,13 +210,9 @@ TEST_F(WindowsFiles, RestoreFromASavedWindowsFileAnswersAndCancelLeavesEverythin
 {
     startAt({1024, 768});
     const QString key = batch + u8("-0001");
-    tablewindow::Form12* w = tankDocument({{key, u8("首次"), u8("2024-6-1 6:00:00"), u8("25.3")}});
-    ASSERT_TRUE(w);
     const QString doc = docs + u8("/还原.rcdf");
-    velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-    common::scriptAnswers({});
-    pick({"File_文件", "File_保存"});
-    velk6::setSaveFileDialogHook({});
+    tablewindow::Form12* w = savedTankDocument(doc, key);
+    ASSERT_TRUE(w);
     ASSERT_EQ(slot(1).fullPath, doc) << boxes().join(u'\n').toStdString();
     const QByteArray windows = wrapped(jetsamples::unreadable());
     writeBytes(doc, windows);

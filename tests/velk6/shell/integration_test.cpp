@@ -1,6 +1,7 @@
 // velk6 as it runs: the application object on a program folder of its own,
 // the real document commands, password windows, document list and
 // capacity-table library behind the main window.
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 #include "velk6/program/standins.h"
 #include "shellfixture.h"
@@ -24,7 +25,6 @@
 #include "velk6/shell/companions.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
-#include "velk6/shell/windowservices.h"
 #include "velk6/shell/workbookexport.h"
 #include "velk6/tablewindow/form12.h"
 #include "velk6/tablewindow/gridwindows.h"
@@ -118,8 +118,6 @@ protected:
     }
     void TearDown() override
     {
-        velk6::setOpenFileDialogHook({});
-        velk6::setSaveFileDialogHook({});
         winui::sound::setRecording(false);
         winui::sound::clearPlayed();
         ShellTest::TearDown();
@@ -139,13 +137,11 @@ protected:
     {
         for (const QString& doc : paths) {
             trigger("File_新建new");
-            velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return doc; });
-            trigger("File_另存为");
+            ASSERT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
             ASSERT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
             ASSERT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
             QApplication::processEvents();
         }
-        velk6::setSaveFileDialogHook({});
     }
     bool openLineOf(const QString& doc) const
     {
@@ -160,8 +156,7 @@ protected:
         EXPECT_EQ(start(), velk6::Velk6App::Start::Running);
         trigger("File_新建new");
         const QString doc = docs + QLatin1Char('/') + name;
-        velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-        trigger("File_另存为");
+        EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
         EXPECT_TRUE(QFile::exists(doc));
         return doc;
     }
@@ -210,13 +205,11 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
 
     // 另存为 to a document of its own, then the window closes.
     const QString doc = docs + QStringLiteral("/一号 罐.rcdf");
-    QStringList saveTitles;
-    velk6::setSaveFileDialogHook([&](const QString&, const QString& title) {
-        saveTitles << title;
-        return doc;
-    });
-    trigger("File_另存为");
-    EXPECT_EQ(saveTitles.size(), 1);
+    const auto saving = testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); });
+    ASSERT_EQ(saving.size(), 1);
+    EXPECT_TRUE(saving[0].save);
+    EXPECT_EQ(saving[0].title, QStringLiteral("另存为..."));
+    EXPECT_TRUE(saving[0].filter.startsWith(QStringLiteral("记录文档 (*.rcdf)"))) << saving[0].filter.toStdString();
     ASSERT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(app->records().closeWindow(1));
     QApplication::processEvents();
@@ -226,8 +219,13 @@ TEST_F(Velk6Running, NewSaveAsCloseOpenExclusiveSaveClose)
     // Opened again through the toolbar's 打开: exclusively (the program opens
     // exclusively unless told otherwise).
     app->options.optionFlags[30] = false;
-    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
-    useItem(form.toolbarButton(2));
+    const auto opening = testsupport::answeringFileDialogs({doc}, [&] { useItem(form.toolbarButton(2)); });
+    ASSERT_EQ(opening.size(), 1);
+    EXPECT_FALSE(opening[0].save);
+    EXPECT_EQ(opening[0].title, QStringLiteral("打开记录文件(独占方式)"));
+    EXPECT_TRUE(opening[0].filter.startsWith(QStringLiteral("记录文档(*.rcdf)"))) << opening[0].filter.toStdString();
+    // With no document open it opens in the program folder.
+    EXPECT_EQ(opening[0].folder, QFileInfo(file(QStringLiteral("flist.dat"))).absolutePath());
     ASSERT_EQ(app->docTable.slotCount(), 1);
     const int k = app->docTable.currentSlot();
     ASSERT_EQ(k, 1);
@@ -296,21 +294,10 @@ TEST_F(Velk6Running, SaveAsCancelledWithEscListsNothing)
     const QStringList rowsBefore = listed();
     const QStringList itemsBefore = documentItems();
 
-    // The dialog is waited for while the menus open: Esc once it shows.
-    bool dialogSeen = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            watch.stop();
-            dialogSeen = dialog->windowTitle() == QStringLiteral("另存为...");
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-    watch.start();
-    trigger("File_另存为");
-    watch.stop();
-    EXPECT_TRUE(dialogSeen);
+    // The dialog is left with Esc once it shows.
+    const auto shown = testsupport::answeringFileDialogs({}, [&] { trigger("File_另存为"); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("另存为..."));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(listed(), rowsBefore);
     EXPECT_EQ(documentItems(), itemsBefore);
@@ -530,9 +517,7 @@ TEST_F(Velk6Running, EachEndOfAnOpeningKeepsItsHistoryCache)
             ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
         }
         app->options.optionFlags[30] = false;
-        velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
-        trigger("File_打开");
-        velk6::setOpenFileDialogHook({});
+        ASSERT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_打开"); }).size(), 1);
         const int k = app->docTable.currentSlot();
         ASSERT_EQ(app->docTable.slot(k).fullPath, doc) << boxes().join(u'\n').toStdString();
         const QString work = app->docTable.slot(k).workPath;
@@ -1022,14 +1007,10 @@ TEST_F(Export, WholeDocumentIntoAWorkbookThatLibreOfficeReadsAlike)
                         .ok());
     }
     const QString target = docs + QStringLiteral("/导出 一.xlsx");
-    QStringList filters;
-    velk6::setSaveFileDialogHook([&](const QString& filter, const QString&) {
-        filters << filter;
-        return target;
-    });
-    trigger("File_另存为");
+    const auto shown = testsupport::answeringFileDialogs({target}, [&] { trigger("File_另存为"); });
     ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
-    EXPECT_TRUE(filters.value(0).contains(QStringLiteral("Excel文档 (*.xlsx)")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].filters.join(u'|').contains(QStringLiteral("Excel文档 (*.xlsx)")));
     EXPECT_EQ(opened(1), QStringList {QStringLiteral("--calc ") + target});
     EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
     EXPECT_EQ(app->mainWindow().panelText(4), QString());
@@ -1173,8 +1154,7 @@ TEST_F(Export, CellsOfEveryKindReadBackAlikeByUsAndLibreOffice)
                 << k.column;
     }
     const QString target = docs + QStringLiteral("/各种值.xlsx");
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
-    trigger("File_另存为");
+    EXPECT_EQ(testsupport::answeringFileDialogs({target}, [&] { trigger("File_另存为"); }).size(), 1);
     ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
 
     // Our reader.
@@ -1270,9 +1250,8 @@ TEST_F(Export, TankQuantitiesSumAsInTheDatabaseAndCodesStay)
         }
     }
     const QString target = m_dir.filePath(QStringLiteral("罐 明细.xlsx"));
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
     const qsizetype shown = common::shownBoxes().size();
-    trigger("File_另存为");
+    EXPECT_EQ(testsupport::answeringFileDialogs({target}, [&] { trigger("File_另存为"); }).size(), 1);
     ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
     // One box names the cut text.
     const QList<common::ShownBox> told = common::shownBoxes().mid(shown);
@@ -1341,8 +1320,7 @@ TEST_F(Export, DISABLED_ExportsUntilKilled)
     }
     std::printf("PROGRAM %s\n", m_dir.path().toUtf8().constData());
     std::fflush(stdout);
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return elsewhere + QStringLiteral("/导出.xlsx"); });
-    trigger("File_另存为");
+    testsupport::answeringFileDialogs({elsewhere + QStringLiteral("/导出.xlsx")}, [&] { trigger("File_另存为"); });
 }
 
 // A killed export leaves its scratch files in a folder that no start
@@ -1427,8 +1405,7 @@ TEST_F(Export, TheProgressBarMovesWhileTheWholeDocumentIsWrittenAndEscDoesNotSto
     // Esc waiting when the export starts: only the selected-rows export stops for it.
     QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     const QString target = docs + QStringLiteral("/进度.xlsx");
-    velk6::setSaveFileDialogHook([&](const QString&, const QString&) { return target; });
-    trigger("File_另存为");
+    EXPECT_EQ(testsupport::answeringFileDialogs({target}, [&] { trigger("File_另存为"); }).size(), 1);
     ticker.stop();
     ASSERT_TRUE(QFile::exists(target)) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(firedDuringExport);
@@ -1457,14 +1434,9 @@ TEST_F(Export, AnExistingNameIsAskedAgainWithTheWorkbookTypeFirst)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    QStringList filters;
-    velk6::setSaveFileDialogHook([&](const QString& filter, const QString&) {
-        filters << filter;
-        return filters.size() == 1 ? target : QString();
-    });
-    trigger("File_另存为");
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("Excel文档 (*.xlsx)")));
+    const auto shown = testsupport::answeringFileDialogs({target, {}}, [&] { trigger("File_另存为"); });
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].filter.startsWith(QStringLiteral("Excel文档 (*.xlsx)"))) << shown[1].filter.toStdString();
     EXPECT_EQ(boxes().last(), QStringLiteral("另存为...|这个文档已经存在，请另存为其它名字！"));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -1613,11 +1585,9 @@ TEST_F(Export, OnlyEscIsTakenWhileSelectedRowsAreExported)
     QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
                                                     Qt::NoButton, Qt::NoModifier));
     QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    velk6::setOpenFileDialogHook([](const QString&, const QString&) {
-        ADD_FAILURE() << "a command ran during the export";
-        return QString();
-    });
+    testsupport::FileDialogAnswers none;
     app->records().saveDocumentAs(file(QStringLiteral("temp.xlsx")), 3);
+    EXPECT_TRUE(none.shown().isEmpty()) << "a command ran during the export";
     EXPECT_EQ(boxes().last(), QStringLiteral("另存为...|您按了Esc键，另存为Excel文档被终止。"));
     auto b = taken(file(QStringLiteral("book1.xlsx")), 1);
     ASSERT_TRUE(b);
@@ -1721,7 +1691,7 @@ TEST_F(Velk6Running, ToolbarOpensExclusiveOrSharedAsTheSwitchAndShiftSay)
     const QString doc = startWithSavedDocument(QStringLiteral("三号.rcdf"));
     ASSERT_TRUE(app->records().closeWindow(1));
     QApplication::processEvents();
-    velk6::setOpenFileDialogHook([&](const QString&, const QString&) { return doc; });
+    testsupport::FileDialogAnswers opening({doc, doc, doc, doc});
     velk6::MDIForm1& form = app->mainWindow();
     struct Case {
         bool sharedSwitch;

@@ -1,12 +1,18 @@
 #include "shellfixture.h"
 
+#include "tests/common/filedialogs.h"
+
 #include "velk6/shell/windowservices.h"
+#include "platform/winui/programfolder.h"
 #include "platform/winui/widgets/sound.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 namespace shelltest {
@@ -118,18 +124,44 @@ TEST(WheelHook, ScrollsTheGridOnly)
     EXPECT_TRUE(grid.scrolls.isEmpty());
 }
 
-TEST(OpenFileDialog, HookAnswersAndTrims)
+// The file dialogs show the caller's title and filters in the folder asked
+// for (the program folder when none is); the path chosen comes back, an
+// empty text when the clerk cancels, and a name typed without an extension
+// is saved under the filter's.
+TEST(FileDialogs, ShowTheCallersFiltersInTheFolderAndGiveThePathChosen)
 {
     ensureApplication();
-    QString seenFilter;
-    velk6::setOpenFileDialogHook([&](const QString& filter, const QString&) {
-        seenFilter = filter;
-        return QStringLiteral("  /数据/a.rcdf ");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).absolutePath();
+    QFile existing(folder + QStringLiteral("/甲.rcdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    // As velk6 writes its filters: the description names the pattern.
+    const QString filter = QStringLiteral("记录文档 (*.rcdf)") + QChar(0) + QStringLiteral("*.rcdf") + QChar(0);
+    QString chosen = QStringLiteral("unset");
+    auto shown = testsupport::answeringFileDialogs(
+        {existing.fileName()}, [&] { chosen = velk6::openFileDialog(nullptr, filter, QStringLiteral("打开"), folder); });
+    EXPECT_EQ(chosen, existing.fileName());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("打开"));
+    EXPECT_EQ(shown[0].filters, QStringList {QStringLiteral("记录文档 (*.rcdf) (*.rcdf)")});
+    EXPECT_EQ(shown[0].folder, folder);
+    EXPECT_FALSE(shown[0].save);
+
+    shown = testsupport::answeringFileDialogs({}, [&] { chosen = velk6::openFileDialog(nullptr, filter, QStringLiteral("打开")); });
+    EXPECT_EQ(chosen, QString());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].folder, QDir(winui::programFolder()).absolutePath());
+
+    shown = testsupport::answeringFileDialogs({folder + QStringLiteral("/乙")}, [&] {
+        chosen = velk6::saveFileDialog(nullptr, filter, QStringLiteral("另存为"), folder);
     });
-    const QString filter = QStringLiteral("记录文档") + QChar(0) + QStringLiteral("*.rcdf") + QChar(0);
-    EXPECT_EQ(velk6::openFileDialog(nullptr, filter, QStringLiteral("打开")), QStringLiteral("/数据/a.rcdf"));
-    EXPECT_EQ(seenFilter, filter);
-    velk6::setOpenFileDialogHook({});
+    EXPECT_EQ(chosen, folder + QStringLiteral("/乙.rcdf"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("另存为"));
+    EXPECT_EQ(shown[0].folder, folder);
+    EXPECT_TRUE(shown[0].save);
 }
 
 } // namespace

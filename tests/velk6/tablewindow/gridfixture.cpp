@@ -1,5 +1,6 @@
 #include "tests/velk6/tablewindow/gridfixture.h"
 
+#include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
 
 #include "common/msgbox.h"
@@ -8,7 +9,6 @@
 #include "velk6/program/docslot.h"
 #include "velk6/documents/recorddocuments.h"
 #include "velk6/shell/mdiform1.h"
-#include "velk6/shell/windowservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +43,6 @@ void GridTest::SetUp()
 
 void GridTest::TearDown()
 {
-    velk6::setOpenFileDialogHook({});
-    velk6::setSaveFileDialogHook({});
     ShellTest::TearDown();
 }
 
@@ -198,9 +196,7 @@ tablewindow::Form12* GridTest::newDocumentWithBatch(const QString& key, const QS
 QString GridTest::saveAsAndClose(const QString& name)
 {
     const QString doc = docs + QLatin1Char('/') + name;
-    velk6::setSaveFileDialogHook([doc](const QString&, const QString&) { return doc; });
-    trigger("File_另存为");
-    velk6::setSaveFileDialogHook({});
+    EXPECT_EQ(testsupport::answeringFileDialogs({doc}, [&] { trigger("File_另存为"); }).size(), 1);
     EXPECT_TRUE(QFile::exists(doc)) << boxes().join(u'\n').toStdString();
     EXPECT_TRUE(app->records().closeWindow(app->docTable.currentSlot()));
     QApplication::processEvents();
