@@ -55,7 +55,6 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QFileDialog>
 #include "platform/workbook/cellops.h"
 #include "platform/workbook/cellref.h"
 #include "platform/workbook/xlsx.h"
@@ -1853,17 +1852,6 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
     slot.printTask = QStringLiteral("日常");
     const QString pdf = m_dir.filePath(QStringLiteral("预览.pdf"));
 
-    // The file dialog of 输出PDF, answered when it is up.
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name)
-            return;
-        answer.stop();
-        EXPECT_TRUE(uitest::typeFileName(name, pdf));
-    });
     EXPECT_TRUE(onPrintDialog([&](printing::FormPrint* dialog) {
         QTest::mouseClick(dialog->Command1[4], Qt::LeftButton);
         workbook_ui::PreviewWindow* preview = printing::previewWindow();
@@ -1883,11 +1871,13 @@ TEST_F(Velk6Running, PreviewComesToTheFrontAndIsUsableWhileThePrintDialogIsUp)
             preview->grab().save(grabs + QStringLiteral("/preview-over-dialog.png"));
         }
 
-        answer.start();
+        // The file dialog of 输出PDF, answered when it is up.
         auto* bar = preview->findChild<QToolBar*>(QStringLiteral("previewToolBar"));
         QWidget* pdfButton = bar->widgetForAction(preview->findChild<QAction*>(QStringLiteral("actionPdf")));
-        QTest::mouseClick(preview->windowHandle(), Qt::LeftButton, {}, pdfButton->mapTo(preview, pdfButton->rect().center()));
-        answer.stop();
+        EXPECT_EQ(testsupport::answeringFileDialogs({pdf}, [&] {
+                      QTest::mouseClick(preview->windowHandle(), Qt::LeftButton, {}, pdfButton->mapTo(preview, pdfButton->rect().center()));
+                  }).size(),
+                  1);
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(uitest::clicked(dialog->Command1[2]), "");
