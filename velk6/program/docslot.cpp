@@ -15,6 +15,21 @@ DocSlot& scratchSlot()
     return scratch;
 }
 
+// A slot asked for outside the table is a fault of the caller. A build with
+// its checks on stops there, naming it; any other build names it in velk6's
+// log once and goes on with a blank slot of its own.
+void toldOutside(int k, int slotCount, bool& told)
+{
+#ifndef NDEBUG
+    (void)told;
+    qFatal("velk6: document slot %d asked for outside the table (slots 0 to %d)", k, slotCount);
+#else
+    if (!told)
+        qCritical("velk6: document slot %d asked for outside the table (slots 0 to %d)", k, slotCount);
+    told = true;
+#endif
+}
+
 } // namespace
 
 DocTable::DocTable() : m_filling(2, false), m_flags(kFirstSlotFlag + 2, false)
@@ -31,9 +46,10 @@ void DocTable::setCurrentSlot(int k)
 
 DocSlot& DocTable::slot(int k)
 {
-    if (k < 0 || k > m_slotCount)
-        return scratchSlot();
-    return *m_slots[static_cast<size_t>(k)];
+    if (k >= 0 && k <= m_slotCount)
+        return *m_slots[static_cast<size_t>(k)];
+    toldOutside(k, m_slotCount, m_outsideTold);
+    return scratchSlot();
 }
 
 const DocSlot& DocTable::slot(int k) const

@@ -92,9 +92,11 @@ public:
     // Makes slot k current (0 = none); a value outside 0..slotCount is ignored.
     void setCurrentSlot(int k);
 
-    // Slot k, 0..slotCount; slot 0 stands for "no document". Any other k
-    // gives a blank slot of its own, made anew at each call (what is
-    // written there is not kept), in every build.
+    // Slot k, 0..slotCount; slot 0 stands for "no document". Any other k is
+    // a fault of the caller: a build with its checks on (no NDEBUG) stops
+    // there; any other build writes the fault to velk6's log, once per
+    // table, and gives a blank slot of its own, made anew at each call (what
+    // is written there is not kept).
     DocSlot& slot(int k);
     const DocSlot& slot(int k) const;
     DocSlot& current() { return slot(m_current); }
@@ -129,6 +131,7 @@ private:
     std::vector<bool> m_flags;      // entries 0..12 + slotCount (at least 0..13)
     int m_slotCount = 0;
     int m_current = 0;
+    mutable bool m_outsideTold = false;   // a slot outside the table was named in the log
 };
 
 } // namespace documents

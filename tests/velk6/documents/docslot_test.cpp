@@ -1,6 +1,9 @@
 #include "velk6/program/docslot.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace documents;
 
@@ -39,10 +42,34 @@ TEST(DocTable, ClosedSlotIsReusedAndTableKeepsItsSize)
     EXPECT_EQ(t.slot(3).fullPath, QStringLiteral("C"));
 }
 
-// A slot asked for outside the table is a blank one, in every build (a
-// debug build too): nothing written there reaches a document's slot.
-TEST(DocTable, ASlotOutsideTheTableIsBlankAndKeepsNothing)
+// A slot asked for outside the table is a fault of the caller. A build with
+// its checks on stops there, naming it; any other build names it in the log
+// once and hands out a blank slot that keeps nothing.
+#ifndef NDEBUG
+TEST(DocTableDeathTest, ASlotOutsideTheTableStopsACheckedBuild)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DocTable t;
+    EXPECT_EQ(open(t, "A"), 1);
+    for (const int k : {-1, 2, 99})
+        EXPECT_DEATH((void)t.slot(k), "document slot -?[0-9]+ asked for outside the table") << k;
+    const DocTable& constant = t;
+    EXPECT_DEATH((void)constant.slot(2), "outside the table");
+    EXPECT_EQ(t.slot(1).fullPath, QStringLiteral("A"));
+}
+#else
+QStringList criticals;
+
+void keepCriticals(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg)
+        criticals << text;
+}
+
+TEST(DocTable, ASlotOutsideTheTableIsLoggedOnceAndKeepsNothing)
+{
+    criticals.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepCriticals);
     DocTable t;
     EXPECT_EQ(open(t, "A"), 1);
     for (const int k : {-1, 2, 99}) {
@@ -51,7 +78,15 @@ TEST(DocTable, ASlotOutsideTheTableIsBlankAndKeepsNothing)
     }
     EXPECT_EQ(t.slot(1).fullPath, QStringLiteral("A"));
     EXPECT_TRUE(t.slot(0).fullPath.isEmpty());
+    const QStringList once = criticals;
+    // Another table names its own first fault.
+    DocTable other;
+    (void)std::as_const(other).slot(3);
+    qInstallMessageHandler(before);
+    EXPECT_EQ(once, QStringList {QStringLiteral("velk6: document slot -1 asked for outside the table (slots 0 to 1)")});
+    EXPECT_EQ(criticals.size(), 2);
 }
+#endif
 
 TEST(DocTable, ClosingEveryWindowEmptiesTheTable)
 {

@@ -36,6 +36,16 @@ void ensureApplication()
 
 FakeSlot& World::open(int k)
 {
+    // The program's own table holds the slot too: what velk6 reads of a slot
+    // straight from its table is a slot of the table.
+    documents::DocTable& table = velk6::Velk6App::instance()->docTable;
+    QList<int> takenHere;
+    while (table.slotCount() < k)
+        takenHere << table.takeSlot();
+    for (int t : takenHere)
+        if (t != k && !slotTable.count(t))
+            table.releaseSlot(t);
+    table.markInUse(k);
     FakeSlot& s = slotTable[k];
     current = k;
     if (!s.window)
