@@ -1,9 +1,10 @@
-// velk6 (the shell on its fakes) and docwarden: 文件 > 文档管理员 starts the
-// real program with the table on standard input, never among its arguments;
-// its reply sets velk6's letter, panel 7, table and switch; a failed
-// verification closes the document and a good one leaves the switch alone.
+// velk6 as it is assembled, with a document made from the template, and
+// docwarden: 文件 > 文档管理员 starts the real program with the table on
+// standard input, never among its arguments; its reply sets velk6's letter,
+// panel 7, table and switch; a failed verification closes the document and a
+// good one leaves the switch alone.
 #include "tests/common/menuinput.h"
-#include "tests/velk6/shell/shellfixture.h"
+#include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "docwarden/form1.h"
 
@@ -28,17 +29,18 @@
 
 namespace {
 
-class DocwardenWithVelk6 : public shelltest::ShellTest {
+// A table with A "甲" (code 11111111), key 0.
+QString table()
+{
+    QStringList f(53);
+    f[0] = QStringLiteral("0");
+    f[1] = QStringLiteral("11111111");
+    f[27] = QStringLiteral("甲");
+    return f.join(QChar(4));
+}
+
+class DocwardenWithVelk6 : public gridtest::GridTest {
 protected:
-    // A table with A "甲" (code 11111111), key 0.
-    static QString table()
-    {
-        QStringList f(53);
-        f[0] = QStringLiteral("0");
-        f[1] = QStringLiteral("11111111");
-        f[27] = QStringLiteral("甲");
-        return f.join(QChar(4));
-    }
     // docwarden in this process on the line velk6 built; its reply goes to
     // velk6's receiver as if from the started process.
     std::unique_ptr<docwarden::Form1> startInProcess(const QString& line)
@@ -69,12 +71,28 @@ protected:
         EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1(2)")), QString());
     }
 
+    // velk6 started with a new document, current and unchanged.
+    void startWithDocument()
+    {
+        start();
+        ASSERT_TRUE(newDocument());
+        ASSERT_FALSE(slot(1).modified);
+        // The window's own check after its opening has run (it starts the
+        // login when the document asks for an administrator at entry).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window(1)->TimerAdmin->isActive(); }, shelltest::kWaitMs));
+    }
+    bool documentOpen() const { return app->docTable.inUse(1) && window(1); }
+
     bool accepted = false;
 };
 
+// The shell on its stand-ins, the document a stand-in's that the program's
+// table holds, and the real docwarden started as a process.
+class DocwardenOnTheShell : public shelltest::ShellTest {};
+
 } // namespace
 
-TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesItsReply)
+TEST_F(DocwardenOnTheShell, FileMenuStartsItWithTheTableOnStandardInputAndTakesItsReply)
 {
     writeProgramFiles();
     ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/docwarden"), programFile(QStringLiteral("docwarden"))));
@@ -106,8 +124,8 @@ TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesIt
 
 TEST_F(DocwardenWithVelk6, LoginSetsLetterPanelTableAndSwitch)
 {
-    velk6::MDIForm1& form = loadedWindow();
-    shelltest::FakeSlot& slot = world.open(1);
+    startWithDocument();
+    velk6::MDIForm1& form = app->mainWindow();
     app->options.optionTexts[8] = table();
     app->options.optionFlags[23] = false;
     auto warden = startInProcess(velk6::adminArgs(QStringLiteral("0"), QStringLiteral(" "), table()));
@@ -119,46 +137,47 @@ TEST_F(DocwardenWithVelk6, LoginSetsLetterPanelTableAndSwitch)
     EXPECT_EQ(uitest::clicked(warden->Check1), QString());
     EXPECT_EQ(uitest::clicked(*warden, QStringLiteral("Command1(1)")), QString());
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(slot.adminLetter, QStringLiteral("A"));
+    EXPECT_EQ(slot(1).adminLetter, u'A');
     EXPECT_EQ(form.panelText(7), QStringLiteral("A"));
     EXPECT_TRUE(app->options.optionFlags[23]);
     EXPECT_EQ(app->options.optionTexts[8], table());
-    EXPECT_TRUE(slot.modified);
+    EXPECT_TRUE(slot(1).modified);
 }
 
 TEST_F(DocwardenWithVelk6, VerificationClosesOnFailureAndLeavesTheSwitchOnSuccess)
 {
-    loadedWindow();
+    startWithDocument();
+    // The document was opened through its password as an administrator.
+    slot(1).passwordField = QString(QChar(2)) + QStringLiteral("P123456");
     for (const bool switchOn : {false, true}) {
         // A good login: the document stays, the switch is not touched by the "2".
-        shelltest::FakeSlot& slot = world.open(1);
-        slot.passwordField = QString(QChar(2)) + QStringLiteral("P123456");
-        slot.modified = false;
         app->options.optionTexts[8] = table();
         app->options.optionFlags[23] = switchOn;
         auto good = startInProcess(QStringLiteral("2 ") + table());
         login(*good, QStringLiteral("11111111"));
         EXPECT_TRUE(accepted);
         EXPECT_EQ(app->options.optionFlags[23], switchOn);
-        EXPECT_FALSE(slot.modified);
-        EXPECT_FALSE(world.log.contains(QStringLiteral("closeWindow(1)")));
+        EXPECT_FALSE(slot(1).modified);
+        EXPECT_TRUE(documentOpen());
     }
     // A wrong code, then closing: the document closes.
     auto bad = startInProcess(QStringLiteral("2 ") + table());
     login(*bad, QStringLiteral("22222222"));
     bad->close();
     EXPECT_FALSE(accepted);
-    EXPECT_TRUE(world.log.contains(QStringLiteral("closeWindow(1)")));
+    EXPECT_FALSE(documentOpen());
 
     // No administrators at all: docwarden refuses and velk6 closes.
-    world.log.clear();
-    world.open(1).passwordField = QString(QChar(2)) + QStringLiteral("P123456");
+    ASSERT_TRUE(newDocument());
+    slot(1).passwordField = QString(QChar(2)) + QStringLiteral("P123456");
     auto none = startInProcess(velk6::adminArgs(QStringLiteral("2"), QStringLiteral(" "), QString()).trimmed());
-    EXPECT_TRUE(world.log.contains(QStringLiteral("closeWindow(1)")));
+    EXPECT_FALSE(documentOpen());
 }
 
 TEST_F(DocwardenWithVelk6, AdministratorRouteStandsWhileDocwardenIsThere)
 {
+    ASSERT_TRUE(QFile::remove(programFile(QStringLiteral("docwarden"))));
+    start();
     velk6::ShellDocumentsHost host(*app);
     EXPECT_FALSE(host.administratorRoute());
     writeFile(QStringLiteral("docwarden"), "x");

@@ -1,6 +1,12 @@
-#include "shellfixture.h"
+// The states of velk6's menu items, toolbar buttons and edit bar as the
+// command-state rules set them, on velk6 as it is assembled, with a document
+// made from the template.
+#include "tests/velk6/tablewindow/gridfixture.h"
 
+#include "velk6/program/docslot.h"
 #include "velk6/shell/commandstate.h"
+#include "velk6/shell/mdiform1.h"
+#include "velk6/shell/velk6app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +34,7 @@ static_assert(StateFlagIndex<documents::StateFlag> && !StateFlagIndex<velk6::Opt
 static_assert(OptionFlagIndex<velk6::OptionFlag> && !OptionFlagIndex<documents::StateFlag> && !OptionFlagIndex<velk6::OptionText>);
 static_assert(OptionTextIndex<velk6::OptionText> && !OptionTextIndex<velk6::OptionFlag> && !OptionTextIndex<int>);
 
-class CommandState : public ShellTest {
+class CommandState : public gridtest::GridTest {
 public:
     bool enabled(const QString& name)
     {
@@ -44,25 +50,62 @@ public:
         ADD_FAILURE() << "no control " << name.toStdString();
         return false;
     }
-    // The conditions of each control, as they stand once every subsystem
-    // has filled its commands.
-    void everyCommandStands()
+    // velk6 started anew, its main window shown, the clipboard empty.
+    void startAnew()
     {
-        for (QAction* a : app->mainWindow().findChildren<QAction*>())
-            if (!a->menu() && !a->isSeparator())
-                a->setProperty("velkCommand", true);
+        app.reset();
+        start();
+        app->mainWindow().show();
+        QApplication::setActiveWindow(&app->mainWindow());
+        QGuiApplication::clipboard()->clear();
+        QApplication::processEvents();
+    }
+    // A new document holding one batch with one 罐明细 record.
+    void oneRecordDocument()
+    {
+        ASSERT_TRUE(newDocumentWithBatch(kBatch, QStringLiteral("2024-1-1 8:00:00"), QStringLiteral("长江1")));
+        addDetail(1, QStringLiteral("罐明细"), kDetail);
+    }
+    // The row of the key clicked in the table shown (0 the summary, 1 the
+    // tank details of the selected batches), on a cell that is not the key.
+    void clickRecord(int table, const QString& key, const QString& column)
+    {
+        showTable(table);
+        tablewindow::Form12* w = current();
+        ASSERT_TRUE(w);
+        const qint64 row = shownKeys(w).indexOf(key) + 1;
+        ASSERT_GT(row, 0) << key.toStdString();
+        clickCell(w, row, column);
+        ASSERT_EQ(app->focus.editOrigin, 1) << "the grid took the click";
+        ASSERT_NE(app->focus.currentColumn, 0);
     }
     // A detail view of an open, active document, the grid focused on an
     // editable cell of an unsigned record.
-    FakeSlot& detailDocument()
+    void detailDocument()
     {
-        FakeSlot& s = world.open(1);
-        s.currentTable = 1;
-        s.key = QStringLiteral("240101080000001-0001");
-        app->focus.editOrigin = 1;
-        app->focus.currentColumn = 3;
-        return s;
+        summaryView();
+        // A column the entry bar holds no item of: the edit box follows no
+        // item then.
+        showTable(1);
+        ASSERT_TRUE(current());
+        QString column;
+        for (const QString& name : current()->DataGrid1->model()->columnNames().mid(1))
+            if (!name.isEmpty() && !app->listing.itemFields.contains(name)) {
+                column = name;
+                break;
+            }
+        ASSERT_FALSE(column.isEmpty()) << app->listing.itemFields.join(u' ').toStdString();
+        clickRecord(1, kDetail, column);
+        ASSERT_EQ(app->focus.currentItem, 0) << column.toStdString();
     }
+    void summaryView()
+    {
+        oneRecordDocument();
+        clickRecord(0, kBatch, QStringLiteral("船名"));
+    }
+
+    const QString kBatch = QStringLiteral("240101080000001");
+    const QString kDetail = kBatch + QStringLiteral("-0001");
 };
 
 TEST_F(CommandState, TableOfStates)
@@ -81,8 +124,11 @@ TEST_F(CommandState, TableOfStates)
           "Option1(0)", "Check1", "Combo1", "Label5", "View_自动分组", "RK_Cell_单元格编辑"}},
         {"a window not yet activated",
          [](CommandState& t) {
-             t.world.open(1);
-             t.app->services.documents->setStateFlag(velk6::documentFlag(1), false);
+             // As an opening leaves it before the window's activation: the
+             // focus still where it was without a document.
+             t.oneRecordDocument();
+             t.app->docTable.setStateFlag(velk6::documentFlag(1), false);
+             t.app->focus.editOrigin = 0;
          },
          {"File_加密码", "View_自动分组"},
          {"Edit_编辑", "Run_计算运行", "File_保存", "File_另存为", "#3"}},
@@ -93,10 +139,7 @@ TEST_F(CommandState, TableOfStates)
           "Text2.locked"},
          {"Run_分类汇总", "Run_汇总合计", "Edit_粘贴", "Edit_记录导出", "Edit_记录导入"}},
         {"the summary table",
-         [](CommandState& t) {
-             t.detailDocument().currentTable = 0;
-             t.world.slotTable[1].key = QStringLiteral("240101080000001");
-         },
+         [](CommandState& t) { t.summaryView(); },
          {"Run_分类汇总", "Run_汇总合计", "Edit_记录导出"},
          {"Run_明细计算(0)", "Run_明细计算(2)", "qUery_明细浏览切换", "Edit_标记(2)", "RK_Format_切换"}},
         {"edit box edits a grid value",
@@ -150,7 +193,10 @@ TEST_F(CommandState, TableOfStates)
          {},
          {"qUery_突出显示相同批次"}},
         {"a cell edit pending",
-         [](CommandState& t) { t.detailDocument().statusText = QStringLiteral("..."); },
+         [](CommandState& t) {
+             t.detailDocument();
+             t.app->docTable.slot(1).statusText = QStringLiteral("...");
+         },
          {"File_文件"},
          {"Edit_编辑", "Run_计算运行", "qUery_查看", "RK_Cell_单元格编辑", "#5", "#7"}},
         {"a function being edited",
@@ -161,29 +207,26 @@ TEST_F(CommandState, TableOfStates)
          {},
          {"File_文件", "View_视图", "Tool_工具", "#2", "#4"}},
         {"table switching",
-         [](CommandState& t) { t.detailDocument().statusText = QStringLiteral("切换记录表"); },
+         [](CommandState& t) {
+             t.detailDocument();
+             t.app->docTable.slot(1).statusText = QStringLiteral("切换记录表");
+         },
          {"Edit_删除记录"},
          {"Edit_剪切", "Edit_复制", "Edit_还原"}},
         {"batches copied",
          [](CommandState& t) {
-             t.detailDocument().currentTable = 0;
+             t.summaryView();
              t.app->focus.batchCopyVersion = 5;
          },
          {"Edit_记录导入"},
          {}},
     };
     for (const Case& c : cases) {
-        world.slotTable.clear();
-        world.current = 0;
-        app = std::make_unique<velk6::Velk6App>();
-        app->services.documents = std::make_unique<FakeDocuments>(world);
-        app->services.grid = std::make_unique<FakeGrid>(world);
-        app->services.computation = std::make_unique<FakeComputation>(world);
-        app->services.editing = std::make_unique<FakeEditing>(world);
-        app->services.reports = std::make_unique<FakeReports>(world);
-        loadedWindow();
-        everyCommandStands();
+        SCOPED_TRACE(c.what);
+        startAnew();
         c.setup(*this);
+        if (HasFatalFailure())
+            return;
         velk6::refreshCommands();
         for (const QString& name : c.on)
             EXPECT_TRUE(enabled(name)) << c.what << ": " << name.toStdString();
@@ -194,8 +237,7 @@ TEST_F(CommandState, TableOfStates)
 
 TEST_F(CommandState, PasteFollowsTheClipboard)
 {
-    loadedWindow();
-    everyCommandStands();
+    startAnew();
     detailDocument();
     QGuiApplication::clipboard()->clear();
     QApplication::processEvents();

@@ -212,18 +212,6 @@ TEST_F(MainWindow, ViewSwitchesFlipOnlyTheVisibilityDigit)
     EXPECT_FALSE(form.StatusBar1->isHidden());
 }
 
-TEST_F(MainWindow, EntryBarSwitchFillsTheCellsOfAnOpenDocument)
-{
-    velk6::MDIForm1& form = loadedWindow();
-    FakeSlot& s = world.open(1);
-    s.tableName = QStringLiteral("罐明细");
-    s.currentTable = 1;
-    app->options.optionTexts[19] = QStringLiteral("02_0");
-    useItem("View_记录清单");
-    EXPECT_TRUE(world.log.contains(QStringLiteral("refreshListing(罐明细,1)")));
-    EXPECT_TRUE(form.action(QStringLiteral("View_清单项目设置"))->isEnabled());
-}
-
 TEST_F(MainWindow, PlacementFromTheSettingsStore)
 {
     {
