@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "tests/velk6/shell/replytexts.h"
 
 #include "common/optionsfile.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 constexpr qint64 kPid = 4242;
 
-QString cmd(int kind, const QString& payload = {})
-{
-    return QString(QChar(kind)) + payload;
-}
+using replytexts::cmd;
 
 class Receiver : public ShellTest {
 protected:
@@ -48,40 +46,13 @@ protected:
     }
     bool execute(const QString& text, qint64 pid = kPid) { return form->MDIForm_LinkExecute(text, pid); }
 
-    // planbay's reply: switches, "," and the 45 texts.
     QString optionsReturn(const std::function<void(velk6::OptionStore&)>& change = {}) const
     {
-        velk6::OptionStore s = app->options;
-        if (change)
-            change(s);
-        QString block = s.switchDigits() + QLatin1Char(',');
-        for (int i = 0; i <= 44; ++i)
-            block += s.optionTexts[i] + QLatin1Char(',');
-        return cmd(1, block);
+        return replytexts::optionsReturn(app->options, change);
     }
 
     velk6::MDIForm1* form = nullptr;
 };
-
-TEST_F(Receiver, EachReplyClearsItsTaskAndGivesTheWindowsBack)
-{
-    struct Case {
-        QString text;
-        int tool;
-    } cases[] = {
-        {cmd(2, "0"), 0}, {cmd(3, "ignored"), 3}, {cmd(4), 4}, {cmd(5), 5}, {cmd(6), 6}, {cmd(8, "0 "), 8},
-        {optionsReturn(), 0},
-    };
-    world.open(1).record = std::map<QString, QString> {{QStringLiteral("备注"), QString()}};
-    for (const Case& c : cases) {
-        app->state.toolTasks[c.tool] = kPid;
-        disableLikeACompanionStart();
-        EXPECT_TRUE(execute(c.text)) << c.tool;
-        // docshelf's id stays until its process ends (it replies at every close).
-        EXPECT_EQ(app->state.toolTasks[c.tool], c.tool == 5 ? kPid : 0) << c.tool;
-        EXPECT_TRUE(windowsBack()) << c.tool;
-    }
-}
 
 TEST_F(Receiver, ARepliesFromAnotherProcessIsRefused)
 {
@@ -232,26 +203,6 @@ TEST_F(Receiver, AdministratorReturnSignsInAndTakesTheTable)
     EXPECT_FALSE(s.modified);
 }
 
-TEST_F(Receiver, AdministratorReturnChangesTheSwitchOnZeroAndOneOnly)
-{
-    FakeSlot& s = world.open(1);
-    app->options.optionTexts[8] = QStringLiteral("表");
-    struct Case {
-        const char* digit;
-        bool before, after, modified;
-    };
-    for (const Case& c : {Case {"2", false, false, false}, Case {"2", true, true, false}, Case {"x", true, true, false},
-                          Case {"1", false, true, true}, Case {"0", true, false, true}, Case {"1", true, true, false}}) {
-        app->options.optionFlags[23] = c.before;
-        s.modified = false;
-        app->state.toolTasks[8] = kPid;
-        EXPECT_TRUE(execute(cmd(8, QString::fromLatin1(c.digit) + QStringLiteral("A表"))));
-        EXPECT_EQ(app->options.optionFlags[23], c.after) << c.digit << c.before;
-        EXPECT_EQ(s.modified, c.modified) << c.digit << c.before;
-        EXPECT_EQ(s.adminLetter, QStringLiteral("A"));
-    }
-}
-
 TEST_F(Receiver, OptionsReturnWithoutADocument)
 {
     app->state.toolTasks[0] = kPid;
@@ -320,18 +271,6 @@ TEST_F(Receiver, OptionsReturnReplacesTheSchemeNote)
                                             "reRowCol(1,0,0,1,1,-1,-1,0,0)", "focusCell(2)", "focusCell(3)"}));
 }
 
-TEST_F(Receiver, AnEmptySchemeNoteIsAppendedOnce)
-{
-    FakeSlot& s = world.open(1);
-    s.record = std::map<QString, QString> {{QStringLiteral("备注"), QStringLiteral("备")}};
-    for (int round = 0; round < 2; ++round) {
-        form->settingsBlock();
-        app->state.toolTasks[0] = kPid;
-        EXPECT_TRUE(execute(optionsReturn()));
-    }
-    EXPECT_EQ(s.record->at(QStringLiteral("备注")), QStringLiteral("备【方案说明：】"));
-}
-
 TEST_F(Receiver, OptionsReturnLocksOrComputesTheRecord)
 {
     FakeSlot& s = world.open(1);
@@ -350,23 +289,6 @@ TEST_F(Receiver, OptionsReturnLocksOrComputesTheRecord)
     EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) { o.schemeMethods[velk6::OptionStore::element(0, 0)] = true; })));
     EXPECT_TRUE(world.log.contains(QStringLiteral("computeRecord(当前方案,0)")));
     EXPECT_FALSE(world.log.contains(QStringLiteral("writeBackRecord(-1,-1)")));
-}
-
-TEST_F(Receiver, OptionsReturnWithoutAnAdministrator)
-{
-    FakeSlot& s = world.open(1);
-    s.record = std::map<QString, QString> {{QStringLiteral("备注"), QStringLiteral("原样")}};
-    app->options.optionFlags[23] = true;
-    app->state.toolTasks[0] = kPid;
-    EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) {
-        o.optionFlags[23] = true;
-        o.optionTexts[4] = QStringLiteral("照样生效");
-        o.optionTexts[33] = QStringLiteral("新说明");
-    })));
-    EXPECT_EQ(boxes(), QStringList {"选项返回|非管理员禁止修改当前记录的计算方案"});
-    EXPECT_EQ(s.record->at(QStringLiteral("备注")), QStringLiteral("原样"));
-    EXPECT_FALSE(s.modified);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("照样生效"));
 }
 
 TEST_F(Receiver, ANewUserNameRenamesTheUserInEveryLockFile)
