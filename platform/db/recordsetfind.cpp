@@ -1,3 +1,7 @@
+// The finds of a record set: Find of one criterion, through the table's
+// index where that finds what the row-by-row comparison finds, else row by
+// row; and the positions of the rows whose text starts with or contains a
+// part, found by one query on the table.
 #include "platform/db/recordset.h"
 
 #include "platform/db/recordsetimpl.h"

@@ -109,10 +109,9 @@ public:
     // The position of key in the map last built, -1 when the set does not hold it.
     qint64 positionOfKey(qint64 key) const { return m_positions.find(key); }
 
+private:
     // sql prepared on the connection on with the parameters it takes bound.
     static Result<StatementGuard> preparedWith(ConnectionImpl& on, const QString& sql, const Params& params);
-
-private:
     Status readKeys(ConnectionImpl& on, std::vector<qint64>& out, qint64 limit, bool* complete) const;
     static Status readKeysOf(const QString& keySql, const Params& params, ConnectionImpl& on, std::vector<qint64>& out,
                              qint64 limit, bool* complete);
