@@ -85,6 +85,8 @@ private:
         }
         if (path.isEmpty()) {
             QTest::keyClick(box, Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 10000))
+                m_failures << QStringLiteral("Esc: the dialog stayed");
         } else {
             QString why;
             if (!uitest::click(box, &why) || !uitest::typeFileName(box, path))
