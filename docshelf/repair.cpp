@@ -45,12 +45,6 @@ namespace {
 const QChar LF(10);
 const QString kTitle = QStringLiteral("文件修复");
 
-std::function<void()>& beforeRewrite()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 // The user name of Options.dat (option text 0, item 190).
 QString userName()
 {
@@ -177,8 +171,6 @@ std::optional<QString> keepOriginal(const QString& documentPath, QString* backup
 }
 
 } // namespace
-
-void setBeforeRewriteHook(std::function<void()> hook) { beforeRewrite() = std::move(hook); }
 
 QString databasePassword()
 {
@@ -432,8 +424,6 @@ void repairRecordFile(Form4& list, const QString& documentPath, const QString& p
     info(QStringLiteral("文件修复完毕。") + LF + LF + repairNote);
     const qint64 c = QFileInfo(work).size();
     info(QStringLiteral("文件压缩前大小为") + QString::number(before));
-    if (beforeRewrite())
-        beforeRewrite()();
     if (auto st = db::writeContainer(documentPath, *header, work); !st) {
         fail(st.number(), st.error().description);
         return;

@@ -18,7 +18,6 @@
 // repair whose process is gone is taken out by the next repair, which also
 // removes the temporaries killed repairs left.
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -37,8 +36,5 @@ bool refuseWhileOpen(QWidget* owner, const QString& documentPath);
 // repairRecordFile: every outcome reaches the user as a box owned by list
 // (title "文件修复"); a success rebuilds the list window.
 void repairRecordFile(Form4& list, const QString& documentPath, const QString& databasePassword);
-
-// Tests: runs just before the document is rewritten.
-void setBeforeRewriteHook(std::function<void()> hook);
 
 } // namespace docshelf

@@ -64,15 +64,22 @@ protected:
         setList({{QStringLiteral("显示"), m_docs, QStringLiteral("O'Neil 的文档.rcdf"), QString(), QString(), 0}});
         open();
     }
-    void TearDown() override
-    {
-        docshelf::setBeforeRewriteHook({});
-        Shelf::TearDown();
-    }
     void repair(const QList<int>& buttons)
     {
         press(buttons);
         docshelf::repairRecordFile(*form, path, QStringLiteral("qarmof"));
+    }
+    // The boxes answered as press answers them, and atRewrite done while the
+    // box just before the document is rewritten (its size before the
+    // compaction) is up: what another program finds, or does, at that time.
+    static void pressAtRewrite(const QList<int>& buttons, std::function<void()> atRewrite)
+    {
+        press({});
+        common::setBoxHook([left = buttons, atRewrite = std::move(atRewrite)](const common::ShownBox& box) mutable {
+            if (box.text.startsWith(QStringLiteral("文件压缩前大小为")))
+                atRewrite();
+            return common::ScriptedAnswer {left.isEmpty() ? 1 : left.takeFirst()};
+        });
     }
     // column values of table, ordered by `order`, from the repaired document.
     QStringList column(const QString& table, const QString& column, const QString& order = QStringLiteral("明细号"))
@@ -92,6 +99,22 @@ protected:
         for (; !rs.eof(); (void)rs.moveNext())
             out << (rs.value(0).isNull() ? QStringLiteral("<null>") : rs.text(0));
         return out;
+    }
+    // rcdf.modl made a template of the Windows system around image, read by
+    // the program folder's reader, and the document cut in half, so that the
+    // repair rebuilds it on that template; the bytes of both as written.
+    void damagedOnWindowsTemplate(const QByteArray& image, QByteArray* windows, QByteArray* damaged)
+    {
+        ASSERT_TRUE(jetsamples::putReader(m_prog));
+        const auto header = db::readContainerHeader(prog(QStringLiteral("rcdf.modl")));
+        ASSERT_TRUE(header);
+        *windows = header->headerCopyBytes() + image;
+        *damaged = original.left(original.size() / 2);
+        for (const auto& [file, bytes] : {std::pair {prog(QStringLiteral("rcdf.modl")), *windows}, std::pair {path, *damaged}}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
     }
     QStringList titles() const
     {
@@ -229,11 +252,11 @@ TEST_F(Repair, GuardsAgainstOpeningsAndOtherRepairs)
     // While the repair runs, velk6 finds the document opened exclusively.
     QStringList lockLines;
     bool workHeld = false;
-    docshelf::setBeforeRewriteHook([&] {
+    pressAtRewrite({6, 6, 6}, [&] {
         lockLines = common::readLockFile(path + QStringLiteral(".ing")).lines;
         workHeld = common::fileHeld(prog(QStringLiteral("rcdf.tmp")));
     });
-    repair({6, 6, 6});
+    docshelf::repairRecordFile(*form, path, QStringLiteral("qarmof"));
     ASSERT_EQ(lockLines.size(), 1);
     // Exclusive, and telling which process on which host holds it.
     EXPECT_TRUE(lockLines.first().endsWith(QChar(1) + QStringLiteral("文档修复:") + QString::number(::getpid()) + u'@'
@@ -248,12 +271,12 @@ TEST_F(Repair, AWriteFailureAtTheRewriteLeavesTheDocumentWhole)
     struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    docshelf::setBeforeRewriteHook([&] {
+    pressAtRewrite({6, 6, 6}, [&] {
         struct rlimit small = old;
         small.rlim_cur = 1000;
         ::setrlimit(RLIMIT_FSIZE, &small);
     });
-    repair({6, 6, 6, 1, 1});
+    docshelf::repairRecordFile(*form, path, QStringLiteral("qarmof"));
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readAll(path), original);
@@ -632,22 +655,9 @@ TEST_F(Repair, ATruncatedDocumentIsRebuiltAndItsOriginalKept)
 // Either way the document, the template and the lock file stay as they were.
 TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEverything)
 {
-    ASSERT_TRUE(jetsamples::putReader(m_prog));
     const QString templ = prog(QStringLiteral("rcdf.modl"));
-    const auto header = db::readContainerHeader(templ);
-    ASSERT_TRUE(header);
-    const QByteArray windows = header->headerCopyBytes() + jetsamples::unreadable();
-    {
-        QFile f(templ);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(windows);
-    }
-    const QByteArray damaged = original.left(original.size() / 2);
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(damaged);
-    }
+    QByteArray windows, damaged;
+    ASSERT_NO_FATAL_FAILURE(damagedOnWindowsTemplate(jetsamples::unreadable(), &windows, &damaged));
     // rcdf.tmp, the repair's own working file, stays for the next repair as
     // after a 取消 among the checks.
     const auto files = [&] {
@@ -686,22 +696,9 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
 // the document, the template and the lock file stay as they were.
 TEST_F(Repair, AWindowsTemplateCutShortIsNamedAsDamaged)
 {
-    ASSERT_TRUE(jetsamples::putReader(m_prog));
     const QString templ = prog(QStringLiteral("rcdf.modl"));
-    const auto header = db::readContainerHeader(templ);
-    ASSERT_TRUE(header);
-    const QByteArray windows = header->headerCopyBytes() + jetsamples::cutShort("flowmeter-jet4.mdb");
-    {
-        QFile f(templ);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(windows);
-    }
-    const QByteArray damaged = original.left(original.size() / 2);
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(damaged);
-    }
+    QByteArray windows, damaged;
+    ASSERT_NO_FATAL_FAILURE(damagedOnWindowsTemplate(jetsamples::cutShort("flowmeter-jet4.mdb"), &windows, &damaged));
     press({});
     EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
     ASSERT_EQ(boxes().size(), 1) << boxes().join(u'\n').toStdString();
@@ -788,8 +785,7 @@ TEST_F(Repair, TheLinesAndTemporariesOfAKilledRepairAreCleared)
     ASSERT_EQ(common::registerOpening(lockPath, lockLine(QStringLiteral("李四"), gone)).outcome,
               common::Registration::Outcome::Registered);
     QStringList linesDuring;
-    docshelf::setBeforeRewriteHook([&] { linesDuring = common::readLockFile(lockPath).lines; });
-    press({6, 6, 6});
+    pressAtRewrite({6, 6, 6}, [&] { linesDuring = common::readLockFile(lockPath).lines; });
     EXPECT_EQ(uitest::usedItem(*form, form->action(QStringLiteral("修复文件"))), QString());
     ASSERT_FALSE(boxes().isEmpty());
     EXPECT_TRUE(boxes().contains(QStringLiteral("文件修复|文件修复完毕。\n\n无设备号记录已经被删除。"))) << boxes().join(u'\n').toStdString();
