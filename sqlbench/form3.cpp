@@ -337,9 +337,7 @@ void Form3::startCopy()
     m_copyRunning = true;
     // Every input to the window waits for the copy (eventFilter).
     qApp->installEventFilter(this);
-    m_copyThread = std::thread([this, snapshot = m_snapshot.get(), target = m_privateCopyPath, hold = m_copyHold] {
-        if (hold)
-            hold();
+    m_copyThread = std::thread([this, snapshot = m_snapshot.get(), target = m_privateCopyPath] {
         m_copyStatus = snapshot->copyTo(target);
         QMetaObject::invokeMethod(this, [this] { settleCopy(); }, Qt::QueuedConnection);
     });

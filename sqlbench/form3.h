@@ -58,9 +58,6 @@ public:
     // (false when none opens it).
     void setNoticeSender(std::function<void(const QString&)> send) { m_sendNotice = std::move(send); }
     void setBookOpener(std::function<bool(const QString&)> open) { m_openBook = std::move(open); }
-    // Seam for tests: run on the copying thread before the private copy's
-    // pages go (to hold the copy while the window is used).
-    void setCopyHold(std::function<void()> hold) { m_copyHold = std::move(hold); }
 
     // ---- events -----------------------------------------------------------
     void Form_Load();
@@ -168,7 +165,6 @@ private:
     std::thread m_copyThread;
     db::Status m_copyStatus;
     bool m_copyRunning = false;
-    std::function<void()> m_copyHold;
 };
 
 } // namespace sqlbench

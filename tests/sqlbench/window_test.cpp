@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -37,7 +38,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace sqlbench;
 using common::ScriptedAnswer;
@@ -478,27 +483,112 @@ TEST_F(QueryWindow, FromAfterALineBreakFillsTheWorkbookWindow)
     f->close();
 }
 
+// Holds the window's private copy back as another program holding its files
+// would. A write lease on the working copy stops the window at its first
+// look at it (the read transaction the copy is taken under), which comes
+// right after it claimed the private copy's file; then beforeCopy runs (it
+// may take that file away), and unless the file is gone it gets a read
+// lease, so that the copying thread, opening it for the pages, waits there
+// until go is set; the window comes back once the thread waits there. Every wait is for the other side's step; only the kernel bounds
+// a lease (lease-break-time, 45 s). The leases' signal is ignored meanwhile.
+// It belongs to the window, made after go, and goes with it.
+class CopyHold : public QObject {
+public:
+    CopyHold(const QString& workPath, const QString& privatePath, const std::atomic<bool>& go,
+             std::function<void()> beforeCopy, QObject* window)
+        : QObject(window), m_privatePath(privatePath), m_go(go), m_beforeCopy(std::move(beforeCopy))
+    {
+        m_oldSignal = std::signal(SIGIO, SIG_IGN);
+        m_work = ::open(QFile::encodeName(workPath).constData(), O_RDONLY | O_CLOEXEC);
+        m_leased = m_work >= 0 && ::fcntl(m_work, F_SETLEASE, F_WRLCK) == 0;
+        if (m_leased)
+            m_thread = std::thread([this] { hold(); });
+    }
+    ~CopyHold() override
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_work >= 0)
+            ::close(m_work);
+        std::signal(SIGIO, m_oldSignal);
+    }
+    // The working copy could be leased (it is open nowhere else).
+    bool leased() const { return m_leased; }
+    // Waits until the copying thread waits at its open of the private copy,
+    // or the hold is over without it (the file was taken away). Without the
+    // window's thread the wait is bounded, as a failure only.
+    bool copyWaits() const
+    {
+        const QDeadlineTimer bound(sqlbenchtest::kWaitMs);
+        while (!m_copyWaits && !m_done && !bound.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_copyWaits;
+    }
+
+private:
+    void hold()
+    {
+        auto wait = [this](const std::function<bool()>& done) {
+            while (!m_stop && !done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        wait([this] { return ::fcntl(m_work, F_GETLEASE) != F_WRLCK; });
+        if (m_beforeCopy)
+            m_beforeCopy();
+        const int copy = ::open(QFile::encodeName(m_privatePath).constData(), O_RDONLY | O_CLOEXEC);
+        const bool copyLeased = copy >= 0 && ::fcntl(copy, F_SETLEASE, F_RDLCK) == 0;
+        ::fcntl(m_work, F_SETLEASE, F_UNLCK);
+        if (copyLeased) {
+            wait([copy] { return ::fcntl(copy, F_GETLEASE) != F_RDLCK; });
+            m_copyWaits = true;
+            wait([this] { return m_go.load(); });
+        }
+        if (copy >= 0)
+            ::close(copy);
+        m_done = true;
+    }
+
+    QString m_privatePath;
+    const std::atomic<bool>& m_go;
+    std::function<void()> m_beforeCopy;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_copyWaits {false};
+    std::atomic<bool> m_done {false};
+    int m_work = -1;
+    bool m_leased = false;
+    std::thread m_thread;
+    void (*m_oldSignal)(int) = SIG_DFL;
+};
+
 // The private copy is made on a thread while the window comes up; whatever
-// reads it waits for it. These hold the copy back (setCopyHold) so that the
+// reads it waits for it. These hold the copy back (CopyHold) so that the
 // window is used while it is still on its way.
 class CopyOnItsWay : public QueryWindow {
 protected:
-    // The window with its copy held back for ms on the copying thread.
-    // then, on that thread, does then.
-    std::unique_ptr<Form3> startHeld(int ms, std::function<void()> then = {})
+    // The window with its copy held back until go is set (by the test, once
+    // it has done what must come before the copy, however long that takes);
+    // beforeCopy runs while the window waits at the working copy.
+    std::unique_ptr<Form3> startHeldUntil(const std::atomic<bool>& go, std::function<void()> beforeCopy = {})
     {
+        // The fixture's connection to the working copy stands for velk6's,
+        // which the lease must not meet.
+        work.close();
         auto f = std::make_unique<Form3>(folder);
+        const bool takenAway = bool(beforeCopy);
+        auto* hold = new CopyHold(workPath, path("2.tmp"), go, std::move(beforeCopy), f.get());
+        EXPECT_TRUE(hold->leased()) << "the working copy could not be leased";
         f->setNoticeSender([this](const QString& n) { notices << n; });
         f->setBookOpener([this](const QString& b) {
             opened << b;
             return true;
         });
-        f->setCopyHold([ms, then] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            if (then)
-                then();
-        });
         f->Form_Load();
+        EXPECT_EQ(f->privateCopyPath(), path("2.tmp"));
+        if (!takenAway && !go) {
+            EXPECT_TRUE(hold->copyWaits()) << "the copying thread did not come to the private copy";
+        }
+        EXPECT_TRUE(work.open(workPath).ok());
         return f;
     }
     // Sets a flag when an event of the type (a press) reaches a widget; put
@@ -524,15 +614,6 @@ protected:
         std::atomic<bool>& m_seen;
         QEvent::Type m_type;
     };
-    // The same, held until go is set (by the test, once it has done what
-    // must come before the copy, however long that takes).
-    std::unique_ptr<Form3> startHeldUntil(const std::atomic<bool>& go)
-    {
-        return startHeld(0, [&go] {
-            while (!go.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    }
     static QStringList texts(const QListWidget* list)
     {
         QStringList out;
@@ -640,7 +721,8 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
     for (const int answer : {1, 2}) {
         common::scriptAnswers({button(answer)});
         notices.clear();
-        auto f = startHeld(50, [priv] { QFile::remove(priv); });
+        const std::atomic<bool> go {true};
+        auto f = startHeldUntil(go, [priv] { QFile::remove(priv); });
         ASSERT_EQ(f->privateCopyPath(), priv);
         const db::Status plain = backupDatabase(workPath, priv);
         ASSERT_FALSE(plain);
@@ -657,8 +739,9 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
         f->close();
         EXPECT_EQ(notices.size(), 1);
     }
-    // The template there and the copy failing after the window is up: the
-    // window is left as the load leaves it at that box.
+    // The template there and the private copy taken away after the window
+    // is up, while its pages are on their way: the copy is not there to be
+    // opened, and the window is left as the load leaves it at that box.
     ASSERT_TRUE(db::writeTemplate(db::templatePath(folder)).ok());
     {
         common::scriptAnswers({button(1)});
@@ -670,9 +753,10 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
         EXPECT_TRUE(QFile::exists(templ));
         ASSERT_TRUE(QFile::remove(priv));
         removed = true;
-        const db::Status plain = backupDatabase(workPath, priv);
+        const db::Status gone = db::Connection().open(priv);
+        ASSERT_FALSE(gone);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->copyRunning(); }, sqlbenchtest::kWaitMs));
-        EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
+        EXPECT_EQ(boxes(), QStringList{startUpBox(gone.message())});
         EXPECT_FALSE(QFile::exists(templ));
         EXPECT_TRUE(f->templateCopyPath().isEmpty());
         EXPECT_EQ(f->tipObject(), nullptr);
