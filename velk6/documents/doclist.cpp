@@ -32,12 +32,6 @@ const QString kDocumentItems = QStringLiteral("File_常用记录文件");
 const QString kSchemeItems = QStringLiteral("Run_明细计算");
 constexpr int kFirstSchemeItem = 5;
 
-int& busyTimeout()
-{
-    static int ms = kListBusyMs;
-    return ms;
-}
-
 const QStringList& listColumns()
 {
     static const QStringList columns = {QStringLiteral("常用"),     QStringLiteral("路径"),
@@ -208,12 +202,10 @@ ListCheck ensureListDatabase()
     return check;
 }
 
-void setListBusyTimeout(int ms) { busyTimeout() = ms; }
-
 db::Result<db::Connection> openListDatabase()
 {
     db::Connection conn;
-    conn.setBusyTimeout(busyTimeout());
+    conn.setBusyTimeout(kListBusyMs);
     if (auto st = conn.open(listDatabasePath(), db::Connection::Mode::ReadWrite); !st)
         return st.error();
     return conn;

@@ -36,8 +36,6 @@ class QWidget;
 namespace documents {
 
 inline constexpr int kListBusyMs = 5000;
-// The wait for a busy flist.dat (kListBusyMs unless changed, e.g. by tests).
-void setListBusyTimeout(int ms);
 
 QString listDatabasePath();   // programFolder + "/flist.dat"
 // True when flist.dat is still a Jet file of the Windows system (one that

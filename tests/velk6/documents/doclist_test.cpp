@@ -13,12 +13,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <chrono>
-#include <thread>
+#include <future>
 
 using namespace documents;
 
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         common::clearScript();
-        setListBusyTimeout(kListBusyMs);
         winui::setProgramFolder({});
     }
     static QStringList rows(const QString& sql, const db::Params& params = {})
@@ -345,47 +343,35 @@ TEST_F(DocListTest, ReadiedLookupAnswersWhatTheListSaysLater)
 TEST_F(DocListTest, BusyDatabaseIsWaitedForThenReported)
 {
     ASSERT_EQ(ensureListDatabase().state, ListState::Created);
-    setListBusyTimeout(3000);
-    // The holder reports Holding, or Failed when it could not take the lock;
-    // it never leaves the main thread waiting.
-    // A hold of -1 ms lasts until released is set.
-    enum HoldState { Starting, Holding, Failed };
-    std::atomic<HoldState> state {Starting};
-    std::atomic<bool> released {false};
-    auto hold = [&](int ms) {
-        db::Connection other;
-        const bool held = other.open(listDatabasePath()) && other.beginTransaction()
-            && other.execute(QStringLiteral("update 列表 set 打印任务 = 'x'"));
-        EXPECT_TRUE(held);
-        state = held ? Holding : Failed;
-        if (!held)
-            return;
-        if (ms >= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        else
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(other.commit());
-    };
-    // Held for a moment: the write waits and succeeds.
-    std::thread shortHold(hold, 300);
-    while (state == Starting) std::this_thread::yield();
-    EXPECT_TRUE(addHistory(QStringLiteral("/d/a.rcdf"), QDateTime::currentDateTime(), 1));
-    shortHold.join();
-    if (state == Failed)
-        return;
+    // Another program reads the list: the write waits at its commit, and
+    // goes through once the reader lets go. While it waits it keeps new
+    // readers out (a reader that does not wait is refused), which is how the
+    // reader sees it waiting before letting go.
+    {
+        db::Connection reader;
+        ASSERT_TRUE(reader.open(listDatabasePath()) && reader.beginTransaction());
+        ASSERT_TRUE(reader.scalar(QStringLiteral("select count(*) from 历史")));
+        db::Connection probe;
+        ASSERT_TRUE(probe.open(listDatabasePath(), db::Connection::Mode::ReadOnly));
+        probe.setBusyTimeout(0);
+        auto write = std::async(std::launch::async,
+                                [] { return addHistory(QStringLiteral("/d/a.rcdf"), QDateTime::currentDateTime(), 1); });
+        while (write.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
+               && probe.scalar(QStringLiteral("select count(*) from 历史")))
+            ;
+        EXPECT_NE(write.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "the write ended while another program read the list";
+        EXPECT_TRUE(reader.commit());
+        EXPECT_TRUE(write.get());
+    }
 
-    // Held beyond the wait (until the write has given up): the write fails
-    // with a message.
-    state = Starting;
-    setListBusyTimeout(200);
-    std::thread longHold(hold, -1);
-    while (state == Starting) std::this_thread::yield();
+    // Written by another program until the write has given up: the write
+    // fails with a message after its wait, and leaves no row.
+    db::Connection other;
+    ASSERT_TRUE(other.open(listDatabasePath()) && other.beginTransaction()
+                && other.execute(QStringLiteral("update 列表 set 打印任务 = 'x'")));
     const db::Status st = addHistory(QStringLiteral("/d/b.rcdf"), QDateTime::currentDateTime(), 2);
-    released = true;
-    longHold.join();
-    if (state == Failed)
-        return;
+    EXPECT_TRUE(other.rollback());
     EXPECT_FALSE(st);
     EXPECT_FALSE(st.message().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("select 缓存号 from 历史 where 缓存号 > 0")), QStringList{QStringLiteral("1")});

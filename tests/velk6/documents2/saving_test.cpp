@@ -378,8 +378,6 @@ TEST_F(Saving, TheHistoryHoldsTheOpeningAndTheSaveOnceEachIsToldDoneBehindABusyL
     // is there as the save is told done; the close comes last. The rows are
     // read as another program reads them, without waiting for this one.
     w.rd.closeWindow(w.docs.currentSlot());
-    setListBusyTimeout(60000);   // it bounds a failure only
-    const auto bound = qScopeGuard([] { setListBusyTimeout(kListBusyMs); });
     auto rowsNow = [] {
         QList<QStringList> rows;
         db::Connection c;
