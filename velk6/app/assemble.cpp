@@ -5,6 +5,7 @@
 #include "velk6/editing/bulkediting.h"
 #include "velk6/editing/recordediting.h"
 #include "velk6/entrybar/entrybar.h"
+#include "velk6/printing/pageoutput.h"
 #include "velk6/shell/editinghostimpl.h"
 #include "velk6/shell/entrybarhostimpl.h"
 #include "velk6/shell/entry/installentrycells.h"
@@ -38,6 +39,7 @@ void assembleVelk6(Velk6App& app)
     editing::installBulkEditing(std::make_unique<ShellEditingHost>(app));
     entrybar::installEntryBar(std::make_unique<ShellEntryBarHost>(app));
     entrycells::installEntryCells(app);
+    app.services.printer = std::make_unique<printing::SystemPrinter>();
 }
 
 } // namespace velk6

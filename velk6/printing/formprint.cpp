@@ -11,6 +11,7 @@
 #include "platform/winui/widgets/fixeddialog.h"
 #include "velk6/printing/formprinta.h"
 #include "velk6/printing/pageoutput.h"
+#include "velk6/program/standins.h"
 
 #include <QtNumeric>
 #include <QApplication>
@@ -110,6 +111,12 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
     m_doc.currentTable = m_env.currentTable;
     m_doc.formatVersion = m_env.formatVersion;
 
+    // Without a printer handed in there is none to print on: 打印 writes a
+    // PDF file.
+    static velk6::PrinterStandIn noPrinter;
+    if (!m_env.printer)
+        m_env.printer = &noPrinter;
+
     m_host.printDialog = this;
     m_host.mainWindow = m_env.mainWindow;
     m_host.statusPanel = m_env.statusPanel;
@@ -120,7 +127,7 @@ FormPrint::FormPrint(PrintEnvironment env, PrintObjects objects, QWidget* parent
             page.line = item->text();
         const bool toPdf = page.printMode == 1 && m_pdfBook;
         const QString failure = toPdf ? outputPdfPage(page, m_pdfBook.get())
-                                      : outputPage(page, m_obj.state.outputWorkbook.get());
+                                      : outputPage(page, m_obj.state.outputWorkbook.get(), *m_env.printer);
         if (!failure.isEmpty())
             m_pageFailure = failure;
         else if (page.printMode == 4 || toPdf)
@@ -306,7 +313,7 @@ void FormPrint::load()
         m_env.setPrintFlag(true);
 
     // Without a printer the print command goes to a PDF file.
-    m_toPdf = !printerAvailable();
+    m_toPdf = !m_env.printer->installed();
     printerLabel->setVisible(m_toPdf);
     Command1[1]->setToolTip(m_toPdf ? QStringLiteral("勾选的页输出到PDF文件（本机没有安装打印机）")
                                     : QStringLiteral("勾选的页输出到打印机"));

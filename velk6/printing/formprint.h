@@ -8,6 +8,7 @@
 // While it is loaded, tool.tmp in the program folder holds "打印" and the
 // print entry of stateFlags is set (through the environment), so that velk6
 // refuses documents handed over from outside.
+#include "velk6/program/services.h"
 #include "velk6/reports/interpreter.h"
 #include "velk6/reports/msgboxhost.h"
 
@@ -63,6 +64,9 @@ struct PrintEnvironment {
     std::function<qint64(const QString&)> startDesigner;
     QStringList recentReports;
     winui::BalloonTip* balloonTip = nullptr;             // the editor's tip (the main window's tip 3)
+    // The printer 打印 prints on (velk6's); without one, or while the
+    // printer has none installed, 打印 writes a PDF file.
+    velk6::PrinterServices* printer = nullptr;
     // Without a printer 打印 writes a PDF file: the save-file dialog that names
     // it (owner the dialog), "" when cancelled.
     std::function<QString(QWidget* owner)> pickPdfFile;

@@ -5,7 +5,6 @@
 #include "platform/workbook_ui/previewwindow.h"
 #include "platform/winui/widgets/onscreen.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
@@ -14,12 +13,6 @@
 namespace printing {
 
 namespace {
-
-PrintSeam& seamSlot()
-{
-    static PrintSeam seam;
-    return seam;
-}
 
 QPointer<workbook_ui::PreviewWindow>& previewSlot()
 {
@@ -44,31 +37,13 @@ int pageSheet(const reports::PageOutput& page, QString* error)
 
 } // namespace
 
-void setPrintSeam(PrintSeam seam) { seamSlot() = std::move(seam); }
+bool SystemPrinter::installed() const { return workbook::printerInstalled(); }
 
-workbook::Result printJob(const PrintJob& job)
+QString SystemPrinter::print(workbook::Workbook& book, int sheet, int copies)
 {
-    if (seamSlot())
-        return seamSlot()(job);
     workbook::PrintOptions options;
-    options.copies = job.copies;
-    return workbook::printSheets(*job.book, {job.sheet}, options);
-}
-
-bool printerAvailable()
-{
-    return bool(seamSlot()) || workbook::printerInstalled();
-}
-
-PrintSeam numberedPdfSeam(const QString& folder)
-{
-    auto count = std::make_shared<int>(0);
-    return [folder, count](const PrintJob& job) {
-        workbook::PrintOptions options;
-        options.copies = job.copies;
-        options.outputFile = QDir(folder).filePath(QString::number(++*count) + QStringLiteral(".pdf"));
-        return workbook::printSheets(*job.book, {job.sheet}, options);
-    };
+    options.copies = copies;
+    return workbook::printSheets(book, {sheet}, options).error;
 }
 
 QString previewSheetName(const QString& line)
@@ -81,7 +56,7 @@ QString previewSheetName(const QString& line)
     return name.left(30);
 }
 
-QString outputPage(const reports::PageOutput& page, workbook::Workbook* output)
+QString outputPage(const reports::PageOutput& page, workbook::Workbook* output, velk6::PrinterServices& printer)
 {
     QString error;
     if (page.printMode == 1) {
@@ -89,7 +64,7 @@ QString outputPage(const reports::PageOutput& page, workbook::Workbook* output)
         if (sheet < 0)
             return error;
         page.book->activateSheet(sheet);
-        return printJob({page.book, sheet, page.mode}).error;
+        return printer.print(*page.book, sheet, page.mode);
     }
     if (page.printMode == 4) {
         const int sheet = pageSheet(page, &error);

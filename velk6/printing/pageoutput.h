@@ -1,15 +1,14 @@
 #pragma once
-// Where the pages of a report run go: a print job per page on the default
-// printer (behind a seam that tests point at numbered PDF files), a copy of the
-// page's sheet at the end of the preview workbook, or the test sheet after
-// the blank first sheet of the test workbook. The preview and test workbooks
-// are shown in one preview window that stays open after the print dialog.
-#include "platform/workbook/result.h"
+// Where the pages of a report run go: a print job per page on the printer
+// velk6 is assembled with (the system's), a copy of the page's sheet at the
+// end of the preview workbook, or the test sheet after the blank first sheet
+// of the test workbook. The preview and test workbooks are shown in one
+// preview window that stays open after the print dialog.
+#include "velk6/program/services.h"
 #include "velk6/reports/reporthost.h"
 
 #include <QRect>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace workbook {
@@ -22,33 +21,23 @@ class QWidget;
 
 namespace printing {
 
-// One print job: a sheet of the filled report workbook and its copy count.
-struct PrintJob {
-    workbook::Workbook* book = nullptr;
-    int sheet = 0;
-    int copies = 1;
+// The system's printer, which assembleVelk6 puts into velk6: the default
+// printer, when one is installed.
+class SystemPrinter : public velk6::PrinterServices {
+public:
+    bool installed() const override;
+    QString print(workbook::Workbook& book, int sheet, int copies) override;
 };
-using PrintSeam = std::function<workbook::Result(const PrintJob&)>;
-
-// The seam every print job goes through; by default the default printer.
-// Setting an empty function restores the printer.
-void setPrintSeam(PrintSeam seam);
-workbook::Result printJob(const PrintJob& job);
-// A seam that writes each job as <folder>/<n>.pdf, n counting from 1.
-PrintSeam numberedPdfSeam(const QString& folder);
-// Whether print jobs have a printer to go to: the seam, or a printer
-// installed on the system. Without one the print command writes a PDF file.
-bool printerAvailable();
 
 // The name a preview sheet gets from its print-range line: every ":" as
 // " . ", cut before the first "【", at most 30 characters.
 QString previewSheetName(const QString& line);
 
 // Print (printMode 1): the entry's sheet of the report workbook as a job
-// with `mode` copies. Preview (printMode 4): its copy after the last sheet of
+// with `mode` copies on the printer. Preview (printMode 4): its copy after the last sheet of
 // `output`, named by previewSheetName (a name the sheet rules refuse keeps
 // the copy's default). The failure's text, or "" when done.
-QString outputPage(const reports::PageOutput& page, workbook::Workbook* output);
+QString outputPage(const reports::PageOutput& page, workbook::Workbook* output, velk6::PrinterServices& printer);
 // The test output: the entry's sheet copied after sheet 1 of `output`.
 QString outputTestPage(const reports::PageOutput& page, workbook::Workbook* output);
 // Print into a PDF file (no printer): the entry's sheet copied after the last

@@ -12,7 +12,8 @@ Services::Services()
     : documents(std::make_unique<DocumentStandIn>()), grid(std::make_unique<GridStandIn>()),
       computation(std::make_unique<ComputationStandIn>()), entryBar(std::make_unique<EntryBarStandIn>()),
       dialogs(std::make_unique<DialogStandIn>()), editing(std::make_unique<EditingStandIn>()),
-      reports(std::make_unique<ReportStandIn>()), bulkEdit(std::make_unique<BulkEditStandIn>())
+      reports(std::make_unique<ReportStandIn>()), bulkEdit(std::make_unique<BulkEditStandIn>()),
+      printer(std::make_unique<PrinterStandIn>())
 {
 }
 
@@ -35,6 +36,7 @@ QStringList Services::missingHooks() const
     check(editing.get(), static_cast<const EditingStandIn*>(nullptr), "EditingServices");
     check(reports.get(), static_cast<const ReportStandIn*>(nullptr), "ReportServices");
     check(bulkEdit.get(), static_cast<const BulkEditStandIn*>(nullptr), "BulkEditServices");
+    check(printer.get(), static_cast<const PrinterStandIn*>(nullptr), "PrinterServices");
     if (computation)
         out << computation->unfilledHooks();
     if (editing)

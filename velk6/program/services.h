@@ -24,6 +24,10 @@ class Connection;
 class Recordset;
 }
 
+namespace workbook {
+class Workbook;
+}
+
 namespace documents {
 enum class StateFlag : int;   // velk6/program/stateflags.h
 }
@@ -269,6 +273,18 @@ public:
     virtual void printReport() = 0;
 };
 
+// The printer the pages of a report go to.
+class PrinterServices {
+public:
+    virtual ~PrinterServices() = default;
+    // Whether there is a printer to print on; without one the print dialog's
+    // 打印 writes a PDF file.
+    virtual bool installed() const = 0;
+    // Prints `copies` copies of the sheet of the workbook: the failure's
+    // text, or "" when printed.
+    virtual QString print(workbook::Workbook& book, int sheet, int copies) = 0;
+};
+
 // Entry bar and edit bar of the main window.
 class EntryBarServices {
 public:
@@ -344,6 +360,7 @@ struct Services {
     std::unique_ptr<EditingServices> editing;
     std::unique_ptr<ReportServices> reports;
     std::unique_ptr<BulkEditServices> bulkEdit;
+    std::unique_ptr<PrinterServices> printer;
 
     // The hooks velk6 needs that are not filled: each service that is
     // missing or still its stand-in (named by its interface), and the empty

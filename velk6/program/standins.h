@@ -153,6 +153,15 @@ public:
     void printReport() override { hookMissing("ReportServices::printReport"); }
 };
 
+class PrinterStandIn : public PrinterServices {
+public:
+    bool installed() const override { return false; }
+    QString print(workbook::Workbook&, int, int) override
+    {
+        return QStringLiteral("没有可用的打印机，请先安装或设置默认打印机。");
+    }
+};
+
 class EntryBarStandIn : public EntryBarServices {
 public:
     bool edittingFormat() override { return false; }

@@ -43,6 +43,7 @@ void PrintServices::printReport()
     env.currentKey = app.services.grid->currentKey(slot);
     env.selectedKeys = app.services.grid->selectedKeys(slot);
     env.mainWindow = main;
+    env.printer = app.services.printer.get();
     env.setPrintFlag = [&app](bool on) { app.services.documents->setStateFlag(documents::PrintDialog, on); };
     env.statusPanel = [&app](int panel, const QString& text) {
         if (app.hasMainWindow())

@@ -1,11 +1,13 @@
 // The shipped print tasks printed through velk6 as its main puts it together
 // (assembleVelk6): Ctrl+P, the task picked in the print dialog by keys, every
-// page ticked and 打印 into PDF files through the printing layer's print to
-// file, read back with pdftotext. A batch received into two tanks gives one
+// page ticked and 打印 on a printer handed to velk6 that prints each job into
+// a PDF file through the printing layer's print to file, read back with
+// pdftotext. A batch received into two tanks gives one
 // ticket per tank with that tank's own first and last gauge, and the batch
 // summary prints on one page; every number is the database's, to the digits
 // the workbook shows.
 #include "tests/velk6/tablewindow/gridfixture.h"
+#include "tests/velk6/printing/jobprinter.h"
 
 #include "common/msgbox.h"
 #include "platform/db/connection.h"
@@ -14,7 +16,6 @@
 #include "velk6/app/assemble.h"
 #include "velk6/program/docslot.h"
 #include "velk6/printing/formprint.h"
-#include "velk6/printing/pageoutput.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
 
@@ -83,12 +84,6 @@ protected:
         for (const char* f : {"收发油单.xlsx", "收发油单.rdsl", "批次汇总表.xlsx", "批次汇总表.rdsl", "罐收发油单.plan", "批次汇总.plan"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/") + s(f), programFile(s(f)))) << f;
     }
-    void TearDown() override
-    {
-        printing::setPrintSeam({});
-        GridTest::TearDown();
-    }
-
     // velk6 as its main assembles it, on a saved document whose only batch
     // is the two-tank batch (besides an older batch of another tank), or the
     // batch of the gauges given.
@@ -132,7 +127,7 @@ protected:
     {
         const QString out = m_dir.filePath(QStringLiteral("pdf-") + task);
         QDir().mkpath(out);
-        printing::setPrintSeam(printing::numberedPdfSeam(out));
+        app->services.printer = printtest::numberedPdfPrinter(out);
         const bool met = onPrintDialog([&](printing::FormPrint* dialog) {
             dialog->Combo1->setFocus();
             while (dialog->Combo1->currentText() != task && dialog->Combo1->currentIndex() + 1 < dialog->Combo1->count())

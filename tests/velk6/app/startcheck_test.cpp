@@ -74,6 +74,7 @@ TEST_F(StartCheck, NamesEveryServiceOrHookLeftEmpty)
         {{QStringLiteral("EditingServices")}, [&](auto&) { return standIn<velk6::EditingStandIn>(s.editing); }},
         {{QStringLiteral("ReportServices")}, [&](auto&) { return standIn<velk6::ReportStandIn>(s.reports); }},
         {{QStringLiteral("BulkEditServices")}, [&](auto&) { return standIn<velk6::BulkEditStandIn>(s.bulkEdit); }},
+        {{QStringLiteral("PrinterServices")}, [&](auto&) { return standIn<velk6::PrinterStandIn>(s.printer); }},
         {{QStringLiteral("EntryBar::memoryListFill")}, [](auto& a) { return emptied(bar(a).memoryListFill); }},
         {{QStringLiteral("EntryBar::memoryListSave")}, [](auto& a) { return emptied(bar(a).memoryListSave); }},
         {{QStringLiteral("EntryBar::itemBorder")}, [](auto& a) { return emptied(bar(a).itemBorder); }},

@@ -7,6 +7,7 @@
 // from the demo tank's capacity table and GB/T 1885-1998.
 #include "tests/common/menuinput.h"
 #include "tests/velk6/clerkday/freshfolder.h"
+#include "tests/velk6/printing/jobprinter.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/msgbox.h"
@@ -19,7 +20,6 @@
 #include "velk6/app/assemble.h"
 #include "velk6/computation/computationhost.h"
 #include "velk6/computation/gbtables.h"
-#include "velk6/printing/pageoutput.h"
 #include "tests/velk6/clerkday/handcalc.h"
 #include "velk6/program/docslot.h"
 #include "velk6/entrybar/entrybar.h"
@@ -288,19 +288,19 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
     EXPECT_EQ(stored(s("汇总"), s("罐毛量_t"), batch), receipt);
     EXPECT_EQ(stored(s("汇总"), s("合计毛量_t"), batch), receipt);
 
-    // The shipped ticket from the print button's drop-down, through the
-    // print seam.
+    // The shipped ticket from the print button's drop-down, on a printer
+    // handed to velk6 that keeps each page's shown texts.
     QList<QMap<QString, QString>> printed;
-    printing::setPrintSeam([&](const printing::PrintJob& job) {
+    app->services.printer = std::make_unique<printtest::JobPrinter>([&](workbook::Workbook& book, int sheetIndex, int) {
         QMap<QString, QString> cells;
-        const workbook::Worksheet& sheet = job.book->sheet(job.sheet);
+        const workbook::Worksheet& sheet = book.sheet(sheetIndex);
         for (const auto& [key, cell] : sheet.cells()) {
             Q_UNUSED(cell);
             const workbook::CellAddress at{int(key >> 32), int(key & 0xffffffff)};
-            cells[workbook::cellName(at)] = workbook::shownText(*job.book, sheet, at);
+            cells[workbook::cellName(at)] = workbook::shownText(book, sheet, at);
         }
         printed << cells;
-        return workbook::Result::success();
+        return QString();
     });
     auto* printButton = qobject_cast<QToolButton*>(form.Toolbar1->widgetForAction(form.toolbarButton(4)));
     ASSERT_TRUE(printButton);
@@ -310,7 +310,6 @@ TEST_F(ClerkDay, FromAFreshFolderToThePrintedTicket)
                                         &why, &tasks))
         << "the print drop-down does not list the shipped ticket: " << why.toStdString();
     ASSERT_TRUE(tasks.contains(s("批次汇总"))) << tasks.join(u' ').toStdString();
-    printing::setPrintSeam({});
     ASSERT_EQ(printed.size(), 1) << boxes().join(u'\n').toStdString();
     const QMap<QString, QString>& page = printed[0];
     EXPECT_EQ(page.value(s("B2")), batch);

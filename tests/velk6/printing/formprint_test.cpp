@@ -2,6 +2,7 @@
 // whose pages are the three tank rows and a cancelled sheet, print tasks, and
 // scripted boxes.
 #include "tests/common/menuinput.h"
+#include "tests/velk6/printing/jobprinter.h"
 #include "tests/velk6/reports/reportworld.h"
 #include "tests/common/englishtext.h"
 
@@ -76,16 +77,9 @@ protected:
         w.writeWorkbook(QStringLiteral("取消"), {QStringLiteral("空")});
         writeTask(QStringLiteral("日常"), false, 2);
         writeTask(QStringLiteral("逐页任务"), true, 3);
-        setPrintSeam([this](const PrintJob& job) {
-            const auto& sheet = job.book->sheet(job.sheet);
-            jobs.append({workbook::valueAsText(*job.book, sheet, *workbook::parseCellName(QStringLiteral("A1"))),
-                         job.copies});
-            return workbook::Result::success();
-        });
     }
     void TearDown() override
     {
-        setPrintSeam({});
         if (auto* p = previewWindow())
             delete p;
     }
@@ -115,6 +109,7 @@ protected:
             if (panel == 4 && onPanel)
                 onPanel(++panelPasses);
         };
+        env.printer = &printer;
         return std::make_unique<FormPrint>(env, PrintObjects {w.task, w.script, w.state, printMode, choice});
     }
     QStringList listTexts(const FormPrint& f) const
@@ -145,6 +140,11 @@ protected:
     QStringList selectedKeys;
     QList<bool> flagLog;
     QList<Job> jobs;
+    // The dialog's printer: each job's cell A1 and copies.
+    printtest::JobPrinter printer {[this](workbook::Workbook& book, int sheet, int copies) {
+        jobs.append({workbook::valueAsText(book, book.sheet(sheet), *workbook::parseCellName(QStringLiteral("A1"))), copies});
+        return QString();
+    }};
     int panelPasses = 0;
     std::function<void(int)> onPanel;
 };
