@@ -5,15 +5,9 @@
 // Only X shows where a key goes while the box that tells of the busy file
 // comes up and stands.
 #include "tests/velk6/otheruser.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
-#include "platform/text/gbk.h"
-
-#include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,58 +22,20 @@ QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kBatches = 300;
 const QString kBusy = s("文档正被其他程序占用");
 
-class BusyKeysX11 : public testing::TestWithParam<QSize> {
+class BusyKeysX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_busykeys"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_desk.document));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_desk.document));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }, kStartWaitMs))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
-        ASSERT_FALSE(settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
-                                 [&] { return m_probe.activeName() == s("MDIForm1"); })
-                         .isEmpty())
-            << "the document window never settled";
-    }
-
-    void TearDown() override
-    {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("busykeys"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
+        ASSERT_NO_FATAL_FAILURE(makeDesk(kBatches));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(kBatches));
+        ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }));
     }
 
     int row() { return m_probe.grid().value(s("row")).toInt(); }
-    void clickCell(int r, int col)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(r).arg(col)).value(s("rect")))));
-        ASSERT_TRUE(waitFor([&] { return row() == r; })) << "the click left the row";
-    }
-    // The boxes standing that tell of the busy file (the main window, their
-    // owner, holds their texts too).
-    QJsonArray busyBoxes()
-    {
-        QJsonArray out;
-        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
-            if (w.toObject().value(s("class")).toString() == s("QMessageBox")
-                && w.toObject().value(s("texts")).toVariant().toStringList().join(u'\n').contains(kBusy))
-                out.append(w);
-        return out;
-    }
-    // The boxes of the dialog log that tell of the busy file.
-    int busyBlocksLogged()
-    {
-        QFile log(m_program + s("/对话记录.txt"));
-        if (!log.open(QIODevice::ReadOnly))
-            return 0;
-        return int(text::fromGbk(log.readAll()).count(kBusy));
-    }
+    // The boxes standing that tell of the busy file.
+    QJsonArray busyBoxes() { return boxesSaying(kBusy); }
     // The last batch's cell in `column` clicked, the working copy locked by
     // another process, and Up pressed `ups` times.
     void lockAndPressUp(int column, int ups)
@@ -98,12 +54,6 @@ protected:
         ASSERT_TRUE(m_x.xdo(args));
     }
 
-    Velk6Desk m_desk;
-    QTemporaryDir& m_dir = m_desk.dir;
-    QString& m_program = m_desk.program;
-    XSession& m_x = m_desk.x;
-    Probe& m_probe = m_desk.probe;
-    QProcess& m_velk6 = m_desk.velk6;
     std::optional<velk6test::OtherUserLock> m_other;
 };
 
@@ -122,13 +72,13 @@ TEST_P(BusyKeysX11, UnderALongLockEveryKeyMovesTheRecordAndTheBusyFileIsToldOnce
     ASSERT_TRUE(waitFor([&] { return !busyBoxes().isEmpty(); })) << "the busy file was not told";
     const QJsonArray told = busyBoxes();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(busyBlocksLogged(), 1);
-    grabIfAsked(m_probe, s("busykeys-box"), GetParam().width());
+    EXPECT_EQ(logged(kBusy), 1);
+    grab(s("busykeys-box"));
 
     // The clerk means the box: a click on its button answers it.
     const QJsonArray buttons = told[0].toObject().value(s("buttons")).toArray();
     ASSERT_EQ(buttons.size(), 1);
-    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
     EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "the click left the box up";
     EXPECT_EQ(row(), last - 20);
 
@@ -136,7 +86,7 @@ TEST_P(BusyKeysX11, UnderALongLockEveryKeyMovesTheRecordAndTheBusyFileIsToldOnce
     ASSERT_NO_FATAL_FAILURE(press(s("Down"), 5));
     EXPECT_TRUE(waitFor([&] { return row() == last - 15; })) << "the keys left the record on row " << row();
     EXPECT_TRUE(busyBoxes().isEmpty());
-    EXPECT_EQ(busyBlocksLogged(), 1);
+    EXPECT_EQ(logged(kBusy), 1);
     EXPECT_TRUE(m_other->held());
 
     m_other->release();
@@ -144,7 +94,7 @@ TEST_P(BusyKeysX11, UnderALongLockEveryKeyMovesTheRecordAndTheBusyFileIsToldOnce
         return m_probe.entryItem(s("船名")).value(s("text")).toString() == s("长江285");
     })) << "the record's values were not read once the file was free";
     EXPECT_TRUE(m_probe.modal().isEmpty());
-    EXPECT_EQ(busyBlocksLogged(), 1);
+    EXPECT_EQ(logged(kBusy), 1);
 }
 
 // Keys pressed on the box while it has the keys (it takes them as it comes
@@ -179,18 +129,18 @@ TEST_P(BusyKeysX11, KeysOnTheBoxDoInTheWindowWhatTheyDoWithoutIt)
         EXPECT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); })) << "the window did not get the keys back";
         const QJsonArray boxes = busyBoxes();
         ASSERT_EQ(boxes.size(), 1);
-        grabIfAsked(m_probe, s("busykeys-key"), GetParam().width());
+        grab(s("busykeys-key"));
 
         const QJsonArray buttons = boxes[0].toObject().value(s("buttons")).toArray();
         ASSERT_EQ(buttons.size(), 1);
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
         EXPECT_TRUE(waitFor([&] { return busyBoxes().isEmpty(); })) << "the click left the box up";
         m_other->release();
         EXPECT_TRUE(waitFor([&] {
             return m_probe.entryItem(s("船名")).value(s("text")).toString() == s("长江") + QString::number(row() + 1);
         })) << "the record's values were not read once the file was free";
     }
-    EXPECT_EQ(busyBlocksLogged(), told);
+    EXPECT_EQ(logged(kBusy), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BusyKeysX11, testing::Values(QSize(1024, 768), QSize(1280, 1024)), screenName);

@@ -13,9 +13,7 @@
 // cell and the entry cell of the current column, and the PDF's text.
 #include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/clerkday/handcalc.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -25,18 +23,14 @@
 #include "velk6/computation/gbtables.h"
 #include "velk6/shell/capacitytables.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
-#include <iostream>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -54,10 +48,8 @@ QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 // Every character outside ASCII that the day types.
 const QString kTyped = QString::fromUtf8("长江油柴收首次末罐管线发单");
 
-class RealDay : public testing::TestWithParam<QSize> {
+class RealDay : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkday"); }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -67,18 +59,12 @@ protected:
         // The program folder as the build fills it.
         const QString failed = freshfolder::fill(m_program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), kTyped)) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam(), kTyped));
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            const QString shot = QStringLiteral(VELK_PROBE_PLUGIN_DIR "/../%1-%2.png")
-                                     .arg(s(testing::UnitTest::GetInstance()->current_test_info()->name()).replace(u'/', u'_'))
-                                     .arg(GetParam().width());
-            if (m_probe.grab(shot))
-                std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
-        }
+        grabOnFailure();
         stopVelk6();
     }
 
@@ -115,13 +101,14 @@ protected:
         }
         ASSERT_EQ(welcome.state(), QProcess::NotRunning) << "welcome stayed after 确定";
         ASSERT_TRUE(QFile::exists(m_program + s("/Options.dat")));
-        ASSERT_NO_FATAL_FAILURE(startVelk6({}));
+        ASSERT_NO_FATAL_FAILURE(runVelk6({}));
     }
 
-    void startVelk6(const QStringList& args)
+    // velk6 started in the documents' folder with these arguments, its
+    // output added to that of its earlier runs.
+    void runVelk6(const QStringList& args)
     {
-        m_velk6 = std::make_unique<QProcess>();
-        ASSERT_NO_FATAL_FAILURE(startProgram(*m_velk6, s("velk6"), args, m_probe.socket()));
+        ASSERT_NO_FATAL_FAILURE(startProgram(m_velk6, s("velk6"), args, m_probe.socket()));
         ASSERT_TRUE(waitFor([&] {
             return m_probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("MDIForm1");
         }, kStartWaitMs)) << "velk6's main window did not come up in front";
@@ -129,23 +116,18 @@ protected:
 
     void stopVelk6()
     {
-        if (!m_velk6 || m_velk6->state() == QProcess::NotRunning)
+        if (m_velk6.state() == QProcess::NotRunning)
             return;
-        m_velk6->terminate();
-        if (!m_velk6->waitForFinished(10000)) {
-            m_velk6->kill();
-            m_velk6->waitForFinished(5000);
+        m_velk6.terminate();
+        if (!m_velk6.waitForFinished(10000)) {
+            m_velk6.kill();
+            m_velk6.waitForFinished(5000);
         }
     }
 
     // ---- input --------------------------------------------------------------
 
-    void clickAt(const QRect& r) { clickOn(m_x, r); }
     void press(const QString& keys) { ASSERT_TRUE(m_x.key(keys)); }
-
-    // A menu opened on the menu bar and an item clicked, level by level
-    // (items by their object names), once each is shown and enabled.
-    void menu(const QStringList& path) { clickMenu(m_x, m_probe, path); }
 
     // The entry cell of a field clicked, its text replaced by typing and
     // confirmed with Enter.
@@ -321,7 +303,7 @@ protected:
         before = keys(table);
         EXPECT_TRUE(waitFor([&] { return m_probe.action(s("Edit_新建记录")).value(s("enabled")).toBool(); }))
             << "编辑 > 添加记录 is grey; focus on "
-            << QJsonDocument(m_probe.ask(s("focus"))).toJson(QJsonDocument::Compact).toStdString() << ", panel 4 "
+            << compact(m_probe.ask(s("focus"))).toStdString() << ", panel 4 "
             << m_probe.statusPanel(4).toStdString();
         press(s("ctrl+n"));
         QStringList now;
@@ -586,20 +568,7 @@ protected:
     {
         press(s("ctrl+p"));
         EXPECT_TRUE(modalUp("FormPrint")) << "Ctrl+P showed no print dialog";
-        press(s("alt+n"));
-        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }))
-            << "Alt+N put the focus on " << QJsonDocument(m_probe.ask(s("focus"))).toJson().toStdString();
-        // The task box's list opened and the ticket's task clicked.
-        clickAt(rectOf(m_probe.ask(s("focus")).value(s("rect"))));
-        QJsonObject item;
-        EXPECT_TRUE(waitFor([&] {
-            for (const QJsonValue& v : m_probe.ask(s("items")).value(s("items")).toArray())
-                if (v.toObject().value(s("text")).toString() == s("罐收发油单"))
-                    item = v.toObject();
-            return !item.isEmpty();
-        })) << "the task box does not list 罐收发油单";
-        clickAt(rectOf(item.value(s("rect"))));
-        EXPECT_TRUE(waitFor([&] { return m_probe.ask(s("items")).value(s("items")).toArray().isEmpty(); }));
+        EXPECT_NO_FATAL_FAILURE(choosePrintTask(s("罐收发油单")));
         press(s("alt+v"));
         QJsonObject pdfButton;
         EXPECT_TRUE(waitFor([&] { return (pdfButton = m_probe.action(s("actionPdf"))).value(s("enabled")).toBool(); }))
@@ -616,12 +585,7 @@ protected:
         return QString::fromUtf8(text.readAllStandardOutput());
     }
 
-    QTemporaryDir m_dir;
-    QString m_program;
     QString m_docs;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    std::unique_ptr<QProcess> m_velk6;
 };
 
 } // namespace
@@ -648,8 +612,7 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     EXPECT_EQ(storedOnceIs(s("汇总"), s("罐毛量_t"), day.batch, receipt), receipt);
     // The view opened on an empty record; the computed values are shown whole.
     expectNumbersShownWhole("the computed gauges");
-    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
-        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/day-%1.png").arg(GetParam().width()));
+    grab(s("day"));
 
     // Clicks on the grid's cells and rows: panel 4, the current cell and the
     // entry cell of its column name one record after each.
@@ -699,8 +662,8 @@ TEST_P(RealDay, FromAFreshFolderToTheTicketsPdf)
     // 文件 > 退出, and the document opened again as velk6 starts on it.
     menu({s("File_文件"), s("File_退出")});
     answerBox(s("确实要退出软件吗"), s("退出软件"));
-    ASSERT_TRUE(m_velk6->waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
-    ASSERT_NO_FATAL_FAILURE(startVelk6({path}));
+    ASSERT_TRUE(m_velk6.waitForFinished(kWaitMs)) << "velk6 did not end on 退出";
+    ASSERT_NO_FATAL_FAILURE(runVelk6({path}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() >= 1; })) << "the document shows no records";
     expectCaptionsReadable("the reopened document's batch");
     showDetails("qUery_汇总明细(1)");
@@ -744,8 +707,7 @@ TEST_P(RealDay, TheTotalsShowWholeOnAFreshDocumentAndAfterTheComputation)
     // The totals are in the record before they are looked at.
     ASSERT_TRUE(waitFor([&] { return stored(s("汇总"), s("罐毛量_t"), day.batch) != s("<Null>"); }));
     expectNumbersShownWhole("汇总 after the computation");
-    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
-        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/totals-%1.png").arg(GetParam().width()));
+    grab(s("totals"));
 }
 
 // The shipped ticket pairs the batch's first and last gauge of the tank: both

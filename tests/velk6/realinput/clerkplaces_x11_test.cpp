@@ -17,20 +17,12 @@
 //
 // The companions are probed beside velk6: each answers on velk6's probe name
 // followed by its own program name.
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +31,6 @@ using namespace realinput;
 namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
 constexpr int kBatches = 2;
 
@@ -82,46 +72,18 @@ void makeGaugeDocument(const QString& program, const QString& work, const QStrin
     ASSERT_TRUE(db::writeContainer(path, *header, work));
 }
 
-class ClerkPlacesX11 : public testing::TestWithParam<QSize> {
+class ClerkPlacesX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkplaces"); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_program = m_dir.filePath(s("program"));
-        QDir().mkpath(m_dir.filePath(s("docs")));
-        const QString failed = freshfolder::fill(m_program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        ASSERT_TRUE(QFile::copy(m_program + s("/Options0.dat"), m_program + s("/Options.dat")));
+        ASSERT_NO_FATAL_FAILURE(makeProgramFolder());
         m_document = m_dir.filePath(s("docs/收发.rcdf"));
         ASSERT_NO_FATAL_FAILURE(makeGaugeDocument(m_program, m_dir.filePath(s("made.db")), m_document));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), s("长江"))) << m_x.why().toStdString();
-        QProcessEnvironment more;
-        more.insert(s("VELK_PROBE_PROGRAM"), s("velk6"));
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document, more));
-        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, kBatches));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam(), s("长江")));
+        ASSERT_NO_FATAL_FAILURE(startVelk6(companionsProbed()));
+        ASSERT_NO_FATAL_FAILURE(showDocument(kBatches));
     }
 
-    void TearDown() override { endVelk6(m_velk6, m_probe, s("clerkplaces"), GetParam().width()); }
-
-    void clickAt(const QRect& r) { clickOn(m_x, r); }
-    void menu(const QStringList& path) { clickMenu(m_x, m_probe, path); }
-    void grab(const QString& name) { grabIfAsked(m_probe, name, GetParam().width()); }
-
-    int column(const QString& caption) { return gridColumn(m_probe, caption); }
-    QRect cellRect(int row, int col)
-    {
-        return settledRect([&] { return rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect"))); });
-    }
-    void clickCell(int row, int col)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(row, col)));
-        ASSERT_TRUE(waitFor([&] {
-            const QJsonObject g = m_probe.grid();
-            return g.value(s("row")).toInt() == row && g.value(s("column")).toInt() == col;
-        })) << "the click left the cell: " << compact(m_probe.grid()).toStdString();
-    }
     // Column 0 of the rows the grid shows, top down.
     QStringList shownKeys()
     {
@@ -130,21 +92,6 @@ protected:
             keys << r.toObject().value(s("texts")).toArray().at(0).toString();
         return keys;
     }
-    // The window of velk6 whose object name is `name` (empty when none shows).
-    QJsonObject windowNamed(const Probe& p, const QString& name)
-    {
-        for (const QJsonValue& w : p.windows().value(s("windows")).toArray())
-            if (w.toObject().value(s("name")).toString() == name)
-                return w.toObject();
-        return {};
-    }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -167,19 +114,8 @@ TEST_P(ClerkPlacesX11, ThePrintDialogLeavesTheClerksPlaceAndThePreviewInFront)
     const QJsonObject dialog = m_probe.modalWithKeys(
         [](const QJsonObject& m) { return m.value(s("class")).toString().endsWith(s("FormPrint")); });
     ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+P showed no print dialog";
-    ASSERT_TRUE(m_x.key(s("alt+n")));
-    ASSERT_TRUE(waitFor([&] { return m_probe.ask(s("focus")).value(s("class")).toString() == s("QComboBox"); }));
     // The ticket's task from the box's list.
-    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(s("focus")).value(s("rect")))));
-    QJsonObject item;
-    ASSERT_TRUE(waitFor([&] {
-        for (const QJsonValue& v : m_probe.ask(s("items")).value(s("items")).toArray())
-            if (v.toObject().value(s("text")).toString() == s("罐收发油单"))
-                item = v.toObject();
-        return !item.isEmpty();
-    })) << "the task box does not list 罐收发油单";
-    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(item.value(s("rect")))));
-    ASSERT_TRUE(waitFor([&] { return m_probe.ask(s("items")).value(s("items")).toArray().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(choosePrintTask(s("罐收发油单")));
     auto ticked = [&] { return m_probe.ask(s("button 全部范围")).value(s("checked")).toBool(); };
     ASSERT_TRUE(waitFor([&] { return ticked() || !m_probe.ask(s("button 全部范围")).isEmpty(); }));
     if (!ticked()) {
@@ -187,15 +123,15 @@ TEST_P(ClerkPlacesX11, ThePrintDialogLeavesTheClerksPlaceAndThePreviewInFront)
         ASSERT_TRUE(waitFor(ticked)) << "全部范围 is not ticked";
     }
     ASSERT_TRUE(m_x.key(s("alt+v")));
-    ASSERT_TRUE(waitFor([&] { return !windowNamed(m_probe, s("PreviewWindow")).isEmpty(); }))
+    ASSERT_TRUE(waitFor([&] { return !windowNamed(s("PreviewWindow")).isEmpty(); }))
         << "预览 showed no preview: " << m_probe.modal().value(s("texts")).toVariant().toStringList().join(u' ').toStdString();
-    settledRect([&] { return rectOf(windowNamed(m_probe, s("PreviewWindow")).value(s("frame"))); });
+    settledRect([&] { return rectOf(windowNamed(s("PreviewWindow")).value(s("frame"))); });
     grab(s("preview-beside-dialog"));
     // The preview and the dialog side by side, each whole on the screen.
     const QRect screen(QPoint(0, 0), GetParam());
     for (const QJsonValue& cut : m_probe.ask(s("cut")).value(s("cut")).toArray())
         ADD_FAILURE() << compact(cut.toObject()).toStdString() << " is not whole";
-    EXPECT_TRUE(screen.contains(rectOf(windowNamed(m_probe, s("PreviewWindow")).value(s("frame")))));
+    EXPECT_TRUE(screen.contains(rectOf(windowNamed(s("PreviewWindow")).value(s("frame")))));
     // The page's width shows whole: its last column, 收付量, within the view.
     const QJsonObject receipt = m_probe.ask(s("sheetcell 5 3"));
     EXPECT_EQ(receipt.value(s("text")).toString(), s("收付量"));
@@ -208,7 +144,7 @@ TEST_P(ClerkPlacesX11, ThePrintDialogLeavesTheClerksPlaceAndThePreviewInFront)
     ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "取消 left the print dialog up";
     // The preview is the active window and stays so: nothing of velk6 lies
     // over its middle.
-    const QRect preview = settledRect([&] { return rectOf(windowNamed(m_probe, s("PreviewWindow")).value(s("rect"))); },
+    const QRect preview = settledRect([&] { return rectOf(windowNamed(s("PreviewWindow")).value(s("rect"))); },
                                       [&] { return m_probe.activeName() == s("PreviewWindow"); });
     EXPECT_FALSE(preview.isEmpty()) << "the preview is not in front; active: "
                                     << compact(m_probe.windows().value(s("active")).toObject()).toStdString();
@@ -241,7 +177,7 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
         {"sqlbench", {s("qUery_查看"), s("qUery_自定义查询")}, false},
         {"docwarden", {s("File_文件"), s("File_管理员")}, false},
     };
-    const QJsonObject main = windowNamed(m_probe, s("MDIForm1"));
+    const QJsonObject main = windowNamed(s("MDIForm1"));
     const QRect velk6 = rectOf(main.value(s("frame")));
     ASSERT_FALSE(velk6.isEmpty());
     // The menu bar: the row of its titles across the main window.
@@ -253,7 +189,7 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
         SCOPED_TRACE(c.program);
         ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(1, 2)));
         ASSERT_NO_FATAL_FAILURE(menu(c.menu));
-        const Probe p(m_probe.socket() + u'.' + s(c.program));
+        const Probe p = companion(s(c.program));
         ASSERT_TRUE(waitFor([&] { return !p.windows().value(s("active")).toObject().isEmpty(); }))
             << c.program << " shows no window in front";
         const QRect at = settledRect([&] { return rectOf(p.windows().value(s("active")).toObject().value(s("rect"))); });
@@ -290,7 +226,7 @@ TEST_P(ClerkPlacesX11, ASecondStartsBoxStandsAboveTheHistoryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(1, 2)));
     ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_常用记录文件(0)")}));
-    const Probe shelf(m_probe.socket() + s(".docshelf"));
+    const Probe shelf = companion(s("docshelf"));
     ASSERT_TRUE(waitFor([&] { return !shelf.windows().value(s("active")).toObject().isEmpty(); }))
         << "docshelf shows no window in front";
     settledRect([&] { return rectOf(shelf.windows().value(s("active")).toObject().value(s("rect"))); });
@@ -351,7 +287,7 @@ TEST_P(ClerkPlacesX11, CloseAllLeavesNoEntryBarItemsBehind)
     ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(s("button 全部关闭")).value(s("rect")))));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("none")).toBool() && m_probe.modal().isEmpty(); }))
         << "the document window stayed";
-    settledRect([&] { return rectOf(windowNamed(m_probe, s("MDIForm1")).value(s("rect"))); });
+    settledRect([&] { return rectOf(windowNamed(s("MDIForm1")).value(s("rect"))); });
     grab(s("closeall"));
     EXPECT_TRUE(m_probe.entryItems().isEmpty()) << m_probe.entryItems().size() << " entry cells still show";
     for (const char* label : {"Label1(1)", "Label1(2)"})
@@ -396,24 +332,12 @@ TEST_P(ClerkPlacesX11, ARightClickWhileAnEntryEditIsPendingOpensTheCellMenu)
         << "the tank details are not shown: " << compact(m_probe.grid()).toStdString();
     const int ship = column(s("液位_m"));
     ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, ship));
-    const QRect cell = rectOf(m_probe.entryItem(s("液位_m")).value(s("rect")));
-    ASSERT_NO_FATAL_FAILURE(clickAt(cell));
-    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("液位_m")).value(s("focus")).toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(clickEntry(s("液位_m")));
     ASSERT_TRUE(m_x.key(s("End")));
     ASSERT_TRUE(m_x.type(s("1")));
     ASSERT_TRUE(waitFor([&] { return m_probe.statusPanel(4) == s("..."); }))
         << "no pending edit: " << m_probe.statusPanel(4).toStdString();
-    const QRect target = cellRect(0, ship);
-    ASSERT_FALSE(target.isEmpty());
-    ASSERT_TRUE(m_x.click(target.center(), 3));
-    QJsonObject popup;
-    EXPECT_TRUE(waitFor([&] { return !(popup = m_probe.windows().value(s("popup")).toObject()).isEmpty(); }))
-        << "no menu came";
-    EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑")) << compact(popup).toStdString();
-    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), 0);
-    grab(s("rightclick-pending"));
-    ASSERT_TRUE(m_x.key(s("Escape")));
-    EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(expectCellMenuOnRightClick(0, ship, s("rightclick-pending")));
 }
 
 // Ctrl+F4 closes the active document window alone, pressed in an entry
@@ -426,9 +350,7 @@ TEST_P(ClerkPlacesX11, CtrlF4ClosesTheDocumentWindow)
         << "文件 > 新建 showed no new document";
     ASSERT_NO_FATAL_FAILURE(clickCell(0, 2));
     ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }));
-    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.entryItem(s("船名")).value(s("rect")))));
-    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("船名")).value(s("focus")).toBool(); }))
-        << "the click left the entry cell without the focus";
+    ASSERT_NO_FATAL_FAILURE(clickEntry(s("船名")));
     ASSERT_TRUE(m_x.key(s("ctrl+F4")));
     EXPECT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
         << "Ctrl+F4 left the new document: " << compact(m_probe.grid()).toStdString();
@@ -444,43 +366,18 @@ TEST_P(ClerkPlacesX11, CtrlF4ClosesTheDocumentWindow)
 // velk6 whose main window was stored off the screen, its title bar above
 // the screen's top (y = -462, as kills left it): it starts whole on the
 // screen, its title bar within reach.
-class StoredPlacementX11 : public testing::TestWithParam<QSize> {
-protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkplaces"); }
-    void TearDown() override { endVelk6(m_velk6, m_probe, s("clerkplaces"), GetParam().width()); }
-
-    QTemporaryDir m_dir;
-    XSession m_x;
-    Probe m_probe {m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
-};
+class StoredPlacementX11 : public Velk6DeskTest<> {};
 
 TEST_P(StoredPlacementX11, AMainWindowStoredOffTheScreenComesBackOnIt)
 {
-    ASSERT_TRUE(m_dir.isValid());
-    const QString program = m_dir.filePath(s("program"));
-    const QString failed = freshfolder::fill(program, QStringLiteral(VELK_PROGRAM_DIR_BUILD));
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ASSERT_TRUE(QFile::copy(program + s("/Options0.dat"), program + s("/Options.dat")));
+    ASSERT_NO_FATAL_FAILURE(makeProgramFolder());
     // In twips, 15 to the pixel: (100, -462), 600 x 400, a normal window.
-    const QString settings = m_dir.filePath(s("settings"));
-    QDir().mkpath(settings);
-    QFile store(settings + s("/velkx.ini"));
-    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write("[main]\nLeft=1500\nTop=-6930\nwidth=9000\nHeight=6000\nWindowState=0\n");
-    store.close();
-    ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-    QProcessEnvironment more;
-    more.insert(s("VELK_SETTINGS_FOLDER"), settings);
-    ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, program, QString(), more));
-    const QRect frame = settledRect([&] {
-        for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
-            if (w.toObject().value(s("name")).toString() == s("MDIForm1"))
-                return rectOf(w.toObject().value(s("frame")));
-        return QRect();
-    });
+    ASSERT_NO_FATAL_FAILURE(storeVelk6Settings("[main]\nLeft=1500\nTop=-6930\nwidth=9000\nHeight=6000\nWindowState=0\n"));
+    ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(startVelk6());
+    const QRect frame = settledRect([&] { return rectOf(windowNamed(s("MDIForm1")).value(s("frame"))); });
     ASSERT_FALSE(frame.isEmpty()) << "the main window never settled";
-    grabIfAsked(m_probe, s("stored-off-screen"), GetParam().width());
+    grab(s("stored-off-screen"));
     EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }

@@ -15,17 +15,10 @@
 //
 // The companions are probed beside velk6: each answers on velk6's probe
 // name followed by its own program name.
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -64,46 +57,26 @@ const Companion kCompanions[] = {
     {"safekeep", {s("Tool_工具"), s("Tool_数据备份"), s("Tool_导出")}, "关闭", nullptr, nullptr, "确定"},
 };
 
-class ClerkShellX11 : public testing::TestWithParam<QSize> {
+class ClerkShellX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_clerkshell"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        QProcessEnvironment env = m_x.environment(m_probe.socket());
-        env.insert(s("VELK_PROBE_PROGRAM"), s("velk6"));
-        env.insert(s("VELK_PROGRAM_FOLDER"), m_program);
-        env.insert(s("VELK_CHANNEL_DIR"), m_dir.filePath(s("channel")));
-        m_velk6.setProcessEnvironment(env);
-        m_velk6.setStandardOutputFile(m_dir.filePath(s("velk6.out")));
-        m_velk6.setStandardErrorFile(m_dir.filePath(s("velk6.err")));
-        m_velk6.start(m_program + s("/velk6"), {m_document});
-        ASSERT_TRUE(m_velk6.waitForStarted(10000));
-        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 3));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(3));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6(companionsProbed()));
+        ASSERT_NO_FATAL_FAILURE(showDocument(3));
     }
-
-    void TearDown() override { endVelk6(m_velk6, m_probe, s("clerkshell"), GetParam().width()); }
-
-    Probe companionProbe(const char* program) const { return Probe(m_probe.socket() + u'.' + s(program)); }
-
-    void clickAt(const QRect& r) { clickOn(m_x, r); }
-
-    // Menu items clicked level by level once each is shown and enabled.
-    void menu(const QStringList& path) { clickMenu(m_x, m_probe, path); }
 
     // The grid's cell clicked: the grid has the keys.
     void clickGrid(int row)
     {
-        const QRect cell = rectOf(m_probe.ask(QStringLiteral("cell %1 2").arg(row)).value(s("rect")));
-        ASSERT_NO_FATAL_FAILURE(clickAt(cell));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == row && gridHasFocus(); }))
+        ASSERT_NO_FATAL_FAILURE(clickCell(row, 2));
+        ASSERT_TRUE(waitFor([&] { return gridHasFocus(); }))
             << "a click on the grid did not give it the keys: " << focusText().toStdString();
     }
 
     bool gridHasFocus() const { return m_probe.grid().value(s("focus")).toBool(); }
-    QString focusText() const { return QString::fromUtf8(QJsonDocument(m_probe.ask(s("focus"))).toJson(QJsonDocument::Compact)); }
+    QString focusText() const { return compact(m_probe.ask(s("focus"))); }
 
     // The companion's window in front with the keys, as it tells, once the
     // window manager has placed it: its facts with its native window.
@@ -122,11 +95,7 @@ protected:
     // the frame's top, whose extents the window manager writes on the window.
     QPoint closeButtonOf(const QJsonObject& window)
     {
-        QProcess xprop;
-        xprop.setProcessEnvironment(m_x.environment(QString()));
-        xprop.start(s("xprop"), {s("-id"), window.value(s("window")).toString(), s("_NET_FRAME_EXTENTS")});
-        xprop.waitForFinished(kWaitMs);
-        const QStringList e = QString::fromUtf8(xprop.readAllStandardOutput()).section(u'=', 1).split(u',');
+        const QStringList e = windowProperties(window, {s("_NET_FRAME_EXTENTS")}).section(u'=', 1).split(u',');
         if (e.size() != 4)
             return {};
         const QRect client = rectOf(window.value(s("rect")));
@@ -142,13 +111,7 @@ protected:
             ASSERT_TRUE(waitFor([&] { return !(box = p.modal()).isEmpty(); }))
                 << c.program << " showed no box at its start";
             // The box's own button: the window behind it has one of that caption too.
-            const auto button = [&] {
-                for (const QJsonValue& b : p.modal().value(s("buttons")).toArray())
-                    if (b.toObject().value(s("text")).toString().remove(u'&').startsWith(s(c.startBox)))
-                        return rectOf(b.toObject().value(s("rect")));
-                return QRect();
-            };
-            ASSERT_NO_FATAL_FAILURE(clickAt(settledRect(button)));
+            ASSERT_NO_FATAL_FAILURE(clickBoxButton(p, s(c.startBox)));
             ASSERT_TRUE(waitFor([&] { return p.modal().isEmpty(); })) << c.program << "'s start box stayed";
         }
         const QJsonObject window = companionInFront(p);
@@ -183,13 +146,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); }, kEndWaitMs))
             << c.program << " did not end after " << closeName(by);
     }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -201,7 +157,7 @@ TEST_P(ClerkShellX11, AfterEachCompanionClosedAnyWayTheGridAndTheMenusWorkAtOnce
             SCOPED_TRACE(std::string(c.program) + " closed by " + closeName(by));
             ASSERT_NO_FATAL_FAILURE(clickGrid(1));
             ASSERT_NO_FATAL_FAILURE(menu(c.menu));
-            const Probe p = companionProbe(c.program);
+            const Probe p = companion(s(c.program));
             ASSERT_NO_FATAL_FAILURE(closeCompanion(c, p, by));
 
             // velk6 back in front, its windows given back.
@@ -349,7 +305,7 @@ TEST_P(ClerkShellX11, TheMenusBoxesAndDialogsStandWholeOnTheScreen)
             ADD_FAILURE() << cut.toObject().value(s("class")).toString().toStdString() << " \""
                           << cut.toObject().value(s("text")).toString().toStdString() << "\" of \""
                           << cut.toObject().value(s("window")).toString().toStdString() << "\" is not whole at "
-                          << QJsonDocument(cut.toObject().value(s("rect")).toObject()).toJson(QJsonDocument::Compact).toStdString();
+                          << compact(cut.toObject().value(s("rect")).toObject()).toStdString();
         ASSERT_TRUE(m_x.key(s("Escape")));
         ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1") && m_probe.modal().isEmpty(); }))
             << "Esc did not close it";

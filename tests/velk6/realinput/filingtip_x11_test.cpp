@@ -7,14 +7,11 @@
 // a text another program put on the clipboard, pasted into 品名 with
 // Shift+Insert, cut with a box and confirmed by Enter, is in the working
 // copy at once.
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -26,23 +23,19 @@ QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QString kVessel = s("表号／舱号");
 
-class FilingTipX11 : public testing::TestWithParam<QSize> {
+class FilingTipX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_filingtip"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 1, &m_program, &m_document));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 1));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(1));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(1));
         // 查询 > 明细表 > the batch's ship table: its record to type into.
-        ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("qUery_查看"), s("qUery_明细表"), s("qUery_汇总明细(4)")}));
+        ASSERT_NO_FATAL_FAILURE(menu({s("qUery_查看"), s("qUery_明细表"), s("qUery_汇总明细(4)")}));
         ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(kVessel).isEmpty() && m_probe.modal().isEmpty(); }))
             << "the ship table's entry bar did not show";
     }
-
-    void TearDown() override { endVelk6(m_velk6, m_probe, s("filingtip"), GetParam().width()); }
 
     // The balloon's window standing, empty when none is.
     QJsonObject balloonWindow() const
@@ -61,23 +54,13 @@ protected:
     // resting on it, and the balloon up; where it stands.
     QRect balloonOverTheBar(const QString& number)
     {
-        const QRect vessel = cellOf(kVessel);
-        EXPECT_NO_FATAL_FAILURE(clickOn(m_x, vessel));
-        EXPECT_TRUE(waitFor([&] { return m_probe.entryItem(kVessel).value(s("focus")).toBool(); }));
+        EXPECT_NO_FATAL_FAILURE(clickEntry(kVessel));
         EXPECT_TRUE(m_x.type(number));
         QRect tip;
         EXPECT_TRUE(waitFor([&] { return !(tip = balloon()).isEmpty(); })) << "the balloon did not come";
         EXPECT_TRUE(balloonText().contains(s("备案数据摘要"))) << balloonText().toStdString();
         return tip;
     }
-
-    Velk6Desk m_desk;
-    QTemporaryDir& m_dir = m_desk.dir;
-    QString& m_program = m_desk.program;
-    QString& m_document = m_desk.document;
-    XSession& m_x = m_desk.x;
-    Probe& m_probe = m_desk.probe;
-    QProcess& m_velk6 = m_desk.velk6;
 };
 
 } // namespace
@@ -90,7 +73,7 @@ TEST_P(FilingTipX11, TheBalloonLetsTheClickThroughAndClosesAtTheNextClickOrKeyEl
 {
     const QRect tip = balloonOverTheBar(s("9"));
     ASSERT_FALSE(tip.isEmpty());
-    grabIfAsked(m_probe, s("filingtip-up"), GetParam().width());
+    grab(s("filingtip-up"));
     const QRect vessel = cellOf(kVessel);
     QStringList covered;
     for (const QJsonValue& v : m_probe.entryItems()) {
@@ -129,7 +112,7 @@ TEST_P(FilingTipX11, TheBalloonLetsTheClickThroughAndClosesAtTheNextClickOrKeyEl
     // A key elsewhere: the balloon, up again while the pointer comes back
     // onto the vessel's cell, closes at the next key typed in another cell.
     const QString other = covered.first();
-    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cellOf(other).adjusted(0, 0, 0, -cellOf(other).height() / 2)));
+    ASSERT_NO_FATAL_FAILURE(clickAt(cellOf(other).adjusted(0, 0, 0, -cellOf(other).height() / 2)));
     ASSERT_TRUE(waitFor([&] { return focusName() == m_probe.entryItem(other).value(s("name")).toString(); }));
     ASSERT_TRUE(m_x.xdo({s("mousemove"), QString::number(vessel.center().x()), QString::number(vessel.center().y())}));
     ASSERT_TRUE(waitFor([&] { return !balloon().isEmpty(); })) << "the balloon did not come on the pointer's return";
@@ -163,7 +146,7 @@ TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
     for (const auto& t : tables) {
         SCOPED_TRACE(t.table);
         if (!t.menu.isEmpty()) {
-            ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, t.menu));
+            ASSERT_NO_FATAL_FAILURE(menu(t.menu));
             ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("headers")).toArray().contains(s(t.keyColumn)); }));
         }
         const auto stored = [&] {
@@ -178,7 +161,7 @@ TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
         ASSERT_NE(before, s("<unreadable>"));
 
         const QJsonObject product = m_probe.entryItem(s("品名"));
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(product.value(s("rect")))));
+        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(product.value(s("rect")))));
         ASSERT_TRUE(waitFor([&] { return focusName() == product.value(s("name")).toString(); }));
         ASSERT_TRUE(m_x.key(s("shift+Insert")));
         const QJsonObject box = m_probe.modalWithKeys([](const QJsonObject& m) {
@@ -188,7 +171,7 @@ TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
         if (t.clickTheBox) {
             const QJsonArray buttons = box.value(s("buttons")).toArray();
             ASSERT_EQ(buttons.size(), 1);
-            ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
         } else {
             ASSERT_TRUE(m_x.key(s("Return")));
         }

@@ -6,17 +6,9 @@
 // size the program asks for.
 #include "tests/common/filebytes.h"
 #include "tests/common/jetsamples.h"
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -36,19 +28,15 @@ struct WindowManagerView {
     QString raw;
 };
 
-class FixedDialogsX11 : public testing::TestWithParam<QSize> {
+class FixedDialogsX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_fixeddialogs"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, 3));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(3));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(3));
     }
-
-    void TearDown() override { endVelk6(m_velk6, m_probe, s("fixeddialogs"), GetParam().width()); }
 
     // The modal window once its class name ends with `cls` (or its title
     // is `title`) and it has the keys; its facts.
@@ -61,7 +49,7 @@ protected:
             },
             &last);
         EXPECT_FALSE(modal.isEmpty()) << "no window " << cls.toStdString() << title.toStdString() << " with the keys; in front: "
-                                      << QJsonDocument(last).toJson(QJsonDocument::Compact).toStdString();
+                                      << compact(last).toStdString();
         return modal;
     }
 
@@ -72,12 +60,8 @@ protected:
         const QString id = window.value(s("window")).toString();
         EXPECT_FALSE(id.isEmpty() || id == s("0")) << "the probe named no native window";
         waitFor([&] {
-            QProcess xprop;
-            xprop.setProcessEnvironment(m_x.environment(QString()));
-            xprop.start(s("xprop"), {s("-id"), id, s("_NET_WM_ALLOWED_ACTIONS"), s("WM_NORMAL_HINTS"), s("_MOTIF_WM_HINTS"),
-                           s("_NET_WM_WINDOW_TYPE")});
-            xprop.waitForFinished(kWaitMs);
-            v.raw = QString::fromUtf8(xprop.readAllStandardOutput());
+            v.raw = windowProperties(window, {s("_NET_WM_ALLOWED_ACTIONS"), s("WM_NORMAL_HINTS"), s("_MOTIF_WM_HINTS"),
+                                              s("_NET_WM_WINDOW_TYPE")});
             return v.raw.contains(s("_NET_WM_ACTION_CLOSE")) || v.raw.contains(s("_NET_WM_ACTION_MOVE"));
         });
         for (const QString& line : v.raw.split(u'\n')) {
@@ -116,14 +100,6 @@ protected:
         EXPECT_EQ(*v.motifFunctions & 0x18u, 0u);
     }
 
-    void grab(const QString& name) { grabIfAsked(m_probe, name, GetParam().width()); }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -182,9 +158,7 @@ TEST_P(FixedDialogsX11, TheSortDialogCanOnlyBeClosedAndMoved)
 
     // A click on the grid, where the cell stays once the dialog is placed:
     // the dialog shrinks to its title bar, still fixed.
-    const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); });
-    ASSERT_FALSE(cell.isEmpty());
-    ASSERT_TRUE(m_x.click(cell));
+    ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(0, 1)));
     ASSERT_TRUE(waitFor([&] { return viewOf(sort).maximum.height() < 60; })) << viewOf(sort).raw.toStdString();
     expectFixedDialog(sort, "the sort dialog shrunk");
     grab(s("sortdialog-shrunk"));
@@ -201,20 +175,19 @@ TEST_P(FixedDialogsX11, TheReadingBoxIsAPlainDialogWithItsCancel)
     ASSERT_TRUE(header);
     testfiles::writeBytes(m_document, header->headerCopyBytes() + jetsamples::bytes("flowmeter-jet4.mdb"));
     ASSERT_TRUE(jetsamples::putStalledReader(m_program));
-    const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); });
-    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cell));
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("Edit_编辑"), s("Edit_还原")}));
+    ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(0, 1)));
+    ASSERT_NO_FATAL_FAILURE(menu({s("Edit_编辑"), s("Edit_还原")}));
 
     const QJsonObject box = waitForModal(s("QProgressDialog"));
     ASSERT_FALSE(box.isEmpty());
     EXPECT_EQ(box.value(s("title")).toString(), s("还原"));
     expectFixedDialog(box, "the reading box");
     const QJsonArray buttons = box.value(s("buttons")).toArray();
-    ASSERT_EQ(buttons.size(), 1) << QJsonDocument(box).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_EQ(buttons.size(), 1) << compact(box).toStdString();
     EXPECT_EQ(buttons[0].toObject().value(s("text")).toString(), s("取消"));
     grab(s("readingbox"));
 
-    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(buttons[0].toObject().value(s("rect")))));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
     EXPECT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); })) << "取消 left a box up";
     EXPECT_EQ(m_probe.grid().value(s("rows")).toInt(), 3);
 }

@@ -6,16 +6,11 @@
 // its text when another program writes.
 #include "tests/platform/db/dbwriterprocess.h"
 #include "tests/velk6/otheruser.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
-#include "platform/text/gbk.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,23 +26,19 @@ constexpr int kBatches = 300;
 
 QString batchKey(int n) { return QStringLiteral("B%1").arg(n, 14, 10, QLatin1Char('0')); }
 
-class GridEditsX11 : public testing::TestWithParam<QSize> {
+class GridEditsX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_gridedits"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_desk.dir, kBatches, &m_desk.program, &m_desk.document));
-        ASSERT_NO_FATAL_FAILURE(turnOnCellEditing(m_desk.program));
-        ASSERT_TRUE(m_desk.x.start(GetParam(), m_desk.dir.path(), QString())) << m_desk.x.why().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_desk.velk6, m_desk.x, m_probe, m_desk.dir, m_desk.program, m_desk.document));
-        ASSERT_NO_FATAL_FAILURE(waitForDocumentShown(m_probe, kBatches));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(kBatches));
+        ASSERT_NO_FATAL_FAILURE(turnOnCellEditing(m_program));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(kBatches));
         ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }));
     }
 
-    void TearDown() override { endVelk6(m_desk.velk6, m_probe, s("gridedits"), GetParam().width()); }
-
-    QString workCopy() const { return m_desk.program + s("/1.tmp"); }
+    QString workCopy() const { return m_program + s("/1.tmp"); }
     // The stored text of a batch's column, read from the working copy.
     QString stored(int batch, const QString& column)
     {
@@ -58,36 +49,13 @@ protected:
         return v ? v->toString() : s("(unread: ") + v.error().description + u')';
     }
     int row() { return m_probe.grid().value(s("row")).toInt(); }
-    QRect cellRect(int r, int c) { return rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(r).arg(c)).value(s("rect"))); }
-    void clickCell(int r, int c)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_desk.x, cellRect(r, c)));
-        ASSERT_TRUE(waitFor([&] { return row() == r && m_probe.grid().value(s("column")).toInt() == c; }))
-            << "the click did not make the cell current";
-    }
-    void clickEntry(const QString& caption)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_desk.x, rectOf(m_probe.entryItem(caption).value(s("rect")))));
-        ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(caption).value(s("focus")).toBool(); }))
-            << caption.toStdString() << " did not take the focus";
-    }
-    // How often the dialog log holds the text.
-    int logged(const QString& text)
-    {
-        QFile log(m_desk.program + s("/对话记录.txt"));
-        return log.open(QIODevice::ReadOnly) ? int(text::fromGbk(log.readAll()).count(text)) : 0;
-    }
     // The boxes that tell of the busy file answered by a click on their button.
     void answerBusyBoxes()
     {
-        for (const QJsonValue w : m_probe.windows().value(s("windows")).toArray()) {
-            const QJsonObject box = w.toObject();
-            if (box.value(s("class")).toString() != s("QMessageBox")
-                || !box.value(s("texts")).toVariant().toStringList().join(u'\n').contains(s("文档正被其他程序占用")))
-                continue;
-            const QJsonArray buttons = box.value(s("buttons")).toArray();
+        for (const QJsonValue w : boxesSaying(s("文档正被其他程序占用"))) {
+            const QJsonArray buttons = w.toObject().value(s("buttons")).toArray();
             ASSERT_EQ(buttons.size(), 1);
-            ASSERT_NO_FATAL_FAILURE(clickOn(m_desk.x, rectOf(buttons[0].toObject().value(s("rect")))));
+            ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(buttons[0].toObject().value(s("rect")))));
         }
         ASSERT_TRUE(waitFor([&] {
             for (const QJsonValue w : m_probe.windows().value(s("windows")).toArray())
@@ -103,9 +71,6 @@ protected:
                 return v.toObject().value(s("texts")).toArray().at(c).toString();
         return s("(not in view)");
     }
-
-    Velk6Desk m_desk;
-    Probe& m_probe = m_desk.probe;
 };
 
 } // namespace
@@ -117,12 +82,12 @@ protected:
 // values; the file holds them as before, and a value typed now reaches it.
 TEST_P(GridEditsX11, AnUnreadRecordTakesNoTypingAndKeepsItsValues)
 {
-    const int ship = gridColumn(m_probe, s("船名"));
+    const int ship = column(s("船名"));
     const QString startTime = stored(1, s("开始时间"));
     ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, ship));
     velk6test::OtherUserLock other(workCopy());
     ASSERT_TRUE(other.held());
-    ASSERT_TRUE(m_desk.x.key(s("ctrl+Home")));
+    ASSERT_TRUE(m_x.key(s("ctrl+Home")));
     ASSERT_TRUE(waitFor([&] { return row() == 0; })) << "Ctrl+Home left the record on row " << row();
     ASSERT_TRUE(waitFor([&] {
         const QJsonObject cell = m_probe.entryItem(s("船名"));
@@ -130,21 +95,21 @@ TEST_P(GridEditsX11, AnUnreadRecordTakesNoTypingAndKeepsItsValues)
     })) << "the entry cell does not show the mark alone: " << m_probe.entryItem(s("船名")).value(s("text")).toString().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(clickEntry(s("船名")));
-    ASSERT_TRUE(m_desk.x.type(s("zq9")));
+    ASSERT_TRUE(m_x.type(s("zq9")));
     EXPECT_EQ(m_probe.entryItem(s("船名")).value(s("text")).toString(), QString());
     ASSERT_NO_FATAL_FAILURE(clickEntry(s("开始时间")));
-    ASSERT_TRUE(m_desk.x.type(s("12")));
-    ASSERT_TRUE(m_desk.x.key(s("Return")));
+    ASSERT_TRUE(m_x.type(s("12")));
+    ASSERT_TRUE(m_x.key(s("Return")));
     EXPECT_EQ(m_probe.entryItem(s("开始时间")).value(s("text")).toString(), QString());
     EXPECT_TRUE(m_probe.modal().isEmpty()) << "a box stands in front";
 
     // The grid's cell of the record takes no edit either.
     ASSERT_NO_FATAL_FAILURE(answerBusyBoxes());
     ASSERT_NO_FATAL_FAILURE(clickCell(0, ship));
-    ASSERT_TRUE(m_desk.x.key(s("F2")));
-    ASSERT_TRUE(m_desk.x.type(s("zq7")));
+    ASSERT_TRUE(m_x.key(s("F2")));
+    ASSERT_TRUE(m_x.type(s("zq7")));
     EXPECT_FALSE(m_probe.grid().value(s("editText")).isString()) << "an editor opened on the unread record";
-    grabIfAsked(m_probe, s("gridedits-unread"), GetParam().width());
+    grab(s("gridedits-unread"));
     EXPECT_EQ(logged(s("注意时间格式")), 0);
     EXPECT_LE(logged(s("文档正被其他程序占用")), 1);
 
@@ -161,8 +126,8 @@ TEST_P(GridEditsX11, AnUnreadRecordTakesNoTypingAndKeepsItsValues)
     // Read now, the record takes what is typed, at its leave.
     ASSERT_NO_FATAL_FAILURE(clickCell(0, ship));
     ASSERT_NO_FATAL_FAILURE(clickEntry(s("船名")));
-    ASSERT_TRUE(m_desk.x.key(s("End")));
-    ASSERT_TRUE(m_desk.x.type(s("zq9")));
+    ASSERT_TRUE(m_x.key(s("End")));
+    ASSERT_TRUE(m_x.type(s("zq9")));
     ASSERT_NO_FATAL_FAILURE(clickCell(2, ship));
     EXPECT_TRUE(waitFor([&] { return stored(1, s("船名")) == s("长江1zq9"); })) << stored(1, s("船名")).toStdString();
     EXPECT_EQ(logged(s("注意时间格式")), 0);
@@ -173,11 +138,11 @@ TEST_P(GridEditsX11, AnUnreadRecordTakesNoTypingAndKeepsItsValues)
 // text typed, and Enter writes it.
 TEST_P(GridEditsX11, AnOpenCellEditKeepsItsTextWhenAnotherProgramWrites)
 {
-    const int ship = gridColumn(m_probe, s("船名"));
+    const int ship = column(s("船名"));
     ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, ship));
-    ASSERT_TRUE(m_desk.x.key(s("F2")));
+    ASSERT_TRUE(m_x.key(s("F2")));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("editText")).isString(); })) << "F2 opened no editor";
-    ASSERT_TRUE(m_desk.x.type(s("0.004")));
+    ASSERT_TRUE(m_x.type(s("0.004")));
     const QString typed = s("长江%1").arg(kBatches) + s("0.004");
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("editText")).toString() == typed; }))
         << m_probe.grid().value(s("editText")).toString().toStdString();
@@ -189,7 +154,7 @@ TEST_P(GridEditsX11, AnOpenCellEditKeepsItsTextWhenAnotherProgramWrites)
         << "the other program's value is not shown: " << gridText(kBatches - 2, ship).toStdString();
     EXPECT_EQ(m_probe.grid().value(s("editText")).toString(), typed) << "the typed text is gone";
 
-    ASSERT_TRUE(m_desk.x.key(s("Return")));
+    ASSERT_TRUE(m_x.key(s("Return")));
     EXPECT_TRUE(waitFor([&] { return stored(kBatches, s("船名")) == typed; })) << stored(kBatches, s("船名")).toStdString();
     EXPECT_EQ(stored(kBatches - 1, s("船名")), s("外写"));
 }

@@ -3,23 +3,10 @@
 // input (xdotool) where only X shows the fault: a right click on the grid
 // while an entry cell holds the focus, and Esc held down with the key
 // repeating while a long cut or numbering run stops and says so.
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
-#include "platform/db/connection.h"
-#include "platform/db/container.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QThread>
-
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -31,34 +18,29 @@ QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kBatches = 9000;
 
-class GridKeysX11 : public testing::TestWithParam<QSize> {
+class GridKeysX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_gridkeys"); }
-
     void SetUp() override
     {
         // The first batch's note holds a line break: a whole-row cut warns
         // about it once the text is made, before it clears a record.
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_document, s("第一行\r\n第二行")));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeDesk(kBatches, s("第一行\r\n第二行")));
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
         // The key repeats when held, as on a clerk's desk.
         ASSERT_NO_FATAL_FAILURE(xset({s("r"), s("on"), s("r"), s("rate"), s("250"), s("30")}));
-        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(startPastTheSizeWarning());
     }
 
     void TearDown() override
     {
         (void)m_x.xdo({s("keyup"), s("Escape")});
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("gridkeys"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
+        endVelk6();
     }
 
-    void startVelk6()
+    // velk6 started on the document, its warning about the size answered.
+    void startPastTheSizeWarning()
     {
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
         // Over 5000 batches the opening warns about the size, once.
         ASSERT_TRUE(waitFor([&] { return !m_probe.modal().isEmpty(); }, kStartWaitMs)) << "no box at the opening";
         ASSERT_FALSE(boxWithKeys(s("超过5千个")).isEmpty()) << "no warning about the size: " << boxText().toStdString();
@@ -67,8 +49,7 @@ protected:
         for (const QJsonValue& w : m_probe.windows().value(s("windows")).toArray())
             mainShown = mainShown || w.toObject().value(s("name")).toString() == s("MDIForm1");
         EXPECT_TRUE(mainShown) << "the warning stood alone on the screen";
-        if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
-            m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/start-warning-%1.png").arg(GetParam().width()));
+        grab(s("start-warning"));
         ASSERT_TRUE(m_x.key(s("Return")));
         ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }))
             << "the document's batches are not shown";
@@ -92,17 +73,6 @@ protected:
         xset.start(s("xset"), args);
         ASSERT_TRUE(xset.waitForFinished(kWaitMs));
     }
-    void clickAt(const QRect& r)
-    {
-        ASSERT_FALSE(r.isEmpty());
-        ASSERT_TRUE(m_x.click(r));
-    }
-    void clickCell(int row, int col)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")))));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("row")).toInt() == row; })) << "the click left the row";
-    }
-    int column(const QString& caption) { return gridColumn(m_probe, caption); }
     static QString boxText(const QJsonObject& box) { return box.value(s("texts")).toVariant().toStringList().join(u'\n'); }
     QString boxText() { return boxText(m_probe.modal()); }
     // The box in front once it says `says` and has the keys.
@@ -170,13 +140,6 @@ protected:
             return !window.isEmpty();
         })) << "the other program's window never came";
     }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe {m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -189,24 +152,10 @@ TEST_P(GridKeysX11, ARightClickFromAnEntryCellOpensTheCellMenu)
     // column comes into view with it.
     const int product = column(s("品名")), last = kBatches - 1;
     ASSERT_NO_FATAL_FAILURE(clickCell(last, product));
-    ASSERT_NO_FATAL_FAILURE(clickAt(rectOf(m_probe.entryItem(s("品名")).value(s("rect")))));
-    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("品名")).value(s("focus")).toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(clickEntry(s("品名")));
     // The bar may lay itself out anew with the focus: the cell is clicked
     // where it stays.
-    const QRect target =
-        settledRect([&] { return rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(last - 2).arg(product)).value(s("rect"))); });
-    ASSERT_FALSE(target.isEmpty());
-    ASSERT_TRUE(m_x.click(target.center(), 3));
-    QJsonObject popup;
-    EXPECT_TRUE(waitFor([&] { return !(popup = m_probe.windows().value(s("popup")).toObject()).isEmpty(); }))
-        << "no menu came";
-    EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑"))
-        << QJsonDocument(popup).toJson(QJsonDocument::Compact).toStdString();
-    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), last - 2);
-    if (const QByteArray dir = qgetenv("VELK_GRAB_DIR"); !dir.isEmpty())
-        m_probe.grab(QString::fromLocal8Bit(dir) + QStringLiteral("/grid-rightclick-%1.png").arg(GetParam().width()));
-    ASSERT_TRUE(m_x.key(s("Escape")));
-    EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(expectCellMenuOnRightClick(last - 2, product, s("grid-rightclick")));
 }
 
 // Esc held during a cut of every batch and during the numbering of every

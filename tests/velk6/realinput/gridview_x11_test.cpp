@@ -6,19 +6,13 @@
 // record's text, a number whole; Ctrl and Shift with clicks on the row
 // headers and Ctrl+Space select the rows the clerk means; typing on a cell
 // never moves the current row.
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/recordtables.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <map>
@@ -54,19 +48,8 @@ struct Look {
     bool details = false;   // two 罐明细 records in each batch
 };
 
-class GridViewX11 : public testing::TestWithParam<QSize> {
+class GridViewX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_gridview"); }
-
-    void TearDown() override
-    {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("gridview"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
-    }
-
     void start(const Look& look = {})
     {
         Written& written = m_written;
@@ -105,34 +88,18 @@ protected:
                 header = header.left(23) + texts.join(QChar(0));
             }
         };
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, kBatches, &m_program, &m_document, {}, more));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(kBatches, {}, more));
         if (look.cellsEditable) {
             ASSERT_NO_FATAL_FAILURE(turnOnCellEditing(m_program));
         }
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == kBatches; }, kStartWaitMs))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty() && !m_probe.entryItem(s("船名")).isEmpty(); }));
-        ASSERT_FALSE(settledRect([&] { return rectOf(m_probe.grid().value(s("viewport"))); },
-                                 [&] { return m_probe.activeName() == s("MDIForm1"); })
-                         .isEmpty())
-            << "the document window never settled";
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(kBatches));
+        ASSERT_TRUE(waitFor([&] { return !m_probe.entryItem(s("船名")).isEmpty(); }));
+        ASSERT_FALSE(settledRect([&] { return rectOf(m_probe.grid().value(s("viewport"))); }).isEmpty())
+            << "the grid never settled";
     }
 
-    int column(const QString& caption) { return gridColumn(m_probe, caption); }
-    QRect cellRect(int row, int col)
-    {
-        return rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")));
-    }
-    void clickCell(int row, int col)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cellRect(row, col)));
-        ASSERT_TRUE(waitFor([&] {
-            const QJsonObject g = m_probe.grid();
-            return g.value(s("row")).toInt() == row && g.value(s("column")).toInt() == col;
-        })) << "the click did not make the cell current";
-    }
     void clickRowHeader(int row, const QString& modifier = {})
     {
         const QRect r = rectOf(m_probe.ask(QStringLiteral("rowheader %1 0").arg(row)).value(s("rect")));
@@ -257,12 +224,6 @@ protected:
         return rows;
     }
 
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe {m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
     Written m_written;
 };
 
@@ -280,7 +241,7 @@ TEST_P(GridViewX11, TheKeyColumnStandsOnItsRows)
     ASSERT_NO_FATAL_FAILURE(press(s("End")));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("keyColumn")).isObject(); })) << "no key column after End";
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after End";
-    grabIfAsked(m_probe, s("gridview-end"), GetParam().width());
+    grab(s("gridview-end"));
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Home End")));
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "at the top";
     ASSERT_NO_FATAL_FAILURE(press(s("Next Next")));
@@ -289,14 +250,14 @@ TEST_P(GridViewX11, TheKeyColumnStandsOnItsRows)
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after Ctrl+End";
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Next End")));
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "at the last record";
-    grabIfAsked(m_probe, s("gridview-bottom"), GetParam().width());
+    grab(s("gridview-bottom"));
 
     // A second split: the key column stands on the first one's rows, or it
     // is not shown.
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("View_视图"), s("View_拆分窗口"), s("View_splits(0)")}));
+    ASSERT_NO_FATAL_FAILURE(menu({s("View_视图"), s("View_拆分窗口"), s("View_splits(0)")}));
     ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
     EXPECT_EQ(faultsOnceSettled(false).toStdString(), "") << "beside a second split";
-    grabIfAsked(m_probe, s("gridview-split"), GetParam().width());
+    grab(s("gridview-split"));
 }
 
 // 汇总 in 16 point with its rows following the font: the key column's rows
@@ -314,7 +275,7 @@ TEST_P(GridViewX11, TheKeyColumnFollowsAnotherFont)
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "a page down";
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Next End")));
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "at the last record";
-    grabIfAsked(m_probe, s("gridview-font"), GetParam().width());
+    grab(s("gridview-font"));
 }
 
 // A click on row 9's header, Ctrl with clicks on rows 5 and 7: three rows,
@@ -380,7 +341,7 @@ TEST_P(GridViewX11, ARowDraggedTallerMakesEveryRowTaller)
         });
     })) << "the rows are not taller than " << height;
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after the drag";
-    grabIfAsked(m_probe, s("gridview-rowheight"), GetParam().width());
+    grab(s("gridview-rowheight"));
     // Scrolled on, the rows stay as high, the key column's with them.
     ASSERT_NO_FATAL_FAILURE(press(s("ctrl+Home End")));
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "at the top";
@@ -398,7 +359,7 @@ TEST_P(GridViewX11, TheFirstColumnAfterATableSwitchIsWhole)
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("keyColumn")).isObject(); })) << "no key column after End";
     const QJsonArray rows = m_probe.grid().value(s("visible")).toArray();
     ASSERT_NO_FATAL_FAILURE(dragRowBorder(rows.at(rows.size() - 2).toObject().value(s("row")).toInt(), 6));
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("罐明细")}));
+    ASSERT_NO_FATAL_FAILURE(menu({s("罐明细")}));
     ASSERT_TRUE(waitFor([&] {
         const QJsonObject g = m_probe.grid();
         return g.value(s("headers")).toArray().at(0).toString() == s("明细号") && g.value(s("rows")).toInt() > 0;
@@ -411,12 +372,12 @@ TEST_P(GridViewX11, TheFirstColumnAfterATableSwitchIsWhole)
     while (m_probe.grid().value(s("column")).toInt() > temperature && m_probe.grid().value(s("keyColumn")).isObject())
         ASSERT_NO_FATAL_FAILURE(press(s("Left")));
     ASSERT_TRUE(m_probe.grid().value(s("keyColumn")).isObject());
-    grabIfAsked(m_probe, s("gridview-switch-from"), GetParam().width());
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("汇总")}));
+    grab(s("gridview-switch-from"));
+    ASSERT_NO_FATAL_FAILURE(menu({s("汇总")}));
     ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("headers")).toArray().at(0).toString() == s("汇总号"); }))
         << "汇总 is not shown";
     EXPECT_EQ(faultsOnceSettled(true).toStdString(), "") << "after the switch";
-    grabIfAsked(m_probe, s("gridview-switch"), GetParam().width());
+    grab(s("gridview-switch"));
 }
 
 // A right click on a grid cell right after a click into an entry cell: the
@@ -426,18 +387,8 @@ TEST_P(GridViewX11, TheFirstRightClickAfterAnEntryCellOpensTheMenu)
     ASSERT_NO_FATAL_FAILURE(start());
     const int ship = column(s("船名"));
     ASSERT_NO_FATAL_FAILURE(clickCell(kBatches - 1, ship));
-    ASSERT_NO_FATAL_FAILURE(clickOn(m_x, rectOf(m_probe.entryItem(s("船名")).value(s("rect")))));
-    ASSERT_TRUE(waitFor([&] { return m_probe.entryItem(s("船名")).value(s("focus")).toBool(); }));
-    const QRect target = settledRect([&] { return cellRect(kBatches - 3, ship); });
-    ASSERT_FALSE(target.isEmpty());
-    ASSERT_TRUE(m_x.click(target.center(), 3));
-    QJsonObject popup;
-    EXPECT_TRUE(waitFor([&] { return !(popup = m_probe.windows().value(s("popup")).toObject()).isEmpty(); }))
-        << "no menu came";
-    EXPECT_EQ(popup.value(s("name")).toString(), s("RK_Cell_单元格编辑"));
-    EXPECT_EQ(m_probe.grid().value(s("row")).toInt(), kBatches - 3);
-    ASSERT_TRUE(m_x.key(s("Escape")));
-    EXPECT_TRUE(waitFor([&] { return m_probe.windows().value(s("popup")).toObject().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(clickEntry(s("船名")));
+    ASSERT_NO_FATAL_FAILURE(expectCellMenuOnRightClick(kBatches - 3, ship));
 }
 
 // Typing on a cell without F2: with in-place editing off (the shipped

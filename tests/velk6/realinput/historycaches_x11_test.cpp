@@ -4,9 +4,7 @@
 // window's own close, Ctrl+F4, is tested on velk6 as its main builds it). Each opening takes the next number; its working copy
 // (with the document's rows) and its header copy stay as its history cache,
 // and its 历史 row alone holds its open and close times.
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 #include "tests/velk6/shell/openingrows.h"
 
 #include "platform/db/connection.h"
@@ -16,9 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -30,51 +25,27 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class HistoryCachesX11 : public testing::Test {
+class HistoryCachesX11 : public Velk6DeskTest<testing::Test> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_historycaches"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 2, &m_program, &m_document));
-        ASSERT_TRUE(m_x.start(QSize(1024, 768), m_dir.path(), QString())) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeDesk(2));
+        ASSERT_NO_FATAL_FAILURE(startX(QSize(1024, 768)));
         winui::setProgramFolder(m_program);
     }
     void TearDown() override
     {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("historycaches"), 1024);
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
+        endVelk6();
         winui::setProgramFolder({});
     }
 
-    // velk6 started on the document, its batches shown, no box up.
+    // velk6 started on the document, its batches shown, no box up, and a
+    // click on the grid.
     void startOnDocument()
     {
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 2; }, kStartWaitMs))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
-        const QRect cell = settledRect([&] { return rectOf(m_probe.ask(s("cell 0 1")).value(s("rect"))); },
-                                       [&] { return m_probe.activeName() == s("MDIForm1"); });
-        ASSERT_FALSE(cell.isEmpty()) << "the main window never settled";
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cell));
-    }
-    // The box's button whose caption begins with `caption`, clicked.
-    void answerBox(const QString& caption)
-    {
-        QRect button;
-        ASSERT_TRUE(waitFor([&] {
-            for (const QJsonValue& b : m_probe.modal().value(s("buttons")).toArray())
-                if (b.toObject().value(s("text")).toString().remove(u'&').startsWith(caption)) {
-                    button = rectOf(b.toObject().value(s("rect")));
-                    return !button.isEmpty();
-                }
-            return false;
-        })) << "no box with a button " << caption.toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, button));
+        ASSERT_NO_FATAL_FAILURE(startVelk6());
+        ASSERT_NO_FATAL_FAILURE(showDocument(2));
+        ASSERT_NO_FATAL_FAILURE(clickAt(cellRect(0, 1)));
     }
     // The working copy's number of the document's opening in fopen.use.
     int registeredNumber() const
@@ -85,13 +56,6 @@ protected:
         return 0;
     }
     QString cache(int n, const char* suffix) const { return m_program + u'/' + QString::number(n) + s(suffix); }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -121,15 +85,15 @@ TEST_F(HistoryCachesX11, EachEndOfAnOpeningKeepsItsOwnHistoryCache)
                 openTimes << line[2];
         switch (e.end) {
         case End::CloseAll:
-            ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("File_文件"), s("File_全部关闭")}));
-            ASSERT_NO_FATAL_FAILURE(answerBox(s("全部关闭")));
+            ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_全部关闭")}));
+            ASSERT_NO_FATAL_FAILURE(clickBoxButton(s("全部关闭")));
             ASSERT_TRUE(waitFor([&] { return registeredNumber() == 0 && m_probe.modal().isEmpty(); }))
                 << "全部关闭 left the document open";
-            ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("File_文件"), s("File_退出")}));
+            ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_退出")}));
             break;
         case End::Exit:
-            ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("File_文件"), s("File_退出")}));
-            ASSERT_NO_FATAL_FAILURE(answerBox(s("退出软件")));
+            ASSERT_NO_FATAL_FAILURE(menu({s("File_文件"), s("File_退出")}));
+            ASSERT_NO_FATAL_FAILURE(clickBoxButton(s("退出软件")));
             break;
         case End::Sigterm:
             ASSERT_EQ(::kill(pid_t(m_velk6.processId()), SIGTERM), 0);

@@ -5,19 +5,13 @@
 // inside the screen, no control of it stands cut or off the screen, its
 // buttons show enabled as the state says, and its own button or Esc closes
 // it, giving velk6 back.
-#include "tests/velk6/clerkday/freshfolder.h"
-#include "tests/velk6/realinput/batchdocument.h"
-#include "tests/velk6/realinput/x11test.h"
-#include "tests/velk6/realinput/xsession.h"
+#include "tests/velk6/realinput/velk6desk.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +20,6 @@ using namespace realinput;
 namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
 struct Button {
     const char* caption;   // the start of its caption, without "&"
@@ -91,46 +83,23 @@ void measureShipTwiceIn(const QString& document, const QString& work)
     ASSERT_TRUE(db::writeContainer(document, *header, work));
 }
 
-class MenuDialogsX11 : public testing::TestWithParam<QSize> {
+class MenuDialogsX11 : public Velk6DeskTest<> {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication("test_realinput_menudialogs"); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(makeBatchDesk(m_dir, 3, &m_program, &m_document));
+        ASSERT_NO_FATAL_FAILURE(makeDesk(3));
         ASSERT_NO_FATAL_FAILURE(measureShipTwiceIn(m_document, m_dir.filePath(s("twice.db"))));
-        ASSERT_TRUE(m_x.start(GetParam(), m_dir.path(), QString())) << m_x.why().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startX(GetParam()));
         // A calculator command that names no program, wherever this runs.
-        const QString settings = m_dir.filePath(s("home/.config/velk"));
-        QDir().mkpath(settings);
-        QFile store(settings + s("/velkx.ini"));
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write("[programs]\nCalculator=velk-no-such-calculator\n");
-        store.close();
+        ASSERT_NO_FATAL_FAILURE(storeVelk6Settings("[programs]\nCalculator=velk-no-such-calculator\n"));
 
         // 数据导入's program answers beside velk6.
-        QProcessEnvironment companions;
-        companions.insert(s("VELK_PROBE_PROGRAM"), s("velk6"));
-        ASSERT_NO_FATAL_FAILURE(startVelk6On(m_velk6, m_x, m_probe, m_dir, m_program, m_document, companions));
-        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("rows")).toInt() == 3; }, kStartWaitMs))
-            << "the document's batches are not shown";
-        ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(startVelk6(companionsProbed()));
+        ASSERT_NO_FATAL_FAILURE(showDocument(3));
         ASSERT_NO_FATAL_FAILURE(velk6InFront());
     }
 
-    void TearDown() override
-    {
-        grabOnFailure(m_probe, QStringLiteral(VELK_PROBE_PLUGIN_DIR "/.."), s("menudialogs"), GetParam().width());
-        if (m_velk6.state() != QProcess::NotRunning) {
-            m_velk6.kill();
-            m_velk6.waitForFinished(5000);
-        }
-    }
-
-    Probe probeOf(const char* program) const
-    {
-        return qstrcmp(program, "velk6") == 0 ? m_probe : Probe(m_probe.socket() + u'.' + s(program));
-    }
+    Probe probeOf(const char* program) const { return qstrcmp(program, "velk6") == 0 ? m_probe : companion(s(program)); }
 
     // velk6's main window active and placed, its grid where a click lands.
     void velk6InFront()
@@ -142,16 +111,11 @@ protected:
 
     // The grid's cell of that row and column caption clicked: the grid has
     // the keys there.
-    void clickCell(int row, const QString& column)
+    void clickCell(int row, const QString& caption)
     {
-        const int col = int(m_probe.grid().value(s("headers")).toArray().toVariantList().indexOf(column));
-        ASSERT_GE(col, 0) << "no column " << column.toStdString();
-        const QRect cell = rectOf(m_probe.ask(QStringLiteral("cell %1 %2").arg(row).arg(col)).value(s("rect")));
-        ASSERT_NO_FATAL_FAILURE(clickOn(m_x, cell));
-        ASSERT_TRUE(waitFor([&] {
-            const QJsonObject g = m_probe.grid();
-            return g.value(s("row")).toInt() == row && g.value(s("column")).toInt() == col && g.value(s("focus")).toBool();
-        })) << "a click on the cell did not give the grid the keys there";
+        ASSERT_NO_FATAL_FAILURE(Velk6Desk::clickCell(row, column(caption)));
+        ASSERT_TRUE(waitFor([&] { return m_probe.grid().value(s("focus")).toBool(); }))
+            << "a click on the cell did not give the grid the keys there";
     }
 
     // The window in front with the keys whose title begins so, once the
@@ -192,11 +156,7 @@ protected:
         }
         // Each is of a fixed size: the window manager offers no stretching
         // (nor draws the grips for it).
-        QProcess xprop;
-        xprop.setProcessEnvironment(m_x.environment(QString()));
-        xprop.start(s("xprop"), {s("-id"), window.value(s("window")).toString(), s("_NET_WM_ALLOWED_ACTIONS")});
-        xprop.waitForFinished(kWaitMs);
-        const QString allowed = QString::fromUtf8(xprop.readAllStandardOutput());
+        const QString allowed = windowProperties(window, {s("_NET_WM_ALLOWED_ACTIONS")});
         EXPECT_TRUE(allowed.contains(s("_NET_WM_ACTION_CLOSE")) && !allowed.contains(s("_NET_WM_ACTION_RESIZE"))) << allowed.toStdString();
         QJsonArray cut;
         for (const QJsonValue& c : p.ask(s("cut")).value(s("cut")).toArray())
@@ -218,11 +178,11 @@ protected:
             if (expected.closeButton && qstrcmp(expected.closeButton, b.caption) == 0)
                 closer = r;
         }
-        grabIfAsked(m_probe, QStringLiteral("menudialog-") + s(expected.title).replace(u' ', u'_'), GetParam().width());
+        grab(QStringLiteral("menudialog-") + s(expected.title).replace(u' ', u'_'));
         if (expected.closeKey) {
             ASSERT_TRUE(m_x.key(s(expected.closeKey)));
         } else {
-            ASSERT_NO_FATAL_FAILURE(clickOn(m_x, closer));
+            ASSERT_NO_FATAL_FAILURE(clickAt(closer));
         }
         ASSERT_TRUE(waitFor([&] {
             for (const QJsonValue& w : p.windows().value(s("windows")).toArray())
@@ -231,13 +191,6 @@ protected:
             return true;
         })) << "the window stayed up";
     }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_document;
-    XSession m_x;
-    Probe m_probe{m_dir.filePath(QStringLiteral("velk6.probe"))};
-    QProcess m_velk6;
 };
 
 } // namespace
@@ -249,7 +202,7 @@ TEST_P(MenuDialogsX11, EachDialogStandsWholeOnTheScreenAndClosesByItsOwnButtonOr
     // 批粘贴 needs a batch copied: the first batch, by 批复制, whose
     // question and report are answered by Enter.
     ASSERT_NO_FATAL_FAILURE(clickCell(0, s("船名")));
-    ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, {s("Edit_编辑"), s("Edit_记录导出")}));
+    ASSERT_NO_FATAL_FAILURE(menu({s("Edit_编辑"), s("Edit_记录导出")}));
     ASSERT_FALSE(inFront(m_probe, s("批复制")).isEmpty());
     ASSERT_TRUE(m_x.key(s("Return")));
     ASSERT_TRUE(waitFor([&] { return m_probe.modal().value(s("texts")).toVariant().toStringList().join(u' ').contains(s("批复制完毕")); }))
@@ -263,7 +216,7 @@ TEST_P(MenuDialogsX11, EachDialogStandsWholeOnTheScreenAndClosesByItsOwnButtonOr
         if (d.row >= 0) {
             ASSERT_NO_FATAL_FAILURE(clickCell(d.row, s(d.column)));
         }
-        ASSERT_NO_FATAL_FAILURE(clickMenu(m_x, m_probe, d.menu));
+        ASSERT_NO_FATAL_FAILURE(menu(d.menu));
         const Probe p = probeOf(d.program);
         for (const Window& w : d.windows)
             ASSERT_NO_FATAL_FAILURE(checkAndClose(p, w));

@@ -14,6 +14,7 @@
 // took its number, or after. Minutes at its full count: run by hand, never by
 // ctest. The second argument runs the loop on another build's programs (an
 // older build, for counts before a change).
+#include "tests/velk6/clerkday/freshfolder.h"
 #include "tests/velk6/realinput/batchdocument.h"
 
 #include "platform/db/recordset.h"

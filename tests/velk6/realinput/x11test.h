@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSize>
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,17 +17,13 @@ inline std::string screenName(const testing::TestParamInfo<QSize>& info)
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
 }
 
-// A QCoreApplication named after the test, made once.
-template <std::size_t N>
-void ensureCoreApplication(const char (&testName)[N])
+// A QCoreApplication named after the test program, made once.
+inline void ensureCoreApplication()
 {
     static int argc = 1;
-    static char name[N];
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    std::copy(testName, testName + N, name);
-    new QCoreApplication(argc, argv);
+    static char* argv[] = {program_invocation_short_name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 }
 
 } // namespace realinput
