@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             return probe.windows().value(s("active")).toObject().value(s("name")).toString() == s("Form1")
                    && probe.widget(s("Command2")).value(s("enabled")).toBool();
-        })) << "welcome's 确定 never became pressable";
+        }, kStartWaitMs)) << "welcome's 确定 never became pressable";
         // A click while the window manager still places the window may miss.
         for (int i = 0; i < 3 && welcome.state() != QProcess::NotRunning; ++i) {
             m_x.click(rectOf(probe.widget(s("Command2")).value(s("rect"))));

@@ -139,9 +139,11 @@ TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
         const char* key;
         QStringList menu;
         bool clickTheBox;   // the box answered by a click on its button, else by Enter
+        const char* fillBox;   // what the box of the next cell's Enter fill says, if one comes
     } tables[] = {
-        {"车船明细", "明细号", "B00000000000001-0000", {}, false},
-        {"汇总", "汇总号", "B00000000000001", {s("qUery_查看"), s("qUery_汇总表")}, true},
+        // No vessel to carry the next cell's value from.
+        {"车船明细", "明细号", "B00000000000001-0000", {}, false, "沿袭失败"},
+        {"汇总", "汇总号", "B00000000000001", {s("qUery_查看"), s("qUery_汇总表")}, true, nullptr},
     };
     for (const auto& t : tables) {
         SCOPED_TRACE(t.table);
@@ -182,8 +184,12 @@ TEST_P(FilingTipX11, APastedValueConfirmedByEnterIsWrittenAtOnce)
         EXPECT_TRUE(shown.contains(s("ABCDEF"))) << shown.toStdString();
         ASSERT_TRUE(m_x.key(s("Return")));
         EXPECT_TRUE(waitFor([&] { return stored() == shown; })) << "the working copy holds " << stored().toStdString();
-        // A box of the next cell's Enter fill (no vessel to carry from) is answered.
-        if (!m_probe.modal().isEmpty()) {
+        // The box of the next cell's Enter fill answered, once it has the keys.
+        if (t.fillBox) {
+            const QJsonObject fill = m_probe.modalWithKeys([&](const QJsonObject& m) {
+                return m.value(s("texts")).toVariant().toStringList().join(u' ').contains(s(t.fillBox));
+            });
+            ASSERT_FALSE(fill.isEmpty()) << "no box saying " << t.fillBox << ": " << compact(m_probe.modal()).toStdString();
             ASSERT_TRUE(m_x.key(s("Return")));
         }
         ASSERT_TRUE(waitFor([&] { return m_probe.modal().isEmpty(); }));
