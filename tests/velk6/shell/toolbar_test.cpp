@@ -136,18 +136,6 @@ TEST_F(Toolbar, SharedOpeningSwitchTurnsThePlainAndTheShiftedClick)
     }
 }
 
-TEST_F(Toolbar, RightReleaseBesideTheButtonsLeavesNoMark)
-{
-    velk6::MDIForm1& form = shownWindow();
-    const QPoint beside(form.Toolbar1->width() - 2, form.Toolbar1->height() / 2);
-    ASSERT_EQ(form.Toolbar1->actionAt(beside), nullptr);
-    QTest::mouseClick(form.Toolbar1, Qt::RightButton, {}, beside);
-    EXPECT_EQ(form.toolbarMouseButton, 0);
-    world.log.clear();
-    click(12, 'L');
-    EXPECT_EQ(world.log, QStringList {QStringLiteral("showTable(1)")});
-}
-
 TEST_F(Toolbar, PrintTasksOfTheDropDown)
 {
     shownWindow();
@@ -172,25 +160,6 @@ TEST_F(Toolbar, PrintTasksOfTheDropDown)
     EXPECT_TRUE(uitest::useDropDownItem(printButton, [](const QAction* a) { return a->text() == QStringLiteral("b"); }, &why))
         << why.toStdString();
     EXPECT_EQ(world.log, QStringList {QStringLiteral("printReport(0,b)")});
-}
-
-TEST_F(Toolbar, BlinkBeepsWithTheAlarmEvenWhenSoundsAreOff)
-{
-    writeFile(QStringLiteral("di.wav"), "RIFF");
-    winui::sound::setRecording(true);
-    velk6::MDIForm1& form = shownWindow();
-    app->options.flag(velk6::flagSounds) = false;
-    for (bool alarm : {true, false}) {
-        app->options.flag(velk6::flagSchemeAlarm) = alarm;
-        winui::sound::clearPlayed();
-        QStringList phases;
-        for (int tick = 0; tick < 4; ++tick) {
-            form.Timer2_Timer();
-            phases << (form.messageImageShown() ? QStringLiteral("on") : QStringLiteral("off"));
-        }
-        EXPECT_EQ(phases, (QStringList {QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
-        EXPECT_EQ(winui::sound::played().size(), alarm ? 2 : 0);
-    }
 }
 
 } // namespace

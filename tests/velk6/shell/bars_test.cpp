@@ -1,10 +1,12 @@
-// velk6's status bar with a document open, on velk6 as it is assembled:
-// the panels at both screen widths, their tips, their copy to the clipboard
-// and the grip that moves the bar.
+// velk6's toolbar and status bar with a document open, on velk6 as it is
+// assembled: a right release beside the buttons, the blink of the scheme
+// warning, the panels at both screen widths, their tips, their copy to the
+// clipboard and the grip that moves the bar.
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "common/showntext.h"
 #include "platform/winui/widgets/balloontip.h"
+#include "platform/winui/widgets/sound.h"
 #include "velk6/program/docslot.h"
 #include "velk6/shell/barstack.h"
 #include "velk6/shell/mdiform1.h"
@@ -22,8 +24,14 @@
 
 namespace {
 
-class StatusBar : public gridtest::GridTest {
+class BarsShown : public gridtest::GridTest {
 protected:
+    void TearDown() override
+    {
+        winui::sound::setRecording(false);
+        winui::sound::clearPlayed();
+        GridTest::TearDown();
+    }
     // velk6 shown with its bars, a new document's tank details shown.
     velk6::MDIForm1& shownWindow()
     {
@@ -50,6 +58,43 @@ protected:
         move(panel(p), middle(p) + QPoint(0, dy), buttons);
     }
 };
+
+class StatusBar : public BarsShown {};
+class ToolbarWithDocument : public BarsShown {};
+
+TEST_F(ToolbarWithDocument, RightReleaseBesideTheButtonsLeavesNoMark)
+{
+    velk6::MDIForm1& form = shownWindow();
+    showTable(0);
+    const QPoint beside(form.Toolbar1->width() - 2, form.Toolbar1->height() / 2);
+    ASSERT_EQ(form.Toolbar1->actionAt(beside), nullptr);
+    QTest::mouseClick(form.Toolbar1, Qt::RightButton, {}, beside);
+    EXPECT_EQ(form.toolbarMouseButton, 0);
+    // The next plain click on a table's button shows that table of the
+    // selected batches.
+    QTest::mouseClick(form.Toolbar1->widgetForAction(form.toolbarButton(12)), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(slot(1).currentTable, 1);
+}
+
+TEST_F(ToolbarWithDocument, BlinkBeepsWithTheAlarmEvenWhenSoundsAreOff)
+{
+    writeFile(QStringLiteral("di.wav"), "RIFF");
+    winui::sound::setRecording(true);
+    velk6::MDIForm1& form = shownWindow();
+    app->options.flag(velk6::flagSounds) = false;
+    for (bool alarm : {true, false}) {
+        app->options.flag(velk6::flagSchemeAlarm) = alarm;
+        winui::sound::clearPlayed();
+        QStringList phases;
+        for (int tick = 0; tick < 4; ++tick) {
+            form.Timer2_Timer();
+            phases << (form.messageImageShown() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+        EXPECT_EQ(phases, (QStringList {QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
+        EXPECT_EQ(winui::sound::played().size(), alarm ? 2 : 0);
+    }
+}
 
 TEST_F(StatusBar, DoubleClickCopiesTheFourPanels)
 {
