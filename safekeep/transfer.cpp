@@ -22,12 +22,6 @@ namespace safekeep {
 
 namespace {
 
-std::function<int(const QString&)>& copyFault()
-{
-    static std::function<int(const QString&)> fault;
-    return fault;
-}
-
 // A wildcard as the folder listing reads it: * and ?, and a pattern ending
 // in "." matches names without an extension.
 struct Wildcard {
@@ -212,9 +206,6 @@ std::optional<QString> copyFile(const QString& from, const QString& to)
     }
     if (!written)
         return text::fileErrorText(out.error(), to);
-    if (copyFault())
-        if (const int err = copyFault()(to); err != 0)
-            return text::fileErrorText(err, to);
     if (!out.finish() || !out.replace())
         return text::fileErrorText(out.error(), to);
     return std::nullopt;
@@ -281,11 +272,6 @@ QString transferClosed(int answer, int flags)
 {
     const QString code = answer > 0 && flags > 0 ? QString::number(answer * flags) : QString();
     return QString(QChar(4)) + code;
-}
-
-void setCopyFault(std::function<int(const QString& target)> fault)
-{
-    copyFault() = std::move(fault);
 }
 
 } // namespace safekeep

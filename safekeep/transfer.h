@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <optional>
 
 namespace safekeep {
@@ -80,10 +79,5 @@ QString reloadQuestion(int flags);
 // TransferClosed: Chr(4) + the answer (6 立即更新, 7 以后再说) times the
 // flags, or Chr(4) alone when nothing was asked (answer 0).
 QString transferClosed(int answer, int flags);
-
-// ---- test seam ----------------------------------------------------------
-// Called before each copy is renamed into place; an errno other than 0 makes
-// that copy fail there (the target keeps its old content).
-void setCopyFault(std::function<int(const QString& target)> fault);
 
 } // namespace safekeep

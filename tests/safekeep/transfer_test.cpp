@@ -8,6 +8,7 @@
 #include "common/lockfile.h"
 #include "platform/text/gbk.h"
 #include "gaugetab/velktank.h"
+#include "tests/common/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,6 @@ protected:
         QDir().mkpath(program);
         QDir().mkpath(other);
     }
-    void TearDown() override { safekeep::setCopyFault({}); }
     static void put(const QString& folder, const QString& name, const QByteArray& bytes)
     {
         QFile f(folder + QLatin1Char('/') + name);
@@ -134,19 +134,24 @@ TEST_F(Transfer, ImportSetsTheReloadFlags)
 
 TEST_F(Transfer, FailedCopyKeepsTheOldTargetAndNamesTheFile)
 {
+    // The disk fills in the copy of by.dat, the one file too large for the room left.
     const QStringList names {"sqr.dat", "sqd.dat", "by.dat", "name.dat", "gxdat.dat"};
     for (const QString& n : names) {
-        put(program, n, "new " + n.toUtf8());
+        put(program, n, "new " + n.toUtf8() + (n == QLatin1String("by.dat") ? QByteArray(64 << 10, 'b') : QByteArray()));
         put(other, n, "old " + n.toUtf8());
     }
-    safekeep::setCopyFault([](const QString& target) { return target.endsWith(QLatin1String("/by.dat")) ? ENOSPC : 0; });
-    const auto r = safekeep::copyEntries(Mode::Export, program, other, names);
+    safekeep::CopyResult r;
+    {
+        const testfiles::FileSizeLimit room(16 << 10);
+        r = safekeep::copyEntries(Mode::Export, program, other, names);
+    }
     EXPECT_EQ(r.copied, 4);
     ASSERT_EQ(r.failures.count(QChar(10)), 1);
     EXPECT_TRUE(r.failures.startsWith(QStringLiteral("“by.dat”导出失败，"))) << r.failures.toStdString();
     EXPECT_TRUE(r.failures.endsWith(QChar(10)));
     EXPECT_EQ(read(other, QStringLiteral("by.dat")), QByteArray("old by.dat"));
     EXPECT_EQ(read(other, QStringLiteral("gxdat.dat")), QByteArray("new gxdat.dat"));
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden).size(), names.size()) << "no copy left beside its target";
 
     // A missing twin fails its entry, named by the file that failed.
     put(program, QStringLiteral("r.xlsx"), "book");

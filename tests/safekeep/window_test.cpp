@@ -1,6 +1,7 @@
 // safekeep's window on scripted boxes: the start of either mode, the type
 // and file ticks, the path box, the copy with its boxes, and the notice
 // sent at closing.
+#include "tests/common/filesizelimit.h"
 #include "tests/common/menuinput.h"
 #include "safekeep/form10.h"
 
@@ -315,15 +316,18 @@ TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
 
 TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
 {
-    for (const char* name : {"sqr.dat", "sqd.dat", "by.dat", "name.dat", "gxdat.dat"})
+    // by.dat is too large for the room left on the disk.
+    for (const char* name : {"sqr.dat", "sqd.dat", "name.dat", "gxdat.dat"})
         put(program, QString::fromLatin1(name), "new");
+    put(program, QStringLiteral("by.dat"), QByteArray(64 << 10, 'b'));
     put(other, QStringLiteral("by.dat"), "old");
     open(Mode::Export);
     typePath(other);
-    safekeep::setCopyFault([](const QString& t) { return t.endsWith(QLatin1String("/by.dat")) ? 28 : 0; });
     common::scriptAnswers({ScriptedAnswer {1}, ScriptedAnswer {1}, ScriptedAnswer {1}});
-    EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
-    safekeep::setCopyFault({});
+    {
+        const testfiles::FileSizeLimit room(16 << 10);
+        EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1")), QString());
+    }
     const common::ShownBox& last = common::shownBoxes().last();
     EXPECT_EQ(last.title, QStringLiteral("数据导出"));
     EXPECT_EQ(last.style, 64);

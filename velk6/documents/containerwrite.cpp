@@ -56,18 +56,6 @@ Removals& removals()
 // left alone this long is not being written.
 constexpr int kStaleSeconds = 600;
 
-std::function<int(const QString&, qint64)>& writeFault()
-{
-    static std::function<int(const QString&, qint64)> fault;
-    return fault;
-}
-
-std::function<int(const QString&)>& flushFault()
-{
-    static std::function<int(const QString&)> fault;
-    return fault;
-}
-
 FileWrite failure(int number, const QString& detail = {})
 {
     FileWrite w;
@@ -99,8 +87,8 @@ FileWrite engineFailure(int sqliteCode, const QString& path, sqlite3* db)
 // system reports a failed write-back to one flush only.
 class StepFlusher {
 public:
-    StepFlusher(int fd, const QString& target) : m_fd(fd), m_fault(flushFault() ? flushFault()(target) : 0) {}
-    // A destructor has no one to tell: a flush fault matters only to a write that ran to its end, which stops it itself.
+    explicit StepFlusher(int fd) : m_fd(fd) {}
+    // A destructor has no one to tell: a failed flush matters only to a write that ran to its end, which stops it itself.
     ~StepFlusher() { (void)stop(); }
     StepFlusher(const StepFlusher&) = delete;
     StepFlusher& operator=(const StepFlusher&) = delete;
@@ -109,11 +97,6 @@ public:
     {
         if (m_fd < 0 || total - m_asked < kFlushStep)
             return;
-        if (m_fault != 0) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_error = m_fault;
-            return;
-        }
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_asked = total;
@@ -155,7 +138,6 @@ private:
     }
 
     const int m_fd;
-    const int m_fault;
     qint64 m_asked = 0;   // writing thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -165,14 +147,13 @@ private:
     std::thread m_thread;
 };
 
-// A temporary file beside target, written chunk by chunk (each chunk passes
-// the test seam for write faults first), then put in place. What is written
+// A temporary file beside target, written chunk by chunk, then put in place. What is written
 // goes to the disk as it comes (the flush at the end then waits only for
 // the last of it), and is flushed whole before the file takes its place.
 class TempBeside {
 public:
     explicit TempBeside(const QString& target, bool leaveFolderFlush = false)
-        : m_target(target), m_file(target, QStringLiteral("saving")), m_flusher(m_file.handle(), target)
+        : m_file(target, QStringLiteral("saving")), m_flusher(m_file.handle())
     {
         if (leaveFolderFlush)
             m_file.leaveFolderFlush();
@@ -184,8 +165,6 @@ public:
     bool write(const char* data, qint64 size)
     {
         while (size > 0 && m_file.error() == 0) {
-            if (!passFault())
-                return false;
             const qint64 n = std::min(size, kChunk);
             if (!m_file.write(data, n))
                 return false;
@@ -202,8 +181,6 @@ public:
     bool copyRange(int fd, qint64 offset, qint64 size)
     {
         while (size > 0 && m_file.error() == 0) {
-            if (!passFault())
-                return false;
             loff_t from = offset;
             const ssize_t n = ::copy_file_range(fd, &from, m_file.handle(), nullptr, size_t(std::min(size, kChunk)), 0);
             if (n < 0 && errno == EINTR)
@@ -261,16 +238,6 @@ public:
     }
 
 private:
-    bool passFault()
-    {
-        if (const auto& fault = writeFault()) {
-            if (const int e = fault(m_target, m_written)) {
-                m_file.setError(e);
-                return false;
-            }
-        }
-        return true;
-    }
     // Starts the disk writing the chunks written so far.
     void written(qint64 n)
     {
@@ -283,7 +250,6 @@ private:
         }
     }
 
-    QString m_target;
     text::FileBeside m_file;
     qint64 m_written = 0;
     qint64 m_flushedTo = 0;
@@ -503,16 +469,6 @@ void waitForReplacedFiles()
     Removals& r = removals();
     std::unique_lock<std::mutex> lock(r.mutex);
     r.done.wait(lock, [&] { return r.pending == 0; });
-}
-
-void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault)
-{
-    writeFault() = std::move(fault);
-}
-
-void setFlushFault(std::function<int(const QString& target)> fault)
-{
-    flushFault() = std::move(fault);
 }
 
 } // namespace documents

@@ -55,12 +55,4 @@ int removeStaleSaveFiles(const QString& target);
 void freeReplacedFiles();
 void waitForReplacedFiles();
 
-// ---- test seam --------------------------------------------------------------
-// Called before each write into a temporary file with the file's final path
-// and the offset of the write; a non-zero errno makes that write fail.
-void setWriteFault(std::function<int(const QString& target, qint64 offset)> fault);
-// Asked once for each temporary file written: a non-zero errno makes every
-// flush made while the file is still being written fail with it.
-void setFlushFault(std::function<int(const QString& target)> fault);
-
 } // namespace documents

@@ -1,14 +1,13 @@
 #pragma once
 // Helpers shared by the text layer's tests.
 #include "platform/text/vberror.h"
+#include "tests/common/filesizelimit.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <csignal>
 #include <functional>
 #include <ostream>
-#include <sys/resource.h>
 
 // Lets GoogleTest show QString values as text in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -27,21 +26,7 @@ inline int vbErrorOf(const std::function<void()>& f)
     return 0;
 }
 
-// Runs f while files of this process may grow to `bytes` at most (a full
-// disk, without a mount): a write past it fails with EFBIG. f's result.
-inline bool withFileSizeLimit(rlim_t bytes, const std::function<bool()>& f)
-{
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit oldLimit;
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    struct rlimit small = oldLimit;
-    small.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool result = f();
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
-}
+using testfiles::withFileSizeLimit;
 
 inline QByteArray readBytes(const QString& path)
 {

@@ -2,8 +2,11 @@
 #include "platform/db/recordset.h"
 #include "velk6/documents/fopenuse.h"
 #include <QScopeGuard>
-#include <thread>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include "platform/db/connection.h"
 #include "platform/db/container.h"
@@ -11,6 +14,8 @@
 #include "velk6/documents/containerwrite.h"
 #include "velk6/documents/doclist.h"
 #include "velk6/documents/headertext.h"
+#include "tests/common/filecalls.h"
+#include "tests/common/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +28,27 @@ using namespace documents;
 
 namespace {
 
+// Whether path is the temporary file a save writes beside doc (".<name>.<host>.<pid>-<k>.saving").
+bool saveFileOf(const QString& doc, const QString& path)
+{
+    const QFileInfo d(doc), p(path);
+    return p.absolutePath() == d.absolutePath() && p.fileName().startsWith(u'.' + d.fileName() + u'.')
+           && p.fileName().endsWith(QLatin1String(".saving"));
+}
+
+// A watch that runs `action` once, at the first write into the temporary
+// file of a save of doc, as another program would act at that moment.
+filecalls::Seen atFirstWriteOfSave(const QString& doc, std::function<void()> action)
+{
+    return [doc, action = std::move(action), done = false](filecalls::Call call, const QString& path, qint64) mutable {
+        if (call == filecalls::Call::Write && !done && saveFileOf(doc, path)) {
+            done = true;
+            action();
+        }
+        return 0;
+    };
+}
+
 class Saving : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,7 +56,6 @@ protected:
         makeDocument(doc, 1);
         ASSERT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
     }
-    void TearDown() override { setWriteFault({}); }
 
     void edit()
     {
@@ -156,10 +181,20 @@ TEST_F(Saving, AFailedWriteLeavesTheOldDocumentWhole)
 {
     const QByteArray before = readAll(doc);
     edit();
-    setWriteFault([](const QString&, qint64 offset) { return offset > 0 ? ENOSPC : 0; });
     answerBoxes({});
+    // The disk fills while the database image is written: the header and
+    // the first page of the image go to the file, the rest does not.
+    const auto header = db::readContainerHeader(doc);
+    ASSERT_TRUE(header.ok());
+    const qint64 full = header->imageOffset + 4096;
+    ASSERT_GT(before.size(), full + 4096);
+    bool saved = true;
+    {
+        const testfiles::FileSizeLimit limit {rlim_t(full)};
+        saved = w.rd.saveDocument(false, false);
+    }
 
-    EXPECT_FALSE(w.rd.saveDocument(false, false));
+    EXPECT_FALSE(saved);
 
     EXPECT_EQ(readAll(doc), before);
     EXPECT_EQ(boxTexts(), QStringList {QStringLiteral("保存失败,原因是：磁盘已满")});
@@ -175,17 +210,18 @@ TEST_F(Saving, ASaveByAnotherUserDuringTheWriteIsCaughtBeforeTheReplace)
 {
     edit();
     const QByteArray theirs("another user's document");
-    setWriteFault([&](const QString& target, qint64 offset) {
-        if (offset == 0 && target == doc) {
+    answerBoxes({2});
+    bool saved = true;
+    {
+        const filecalls::Watch other(atFirstWriteOfSave(doc, [&] {
             QFile f(doc);
             f.open(QIODevice::WriteOnly);
             f.write(theirs);
-        }
-        return 0;
-    });
-    answerBoxes({2});
+        }));
+        saved = w.rd.saveDocument(false, false);
+    }
 
-    EXPECT_FALSE(w.rd.saveDocument(false, false));
+    EXPECT_FALSE(saved);
 
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("保存过的数据将被覆盖！")));
@@ -208,20 +244,19 @@ TEST_F(Saving, ASaveThatDoesNotTakeThePlaceOfTheOldFileLeavesTheHistoryAsItWas)
         const QList<HistoryEntry> before = historyRows();
         ASSERT_EQ(before.size(), 1);
         edit();
-        setWriteFault([&](const QString& target, qint64 offset) {
-            if (offset == 0 && target == doc) {
-                QFile::remove(doc);
-                QDir().mkpath(doc + QStringLiteral("/inside"));
-            }
-            return 0;
-        });
         // The second case's document was put back by the first: the
         // question comes before the write too.
         answerBoxes({c.answer, 1, 1});
+        bool saved = true;
+        {
+            const filecalls::Watch other(atFirstWriteOfSave(doc, [&] {
+                QFile::remove(doc);
+                QDir().mkpath(doc + QStringLiteral("/inside"));
+            }));
+            saved = w.rd.saveDocument(false, false);
+        }
 
-        EXPECT_FALSE(w.rd.saveDocument(false, false));
-
-        setWriteFault({});
+        EXPECT_FALSE(saved);
         const QStringList boxes = boxTexts();
         ASSERT_EQ(boxes.size(), c.failed ? 3 : 1);
         for (qsizetype i = 0; i < boxes.size() - (c.failed ? 1 : 0); ++i)
@@ -346,8 +381,11 @@ TEST(SavingLargeDocuments, TheReplacedFileIsFreedAndLeavesNoName)
 }
 
 // A flush made while a large document is still being copied fails (the disk
-// gave up): the system reports that to this one flush only, so the save must
-// carry it to its end and fail, leaving the old document as it was.
+// gave up): the system reports that to this one flush only, and the flush at
+// the end goes well, so the save must carry the failure to its end and fail,
+// leaving the old document as it was. The copy past the first 16 MiB waits
+// for the flush of what came before, so that the flush is made while the
+// copy still runs.
 TEST(SavingLargeDocuments, AFailedFlushDuringTheCopyFailsTheSave)
 {
     World w;
@@ -357,11 +395,30 @@ TEST(SavingLargeDocuments, AFailedFlushDuringTheCopyFailsTheSave)
     const QByteArray before = readAll(doc);
     addBatch(w.current().workPath, QStringLiteral("070102120000001"));
     w.current().modified = true;
-    setFlushFault([](const QString&) { return EIO; });
     answerBoxes({});
-    const bool saved = w.rd.saveDocument(false, false);
-    setFlushFault({});
+    std::mutex mutex;
+    std::condition_variable flushed;
+    int failedFlushes = 0;
+    bool waitedInVain = false;
+    bool saved = true;
+    {
+        const filecalls::Watch disk([&](filecalls::Call call, const QString& path, qint64 offset) {
+            if (!saveFileOf(doc, path))
+                return 0;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (call == filecalls::Call::Write && offset >= (16 << 20) && failedFlushes == 0)
+                waitedInVain = !flushed.wait_for(lock, std::chrono::minutes(2), [&] { return failedFlushes > 0; });
+            if (call == filecalls::Call::Write || failedFlushes > 0)
+                return 0;
+            ++failedFlushes;
+            flushed.notify_all();
+            return EIO;
+        });
+        saved = w.rd.saveDocument(false, false);
+    }
 
+    EXPECT_FALSE(waitedInVain) << "no flush while the copy ran";
+    EXPECT_EQ(failedFlushes, 1);
     EXPECT_FALSE(saved);
     EXPECT_EQ(boxTexts().value(1), QStringLiteral("保存失败,原因是：") + failureFromErrno(EIO).description);
     EXPECT_EQ(readAll(doc), before);
