@@ -266,9 +266,6 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent), m_lines(t
 
     m_lines.onListClick = [this] { listClicked(); };
     m_lines.stopCapture = [this] { stopCapture(); };
-    startDesigner = [](const QString& program, const QString& argument) {
-        return QProcess::startDetached(program, {argument});
-    };
     buildMenus();
     refreshList();
 }
@@ -791,7 +788,8 @@ void DesignerWindow::openReport(const QString& basePath)
         if (cancelled(common::myMsgBox(this, QStringLiteral("无法同时打开两个文件,在新窗口中打开？"),
                                        QStringLiteral("打开报表"), 65)))
             return;
-        startDesigner(folder() + QStringLiteral("/rptcraft"), QString(QChar(1)) + basePath + QChar(1));
+        // A second designer of this program folder, for the report alone.
+        QProcess::startDetached(folder() + QStringLiteral("/rptcraft"), {QString(QChar(1)) + basePath + QChar(1)});
         return;
     }
     setReportLabel(QStringLiteral("正在打开，请稍候......"), true);

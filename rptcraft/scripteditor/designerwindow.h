@@ -99,9 +99,6 @@ public:
     QAction* action(const QString& objectName) const;
     void showFindWindow();
 
-    // Seam, set by tests: the start of a second designer.
-    std::function<bool(const QString& program, const QString& argument)> startDesigner;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,19 +16,6 @@
 
 namespace rptcraft {
 
-namespace {
-std::function<bool(const QString&)>& desktopOpener()
-{
-    static std::function<bool(const QString&)> f;
-    return f;
-}
-} // namespace
-
-void WorkbookWindow::setDesktopOpener(std::function<bool(const QString&)> opener)
-{
-    desktopOpener() = std::move(opener);
-}
-
 WorkbookWindow::WorkbookWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("WorkbookWindow"));
@@ -128,8 +115,6 @@ bool WorkbookWindow::editLayout()
     if (!hasFile())
         return false;
     m_note->setText(QStringLiteral("保存后，这里自动读入新的版式"));
-    if (desktopOpener())
-        return desktopOpener()(filePath());
     return QProcess::startDetached(QStringLiteral("xdg-open"), {filePath()});
 }
 

@@ -7,7 +7,6 @@
 #include "platform/workbook/result.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -53,9 +52,6 @@ public:
     void activateTarget(const QString& sheetName, const QString& cell);
     // Starts the desktop's spreadsheet program on the file.
     bool editLayout();
-
-    // Starting the spreadsheet program on a file; tests record the path.
-    static void setDesktopOpener(std::function<bool(const QString&)> opener);
 
 private:
     void updateCaption();

@@ -3,7 +3,7 @@
 // export workbook, compaction, and what a capacity-table object reads after
 // a save.
 #include "tests/common/menuinput.h"
-#include "equiplist/desktop.h"
+#include "tests/common/standinprogram.h"
 #include "equiplist/formgb.h"
 #include "equiplist/tanktab.h"
 #include "gaugetab/tankdb.h"
@@ -50,14 +50,9 @@ protected:
     {
         Folder::SetUp();
         text::clock::setFixed(QDateTime(QDate(2025, 3, 4), QTime(10, 20, 30)));
-        setDesktopOpener([this](const QString& p) {
-            opened.append(p);
-            return true;
-        });
     }
     void TearDown() override
     {
-        setDesktopOpener({});
         text::clock::clearFixed();
         Folder::TearDown();
     }
@@ -124,7 +119,7 @@ protected:
         for (int i = 0; i < line; ++i)
             QTest::keyClick(box, Qt::Key_Down);
     }
-    QStringList opened;
+    testsupport::XdgOpenStandIn desktop;   // the spreadsheet program and the text editor
 };
 
 } // namespace
@@ -455,8 +450,7 @@ TEST_F(EquiplistTanks, HydrostaticExportWritesTheStoredTable)
     FormGB editor(rs, false, nullptr);
     // 导出 on the 静压力修正容积表 page, enabled while the stored table is chosen.
     EXPECT_EQ(uitest::clicked(editor, QStringLiteral("Command2")), QString());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], path(QStringLiteral("TKDV20250304102030.txt")));
+    EXPECT_EQ(desktop.opened(), QStringList {path(QStringLiteral("TKDV20250304102030.txt"))});
     EXPECT_EQ(read(QStringLiteral("TKDV20250304102030.txt")), QByteArray("0,0\r\n100,5\r\n200,12\r\n"));
 }
 
@@ -469,8 +463,8 @@ TEST_F(EquiplistTanks, ExportWritesTheNextFreeBook)
     EXPECT_EQ(tab.nextBookPath(), path(QStringLiteral("book1.xlsx")));
     write(QStringLiteral("book1.xlsx"), "x");
     press(tab, "Command11(1)");
-    ASSERT_EQ(opened, QStringList{path(QStringLiteral("book3.xlsx"))});
-    const auto book = workbook::openWorkbook(opened[0]);
+    ASSERT_EQ(desktop.opened(), QStringList{path(QStringLiteral("book3.xlsx"))});
+    const auto book = workbook::openWorkbook(path(QStringLiteral("book3.xlsx")));
     ASSERT_TRUE(book) << book.error.toStdString();
     const workbook::Worksheet& sheet = book.book->sheet(0);
     const auto at = [&sheet](int r, int c) {

@@ -9,6 +9,7 @@
 #include "platform/workbook/xlsx.h"
 #include "platform/workbook_ui/sheetview.h"
 #include "tests/common/filedialogs.h"
+#include "tests/common/standinprogram.h"
 #include "tests/common/terminate.h"
 
 #include <QComboBox>
@@ -280,14 +281,10 @@ TEST_F(RptcraftWindow, ANewWorkbookIsAskedAboutWhenItCloses)
     // 新建报表 with no report open makes one here; then a second asks for a second designer
     use(w, "新建报表");
     EXPECT_TRUE(w.newReport());
-    QStringList started;
-    w.startDesigner = [&](const QString& program, const QString& argument) {
-        started << program << argument;
-        return true;
-    };
+    const testsupport::StandInProgram second(program.path(), QStringLiteral("rptcraft"));
     common::scriptAnswers({{1, std::nullopt}});
     use(w, "新建报表");
-    EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + QChar(1)}));
+    EXPECT_EQ(second.started(), (QList<QStringList>{{second.path(), QString(QChar(1)) + QChar(1)}}));
     EXPECT_TRUE(w.newReport());
     // discard
     common::scriptAnswers({{7, std::nullopt}});
@@ -409,17 +406,12 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
         << "窗口 > 报表表格 left the workbook window behind";
 
     // with a report open, the next opens in a second designer
-    QStringList started;
-    w.startDesigner = [&](const QString& p, const QString& a) {
-        started << p << a;
-        return true;
-    };
+    const testsupport::StandInProgram second(program.path(), QStringLiteral("rptcraft"));
     common::scriptAnswers({{2, std::nullopt}});
     use(w, w.recentItems().at(2));
-    EXPECT_TRUE(started.isEmpty());
     common::scriptAnswers({{1, std::nullopt}});
     use(w, w.recentItems().at(2));
-    EXPECT_EQ(started, (QStringList{program.path() + QStringLiteral("/rptcraft"), QString(QChar(1)) + both + QChar(1)}));
+    EXPECT_EQ(second.started(), (QList<QStringList>{{second.path(), QString(QChar(1)) + both + QChar(1)}}));
 
     // the open dialog: either file of a pair, and nothing else
     const QString upper = elsewhere.path() + QStringLiteral("/日报.XLSX");
@@ -445,6 +437,7 @@ TEST_F(RptcraftWindow, RecentReportsListThePairsAndPruneTheGoneOnes)
     EXPECT_EQ(w.recentItems().size(), 3);
     common::scriptAnswers({{7, std::nullopt}});
     w.close();
+    EXPECT_EQ(second.noted().size(), 1) << "a second designer started where the clerk declined it";
 }
 
 TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReadsItBack)
@@ -454,14 +447,11 @@ TEST_F(RptcraftWindow, LayoutWorkHappensInTheSpreadsheetProgramAndTheWindowReads
     DesignerWindow w;
     ASSERT_TRUE(w.start(*parseDesignerArgs(arg1(base))));
     WorkbookWindow* book = w.workbookWindow();
-    QStringList opened;
-    WorkbookWindow::setDesktopOpener([&](const QString& path) {
-        opened << path;
-        return true;
-    });
-    use(*book, "编辑版式");
-    WorkbookWindow::setDesktopOpener({});
-    EXPECT_EQ(opened, QStringList{base + QStringLiteral(".xlsx")});
+    {
+        const testsupport::XdgOpenStandIn spreadsheetProgram;
+        use(*book, "编辑版式");
+        EXPECT_EQ(spreadsheetProgram.opened(), QStringList{base + QStringLiteral(".xlsx")});
+    }
 
     // the spreadsheet program saves a new layout while this window still has the old one
     workbook::Workbook newer;
