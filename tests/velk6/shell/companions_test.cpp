@@ -151,41 +151,5 @@ TEST_F(Companions, MissingProgramsAndTheOtherNumbers)
     EXPECT_FALSE(toolTmp());
 }
 
-TEST_F(Companions, ListedDocumentOpensThroughTheDocumentList)
-{
-    writeFile(QStringLiteral("有.rcdf"), "data");
-    QMenu* file = form->menu(QStringLiteral("File_文件"));
-    file->addAction(QStringLiteral("1：") + programFile(QStringLiteral("有.rcdf")))->setObjectName(QStringLiteral("File_常用记录文件(1)"));
-    file->addAction(QStringLiteral("2：") + programFile(QStringLiteral("空.rcdf")))->setObjectName(QStringLiteral("File_常用记录文件(2)"));
-    file->addAction(QStringLiteral("3：/无/此.rcdf"))->setObjectName(QStringLiteral("File_常用记录文件(3)"));
-    form->File_常用记录文件_Click(1);
-    EXPECT_EQ(world.log, (QStringList {"listedPrintTask(" + m_program + ",有.rcdf)",
-                                       "loadDocument(" + programFile(QStringLiteral("有.rcdf")) + ",日报,0,0)"}));
-    // An empty file is made anew; an early format is converted.
-    writeFile(QStringLiteral("空.rcdf"), "");
-    world.log.clear();
-    world.loadResult = 6;
-    app->options.optionFlags[30] = true;
-    form->File_常用记录文件_Click(2);
-    EXPECT_EQ(world.log, (QStringList {"listedPrintTask(" + m_program + ",空.rcdf)",
-                                       "loadDocument(" + programFile(QStringLiteral("空.rcdf")) + ",日报,1,1)",
-                                       "convertEarlyFormat(0)"}));
-    // A file that is no longer there is made anew from the template.
-    world.log.clear();
-    world.loadResult = 1;
-    form->File_常用记录文件_Click(3);
-    EXPECT_EQ(world.log, (QStringList {"listedPrintTask(/无,此.rcdf)", "loadDocument(/无/此.rcdf,日报,1,1)"}));
-    EXPECT_TRUE(boxes().isEmpty());
-    // A file that is there and cannot be read (a link to nothing) is refused
-    // with a box.
-    ASSERT_TRUE(QFile::remove(programFile(QStringLiteral("有.rcdf"))));
-    ASSERT_TRUE(QFile::link(programFile(QStringLiteral("无处.rcdf")), programFile(QStringLiteral("有.rcdf"))));
-    world.log.clear();
-    form->File_常用记录文件_Click(1);
-    EXPECT_TRUE(world.log.isEmpty());
-    EXPECT_EQ(boxes(), QStringList {"打开文档|无法读取下面的记录文档：\n" + programFile(QStringLiteral("有.rcdf"))});
-    EXPECT_TRUE(form->ProgressBar1->isHidden());
-}
-
 } // namespace
 } // namespace shelltest

@@ -113,7 +113,7 @@ TEST_F(CompanionsWithDocument, ACompanionThatDiesWithoutReplyingGivesTheWindowsB
 {
     openDocument();
     script(QStringLiteral("docshelf"), QStringLiteral("silent"));
-    form->File_常用记录文件_Click(0);
+    useItem("File_常用记录文件(0)");   // 文件 > 文档管理器
     EXPECT_EQ(got(QStringLiteral("docshelf")).value(QStringLiteral("line")).toString(), QStringLiteral(":"));
     EXPECT_TRUE(waitFor([&] { return form->isEnabled() && gridEnabled() && !toolTmp(); }));
     EXPECT_EQ(app->state.toolTasks[5], 0);

@@ -833,6 +833,74 @@ TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
     EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("打开文档|无法读取下面的记录文档：\n") + doc)) << boxes().last().toStdString();
 }
 
+// A row of the listed documents in the 文件 menu opens its document with
+// the print task of its row in the list, shared or not as the switch says;
+// an empty document file opens as a new document under its name; a file
+// that is there and cannot be read (a link to nothing) is refused, and the
+// progress bar the opening showed goes again.
+TEST_F(Velk6Running, AListedRowOpensItsDocumentWithTheRowsPrintTask)
+{
+    const QString listed = docs + QStringLiteral("/有.rcdf"), empty = docs + QStringLiteral("/空.rcdf"),
+                  dangling = docs + QStringLiteral("/断.rcdf");
+    ASSERT_TRUE(QFile::copy(file(QStringLiteral("rcdf.modl")), listed));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(docs + QStringLiteral("/无处.rcdf"), dangling));
+    // The list as the document manager leaves it.
+    ASSERT_NE(documents::ensureListDatabase().state, documents::ListState::Damaged);
+    const struct {
+        QString name, task;
+    } rows[] = {{QStringLiteral("有.rcdf"), QStringLiteral("日报")}, {QStringLiteral("空.rcdf"), QStringLiteral("周报")},
+                {QStringLiteral("断.rcdf"), QString()}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(documents::addListedDocument(docs, r.name));
+        ASSERT_TRUE(documents::setListedPrintTask(docs, r.name, r.task));
+    }
+    ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
+    auto row = [&](const QString& doc) -> QAction* {
+        for (int k = 1; k < 20; ++k)
+            if (QAction* a = app->mainWindow().action(QStringLiteral("File_常用记录文件(%1)").arg(k)))
+                if (documents::menuItemText(a->text()) == doc)
+                    return a;
+        return nullptr;
+    };
+
+    const struct {
+        QString doc;
+        bool sharedSwitch;
+        QString task, caption;
+    } cases[] = {
+        {listed, false, QStringLiteral("日报"), listed + QString::fromUtf16(documents::kMarkExclusive)},
+        // A shared opening that has the document to itself carries no mark.
+        {listed, true, QStringLiteral("日报"), listed},
+        {empty, true, QStringLiteral("周报"), empty + QString::fromUtf16(documents::kMarkNew)},
+    };
+    for (const auto& c : cases) {
+        app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
+        QAction* item = row(c.doc);
+        ASSERT_TRUE(item) << c.doc.toStdString();
+        useItem(item);
+        ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
+        EXPECT_EQ(app->docTable.slot(1).fullPath, c.doc);
+        EXPECT_EQ(app->docTable.slot(1).printTask, c.task);
+        EXPECT_EQ(caption(1), c.caption);
+        EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
+        ASSERT_TRUE(app->records().closeWindow(1));
+        QApplication::processEvents();
+    }
+
+    QAction* item = row(dangling);
+    ASSERT_TRUE(item);
+    common::clearScript();
+    common::scriptAnswers({});
+    useItem(item);
+    EXPECT_EQ(app->docTable.slotCount(), 0);
+    EXPECT_EQ(boxes(), QStringList {QStringLiteral("打开文档|无法读取下面的记录文档：\n") + dangling});
+    EXPECT_FALSE(app->mainWindow().ProgressBar1->isVisible());
+}
+
 TEST_F(Velk6Running, PermissionPasswordBeforeATool)
 {
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
