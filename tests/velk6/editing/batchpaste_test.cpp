@@ -7,6 +7,7 @@
 #include "platform/db/container.h"
 #include "platform/text/clock.h"
 #include "velk6/program/docslot.h"
+#include "velk6/documents/doclist.h"
 #include "velk6/documents/recorddocuments.h"
 
 #include <QApplication>
@@ -251,4 +252,29 @@ TEST_F(BatchTest, AutomaticConversionFillsANewDocumentWithTheEarlyBatches)
         EXPECT_EQ(app->focus.batchCopyVersion, 0);   // an early source is always dropped
         app.reset();
     }
+}
+
+// An early document opened from its row of the 文件 menu's listed documents
+// is converted as one opened through the open dialog: the conversion fills
+// a new document with its batches.
+TEST_F(BatchTest, AnEarlyDocumentOpenedFromTheListedRowsIsConvertedToo)
+{
+    const QString doc = earlyDocument(*this, 4);
+    ASSERT_NE(documents::ensureListDatabase().state, documents::ListState::Damaged);
+    ASSERT_TRUE(documents::addListedDocument(docs, QFileInfo(doc).fileName()));
+    startBulk();
+    QAction* row = listedDocumentRow(doc);
+    ASSERT_TRUE(row);
+    common::scriptAnswers({button(6)});   // 自动转换; every later box takes its default
+    useItem(row);
+    ASSERT_EQ(app->docTable.slotCount(), 2) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(slot(1).fullPath, doc);
+    EXPECT_EQ(slot(1).formatVersion, 4);
+    EXPECT_EQ(app->docTable.currentSlot(), 2);
+    EXPECT_TRUE(slot(2).modified);
+    QStringList marks;   // ★ of the new document's batches: the early ones pasted under new keys
+    for (const QVariantList& r : rows(slot(2).workPath, QStringLiteral("汇总")))
+        marks << r[1].toString();
+    for (const QString& early : {QStringLiteral("入库第1票"), QStringLiteral("库存")})
+        EXPECT_TRUE(marks.contains(early)) << early.toStdString() << ": " << marks.join(u' ').toStdString();
 }

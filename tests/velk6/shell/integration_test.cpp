@@ -800,11 +800,7 @@ TEST_F(Velk6Running, ListedDocumentsFillTheFileMenuAtTheNextStart)
 
     common::scriptAnswers({});
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
-    QAction* item = nullptr;
-    for (int k = 1; k < 20 && !item; ++k)
-        if (QAction* a = app->mainWindow().action(QStringLiteral("File_常用记录文件(%1)").arg(k)))
-            if (documents::menuItemText(a->text()) == doc)
-                item = a;
+    QAction* item = listedDocumentRow(doc);
     ASSERT_TRUE(item);
     useItem(item);
     ASSERT_EQ(app->docTable.slotCount(), 1);
@@ -859,13 +855,6 @@ TEST_F(Velk6Running, AListedRowOpensItsDocumentWithTheRowsPrintTask)
         ASSERT_TRUE(documents::setListedPrintTask(docs, r.name, r.task));
     }
     ASSERT_EQ(start(), velk6::Velk6App::Start::Running);
-    auto row = [&](const QString& doc) -> QAction* {
-        for (int k = 1; k < 20; ++k)
-            if (QAction* a = app->mainWindow().action(QStringLiteral("File_常用记录文件(%1)").arg(k)))
-                if (documents::menuItemText(a->text()) == doc)
-                    return a;
-        return nullptr;
-    };
 
     const struct {
         QString doc;
@@ -879,7 +868,7 @@ TEST_F(Velk6Running, AListedRowOpensItsDocumentWithTheRowsPrintTask)
     };
     for (const auto& c : cases) {
         app->options.flag(velk6::flagOpenShared) = c.sharedSwitch;
-        QAction* item = row(c.doc);
+        QAction* item = listedDocumentRow(c.doc);
         ASSERT_TRUE(item) << c.doc.toStdString();
         useItem(item);
         ASSERT_EQ(app->docTable.slotCount(), 1) << boxes().join(u'\n').toStdString();
@@ -891,7 +880,7 @@ TEST_F(Velk6Running, AListedRowOpensItsDocumentWithTheRowsPrintTask)
         QApplication::processEvents();
     }
 
-    QAction* item = row(dangling);
+    QAction* item = listedDocumentRow(dangling);
     ASSERT_TRUE(item);
     common::clearScript();
     common::scriptAnswers({});

@@ -10,6 +10,7 @@
 #include "platform/winui/programfolder.h"
 #include "platform/winui/settings.h"
 
+#include "velk6/documents/doclist.h"
 #include "velk6/printing/formprint.h"
 #include "velk6/shell/mdiform1.h"
 #include "velk6/shell/velk6app.h"
@@ -181,6 +182,16 @@ void ShellTest::useItem(QAction* a)
         useItem("View_工具栏");
     QString why;
     ASSERT_TRUE(uitest::useItem(form, a, &why)) << why.toStdString();
+}
+
+QAction* ShellTest::listedDocumentRow(const QString& doc)
+{
+    velk6::MDIForm1& form = loadedWindow();
+    for (int k = 1; k < 100; ++k)
+        if (QAction* a = form.action(QStringLiteral("File_常用记录文件(%1)").arg(k)))
+            if (documents::menuItemText(a->text()) == doc)
+                return a;
+    return nullptr;
 }
 
 QStringList ShellTest::boxes() const

@@ -265,6 +265,8 @@ public:
     // failure names why the input did not reach it.
     void useItem(const char* name);
     void useItem(QAction* item);
+    // The row of the 文件 menu's listed documents that names doc; nullptr when none does.
+    QAction* listedDocumentRow(const QString& doc);
     // Boxes shown so far, as "title|text".
     QStringList boxes() const;
     // Ctrl+P on velk6's main window; act runs once on the print dialog once
