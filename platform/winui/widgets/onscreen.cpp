@@ -1,10 +1,11 @@
 #include "platform/winui/widgets/onscreen.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,26 +35,74 @@ void moveInside(QWidget* window)
         window->resize(window->size() - (frame.size() - inside.size()));
 }
 
-// Places the window once more after its first paint: by then the window
-// manager has put its frame round it.
-class FirstPaint : public QObject {
+// Places the window again whenever the window manager has moved its frame,
+// until the window has painted with its frame round it. The frame may come
+// after the first paint, or before it on a loaded machine, and a window
+// manager may put the client at a passing place while it frames it; no Qt
+// event tells of the frame, whose X reply is only a property of the window.
+// So every native event the application receives meanwhile queues one look:
+// a framed window whose frame lies off the screen is moved back, and the
+// first look after the first paint that finds the frame ends the watch. A
+// window the window manager never frames is watched until it is gone, a look
+// costing one comparison.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FirstPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FrameWatch() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override
+    {
+        lookSoon();
+        return false;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && !m_painted) {
             watched->removeEventFilter(this);
-            QPointer<QWidget> window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, window, [window] {
-                if (window)
-                    moveInside(window);
-            });
-            deleteLater();
+            m_painted = true;
+            lookSoon();
         }
         return false;
     }
+
+private:
+    void lookSoon()
+    {
+        if (m_lookQueued)
+            return;
+        m_lookQueued = true;
+        QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
+    }
+
+    void look()
+    {
+        m_lookQueued = false;
+        if (!m_window || m_done || !m_window->isVisible())
+            return;
+        if (m_window->frameGeometry() == m_window->geometry())
+            return;   // not framed yet
+        moveInside(m_window);
+        if (!m_painted)
+            return;
+        m_done = true;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+    bool m_painted = false;
+    bool m_lookQueued = false;
+    bool m_done = false;
 };
 
 } // namespace
@@ -63,7 +112,7 @@ void keepOnScreen(QWidget* window)
     if (!window)
         return;
     moveInside(window);
-    new FirstPaint(window);
+    new FrameWatch(window);
 }
 
 } // namespace winui

@@ -15,7 +15,8 @@ QRect frameInside(const QRect& frame, const QRect& room);
 // lies inside its screen's free area, and makes one larger than the area as
 // small as the area, where the window can be made smaller. A window moved before it was first
 // shown stands where the window manager put its frame only once the frame
-// exists: this runs again when the window first paints.
+// exists: this runs again each time the window manager moves the frame,
+// until the window has painted inside its frame.
 void keepOnScreen(QWidget* window);
 
 } // namespace winui

@@ -194,10 +194,11 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
             << c.program << " shows no window in front";
         const QRect at = settledRect([&] { return rectOf(p.windows().value(s("active")).toObject().value(s("rect"))); });
         ASSERT_FALSE(at.isEmpty()) << c.program << "'s window never settled";
-        QRect frame;
+        QJsonObject window;
         for (const QJsonValue& w : p.windows().value(s("windows")).toArray())
             if (rectOf(w.toObject().value(s("rect"))) == at)
-                frame = rectOf(w.toObject().value(s("frame")));
+                window = w.toObject();
+        const QRect frame = rectOf(window.value(s("frame")));
         ASSERT_FALSE(frame.isEmpty());
         grab(s("companion-") + s(c.program));
         const QPoint centre = (c.onScreen ? screen : velk6).center();
@@ -205,6 +206,9 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
         EXPECT_LE(std::abs(frame.center().y() - centre.y()), 16) << frame.center().y() << " against " << centre.y();
         EXPECT_FALSE(frame.intersects(menuBar)) << "over velk6's menu bar at " << frame.y();
         EXPECT_TRUE(screen.contains(frame));
+        // Alt+F4 is the window manager's: it closes the window it holds active.
+        ASSERT_TRUE(waitFor([&] { return windowManagerFocuses(window); }))
+            << "the window manager never made " << c.program << " the active window";
         ASSERT_TRUE(m_x.key(s("alt+F4")));
         // docshelf asks before it ends.
         waitFor([&] {
@@ -213,7 +217,8 @@ TEST_P(ClerkPlacesX11, TheCompanionsOpenCentredAndOffTheMenuBar)
                     m_x.click(rectOf(b.value(s("rect"))));
             return p.windows().isEmpty();
         });
-        ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); })) << c.program << " did not end after Alt+F4";
+        ASSERT_TRUE(waitFor([&] { return p.windows().isEmpty(); }))
+            << c.program << " did not end after Alt+F4: " << compact(p.windows()).toStdString();
         ASSERT_TRUE(waitFor([&] { return m_probe.activeName() == s("MDIForm1"); }));
     }
 }

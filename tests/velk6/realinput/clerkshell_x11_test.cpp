@@ -117,7 +117,11 @@ protected:
         const QJsonObject window = companionInFront(p);
         ASSERT_FALSE(window.isEmpty()) << c.program << " shows no window in front";
         switch (by) {
-        case CloseBy::AltF4: ASSERT_TRUE(m_x.key(s("alt+F4"))); break;
+        case CloseBy::AltF4:
+            ASSERT_TRUE(waitFor([&] { return windowManagerFocuses(window); }))
+                << "the window manager never made " << c.program << " the active window";
+            ASSERT_TRUE(m_x.key(s("alt+F4")));
+            break;
         case CloseBy::TitleBarX: {
             const QPoint x = closeButtonOf(window);
             ASSERT_FALSE(x.isNull()) << "no frame extents for " << c.program;

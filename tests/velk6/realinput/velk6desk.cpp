@@ -227,13 +227,31 @@ int Velk6Desk::logged(const QString& text) const
     return log.open(QIODevice::ReadOnly) ? int(text::fromGbk(log.readAll()).count(text)) : 0;
 }
 
-QString Velk6Desk::windowProperties(const QJsonObject& window, const QStringList& properties) const
+namespace {
+
+QString xpropLines(const XSession& x, const QStringList& args)
 {
     QProcess xprop;
-    xprop.setProcessEnvironment(m_x.environment(QString()));
-    xprop.start(s("xprop"), QStringList {s("-id"), window.value(s("window")).toString()} + properties);
+    xprop.setProcessEnvironment(x.environment(QString()));
+    xprop.start(QStringLiteral("xprop"), args);
     xprop.waitForFinished(kWaitMs);
     return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+} // namespace
+
+QString Velk6Desk::windowProperties(const QJsonObject& window, const QStringList& properties) const
+{
+    return xpropLines(m_x, QStringList {s("-id"), window.value(s("window")).toString()} + properties);
+}
+
+bool Velk6Desk::windowManagerFocuses(const QJsonObject& window) const
+{
+    // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1a00007"
+    const QString line = xpropLines(m_x, {s("-root"), s("_NET_ACTIVE_WINDOW")});
+    bool ok = false;
+    const qulonglong active = line.section(u'#', 1).trimmed().toULongLong(&ok, 16);
+    return ok && active != 0 && active == window.value(s("window")).toString().toULongLong();
 }
 
 void Velk6Desk::grab(const QString& name) const

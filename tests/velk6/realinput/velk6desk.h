@@ -113,6 +113,10 @@ protected:
     // What the window manager and the program wrote on a window of the probe's
     // answers (xprop's lines of these properties).
     QString windowProperties(const QJsonObject& window, const QStringList& properties) const;
+    // Whether the window manager holds this window (a probe's window facts)
+    // as the active one, the one its own keys (Alt+F4) act on; the program's
+    // own focus can come before the window manager's.
+    bool windowManagerFocuses(const QJsonObject& window) const;
     // The screen into $VELK_GRAB_DIR as <name>-<width>.png, when that is set.
     void grab(const QString& name) const;
 
