@@ -8,10 +8,7 @@
 
 #include "docwarden/form1.h"
 
-#include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "platform/ipc/commandserver.h"
-#include "velk6/shell/commandstate.h"
 #include "velk6/shell/companions.h"
 #include "velk6/shell/documentadapters.h"
 #include "velk6/shell/mdiform1.h"
@@ -86,26 +83,20 @@ protected:
     bool accepted = false;
 };
 
-// The shell on its stand-ins, the document a stand-in's that the program's
-// table holds, and the real docwarden started as a process.
-class DocwardenOnTheShell : public shelltest::ShellTest {};
-
 } // namespace
 
-TEST_F(DocwardenOnTheShell, FileMenuStartsItWithTheTableOnStandardInputAndTakesItsReply)
+TEST_F(DocwardenWithVelk6, FileMenuStartsItWithTheTableOnStandardInputAndTakesItsReply)
 {
-    writeProgramFiles();
+    // The real docwarden where velk6 looks for it.
+    ASSERT_TRUE(QFile::remove(programFile(QStringLiteral("docwarden"))));
     ASSERT_TRUE(QFile::link(QStringLiteral(VELK_PROGRAM_DIR_BUILD "/docwarden"), programFile(QStringLiteral("docwarden"))));
-    ASSERT_EQ(app->server().claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
-    velk6::MDIForm1& form = loadedWindow();
-    world.open(1);
+    startWithDocument();
+    velk6::MDIForm1& form = app->mainWindow();
     app->options.optionTexts[8] = table();
     app->options.optionFlags[23] = true;
-    app->focus.editOrigin = 1;   // the document window holds the typing focus
-    velk6::refreshCommands();
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    useItem("File_管理员");
+    trigger("File_管理员");
     const qint64 task = app->state.toolTasks[velk6::toolDocwarden];
     ASSERT_NE(task, 0);
     EXPECT_FALSE(form.isEnabled()) << "velk6 waits for the reply";
@@ -119,6 +110,8 @@ TEST_F(DocwardenOnTheShell, FileMenuStartsItWithTheTableOnStandardInputAndTakesI
     EXPECT_EQ(app->options.optionTexts[8], table()) << "the table came back whole";
     EXPECT_TRUE(app->options.optionFlags[23]);
     EXPECT_EQ(form.panelText(7), QStringLiteral(" "));
+    EXPECT_EQ(slot(1).adminLetter, u' ');
+    EXPECT_TRUE(documentOpen());
     EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("tool.tmp"))));
 }
 

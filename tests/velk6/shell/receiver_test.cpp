@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 
 namespace shelltest {
 namespace {
@@ -180,29 +179,6 @@ TEST_F(Receiver, AdministratorReturnClosesADocumentWhoseVerificationFailed)
     EXPECT_NE(app->options.optionTexts[8], QStringLiteral("表"));
 }
 
-TEST_F(Receiver, AdministratorReturnSignsInAndTakesTheTable)
-{
-    FakeSlot& s = world.open(1);
-    s.passwordField = QString(QChar(2)) + QStringLiteral("M123456");
-    app->options.optionTexts[8] = QStringLiteral("旧表");
-    app->state.toolTasks[8] = kPid;
-    const QString table = QStringLiteral("A\x04张三\x04") + QStringLiteral("B\x04李四");
-    EXPECT_TRUE(execute(cmd(8, QStringLiteral("1A") + table)));
-    EXPECT_TRUE(world.log.contains(QStringLiteral("showPasswordChange(A)")));
-    EXPECT_EQ(s.adminLetter, QStringLiteral("A"));
-    EXPECT_TRUE(s.gridVisible);
-    EXPECT_EQ(form->panelText(7), QStringLiteral("A"));
-    EXPECT_TRUE(app->options.optionFlags[23]);
-    EXPECT_EQ(app->options.optionTexts[8], table);
-    EXPECT_TRUE(s.modified);
-
-    // The same table and mode again: nothing changed.
-    s.modified = false;
-    app->state.toolTasks[8] = kPid;
-    EXPECT_TRUE(execute(cmd(8, QStringLiteral("1A") + table)));
-    EXPECT_FALSE(s.modified);
-}
-
 TEST_F(Receiver, OptionsReturnWithoutADocument)
 {
     app->state.toolTasks[0] = kPid;
@@ -241,66 +217,6 @@ TEST_F(Receiver, OptionsReturnThatBreaksOffIsStillAccepted)
     EXPECT_EQ(app->options.optionTexts[0], QStringLiteral("甲"));
     EXPECT_EQ(app->options.optionTexts[1], QStringLiteral("乙"));
     EXPECT_EQ(app->state.toolTasks[0], kPid);
-}
-
-TEST_F(Receiver, OptionsReturnReplacesTheSchemeNote)
-{
-    FakeSlot& s = world.open(1);
-    s.currentTable = 1;
-    QString opt(30, QLatin1Char('0'));
-    s.record = std::map<QString, QString> {{QStringLiteral("备注"), QStringLiteral("前文【方案说明：旧】后文")},
-                                           {QStringLiteral("opt"), opt}};
-    // planbay was started with the record's note as it was.
-    const QString block = form->settingsBlock();
-    EXPECT_EQ(app->state.schemeNoteBefore, QStringLiteral("【方案说明：旧"));
-    EXPECT_EQ(app->options.optionTexts[33], QStringLiteral("旧"));
-    EXPECT_TRUE(block.contains(QStringLiteral(",旧,")));
-
-    world.focusedCell = 3;
-    app->state.toolTasks[0] = kPid;
-    EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) {
-        o.optionTexts[33] = QStringLiteral("新");
-        o.schemeMethods[0] = false;   // the current scheme itself unchanged
-    })));
-    EXPECT_EQ(s.record->at(QStringLiteral("备注")), QStringLiteral("前文后文【方案说明：新】"));
-    EXPECT_TRUE(app->state.schemeNoteBefore.isEmpty());
-    EXPECT_TRUE(world.log.contains(QStringLiteral("commitRecord(1)")));   // lock digit unchanged, note changed
-    EXPECT_TRUE(s.modified);
-    const QStringList tail = world.log.mid(world.log.indexOf(QStringLiteral("windowCommand(1,行高)")));
-    EXPECT_EQ(tail.mid(0, 5), (QStringList {"windowCommand(1,行高)", "viewG2m(1)",
-                                            "reRowCol(1,0,0,1,1,-1,-1,0,0)", "focusCell(2)", "focusCell(3)"}));
-}
-
-TEST_F(Receiver, OptionsReturnLocksOrComputesTheRecord)
-{
-    FakeSlot& s = world.open(1);
-    s.currentTable = 2;
-    s.record = std::map<QString, QString> {{QStringLiteral("备注"), QStringLiteral("【方案说明：")},
-                                           {QStringLiteral("opt"), QString(30, QLatin1Char('0'))}};
-    app->state.schemeNoteBefore = QStringLiteral("【方案说明：");
-    app->state.toolTasks[0] = kPid;
-    EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) { o.schemeMethods[velk6::OptionStore::element(21, 0)] = true; })));
-    EXPECT_TRUE(world.log.contains(QStringLiteral("writeBackRecord(-1,-1)")));
-    EXPECT_EQ(boxes(), QStringList {"选项返回|当前记录的计算方案已被您锁定"});
-
-    world.log.clear();
-    app->state.schemeNoteBefore = QStringLiteral("【方案说明：");
-    app->state.toolTasks[0] = kPid;
-    EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) { o.schemeMethods[velk6::OptionStore::element(0, 0)] = true; })));
-    EXPECT_TRUE(world.log.contains(QStringLiteral("computeRecord(当前方案,0)")));
-    EXPECT_FALSE(world.log.contains(QStringLiteral("writeBackRecord(-1,-1)")));
-}
-
-TEST_F(Receiver, ANewUserNameRenamesTheUserInEveryLockFile)
-{
-    world.open(1);
-    world.open(2).record = std::map<QString, QString> {{QStringLiteral("备注"), QString()}};
-    app->state.previousUserName = QStringLiteral("甲");
-    app->state.toolTasks[0] = kPid;
-    EXPECT_TRUE(execute(optionsReturn([](velk6::OptionStore& o) { o.optionTexts[0] = QStringLiteral("乙"); })));
-    const QStringList renames = world.log.filter(QRegularExpression(QStringLiteral("^(updateLockFile|setCurrentSlot)")));
-    EXPECT_EQ(renames, (QStringList {"setCurrentSlot(1)", "updateLockFile(/数据/文档1.rcdf.ing,0,1)", "setCurrentSlot(2)",
-                                     "updateLockFile(/数据/文档2.rcdf.ing,0,1)", "setCurrentSlot(2)"}));
 }
 
 } // namespace

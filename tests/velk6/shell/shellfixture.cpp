@@ -67,12 +67,6 @@ void FakeDocuments::closeWindow(int k)
     setStateFlag(velk6::documentFlag(k), false);
 }
 
-void FakeReports::printReport()
-{
-    const velk6::ShellState& s = velk6::Velk6App::instance()->state;
-    w.log << QStringLiteral("printReport(%1,%2)").arg(s.printMode).arg(s.printTaskChoice);
-}
-
 void FakeDialogs::closeDialog(documents::StateFlag flag)
 {
     w.log << QStringLiteral("closeDialog(%1)").arg(static_cast<int>(flag));
@@ -98,11 +92,8 @@ void ShellTest::SetUp()
     app->setCapacityTableLibrary(std::move(fakeTables));
     app->services.documents = std::make_unique<FakeDocuments>(world);
     app->services.grid = std::make_unique<FakeGrid>(world);
-    app->services.computation = std::make_unique<FakeComputation>(world);
     app->services.entryBar = std::make_unique<FakeEntryBar>(world);
     app->services.dialogs = std::make_unique<FakeDialogs>(world);
-    app->services.editing = std::make_unique<FakeEditing>(world);
-    app->services.reports = std::make_unique<FakeReports>(world);
 }
 
 void ShellTest::TearDown()

@@ -42,17 +42,11 @@ struct FakeSlot {
     QString passwordField;
     QString lockPath;
     QString tableName = QStringLiteral("汇总");
-    QString statusText;
     int currentTable = 0;
-    int rangeFrameState = 0;
     bool modified = false;
     bool refusesToClose = false;
     // grid
     bool gridEnabled = true;
-    bool gridVisible = false;
-    bool cellEditor = false;
-    bool wholeColumns = false;
-    std::optional<QString> key;
     std::optional<std::map<QString, QString>> record;   // nullopt: no current record
     QListWidget* list = nullptr;
 };
@@ -65,13 +59,9 @@ struct World {
     std::optional<QList<velk6::HistoryOpening>> history;
     std::map<documents::StateFlag, QWidget*> dialogs;
     std::optional<bool> passwordAnswer;   // nullopt: the prompt does not exist
-    int focusedCell = 0;
     int loadResult = 0;
     std::map<documents::StateFlag, bool> stateFlags;
     velk6::DocumentServices::ListStart listStart = velk6::DocumentServices::ListStart::Ready;
-    QString schemeInfo = QStringLiteral("方案信息");
-    std::map<int, QString> printTasks;
-    QString sortClause;
 
     FakeSlot& open(int k);   // a document in slot k, in use, current
 };
@@ -82,7 +72,7 @@ public:
     bool stateFlag(documents::StateFlag i) const override { return w.stateFlags.count(i) && w.stateFlags.at(i); }
     void setStateFlag(documents::StateFlag i, bool on) override { w.stateFlags[i] = on; }
     int currentSlot() const override { return w.current; }
-    void setCurrentSlot(int k) override { w.current = k; w.log << QStringLiteral("setCurrentSlot(%1)").arg(k); }
+    void setCurrentSlot(int k) override { w.current = k; }
     int slotCount() const override { return w.slotTable.empty() ? 0 : w.slotTable.rbegin()->first; }
     QWidget* window(int k) const override { return has(k) ? w.slotTable.at(k).window.data() : nullptr; }
     QString fullPath(int k) const override { return has(k) ? w.slotTable.at(k).fullPath : QString(); }
@@ -93,13 +83,10 @@ public:
     bool closeAsks(int k) const override { return has(k) && w.slotTable.at(k).modified; }
     int currentTable(int k) const override { return has(k) ? w.slotTable.at(k).currentTable : 0; }
     QString tableName(int k) const override { return has(k) ? w.slotTable.at(k).tableName : QString(); }
-    QString statusText(int k) const override { return has(k) ? w.slotTable.at(k).statusText : QString(); }
-    int rangeFrameState(int k) const override { return has(k) ? w.slotTable.at(k).rangeFrameState : 0; }
     QString lockPath(int k) const override { return has(k) ? w.slotTable.at(k).lockPath : QString(); }
     void openRecordFile(const QString& path, int mode) override { w.log << QStringLiteral("openRecordFile(%1,%2)").arg(path).arg(mode); }
     void loadCommonFileList(bool d, bool s) override { w.log << QStringLiteral("loadCommonFileList(%1,%2)").arg(d).arg(s); }
     ListStart startListDatabase() override { w.log << QStringLiteral("startListDatabase"); return w.listStart; }
-    void updateLockFile(const QString& p, bool a, bool r) override { w.log << QStringLiteral("updateLockFile(%1,%2,%3)").arg(p).arg(a).arg(r); }
     void saveDocument(bool s, bool h) override { w.log << QStringLiteral("saveDocument(%1,%2)").arg(s).arg(h); }
     void closeWindow(int k) override;
     QString listedPrintTask(const QString& folder, const QString& name) override
@@ -113,11 +100,6 @@ public:
         return w.loadResult;
     }
     void convertEarlyFormat(int k) override { w.log << QStringLiteral("convertEarlyFormat(%1)").arg(k); }
-    void saveRequest() override { w.log << QStringLiteral("saveRequest"); }
-    void saveAs() override { w.log << QStringLiteral("saveAs"); }
-    void newDocument() override { w.log << QStringLiteral("newDocument"); }
-    QString printTask(int k) const override { return w.printTasks.count(k) ? w.printTasks.at(k) : QString(); }
-    QString sortClause(int) const override { return w.sortClause; }
     std::optional<QList<velk6::HistoryOpening>> closedOpenings() override { return w.history; }
     void deleteHistoryRows(const QList<velk6::HistoryOpening>& openings) override
     {
@@ -135,11 +117,7 @@ private:
 class FakeGrid : public velk6::GridStandIn {
 public:
     explicit FakeGrid(World& w) : w(w) {}
-    bool cellEditorActive(int k) const override { return w.slotTable.count(k) && w.slotTable.at(k).cellEditor; }
-    bool wholeColumnsSelected(int k) const override { return w.slotTable.count(k) && w.slotTable.at(k).wholeColumns; }
-    std::optional<QString> currentKey(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).key : std::nullopt; }
     void setGridEnabled(int k, bool on) override { if (w.slotTable.count(k)) w.slotTable[k].gridEnabled = on; }
-    void setGridVisible(int k, bool on) override { if (w.slotTable.count(k)) w.slotTable[k].gridVisible = on; }
     std::optional<QString> recordField(int k, const QString& f) const override
     {
         if (!w.slotTable.count(k) || !w.slotTable.at(k).record)
@@ -155,55 +133,7 @@ public:
         (*w.slotTable[k].record)[f] = v;
         return true;
     }
-    bool commitRecord(int k) override { w.log << QStringLiteral("commitRecord(%1)").arg(k); return true; }
-    void viewG2m(int k) override { w.log << QStringLiteral("viewG2m(%1)").arg(k); }
-    void reRowCol(int k, bool a, bool b, bool c, bool d, int e, int f, bool g, bool h) override
-    {
-        w.log << QStringLiteral("reRowCol(%1,%2,%3,%4,%5,%6,%7,%8,%9)").arg(k).arg(a).arg(b).arg(c).arg(d).arg(e).arg(f).arg(g).arg(h);
-    }
-    void windowCommand(int k, const QString& c) override { w.log << QStringLiteral("windowCommand(%1,%2)").arg(k).arg(c); }
     QListWidget* messageList(int k) const override { return w.slotTable.count(k) ? w.slotTable.at(k).list : nullptr; }
-    void applyGridLayout(int k) override { w.log << QStringLiteral("applyGridLayout(%1)").arg(k); }
-    bool showTable(int t) override
-    {
-        w.log << QStringLiteral("showTable(%1)").arg(t);
-        return true;
-    }
-    void filterDialog() override { w.log << QStringLiteral("filterDialog"); }
-    void cancelFilter() override { w.log << QStringLiteral("cancelFilter"); }
-    void sortDialog() override { w.log << QStringLiteral("sortDialog"); }
-    void customQuery() override { w.log << QStringLiteral("customQuery"); }
-
-private:
-    World& w;
-};
-
-class FakeComputation : public velk6::ComputationStandIn {
-public:
-    explicit FakeComputation(World& w) : w(w) {}
-    int computeRecord(const QString& n, int i) override { w.log << QStringLiteral("computeRecord(%1,%2)").arg(n).arg(i); return 0; }
-    int writeBackRecord(int a, int b) override { w.log << QStringLiteral("writeBackRecord(%1,%2)").arg(a).arg(b); return 0; }
-    void detailCalc(int i) override { w.log << QStringLiteral("detailCalc(%1)").arg(i); }
-    void summaryCalc(int a, int b) override { w.log << QStringLiteral("summaryCalc(%1,%2)").arg(a).arg(b); }
-    QString schemeInfoText() override { w.log << QStringLiteral("schemeInfoText"); return w.schemeInfo; }
-
-private:
-    World& w;
-};
-
-class FakeEditing : public velk6::EditingStandIn {
-public:
-    explicit FakeEditing(World& w) : w(w) {}
-    int addRecord(int a, bool b) override { w.log << QStringLiteral("addRecord(%1,%2)").arg(a).arg(b); return 0; }
-
-private:
-    World& w;
-};
-
-class FakeReports : public velk6::ReportStandIn {
-public:
-    explicit FakeReports(World& w) : w(w) {}
-    void printReport() override;
 
 private:
     World& w;
@@ -214,8 +144,6 @@ public:
     explicit FakeEntryBar(World& w) : w(w) {}
     int layoutListing(int m, bool a, bool b) override { w.log << QStringLiteral("layoutListing(%1,%2,%3)").arg(m).arg(a).arg(b); return 0; }
     void refreshListing(const QString& t, int k) override { w.log << QStringLiteral("refreshListing(%1,%2)").arg(t).arg(k); }
-    int focusedCell() const override { return w.focusedCell; }
-    void focusCell(int i) override { w.log << QStringLiteral("focusCell(%1)").arg(i); }
 
 private:
     World& w;
@@ -231,7 +159,6 @@ public:
         w.log << QStringLiteral("askPassword(%1)").arg(caption);
         return w.passwordAnswer;
     }
-    void showPasswordChange(const QString& l) override { w.log << QStringLiteral("showPasswordChange(%1)").arg(l); }
 
 private:
     World& w;

@@ -38,7 +38,7 @@ void GridTest::SetUp()
     writeProgramFiles();
     ASSERT_TRUE(QFile::copy(built("rcdf.modl"), programFile(QStringLiteral("rcdf.modl"))));
     ASSERT_TRUE(QFile::copy(built("gaugetab.so"), programFile(QStringLiteral("gaugetab.so"))));
-    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_STANDIN), programFile(QStringLiteral("docwarden"))));
+    useStandIn("docwarden");
 }
 
 void GridTest::TearDown()
@@ -51,6 +51,13 @@ void GridTest::start()
     app = std::make_unique<velk6::Velk6App>();
     velk6::assembleVelk6(*app);
     ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
+}
+
+void GridTest::useStandIn(const char* tool)
+{
+    const QString program = programFile(QString::fromLatin1(tool));
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELK_STANDIN), program)) << tool;
 }
 
 void GridTest::trigger(const char* name)

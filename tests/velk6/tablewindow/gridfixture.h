@@ -30,6 +30,9 @@ protected:
 public:
     // velk6 as its main puts it together, started.
     void start();
+    // The stand-in companion (tests/velk6/shell/standins) where velk6 looks
+    // for the tool's program.
+    void useStandIn(const char* tool);
     void trigger(const char* name);
     // The main window shown with its entry bar and edit bar, as a user sees it.
     void showWindow();
