@@ -106,7 +106,6 @@ Form4::Form4(ShelfState& state, QWidget* parent) : QMainWindow(parent), m_state(
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    m_send = [](const QString& reply) { (void)common::sendDdeCommand(reply); };
 
     auto* central = new QWidget;
     setCentralWidget(central);
@@ -399,8 +398,7 @@ void Form4::changeEvent(QEvent* e)
 
 void Form4::closingSteps()
 {
-    if (m_send)
-        m_send(docListReturn(m_state));
+    (void)common::sendDdeCommand(docListReturn(m_state));
     const QList<QPointer<FormHistory>> windows = m_state.historyWindows;
     m_state.historyWindows.clear();
     for (const QPointer<FormHistory>& w : windows)

@@ -75,9 +75,7 @@ public:
     std::array<int, 6> columnWidths() const;
     void setColumnWidths(const std::array<int, 6>& twips);
 
-    // How the reply goes out (velk6's command service unless set) and what
-    // happens when the window closes other than for a rebuild.
-    void setReplySender(std::function<void(const QString&)> send) { m_send = std::move(send); }
+    // What happens when the window closes other than for a rebuild.
     void setEndHandler(std::function<void()> end) { m_end = std::move(end); }
 
     QLineEdit* Text1 = nullptr;
@@ -106,7 +104,6 @@ private:
     RecordsetModel* m_model = nullptr;
     QMenu* m_menu = nullptr;
     QMap<QString, QAction*> m_actions;
-    std::function<void(const QString&)> m_send;
     std::function<void()> m_end;
     bool m_rebuilding = false;
     std::future<PreparedList> m_prepared;

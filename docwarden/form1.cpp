@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,8 +126,6 @@ QString unreadableArgsText()
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    m_send = [](const QString& reply) { (void)common::sendDdeCommand(reply); };
-    m_clock = [] { return QTime::currentTime(); };
     buildWindow();
 }
 
@@ -401,7 +400,7 @@ void Form1::change()
         common::myMsgBox(this, QStringLiteral("两次口令不一致，更改失败！"), title, 16);
         return;
     }
-    m_table.changeCode(letter, *code, name, clockKey(m_clock()));
+    m_table.changeCode(letter, *code, name, clockKey(QTime::currentTime()));
     m_selecting = true;
     Combo1[1]->setItemText(Combo1[1]->currentIndex(), name);
     m_selecting = false;
@@ -484,7 +483,7 @@ void Form1::closeEvent(QCloseEvent* e)
 {
     if (!m_closed) {
         m_closed = true;
-        m_send(replyText());
+        (void)common::sendDdeCommand(replyText());
         emit closed();
     }
     e->accept();

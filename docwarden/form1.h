@@ -10,7 +10,6 @@
 
 #include <QWidget>
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -55,10 +54,6 @@ public:
     QString replyText() const;
     const AdminTable& table() const { return m_table; }
     QChar loggedIn() const { return m_loggedIn; }
-    // Where the reply goes (tests replace it); by default it is sent to velk6.
-    void setReplySender(std::function<void(const QString&)> sender) { m_send = std::move(sender); }
-    // The time a code change takes its key from (tests fix it).
-    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
     std::array<QComboBox*, 2> Combo1 {};
     QLineEdit* Text1 = nullptr;
@@ -92,8 +87,6 @@ private:
     bool m_closed = false;
     bool m_refused = false;   // a single "2": closed before any table was read
     bool m_selecting = false;
-    std::function<void(const QString&)> m_send;
-    std::function<QTime()> m_clock;
 };
 
 } // namespace docwarden

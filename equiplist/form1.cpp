@@ -353,7 +353,6 @@ Form1::Form1(const QString& folder, const MaintenanceArgs& args, QWidget* parent
     // The list files are read while the window is built (its first text
     // loads the fonts); Form_Load takes them as read.
     m_lists->readAhead();
-    m_send = [](const QString& reply) { (void)common::sendDdeCommand(reply); };
     buildWindow();
     buildMenus();
     connect(m_lists.get(), &ListCommands::itemsChanged, this, &Form1::refreshItems);
@@ -804,7 +803,7 @@ void Form1::closeEvent(QCloseEvent* e)
         return;
     }
     m_closed = true;
-    m_send(*reply);
+    (void)common::sendDdeCommand(*reply);   // a failed link is passed over
     e->accept();
 }
 

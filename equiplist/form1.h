@@ -102,9 +102,6 @@ public:
     QLabel* label(int i);
     winui::BalloonTip* listTip(int i) const { return m_tips[size_t(i)]; }
     int startList() const { return m_startList; }
-    // Where the reply goes (tests replace it); the default sends it to velk6
-    // and passes a failed link over.
-    void setReplySender(std::function<void(const QString&)> sender) { m_send = std::move(sender); }
 
     // Event handlers the tests call as the window does.
     void SSTab1_Click(int previousTab);
@@ -166,7 +163,6 @@ private:
     bool m_filling = false;
     bool m_closed = false;
     bool m_painted = false;
-    std::function<void(const QString&)> m_send;
 };
 
 } // namespace equiplist

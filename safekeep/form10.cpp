@@ -53,14 +53,6 @@ Form10::Form10(Mode mode, const QString& programFolder, QWidget* parent)
     : QWidget(parent), m_mode(mode), m_program(programFolder)
 {
     setObjectName(QStringLiteral("Form10"));
-    m_send = [](const QString& notice) { (void)common::sendDdeCommand(notice); };
-    m_browse = [this](const QString& prompt) {
-        // The browser starts at the folder in the path box, else the program
-        // folder; never wherever the process happened to be started.
-        const QString typed = Text1 ? Text1->text().trimmed() : QString();
-        const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : m_program;
-        return QFileDialog::getExistingDirectory(this, prompt, start, QFileDialog::ShowDirsOnly);
-    };
     buildWindow();
 
     const bool exporting = mode == Mode::Export;
@@ -439,7 +431,12 @@ void Form10::hideFolder(const QString& message)
 
 void Form10::Command3_Click()
 {
-    const QString chosen = m_browse(QStringLiteral("选择") + modeWord(m_mode) + QStringLiteral("路径..."));
+    // The browser starts at the folder in the path box, else the program
+    // folder; never wherever the process happened to be started.
+    const QString typed = Text1->text().trimmed();
+    const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : m_program;
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("选择") + modeWord(m_mode) + QStringLiteral("路径..."), start, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
     const QFileInfo info(chosen);
@@ -617,7 +614,7 @@ void Form10::closeEvent(QCloseEvent* e)
             answer = common::myMsgBox(this, reloadQuestion(m_reloadFlags), QStringLiteral("数据导入"), 36, {}, {}, {}, {}, {},
                                       QStringLiteral("立即更新"), QStringLiteral("以后再说"))
                          .toInt();
-        m_send(transferClosed(answer, m_reloadFlags));
+        (void)common::sendDdeCommand(transferClosed(answer, m_reloadFlags));
         emit closed();
     }
     e->accept();

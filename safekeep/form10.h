@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 class QGridLayout;
 class QLabel;
@@ -53,10 +52,6 @@ public:
     void Text1_LostFocus();
     void listDataFiles(int index, const QString& folder);
 
-    // The folder browser (tests replace it): the chosen folder, or empty.
-    void setFolderBrowser(std::function<QString(const QString& prompt)> browse) { m_browse = std::move(browse); }
-    // Where the notice goes (tests replace it).
-    void setNoticeSender(std::function<void(const QString&)> sender) { m_send = std::move(sender); }
 
     QStringList listedEntries() const;
     QStringList tickedEntries() const;
@@ -119,8 +114,6 @@ private:
     bool m_activationQueued = false;
     bool m_closed = false;
     bool m_updating = false;
-    std::function<QString(const QString&)> m_browse;
-    std::function<void(const QString&)> m_send;
 };
 
 } // namespace safekeep

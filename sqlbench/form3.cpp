@@ -25,16 +25,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 
 #include <cerrno>
 
@@ -70,8 +69,6 @@ Form3::Form3(const QString& programFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(kTitle);
-    m_sendNotice = [](const QString& notice) { common::sendDdeCommand(notice); };
-    m_openBook = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildControls();
     m_picker = new reportpick::ContentPicker(this, this);
     m_form4 = new reportpick::PreviewGrid(this);
@@ -646,9 +643,9 @@ void Form3::exportResult(const QString& text)
                          kRunTitle, 16);
         return;
     }
-    // A desktop without a spreadsheet program opens nothing, and says so
-    // only in its log: the clerk is told where the book is.
-    if (m_openBook(book))
+    // The book goes to the desktop's spreadsheet program through xdg-open.
+    // A desktop without it opens nothing: the clerk is told where the book is.
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {book}))
         common::myMsgBox(this, QStringLiteral("查询结果已存为：\n") + book, kRunTitle, 64);
     else
         common::myMsgBox(this, QStringLiteral("查询结果已存为：\n") + book + QStringLiteral("\n\n") +
@@ -709,7 +706,7 @@ void Form3::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     // 3. The reply.
-    m_sendNotice(QString(QChar(6)));
+    (void)common::sendDdeCommand(QString(QChar(6)));
     // 4. The databases and both copies.
     releaseDatabases();
     event->accept();

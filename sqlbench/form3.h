@@ -21,7 +21,6 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -52,12 +51,6 @@ public:
     static constexpr Layout kCollapsed {2295, 1275, 1200};
     static constexpr Layout kExpanded {6615, 5595, 5520};
     static constexpr int kWindowWidth = 8400;
-
-    // Seams: what carries QueryClosed to velk6 (common::sendDdeCommand), and
-    // what opens an exported book with the desktop's spreadsheet program
-    // (false when none opens it).
-    void setNoticeSender(std::function<void(const QString&)> send) { m_sendNotice = std::move(send); }
-    void setBookOpener(std::function<bool(const QString&)> open) { m_openBook = std::move(open); }
 
     // ---- events -----------------------------------------------------------
     void Form_Load();
@@ -157,8 +150,6 @@ private:
     bool m_exporting = false;
     bool m_closeAfterExport = false;
     bool m_closing = false;
-    std::function<void(const QString&)> m_sendNotice;
-    std::function<bool(const QString&)> m_openBook;
     // The private copy on its way: the source's snapshot, the thread that
     // copies it and what it ended with (read once the thread is joined).
     std::unique_ptr<SnapshotCopy> m_snapshot;

@@ -111,7 +111,6 @@ void Start(benchmark::State& state)
     world();
     docshelf::ShelfState shelf;
     docshelf::Form4 form(shelf);
-    form.setReplySender({});
     for (auto _ : state) {
         form.Form_Load();
         if (form.rowCount() != kListRows + 1)
@@ -165,7 +164,6 @@ void Repair(benchmark::State& state)
     winui::setProgramFolder(w.repairProg);
     docshelf::ShelfState shelf;
     docshelf::Form4 form(shelf);
-    form.setReplySender({});
     form.Form_Load();
     common::setProfile(common::companionProfile(QString()));
     long before = 0, peak = 0;

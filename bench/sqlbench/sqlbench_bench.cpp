@@ -157,7 +157,6 @@ std::unique_ptr<sqlbench::Form3> formWithQuery(benchmark::State& state, const QS
     (void)workingCopy();
     common::scriptAnswers({});
     auto form = std::make_unique<sqlbench::Form3>(folder());
-    form->setNoticeSender([](const QString&) {});
     form->Form_Load();
     if (!common::shownBoxes().isEmpty())
         state.SkipWithError(common::shownBoxes().first().text.toUtf8().constData());

@@ -179,7 +179,7 @@ TEST_F(History, RestoreWritesTheFirstFreeNameAndHandsItToVelk6)
     use(*w, "还原历史");
     const QString third = doc(QStringLiteral("O'Neil(还原3).rcdf"));
     EXPECT_EQ(readAll(third), whole);
-    EXPECT_EQ(replies, QStringList {QStringLiteral("\x05\x05") + third + QStringLiteral("\x05") + u'2'});
+    EXPECT_EQ(replies(), QStringList {QStringLiteral("\x05\x05") + third + QStringLiteral("\x05") + u'2'});
     EXPECT_EQ(ends, 1);
 }
 
@@ -210,7 +210,7 @@ TEST_F(History, ARestoreFromACacheGoneOrDamagedWritesNothing)
         ASSERT_EQ(boxes().size(), 1);
         EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("还原历史|") + c.box)) << boxes().first().toStdString();
         EXPECT_FALSE(QFile::exists(doc(c.target)));
-        EXPECT_TRUE(replies.isEmpty());
+        EXPECT_TRUE(replies().isEmpty());
         EXPECT_EQ(ends, 0);
         w->close();
     }

@@ -1,5 +1,5 @@
 // The list window: the start's refresh of file facts, the sort rules, the
-// commands and their guards, and the replies, on flist.dat as velk6 makes it.
+// commands and their guards, and the replies(), on flist.dat as velk6 makes it.
 #include "shelffixture.h"
 #include "tests/common/filedialogs.h"
 #include "tests/common/menuinput.h"
@@ -135,13 +135,13 @@ TEST_F(ListWindow, StartKeysAndHeaderClicks)
     // loaded again, read by the window itself, come in the same order.
     for (const bool prepared : {true, false})
         for (const Case& c : cases) {
-            replies.clear();
+            listener->take();
             const auto key = docshelf::initialSortKey(QString::fromUtf8(c.line));
             ASSERT_TRUE(key);
             open(*key, prepared);
             EXPECT_EQ(names(), c.order) << c.line << (prepared ? " prepared" : " plain");
             form->close();
-            EXPECT_EQ(replies, QStringList {QString::fromUtf8(c.reply)}) << c.line;
+            EXPECT_EQ(replies(), QStringList {QString::fromUtf8(c.reply)}) << c.line;
         }
     EXPECT_FALSE(docshelf::initialSortKey(QString()));
 
@@ -308,7 +308,7 @@ TEST_F(ListWindow, GuardsAndBoxesOfTheCommands)
         lists({QStringLiteral("(备份)乙.rcdf")}, {QStringLiteral("(备份)甲.rcdf"), QStringLiteral("丙.rcdf")}));
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].title, doc(QStringLiteral("乙.rcdf")) + QStringLiteral("的存档备份"));
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 
     // 退出 answered 取消: the window stays.
     press({2});
@@ -334,13 +334,13 @@ TEST_F(ListWindow, OpenCommandsAndRefreshReply)
     clickRow(form->DataGrid1, rowOf(QStringLiteral("甲.rcdf")));
     form->DataGrid1->setColumnWidth(1, 222);
     trigger("刷新");
-    EXPECT_EQ(replies, QStringList {QStringLiteral("\x05文件名")});
+    EXPECT_EQ(replies(), QStringList {QStringLiteral("\x05文件名")});
     EXPECT_EQ(ends, 0) << "a rebuild does not end the program";
     EXPECT_EQ(form->currentPath(), doc(QStringLiteral("甲.rcdf")));
     EXPECT_EQ(form->DataGrid1->columnWidth(1), 222);
 
     trigger("独占打开");
-    EXPECT_EQ(replies.last(), QStringLiteral("\x05文件名\x05") + doc(QStringLiteral("甲.rcdf")) + QStringLiteral("\x05") + u'1');
+    EXPECT_EQ(replies().last(), QStringLiteral("\x05文件名\x05") + doc(QStringLiteral("甲.rcdf")) + QStringLiteral("\x05") + u'1');
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(form->isVisible());
 }

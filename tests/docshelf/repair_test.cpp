@@ -174,7 +174,7 @@ TEST_F(Repair, EachAnswerPathHasItsEffectAndMessages)
         ASSERT_TRUE(check.open(prog(QStringLiteral("rcdf.tmp"))));
         EXPECT_TRUE(check.checkIntegrity());
     }
-    EXPECT_EQ(replies.size(), 3) << "each success rebuilds the list window, which replies";
+    EXPECT_EQ(replies().size(), 3) << "each success rebuilds the list window, which replies";
 }
 
 TEST_F(Repair, CancelLeavesTheDocumentAsItWas)
@@ -183,7 +183,7 @@ TEST_F(Repair, CancelLeavesTheDocumentAsItWas)
     repair({6, 6, 2});
     EXPECT_EQ(common::shownBoxes().size(), 3);
     EXPECT_EQ(readAll(path), original);
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
 }
 
@@ -223,7 +223,7 @@ TEST_F(Repair, RefusalsAndFailuresLeaveTheDocumentByteIdentical)
         EXPECT_EQ(readAll(path), c.bytes) << c.what;
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing"))) << c.what;
     }
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 }
 
 TEST_F(Repair, GuardsAgainstOpeningsAndOtherRepairs)
@@ -282,7 +282,7 @@ TEST_F(Repair, AWriteFailureAtTheRewriteLeavesTheDocumentWhole)
     EXPECT_EQ(readAll(path), original);
     EXPECT_TRUE(common::shownBoxes().last().text.contains(QStringLiteral(": "))) << common::shownBoxes().last().text.toStdString();
     EXPECT_EQ(form->Text1->text().isEmpty(), false);
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 }
 
 TEST_F(Repair, ADamagedImageKeepsEveryRowThatStillReads)
@@ -689,7 +689,7 @@ TEST_F(Repair, AWindowsTemplateIsReadWhileTheWindowAnswersAndCancelLeavesEveryth
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ing")));
         EXPECT_EQ(files(), before);
     }
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 }
 
 // A template of the Windows system cut short is named, once, as damaged;

@@ -38,11 +38,14 @@ void Shelf::SetUp()
     ASSERT_TRUE(db::writeTemplate(db::templatePath(m_prog)));
     common::setProfile(common::companionProfile(QString()));
     common::scriptAnswers({});
+    listener = std::make_unique<testsupport::ReplyListener>();
+    ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
 }
 
 void Shelf::TearDown()
 {
     form.reset();
+    listener.reset();
     common::clearScript();
     winui::setProgramFolder(QString());
 }
@@ -108,7 +111,6 @@ docshelf::Form4& Shelf::open(const QString& key, bool prepared)
     form = std::make_unique<docshelf::Form4>(state);
     if (prepared)
         form->setPreparedList(std::move(list));
-    form->setReplySender([this](const QString& r) { replies << r; });
     form->setEndHandler([this] { ++ends; });
     form->show();
     form->Form_Load();

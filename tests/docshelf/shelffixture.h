@@ -6,6 +6,7 @@
 
 #include "common/msgbox.h"
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -79,7 +80,9 @@ public:
     QString m_prog, m_docs;
     docshelf::ShelfState state;
     std::unique_ptr<docshelf::Form4> form;
-    QStringList replies;
+    // velk6's end of the channel, where the list window's replies arrive.
+    std::unique_ptr<testsupport::ReplyListener> listener;
+    QStringList replies() const { return listener->texts(); }
     int ends = 0;
 };
 

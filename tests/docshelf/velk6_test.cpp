@@ -7,6 +7,7 @@
 #include "tests/common/filedialogs.h"
 #include "tests/common/jetsamples.h"
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "tests/docshelf/shelffixture.h"
 #include "tests/velk6/shell/shellfixture.h"
 
@@ -69,7 +70,25 @@ protected:
         ASSERT_EQ(app->Main({QStringLiteral("velk6")}), velk6::Velk6App::Start::Running);
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    void TearDown() override
+    {
+        velk6End.reset();
+        ShellTest::TearDown();
+    }
     void trigger(const char* name) { useItem(name); }
+    // The test listens on velk6's channel in velk6's place: a docshelf
+    // window of this process sends its replies there and waits for the
+    // answer, which velk6's own end, on this same thread, could give only
+    // once the wait is over.
+    testsupport::ReplyListener& listenInVelk6sPlace()
+    {
+        if (!velk6End) {
+            app->server().close();
+            velk6End = std::make_unique<testsupport::ReplyListener>();
+            EXPECT_TRUE(velk6End->listening()) << velk6End->error().toStdString();
+        }
+        return *velk6End;
+    }
     // A new document saved as docs/<name>, left open in the current slot.
     QString savedDocument(const QString& name)
     {
@@ -81,10 +100,9 @@ protected:
     }
     // docshelf's list of documents with the 历史 window of one of them
     // opened from it as a clerk opens it: the document's row clicked, then
-    // 历史缓存. The replies the list sends velk6 are kept.
+    // 历史缓存. The replies the list sends velk6 reach velk6End.
     struct Shelf {
         docshelf::ShelfState state;
-        QStringList replies;
         std::unique_ptr<docshelf::Form4> list;
         docshelf::FormHistory* history = nullptr;
     };
@@ -92,7 +110,7 @@ protected:
     {
         auto shelf = std::make_unique<Shelf>();
         shelf->list = std::make_unique<docshelf::Form4>(shelf->state);
-        shelf->list->setReplySender([replies = &shelf->replies](const QString& r) { *replies << r; });
+        listenInVelk6sPlace();
         shelf->list->Form_Load();
         for (int i = 0; i < shelf->list->rowCount(); ++i)
             if (shelf->list->rowText(i, QStringLiteral("文件名")) == fileName)
@@ -105,6 +123,7 @@ protected:
     documents::DocSlot& slot() { return app->docTable.current(); }
 
     QString docs;
+    std::unique_ptr<testsupport::ReplyListener> velk6End;
 };
 
 TEST_F(Velk6WithDocshelf, TheManagerStartsAndEveryReplyOfItsProcessIsTaken)
@@ -151,9 +170,9 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
 
     // docshelf's history window on the open document: its delete is refused.
     docshelf::ShelfState state;
-    QStringList replies;
+    listenInVelk6sPlace();
+    const auto replies = [&] { return velk6End->texts(); };
     auto list = std::make_unique<docshelf::Form4>(state);
-    list->setReplySender([&](const QString& r) { replies << r; });
     list->Form_Load();
     int row = -1;
     for (int i = 0; i < list->rowCount(); ++i)
@@ -177,10 +196,10 @@ TEST_F(Velk6WithDocshelf, HeldCachesStayAndARestoredCacheOpensShared)
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});
     EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
     const QString restored = docs + QStringLiteral("/乙(还原1).rcdf");
-    ASSERT_EQ(replies.size(), 1);
-    EXPECT_EQ(replies.first(), QStringLiteral("\x05\x05") + restored + QStringLiteral("\x05") + u'2');
+    ASSERT_EQ(replies().size(), 1);
+    EXPECT_EQ(replies().first(), QStringLiteral("\x05\x05") + restored + QStringLiteral("\x05") + u'2');
     app->state.toolTasks[velk6::toolDocshelf] = 4242;
-    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies.first(), 4242));
+    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies().first(), 4242));
     ASSERT_EQ(slot().fullPath, restored);
     const QStringList lines = common::readLockFile(common::lockFilePath(restored)).lines;
     ASSERT_EQ(lines.size(), 1);
@@ -286,7 +305,7 @@ TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
     const auto shelf = historyOf(QStringLiteral("d.rcdf"));
     ASSERT_TRUE(shelf->history);
     docshelf::FormHistory* history = shelf->history;
-    const QStringList& replies = shelf->replies;
+    const auto replies = [&] { return velk6End->texts(); };
     history->setViewCondition(docshelf::ViewCondition::all());
     auto rowOf = [&](const Opening& o) {
         for (int i = 0; i < history->model().rowCount(); ++i)
@@ -324,7 +343,7 @@ TEST_F(Velk6WithDocshelf, EachRowRestoresAndDeletesItsOwnCacheOnly)
         ASSERT_FALSE(common::shownBoxes().isEmpty());
         EXPECT_EQ(common::shownBoxes().first().text.startsWith(QStringLiteral("第4号缓存文件丢失")), o.number < 0);
     }
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 
     // 删除 on each row: its own pair and its own row; e's open copy is refused.
     QStringList files = QDir(m_program).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.top")}, QDir::Files);
@@ -403,7 +422,7 @@ TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
     ASSERT_EQ(shelf->list->currentPath(), doc);
     ASSERT_TRUE(shelf->history);
     docshelf::FormHistory* history = shelf->history;
-    const QStringList& replies = shelf->replies;
+    const auto replies = [&] { return velk6End->texts(); };
     int row = -1;
     for (int i = 0; i < history->model().rowCount(); ++i)
         if (history->rowText(i, QStringLiteral("缓存号")).toInt() == 9)
@@ -413,7 +432,7 @@ TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
     common::scriptAnswers({{1, std::nullopt}, {1, std::nullopt}});   // 开始, then 打开
     EXPECT_EQ(uitest::usedItem(*history, history->action(QStringLiteral("还原历史"))), QString());
     const QString restored = docs + QStringLiteral("/旧账(还原1).rcdf");
-    ASSERT_EQ(replies.size(), 1);
+    ASSERT_EQ(replies().size(), 1);
     ASSERT_EQ(testfiles::bytesOf(restored), cache);
 
     const auto folder = [&] {
@@ -425,7 +444,7 @@ TEST_F(Velk6WithDocshelf, ARestoredWindowsCacheCutShortIsToldAsDamaged)
     const QStringList listBefore = listedRows(programFile(QStringLiteral("flist.dat")));
     common::scriptAnswers({});
     app->state.toolTasks[velk6::toolDocshelf] = 4242;
-    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies.first(), 4242));
+    EXPECT_TRUE(app->mainWindow().MDIForm_LinkExecute(replies().first(), 4242));
     const QList<common::ShownBox> shown = common::shownBoxes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].title, QStringLiteral("打开文档"));
@@ -450,7 +469,6 @@ TEST_F(Velk6WithDocshelf, NoRowWithoutADocumentIsShown)
 
     docshelf::ShelfState state;
     auto list = std::make_unique<docshelf::Form4>(state);
-    list->setReplySender([](const QString&) {});
     list->show();
     list->Form_Load();
     QStringList shown;

@@ -4,6 +4,7 @@
 // panel 7, table and switch; a failed verification closes the document and a
 // good one leaves the switch alone.
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "tests/velk6/tablewindow/gridfixture.h"
 
 #include "docwarden/form1.h"
@@ -38,20 +39,32 @@ QString table()
 
 class DocwardenWithVelk6 : public gridtest::GridTest {
 protected:
-    // docwarden in this process on the line velk6 built; its reply goes to
-    // velk6's receiver as if from the started process.
+    // docwarden in this process on the line velk6 built. Its reply goes out
+    // on velk6's channel, where the test listens in velk6's place (velk6's
+    // own end would answer only after the reply's wait, on this same thread).
     std::unique_ptr<docwarden::Form1> startInProcess(const QString& line)
     {
+        if (!listener) {
+            app->server().close();
+            listener = std::make_unique<testsupport::ReplyListener>();
+            EXPECT_TRUE(listener->listening()) << listener->error().toStdString();
+        }
         auto form = std::make_unique<docwarden::Form1>();
-        form->setReplySender([this](const QString& r) {
-            app->state.toolTasks[velk6::toolDocwarden] = ::getpid();
-            accepted = app->mainWindow().MDIForm_LinkExecute(r, ::getpid());
-        });
         const auto start = docwarden::parseAdminArgs(line);
         EXPECT_TRUE(start);
         if (start)
             form->Form_Load(*start);
+        handOver();
         return form;
+    }
+    // The replies that came, handed to velk6's receiver as from the process
+    // it started for docwarden.
+    void handOver()
+    {
+        for (const QString& r : listener->take()) {
+            app->state.toolTasks[velk6::toolDocwarden] = ::getpid();
+            accepted = app->mainWindow().MDIForm_LinkExecute(r, ::getpid());
+        }
     }
     // A login as A with the code; the box after a right code answered with
     // `answer` (1 返回, 2 稍候).
@@ -66,6 +79,7 @@ protected:
         QTest::keyClicks(form.Text1, code);
         common::scriptAnswers({common::ScriptedAnswer {answer}});
         EXPECT_EQ(uitest::clicked(form, QStringLiteral("Command1(2)")), QString());
+        handOver();
     }
 
     // velk6 started with a new document, current and unchanged.
@@ -80,6 +94,13 @@ protected:
     }
     bool documentOpen() const { return app->docTable.inUse(1) && window(1); }
 
+    void TearDown() override
+    {
+        listener.reset();
+        GridTest::TearDown();
+    }
+
+    std::unique_ptr<testsupport::ReplyListener> listener;
     bool accepted = false;
 };
 
@@ -129,6 +150,7 @@ TEST_F(DocwardenWithVelk6, LoginSetsLetterPanelTableAndSwitch)
     EXPECT_FALSE(accepted);
     EXPECT_EQ(uitest::clicked(warden->Check1), QString());
     EXPECT_EQ(uitest::clicked(*warden, QStringLiteral("Command1(1)")), QString());
+    handOver();
     EXPECT_TRUE(accepted);
     EXPECT_EQ(slot(1).adminLetter, u'A');
     EXPECT_EQ(form.panelText(7), QStringLiteral("A"));
@@ -157,6 +179,7 @@ TEST_F(DocwardenWithVelk6, VerificationClosesOnFailureAndLeavesTheSwitchOnSucces
     auto bad = startInProcess(QStringLiteral("2 ") + table());
     login(*bad, QStringLiteral("22222222"));
     bad->close();
+    handOver();
     EXPECT_FALSE(accepted);
     EXPECT_FALSE(documentOpen());
 

@@ -1,11 +1,10 @@
 // docwarden's window on scripted boxes: the start forms of the command line,
 // login and logout, 更改, 创建 and 删除, and the reply sent at closing.
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "docwarden/form1.h"
 
-#include "common/ddeclient.h"
 #include "common/msgbox.h"
-#include "platform/ipc/commandserver.h"
 #include "platform/text/gbk.h"
 #include "platform/text/vberror.h"
 #include "tests/common/terminate.h"
@@ -48,20 +47,21 @@ protected:
         winui::settings::setStoreFolder(dir.filePath(QStringLiteral("settings")));
         common::setProfile(common::docwardenProfile());
         common::scriptAnswers({});
+        listener = std::make_unique<testsupport::ReplyListener>();
+        ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
     }
     void TearDown() override
     {
         form.reset();
+        listener.reset();
         common::clearScript();
         winui::setProgramFolder(QString());
         winui::settings::setStoreFolder(QString());
     }
-    // Starts the window on a command line; replies land in `replies`.
+    // Starts the window on a command line; its replies reach `listener`.
     bool start(const QString& line)
     {
         form = std::make_unique<docwarden::Form1>();
-        form->setReplySender([this](const QString& r) { replies << r; });
-        form->setClock([] { return QTime(14, 7, 9); });
         const auto parsed = docwarden::parseAdminArgs(line);
         if (!parsed)
             return false;
@@ -101,7 +101,9 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<docwarden::Form1> form;
-    QStringList replies;
+    // velk6's end of the channel, where the replies arrive.
+    std::unique_ptr<testsupport::ReplyListener> listener;
+    QStringList replies() const { return listener->texts(); }
 };
 
 TEST_F(Docwarden, EmptyLineStartsNothing)
@@ -141,17 +143,8 @@ TEST_F(Docwarden, ABlockItCannotReadIsRefusedAndNothingIsSent)
         EXPECT_EQ(docwarden::adminArgsReadable(QString::fromUtf8(c.block)), c.readable) << c.what;
 
     // The program as velk6 starts it, given random bytes on standard input:
-    // a box, and nothing back when it ends.
-    QTemporaryDir channel;
-    ASSERT_TRUE(channel.isValid());
-    qputenv("VELK_CHANNEL_DIR", QFile::encodeName(channel.path()));
-    ipc::CommandServer server;
-    ASSERT_EQ(server.claim(common::ddeService()), ipc::CommandServer::Claim::Owner);
-    QStringList received;
-    server.setHandler([&](const ipc::ReceivedCommand& r) {
-        received << r.text;
-        return true;
-    });
+    // a box, and nothing back when it ends (its program folder is the
+    // test's: the listener is where velk6 would be).
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELK_PROGRAM_FOLDER"), dir.path());
@@ -166,9 +159,7 @@ TEST_F(Docwarden, ABlockItCannotReadIsRefusedAndNothingIsSent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesTerminate(pid); }, 20000));
     ::kill(pid_t(pid), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
-    QTest::qWait(200);
-    qunsetenv("VELK_CHANNEL_DIR");
-    EXPECT_EQ(received, QStringList());
+    EXPECT_EQ(replies(), QStringList());
     QFile log(dir.filePath(QStringLiteral("对话记录.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text::fromGbk(log.readAll()).contains(docwarden::unreadableArgsText().section(QChar(10), 0, 0)));
@@ -188,8 +179,8 @@ TEST_F(Docwarden, ModeAloneStartsOnTheDefaultTableAndLogsAInAtOnce)
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), QStringList {QStringLiteral("管理员|管理员身份确认完毕，是否返回主窗口？")});
     EXPECT_EQ(common::shownBoxes()[0].captions.mid(0, 2), (QStringList {QStringLiteral("返回"), QStringLiteral("稍候")}));
-    ASSERT_EQ(replies.size(), 1);
-    EXPECT_EQ(replies[0], reply(QStringLiteral("0"), QStringLiteral("A"), docwarden::AdminTable::defaults().toText()));
+    ASSERT_EQ(replies().size(), 1);
+    EXPECT_EQ(replies()[0], reply(QStringLiteral("0"), QStringLiteral("A"), docwarden::AdminTable::defaults().toText()));
 }
 
 TEST_F(Docwarden, SingleCharacterLines)
@@ -198,11 +189,11 @@ TEST_F(Docwarden, SingleCharacterLines)
     ASSERT_TRUE(start(QStringLiteral("1")));
     EXPECT_EQ(form->Check1->checkState(), Qt::Checked);
     form->close();
-    EXPECT_EQ(replies.takeFirst(), reply(QStringLiteral("1"), QStringLiteral(" "), docwarden::AdminTable::defaults().toText()));
+    EXPECT_EQ(listener->take(), QStringList {reply(QStringLiteral("1"), QStringLiteral(" "), docwarden::AdminTable::defaults().toText())});
 
     EXPECT_FALSE(start(QStringLiteral("2")));
     EXPECT_EQ(boxes().last(), QStringLiteral("管理员验证|未曾设置文档管理员，不能进行文档口令验证"));
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("2"), QStringLiteral(" "), QString())});
+    EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("2"), QStringLiteral(" "), QString())});
 }
 
 TEST_F(Docwarden, StartedLoggedInAndClosedAtOnceGivesBackWhatCame)
@@ -211,7 +202,7 @@ TEST_F(Docwarden, StartedLoggedInAndClosedAtOnceGivesBackWhatCame)
     // to the standard input: the break is no part of the table.
     for (const QString& end : {QString(), QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         SCOPED_TRACE(end.size());
-        replies.clear();
+        listener->take();
         ASSERT_TRUE(start(QStringLiteral("1A") + twoAdministrators() + end));
         EXPECT_EQ(form->Label2->text(), QStringLiteral("已登录"));
         EXPECT_EQ(form->LabelHello->text(), QStringLiteral("甲 你好"));
@@ -220,7 +211,7 @@ TEST_F(Docwarden, StartedLoggedInAndClosedAtOnceGivesBackWhatCame)
         EXPECT_TRUE(form->Check1->isEnabled());
         form->close();
         form->close();
-        EXPECT_EQ(replies, QStringList {reply(QStringLiteral("1"), QStringLiteral("A"), twoAdministrators())}) << "one reply";
+        EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("1"), QStringLiteral("A"), twoAdministrators())}) << "one reply";
     }
 }
 
@@ -230,11 +221,11 @@ TEST_F(Docwarden, LogoutClosesWithoutALetter)
     EXPECT_FALSE(form->Command1[4]->isEnabled()) << "only A creates";
     common::scriptAnswers({ScriptedAnswer {2}, ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());   // Cancel: still logged in
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
     EXPECT_EQ(boxes(), (QStringList {QStringLiteral("管理员登出|是否退出B管理员登录状态？"),
                                      QStringLiteral("管理员登出|是否退出B管理员登录状态？")}));
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("0"), QStringLiteral(" "), twoAdministrators())});
+    EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("0"), QStringLiteral(" "), twoAdministrators())});
 }
 
 TEST_F(Docwarden, VerificationModeKeepsItsDigitAndCarriesTheLogin)
@@ -248,12 +239,12 @@ TEST_F(Docwarden, VerificationModeKeepsItsDigitAndCarriesTheLogin)
     typeCode(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {1}});
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(2)")), QString());
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("2"), QStringLiteral("A"), twoAdministrators())});
+    EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("2"), QStringLiteral("A"), twoAdministrators())});
 
-    replies.clear();
+    listener->take();
     ASSERT_TRUE(start(QStringLiteral("2 ") + twoAdministrators()));
     form->close();
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("2"), QStringLiteral(" "), twoAdministrators())});
+    EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("2"), QStringLiteral(" "), twoAdministrators())});
 }
 
 TEST_F(Docwarden, WrongCodeDisablesTheCommandsButKeepsTheLogin)
@@ -268,7 +259,7 @@ TEST_F(Docwarden, WrongCodeDisablesTheCommandsButKeepsTheLogin)
     for (int i = 3; i <= 5; ++i)
         EXPECT_FALSE(form->Command1[size_t(i)]->isEnabled()) << i;
     form->close();
-    EXPECT_EQ(replies, QStringList {reply(QStringLiteral("0"), QStringLiteral("A"), twoAdministrators())});
+    EXPECT_EQ(replies(), QStringList {reply(QStringLiteral("0"), QStringLiteral("A"), twoAdministrators())});
 }
 
 TEST_F(Docwarden, DeleteRefusesAAndNothingAndRemovesOthers)
@@ -345,13 +336,23 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
     }
     common::scriptAnswers({ScriptedAnswer {1, QStringLiteral("乙二")}, ScriptedAnswer {1, QStringLiteral("87654321")},
                            ScriptedAnswer {1, QStringLiteral("87654321")}});
+    // The new key is the clock's at the change: one of the seconds the click took.
+    const QTime clickedAt = QTime::currentTime();
     EXPECT_EQ(uitest::clicked(*form, QStringLiteral("Command1(3)")), QString());
+    const QTime answeredAt = QTime::currentTime();
+    QStringList keys;
+    for (QTime t = QTime(clickedAt.hour(), clickedAt.minute(), clickedAt.second());; t = t.addSecs(1)) {
+        keys << QString::number(docwarden::clockKey(t));
+        if (t.hour() == answeredAt.hour() && t.minute() == answeredAt.minute() && t.second() == answeredAt.second())
+            break;
+    }
     EXPECT_EQ(boxes().last(),
               QStringLiteral("修改管理员|管理员信息修改成功！\n下次验证管理员身份时，需输入新口令。"));
     EXPECT_EQ(form->Combo1[1]->currentText(), QStringLiteral("乙二"));
     EXPECT_TRUE(form->table().verify(QLatin1Char('B'), QStringLiteral("87654321")));
     EXPECT_TRUE(form->table().verify(QLatin1Char('A'), QStringLiteral("11111111")));
-    EXPECT_EQ(form->table().field(0), QStringLiteral("97149714"));
+    EXPECT_TRUE(keys.contains(form->table().field(0))) << form->table().field(0).toStdString() << " not of "
+                                                       << keys.join(u' ').toStdString();
 
     // The codes went through the unlogged box only.
     QFile log(dir.filePath(QStringLiteral("对话记录.txt")));
@@ -362,8 +363,8 @@ TEST_F(Docwarden, ChangeChecksTheCodeTwiceAndKeepsItOutOfTheLog)
 
     // The next run starts on the changed table: both codes still work.
     form->close();
-    ASSERT_EQ(replies.size(), 1);
-    ASSERT_TRUE(start(QStringLiteral("0 ") + replies[0].mid(3)));
+    ASSERT_EQ(replies().size(), 1);
+    ASSERT_TRUE(start(QStringLiteral("0 ") + replies()[0].mid(3)));
     select(QLatin1Char('A'));
     typeCode(QStringLiteral("11111111"));
     common::scriptAnswers({ScriptedAnswer {2}});   // 稍候
@@ -385,7 +386,7 @@ TEST_F(Docwarden, LoginWithNothingChosenOrAnUnreadableCodeAndChangeWithNothingCh
     EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("管理员登录"));
     EXPECT_EQ(common::shownBoxes()[0].style, 16);
     EXPECT_EQ(form->loggedIn(), QLatin1Char(' '));
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
 
     // A code beyond the range of a number is a wrong code like any other.
     select(QLatin1Char('A'));

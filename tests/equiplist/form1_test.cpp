@@ -3,6 +3,7 @@
 // warning, drops), the list boxes' focus, hover tip and double-click, and
 // the exit question with its single reply.
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "equiplist/form1.h"
 #include "equiplist/tanktab.h"
 #include "gaugetab/tankdb.h"
@@ -32,10 +33,20 @@ const QString kArgs = QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01"
 
 class EquiplistWindow : public equiptest::Folder {
 protected:
+    void SetUp() override
+    {
+        Folder::SetUp();
+        listener = std::make_unique<testsupport::ReplyListener>();
+        ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
+    }
+    void TearDown() override
+    {
+        listener.reset();
+        Folder::TearDown();
+    }
     std::unique_ptr<Form1> open(const QString& line = kArgs)
     {
         auto form = std::make_unique<Form1>(dir.path(), *parseMaintenanceArgs(line));
-        form->setReplySender([this](const QString& r) { replies.append(r); });
         form->Form_Load();
         loadBoxes = common::shownBoxes();
         common::clearScript();
@@ -49,7 +60,9 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(t).center());
         QApplication::processEvents();
     }
-    QStringList replies;
+    // velk6's end of the channel, where the window's reply arrives.
+    std::unique_ptr<testsupport::ReplyListener> listener;
+    QStringList replies() const { return listener->texts(); }
     QList<common::ShownBox> loadBoxes;
 };
 
@@ -101,9 +114,9 @@ TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
         auto form = open();
         form->close();
         EXPECT_TRUE(common::shownBoxes().isEmpty());
-        EXPECT_EQ(replies, QStringList{QString(QChar(3))});
+        EXPECT_EQ(replies(), QStringList{QString(QChar(3))});
     }
-    replies.clear();
+    listener->take();
     write(QStringLiteral("gxdat.dat"), gbk("一号线\x01" "100\x01" "0.3\x01\x01\x01\r\n"));
     auto form = open();
     ASSERT_EQ(uitest::typedOver(form->nameBox(15), QStringLiteral("柴油\n汽油")), QString());
@@ -113,7 +126,7 @@ TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
     answers({{2, std::nullopt}});
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_TRUE(replies().isEmpty());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].text, q);
     EXPECT_EQ(common::shownBoxes()[0].style, 67);
@@ -121,7 +134,7 @@ TEST_F(EquiplistWindow, ClosingAsksOnlyAfterEditsAndRepliesOnce)
 
     answers({{6, std::nullopt}});
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(replies, QStringList{QString(QChar(3)) + q});
+    EXPECT_EQ(replies(), QStringList{QString(QChar(3)) + q});
     EXPECT_EQ(read(QStringLiteral("oil0.dat")), gbk("柴油\r\n汽油\r\n"));
 }
 

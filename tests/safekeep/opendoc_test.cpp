@@ -36,7 +36,6 @@ void put(const QString& path, const QByteArray& bytes)
 QString runSafekeep(safekeep::Mode mode, const QString& program, const QString& other)
 {
     safekeep::Form10 form(mode, program);
-    form.setNoticeSender([](const QString&) {});
     answerBoxes({1});
     QString why;
     EXPECT_TRUE(uitest::fillIn(form.Text1, other, &why)) << why.toStdString();

@@ -3,6 +3,7 @@
 // back at the notice; an import of flist.dat and Options.dat answered
 // 立即更新 makes velk6 read both again.
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "tests/velk6/shell/shellfixture.h"
 
 #include "safekeep/form10.h"
@@ -67,11 +68,12 @@ TEST_F(SafekeepWithVelk6, ImportAnsweredUpdateNowReloadsListAndOptions)
     list.write("list");
     list.close();
 
+    // safekeep in this process: its notice goes out on velk6's channel, where
+    // the test listens in velk6's place and hands it to velk6's receiver as
+    // from the process velk6 started.
+    testsupport::ReplyListener velk6End;
+    ASSERT_TRUE(velk6End.listening()) << velk6End.error().toStdString();
     safekeep::Form10 keep(safekeep::Mode::Import, m_program);
-    keep.setNoticeSender([&](const QString& notice) {
-        app->state.toolTasks[velk6::toolSafekeep] = ::getpid();
-        EXPECT_TRUE(form.MDIForm_LinkExecute(notice, ::getpid()));
-    });
     // The start box, then the folder typed into the path box.
     common::scriptAnswers({common::ScriptedAnswer {1}});
     QString why;
@@ -81,6 +83,10 @@ TEST_F(SafekeepWithVelk6, ImportAnsweredUpdateNowReloadsListAndOptions)
     EXPECT_EQ(uitest::clicked(keep, QStringLiteral("Command1")), QString());
     world.log.clear();
     keep.close();
+    const QStringList notices = velk6End.take();
+    ASSERT_EQ(notices.size(), 1);
+    app->state.toolTasks[velk6::toolSafekeep] = ::getpid();
+    EXPECT_TRUE(form.MDIForm_LinkExecute(notices.first(), ::getpid()));
     EXPECT_EQ(app->state.toolTasks[velk6::toolSafekeep], 0);
     EXPECT_TRUE(world.log.contains(QStringLiteral("loadCommonFileList(1,0)"))) << world.log.join(u'\n').toStdString();
     EXPECT_EQ(app->options.optionTexts[4], QStringLiteral("恢复的标题"));

@@ -3,6 +3,7 @@
 // sent at closing.
 #include "tests/common/filesizelimit.h"
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "safekeep/form10.h"
 
 #include "common/msgbox.h"
@@ -55,10 +56,13 @@ protected:
         winui::setProgramFolder(root.path());
         common::setProfile(common::companionProfile(QStringLiteral("《数据备份》")));
         common::scriptAnswers({});
+        listener = std::make_unique<testsupport::ReplyListener>();
+        ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
     }
     void TearDown() override
     {
         form.reset();
+        listener.reset();
         common::clearScript();
         winui::setProgramFolder(QString());
     }
@@ -73,7 +77,6 @@ protected:
     void open(Mode mode)
     {
         form = std::make_unique<safekeep::Form10>(mode, program);
-        form->setNoticeSender([this](const QString& n) { notices << n; });
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 3000));
@@ -106,7 +109,9 @@ protected:
     QTemporaryDir root;
     QString program, other;
     std::unique_ptr<safekeep::Form10> form;
-    QStringList notices;
+    // velk6's end of the channel, where the window's notice arrives.
+    std::unique_ptr<testsupport::ReplyListener> listener;
+    QStringList notices() const { return listener->texts(); }
 };
 
 TEST_F(Safekeep, ExportStartListsEveryCoveredFileTicked)
@@ -154,7 +159,6 @@ TEST_F(Safekeep, StartBoxFollowsTheWindowsFirstPaint)
     });
     form = std::make_unique<safekeep::Form10>(Mode::Export, program);
     form->installEventFilter(&count);
-    form->setNoticeSender([this](const QString& n) { notices << n; });
     form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return paintsAtBox >= 0; }, kWaitMs));
     common::setBoxHook({});
@@ -164,12 +168,11 @@ TEST_F(Safekeep, StartBoxFollowsTheWindowsFirstPaint)
 
     // Closed as soon as it is shown, before any event reached it.
     form = std::make_unique<safekeep::Form10>(Mode::Export, program);
-    form->setNoticeSender([this](const QString& n) { notices << n; });
     common::scriptAnswers({});
     form->show();
     form->close();
     QTest::qWait(50);
-    EXPECT_EQ(notices, QStringList {QString(QChar(4))});
+    EXPECT_EQ(notices(), QStringList {QString(QChar(4))});
     EXPECT_TRUE(common::shownBoxes().isEmpty());
 }
 
@@ -180,7 +183,6 @@ TEST_F(Safekeep, PathTypedBeforeTheStartBoxIsKept)
 {
     put(program, QStringLiteral("flist.dat"));
     form = std::make_unique<safekeep::Form10>(Mode::Export, program);
-    form->setNoticeSender([this](const QString& n) { notices << n; });
     form->show();
     QTest::keyClicks(form->Text1, other);
     ASSERT_TRUE(common::shownBoxes().isEmpty());
@@ -292,7 +294,7 @@ TEST_F(Safekeep, ImportCopiesAndTheNoticeAsksToReload)
     common::scriptAnswers({ScriptedAnswer {6}});
     form->close();
     EXPECT_EQ(boxes().last(), QStringLiteral("数据导入|导入了常用文档列表、选项设置，是否立即更新？"));
-    EXPECT_EQ(notices, QStringList {QString(QChar(4)) + QStringLiteral("18")});
+    EXPECT_EQ(notices(), QStringList {QString(QChar(4)) + QStringLiteral("18")});
 }
 
 TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
@@ -311,7 +313,7 @@ TEST_F(Safekeep, SecondImportWithoutTheListResetsTheFlags)
     const qsizetype before = common::shownBoxes().size();
     form->close();
     EXPECT_EQ(common::shownBoxes().size(), before) << "nothing asked";
-    EXPECT_EQ(notices, QStringList {QString(QChar(4))});
+    EXPECT_EQ(notices(), QStringList {QString(QChar(4))});
 }
 
 TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
@@ -337,7 +339,7 @@ TEST_F(Safekeep, FailureLineReplacesTheCompletionBox)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     form->close();
-    EXPECT_EQ(notices, QStringList {QString(QChar(4))}) << "an export asks nothing";
+    EXPECT_EQ(notices(), QStringList {QString(QChar(4))}) << "an export asks nothing";
 }
 
 } // namespace

@@ -24,7 +24,6 @@ protected:
     {
         BenchFolder::SetUp();
         form = std::make_unique<Form3>(folder);
-        form->setNoticeSender([](const QString&) {});
         form->Form_Load();
         form->activateWindow();
         QApplication::processEvents();

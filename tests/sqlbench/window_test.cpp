@@ -1,6 +1,7 @@
 // The query window on scripted boxes: start-up and its bad inputs, the saved
 // queries and their commands, runs and exports, closing and its reply.
 #include "tests/common/menuinput.h"
+#include "tests/common/replylistener.h"
 #include "sqlbench/form3.h"
 #include "sqlbench/privatecopy.h"
 #include "sqlbench/queryfile.h"
@@ -60,14 +61,30 @@ ScriptedAnswer button(int b)
 
 class QueryWindow : public sqlbenchtest::BenchFolder {
 protected:
+    void SetUp() override
+    {
+        BenchFolder::SetUp();
+        listener = std::make_unique<testsupport::ReplyListener>();
+        ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
+        // The desktop's opener is a stand-in xdg-open first on the PATH,
+        // which notes each file it is asked to open.
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const QString opener = bin + QStringLiteral("/xdg-open");
+        writeBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(openedList()) + "'\n");
+        ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+    }
+    void TearDown() override
+    {
+        listener.reset();
+        qputenv("PATH", m_path);
+        BenchFolder::TearDown();
+    }
     std::unique_ptr<Form3> start()
     {
         auto f = std::make_unique<Form3>(folder);
-        f->setNoticeSender([this](const QString& n) { notices << n; });
-        f->setBookOpener([this](const QString& b) {
-            opened << b;
-            return true;
-        });
         f->Form_Load();
         return f;
     }
@@ -84,8 +101,20 @@ protected:
         return out;
     }
 
-    QStringList notices;
-    QStringList opened;
+    // velk6's end of the channel, where the window's notice arrives.
+    std::unique_ptr<testsupport::ReplyListener> listener;
+    QStringList notices() const { return listener->texts(); }
+    // The files the stand-in opener was asked to open, each once its line is whole.
+    QString openedList() const { return dir.filePath(QStringLiteral("opened.txt")); }
+    QStringList opened() const
+    {
+        QStringList whole = QString::fromUtf8(readBytes(openedList())).split(u'\n');
+        whole.removeLast();
+        return whole;
+    }
+
+private:
+    QByteArray m_path;
 };
 
 } // namespace
@@ -111,7 +140,7 @@ TEST_F(QueryWindow, StartsOnPrivateCopiesAndClosingDeletesThemAndReplies)
 
     const QString priv = f->privateCopyPath(), templ = f->templateCopyPath();
     EXPECT_EQ(uitest::clicked(f->Command2[2]), QString());
-    EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+    EXPECT_EQ(notices(), QStringList{QString(QChar(6))});
     EXPECT_FALSE(QFile::exists(priv));
     EXPECT_FALSE(QFile::exists(templ));
     EXPECT_TRUE(QFile::exists(workPath)) << "velk6's copy is not sqlbench's";
@@ -132,7 +161,7 @@ TEST_F(QueryWindow, BadInputs)
         EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
         EXPECT_EQ(boxes().last(), QStringLiteral("查看|请先打开记录文件！\n"));
         f->close();
-        EXPECT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices().size(), 1);
     }
     // No template: its message, queries run, the assistant lists nothing.
     common::scriptAnswers({});
@@ -159,13 +188,13 @@ TEST_F(QueryWindow, BadInputs)
     writeBytes(path("7.tmp"), QByteArray(8192, 'z'));
     writeHandOver(path("7.tmp"), "/d/x.rcdf");
     common::scriptAnswers({button(2)});
-    notices.clear();
+    listener->take();
     {
         auto f = start();
         ASSERT_EQ(common::shownBoxes().size(), 1);
         EXPECT_EQ(common::shownBoxes()[0].title, QStringLiteral("筛选条件"));
         const QString priv = f->privateCopyPath();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, sqlbenchtest::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().isEmpty(); }, sqlbenchtest::kWaitMs));
         EXPECT_FALSE(f->isVisible());
         EXPECT_FALSE(QFile::exists(priv));
     }
@@ -293,11 +322,11 @@ TEST_F(QueryWindow, SaveThatFailsIsReportedAndClosingAsksAgain)
     EXPECT_TRUE(common::shownBoxes()[1].text.startsWith(QStringLiteral("自定义查询没有保存：\n")));
     // Closing asks; a save that fails again keeps the window open.
     EXPECT_FALSE(f->close());
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
     // Declining closes it.
     EXPECT_TRUE(f->close());
     EXPECT_EQ(common::shownBoxes().size(), 5);
-    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices().size(), 1);
 }
 
 TEST_F(QueryWindow, RunsAndRefusals)
@@ -409,7 +438,8 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     writeBytes(path("book1.xlsx"), "x");
     type(*f, "select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
-    EXPECT_EQ(opened, QStringList{path("book2.xlsx")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened().isEmpty(); }, sqlbenchtest::kWaitMs));
+    EXPECT_EQ(opened(), QStringList{path("book2.xlsx")});
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("查看|查询结果已存为：\n") + path("book2.xlsx")});
     workbook::Opened book = workbook::openWorkbook(path("book2.xlsx"));
     ASSERT_TRUE(book);
@@ -418,11 +448,11 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 
     // The private copy is gone: nothing is written, and the box says so.
     common::scriptAnswers({});
-    opened.clear();
+    ASSERT_TRUE(QFile::remove(openedList()));
     QFile::remove(f->privateCopyPath());
     type(*f, "select * from 罐明细");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].style, 16);
     EXPECT_FALSE(common::shownBoxes()[0].text.contains(QStringLiteral("查询结果已存为")));
@@ -432,10 +462,11 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 
 TEST_F(QueryWindow, ABookNoProgramOpensIsToldWithItsPlace)
 {
-    // The desktop's own opener: the test platform has no program for a
-    // workbook, as a desktop without a spreadsheet program has none.
+    // A desktop without the opener: nothing on the PATH opens the book.
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    ASSERT_TRUE(QDir().mkpath(bare));
+    qputenv("PATH", QFile::encodeName(bare));
     Form3 f(folder);
-    f.setNoticeSender([this](const QString& n) { notices << n; });
     f.Form_Load();
     EXPECT_EQ(uitest::clicked(f.Check1), QString());
     type(f, "select 罐号 from 罐明细");
@@ -578,11 +609,6 @@ protected:
         const bool takenAway = bool(beforeCopy);
         auto* hold = new CopyHold(workPath, path("2.tmp"), go, std::move(beforeCopy), f.get());
         EXPECT_TRUE(hold->leased()) << "the working copy could not be leased";
-        f->setNoticeSender([this](const QString& n) { notices << n; });
-        f->setBookOpener([this](const QString& b) {
-            opened << b;
-            return true;
-        });
         f->Form_Load();
         EXPECT_EQ(f->privateCopyPath(), path("2.tmp"));
         if (!takenAway && !go) {
@@ -720,7 +746,7 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
     const QString priv = path("2.tmp");
     for (const int answer : {1, 2}) {
         common::scriptAnswers({button(answer)});
-        notices.clear();
+        listener->take();
         const std::atomic<bool> go {true};
         auto f = startHeldUntil(go, [priv] { QFile::remove(priv); });
         ASSERT_EQ(f->privateCopyPath(), priv);
@@ -729,15 +755,15 @@ TEST_F(CopyOnItsWay, ACopyThatFailsOnItsWayGivesTheBoxTheLoadGivesAndUndoesTheRe
         EXPECT_EQ(boxes(), QStringList{startUpBox(plain.message())});
         if (answer == 2) {
             // Cancel: the window closes, with its one reply.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, sqlbenchtest::kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().isEmpty(); }, sqlbenchtest::kWaitMs));
             EXPECT_FALSE(f->isVisible());
-            EXPECT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices().size(), 1);
             continue;
         }
         EXPECT_EQ(f->tipObject(), nullptr);
         EXPECT_FALSE(f->queryConnection().isOpen());
         f->close();
-        EXPECT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices().size(), 1);
     }
     // The template there and the private copy taken away after the window
     // is up, while its pages are on their way: the copy is not there to be
@@ -807,14 +833,14 @@ TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
         ASSERT_TRUE(QFile::exists(templ));
         EventSeen seen(f.get(), closing, QEvent::Close);
         EXPECT_TRUE(f->close());
-        EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+        EXPECT_EQ(notices(), QStringList{QString(QChar(6))});
         EXPECT_FALSE(QFile::exists(priv));
         EXPECT_FALSE(QFile::exists(templ));
         QTest::qWait(50);
-        EXPECT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices().size(), 1);
     }
     // 关闭 clicked at once: the click waits for the copy, then closes.
-    notices.clear();
+    listener->take();
     {
         std::atomic<bool> pressed {false};
         auto f = startHeldUntil(pressed);
@@ -824,11 +850,11 @@ TEST_F(CopyOnItsWay, ClosingWhileTheCopyRunsLeavesNoFileAndRepliesOnce)
         EventSeen seen(f->Command2[2], pressed);
         EXPECT_EQ(uitest::clicked(f->Command2[2]), QString());
         EXPECT_FALSE(f->isVisible());
-        EXPECT_EQ(notices, QStringList{QString(QChar(6))});
+        EXPECT_EQ(notices(), QStringList{QString(QChar(6))});
         EXPECT_FALSE(QFile::exists(priv));
         EXPECT_FALSE(QFile::exists(templ));
     }
-    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices().size(), 1);
     EXPECT_EQ(QDir(folder).entryList({"*.tmp"}), QStringList({"1.tmp", "usercdf.tmp"}));
 }
 

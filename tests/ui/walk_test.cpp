@@ -346,7 +346,6 @@ const QList<Window>& windows()
              t.startVelk6WithDocument();   // the list holds its document
              docshelf::ShelfState state;
              docshelf::Form4 form(state);
-             form.setReplySender([](const QString&) {});
              form.setEndHandler([] {});
              form.show();
              form.Form_Load();
@@ -355,19 +354,16 @@ const QList<Window>& windows()
         {"equiplist", [](Walk& t, const QSize& s) {
              const QString line = QStringLiteral("原油\x01柴油\x01汽油\x01" "A组\x01" "B组\x01" "2\x01" "3\x01");
              equiplist::Form1 form(t.m_program, *equiplist::parseMaintenanceArgs(line));
-             form.setReplySender([](const QString&) {});
              form.Form_Load();
              return t.look(form, QStringLiteral("equiplist"), s, false);
          }},
         {"safekeep", [](Walk& t, const QSize& s) {
              safekeep::Form10 form(safekeep::Mode::Export, t.m_program);
-             form.setNoticeSender([](const QString&) {});
              form.Form_Activate();
              return t.look(form, QStringLiteral("safekeep"), s, false);
          }},
         {"safekeep-import", [](Walk& t, const QSize& s) {
              safekeep::Form10 form(safekeep::Mode::Import, t.m_program);
-             form.setNoticeSender([](const QString&) {});
              form.Form_Activate();
              return t.look(form, QStringLiteral("safekeep-import"), s, false);
          }},
@@ -411,8 +407,6 @@ const QList<Window>& windows()
              handOver.write(text::toGbk(slot.workPath + QStringLiteral("\r\n") + slot.fullPath + QStringLiteral("\r\n")));
              handOver.close();
              sqlbench::Form3 form(t.m_program);
-             form.setNoticeSender([](const QString&) {});
-             form.setBookOpener([](const QString&) { return true; });
              form.Form_Load();
              return t.look(form, QStringLiteral("sqlbench"), s, false);
          }},
