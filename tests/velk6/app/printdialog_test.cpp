@@ -370,9 +370,11 @@ TEST_F(PrintDialogInVelk6, ADryRunOffersNothingOfAWorkbookThatCannotOpenAndTheHi
                                     QStringLiteral("工作簿《缺表》无法打开，其报表不能打印："),
                                     QStringLiteral("工作簿《日报》工作表[无此表]的目标(A1)未输出：工作簿中没有这个工作表")})
             EXPECT_TRUE(hint.contains(note)) << hint.toStdString();
-        // The whole text has room in the panel, which scrolls down to its end.
-        QApplication::processEvents();
-        EXPECT_GE(dialog.Label2->height(), dialog.Label2->heightForWidth(dialog.Label2->width()));
+        // The whole text has room in the panel, which scrolls down to its end
+        // (once the scroll area's layout has settled: a scroll bar that
+        // comes narrows the text and asks for another pass).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Label2->height() >= dialog.Label2->heightForWidth(dialog.Label2->width()); }, 60000))
+            << dialog.Label2->height() << " against " << dialog.Label2->heightForWidth(dialog.Label2->width());
         QScrollBar* bar = dialog.hintScroll->verticalScrollBar();
         EXPECT_EQ(bar->maximum(), std::max(0, dialog.Label2->height() - dialog.hintScroll->viewport()->height()));
         bar->setValue(bar->maximum());
@@ -407,11 +409,14 @@ TEST_F(PrintDialogInVelk6, ThePreviewOpensBesideTheDialogAndStaysInFrontAfterIts
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 2000));
 
-        // A box of the preview shown for real: saving where nothing can be written.
+        // A box of the preview shown for real: saving where nothing can be
+        // written (a folder that is not there: the tests run as root, who may
+        // write anywhere, and a dialog led into /proc can read a file there
+        // that never ends, /proc/kmsg).
         common::clearScript();
         QString said;
         answerRealBox(&said);
-        EXPECT_EQ(testsupport::answeringFileDialogs({QStringLiteral("/proc/预览.xlsx")},
+        EXPECT_EQ(testsupport::answeringFileDialogs({docs + QStringLiteral("/无此目录/预览.xlsx")},
                                                     [&] { clickToolbar(*preview, "actionSaveAs"); })
                       .size(),
                   1);
