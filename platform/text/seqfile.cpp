@@ -549,7 +549,7 @@ bool FileBeside::put(bool onlyNew)
 
 bool FileBeside::putNew()
 {
-    if ((m_link ? m_link : ::link)(m_temp.constData(), m_real.constData()) == 0) {
+    if (::link(m_temp.constData(), m_real.constData()) == 0) {
         ::unlink(m_temp.constData());
         return true;
     }

@@ -151,15 +151,11 @@ public:
     bool replace();
     // Puts the finished file in place only when no file of the target's name
     // exists (a hard link, so "missing, then made" is one step); error() is
-    // EEXIST when one does. Where the file system has no hard links the name
-    // is taken by an exclusive create and the finished file renamed over it
+    // EEXIST when one does. Where the file system has no hard links (link(2)
+    // answers EPERM, EXDEV, ENOTSUP or ENOSYS) the name is taken by an exclusive create and the finished file renamed over it
     // (a reader in between sees an empty file, never a cut-off one). Flushes
     // the folder.
     bool placeNew();
-    // The call that makes a hard link (link(2) unless given): a file system
-    // without hard links answers it with EPERM, EXDEV, ENOTSUP or ENOSYS.
-    using LinkCall = int (*)(const char* from, const char* to);
-    void setLinkCall(LinkCall call) { m_link = call; }
 
     // The file that replace() or placeNew() writes: the target, its links followed.
     QString targetFile() const;
@@ -179,7 +175,6 @@ private:
     bool m_deferSync = false;
     bool m_syncLater = false;
     bool m_leaveFolder = false;
-    LinkCall m_link = nullptr;
 };
 // Flushes the folder that holds path's name, so that a name put there
 // survives a power failure.

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace filecalls {
@@ -28,6 +29,19 @@ Watching& watching()
     return *w;
 }
 
+// The folder whose room a Room sets, and its free bytes.
+struct Rooms {
+    std::mutex mutex;
+    QByteArray folder;
+    std::function<qint64()> bytes;
+};
+
+Rooms& rooms()
+{
+    static Rooms* r = new Rooms;
+    return *r;
+}
+
 // A call made while a watch is being shown one goes straight through.
 thread_local bool inside = false;
 
@@ -38,9 +52,12 @@ F next(const char* name)
 }
 
 int shownTo(const Seen& seen, Call call, int fd);
+int shownTo(const Seen& seen, Call call, const char* path);
 
-// 0 to make the call, else the errno to fail it with.
-int shown(Call call, int fd)
+// 0 to make the call, else the errno to fail it with. The file is a
+// descriptor or a path.
+template <typename File>
+int shown(Call call, File file)
 {
     if (inside)
         return 0;
@@ -54,7 +71,7 @@ int shown(Call call, int fd)
         seen = w.seen;
         ++w.showing;
     }
-    const int e = shownTo(seen, call, fd);
+    const int e = shownTo(seen, call, file);
     const std::lock_guard<std::mutex> lock(w.mutex);
     if (--w.showing == 0)
         w.idle.notify_all();
@@ -80,6 +97,14 @@ int shownTo(const Seen& seen, Call call, int fd)
     return e;
 }
 
+int shownTo(const Seen& seen, Call call, const char* path)
+{
+    inside = true;
+    const int e = seen(call, QFile::decodeName(QByteArray(path)), -1);
+    inside = false;
+    return e;
+}
+
 } // namespace
 
 Watch::Watch(Seen seen)
@@ -95,6 +120,22 @@ Watch::~Watch()
     std::unique_lock<std::mutex> lock(w.mutex);
     w.seen = {};
     w.idle.wait(lock, [&] { return w.showing == 0; });
+}
+
+Room::Room(const QString& folder, std::function<qint64()> bytes)
+{
+    Rooms& r = rooms();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.folder = QFile::encodeName(folder);
+    r.bytes = std::move(bytes);
+}
+
+Room::~Room()
+{
+    Rooms& r = rooms();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.folder.clear();
+    r.bytes = {};
 }
 
 } // namespace filecalls
@@ -134,4 +175,30 @@ extern "C" int fdatasync(int fd)
 {
     static const auto real = filecalls::next<int (*)(int)>("fdatasync");
     return flush(Call::Fdatasync, real, fd);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto real = filecalls::next<int (*)(const char*, const char*)>("link");
+    if (const int e = filecalls::shown(Call::Link, to)) {
+        errno = e;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int statvfs(const char* path, struct statvfs* fs)
+{
+    static const auto real = filecalls::next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int rc = real(path, fs);
+    if (rc != 0)
+        return rc;
+    filecalls::Rooms& r = filecalls::rooms();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    const QByteArray p(path);
+    if (!r.bytes || !(p == r.folder || p.startsWith(r.folder + '/')))
+        return rc;
+    const qint64 bytes = r.bytes();
+    fs->f_bavail = fs->f_frsize > 0 ? fsblkcnt_t(bytes / qint64(fs->f_frsize)) : 0;
+    return rc;
 }

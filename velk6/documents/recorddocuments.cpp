@@ -193,25 +193,8 @@ QString RecordDocuments::workCopyPath(int n) { return winui::programFile(QString
 
 QString RecordDocuments::headerCopyPath(int n) { return winui::programFile(QString::number(n) + QStringLiteral(".top")); }
 
-namespace {
-
-std::function<qint64(const QString&)>& freeSpaceProbe()
-{
-    static std::function<qint64(const QString&)> probe;
-    return probe;
-}
-
-} // namespace
-
-void RecordDocuments::setFreeSpaceProbe(std::function<qint64(const QString&)> probe)
-{
-    freeSpaceProbe() = std::move(probe);
-}
-
 qint64 RecordDocuments::freeSpace(const QString& folder)
 {
-    if (freeSpaceProbe())
-        return freeSpaceProbe()(folder);
     struct statvfs fs;
     if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
         return -1;

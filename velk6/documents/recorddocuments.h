@@ -140,10 +140,6 @@ public:
     PasswordDialogEnv passwordEnv();
     PasswordDialogEnv passwordEnv(int k);
 
-    // ---- test seam -------------------------------------------------------------------
-    // Answers freeSpace in place of the file system while set.
-    static void setFreeSpaceProbe(std::function<qint64(const QString& folder)> probe);
-
 private:
     friend class DocumentWindow;
     struct Opening;

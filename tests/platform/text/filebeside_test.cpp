@@ -2,6 +2,7 @@
 // the locked read-modify-write of small shared files built on it.
 #include "platform/text/lockedfile.h"
 #include "platform/text/seqfile.h"
+#include "tests/common/filecalls.h"
 
 #include <gtest/gtest.h>
 
@@ -127,28 +128,20 @@ TEST(FileBesideTest, PlaceNewMakesTheFileOnlyWhenItIsMissing)
     EXPECT_EQ(entries(dir.path()), QStringList {"a.rcdf.ing"});
 }
 
-// link(2) as a file system without hard links answers it.
-template <int Err>
-int failedLink(const char*, const char*)
-{
-    errno = Err;
-    return -1;
-}
-
 TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
 {
     // What link(2) answers where the file system has none, and one failure
-    // that is not about links at all.
-    const std::pair<int, FileBeside::LinkCall> links[] = {
-        {EPERM, failedLink<EPERM>}, {EXDEV, failedLink<EXDEV>}, {ENOTSUP, failedLink<ENOTSUP>}, {EIO, failedLink<EIO>}};
-    for (const auto& [err, link] : links) {
+    // that is not about links at all: each link into the folder fails so.
+    for (const int err : {EPERM, EXDEV, ENOTSUP, EIO}) {
         SCOPED_TRACE(err);
         QTemporaryDir dir;
+        const filecalls::Watch noHardLinks([&](filecalls::Call call, const QString& to, qint64) {
+            return call == filecalls::Call::Link && QFileInfo(to).absolutePath() == dir.path() ? err : 0;
+        });
         const QString path = dir.filePath(QStringLiteral("(备份)a.rcdf"));
         bool placed;
         {
             FileBeside first(path);
-            first.setLinkCall(link);
             ASSERT_TRUE(first.write("first") && first.finish());
             placed = first.placeNew();
             EXPECT_EQ(first.error(), placed ? 0 : err);
@@ -161,7 +154,6 @@ TEST(FileBesideTest, PlaceNewWithoutHardLinksTakesTheNameThenTheWholeFile)
         EXPECT_TRUE(placed);
         {
             FileBeside second(path);
-            second.setLinkCall(link);
             ASSERT_TRUE(second.write("second") && second.finish());
             EXPECT_FALSE(second.placeNew());
             EXPECT_EQ(second.error(), EEXIST);

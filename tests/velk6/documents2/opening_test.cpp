@@ -1,3 +1,4 @@
+#include "tests/common/filecalls.h"
 #include "tests/common/jetsamples.h"
 #include "docfixture.h"
 #include "tests/common/midtransaction.h"
@@ -280,10 +281,11 @@ TEST_F(Opening, PipesFullFoldersAndDamagedImages)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.host.mdiArea()->subWindowList().isEmpty());
 
-    RecordDocuments::setFreeSpaceProbe([](const QString&) { return qint64(4096); });
-    answerBoxes({});
-    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
-    RecordDocuments::setFreeSpaceProbe({});
+    {
+        const filecalls::Room full(w.folders.prog, [] { return qint64(4096); });
+        answerBoxes({});
+        EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), NotOpened);
+    }
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("程序文件夹的磁盘空间已满，无法为下面的文档建立工作文件：\n") + doc))
         << boxTexts()[0].toStdString();
@@ -626,10 +628,11 @@ TEST_F(Opening, LeftoversAreSweptBeforeTheSpaceIsFoundShort)
         f.write(QByteArray(1 << 20, 'x'));
     }
     // The folder's disk as full as the leftover makes it.
-    RecordDocuments::setFreeSpaceProbe([&](const QString&) -> qint64 { return QFile::exists(left) ? 4096 : qint64(1) << 40; });
-    answerBoxes({});
-    EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
-    RecordDocuments::setFreeSpaceProbe({});
+    {
+        const filecalls::Room full(w.folders.prog, [&] { return QFile::exists(left) ? 4096 : qint64(1) << 40; });
+        answerBoxes({});
+        EXPECT_EQ(w.rd.loadDocument(doc, QString(), false, false), Opened);
+    }
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(left));
 }
