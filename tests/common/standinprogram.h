@@ -70,15 +70,19 @@ public:
     XdgOpenStandIn& operator=(const XdgOpenStandIn&) = delete;
 
     // The paths asked for, once `count` of them are there.
-    QStringList opened(int count = 1) const
+    QStringList opened(int count = 1) const { return pathsOf(m_opener.started(count)); }
+    // The paths asked for so far, without waiting.
+    QStringList noted() const { return pathsOf(m_opener.noted()); }
+
+private:
+    static QStringList pathsOf(const QList<QStringList>& starts)
     {
         QStringList paths;
-        for (const QStringList& start : m_opener.started(count))
+        for (const QStringList& start : starts)
             paths << start.mid(1).join(u' ');
         return paths;
     }
 
-private:
     QTemporaryDir m_dir;
     QByteArray m_path;
     StandInProgram m_opener {m_dir.path(), QStringLiteral("xdg-open")};

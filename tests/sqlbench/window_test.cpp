@@ -2,6 +2,7 @@
 // queries and their commands, runs and exports, closing and its reply.
 #include "tests/common/menuinput.h"
 #include "tests/common/replylistener.h"
+#include "tests/common/standinprogram.h"
 #include "sqlbench/form3.h"
 #include "sqlbench/privatecopy.h"
 #include "sqlbench/queryfile.h"
@@ -68,18 +69,12 @@ protected:
         ASSERT_TRUE(listener->listening()) << listener->error().toStdString();
         // The desktop's opener is a stand-in xdg-open first on the PATH,
         // which notes each file it is asked to open.
-        const QString bin = dir.filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        const QString opener = bin + QStringLiteral("/xdg-open");
-        writeBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(openedList()) + "'\n");
-        ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        opener = std::make_unique<testsupport::XdgOpenStandIn>();
     }
     void TearDown() override
     {
         listener.reset();
-        qputenv("PATH", m_path);
+        opener.reset();
         BenchFolder::TearDown();
     }
     std::unique_ptr<Form3> start()
@@ -104,17 +99,7 @@ protected:
     // velk6's end of the channel, where the window's notice arrives.
     std::unique_ptr<testsupport::ReplyListener> listener;
     QStringList notices() const { return listener->texts(); }
-    // The files the stand-in opener was asked to open, each once its line is whole.
-    QString openedList() const { return dir.filePath(QStringLiteral("opened.txt")); }
-    QStringList opened() const
-    {
-        QStringList whole = QString::fromUtf8(readBytes(openedList())).split(u'\n');
-        whole.removeLast();
-        return whole;
-    }
-
-private:
-    QByteArray m_path;
+    std::unique_ptr<testsupport::XdgOpenStandIn> opener;
 };
 
 } // namespace
@@ -438,8 +423,7 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
     writeBytes(path("book1.xlsx"), "x");
     type(*f, "select 罐号 from 罐明细 where 罐号 in (select 罐号 from 罐明细 where 备注 = 'tk')");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened().isEmpty(); }, sqlbenchtest::kWaitMs));
-    EXPECT_EQ(opened(), QStringList{path("book2.xlsx")});
+    EXPECT_EQ(opener->opened(), QStringList{path("book2.xlsx")});
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("查看|查询结果已存为：\n") + path("book2.xlsx")});
     workbook::Opened book = workbook::openWorkbook(path("book2.xlsx"));
     ASSERT_TRUE(book);
@@ -448,11 +432,10 @@ TEST_F(QueryWindow, ExportsWriteBooksAndSayWhereOnlyOnceWritten)
 
     // The private copy is gone: nothing is written, and the box says so.
     common::scriptAnswers({});
-    ASSERT_TRUE(QFile::remove(openedList()));
     QFile::remove(f->privateCopyPath());
     type(*f, "select * from 罐明细");
     EXPECT_EQ(uitest::clicked(f->Command2[0]), QString());
-    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_EQ(opener->noted(), QStringList{path("book2.xlsx")}) << "nothing more opened";
     ASSERT_EQ(common::shownBoxes().size(), 1);
     EXPECT_EQ(common::shownBoxes()[0].style, 16);
     EXPECT_FALSE(common::shownBoxes()[0].text.contains(QStringLiteral("查询结果已存为")));
