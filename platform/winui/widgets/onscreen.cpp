@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -44,7 +43,8 @@ void moveInside(QWidget* window)
 // a framed window whose frame lies off the screen is moved back, and the
 // first look after the first paint that finds the frame ends the watch. A
 // window the window manager never frames is watched until it is gone, a look
-// costing one comparison.
+// costing one comparison. A window has one watch at a time: one shown again
+// before its frame came (a box, the preview) keeps the watch it has.
 class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
@@ -62,6 +62,15 @@ public:
     {
         lookSoon();
         return false;
+    }
+
+    // The window's watch that is still on, if it has one.
+    static FrameWatch* of(QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* watch = dynamic_cast<FrameWatch*>(child); watch && !watch->m_done)
+                return watch;
+        return nullptr;
     }
 
 protected:
@@ -87,7 +96,7 @@ private:
     void look()
     {
         m_lookQueued = false;
-        if (!m_window || m_done || !m_window->isVisible())
+        if (m_done || !m_window->isVisible())
             return;
         if (m_window->frameGeometry() == m_window->geometry())
             return;   // not framed yet
@@ -99,7 +108,7 @@ private:
         deleteLater();
     }
 
-    QPointer<QWidget> m_window;
+    QWidget* const m_window;   // the watch's parent
     bool m_painted = false;
     bool m_lookQueued = false;
     bool m_done = false;
@@ -112,7 +121,8 @@ void keepOnScreen(QWidget* window)
     if (!window)
         return;
     moveInside(window);
-    new FrameWatch(window);
+    if (!FrameWatch::of(window))
+        new FrameWatch(window);
 }
 
 } // namespace winui

@@ -121,3 +121,26 @@ TEST(OnScreenTest, AFrameIsMovedInsideTheRoomTopLeftFirst)
     EXPECT_EQ(winui::frameInside(QRect(50, 40, 900, 808), room), QRect(50, 0, 900, 768));
     EXPECT_EQ(winui::frameInside(QRect(50, 40, 1100, 900), room), QRect(0, 0, 1024, 768));
 }
+
+// A window no frame ever comes round (a window manager that frames nothing;
+// here a frameless window), shown again and again and kept on the screen at
+// each show as the preview and the boxes are, holds one watch for its frame,
+// not one a show.
+TEST(OnScreenTest, AWindowShownAgainKeepsOneWatchForItsFrame)
+{
+    ensureApplication();
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(300, 200);
+    const auto watches = [&] { return window.children().size(); };
+    window.show();
+    winui::keepOnScreen(&window);
+    QApplication::processEvents();
+    const qsizetype once = watches();
+    for (int i = 0; i < 20; ++i) {
+        window.hide();
+        window.show();
+        winui::keepOnScreen(&window);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(watches(), once);
+}
