@@ -3,52 +3,39 @@
 // again, and the arrangements of the document windows.
 #include "shellfixture.h"
 #include "tests/common/menuinput.h"
+#include "tests/common/standinprogram.h"
 
 #include "velk6/shell/desktopprograms.h"
 #include "platform/winui/settings.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTest>
 
 namespace shelltest {
 namespace {
 
 class ToolsMenu : public ShellTest {
 protected:
-    // A program that appends its arguments, one line per start, to <name>.log.
-    QString standIn(const QString& name)
+    // A program of the test's own that notes each start.
+    std::unique_ptr<testsupport::StandInProgram> standIn(const QString& name)
     {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$*\" >> \"$0.log\"\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        return path;
+        return std::make_unique<testsupport::StandInProgram>(m_dir.path(), name);
     }
     void configure(const char* key, const QString& command)
     {
         winui::settings::saveSetting(QStringLiteral("velkX"), QStringLiteral("programs"), QString::fromLatin1(key), command);
     }
-    // The lines the stand-in recorded, once it has recorded `count` of them.
-    QStringList recorded(const QString& program, int count)
+    // The arguments of each start the stand-in noted, each start's joined
+    // by blanks, once it has noted `count` of them.
+    static QStringList recorded(const testsupport::StandInProgram& program, int count)
     {
-        QDeadlineTimer deadline(20000);
         QStringList lines;
-        while (!deadline.hasExpired()) {
-            QFile f(program + QStringLiteral(".log"));
-            if (f.open(QIODevice::ReadOnly))
-                lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-            if (lines.size() >= count)
-                break;
-            QTest::qWait(20);
-        }
+        for (const QStringList& start : program.started(count))
+            lines << start.mid(1).join(u' ');
         return lines;
     }
     void trigger(const char* name) { useItem(name); }
@@ -56,15 +43,15 @@ protected:
 
 TEST_F(ToolsMenu, CalculatorAndKeyboardAreTrackedAndMissedWithTheirMessages)
 {
-    const QString calc = standIn(QStringLiteral("calc"));
-    configure("Calculator", calc + QStringLiteral(" --一"));
+    const auto calc = standIn(QStringLiteral("calc"));
+    configure("Calculator", calc->path() + QStringLiteral(" --一"));
     trigger("Tool_计算器");
     const qint64 first = app->state.toolTasks[velk6::toolCalculator];
     trigger("Tool_计算器");
     const qint64 second = app->state.toolTasks[velk6::toolCalculator];
     EXPECT_NE(first, 0);
     EXPECT_NE(second, first);
-    EXPECT_EQ(recorded(calc, 2), (QStringList {QStringLiteral("--一"), QStringLiteral("--一")}));
+    EXPECT_EQ(recorded(*calc, 2), (QStringList {QStringLiteral("--一"), QStringLiteral("--一")}));
 
     configure("Keyboard", m_dir.filePath(QStringLiteral("no-keyboard")));
     trigger("Tool_屏幕键盘");
@@ -74,13 +61,13 @@ TEST_F(ToolsMenu, CalculatorAndKeyboardAreTrackedAndMissedWithTheirMessages)
 
 TEST_F(ToolsMenu, TextLogsAreCreatedAndLargeOnesWarned)
 {
-    const QString viewer = standIn(QStringLiteral("viewer"));
-    configure("TextViewer", viewer);
+    const auto viewer = standIn(QStringLiteral("viewer"));
+    configure("TextViewer", viewer->path());
     trigger("Tool_工作手册");
     EXPECT_TRUE(QFile::exists(programFile(QStringLiteral("工作手册.txt"))));
     EXPECT_EQ(readFile(QStringLiteral("工作手册.txt")), QByteArray());
     EXPECT_TRUE(boxes().isEmpty());
-    EXPECT_EQ(recorded(viewer, 1), QStringList {programFile(QStringLiteral("工作手册.txt"))});
+    EXPECT_EQ(recorded(*viewer, 1), QStringList {programFile(QStringLiteral("工作手册.txt"))});
 
     writeFile(QStringLiteral("对话记录.txt"), QByteArray(2000000, 'x'));
     trigger("Help_错误提示");
@@ -90,25 +77,25 @@ TEST_F(ToolsMenu, TextLogsAreCreatedAndLargeOnesWarned)
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("对话记录|对话记录现有内容过多")));
     EXPECT_TRUE(boxes()[0].endsWith(programFile(QStringLiteral("对话记录.txt"))));
-    EXPECT_EQ(recorded(viewer, 3).size(), 3);
+    EXPECT_EQ(recorded(*viewer, 3).size(), 3);
 }
 
 TEST_F(ToolsMenu, HelpSpreadsheetAboutAndComponentTool)
 {
-    const QString help = standIn(QStringLiteral("help"));
-    configure("HelpViewer", help);
+    const auto help = standIn(QStringLiteral("help"));
+    configure("HelpViewer", help->path());
     trigger("Help_帮助文件");
-    EXPECT_EQ(recorded(help, 1), QStringList {programFile(QStringLiteral("qzhelp.CHM"))});
+    EXPECT_EQ(recorded(*help, 1), QStringList {programFile(QStringLiteral("qzhelp.CHM"))});
     configure("HelpViewer", QStringLiteral("no-such-help-viewer"));
     trigger("Help_帮助文件");
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("打开帮助文件|"))) << boxes()[0].toStdString();
 
     // A spreadsheet program that is not there: nothing is said.
-    const QString sheet = standIn(QStringLiteral("sheet"));
-    configure("Spreadsheet", sheet + QStringLiteral(" --calc"));
+    const auto sheet = standIn(QStringLiteral("sheet"));
+    configure("Spreadsheet", sheet->path() + QStringLiteral(" --calc"));
     trigger("Tool_doExcel");
-    EXPECT_EQ(recorded(sheet, 1), QStringList {QStringLiteral("--calc")});
+    EXPECT_EQ(recorded(*sheet, 1), QStringList {QStringLiteral("--calc")});
     configure("Spreadsheet", QStringLiteral("no-such-spreadsheet"));
     trigger("Tool_doExcel");
     EXPECT_EQ(boxes().size(), 1);
@@ -120,10 +107,9 @@ TEST_F(ToolsMenu, HelpSpreadsheetAboutAndComponentTool)
     EXPECT_TRUE(boxes()[1].startsWith(QStringLiteral("关于软件|没找到程序：\n") + programFile(QStringLiteral("infopane"))));
     EXPECT_TRUE(boxes()[2].startsWith(QStringLiteral("DLL安装|没找到程序：\n") + programFile(QStringLiteral("comenrol"))));
     // infopane gets the version line.
-    QFile::copy(standIn(QStringLiteral("infopane")), programFile(QStringLiteral("infopane")));
-    QFile(programFile(QStringLiteral("infopane"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const testsupport::StandInProgram infopane(m_program, QStringLiteral("infopane"));
     trigger("Help_澈岚工作室");
-    const QStringList about = recorded(programFile(QStringLiteral("infopane")), 1);
+    const QStringList about = recorded(infopane, 1);
     ASSERT_EQ(about.size(), 1);
     EXPECT_TRUE(about[0].contains(QLatin1Char('.')));
 }
